@@ -1,0 +1,53 @@
+# Small helpers shared by every package.
+
+# Compile options common to every target of the project.
+function(velmorant_target_defaults target)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic)
+  if(VELMORANT_WERROR)
+    target_compile_options(${target} PRIVATE -Werror)
+  endif()
+  target_compile_definitions(${target} PRIVATE QT_NO_KEYWORDS QT_NO_CAST_FROM_BYTEARRAY)
+endfunction()
+
+if(VELMORANT_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
+# velmorant_add_package(<name> DEPS <targets...>)
+# Builds every .cpp under packages/<name> (outside its tests/ folder) into the
+# static library velmorant_<name>; includes are rooted at packages/.
+function(velmorant_add_package name)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS
+       "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp" "${CMAKE_CURRENT_SOURCE_DIR}/*.h")
+  list(FILTER sources EXCLUDE REGEX "/tests/")
+  list(FILTER sources INCLUDE REGEX "\\.cpp$|\\.h$")
+  set(cpp_sources ${sources})
+  list(FILTER cpp_sources INCLUDE REGEX "\\.cpp$")
+  if(NOT cpp_sources)
+    message(STATUS "package ${name} has no sources yet; skipped")
+    return()
+  endif()
+  set(deps "")
+  foreach(dep ${ARG_DEPS})
+    if(TARGET ${dep} OR dep MATCHES "::")
+      list(APPEND deps ${dep})
+    endif()
+  endforeach()
+  add_library(velmorant_${name} STATIC ${sources})
+  target_include_directories(velmorant_${name} PUBLIC "${PROJECT_SOURCE_DIR}/packages")
+  target_link_libraries(velmorant_${name} PUBLIC ${deps})
+  velmorant_target_defaults(velmorant_${name})
+  if(VELMORANT_BUILD_TESTS AND EXISTS "${CMAKE_CURRENT_SOURCE_DIR}/tests")
+    file(GLOB_RECURSE test_sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp")
+    if(test_sources)
+      add_executable(velmorant_${name}_tests ${test_sources})
+      target_link_libraries(velmorant_${name}_tests PRIVATE velmorant_${name} velmorant_test_support)
+      velmorant_target_defaults(velmorant_${name}_tests)
+      gtest_discover_tests(velmorant_${name}_tests
+        DISCOVERY_MODE PRE_TEST
+        PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TZ=UTC")
+    endif()
+  endif()
+endfunction()

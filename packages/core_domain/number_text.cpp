@@ -1,0 +1,116 @@
+#include "core_domain/number_text.h"
+
+#include "core_domain/errors.h"
+
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace velmorant {
+
+namespace {
+
+QString nonFiniteText(double value) {
+  if (std::isnan(value)) return QStringLiteral("NaN");
+  return value < 0 ? QStringLiteral("-Infinity") : QStringLiteral("Infinity");
+}
+
+}  // namespace
+
+QString doubleToFixedText(double value, int fractionDigits) {
+  if (fractionDigits < 0 || fractionDigits > 20) {
+    throw RangeError(QStringLiteral("Invalid value: Not in inclusive range 0..20: %1").arg(fractionDigits));
+  }
+  if (!std::isfinite(value)) return nonFiniteText(value);
+  if (std::fabs(value) >= 1e21) return doubleToText(value);
+
+  // The exact decimal expansion of a double has at most 1074 fraction digits.
+  constexpr int kExactDigits = 1100;
+  std::vector<char> buffer(kExactDigits + 64);
+  const double magnitude = std::fabs(value);
+  auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), magnitude,
+                              std::chars_format::fixed, kExactDigits);
+  std::string exact(buffer.data(), result.ptr);
+  const auto point = exact.find('.');
+  std::string integerPart = exact.substr(0, point);
+  std::string fraction = exact.substr(point + 1);
+
+  std::string kept = integerPart + fraction.substr(0, static_cast<size_t>(fractionDigits));
+  const bool roundUp = fraction[static_cast<size_t>(fractionDigits)] >= '5';
+  if (roundUp) {
+    int i = static_cast<int>(kept.size()) - 1;
+    while (i >= 0) {
+      if (kept[static_cast<size_t>(i)] == '9') {
+        kept[static_cast<size_t>(i)] = '0';
+        --i;
+      } else {
+        ++kept[static_cast<size_t>(i)];
+        break;
+      }
+    }
+    if (i < 0) kept.insert(kept.begin(), '1');
+  }
+  const size_t integerDigits = kept.size() - static_cast<size_t>(fractionDigits);
+  std::string text = std::signbit(value) ? "-" : "";
+  text += kept.substr(0, integerDigits);
+  if (fractionDigits > 0) {
+    text += '.';
+    text += kept.substr(integerDigits);
+  }
+  return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+QString doubleToText(double value) {
+  if (!std::isfinite(value)) return nonFiniteText(value);
+  if (value == 0) return std::signbit(value) ? QStringLiteral("-0.0") : QStringLiteral("0.0");
+
+  std::array<char, 64> buffer{};
+  auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), std::fabs(value),
+                              std::chars_format::scientific);
+  std::string scientific(buffer.data(), result.ptr);
+  const auto e = scientific.find('e');
+  std::string mantissa = scientific.substr(0, e);
+  const int exponent = std::stoi(scientific.substr(e + 1));
+  std::string digits;
+  for (char c : mantissa) {
+    if (c != '.') digits += c;
+  }
+  const int k = static_cast<int>(digits.size());
+  const int n = exponent + 1;  // position of the point after the first n digits
+
+  std::string text = value < 0 ? "-" : "";
+  if (k <= n && n <= 21) {
+    text += digits + std::string(static_cast<size_t>(n - k), '0') + ".0";
+  } else if (0 < n && n <= 21) {
+    text += digits.substr(0, static_cast<size_t>(n)) + "." + digits.substr(static_cast<size_t>(n));
+  } else if (-6 < n && n <= 0) {
+    text += "0." + std::string(static_cast<size_t>(-n), '0') + digits;
+  } else {
+    text += digits.substr(0, 1);
+    if (k > 1) text += "." + digits.substr(1);
+    text += 'e';
+    text += (n - 1) >= 0 ? "+" : "-";
+    text += std::to_string(std::abs(n - 1));
+  }
+  return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+double parseDoubleText(const QString& text) {
+  const QString trimmed = text.trimmed();
+  if (trimmed == QLatin1String("NaN")) return std::nan("");
+  if (trimmed == QLatin1String("Infinity")) return INFINITY;
+  if (trimmed == QLatin1String("-Infinity")) return -INFINITY;
+  const std::string utf8 = trimmed.toStdString();
+  double value = 0;
+  const char* begin = utf8.data();
+  if (!utf8.empty() && utf8.front() == '+') ++begin;
+  auto [ptr, ec] = std::from_chars(begin, utf8.data() + utf8.size(), value);
+  if (utf8.empty() || ec == std::errc::invalid_argument || ptr != utf8.data() + utf8.size()) {
+    throw FormatError(QStringLiteral("Invalid double: ") + text);
+  }
+  return value;
+}
+
+}  // namespace velmorant

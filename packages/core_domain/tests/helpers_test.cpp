@@ -1,0 +1,215 @@
+#include "core_domain/errors.h"
+#include "core_domain/json_map.h"
+#include "core_domain/number_text.h"
+#include "core_domain/text_utils.h"
+#include "core_domain/utc_date_time.h"
+
+#include "support/fixed_clock.h"
+#include "support/table_cases.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+namespace velmorant {
+namespace {
+
+using testing::forEachCase;
+
+TEST(ErrorTexts, ShowTheFourKindsAsTheSystemWritesThem) {
+  struct Case {
+    QString shown;
+    QString expected;
+  };
+  forEachCase<Case>(
+      {
+          {ArgumentError("name", "must not be blank", QString("  ")).displayText(),
+           R"(Invalid argument (name): must not be blank: "  ")"},
+          {ArgumentError("qty", "must be positive", -2).displayText(), "Invalid argument (qty): must be positive: -2"},
+          {ArgumentError("rate", "must be finite", 1.0).displayText(), "Invalid argument (rate): must be finite: 1.0"},
+          {ArgumentError("rate", "must be finite", std::nan("")).displayText(),
+           "Invalid argument (rate): must be finite: NaN"},
+          {ArgumentError("id", "is required", nullptr).displayText(), "Invalid argument (id): is required: null"},
+          {ArgumentError("id", "is required").displayText(), "Invalid argument (id): is required"},
+          {StateError("Store is closed.").displayText(), "Bad state: Store is closed."},
+          {FormatError("Bad number").displayText(), "Bad number"},
+          {RangeError("Out of range").displayText(), "Out of range"},
+          {enumValueText(u"SyncState", u"pending"), "SyncState.pending"},
+      },
+      [](const Case& c) { EXPECT_EQ(c.shown, c.expected); });
+  const ArgumentError error("name", "must not be blank", QString("x"));
+  EXPECT_EQ(error.message(), "must not be blank");
+  EXPECT_STREQ(error.what(), R"(Invalid argument (name): must not be blank: "x")");
+}
+
+TEST(FixedText, RoundsTheExactBinaryValueWithTiesAwayFromZero) {
+  struct Case {
+    double value;
+    int digits;
+    QString expected;
+  };
+  forEachCase<Case>(
+      {
+          {0.125, 2, "0.13"},      // exact tie: away from zero
+          {-0.125, 2, "-0.13"},
+          {2.675, 2, "2.67"},      // binary value lies below the tie
+          {1.005, 2, "1.00"},
+          {0.5, 0, "1"},
+          {1.5, 0, "2"},
+          {2.5, 0, "3"},
+          {-0.001, 2, "-0.00"},    // minus kept when it rounds to zero
+          {-0.0, 2, "-0.00"},
+          {0.0, 3, "0.000"},
+          {9.995, 2, "9.99"},
+          {9.9951, 2, "10.00"},
+          {999.9999, 3, "1000.000"},
+          {123456789.123456789, 4, "123456789.1235"},
+          {1e20, 2, "100000000000000000000.00"},
+          {1e21, 2, "1e+21"},
+          {-1.5e21, 2, "-1.5e+21"},
+          {std::nan(""), 2, "NaN"},
+          {std::numeric_limits<double>::infinity(), 2, "Infinity"},
+          {-std::numeric_limits<double>::infinity(), 2, "-Infinity"},
+          {0.1, 20, "0.10000000000000000555"},
+      },
+      [](const Case& c) { EXPECT_EQ(doubleToFixedText(c.value, c.digits), c.expected) << c.value; });
+  EXPECT_THROW(doubleToFixedText(1.0, 21), RangeError);
+}
+
+TEST(ShortestText, WritesDoublesAsTheSystemShowsThem) {
+  struct Case {
+    double value;
+    QString expected;
+  };
+  forEachCase<Case>(
+      {
+          {1.0, "1.0"},
+          {-3.0, "-3.0"},
+          {0.0, "0.0"},
+          {0.1, "0.1"},
+          {1.5, "1.5"},
+          {123.456, "123.456"},
+          {1e20, "100000000000000000000.0"},
+          {1e21, "1e+21"},
+          {1.5e300, "1.5e+300"},
+          {0.000001, "0.000001"},
+          {1e-7, "1e-7"},
+          {1.25e-7, "1.25e-7"},
+          {0.1 + 0.2, "0.30000000000000004"},
+          {std::nan(""), "NaN"},
+          {std::numeric_limits<double>::infinity(), "Infinity"},
+      },
+      [](const Case& c) { EXPECT_EQ(doubleToText(c.value), c.expected); });
+  EXPECT_EQ(parseDoubleText("2.675"), 2.675);
+  EXPECT_EQ(parseDoubleText("-1e3"), -1000.0);
+  EXPECT_THROW(parseDoubleText("abc"), FormatError);
+  EXPECT_THROW(parseDoubleText(""), FormatError);
+}
+
+TEST(UtcDateTimeText, WritesMillisecondsAlwaysAndMicrosecondsWhenNotZero) {
+  struct Case {
+    UtcDateTime value;
+    QString expected;
+  };
+  forEachCase<Case>(
+      {
+          {UtcDateTime::fromUtcFields(2026, 12, 13, 19, 32, 37, 123), "2026-12-13T19:32:37.123Z"},
+          {UtcDateTime::fromUtcFields(2026, 12, 13, 19, 32, 37, 123, 456), "2026-12-13T19:32:37.123456Z"},
+          {UtcDateTime::fromUtcFields(2026, 1, 1), "2026-01-01T00:00:00.000Z"},
+          {UtcDateTime::fromMicrosecondsSinceEpoch(0), "1970-01-01T00:00:00.000Z"},
+          {UtcDateTime::fromMicrosecondsSinceEpoch(-1), "1969-12-31T23:59:59.999999Z"},
+          {UtcDateTime::fromUtcFields(2024, 2, 29, 23, 59, 59, 0, 1), "2024-02-29T23:59:59.000001Z"},
+      },
+      [](const Case& c) { EXPECT_EQ(c.value.toIsoString(), c.expected); });
+}
+
+TEST(UtcDateTimeParse, ReadsLenientIsoTextsAndWritesThemBackInOneForm) {
+  struct Case {
+    QString input;
+    QString expected;
+  };
+  forEachCase<Case>(
+      {
+          {"2026-12-13T19:32:37.123Z", "2026-12-13T19:32:37.123Z"},
+          {"2026-12-13T19:32:37.123456Z", "2026-12-13T19:32:37.123456Z"},
+          {"2026-12-13T19:32:37.1234567Z", "2026-12-13T19:32:37.123456Z"},  // beyond micros is cut
+          {"2026-12-13T19:32:37Z", "2026-12-13T19:32:37.000Z"},
+          {"2026-12-13 19:32:37z", "2026-12-13T19:32:37.000Z"},
+          {"2026-12-13T19:32Z", "2026-12-13T19:32:00.000Z"},
+          {"20261213T193237Z", "2026-12-13T19:32:37.000Z"},
+          {"2026-12-13T22:32:37+03:00", "2026-12-13T19:32:37.000Z"},
+          {"2026-12-13T17:02:37-0230", "2026-12-13T19:32:37.000Z"},
+          {"2026-01-01T02:00:00+02", "2026-01-01T00:00:00.000Z"},
+          {"2026-12-13T19:32:37,5Z", "2026-12-13T19:32:37.500Z"},
+      },
+      [](const Case& c) {
+        const auto parsed = UtcDateTime::parse(c.input);
+        EXPECT_EQ(parsed.toIsoString(), c.expected);
+        EXPECT_EQ(UtcDateTime::parse(parsed.toIsoString()), parsed);  // round trip keeps the text
+      });
+  for (const QString bad : {"", "yesterday", "2026-13-01", "2026-02-30", "2026-01-01T25:00:00Z",
+                            "2026-01-01T10:00:00+03:99", " 2026-01-01"}) {
+    SCOPED_TRACE(bad.toStdString());
+    EXPECT_FALSE(UtcDateTime::tryParse(bad).has_value());
+    EXPECT_THROW(UtcDateTime::parse(bad), FormatError);
+  }
+}
+
+TEST(UtcDateTimeParse, TimeWithoutZoneIsLocalTime) {
+  qputenv("TZ", "UTC");
+  EXPECT_EQ(UtcDateTime::parse("2026-06-01T08:00:00").toIsoString(), "2026-06-01T08:00:00.000Z");
+  EXPECT_EQ(UtcDateTime::parse("2026-06-01").toIsoString(), "2026-06-01T00:00:00.000Z");
+}
+
+TEST(ProcessClock, FollowsTheFixedClockOfATest) {
+  {
+    testing::FixedClock clock("2026-01-01T00:00:00.000Z");
+    EXPECT_EQ(UtcDateTime::now().toIsoString(), "2026-01-01T00:00:00.000Z");
+    clock.advanceMicroseconds(7);
+    EXPECT_EQ(UtcDateTime::now().toIsoString(), "2026-01-01T00:00:00.000007Z");
+  }
+  EXPECT_GT(UtcDateTime::now().year(), 2000);
+}
+
+TEST(JsonMaps, KeepKeyOrderNullsAndNumberKinds) {
+  JsonMap map;
+  map["zeta"] = json::text(QString("ä"));
+  map["alpha"] = json::text(std::optional<QString>{});
+  map["count"] = 3;
+  map["amount"] = 3.0;
+  map["when"] = json::time(UtcDateTime::fromUtcFields(2026, 1, 1));
+  EXPECT_EQ(json::encode(map), R"({"zeta":"ä","alpha":null,"count":3,"amount":3.0,"when":"2026-01-01T00:00:00.000Z"})");
+  EXPECT_EQ(json::encodeIndented(JsonMap{{"a", 1}}), "{\n  \"a\": 1\n}");
+
+  const JsonMap back = json::decode(json::encode(map));
+  EXPECT_TRUE(back["count"].is_number_integer());
+  EXPECT_TRUE(back["amount"].is_number_float());
+  EXPECT_EQ(json::requireText(back, "zeta"), "ä");
+  EXPECT_FALSE(json::optionalText(back, "alpha").has_value());
+  EXPECT_FALSE(json::optionalText(back, "missing").has_value());
+  EXPECT_EQ(json::requireTime(back, "when"), UtcDateTime::fromUtcFields(2026, 1, 1));
+  EXPECT_THROW(json::requireText(back, "alpha"), FormatError);
+  EXPECT_THROW(json::requireText(back, "count"), FormatError);
+  EXPECT_THROW(json::decode("{nope"), FormatError);
+  EXPECT_THROW(json::decodeObject("[1]", "Payload"), FormatError);
+}
+
+TEST(TextHelpers, TrimNormaliseAndCountUtf16Units) {
+  EXPECT_EQ(trimText(QString::fromUtf16(u"\uFEFF  shop \u00A0\n")), "shop");
+  EXPECT_TRUE(isBlank(QString::fromUtf16(u" \uFEFF\t")));
+  EXPECT_TRUE(isBlank(std::optional<QString>{}));
+  EXPECT_FALSE(trimmedOrAbsent(QString("  ")).has_value());
+  EXPECT_EQ(*trimmedOrAbsent(QString(" a ")), "a");
+  EXPECT_EQ(utf16Length(QString::fromUtf16(u"g\U0001F947")), 3);  // a medal emoji is two units
+  struct Case {
+    QString input;
+    QString expected;
+  };
+  forEachCase<Case>({{" Needs_Review ", "needsreview"}, {"Join existing shop", "joinexistingshop"},
+                     {"MOBILE-MONEY", "mobilemoney"}, {"Café", "caf"}, {"", ""}},
+                    [](const Case& c) { EXPECT_EQ(normalizeEnumWord(c.input), c.expected); });
+}
+
+}  // namespace
+}  // namespace velmorant

@@ -1,0 +1,44 @@
+#include "core_domain/text_utils.h"
+
+namespace velmorant {
+
+namespace {
+bool isTrimmable(QChar c) { return c.isSpace() || c.unicode() == 0xFEFF; }
+}  // namespace
+
+QString trimText(const QString& text) {
+  qsizetype begin = 0;
+  qsizetype end = text.size();
+  while (begin < end && isTrimmable(text.at(begin))) ++begin;
+  while (end > begin && isTrimmable(text.at(end - 1))) --end;
+  if (begin == 0 && end == text.size()) return text;
+  return text.mid(begin, end - begin);
+}
+
+bool isBlank(const QString& text) { return trimText(text).isEmpty(); }
+
+bool isBlank(const std::optional<QString>& text) { return !text || isBlank(*text); }
+
+std::optional<QString> trimmedOrAbsent(const std::optional<QString>& text) {
+  if (!text) return std::nullopt;
+  QString trimmed = trimText(*text);
+  if (trimmed.isEmpty()) return std::nullopt;
+  return trimmed;
+}
+
+QString normalizeEnumWord(const QString& text) {
+  const QString lowered = trimText(text).toLower();
+  QString result;
+  result.reserve(lowered.size());
+  for (QChar c : lowered) {
+    const char16_t u = c.unicode();
+    if ((u >= u'a' && u <= u'z') || (u >= u'0' && u <= u'9')) result.append(c);
+  }
+  return result;
+}
+
+QString enumValueText(QStringView enumName, QStringView valueName) {
+  return enumName.toString() + QLatin1Char('.') + valueName.toString();
+}
+
+}  // namespace velmorant

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QString>
+#include <QStringView>
+
+#include <optional>
+
+namespace velmorant {
+
+// Removes leading and trailing white space, the byte-order mark U+FEFF included.
+QString trimText(const QString& text);
+bool isBlank(const QString& text);
+bool isBlank(const std::optional<QString>& text);
+
+// The trimmed text, or absent when it is absent or blank.
+std::optional<QString> trimmedOrAbsent(const std::optional<QString>& text);
+
+// Length in UTF-16 code units, which is how the system counts text lengths.
+inline qsizetype utf16Length(const QString& text) { return text.size(); }
+
+// Lenient reading of enum names: trimmed, lower-cased, every character other
+// than "a" to "z" and "0" to "9" removed.
+QString normalizeEnumWord(const QString& text);
+
+// "Enum.value": the text form of an enum value in messages.
+QString enumValueText(QStringView enumName, QStringView valueName);
+
+}  // namespace velmorant
