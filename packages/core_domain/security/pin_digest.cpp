@@ -1,0 +1,69 @@
+#include "core_domain/security/pin_digest.h"
+
+#include "core_domain/errors.h"
+
+#include <QCryptographicHash>
+#include <QRegularExpression>
+
+#include <sodium.h>
+
+#include <array>
+
+namespace velmorant {
+
+namespace {
+
+// About 10 ms for one check on a shop terminal: one pass over 16 MiB.
+constexpr unsigned long long kOpsLimit = 2;
+constexpr size_t kMemLimit = 16u * 1024u * 1024u;
+
+void ensureSodium() {
+  static const bool ready = sodium_init() >= 0;
+  if (!ready) throw StateError(QStringLiteral("The cryptography library could not be started."));
+}
+
+}  // namespace
+
+QString PinDigest::hash(const QString& pin) {
+  ensureSodium();
+  const QByteArray secret = pin.toUtf8();
+  std::array<char, crypto_pwhash_STRBYTES> out{};
+  if (crypto_pwhash_str_alg(out.data(), secret.constData(), static_cast<unsigned long long>(secret.size()),
+                            kOpsLimit, kMemLimit, crypto_pwhash_ALG_ARGON2ID13) != 0) {
+    throw StateError(QStringLiteral("Not enough memory to protect the PIN."));
+  }
+  return QString::fromLatin1(out.data());
+}
+
+PinDigest::Verification PinDigest::verify(const QString& pin, const QString& digest) {
+  if (isLegacyDigest(digest)) {
+    const QByteArray expected = digest.toLower().toLatin1();
+    const QByteArray actual = legacySha256(pin).toLatin1();
+    const bool same = sodium_memcmp(expected.constData(), actual.constData(), 64) == 0;
+    return {same, same};
+  }
+  if (!isArgon2Digest(digest)) return {};
+  ensureSodium();
+  const QByteArray stored = digest.toLatin1();
+  const QByteArray secret = pin.toUtf8();
+  const bool same =
+      crypto_pwhash_str_verify(stored.constData(), secret.constData(), static_cast<unsigned long long>(secret.size())) == 0;
+  if (!same) return {};
+  const bool stale = crypto_pwhash_str_needs_rehash(stored.constData(), kOpsLimit, kMemLimit) != 0;
+  return {true, stale};
+}
+
+QString PinDigest::legacySha256(const QString& pin) {
+  return QString::fromLatin1(QCryptographicHash::hash(pin.toUtf8(), QCryptographicHash::Sha256).toHex());
+}
+
+bool PinDigest::isLegacyDigest(const QString& digest) {
+  static const QRegularExpression hex(QStringLiteral("^[0-9a-fA-F]{64}$"));
+  return hex.match(digest).hasMatch();
+}
+
+bool PinDigest::isArgon2Digest(const QString& digest) {
+  return digest.startsWith(QLatin1String("$argon2id$")) && digest.size() < crypto_pwhash_STRBYTES;
+}
+
+}  // namespace velmorant
