@@ -26,13 +26,30 @@ QString doubleToFixedText(double value, int fractionDigits) {
   if (!std::isfinite(value)) return nonFiniteText(value);
   if (std::fabs(value) >= 1e21) return doubleToText(value);
 
-  // The exact decimal expansion of a double has at most 1074 fraction digits.
-  constexpr int kExactDigits = 1100;
-  std::vector<char> buffer(kExactDigits + 64);
+  // Rounding needs the digits past the cut to be exact. A short expansion
+  // (correctly rounded by to_chars) is enough unless the digits after the
+  // cut look like a tie ("5000..." or "4999..."), where the rounding of the
+  // short expansion could hide which side of the tie the value lies on; then
+  // the full expansion (at most 1074 fraction digits) decides.
   const double magnitude = std::fabs(value);
-  auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), magnitude,
-                              std::chars_format::fixed, kExactDigits);
-  std::string exact(buffer.data(), result.ptr);
+  constexpr int kGuardDigits = 30;
+  std::array<char, 128> shortBuffer{};
+  auto shortResult = std::to_chars(shortBuffer.data(), shortBuffer.data() + shortBuffer.size(), magnitude,
+                                   std::chars_format::fixed, fractionDigits + kGuardDigits);
+  std::string exact(shortBuffer.data(), shortResult.ptr);
+  {
+    const auto tail = exact.substr(exact.find('.') + 1 + static_cast<size_t>(fractionDigits));
+    const bool nearTie = tail.find_first_not_of('0', 1) == std::string::npos
+                             ? tail[0] == '5'
+                             : (tail[0] == '4' && tail.find_first_not_of('9', 1) == std::string::npos);
+    if (nearTie) {
+      constexpr int kExactDigits = 1100;
+      std::vector<char> buffer(kExactDigits + 64);
+      auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), magnitude,
+                                  std::chars_format::fixed, kExactDigits);
+      exact.assign(buffer.data(), result.ptr);
+    }
+  }
   const auto point = exact.find('.');
   std::string integerPart = exact.substr(0, point);
   std::string fraction = exact.substr(point + 1);
