@@ -60,7 +60,10 @@ QString GoldLegacyPrecisionContract::pureCaratDisplay(GoldCalculationFlow flow, 
   const double difference = karat - 10.51;
   const double scaled = difference * 52.838;
   const double purity = scaled / karat;
-  return left(formatNumber(flowFields(flow).purityDigits, purity), 5);
+  const QString text = formatNumber(flowFields(flow).purityDigits, purity);
+  // As with the karat: a cut that drops digits before the point is refused.
+  if (cutDropsIntegerDigits(text, 5)) throwBucketOverflow("CalcSmall", text);
+  return left(text, 5);
 }
 
 QString GoldLegacyPrecisionContract::effectiveRateDisplay(double pureCarat, double rateAt23Carat) {

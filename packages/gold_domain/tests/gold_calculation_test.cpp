@@ -207,6 +207,10 @@ TEST(GoldCalculationKernelTest, StepFailuresAreStateErrorsWithTheirMessages) {
            "transaction."},
           {"karat of 100000, ordinary supplier", makeInput(Flow::ordinarySupplierSelling, 100, 0.001, 1000, 0, 0),
            "VB6 CalcSmall display bucket overflow for value 100000.000; review before posting this transaction."},
+          // A karat of 0.01 gives a purity of about -55480, which the cut would read as -5547.
+          {"purity with five integer digits", makeInput(buying, 1, 100, 1000, 0, 0),
+           "VB6 CalcSmall display bucket overflow for value -55479.900000; review before posting this "
+           "transaction."},
           {"karat cut to 0.000", makeInput(Flow::supplierSelling, 1, 2000, 1000, 0, 0),
            "VB6 CalcSmall cannot divide by zero karat."},
           {"karat infinite", makeInput(buying, 1, 5e-324, 1000, 0, 0),
