@@ -1,0 +1,86 @@
+#pragma once
+
+#include "core_domain/identity/identity_enums.h"
+#include "core_domain/json_map.h"
+#include "core_domain/setup/onboarding_join_payload.h"
+#include "core_domain/utc_date_time.h"
+
+#include <QString>
+#include <QStringList>
+#include <QStringView>
+
+namespace velmorant {
+
+// A pack that lets a second terminal join an existing shop without a cloud
+// link. The main terminal issues one for a branch and saves it as a setup file
+// (toJson); the joining terminal reads a setup file or a setup code
+// ("VELMORANT-SETUP:" and the same JSON as base64url), validates it and takes
+// the shop's local ids from it. Every failure is a StateError whose message is
+// shown to the user as it stands.
+struct DeviceSetupPack {
+  QString setupPackId{};
+  QString shopName{};
+  QString branchName{};
+  QString localTenantId{};
+  QString localStoreId{};
+  QString localBranchId{};
+  QString allowedDeviceRole{};  // "cashier" for every pack this system issues
+  UtcDateTime issuedAt{};
+  UtcDateTime expiresAt{};  // issuedAt plus 24 hours
+  QString issuerDeviceId{};
+  DeviceSetupMode setupMode = DeviceSetupMode::joinExistingShop;
+  QString integrityChecksum{};  // 8 lower-case hex digits
+  // The key names of the map the pack was read from, in that map's order
+  // (empty for a pack built in code). Other keys are otherwise ignored, but a
+  // private key name among them makes the pack unusable (validateNoSecrets).
+  QStringList sourceKeys{};
+
+  struct CreateArguments {
+    QString shopName{};
+    QString branchName{};
+    QString localTenantId{};
+    QString localStoreId{};
+    QString localBranchId{};
+    QString issuerDeviceId{};
+  };
+
+  // A new pack for a cashier to join the shop, issued now and expiring 24
+  // hours later, with its integrity checksum.
+  static DeviceSetupPack create(const CreateArguments& arguments);
+
+  // The setup file's map: twelve texts in a fixed order, times in the
+  // system's date-time form; "integrityChecksum" left out when asked.
+  JsonMap toMap(bool includeChecksum = true) const;
+  // The setup file: toMap() as compact JSON.
+  QString toJson() const;
+
+  // Readers; none of them validates the pack for joining.
+  static DeviceSetupPack fromMap(const JsonMap& map);
+  static DeviceSetupPack fromJson(const QString& text);
+  static DeviceSetupPack fromSetupCode(const QString& code);
+  // Setup file JSON when the trimmed text begins with "{", else a setup code.
+  static DeviceSetupPack fromJoinSource(const QString& text);
+
+  // The current UTC time is after expiresAt.
+  bool isExpired() const;
+  // Fails when a key name of the pack or of the map it was read from is a
+  // private one (see the source); values are not searched.
+  void validateNoSecrets() const;
+  // Checks, in this order: the join mode, expiry, shop and branch names, the
+  // local ids and issuer, private keys, the integrity checksum.
+  void validateForDeviceJoin() const;
+
+  OnboardingJoinPayload toJoinPayload() const;
+
+  // The checksum of a map: its entries sorted by key (UTF-16 code units),
+  // written "key=value" (an absent value as empty text) and joined by "|",
+  // hashed with integrityHash.
+  static QString integrityChecksumOf(const JsonMap& map);
+  // 32-bit FNV-1a over the text's UTF-16 code units, as 8 lower-case hex digits.
+  static QString integrityHash(QStringView text);
+
+  // Packs are equal when their twelve fields are; the source keys do not count.
+  friend bool operator==(const DeviceSetupPack& a, const DeviceSetupPack& b);
+};
+
+}  // namespace velmorant
