@@ -1,0 +1,152 @@
+#include "core_domain/catalog/product.h"
+
+#include "core_domain/json_map.h"
+#include "core_domain/text_utils.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QStringList>
+
+namespace velmorant {
+
+namespace {
+
+bool isUnitSeparator(QChar c) {
+  return c == QLatin1Char('_') || c == QLatin1Char('-') || c.isSpace();
+}
+
+QString capitalizedFirst(const QString& piece) { return piece.left(1).toUpper() + piece.mid(1); }
+
+// The calendar day of a time as it holds it.
+QDate calendarDay(const UtcDateTime& time) { return QDate(time.year(), time.month(), time.day()); }
+
+template <typename T, typename U>
+void apply(T& field, const std::optional<U>& change) {
+  if (change) field = *change;
+}
+
+constexpr qint64 kMillisecondsPerDay = 24LL * 60 * 60 * 1000;
+
+}  // namespace
+
+QString Product::unitTypeName() const {
+  return customUnitTypeName ? *customUnitTypeName : productUnitTypeName(unitType);
+}
+
+QString Product::unitLabel() const {
+  const QString trimmed = trimText(unitTypeName());
+  if (trimmed.isEmpty()) return productUnitTypeName(unitType);
+  QStringList pieces;
+  QString piece;
+  for (QChar c : trimmed) {
+    if (isUnitSeparator(c)) {
+      if (!piece.isEmpty()) pieces.append(capitalizedFirst(piece));
+      piece.clear();
+    } else {
+      piece.append(c);
+    }
+  }
+  if (!piece.isEmpty()) pieces.append(capitalizedFirst(piece));
+  return pieces.join(QLatin1Char(' '));
+}
+
+bool Product::affectsInventory() const {
+  return isStockTracked && unitType != ProductUnitType::service;
+}
+
+bool Product::isOutOfStock() const { return affectsInventory() && stockOnHand <= 0; }
+
+bool Product::isLowStock() const { return affectsInventory() && stockOnHand <= reorderLevel; }
+
+bool Product::isExpired(const UtcDateTime& now) const {
+  if (!affectsInventory() || !expiryDate) return false;
+  return calendarDay(*expiryDate) < calendarDay(now);
+}
+
+bool Product::isExpiringWithin(const UtcDateTime& now, std::int64_t days) const {
+  if (!affectsInventory() || !expiryDate) return false;
+  const QDate today = calendarDay(now);
+  const QDate expiryDay = calendarDay(*expiryDate);
+  if (expiryDay < today) return false;
+  // Whole days between the two local midnights, cut toward zero.
+  const qint64 wholeDays = today.startOfDay().msecsTo(expiryDay.startOfDay()) / kMillisecondsPerDay;
+  return wholeDays <= days;
+}
+
+UtcDateTime Product::createdAt() const { return updatedAt.value_or(UtcDateTime()); }
+
+Product Product::copyWith(const ProductChanges& changes) const {
+  Product copy = *this;
+  apply(copy.sku, changes.sku);
+  apply(copy.name, changes.name);
+  apply(copy.categoryId, changes.categoryId);
+  apply(copy.tenantId, changes.tenantId);
+  apply(copy.storeId, changes.storeId);
+  apply(copy.branchId, changes.branchId);
+  apply(copy.deviceId, changes.deviceId);
+  apply(copy.unitPrice, changes.unitPrice);
+  apply(copy.stockOnHand, changes.stockOnHand);
+  apply(copy.barcode, changes.barcode);
+  apply(copy.costPrice, changes.costPrice);
+  apply(copy.reorderLevel, changes.reorderLevel);
+  apply(copy.expiryDate, changes.expiryDate);
+  apply(copy.updatedAt, changes.updatedAt);
+  copy.customUnitTypeName = unitTypeName();
+  return copy;
+}
+
+JsonMap Product::toMap() const {
+  JsonMap map = JsonMap::object();
+  map["id"] = json::text(id);
+  map["sku"] = json::text(sku);
+  map["name"] = json::text(name);
+  map["categoryId"] = json::text(categoryId);
+  map["tenantId"] = json::text(tenantId);
+  map["storeId"] = json::text(storeId);
+  map["branchId"] = json::text(branchId);
+  map["deviceId"] = json::text(deviceId);
+  map["unitPrice"] = unitPrice;
+  map["stockOnHand"] = stockOnHand;
+  map["barcode"] = json::text(barcode);
+  map["imageUrl"] = json::text(imageUrl);
+  map["costPrice"] = costPrice;
+  map["reorderLevel"] = reorderLevel;
+  map["isAvailable"] = isAvailable;
+  map["unitType"] = json::text(unitTypeName());
+  map["isFavorite"] = isFavorite;
+  map["posColor"] = json::text(posColor);
+  map["isStockTracked"] = isStockTracked;
+  map["expiryDate"] = json::time(expiryDate);
+  map["updatedAt"] = json::time(updatedAt);
+  return map;
+}
+
+Product Product::fromMap(const JsonMap& map) {
+  const std::optional<QString> unitText = json::optionalText(map, "unitType");
+  return Product{
+      .id = json::requireText(map, "id"),
+      .sku = json::requireText(map, "sku"),
+      .name = json::requireText(map, "name"),
+      .categoryId = json::requireText(map, "categoryId"),
+      .tenantId = json::optionalText(map, "tenantId"),
+      .storeId = json::optionalText(map, "storeId"),
+      .branchId = json::optionalText(map, "branchId"),
+      .deviceId = json::optionalText(map, "deviceId"),
+      .unitPrice = json::requireNumber(map, "unitPrice"),
+      .stockOnHand = json::requireInteger(map, "stockOnHand"),
+      .barcode = json::optionalText(map, "barcode"),
+      .imageUrl = json::optionalText(map, "imageUrl"),
+      .costPrice = json::optionalNumber(map, "costPrice").value_or(0),
+      .reorderLevel = json::requireInteger(map, "reorderLevel"),
+      .isAvailable = json::optionalBool(map, "isAvailable").value_or(true),
+      .unitType = productUnitTypeFromName(unitText),
+      .customUnitTypeName = unitText,
+      .isFavorite = json::optionalBool(map, "isFavorite").value_or(false),
+      .posColor = json::optionalText(map, "posColor"),
+      .isStockTracked = json::optionalBool(map, "isStockTracked").value_or(true),
+      .expiryDate = json::optionalTime(map, "expiryDate"),
+      .updatedAt = json::optionalTime(map, "updatedAt"),
+  };
+}
+
+}  // namespace velmorant
