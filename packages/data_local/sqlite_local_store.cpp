@@ -1,0 +1,108 @@
+#include "data_local/sqlite_local_store.h"
+
+#include "data_local/immediate_transaction.h"
+#include "data_local/legacy_database_adoption.h"
+#include "data_local/local_schema.h"
+#include "data_local/migration_safety_snapshot.h"
+#include "data_local/sqlite_support.h"
+#include "data_local/startup_migration.h"
+
+#include "core_domain/errors.h"
+
+#include <SQLiteCpp/Database.h>
+#include <sqlite3.h>
+
+namespace velmorant {
+
+SqliteLocalStore::SqliteLocalStore(const QString& databasePath)
+    : SqliteLocalStore(PreparedPath{prepareDatabasePath(databasePath)}) {}
+
+SqliteLocalStore::SqliteLocalStore(PreparedPath preparedPath)
+    : m_databasePath(std::move(preparedPath.path)),
+      m_connection(std::make_unique<SQLite::Database>(
+          sqlitePath(m_databasePath), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE)) {
+  // Extended result codes, so failures carry SQLite's precise reason.
+  sqlite3_extended_result_codes(m_connection->getHandle(), 1);
+  initialize();
+}
+
+SqliteLocalStore::~SqliteLocalStore() = default;
+
+void SqliteLocalStore::initialize() {
+  SQLite::Database& db = *m_connection;
+  // A file written by a newer release is left exactly as it is: checked
+  // before the first pragma, which would already rewrite its header.
+  const std::int64_t foundVersion = readUserVersion(db);
+  if (foundVersion > kLocalSchemaVersion) {
+    throw StateError(
+        QStringLiteral("The database ") + m_databasePath + QStringLiteral(" has schema version ") +
+        QString::number(foundVersion) +
+        QStringLiteral(", written by a newer release; this release supports schema version ") +
+        QString::number(kLocalSchemaVersion) + QStringLiteral(" and has left the file unchanged."));
+  }
+  StartupMigration::applyConnectionPragmas(db);
+  const MigrationSafetySnapshot snapshot = prepareMigrationSafetySnapshot(db, m_databasePath);
+  StartupMigration(db).run(snapshot);
+}
+
+SQLite::Database& SqliteLocalStore::connection() {
+  if (m_disposed || !m_connection) {
+    throw StateError(QStringLiteral("The local database ") + m_databasePath +
+                     QStringLiteral(" has been closed; its store can no longer be used."));
+  }
+  return *m_connection;
+}
+
+void SqliteLocalStore::checkpoint() { connection().exec("PRAGMA wal_checkpoint(TRUNCATE);"); }
+
+void SqliteLocalStore::dispose() {
+  if (m_disposed) return;
+  m_connection.reset();
+  m_disposed = true;
+}
+
+void SqliteLocalStore::runInImmediateTransaction(const std::function<void()>& action) {
+  connection().exec("BEGIN IMMEDIATE;");
+  ++m_transactionDepth;
+  try {
+    action();
+    connection().exec("COMMIT;");
+  } catch (...) {
+    --m_transactionDepth;
+    rollbackAndRethrow(m_disposed ? nullptr : m_connection.get(), std::current_exception());
+  }
+  --m_transactionDepth;
+}
+
+void SqliteLocalStore::runInOwnImmediateTransaction(const std::function<void()>& action) {
+  connection().exec("BEGIN IMMEDIATE;");
+  try {
+    action();
+    connection().exec("COMMIT;");
+  } catch (...) {
+    rollbackAndRethrow(m_disposed ? nullptr : m_connection.get(), std::current_exception());
+  }
+}
+
+void SqliteLocalStore::runInImmediateTransactionOrJoin(const std::function<void()>& action) {
+  connection();  // refuses after dispose
+  if (m_transactionDepth >= 1) {
+    action();
+  } else {
+    runInOwnImmediateTransaction(action);
+  }
+}
+
+void SqliteLocalStore::runWithGuardedDelete(const std::function<void()>& action) {
+  connection();  // refuses after dispose
+  ++m_guardedDeleteDepth;
+  try {
+    action();
+  } catch (...) {
+    --m_guardedDeleteDepth;
+    throw;
+  }
+  --m_guardedDeleteDepth;
+}
+
+}  // namespace velmorant

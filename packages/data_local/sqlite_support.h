@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QString>
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <variant>
+
+namespace SQLite {
+class Column;
+class Database;
+class Statement;
+}  // namespace SQLite
+
+namespace velmorant {
+
+// Small helpers over one SQLite connection, shared by the store's opening,
+// migration and operations. Every value reaches SQL through a bound parameter.
+
+// The file name SQLite is given for a path (UTF-8).
+std::string sqlitePath(const QString& path);
+
+// "PRAGMA user_version;" (0 when absent).
+std::int64_t readUserVersion(SQLite::Database& db);
+
+// Whether the database holds any table of its own (outside SQLite's `sqlite_` tables).
+bool hasApplicationTables(SQLite::Database& db);
+
+bool tableExists(SQLite::Database& db, std::string_view table);
+bool columnExists(SQLite::Database& db, std::string_view table, std::string_view column);
+
+// A stored value copied as it is, with its storage class.
+struct SqlBlob {
+  std::string bytes;
+  friend bool operator==(const SqlBlob&, const SqlBlob&) = default;
+};
+using SqlValue = std::variant<std::monostate, std::int64_t, double, std::string, SqlBlob>;
+
+SqlValue readSqlValue(const SQLite::Column& column);
+void bindSqlValue(SQLite::Statement& statement, int index, const SqlValue& value);
+bool isSqlNull(const SqlValue& value);
+// The value's text as SQLite would give it; empty for NULL.
+std::string sqlValueText(const SqlValue& value);
+
+}  // namespace velmorant

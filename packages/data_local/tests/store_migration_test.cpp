@@ -1,0 +1,362 @@
+#include "core_domain/errors.h"
+#include "data_local/sqlite_local_store.h"
+#include "data_local/startup_migration.h"
+#include "store_test_support.h"
+#include "support/fixed_clock.h"
+#include "support/table_cases.h"
+#include "support/temp_data_dir.h"
+
+#include <SQLiteCpp/Statement.h>
+#include <gtest/gtest.h>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <functional>
+#include <set>
+
+namespace velmorant {
+namespace {
+
+using testing::createOldTable;
+using testing::queryInt;
+using testing::queryRows;
+using testing::queryText;
+using testing::TextRow;
+
+const std::set<std::string> kGoldTradeHardeningColumns = {
+    "idempotency_key", "audit_intent_id", "correction_id", "original_record_id",
+    "reversal_id",     "is_reversed",     "business_date"};
+const std::set<std::string> kLateSettingsColumns = {"auto_sync_enabled", "sync_interval_minutes",
+                                                    "auto_backup_interval_minutes"};
+
+// The first release's file: staff, categories, products, store and sync queue
+// without any scope or later column.
+void writeVersion0File(SQLite::Database& db) {
+  createOldTable(
+      db, "stores",
+      {"tenant_id", "branch_id", "device_id", "email", "receipt_footer", "tax_display_name",
+       "tax_registration_number", "cloud_tenant_id", "cloud_store_id", "cloud_branch_id"});
+  createOldTable(
+      db, "users",
+      {"pin_hash", "tenant_id", "store_id", "branch_id", "device_id", "permissions_json"});
+  createOldTable(db, "categories", {"tenant_id", "store_id", "branch_id", "device_id"});
+  createOldTable(db, "products",
+                 {"image_url", "tenant_id", "store_id", "branch_id", "device_id", "expiry_date",
+                  "unit_type", "is_favorite", "pos_color", "is_stock_tracked"});
+  db.exec(
+      "INSERT INTO stores (id, name, currency_code, country_code, time_zone) VALUES ('s1', 'Gold "
+      "Shop', 'GHS', 'GH', "
+      "'Africa/Accra');"
+      "INSERT INTO users (id, username, display_name, role, pin, is_active) VALUES "
+      "('u1', 'ama', 'Ama', 'owner', '1234', 1), ('u2', 'kofi', 'Kofi', 'cashier', NULL, 0);"
+      "INSERT INTO categories (id, name) VALUES ('c1', 'Rings');"
+      "INSERT INTO products (id, sku, name, category_id, unit_price, updated_at) VALUES "
+      "('p1', 'SKU1', 'Ring', 'c1', 12.5, '2025-01-01T00:00:00.000Z');");
+}
+
+// A file of version 20: scoped staff rows, gold tables before the trade and
+// master hardening, settings before their last three columns.
+void writeVersion20File(SQLite::Database& db) {
+  createOldTable(db, "users", {});
+  createOldTable(db, "categories", {});
+  createOldTable(db, "system_settings", kLateSettingsColumns);
+  createOldTable(db, "gold_buying_transactions", kGoldTradeHardeningColumns);
+  createOldTable(db, "gold_customers", {"idempotency_key"},
+                 "UNIQUE (tenant_id, store_id, legacy_customer_code)");
+  db.exec(
+      "INSERT INTO users (id, username, display_name, role, tenant_id, store_id, branch_id, "
+      "device_id, pin_hash, "
+      "is_active, permissions_json) VALUES ('u1', 'ama', 'Ama', 'owner', 'T1', 'S1', NULL, 'D1', "
+      "'digest', 1, '[]');"
+      "INSERT INTO categories (id, name, tenant_id, store_id, branch_id, device_id) VALUES "
+      "('c1', 'Rings', 'T1', 'S1', NULL, 'D1');"
+      "INSERT INTO system_settings (id, store_id, enabled_payment_methods_json, "
+      "default_payment_method, updated_at) "
+      "VALUES ('set1', 'S1', '[\"cash\"]', 'cash', '2026-01-01T00:00:00.000Z');"
+      "INSERT INTO gold_customers (id, tenant_id, store_id, legacy_customer_code, display_name, "
+      "created_at, "
+      "updated_at) VALUES ('gc1', 'T1', 'S1', 'C001', 'Ama', '2026-01-01', '2026-01-01');");
+  for (const auto& [id, at] : std::vector<std::pair<std::string, std::string>>{
+           {"b1", "2026-03-12T10:00:00.000Z"}, {"b2", "12/03/2026 10:00"}}) {
+    SQLite::Statement insert(db,
+                             "INSERT INTO gold_buying_transactions (id, tenant_id, store_id, "
+                             "transaction_type, legacy_source_table, "
+                             "legacy_party_code, party_display_name, gross_weight_grams, "
+                             "water_deduction, weight_lbs, pure_carat_value, "
+                             "buy_rate, effective_gold_value, buying_amount, "
+                             "transfer_or_payment_amount, transaction_at, "
+                             "customer_balance_after, karat, legacy_receipt_ref_no, "
+                             "domain_draft_json, legacy_transaction_json, "
+                             "created_at, updated_at) VALUES (?, 'T1', 'S1', 'buying', 'Buying', "
+                             "'C001', 'Ama', 10, 0.5, 0.7, 21, 100, "
+                             "90, 945, 945, ?, 0, 21, 'R1', '{}', '{}', ?, ?)");
+    insert.bind(1, id);
+    insert.bind(2, at);
+    insert.bind(3, at);
+    insert.bind(4, at);
+    insert.exec();
+  }
+}
+
+// A file of version 22 whose buying table still lacks its business date.
+void writeVersion22File(SQLite::Database& db) {
+  writeVersion20File(db);
+  db.exec("ALTER TABLE gold_customers ADD COLUMN idempotency_key TEXT");
+  for (const char* column : {"idempotency_key", "audit_intent_id", "correction_id",
+                             "original_record_id", "reversal_id"}) {
+    db.exec(std::string("ALTER TABLE gold_buying_transactions ADD COLUMN ") + column + " TEXT");
+  }
+  db.exec("ALTER TABLE gold_buying_transactions ADD COLUMN is_reversed INTEGER NOT NULL DEFAULT 0");
+}
+
+void writeOldFile(const QString& path, int version,
+                  const std::function<void(SQLite::Database&)>& write) {
+  auto db = testing::openRaw(path);
+  write(*db);
+  db->exec("PRAGMA user_version = " + std::to_string(version));
+}
+
+void expectCurrentLayout(SQLite::Database& db) {
+  for (const auto& table : testing::expectedTables()) {
+    SCOPED_TRACE(table.name);
+    auto found = testing::columnDescriptions(db, table.name);
+    std::vector<std::string> expected(table.columns.begin(), table.columns.end());
+    std::sort(found.begin(), found.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(found, expected);
+    EXPECT_EQ(testing::indexDescriptions(db, table.name), testing::expectedIndexesOf(table.name));
+  }
+}
+
+struct OldFileCase {
+  int version;
+  std::function<void(SQLite::Database&)> write;
+  std::function<void(SQLite::Database&)> check;
+};
+
+TEST(StartupMigration, OldFilesReachVersion23WithTheirData) {
+  const std::vector<OldFileCase> cases = {
+      {0, writeVersion0File,
+       [](SQLite::Database& db) {
+         // Later columns stand at the end, in the order they were added, with their defaults.
+         const auto columns = testing::columnDescriptions(db, "products");
+         ASSERT_EQ(columns.size(), 21u);
+         EXPECT_EQ(columns[10], "updated_at TEXT");
+         EXPECT_EQ(columns[11], "image_url TEXT");
+         EXPECT_EQ(columns[20], "is_stock_tracked INTEGER NOT NULL DEFAULT 1");
+         EXPECT_EQ(
+             queryRows(
+                 db,
+                 "SELECT id, name, unit_price, unit_type, is_favorite, is_stock_tracked, tenant_id "
+                 "FROM products"),
+             (std::vector<TextRow>{{"p1", "Ring", "12.5", "unit", "0", "1", std::nullopt}}));
+         EXPECT_EQ(queryText(db, "SELECT name FROM stores WHERE id = 's1'"), "Gold Shop");
+         // Legacy staff and categories now live in their scoped tables; the PINs are copied as they
+         // were.
+         EXPECT_EQ(
+             queryRows(
+                 db,
+                 "SELECT scoped_key, user_id, username, role, tenant_id, pin, pin_hash, is_active "
+                 "FROM scoped_users ORDER BY user_id"),
+             (std::vector<TextRow>{
+                 {"::::::::u1", "u1", "ama", "owner", std::nullopt, "1234", std::nullopt, "1"},
+                 {"::::::::u2", "u2", "kofi", "cashier", std::nullopt, std::nullopt, std::nullopt,
+                  "0"}}));
+         EXPECT_EQ(queryRows(db, "SELECT scoped_key, category_id, name FROM scoped_categories"),
+                   (std::vector<TextRow>{{"::::::::c1", "c1", "Rings"}}));
+       }},
+      {20, writeVersion20File,
+       [](SQLite::Database& db) {
+         const auto columns = testing::columnDescriptions(db, "gold_buying_transactions");
+         ASSERT_EQ(columns.size(), 34u);
+         EXPECT_EQ(columns[27], "idempotency_key TEXT");
+         EXPECT_EQ(columns[33], "business_date TEXT");
+         EXPECT_EQ(
+             queryRows(
+                 db,
+                 "SELECT id, business_date, is_reversed FROM gold_buying_transactions ORDER BY id"),
+             (std::vector<TextRow>{{"b1", "2026-03-12", "0"}, {"b2", std::nullopt, "0"}}));
+         EXPECT_EQ(
+             queryRows(
+                 db,
+                 "SELECT auto_sync_enabled, sync_interval_minutes, auto_backup_interval_minutes "
+                 "FROM system_settings"),
+             (std::vector<TextRow>{{"1", "5", "30"}}));
+         EXPECT_EQ(
+             queryRows(db,
+                       "SELECT scoped_key, user_id, tenant_id, branch_id, device_id, pin_hash, "
+                       "permissions_json FROM scoped_users"),
+             (std::vector<TextRow>{
+                 {"T1::S1::::D1::u1", "u1", "T1", std::nullopt, "D1", "digest", "[]"}}));
+         EXPECT_EQ(queryRows(db, "SELECT scoped_key, category_id FROM scoped_categories"),
+                   (std::vector<TextRow>{{"T1::S1::::D1::c1", "c1"}}));
+       }},
+      {22, writeVersion22File,
+       [](SQLite::Database& db) {
+         EXPECT_EQ(
+             queryRows(db, "SELECT id, business_date FROM gold_buying_transactions ORDER BY id"),
+             (std::vector<TextRow>{{"b1", "2026-03-12"}, {"b2", std::nullopt}}));
+       }},
+  };
+  testing::forEachCase<OldFileCase>(cases, [](const OldFileCase& c) {
+    SCOPED_TRACE(c.version);
+    testing::TempDataDir dir;
+    testing::FixedClock clock(QStringLiteral("2026-06-01T08:00:00.000Z"));
+    const QString path = dir.filePath(QStringLiteral("velmorant.db"));
+    writeOldFile(path, c.version, c.write);
+
+    SqliteLocalStore store(path);
+    SQLite::Database& db = store.connection();
+    EXPECT_EQ(queryInt(db, "PRAGMA user_version"), 23);
+    expectCurrentLayout(db);
+    EXPECT_EQ(queryInt(db, "SELECT COUNT(*) FROM users"), 0);
+    EXPECT_EQ(queryInt(db, "SELECT COUNT(*) FROM categories"), 0);
+    c.check(db);
+
+    // The safety copy holds the file as it was, and the event points at it.
+    const QString copyName =
+        QStringLiteral("pre_migration_v%1_to_v23_2026-06-01T08-00-00.000Z.db").arg(c.version);
+    const QString copyPath = dir.filePath(QStringLiteral("migration_backups/") + copyName);
+    EXPECT_EQ(testing::filesIn(dir.filePath(QStringLiteral("migration_backups"))),
+              QStringList{copyName});
+    const auto events =
+        queryRows(db,
+                  "SELECT from_version, to_version, backup_path, backup_status, "
+                  "completed_at IS NOT NULL, error_message FROM schema_migration_events");
+    EXPECT_EQ(events,
+              (std::vector<TextRow>{{std::to_string(c.version), "23", copyPath.toStdString(),
+                                     "created", "1", std::nullopt}}));
+    auto copy = testing::openRaw(copyPath);
+    EXPECT_EQ(queryInt(*copy, "PRAGMA user_version"), c.version);
+    EXPECT_GT(queryInt(*copy, "SELECT COUNT(*) FROM users"), 0);
+  });
+}
+
+TEST(StartupMigration, FailedStepIsRecordedAndRetriedOnTheNextStart) {
+  testing::TempDataDir dir;
+  testing::FixedClock clock(QStringLiteral("2026-06-01T08:00:00.000Z"));
+  const QString path = dir.filePath(QStringLiteral("velmorant.db"));
+  // A view where a table is expected makes the added-column step fail.
+  writeOldFile(path, 20, [](SQLite::Database& db) {
+    writeVersion20File(db);
+    db.exec("CREATE VIEW stock_movements AS SELECT 1 AS id");
+  });
+
+  for (int attempt = 1; attempt <= 2; ++attempt) {
+    SCOPED_TRACE(attempt);
+    EXPECT_THROW(SqliteLocalStore{path}, SQLite::Exception);
+    clock.advanceSeconds(1);
+    EXPECT_EQ(testing::filesIn(dir.filePath(QStringLiteral("migration_backups"))).size(),
+              qsizetype(attempt));
+  }
+  auto raw = testing::openRaw(path);
+  EXPECT_EQ(queryInt(*raw, "PRAGMA user_version"), 20);
+  const auto events =
+      queryRows(*raw,
+                "SELECT from_version, backup_status, completed_at, error_message LIKE '%view%' "
+                "FROM schema_migration_events ORDER BY started_at");
+  EXPECT_EQ(events, (std::vector<TextRow>{{"20", "created", std::nullopt, "1"},
+                                          {"20", "created", std::nullopt, "1"}}));
+
+  // Once the obstacle is gone the next start completes the upgrade.
+  raw->exec("DROP VIEW stock_movements");
+  raw.reset();
+  SqliteLocalStore store(path);
+  EXPECT_EQ(queryInt(store.connection(), "PRAGMA user_version"), 23);
+  EXPECT_EQ(queryInt(store.connection(),
+                     "SELECT COUNT(*) FROM schema_migration_events WHERE completed_at IS NOT NULL"),
+            1);
+  EXPECT_EQ(testing::filesIn(dir.filePath(QStringLiteral("migration_backups"))).size(), 3);
+}
+
+TEST(StartupMigration, LegacyUserMoveIsAtomic) {
+  testing::TempDataDir dir;
+  testing::FixedClock clock(QStringLiteral("2026-06-01T08:00:00.000Z"));
+  const QString path = dir.filePath(QStringLiteral("velmorant.db"));
+  writeOldFile(path, 0, [](SQLite::Database& db) {
+    // An early staff table that let a user without a user name through.
+    db.exec(
+        "CREATE TABLE users (id TEXT PRIMARY KEY, username TEXT, display_name TEXT NOT NULL, role "
+        "TEXT NOT NULL, "
+        "pin TEXT, is_active INTEGER)");
+    db.exec(
+        "INSERT INTO users (id, username, display_name, role, pin, is_active) VALUES "
+        "('u1', 'ama', 'Ama', 'owner', '1234', NULL), ('u2', NULL, 'Kofi', 'cashier', NULL, 1)");
+  });
+  EXPECT_THROW(SqliteLocalStore{path}, SQLite::Exception);
+
+  auto raw = testing::openRaw(path);
+  EXPECT_EQ(queryInt(*raw, "SELECT COUNT(*) FROM users"), 2);
+  EXPECT_EQ(queryInt(*raw, "SELECT COUNT(*) FROM scoped_users"), 0);
+  EXPECT_EQ(queryInt(*raw, "PRAGMA user_version"), 0);
+  EXPECT_EQ(
+      queryInt(
+          *raw,
+          "SELECT COUNT(*) FROM schema_migration_events WHERE error_message LIKE '%NOT NULL%'"),
+      1);
+}
+
+TEST(StartupMigration, LegacyUserPinsAreCopiedUnchangedForNow) {
+  const LegacyUserPins pins = convertLegacyUserPins(SqlValue(std::string("1234")), SqlValue());
+  EXPECT_EQ(pins.pin, SqlValue(std::string("1234")));
+  EXPECT_TRUE(isSqlNull(pins.pinHash));
+  EXPECT_EQ(legacyScopedKey(SqlValue(std::string("T1")), SqlValue(std::string("S1")), SqlValue(),
+                            SqlValue(std::string("D1")), SqlValue(std::string("c1"))),
+            "T1::S1::::D1::c1");
+}
+
+TEST(StoreOpening, NewerSchemaVersionIsRefusedAndLeftUntouched) {
+  testing::TempDataDir dir;
+  const QString path = dir.filePath(QStringLiteral("velmorant.db"));
+  writeOldFile(path, 24, [](SQLite::Database& db) {
+    db.exec("CREATE TABLE future_things (id TEXT PRIMARY KEY)");
+  });
+  const QByteArray before = dir.readFile(QStringLiteral("velmorant.db"));
+
+  try {
+    SqliteLocalStore store(path);
+    FAIL() << "a newer file was opened";
+  } catch (const StateError& error) {
+    EXPECT_TRUE(error.message().contains(QStringLiteral("schema version 24"))) << error.what();
+    EXPECT_TRUE(error.message().contains(QStringLiteral("schema version 23"))) << error.what();
+  }
+  EXPECT_EQ(dir.readFile(QStringLiteral("velmorant.db")), before);
+  EXPECT_EQ(testing::filesIn(dir.path()), QStringList{QStringLiteral("velmorant.db")});
+}
+
+TEST(StoreOpening, SafetyCopyFailingItsCheckStopsBeforeAnySchemaChange) {
+  testing::TempDataDir dir;
+  testing::FixedClock clock(QStringLiteral("2026-06-01T08:00:00.000Z"));
+  const QString path = dir.filePath(QStringLiteral("velmorant.db"));
+  long long rootPage = 0;
+  long long pageSize = 0;
+  writeOldFile(path, 20, [&](SQLite::Database& db) {
+    db.exec("CREATE TABLE ledger (id TEXT PRIMARY KEY, note TEXT)");
+    db.exec("INSERT INTO ledger VALUES ('1', 'a'), ('2', 'b')");
+    rootPage = queryInt(db, "SELECT rootpage FROM sqlite_master WHERE name = 'ledger'");
+    pageSize = queryInt(db, "PRAGMA page_size");
+  });
+  {
+    // Damage the table's page so that quick_check reports it.
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(file.seek((rootPage - 1) * pageSize));
+    ASSERT_EQ(file.write(QByteArray(1, '\x00')), 1);
+  }
+  try {
+    SqliteLocalStore store(path);
+    FAIL() << "a damaged copy passed";
+  } catch (const StateError& error) {
+    EXPECT_TRUE(
+        error.message().startsWith(QStringLiteral("Pre-migration backup integrity failed: ")))
+        << error.what();
+  }
+  EXPECT_EQ(testing::filesIn(dir.filePath(QStringLiteral("migration_backups"))).size(), 1);
+  auto raw = testing::openRaw(path);
+  EXPECT_EQ(queryInt(*raw, "PRAGMA user_version"), 20);
+  EXPECT_EQ(testing::tableNames(*raw), std::vector<std::string>{"ledger"});
+}
+
+}  // namespace
+}  // namespace velmorant

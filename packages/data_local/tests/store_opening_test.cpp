@@ -1,0 +1,137 @@
+#include "core_domain/errors.h"
+#include "data_local/legacy_database_adoption.h"
+#include "data_local/pos_repository.h"
+#include "data_local/sqlite_local_store.h"
+#include "store_test_support.h"
+#include "support/fixed_clock.h"
+#include "support/table_cases.h"
+#include "support/temp_data_dir.h"
+
+#include <gtest/gtest.h>
+#include <QFile>
+#include <QFileInfo>
+
+namespace velmorant {
+namespace {
+
+using testing::queryInt;
+using testing::queryRows;
+using testing::queryText;
+using testing::TextRow;
+
+TEST(LegacyAdoption, CandidatesFollowTheTargetPath) {
+  struct Case {
+    QString target;
+    QStringList candidates;
+  };
+  testing::forEachCase<Case>(
+      {
+          {QStringLiteral("C:\\Users\\ama\\Velmorant\\data\\velmorant.db"),
+           {QStringLiteral("C:\\Users\\ama\\Velmorant\\data\\tessavane.db"),
+            QStringLiteral("C:\\Users\\ama\\Tessavane\\data\\tessavane.db")}},
+          {QStringLiteral("/home/ama/Velmorant/data/velmorant.db"),
+           {QStringLiteral("/home/ama/Velmorant/data/tessavane.db"),
+            QStringLiteral("/home/ama/Tessavane/data/tessavane.db")}},
+          // The folder name must match exactly, letter case included.
+          {QStringLiteral("/home/ama/velmorant/velmorant.db"),
+           {QStringLiteral("/home/ama/velmorant/tessavane.db")}},
+          {QStringLiteral("/srv/shop/tessavane.db"), {QStringLiteral("/srv/shop/tessavane.db")}},
+      },
+      [](const Case& c) { EXPECT_EQ(legacyDatabaseCandidates(c.target), c.candidates); });
+}
+
+TEST(LegacyAdoption, RowsStillInTheLegacyWalAreAdoptedWhole) {
+  testing::TempDataDir dir;
+  testing::FixedClock clock(QStringLiteral("2026-06-01T08:00:00.000Z"));
+  const QString legacyPath = dir.filePath(QStringLiteral("tessavane.db"));
+  // The earlier product still holds its file open, its last rows only in the WAL.
+  auto legacy = testing::openRaw(legacyPath);
+  legacy->exec("PRAGMA journal_mode = WAL; PRAGMA wal_autocheckpoint = 0;");
+  legacy->exec("CREATE TABLE categories (id TEXT PRIMARY KEY, name TEXT NOT NULL)");
+  legacy->exec("CREATE TABLE customers_note (id TEXT PRIMARY KEY)");
+  legacy->exec("PRAGMA wal_checkpoint(TRUNCATE)");
+  legacy->exec(
+      "INSERT INTO categories VALUES ('c1', 'Rings'), ('c2', 'Chains'); INSERT INTO customers_note "
+      "VALUES ('n1');");
+  {
+    // The main file alone does not have them: a byte copy would lose them.
+    ASSERT_TRUE(QFile::copy(legacyPath, dir.filePath(QStringLiteral("main_only.db"))));
+    auto mainOnly = testing::openRaw(dir.filePath(QStringLiteral("main_only.db")));
+    ASSERT_EQ(queryInt(*mainOnly, "SELECT COUNT(*) FROM categories"), 0);
+  }
+
+  const QString path = dir.filePath(QStringLiteral("velmorant.db"));
+  SqliteLocalStore store(path);
+  SQLite::Database& db = store.connection();
+  EXPECT_EQ(queryRows(db, "SELECT scoped_key, name FROM scoped_categories ORDER BY scoped_key"),
+            (std::vector<TextRow>{{"::::::::c1", "Rings"}, {"::::::::c2", "Chains"}}));
+  EXPECT_EQ(queryInt(db, "SELECT COUNT(*) FROM customers_note"), 1);
+  EXPECT_EQ(queryText(db, "SELECT backup_status FROM schema_migration_events"), "created");
+  // The legacy file stays where it was, untouched, and no partial file is left.
+  EXPECT_EQ(queryInt(*legacy, "SELECT COUNT(*) FROM categories"), 2);
+  EXPECT_FALSE(QFileInfo::exists(path + QStringLiteral(".partial")));
+}
+
+TEST(LegacyAdoption, LegacyFileUnderTessavaneFolderIsFoundAndExistingDatabaseWins) {
+  testing::TempDataDir dir;
+  testing::FixedClock clock(QStringLiteral("2026-06-01T08:00:00.000Z"));
+  const QString legacyPath = dir.filePath(QStringLiteral("Tessavane/data/tessavane.db"));
+  dir.makeDir(QStringLiteral("Tessavane/data"));
+  testing::openRaw(legacyPath)->exec("CREATE TABLE legacy_marker (id TEXT PRIMARY KEY)");
+
+  const QString path = dir.filePath(QStringLiteral("Velmorant/data/velmorant.db"));
+  {
+    SqliteLocalStore store(path);
+    EXPECT_TRUE(store.connection().tableExists("legacy_marker"));
+  }
+  // A velmorant.db that exists is never replaced by a legacy file.
+  testing::openRaw(legacyPath)->exec("CREATE TABLE second_marker (id TEXT PRIMARY KEY)");
+  SqliteLocalStore store(path);
+  EXPECT_FALSE(store.connection().tableExists("second_marker"));
+}
+
+TEST(LegacyAdoption, TargetNamedLikeTheLegacyFileStartsFresh) {
+  testing::TempDataDir dir;
+  SqliteLocalStore store(dir.filePath(QStringLiteral("tessavane.db")));
+  EXPECT_EQ(queryInt(store.connection(), "PRAGMA user_version"), 23);
+}
+
+TEST(LegacyAdoption, FailedAdoptionLeavesNoDatabaseAndNamesTheLegacyFile) {
+  testing::TempDataDir dir;
+  const QString legacyPath = dir.writeFile(QStringLiteral("tessavane.db"), QByteArray(8192, 'x'));
+  const QString path = dir.filePath(QStringLiteral("velmorant.db"));
+  for (int attempt = 1; attempt <= 2; ++attempt) {
+    SCOPED_TRACE(attempt);
+    try {
+      SqliteLocalStore store(path);
+      FAIL() << "an unreadable legacy file was adopted";
+    } catch (const StateError& error) {
+      EXPECT_TRUE(error.message().contains(legacyPath)) << error.what();
+    }
+    EXPECT_EQ(testing::filesIn(dir.path()), QStringList{QStringLiteral("tessavane.db")});
+  }
+  EXPECT_EQ(dir.readFile(QStringLiteral("tessavane.db")), QByteArray(8192, 'x'));
+}
+
+TEST(StoreLifetime, DisposedStoreRefusesEveryOperation) {
+  testing::TempDataDir dir;
+  SqliteLocalStore store(dir.filePath(QStringLiteral("velmorant.db")));
+  PosRepository repository(store);
+  store.checkpoint();
+  store.dispose();
+  store.dispose();  // a second call does nothing
+  EXPECT_TRUE(store.isDisposed());
+  EXPECT_EQ(store.databasePath(), dir.filePath(QStringLiteral("velmorant.db")));
+  const auto nothing = [] {};
+  EXPECT_THROW(store.connection(), StateError);
+  EXPECT_THROW(store.checkpoint(), StateError);
+  EXPECT_THROW(store.runInImmediateTransaction(nothing), StateError);
+  EXPECT_THROW(store.runInOwnImmediateTransaction(nothing), StateError);
+  EXPECT_THROW(store.runInImmediateTransactionOrJoin(nothing), StateError);
+  EXPECT_THROW(store.runWithGuardedDelete(nothing), StateError);
+  EXPECT_THROW(repository.runInImmediateTransaction(nothing), StateError);
+  EXPECT_EQ(store.transactionDepth(), 0);
+}
+
+}  // namespace
+}  // namespace velmorant

@@ -1,0 +1,137 @@
+#include "store_test_support.h"
+
+#include <SQLiteCpp/Statement.h>
+#include <QDir>
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace velmorant::testing {
+
+std::unique_ptr<SQLite::Database> openRaw(const QString& path) {
+  return std::make_unique<SQLite::Database>(path.toStdString(),
+                                            SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+}
+
+std::vector<TextRow> queryRows(SQLite::Database& db, const std::string& sql) {
+  std::vector<TextRow> rows;
+  SQLite::Statement query(db, sql);
+  while (query.executeStep()) {
+    TextRow row;
+    for (int i = 0; i < query.getColumnCount(); ++i) {
+      const SQLite::Column column = query.getColumn(i);
+      row.push_back(column.isNull() ? std::nullopt
+                                    : std::optional<std::string>(column.getString()));
+    }
+    rows.push_back(std::move(row));
+  }
+  return rows;
+}
+
+std::optional<std::string> queryText(SQLite::Database& db, const std::string& sql) {
+  const auto rows = queryRows(db, sql);
+  if (rows.empty() || rows.front().empty()) return std::nullopt;
+  return rows.front().front();
+}
+
+long long queryInt(SQLite::Database& db, const std::string& sql) {
+  return std::stoll(queryText(db, sql).value_or("0"));
+}
+
+std::vector<std::string> tableNames(SQLite::Database& db) {
+  std::vector<std::string> names;
+  for (const auto& row : queryRows(db,
+                                   "SELECT name FROM sqlite_master WHERE type = 'table' AND name "
+                                   "NOT LIKE 'sqlite_%' ORDER BY name")) {
+    names.push_back(*row[0]);
+  }
+  return names;
+}
+
+std::vector<std::string> columnDescriptions(SQLite::Database& db, const std::string& table) {
+  std::vector<std::string> columns;
+  SQLite::Statement info(
+      db, "SELECT name, type, \"notnull\", dflt_value, pk FROM pragma_table_info(?) ORDER BY cid");
+  info.bind(1, table);
+  while (info.executeStep()) {
+    std::string text = info.getColumn(0).getString() + " " + info.getColumn(1).getString();
+    if (info.getColumn(4).getInt() != 0) text += " PRIMARY KEY";
+    if (info.getColumn(2).getInt() != 0) text += " NOT NULL";
+    if (!info.getColumn(3).isNull()) text += " DEFAULT " + info.getColumn(3).getString();
+    columns.push_back(text);
+  }
+  return columns;
+}
+
+std::vector<std::string> indexDescriptions(SQLite::Database& db, const std::string& table) {
+  std::vector<std::string> indexes;
+  SQLite::Statement list(db, "SELECT name, \"unique\", origin, partial FROM pragma_index_list(?)");
+  list.bind(1, table);
+  while (list.executeStep()) {
+    const std::string name = list.getColumn(0).getString();
+    const bool unique = list.getColumn(1).getInt() != 0;
+    const std::string origin = list.getColumn(2).getString();
+    if (origin == "pk") continue;
+    std::vector<std::string> keys;
+    SQLite::Statement xinfo(
+        db, "SELECT name, \"desc\", coll FROM pragma_index_xinfo(?) WHERE key = 1 ORDER BY seqno");
+    xinfo.bind(1, name);
+    while (xinfo.executeStep()) {
+      std::string key = xinfo.getColumn(0).getString();
+      if (xinfo.getColumn(2).getString() != "BINARY")
+        key += " COLLATE " + xinfo.getColumn(2).getString();
+      if (xinfo.getColumn(1).getInt() != 0) key += " DESC";
+      keys.push_back(key);
+    }
+    std::string joined;
+    for (const auto& key : keys) joined += (joined.empty() ? "" : ", ") + key;
+    if (origin == "u") {
+      indexes.push_back("UNIQUE CONSTRAINT(" + joined + ")");
+    } else {
+      indexes.push_back(std::string(unique ? "UNIQUE " : "") + name + "(" + joined + ")" +
+                        (list.getColumn(3).getInt() != 0 ? " WHERE" : ""));
+    }
+  }
+  std::sort(indexes.begin(), indexes.end());
+  return indexes;
+}
+
+std::vector<std::string> expectedIndexesOf(const std::string& table) {
+  std::vector<std::string> indexes;
+  for (const auto& entry : expectedIndexes()) {
+    if (table == entry.table) indexes.assign(entry.indexes.begin(), entry.indexes.end());
+  }
+  std::sort(indexes.begin(), indexes.end());
+  return indexes;
+}
+
+const ExpectedTable& expectedTable(const std::string& name) {
+  for (const auto& table : expectedTables()) {
+    if (name == table.name) return table;
+  }
+  throw std::invalid_argument("no expected table " + name);
+}
+
+std::vector<TextRow> schemaDump(SQLite::Database& db) {
+  return queryRows(db, "SELECT type, name, tbl_name, sql FROM sqlite_master ORDER BY type, name");
+}
+
+void createOldTable(SQLite::Database& db, const std::string& table,
+                    const std::set<std::string>& omitted, const std::string& tableConstraint) {
+  std::string sql = "CREATE TABLE " + table + " (";
+  bool first = true;
+  for (const char* column : expectedTable(table).columns) {
+    const std::string definition(column);
+    if (omitted.count(definition.substr(0, definition.find(' '))) != 0) continue;
+    sql += (first ? "" : ", ") + definition;
+    first = false;
+  }
+  if (!tableConstraint.empty()) sql += ", " + tableConstraint;
+  db.exec(sql + ")");
+}
+
+QStringList filesIn(const QString& folder) {
+  return QDir(folder).entryList(QDir::Files, QDir::Name);
+}
+
+}  // namespace velmorant::testing

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "expected_schema.h"
+
+#include <SQLiteCpp/Database.h>
+#include <QString>
+
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace velmorant::testing {
+
+// A plain connection of the test's own (fixtures and read-backs).
+std::unique_ptr<SQLite::Database> openRaw(const QString& path);
+
+// Every row of a query, each value as text (absent for NULL).
+using TextRow = std::vector<std::optional<std::string>>;
+std::vector<TextRow> queryRows(SQLite::Database& db, const std::string& sql);
+std::optional<std::string> queryText(SQLite::Database& db, const std::string& sql);
+long long queryInt(SQLite::Database& db, const std::string& sql);
+
+std::vector<std::string> tableNames(SQLite::Database& db);
+// PRAGMA table_info of a table in the form of ExpectedTable::columns.
+std::vector<std::string> columnDescriptions(SQLite::Database& db, const std::string& table);
+// PRAGMA index_list / index_xinfo of a table in the form of ExpectedIndexes, sorted.
+std::vector<std::string> indexDescriptions(SQLite::Database& db, const std::string& table);
+std::vector<std::string> expectedIndexesOf(const std::string& table);  // sorted
+const ExpectedTable& expectedTable(const std::string& name);
+// Everything in sqlite_master, for "nothing changed" comparisons.
+std::vector<TextRow> schemaDump(SQLite::Database& db);
+
+// Creates `table` as an earlier version had it: the current layout without
+// the `omitted` columns, plus an optional table constraint.
+void createOldTable(SQLite::Database& db, const std::string& table,
+                    const std::set<std::string>& omitted, const std::string& tableConstraint = {});
+
+// Files in a folder (names), sorted.
+QStringList filesIn(const QString& folder);
+
+}  // namespace velmorant::testing
