@@ -1,0 +1,316 @@
+#include "gold_domain/audit/gold_audit_intent_rules.h"
+#include "gold_domain/permissions/gold_permission_rules.h"
+
+#include "core_domain/errors.h"
+#include "support/table_cases.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace velmorant {
+namespace {
+
+using testing::forEachCase;
+using Op = GoldProtectedOperation;
+
+QString stateErrorOf(const std::function<void()>& call) {
+  try {
+    call();
+  } catch (const StateError& error) {
+    return error.message();
+  } catch (const std::exception& error) {
+    ADD_FAILURE() << "expected a StateError, got: " << error.what();
+    return {};
+  }
+  ADD_FAILURE() << "expected a StateError, nothing was raised";
+  return {};
+}
+
+GoldPermissionContext contextFor(Op operation) {
+  return GoldPermissionContext{
+      .operation = operation,
+      .tenantId = "t1",
+      .branchId = "b1",
+      .reason = QString("customer lost the receipt"),
+      .approvedByUserId = QString("manager-2"),
+      .targetRecordId = "buy-7",
+      .businessDateText = "2024-03-05T14:20:00Z",
+      .requestedAtText = "2024-03-05T14:20:00.000Z",
+  };
+}
+
+GoldPermissionDecision decisionFor(Op operation,
+                                   const std::function<void(GoldPermissionContext&)>& change = {}) {
+  GoldPermissionContext context = contextFor(operation);
+  if (change) change(context);
+  const GoldPermissionRequirement requirement = GoldPermissionRules::requirementFor(operation);
+  const GoldPermissionSubject subject{
+      .actorUserId = "cashier-1",
+      .roleCode = "store_manager",
+      .permissionCodes =
+          QSet<QString>(requirement.permissionCodes.begin(), requirement.permissionCodes.end()),
+      .tenantId = "t1",
+      .branchId = "b1",
+      .isActive = true,
+  };
+  return GoldPermissionRules::evaluate(context, subject);
+}
+
+GoldAuditIntent reprint(const GoldPermissionDecision& decision, const QString& payloadHash = "h-1",
+                        const QString& requestedAt = "2024-03-06T09:00:00.000Z",
+                        const QString& target = "buy-7") {
+  return GoldAuditIntentRules::emitForReceiptReprint(payloadHash, decision, requestedAt, target);
+}
+
+TEST(GoldAuditIntentRules, ReceiptReprintIntentAndItsContractMap) {
+  const GoldPermissionDecision decision = decisionFor(Op::reprintReceipt);
+  ASSERT_FALSE(decision.denied());
+  const GoldAuditIntent intent = reprint(decision);
+
+  EXPECT_EQ(intent.auditIntentId(),
+            "V3G02:reprintReceipt:receiptReprintRequested:cashier-1:receiptReprint:buy-7:h-1");
+  EXPECT_EQ(intent.action(), GoldAuditIntentAction::receiptReprintRequested);
+  EXPECT_EQ(intent.permissionDecision(), decision);
+  EXPECT_TRUE(intent.allowedPermissionDecision());
+  EXPECT_TRUE(intent.permissionRequiresAuditIntent());
+  // The business date comes from the decision's context; the requested-at
+  // text is the reprint's own.
+  EXPECT_EQ(intent.source(), (GoldAuditIntentSource{
+                                 .targetKind = GoldAuditIntentTargetKind::receiptReprint,
+                                 .targetRecordId = "buy-7",
+                                 .contractTable = "gold_receipt_reprint_requests",
+                                 .legacyTable = "VB6_report_or_receipt_surface",
+                                 .sourceForm = "Phase3IReportReceiptSurface",
+                                 .sourceProcedure = "Reprint",
+                                 .businessDateText = "2024-03-05",
+                                 .requestedAtText = "2024-03-06T09:00:00.000Z",
+                                 .payloadHashText = "h-1",
+                                 .expectedSideEffectSurfaces = {"reprint_audit_only"},
+                             }));
+
+  EXPECT_EQ(
+      json::encode(intent.toContractMap()),
+      "{\"contract_id\":\"V3G-02_AUDIT_INTENT_RULES_CONTRACT\","
+      "\"policy\":\"EMIT_AUDIT_INTENT_BEFORE_VELMORANT_DOMAIN_MATERIALIZATION\","
+      "\"intent_id\":\"V3G02:reprintReceipt:receiptReprintRequested:cashier-1:receiptReprint:"
+      "buy-7:h-1\","
+      "\"operation\":\"reprintReceipt\",\"action\":\"receiptReprintRequested\","
+      "\"target_kind\":\"receiptReprint\",\"target_record_id\":\"buy-7\","
+      "\"tenant_id\":\"t1\",\"branch_id\":\"b1\",\"actor_user_id\":\"cashier-1\","
+      "\"role_code\":\"store_manager\",\"reason\":\"customer lost the receipt\","
+      "\"approved_by_user_id\":\"manager-2\",\"business_date_text\":\"2024-03-05\","
+      "\"requested_at_text\":\"2024-03-06T09:00:00.000Z\","
+      "\"source_form\":\"Phase3IReportReceiptSurface\",\"source_procedure\":\"Reprint\","
+      "\"contract_table\":\"gold_receipt_reprint_requests\","
+      "\"legacy_table\":\"VB6_report_or_receipt_surface\",\"legacy_source_code\":null,"
+      "\"legacy_reference_no\":null,\"payload_hash_text\":\"h-1\","
+      "\"expected_side_effect_surfaces\":[\"reprint_audit_only\"],"
+      "\"permission_decision_kind\":\"allowed\",\"permission_requires_audit_intent\":true,"
+      "\"allowed_permission_decision\":true,\"creates_live_audit_row\":false,"
+      "\"creates_live_posting\":false,\"mutates_domain_state\":false,"
+      "\"mutates_users_or_roles\":false,\"changes_schema\":false,"
+      "\"production_release_authorized\":false,"
+      "\"runtime_scope\":\"pure domain audit-intent contract only; no audit persistence, schema "
+      "migration, RBAC mutation, repository write, ledger posting, stock posting, cash "
+      "drawer/session mutation, sync, UI, receipt/report rendering, printer, installer, "
+      "deployment or production release\","
+      "\"next_required_contract\":\"V3G-03_PERMISSION_BOUNDARY_TESTS_REQUIRED\"}");
+}
+
+TEST(GoldAuditIntentRules, ContractMapWritesAbsentContextValuesAndLegacyFieldsAsNullOrGiven) {
+  // A buy needs no reason or approver; a source with legacy fields.
+  const GoldPermissionDecision decision = decisionFor(Op::buyGold, [](GoldPermissionContext& c) {
+    c.reason.reset();
+    c.approvedByUserId.reset();
+  });
+  ASSERT_FALSE(decision.denied());
+  const GoldAuditIntent intent = GoldAuditIntentRules::emitFromSource(
+      GoldAuditIntentAction::buyGoldPrepared, Op::buyGold, decision,
+      GoldAuditIntentSource{
+          .targetKind = GoldAuditIntentTargetKind::buyingTransaction,
+          .targetRecordId = "buy-7",
+          .contractTable = "gold_buying_transactions",
+          .legacyTable = "CustomerGold",
+          .sourceForm = "frmCustomersGold.frm",
+          .sourceProcedure = "SaveMe",
+          .businessDateText = "2024-03-05",
+          .requestedAtText = "2024-03-05 10:00",
+          .payloadHashText = "h-9",
+          .expectedSideEffectSurfaces = {"buying_transaction_contract", "cash_out_candidate"},
+          .legacySourceCode = 3,
+          .legacyReferenceNo = QString("R-100"),
+      });
+  const JsonMap map = intent.toContractMap();
+  EXPECT_TRUE(map["reason"].is_null());
+  EXPECT_TRUE(map["approved_by_user_id"].is_null());
+  EXPECT_EQ(map["legacy_source_code"], 3);
+  EXPECT_EQ(map["legacy_reference_no"], "R-100");
+  EXPECT_EQ(json::encode(map["expected_side_effect_surfaces"]),
+            "[\"buying_transaction_contract\",\"cash_out_candidate\"]");
+  EXPECT_EQ(map["operation"], "buyGold");
+  EXPECT_EQ(map["action"], "buyGoldPrepared");
+  EXPECT_EQ(map["target_kind"], "buyingTransaction");
+  EXPECT_EQ(map.size(), 34u);
+}
+
+TEST(GoldAuditIntentRules, BusinessDateDerivation) {
+  struct Case {
+    QString text;
+    std::optional<QString> date;
+  };
+  forEachCase<Case>(
+      {
+          {"2024-03-05T14:20:00Z", "2024-03-05"},
+          {"2024-03-05", "2024-03-05"},
+          {"  2024-03-05\t", "2024-03-05"},
+          {" 2024-03-05 10:00:00", "2024-03-05"},
+          {"2024-13-45", "2024-13-45"},  // the shape only, not the calendar
+          {"05/03/2024", std::nullopt},
+          {"2024-3-5 10:00", std::nullopt},
+          {"2024-03-5", std::nullopt},
+          {"", std::nullopt},
+          {"   ", std::nullopt},
+      },
+      [](const Case& c) {
+        SCOPED_TRACE(c.text.toStdString());
+        if (c.date) {
+          EXPECT_EQ(GoldAuditIntentRules::deriveBusinessDateText(c.text), *c.date);
+        } else {
+          EXPECT_EQ(stateErrorOf([&] { GoldAuditIntentRules::deriveBusinessDateText(c.text); }),
+                    "V3G-02 cannot derive YYYY-MM-DD business date from " + c.text + ".");
+        }
+      });
+}
+
+TEST(GoldAuditIntentRules, ReprintRefusalsInOrder) {
+  struct Case {
+    QString name;
+    GoldPermissionDecision decision;
+    QString payloadHash;
+    QString requestedAt;
+    QString target;
+    QString message;
+  };
+  const GoldPermissionDecision allowed = decisionFor(Op::reprintReceipt);
+  const GoldPermissionDecision noReason =
+      decisionFor(Op::reprintReceipt, [](GoldPermissionContext& c) { c.reason = " "; });
+  const GoldPermissionDecision deniedBadDate = decisionFor(Op::reprintReceipt, [](auto& c) {
+    c.reason.reset();
+    c.businessDateText = " 05/03/2024";
+  });
+  const GoldPermissionDecision exportDecision = decisionFor(Op::exportReports);
+  forEachCase<Case>(
+      {
+          {"the date is derived before anything else", deniedBadDate, "", "", "",
+           "V3G-02 cannot derive YYYY-MM-DD business date from  05/03/2024."},
+          {"denied decision", noReason, "", "", "",
+           "V3G-02 cannot emit audit intent for denied permission decision "
+           "deniedReasonRequired."},
+          {"decision for another operation", exportDecision, "", "", "",
+           "V3G-02 expected permission operation GoldProtectedOperation.reprintReceipt but "
+           "received GoldProtectedOperation.exportReports."},
+          {"blank target", allowed, "", "", "  ",
+           "V3G-02 audit intent field targetRecordId is required."},
+          {"blank requested-at", allowed, "", "\t", "buy-7",
+           "V3G-02 audit intent field requestedAtText is required."},
+          {"blank payload hash", allowed, " ", "2024-03-06T09:00:00.000Z", "buy-7",
+           "V3G-02 audit intent field payloadHashText is required."},
+      },
+      [](const Case& c) {
+        SCOPED_TRACE(c.name.toStdString());
+        EXPECT_EQ(
+            stateErrorOf([&] { reprint(c.decision, c.payloadHash, c.requestedAt, c.target); }),
+            c.message);
+      });
+}
+
+TEST(GoldAuditIntentRules, SourceChecksRefuseInOrder) {
+  // Each fault is added on top of all the later ones.
+  struct Fault {
+    QString message;
+    std::function<void(GoldAuditIntentSource&)> apply;
+  };
+  const auto field = [](const char* name) {
+    return "V3G-02 audit intent field " + QString::fromUtf8(name) + " is required.";
+  };
+  const std::vector<Fault> faults{
+      {field("targetRecordId"), [](auto& s) { s.targetRecordId = "   "; }},
+      {field("contractTable"), [](auto& s) { s.contractTable = ""; }},
+      {field("legacyTable"), [](auto& s) { s.legacyTable = " "; }},
+      {field("sourceForm"), [](auto& s) { s.sourceForm = ""; }},
+      {field("sourceProcedure"), [](auto& s) { s.sourceProcedure = "\n"; }},
+      {field("businessDateText"), [](auto& s) { s.businessDateText = " "; }},
+      {field("requestedAtText"), [](auto& s) { s.requestedAtText = ""; }},
+      {field("payloadHashText"), [](auto& s) { s.payloadHashText = " "; }},
+      {"V3G-02 businessDateText must be YYYY-MM-DD.",
+       [](auto& s) { s.businessDateText = " 2024-03-05"; }},
+      {"V3G-02 requires at least one expected side-effect surface label.",
+       [](auto& s) { s.expectedSideEffectSurfaces.clear(); }},
+  };
+  const GoldPermissionDecision decision = decisionFor(Op::reprintReceipt);
+  GoldAuditIntentSource source = reprint(decision).source();
+  ASSERT_NO_THROW(GoldAuditIntentRules::emitFromSource(
+      GoldAuditIntentAction::receiptReprintRequested, Op::reprintReceipt, decision, source));
+  for (auto fault = faults.rbegin(); fault != faults.rend(); ++fault) {
+    SCOPED_TRACE(fault->message.toStdString());
+    fault->apply(source);
+    EXPECT_EQ(stateErrorOf([&] {
+                GoldAuditIntentRules::emitFromSource(GoldAuditIntentAction::receiptReprintRequested,
+                                                     Op::reprintReceipt, decision, source);
+              }),
+              fault->message);
+  }
+}
+
+TEST(GoldAuditIntentRules, PaymentDecisionForAnotherOperationNamesBoth) {
+  const GoldPermissionDecision sellDecision = decisionFor(Op::sellGold);
+  ASSERT_FALSE(sellDecision.denied());
+  GoldAuditIntentSource source = reprint(decisionFor(Op::reprintReceipt)).source();
+  source.targetKind = GoldAuditIntentTargetKind::accountMovement;
+  EXPECT_EQ(stateErrorOf([&] {
+              GoldAuditIntentRules::emitFromSource(GoldAuditIntentAction::accountMovementPrepared,
+                                                   Op::editFinancialRecord, sellDecision, source);
+            }),
+            "V3G-02 expected permission operation GoldProtectedOperation.editFinancialRecord but "
+            "received GoldProtectedOperation.sellGold.");
+}
+
+TEST(GoldAuditIntentRules, IntentIdIsStableAndFollowsThePayloadHash) {
+  const GoldPermissionDecision decision = decisionFor(Op::reprintReceipt);
+  const GoldAuditIntent first = reprint(decision, "h-1");
+  EXPECT_EQ(reprint(decision, "h-1"), first);
+  // Another request time leaves the id as it is; another payload does not.
+  EXPECT_EQ(reprint(decision, "h-1", "2024-03-07T10:00:00.000Z").auditIntentId(),
+            first.auditIntentId());
+  EXPECT_EQ(reprint(decision, "h-2").auditIntentId(),
+            "V3G02:reprintReceipt:receiptReprintRequested:cashier-1:receiptReprint:buy-7:h-2");
+}
+
+TEST(GoldAuditIntentRules, EnumNames) {
+  using Action = GoldAuditIntentAction;
+  using Target = GoldAuditIntentTargetKind;
+  const std::vector<std::pair<Action, QString>> actions{
+      {Action::buyGoldPrepared, "buyGoldPrepared"},
+      {Action::sellGoldPrepared, "sellGoldPrepared"},
+      {Action::accountMovementPrepared, "accountMovementPrepared"},
+      {Action::expensePrepared, "expensePrepared"},
+      {Action::capitalMovementPrepared, "capitalMovementPrepared"},
+      {Action::receiptReprintRequested, "receiptReprintRequested"},
+  };
+  for (const auto& [action, name] : actions) EXPECT_EQ(goldAuditIntentActionName(action), name);
+  const std::vector<std::pair<Target, QString>> targets{
+      {Target::buyingTransaction, "buyingTransaction"},
+      {Target::sellingTransaction, "sellingTransaction"},
+      {Target::accountMovement, "accountMovement"},
+      {Target::expense, "expense"},
+      {Target::capitalMovement, "capitalMovement"},
+      {Target::receiptReprint, "receiptReprint"},
+  };
+  for (const auto& [target, name] : targets) EXPECT_EQ(goldAuditIntentTargetKindName(target), name);
+}
+
+}  // namespace
+}  // namespace velmorant
