@@ -1,10 +1,20 @@
 #pragma once
 
+#include "data_local/sync_scope_filter.h"
+
+#include <cstdint>
 #include <functional>
+#include <vector>
 
 namespace velmorant {
 
 class SqliteLocalStore;
+
+// Sync queue records
+class SyncTask;
+struct LocalCloudIdentityMapping;
+struct ResolvedSyncTaskRecord;
+struct SyncedSyncTaskRecord;
 
 // The facade through which the controller and the services reach the store.
 // It holds no state of its own: every operation forwards to the store
@@ -17,6 +27,13 @@ class PosRepository {
   SqliteLocalStore& store() const { return *m_store; }
 
   void runInImmediateTransaction(const std::function<void()>& action) const;
+
+  // Sync queue and archives (sync_queue_store.cpp, sync_finalisation_store.cpp)
+  std::vector<SyncTask> listSyncTasks(const SyncScopeFilter& scope = {}) const;
+  std::int64_t backfillCloudSyncMetadata(const LocalCloudIdentityMapping& mapping) const;
+  std::vector<SyncedSyncTaskRecord> listSyncedSyncTasks(const SyncScopeFilter& scope = {}) const;
+  std::vector<ResolvedSyncTaskRecord> listResolvedSyncTasks(
+      const SyncScopeFilter& scope = {}) const;
 
  private:
   SqliteLocalStore* m_store;

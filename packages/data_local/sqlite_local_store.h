@@ -1,16 +1,27 @@
 #pragma once
 
+#include "data_local/sync_scope_filter.h"
+
 #include <QString>
 
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <vector>
 
 namespace SQLite {
 class Database;
 }
 
 namespace velmorant {
+
+// Sync queue records
+class SyncTask;
+class UtcDateTime;
+struct LocalCloudIdentityMapping;
+struct ResolvedSyncTaskRecord;
+struct SyncedSyncTaskRecord;
 
 // The shop's one local database: one SQLite file and one connection, used
 // synchronously from the UI thread for the life of the application
@@ -65,6 +76,68 @@ class SqliteLocalStore {
 
   // Runs `action` with the guarded-delete depth raised by one.
   void runWithGuardedDelete(const std::function<void()>& action);
+
+  // Sync queue, its finalisation and archives (sync_queue_store.cpp,
+  // sync_finalisation_store.cpp). None of the queue operations opens a
+  // transaction: inside the caller's transaction they are part of it.
+
+  // Inserts the task's row; an id that is already queued leaves its row as it is.
+  void enqueue(const SyncTask& task);
+  // Rewrites every other column of the row with the task's id; no row, no write.
+  void updateTask(const SyncTask& task);
+  // The queued tasks of the scope (a NULL branch or device passes a given
+  // one), by sequence number (absent first), then creation time text.
+  std::vector<SyncTask> getAllSyncTasks(const SyncScopeFilter& scope = {});
+  // Of those, the tasks that may be pushed now: not under manager review, and
+  // pending, syncing, or failed with no next attempt time or one not after now.
+  std::vector<SyncTask> getRetryableTasks(const SyncScopeFilter& scope = {});
+  // The queued tasks of one record, of every state; a NULL branch never
+  // passes a given branch, a NULL device passes a given device.
+  std::vector<SyncTask> getLiveSyncTasksForEntity(const SyncEntityFilter& filter);
+  // One more than the highest sequence number of the queue and both archives.
+  std::int64_t nextSyncSequenceNumber();
+  // Sets the mapping's four cloud ids on every queued task of its local scope
+  // that lacks them or has others; the number of tasks rewritten (0 when the
+  // mapping lacks a cloud id).
+  std::int64_t backfillCloudSyncMetadata(const LocalCloudIdentityMapping& mapping);
+  // Deletes the queued task; refused with a StateError outside the guarded
+  // delete of a finalisation.
+  void removeTask(const QString& taskId);
+
+  // Stores the backend's acknowledgement of a task (one row per task and
+  // receipt id; a second call updates it). StateError for a blank receipt id,
+  // a task without idempotency key or a status outside 200 to 299.
+  void recordSyncAcknowledgement(const SyncTask& task, const QString& remoteReceiptId,
+                                 UtcDateTime remoteSyncedAt,
+                                 const std::optional<QString>& responseBody, int transportStatus);
+  bool hasMatchingSyncAcknowledgement(const SyncTask& task, const QString& remoteReceiptId,
+                                      UtcDateTime remoteSyncedAt);
+  // Moves an acknowledged task into the synced archive, stamps its sale and
+  // deletes the queued row, all in one immediate transaction of its own; any
+  // failed check rolls everything back and raises a StateError.
+  void finalizeSuccessfulSyncTask(const SyncTask& task, const QString& syncReceiptId,
+                                  UtcDateTime syncedAt, const std::optional<QString>& responseBody);
+  // Moves a task into the resolved archive and deletes the queued row in one
+  // immediate transaction of its own.
+  void finalizeResolvedSyncTask(const ResolvedSyncTaskRecord& record);
+  // The same inside the transaction of runInImmediateTransaction; refused
+  // when none is open.
+  void finalizeResolvedSyncTaskInCurrentTransaction(const ResolvedSyncTaskRecord& record);
+  // The same inside a transaction the caller opened itself; `label` names the
+  // caller in the delete check's message.
+  void finalizeResolvedSyncTaskWithoutOpeningTransaction(const QString& label,
+                                                         const ResolvedSyncTaskRecord& record);
+  // Write an archive row (an existing row of the same key is kept) and check
+  // that the stored row equals the record.
+  void archiveSyncedSyncTask(const SyncedSyncTaskRecord& record);
+  void archiveResolvedSyncTask(const ResolvedSyncTaskRecord& record);
+  // Sets `synced_at` of the sale within each given scope value.
+  void markSaleSynced(const QString& saleId, UtcDateTime syncedAt,
+                      const SyncScopeFilter& scope = {});
+  // The archives of the scope (a NULL branch passes a given branch, a NULL
+  // device does not), newest first.
+  std::vector<SyncedSyncTaskRecord> getSyncedSyncTasks(const SyncScopeFilter& scope = {});
+  std::vector<ResolvedSyncTaskRecord> getResolvedSyncTasks(const SyncScopeFilter& scope = {});
 
  private:
   struct PreparedPath {
