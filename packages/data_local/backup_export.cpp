@@ -20,6 +20,7 @@
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
+#include <sqlite3.h>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -151,9 +152,9 @@ struct StoreIdentity {
 std::optional<StoreIdentity> readStoreIdentity(SQLite::Database& db, const char* sql) {
   SQLite::Statement query(db, sql);
   if (!query.executeStep()) return std::nullopt;
-  return StoreIdentity{optionalColumnText(query.getColumn(0)), optionalColumnText(query.getColumn(1)),
-                       optionalColumnText(query.getColumn(2)),
-                       optionalColumnText(query.getColumn(3))};
+  return StoreIdentity{
+      optionalColumnText(query.getColumn(0)), optionalColumnText(query.getColumn(1)),
+      optionalColumnText(query.getColumn(2)), optionalColumnText(query.getColumn(3))};
 }
 
 // The first `stores` row by id.
@@ -273,11 +274,10 @@ std::int64_t sanitizeSyncTasks(SQLite::Database& copy) {
     while (page.executeStep()) {
       const SQLite::Column payload = page.getColumn(1);
       const SQLite::Column deviceId = page.getColumn(2);
-      rows.push_back(TaskRow{page.getColumn(0).getInt64(),
-                             payload.isNull() ? std::nullopt
-                                              : std::optional<std::string>(payload.getString()),
-                             deviceId.isNull() ? std::nullopt
-                                               : std::optional<std::string>(deviceId.getString())});
+      rows.push_back(TaskRow{
+          page.getColumn(0).getInt64(),
+          payload.isNull() ? std::nullopt : std::optional<std::string>(payload.getString()),
+          deviceId.isNull() ? std::nullopt : std::optional<std::string>(deviceId.getString())});
     }
     if (rows.empty()) break;
     for (const TaskRow& row : rows) {
@@ -490,9 +490,16 @@ BackupExportResult SqliteLocalStore::exportBackupWithReport(const QString& folde
   // No checkpoint is needed first: the online copy reads the write-ahead log
   // too, and a checkpoint would only wait on other readers.
   SQLite::Database& live = connection();
+  // A copy taken through this connection inside an open transaction could
+  // hold changes that are later rolled back.
+  if (sqlite3_get_autocommit(live.getHandle()) == 0) {
+    throw StateError(
+        QStringLiteral("A backup cannot be exported while a database transaction is open."));
+  }
   ensureFolder(folderPath);
-  const QString backupPath = QDir(folderPath).filePath(QStringLiteral("velmorant_backup_") +
-                                                       fileNameTime() + QStringLiteral(".db"));
+  const QString backupPath =
+      QDir(folderPath)
+          .filePath(QStringLiteral("velmorant_backup_") + fileNameTime() + QStringLiteral(".db"));
   if (!QFileInfo::exists(m_databasePath)) throw StateError(kDatabaseFileNotFound + m_databasePath);
   requireFreeBackupPath(backupPath);
 
@@ -521,8 +528,9 @@ QString SqliteLocalStore::createPreUpdateBackup(const QString& databasePath,
   if (!QFileInfo::exists(databasePath)) throw StateError(kDatabaseFileNotFound + databasePath);
   ensureFolder(folderPath);
   const QString backupPath =
-      QDir(folderPath).filePath(QStringLiteral("pre_update_") + preUpdateLabel(reason) +
-                                QStringLiteral("_") + fileNameTime() + QStringLiteral(".db"));
+      QDir(folderPath)
+          .filePath(QStringLiteral("pre_update_") + preUpdateLabel(reason) + QStringLiteral("_") +
+                    fileNameTime() + QStringLiteral(".db"));
   requireFreeBackupPath(backupPath);
 
   return withWorkingCopy(backupPath, [&](const QString& workingPath) {

@@ -93,7 +93,8 @@ BackupTableRowCounts readRowCounts(const JsonMap& map, const char* key) {
 }  // namespace
 
 BackupManifest BackupManifest::fromMap(const JsonMap& map) {
-  if (!map.is_object()) throw FormatError(QStringLiteral("A backup manifest must be a JSON object."));
+  if (!map.is_object())
+    throw FormatError(QStringLiteral("A backup manifest must be a JSON object."));
   BackupManifest manifest;
   manifest.backupFileName = json::requireText(map, "backupFileName");
   manifest.exportedAt = json::requireTime(map, "exportedAt");

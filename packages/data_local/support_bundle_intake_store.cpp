@@ -29,8 +29,9 @@ void bindOptionalText(SQLite::Statement& statement, int index,
 }
 
 [[noreturn]] void failColumn(const char* column, const char* expected) {
-  throw FormatError(QStringLiteral("Expected %1 in column %2 of %3.")
-                        .arg(QLatin1String(expected), QLatin1String(column), QLatin1String(kTable)));
+  throw FormatError(
+      QStringLiteral("Expected %1 in column %2 of %3.")
+          .arg(QLatin1String(expected), QLatin1String(column), QLatin1String(kTable)));
 }
 
 QString requiredText(SQLite::Statement& row, const char* column) {

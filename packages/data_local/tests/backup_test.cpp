@@ -27,7 +27,8 @@ using testing::TextRow;
 QString sha256Of(const QString& path) {
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly)) return {};
-  return QString::fromLatin1(QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256).toHex());
+  return QString::fromLatin1(
+      QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256).toHex());
 }
 
 template <typename Action>
@@ -109,8 +110,7 @@ TEST_F(Backups, ExportWritesASanitisedStandaloneCopyWithItsManifestAndVerifies) 
   // Only the copy and its manifest: no working file, no -wal, -shm or journal.
   EXPECT_EQ(filesIn(folder), (QStringList{name, name + QStringLiteral(".manifest.json")}));
 
-  const QString expectedManifest =
-      QStringLiteral(R"({
+  const QString expectedManifest = QStringLiteral(R"({
   "backupFileName": "%1",
   "exportedAt": "2026-03-05T14:07:09.123456Z",
   "fileSizeBytes": %2,
@@ -159,10 +159,10 @@ TEST_F(Backups, ExportWritesASanitisedStandaloneCopyWithItsManifestAndVerifies) 
     "gold_receipt_report_exceptions": 0
   }
 })")
-          .arg(name)
-          .arg(QFileInfo(result.backupPath).size())
-          .arg(sha256Of(result.backupPath))
-          .arg(metadataRows);
+                                       .arg(name)
+                                       .arg(QFileInfo(result.backupPath).size())
+                                       .arg(sha256Of(result.backupPath))
+                                       .arg(metadataRows);
   EXPECT_EQ(QString::fromUtf8(dir.readFile(result.backupPath + QStringLiteral(".manifest.json"))),
             expectedManifest);
   EXPECT_EQ(SqliteLocalStore::readBackupManifest(result.backupPath), result.manifest);
@@ -176,12 +176,13 @@ TEST_F(Backups, ExportWritesASanitisedStandaloneCopyWithItsManifestAndVerifies) 
   EXPECT_EQ(queryInt(*copy, "SELECT COUNT(*) FROM support_bundle_intake_records"), 0);
   EXPECT_EQ(queryRows(*copy, "SELECT id, device_id FROM stores"),
             (std::vector<TextRow>{{"store-a", std::nullopt}}));
-  EXPECT_EQ(queryRows(*copy,
-                      "SELECT id, payload_json, device_id, requires_manager_review FROM "
-                      "sync_tasks ORDER BY id"),
-            (std::vector<TextRow>{
-                {"t1", R"({"total":12.5,"restoredFromDeviceId":"dev-term"})", std::nullopt, "1"},
-                {"t2", R"({"name":"Ring","restoredFromDeviceId":"dev-term"})", std::nullopt, "1"}}));
+  EXPECT_EQ(
+      queryRows(*copy,
+                "SELECT id, payload_json, device_id, requires_manager_review FROM "
+                "sync_tasks ORDER BY id"),
+      (std::vector<TextRow>{
+          {"t1", R"({"total":12.5,"restoredFromDeviceId":"dev-term"})", std::nullopt, "1"},
+          {"t2", R"({"name":"Ring","restoredFromDeviceId":"dev-term"})", std::nullopt, "1"}}));
   // The live database keeps everything.
   EXPECT_EQ(queryInt(store.connection(), "SELECT COUNT(*) FROM sync_tasks"), 3);
   EXPECT_EQ(queryText(store.connection(), "SELECT device_id FROM stores"), "dev-store");
@@ -209,9 +210,11 @@ TEST_F(Backups, PayloadsAreSanitisedOneByOneAndUnreadableOnesAreHeldAsTheyWere) 
       {"g", "not json {", "dev-row", "not json {", "dev-row"},
       {"h", R"({"deviceId":7})", "dev-row", R"({"deviceId":7})", "dev-row"},
   };
-  for (const Case& c : cases) insertSyncTask(store.connection(), c.id, "sale", c.payload, c.deviceId);
+  for (const Case& c : cases)
+    insertSyncTask(store.connection(), c.id, "sale", c.payload, c.deviceId);
 
-  const BackupExportResult result = store.exportBackupWithReport(dir.filePath(QStringLiteral("out")));
+  const BackupExportResult result =
+      store.exportBackupWithReport(dir.filePath(QStringLiteral("out")));
 
   EXPECT_EQ(result.unsanitizedSyncTaskCount, 3);
   EXPECT_EQ(result.manifest.syncTaskCount, 8);
@@ -243,7 +246,8 @@ TEST_F(Backups, RowsStillInTheWriteAheadLogAreInBothKindsOfCopy) {
     return queryInt(*testing::openRaw(mainOnly), "SELECT COUNT(*) FROM sales");
   };
 
-  const BackupExportResult exported = store.exportBackupWithReport(dir.filePath(QStringLiteral("e")));
+  const BackupExportResult exported =
+      store.exportBackupWithReport(dir.filePath(QStringLiteral("e")));
   ASSERT_EQ(mainFileSales(), 3) << "the sale must still be only in the WAL for this test";
   EXPECT_EQ(exported.manifest.saleCount, 4);
   EXPECT_EQ(queryInt(*testing::openRaw(exported.backupPath),
@@ -290,7 +294,9 @@ TEST_F(Backups, VerificationRejectsEveryMismatchWithItsMessage) {
           {"row count", [](BackupManifest& m) { m.velmorantTableRowCounts[1].second = 3; },
            QStringLiteral("Velmorant backup row count mismatch for gold_customers.")},
           {"count of a table not required",
-           [](BackupManifest& m) { m.velmorantTableRowCounts.emplace_back(QStringLiteral("sales"), 3); },
+           [](BackupManifest& m) {
+             m.velmorantTableRowCounts.emplace_back(QStringLiteral("sales"), 3);
+           },
            QStringLiteral("Velmorant backup row count mismatch for sales.")},
           {"empty table list means the 15",
            [](BackupManifest& m) { m.velmorantRequiredTables.clear(); }, ok},
@@ -298,7 +304,12 @@ TEST_F(Backups, VerificationRejectsEveryMismatchWithItsMessage) {
            QStringLiteral("Backup store identity does not match its manifest.")},
           {"tenant", [](BackupManifest& m) { m.tenantId = QStringLiteral("tenant-2"); },
            QStringLiteral("Backup tenant identity does not match its manifest.")},
-          {"no identity", [](BackupManifest& m) { m.storeId.reset(); m.tenantId.reset(); }, ok},
+          {"no identity",
+           [](BackupManifest& m) {
+             m.storeId.reset();
+             m.tenantId.reset();
+           },
+           ok},
       },
       [&](const Case& c) {
         SCOPED_TRACE(c.name);
@@ -341,7 +352,8 @@ TEST_F(Backups, WithoutAManifestOnlyTheDatabaseAndItsCoverageAreChecked) {
   {
     auto db = testing::openRaw(partial);
     for (const QString& table : backupCoverageTables()) {
-      if (table == QStringLiteral("gold_expenses") || table == QStringLiteral("gold_capital_state")) {
+      if (table == QStringLiteral("gold_expenses") ||
+          table == QStringLiteral("gold_capital_state")) {
         continue;
       }
       db->exec("CREATE TABLE " + table.toStdString() + " (id TEXT)");
@@ -417,8 +429,8 @@ TEST_F(Backups, PreUpdateBackupIsNamedAfterItsReasonAndDescribesTheUnsanitisedCo
        {QStringLiteral(" Stable Channel! "), QStringLiteral("pre_update_stable_channel__")},
        {QStringLiteral("beta-2 (ÜBER)"), QStringLiteral("pre_update_beta-2_ber__")}},
       [&](const Case& c) {
-        const QString folder = dir.filePath(QStringLiteral("pre_update_app_updates/") +
-                                            QString::number(n++));
+        const QString folder =
+            dir.filePath(QStringLiteral("pre_update_app_updates/") + QString::number(n++));
         const QString path =
             SqliteLocalStore::createPreUpdateBackup(store.databasePath(), folder, c.reason);
         EXPECT_EQ(QFileInfo(path).fileName(),
@@ -446,8 +458,9 @@ TEST_F(Backups, PreUpdateBackupIsNamedAfterItsReasonAndDescribesTheUnsanitisedCo
 TEST_F(Backups, AFailedBackupLeavesNothingAndNeverReplacesAnEarlierOne) {
   // A database without the gold tables cannot pass verification.
   const QString bare = dir.filePath(QStringLiteral("bare.db"));
-  testing::openRaw(bare)->exec("CREATE TABLE stores (id TEXT PRIMARY KEY, tenant_id TEXT, "
-                               "branch_id TEXT, device_id TEXT)");
+  testing::openRaw(bare)->exec(
+      "CREATE TABLE stores (id TEXT PRIMARY KEY, tenant_id TEXT, "
+      "branch_id TEXT, device_id TEXT)");
   const QString folder = dir.filePath(QStringLiteral("failed"));
   EXPECT_EQ(stateErrorOf([&] {
               SqliteLocalStore::createPreUpdateBackup(bare, folder, QStringLiteral("stable"));
@@ -464,6 +477,16 @@ TEST_F(Backups, AFailedBackupLeavesNothingAndNeverReplacesAnEarlierOne) {
   EXPECT_EQ(dir.readFile(first + QStringLiteral(".manifest.json")), firstManifest);
   EXPECT_NO_THROW(SqliteLocalStore::verifyBackupIntegrity(first));
   EXPECT_EQ(filesIn(dir.filePath(QStringLiteral("same"))).size(), 2);
+
+  // Nothing uncommitted can reach a backup.
+  const QString during = dir.filePath(QStringLiteral("during"));
+  EXPECT_ANY_THROW(store.runInImmediateTransaction([&] {
+    insertSale(store.connection(), "sale-rolled-back");
+    EXPECT_EQ(stateErrorOf([&] { store.exportBackup(during); }),
+              QStringLiteral("A backup cannot be exported while a database transaction is open."));
+    throw StateError(QStringLiteral("cancelled"));
+  }));
+  EXPECT_TRUE(filesIn(during).isEmpty());
 }
 
 }  // namespace

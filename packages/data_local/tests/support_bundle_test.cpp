@@ -42,20 +42,21 @@ class BundleFixture {
   void put(const QString& name, const QByteArray& content) {
     m_dir.writeFile(QStringLiteral("bundle/") + name, content);
   }
-  void putOutside(const QString& name, const QByteArray& content) { m_dir.writeFile(name, content); }
+  void putOutside(const QString& name, const QByteArray& content) {
+    m_dir.writeFile(name, content);
+  }
   void remove(const QString& name) { QFile::remove(QDir(m_folder).filePath(name)); }
 
   // A manifest entry with the size and digest of the file as it is now.
   JsonMap entry(const QString& relativePath) const {
-    const QString onDisk = QDir::isAbsolutePath(relativePath)
-                               ? relativePath
-                               : QDir(m_folder).filePath(relativePath);
+    const QString onDisk =
+        QDir::isAbsolutePath(relativePath) ? relativePath : QDir(m_folder).filePath(relativePath);
     const QByteArray bytes = m_dir.readFile(onDisk);
-    return JsonMap{{"relativePath", relativePath.toStdString()},
-                   {"fileSizeBytes", bytes.size()},
-                   {"sha256", QCryptographicHash::hash(bytes, QCryptographicHash::Sha256)
-                                  .toHex()
-                                  .toStdString()}};
+    return JsonMap{
+        {"relativePath", relativePath.toStdString()},
+        {"fileSizeBytes", bytes.size()},
+        {"sha256",
+         QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex().toStdString()}};
   }
 
   void writeManifest(const std::optional<JsonMap>& files,
@@ -119,18 +120,18 @@ TEST(SupportBundleInspection, AGoodBundleIsReadyWithItsSummaryAndDiagnostics) {
             QStringLiteral(R"({"salesCount":2,"syncTaskCount":1,"resolvedSyncTaskCount":0,)"
                            R"("auditEventCount":3,"savedAt":"2026-03-05T09:59:00.000Z"})"));
   ASSERT_TRUE(inspection.syncDiagnostics.has_value());
-  EXPECT_EQ(json::encode(inspection.syncDiagnostics->toMap()),
-            QStringLiteral(
-                R"({"generatedAt":"2026-03-05T09:58:00.000Z","tenantId":null,"storeId":null,)"
-                R"("branchId":null,"deviceId":"dev-1","pendingCount":2,"syncingCount":0,)"
-                R"("failedCount":1,"conflictCount":0,"managerReviewCount":1,"syncedCount":40,)"
-                R"("resolvedCount":0,"highestRetryCount":3,"oldestPendingAt":null,)"
-                R"("latestFailureAt":"2026-03-05T09:00:00.000Z","latestSyncedAt":null,)"
-                R"("actionLabel":"Retry","actionReason":"One task failed.",)"
-                R"("errorCodeCounts":{"VLSYNC_HTTP_500":1,"VLSYNC_ODD":0},)"
-                R"("dominantErrorCode":"VLSYNC_NONE","hasSyncEvidence":true,)"
-                R"("liveTaskSamples":[],"failedTaskSamples":[{"id":"t9","state":"failed"}],)"
-                R"("syncedTaskSamples":[],"resolvedTaskSamples":[]})"));
+  EXPECT_EQ(
+      json::encode(inspection.syncDiagnostics->toMap()),
+      QStringLiteral(R"({"generatedAt":"2026-03-05T09:58:00.000Z","tenantId":null,"storeId":null,)"
+                     R"("branchId":null,"deviceId":"dev-1","pendingCount":2,"syncingCount":0,)"
+                     R"("failedCount":1,"conflictCount":0,"managerReviewCount":1,"syncedCount":40,)"
+                     R"("resolvedCount":0,"highestRetryCount":3,"oldestPendingAt":null,)"
+                     R"("latestFailureAt":"2026-03-05T09:00:00.000Z","latestSyncedAt":null,)"
+                     R"("actionLabel":"Retry","actionReason":"One task failed.",)"
+                     R"("errorCodeCounts":{"VLSYNC_HTTP_500":1,"VLSYNC_ODD":0},)"
+                     R"("dominantErrorCode":"VLSYNC_NONE","hasSyncEvidence":true,)"
+                     R"("liveTaskSamples":[],"failedTaskSamples":[{"id":"t9","state":"failed"}],)"
+                     R"("syncedTaskSamples":[],"resolvedTaskSamples":[]})"));
 
   const JsonMap map = inspection.toMap();
   std::vector<std::string> keys;
@@ -165,24 +166,31 @@ TEST(SupportBundleInspection, VerificationStopsAtTheFirstBadFileAndNeverLeavesTh
            text(QStringLiteral("Support bundle file is missing: queue_recovery_guidance.json"))},
           {"wrong size",
            [&](BundleFixture& b) {
-             withFiles(b, [](JsonMap& f) { f[0]["fileSizeBytes"] = f[0]["fileSizeBytes"].get<int>() + 1; });
+             withFiles(b, [](JsonMap& f) {
+               f[0]["fileSizeBytes"] = f[0]["fileSizeBytes"].get<int>() + 1;
+             });
            },
            text(QStringLiteral("Support bundle file size mismatch for snapshot.json."))},
           {"upper-case digest",
            [&](BundleFixture& b) {
              withFiles(b, [](JsonMap& f) {
-               f[0]["sha256"] = QString::fromStdString(f[0]["sha256"].get<std::string>()).toUpper().toStdString();
+               f[0]["sha256"] = QString::fromStdString(f[0]["sha256"].get<std::string>())
+                                    .toUpper()
+                                    .toStdString();
              });
            },
            text(QStringLiteral("Support bundle checksum mismatch for snapshot.json."))},
           {"same size, other bytes",
-           [](BundleFixture& b) { b.put(QStringLiteral("queue_reconciliation_report.json"), "[]"); },
+           [](BundleFixture& b) {
+             b.put(QStringLiteral("queue_reconciliation_report.json"), "[]");
+           },
            text(QStringLiteral(
                "Support bundle checksum mismatch for queue_reconciliation_report.json."))},
           {"parent-folder path",
            [&](BundleFixture& b) {
              b.putOutside(QStringLiteral("secret.json"), "{\"pin\":\"1234\"}");
-             withFiles(b, [&](JsonMap& f) { f.push_back(b.entry(QStringLiteral("../secret.json"))); });
+             withFiles(b,
+                       [&](JsonMap& f) { f.push_back(b.entry(QStringLiteral("../secret.json"))); });
            },
            text(QStringLiteral("Support bundle file is missing: ../secret.json"))},
           {"absolute path inside the folder",
@@ -225,9 +233,8 @@ TEST(SupportBundleInspection, VerificationStopsAtTheFirstBadFileAndNeverLeavesTh
         EXPECT_EQ(stateErrorOf([&] { SqliteLocalStore::verifySupportBundle(bundle.folder()); }),
                   c.expected(bundle));
         // The inspection verifies first and so stops at the same point.
-        EXPECT_EQ(stateErrorOf([&] {
-                    SqliteLocalStore::inspectSupportBundle(bundle.folder(), kTerminal);
-                  }),
+        EXPECT_EQ(stateErrorOf(
+                      [&] { SqliteLocalStore::inspectSupportBundle(bundle.folder(), kTerminal); }),
                   c.expected(bundle));
       });
 }
@@ -242,11 +249,11 @@ TEST(SupportBundleInspection, RequiredFilesCountOnlyUnderTheirExactNames) {
   EXPECT_FALSE(inspection.isReadyForHandoff());
 
   bundle.put(QStringLiteral("sub/snapshot.json"), "{}");
-  JsonMap files = bundle.listed({QStringLiteral("./snapshot.json"), QStringLiteral("sub/snapshot.json"),
-                                 QStringLiteral("queue_reconciliation_report.json"),
-                                 QStringLiteral("queue_recovery_guidance.json"),
-                                 QStringLiteral("support_context.json"),
-                                 QStringLiteral("sync_diagnostics.json")});
+  JsonMap files = bundle.listed(
+      {QStringLiteral("./snapshot.json"), QStringLiteral("sub/snapshot.json"),
+       QStringLiteral("queue_reconciliation_report.json"),
+       QStringLiteral("queue_recovery_guidance.json"), QStringLiteral("support_context.json"),
+       QStringLiteral("sync_diagnostics.json")});
   bundle.writeManifest(files);
   inspection = SqliteLocalStore::inspectSupportBundle(bundle.folder(), kTerminal);
   EXPECT_EQ(inspection.requiredFilesMissing, QStringList{QStringLiteral("snapshot.json")});
@@ -280,18 +287,23 @@ TEST(SupportBundleInspection, BoundaryWarningsCompareContextManifestAndTerminal)
     SupportBundleTerminalScope terminal;
     QStringList expected;
   };
-  const JsonMap sameIds = {{"tenantId", "tenant-1"}, {"storeId", "store-1"},
-                           {"branchId", "branch-1"}, {"deviceId", "dev-1"}};
+  const JsonMap sameIds = {{"tenantId", "tenant-1"},
+                           {"storeId", "store-1"},
+                           {"branchId", "branch-1"},
+                           {"deviceId", "dev-1"}};
   testing::forEachCase<Case>(
       {
           {"tenant differs from manifest and terminal",
            R"({"tenantId":"tenant-x","storeId":"store-1","branchId":"branch-1","deviceId":"dev-1"})",
-           sameIds, kTerminal,
+           sameIds,
+           kTerminal,
            {QStringLiteral("Support bundle tenant context does not match its manifest."),
             QStringLiteral("Support bundle tenant does not match the current terminal context.")}},
           {"no context: the manifest is compared",
            std::nullopt,
-           {{"tenantId", "tenant-1"}, {"storeId", "store-2"}, {"branchId", "branch-1"},
+           {{"tenantId", "tenant-1"},
+            {"storeId", "store-2"},
+            {"branchId", "branch-1"},
             {"deviceId", "dev-1"}},
            kTerminal,
            {QStringLiteral("Support bundle store does not match the current terminal context.")}},
@@ -318,8 +330,9 @@ TEST(SupportBundleInspection, BoundaryWarningsCompareContextManifestAndTerminal)
         BundleFixture bundle;
         if (c.context) bundle.put(QStringLiteral("support_context.json"), *c.context);
         bundle.writeManifest(std::nullopt, c.manifestIds);
-        EXPECT_EQ(SqliteLocalStore::inspectSupportBundle(bundle.folder(), c.terminal).boundaryWarnings,
-                  c.expected);
+        EXPECT_EQ(
+            SqliteLocalStore::inspectSupportBundle(bundle.folder(), c.terminal).boundaryWarnings,
+            c.expected);
       });
 }
 
@@ -358,8 +371,9 @@ TEST(SupportBundleInspection, DiagnosticsAndSnapshotAreReadStrictly) {
       });
 
   bundle.put(QStringLiteral("support_context.json"), "[]");
-  EXPECT_EQ(stateErrorOf([&] { SqliteLocalStore::inspectSupportBundle(bundle.folder(), kTerminal); }),
-            QStringLiteral("Support bundle file support_context.json must contain a JSON object."));
+  EXPECT_EQ(
+      stateErrorOf([&] { SqliteLocalStore::inspectSupportBundle(bundle.folder(), kTerminal); }),
+      QStringLiteral("Support bundle file support_context.json must contain a JSON object."));
 }
 
 // --- Intake records ----------------------------------------------------------
@@ -435,8 +449,10 @@ TEST_F(SupportBundleIntake, ANewRecordReplacesItsBundleInItsScopeAndTheNewestTen
   EXPECT_TRUE(idsOf(store.getSupportBundleIntakeRecords()).contains(QStringLiteral("elsewhere")));
 
   store.removeSupportBundleIntakeRecord(QStringLiteral("x-2"));
-  EXPECT_EQ(store.getSupportBundleIntakeRecords(QStringLiteral("t1"), QStringLiteral("s1"),
-                                                QStringLiteral("d1")).size(),
+  EXPECT_EQ(store
+                .getSupportBundleIntakeRecords(QStringLiteral("t1"), QStringLiteral("s1"),
+                                               QStringLiteral("d1"))
+                .size(),
             9u);
 }
 
@@ -497,8 +513,8 @@ TEST_F(SupportBundleIntake, PurgeKeepsOnlyTheScopeWithoutABranch) {
                                                QStringLiteral("t1"), QStringLiteral("s1"),
                                                QStringLiteral("b1")));
         store.recordSupportBundleIntake(intake("b", "/b", "2026-03-01T11:00:00Z"));
-        store.recordSupportBundleIntake(intake("c", "/c", "2026-03-01T12:00:00Z",
-                                               QStringLiteral("t1"), QStringLiteral("s2")));
+        store.recordSupportBundleIntake(
+            intake("c", "/c", "2026-03-01T12:00:00Z", QStringLiteral("t1"), QStringLiteral("s2")));
         store.recordSupportBundleIntake(
             intake("d", "/d", "2026-03-01T09:00:00Z", std::nullopt, QStringLiteral("s1")));
         repository.purgeSupportBundleIntakeRecordsOutsideScope(c.tenant, c.store, c.device);
@@ -509,7 +525,8 @@ TEST_F(SupportBundleIntake, PurgeKeepsOnlyTheScopeWithoutABranch) {
 TEST_F(SupportBundleIntake, ARowThatCannotBeReadFailsTheWholeList) {
   store.recordSupportBundleIntake(intake("good", "/a", "2026-03-01T10:00:00Z"));
   for (const char* sql :
-       {"INSERT INTO support_bundle_intake_records VALUES ('bad', '/b', 'last tuesday', NULL, NULL, "
+       {"INSERT INTO support_bundle_intake_records VALUES ('bad', '/b', 'last tuesday', NULL, "
+        "NULL, "
         "NULL, NULL, 1, 1, 0, 0, '{}', '{}')",
         "INSERT INTO support_bundle_intake_records VALUES ('bad', '/b', '2026-03-01T10:00:00Z', "
         "NULL, NULL, NULL, NULL, 'yes', 1, 0, 0, '{}', '{}')"}) {
