@@ -4,11 +4,16 @@
 
 #include <cstdint>
 #include <functional>
+#include <QString>
+
+#include <functional>
+#include <optional>
 #include <vector>
 
 namespace velmorant {
 
 class SqliteLocalStore;
+struct SupportBundleIntakeRecord;
 
 // Sync queue records
 class SyncTask;
@@ -34,6 +39,14 @@ class PosRepository {
   std::vector<SyncedSyncTaskRecord> listSyncedSyncTasks(const SyncScopeFilter& scope = {}) const;
   std::vector<ResolvedSyncTaskRecord> listResolvedSyncTasks(
       const SyncScopeFilter& scope = {}) const;
+  // Support bundles
+  std::vector<SupportBundleIntakeRecord> listSupportBundleIntakeRecords(
+      const std::optional<QString>& tenantId = std::nullopt,
+      const std::optional<QString>& storeId = std::nullopt,
+      const std::optional<QString>& deviceId = std::nullopt) const;
+  void purgeSupportBundleIntakeRecordsOutsideScope(const std::optional<QString>& tenantId,
+                                                   const std::optional<QString>& storeId,
+                                                   const std::optional<QString>& deviceId) const;
 
  private:
   SqliteLocalStore* m_store;

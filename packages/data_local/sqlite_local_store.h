@@ -22,6 +22,12 @@ class UtcDateTime;
 struct LocalCloudIdentityMapping;
 struct ResolvedSyncTaskRecord;
 struct SyncedSyncTaskRecord;
+struct BackupExportResult;
+struct BackupManifest;
+struct SupportBundleInspection;
+struct SupportBundleIntakeRecord;
+struct SupportBundleManifest;
+struct SupportBundleTerminalScope;
 
 // The shop's one local database: one SQLite file and one connection, used
 // synchronously from the UI thread for the life of the application
@@ -138,6 +144,54 @@ class SqliteLocalStore {
   // device does not), newest first.
   std::vector<SyncedSyncTaskRecord> getSyncedSyncTasks(const SyncScopeFilter& scope = {});
   std::vector<ResolvedSyncTaskRecord> getResolvedSyncTasks(const SyncScopeFilter& scope = {});
+  // Backups (data_local/backup_manifest.h; failures are StateErrors with the
+  // texts the callers show)
+  // Copies the live database (through SQLite, so nothing still in the
+  // write-ahead log is missed) to "velmorant_backup_<UTC time>.db" in
+  // `folderPath`, strips the copy of this terminal's identity, holds its
+  // queued sync tasks for a manager's review, writes the manifest beside it
+  // and verifies the pair; returns the backup's path.
+  QString exportBackup(const QString& folderPath);
+  // The same, also telling how many queued sync tasks of the copy could not
+  // be sanitised (kept as they were, held for review).
+  BackupExportResult exportBackupWithReport(const QString& folderPath);
+  // Copies the database at `databasePath` (which may be open elsewhere) to
+  // "pre_update_<reason>_<UTC time>.db" in `folderPath`, unsanitised, with
+  // its manifest, and verifies the pair; returns the backup's path.
+  static QString createPreUpdateBackup(const QString& databasePath, const QString& folderPath,
+                                       const QString& reason);
+  // Checks a backup against its manifest file (when it has one) and the
+  // database inside it.
+  static void verifyBackupIntegrity(const QString& backupPath);
+  static void verifyBackupIntegrity(const QString& backupPath,
+                                    const BackupManifest& expectedManifest);
+  // The manifest beside a backup; nothing when there is no manifest file.
+  static std::optional<BackupManifest> readBackupManifest(const QString& backupPath);
+
+  // Support bundles (data_local/support_bundle_inspection.h)
+  // Checks every file the bundle's manifest lists (inside the folder, size,
+  // SHA-256); StateError at the first problem.
+  static void verifySupportBundle(const QString& folderPath);
+  // The bundle's "manifest.json"; nothing when the folder has none.
+  static std::optional<SupportBundleManifest> readSupportBundleManifest(const QString& folderPath);
+  // Verifies the bundle and reads what matters of it, with the boundary
+  // warnings against the running terminal's scope.
+  static SupportBundleInspection inspectSupportBundle(const QString& folderPath,
+                                                      const SupportBundleTerminalScope& terminal);
+  // Replaces the records of the same bundle path and scope with `record`
+  // (one transaction, joining the caller's) and keeps the 10 newest of its scope.
+  void recordSupportBundleIntake(const SupportBundleIntakeRecord& record);
+  void removeSupportBundleIntakeRecord(const QString& recordId);
+  // Newest inspection first; each given id filters (the branch never does).
+  std::vector<SupportBundleIntakeRecord> getSupportBundleIntakeRecords(
+      const std::optional<QString>& tenantId = std::nullopt,
+      const std::optional<QString>& storeId = std::nullopt,
+      const std::optional<QString>& deviceId = std::nullopt);
+  // Removes every record of another tenant, store or device, and every
+  // record that carries a branch.
+  void purgeSupportBundleIntakeRecordsOutsideScope(const std::optional<QString>& tenantId,
+                                                   const std::optional<QString>& storeId,
+                                                   const std::optional<QString>& deviceId);
 
  private:
   struct PreparedPath {

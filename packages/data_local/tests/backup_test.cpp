@@ -1,0 +1,493 @@
+#include "core_domain/errors.h"
+#include "core_domain/json_map.h"
+#include "data_local/backup_manifest.h"
+#include "data_local/sqlite_local_store.h"
+#include "store_test_support.h"
+#include "support/fixed_clock.h"
+#include "support/table_cases.h"
+#include "support/temp_data_dir.h"
+
+#include <SQLiteCpp/Statement.h>
+#include <gtest/gtest.h>
+#include <QCryptographicHash>
+#include <QFile>
+#include <QFileInfo>
+
+#include <functional>
+
+namespace velmorant {
+namespace {
+
+using testing::filesIn;
+using testing::queryInt;
+using testing::queryRows;
+using testing::queryText;
+using testing::TextRow;
+
+QString sha256Of(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return {};
+  return QString::fromLatin1(
+      QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256).toHex());
+}
+
+template <typename Action>
+QString stateErrorOf(Action action) {
+  try {
+    action();
+  } catch (const StateError& error) {
+    return error.message();
+  }
+  return QStringLiteral("<no state error>");
+}
+
+void insertSyncTask(SQLite::Database& db, const std::string& id, const std::string& entityType,
+                    const std::optional<std::string>& payload,
+                    const std::optional<std::string>& deviceId) {
+  SQLite::Statement insert(db,
+                           "INSERT INTO sync_tasks (id, entity_type, entity_id, operation, "
+                           "payload_json, device_id, state, created_at) VALUES (?, ?, 'e1', "
+                           "'upsert', ?, ?, 'pending', '2026-03-01T10:00:00.000Z')");
+  insert.bind(1, id);
+  insert.bind(2, entityType);
+  payload ? insert.bind(3, *payload) : insert.bind(3);
+  deviceId ? insert.bind(4, *deviceId) : insert.bind(4);
+  insert.exec();
+}
+
+void insertSale(SQLite::Database& db, const std::string& id) {
+  SQLite::Statement insert(db,
+                           "INSERT INTO sales (id, store_id, operator_id, total_amount, status, "
+                           "created_at) VALUES (?, 'store-a', 'op-1', 12.5, 'completed', "
+                           "'2026-03-01T10:00:00.000Z')");
+  insert.bind(1, id);
+  insert.exec();
+}
+
+class Backups : public ::testing::Test {
+ protected:
+  // One shop with a linked terminal, two cash sessions, three sales, two gold
+  // customers, an intake record and three queued tasks (one for the terminal
+  // profile itself).
+  void seedShop() {
+    SQLite::Database& db = store.connection();
+    db.exec(
+        "INSERT INTO stores (id, tenant_id, branch_id, device_id, name, currency_code, "
+        "country_code, time_zone) VALUES ('store-a', 'tenant-1', 'branch-1', 'dev-store', "
+        "'Shop A', 'GHS', 'GH', 'Africa/Accra');"
+        "INSERT INTO terminal_profile (device_id, device_label, provisioned_at, "
+        "cloud_provisioning_status) VALUES ('dev-old', 'Old', '2025-01-01T00:00:00.000Z', "
+        "'localOnly'), ('dev-term', 'Till 1', '2026-01-01T00:00:00.000Z', 'linked');"
+        "INSERT INTO sessions (id, operator_id, opened_at) VALUES ('s1', 'op-1', "
+        "'2026-03-01T08:00:00.000Z'), ('s2', 'op-1', '2026-03-02T08:00:00.000Z');"
+        "INSERT INTO gold_customers (id, tenant_id, store_id, legacy_customer_code, "
+        "display_name, created_at, updated_at) VALUES ('g1', 'tenant-1', 'store-a', 'C1', "
+        "'Ama', 'x', 'x'), ('g2', 'tenant-1', 'store-a', 'C2', 'Kofi', 'x', 'x');"
+        "INSERT INTO support_bundle_intake_records VALUES ('r1', '/b', "
+        "'2026-03-01T00:00:00.000Z', 't', 's', NULL, 'd', 1, 1, 0, 0, '{}', '{}');");
+    for (const char* id : {"sale-1", "sale-2", "sale-3"}) insertSale(db, id);
+    insertSyncTask(db, "t1", "sale", R"({"deviceId":"dev-term","total":12.5})", "dev-term");
+    insertSyncTask(db, "t2", "product", R"({"name":"Ring"})", "dev-term");
+    insertSyncTask(db, "t3", "terminalProfile", R"({"deviceId":"dev-term"})", "dev-term");
+  }
+
+  testing::FixedClock clock{QStringLiteral("2026-03-05T14:07:09.123456Z")};
+  testing::TempDataDir dir;
+  SqliteLocalStore store{dir.filePath(QStringLiteral("velmorant.db"))};
+};
+
+TEST_F(Backups, ExportWritesASanitisedStandaloneCopyWithItsManifestAndVerifies) {
+  seedShop();
+  const long long metadataRows =
+      queryInt(store.connection(), "SELECT COUNT(*) FROM gold_schema_migration_metadata");
+  const QString folder = dir.filePath(QStringLiteral("Documents/Velmorant Backups"));
+
+  const BackupExportResult result = store.exportBackupWithReport(folder);
+
+  const QString name = QStringLiteral("velmorant_backup_2026-03-05T14-07-09.123456Z.db");
+  EXPECT_EQ(result.backupPath, folder + QStringLiteral("/") + name);
+  EXPECT_EQ(result.unsanitizedSyncTaskCount, 0);
+  // Only the copy and its manifest: no working file, no -wal, -shm or journal.
+  EXPECT_EQ(filesIn(folder), (QStringList{name, name + QStringLiteral(".manifest.json")}));
+
+  const QString expectedManifest = QStringLiteral(R"({
+  "backupFileName": "%1",
+  "exportedAt": "2026-03-05T14:07:09.123456Z",
+  "fileSizeBytes": %2,
+  "sha256": "%3",
+  "storeId": "store-a",
+  "tenantId": "tenant-1",
+  "branchId": "branch-1",
+  "deviceId": "dev-term",
+  "sessionCount": 2,
+  "saleCount": 3,
+  "syncTaskCount": 2,
+  "velmorantBackupCoverageVersion": "V4F-01",
+  "velmorantTableCount": 15,
+  "velmorantRequiredTables": [
+    "gold_schema_migration_metadata",
+    "gold_customers",
+    "gold_suppliers",
+    "gold_buying_transactions",
+    "gold_selling_transactions",
+    "gold_account_movements",
+    "gold_expense_categories",
+    "gold_expenses",
+    "gold_capital_state",
+    "gold_capital_movements",
+    "gold_receipt_report_catalog_summaries",
+    "gold_receipt_report_outputs",
+    "gold_receipt_report_actions",
+    "gold_receipt_report_data_commands",
+    "gold_receipt_report_exceptions"
+  ],
+  "velmorantTableRowCounts": {
+    "gold_schema_migration_metadata": %4,
+    "gold_customers": 2,
+    "gold_suppliers": 0,
+    "gold_buying_transactions": 0,
+    "gold_selling_transactions": 0,
+    "gold_account_movements": 0,
+    "gold_expense_categories": 0,
+    "gold_expenses": 0,
+    "gold_capital_state": 0,
+    "gold_capital_movements": 0,
+    "gold_receipt_report_catalog_summaries": 0,
+    "gold_receipt_report_outputs": 0,
+    "gold_receipt_report_actions": 0,
+    "gold_receipt_report_data_commands": 0,
+    "gold_receipt_report_exceptions": 0
+  }
+})")
+                                       .arg(name)
+                                       .arg(QFileInfo(result.backupPath).size())
+                                       .arg(sha256Of(result.backupPath))
+                                       .arg(metadataRows);
+  EXPECT_EQ(QString::fromUtf8(dir.readFile(result.backupPath + QStringLiteral(".manifest.json"))),
+            expectedManifest);
+  EXPECT_EQ(SqliteLocalStore::readBackupManifest(result.backupPath), result.manifest);
+  EXPECT_NO_THROW(SqliteLocalStore::verifyBackupIntegrity(result.backupPath));
+  EXPECT_EQ(store.exportBackup(dir.filePath(QStringLiteral("second"))),
+            dir.filePath(QStringLiteral("second/")) + name);
+
+  auto copy = testing::openRaw(result.backupPath);
+  EXPECT_EQ(queryText(*copy, "PRAGMA journal_mode"), "delete");
+  EXPECT_EQ(queryInt(*copy, "SELECT COUNT(*) FROM terminal_profile"), 0);
+  EXPECT_EQ(queryInt(*copy, "SELECT COUNT(*) FROM support_bundle_intake_records"), 0);
+  EXPECT_EQ(queryRows(*copy, "SELECT id, device_id FROM stores"),
+            (std::vector<TextRow>{{"store-a", std::nullopt}}));
+  EXPECT_EQ(
+      queryRows(*copy,
+                "SELECT id, payload_json, device_id, requires_manager_review FROM "
+                "sync_tasks ORDER BY id"),
+      (std::vector<TextRow>{
+          {"t1", R"({"total":12.5,"restoredFromDeviceId":"dev-term"})", std::nullopt, "1"},
+          {"t2", R"({"name":"Ring","restoredFromDeviceId":"dev-term"})", std::nullopt, "1"}}));
+  // The live database keeps everything.
+  EXPECT_EQ(queryInt(store.connection(), "SELECT COUNT(*) FROM sync_tasks"), 3);
+  EXPECT_EQ(queryText(store.connection(), "SELECT device_id FROM stores"), "dev-store");
+}
+
+TEST_F(Backups, PayloadsAreSanitisedOneByOneAndUnreadableOnesAreHeldAsTheyWere) {
+  struct Case {
+    std::string id;
+    std::optional<std::string> payload;
+    std::optional<std::string> deviceId;
+    std::optional<std::string> expectedPayload;  // after export
+    std::optional<std::string> expectedDevice;
+  };
+  const std::vector<Case> cases = {
+      {"a", R"({"deviceId":"dev-1","n":1})", "dev-row", R"({"n":1,"restoredFromDeviceId":"dev-1"})",
+       std::nullopt},
+      {"b", R"({"n":1})", "dev-row", R"({"n":1,"restoredFromDeviceId":"dev-row"})", std::nullopt},
+      {"c", R"({"restoredFromDeviceId":"first","deviceId":"dev-2"})", "dev-row",
+       R"({"restoredFromDeviceId":"first"})", std::nullopt},
+      {"d", R"({"restoredFromDeviceId":null,"deviceId":null,"é":"ü"})", "dev-row",
+       R"({"restoredFromDeviceId":"dev-row","é":"ü"})", std::nullopt},
+      {"e", R"({"deviceId":""})", std::nullopt, R"({})", std::nullopt},
+      // Not sanitisable: kept exactly, held for review, counted.
+      {"f", R"([1,2])", "dev-row", R"([1,2])", "dev-row"},
+      {"g", "not json {", "dev-row", "not json {", "dev-row"},
+      {"h", R"({"deviceId":7})", "dev-row", R"({"deviceId":7})", "dev-row"},
+  };
+  for (const Case& c : cases)
+    insertSyncTask(store.connection(), c.id, "sale", c.payload, c.deviceId);
+
+  const BackupExportResult result =
+      store.exportBackupWithReport(dir.filePath(QStringLiteral("out")));
+
+  EXPECT_EQ(result.unsanitizedSyncTaskCount, 3);
+  EXPECT_EQ(result.manifest.syncTaskCount, 8);
+  auto copy = testing::openRaw(result.backupPath);
+  testing::forEachCase<Case>(cases, [&](const Case& c) {
+    SQLite::Statement row(*copy,
+                          "SELECT payload_json, device_id, requires_manager_review FROM sync_tasks "
+                          "WHERE id = ?");
+    row.bind(1, c.id);
+    ASSERT_TRUE(row.executeStep());
+    EXPECT_EQ(row.getColumn(0).getString(), c.expectedPayload) << c.id;
+    EXPECT_EQ(row.getColumn(1).isNull() ? std::nullopt
+                                        : std::optional<std::string>(row.getColumn(1).getString()),
+              c.expectedDevice)
+        << c.id;
+    EXPECT_EQ(row.getColumn(2).getInt(), 1) << c.id;
+  });
+}
+
+TEST_F(Backups, RowsStillInTheWriteAheadLogAreInBothKindsOfCopy) {
+  seedShop();
+  store.checkpoint();
+  insertSale(store.connection(), "sale-in-wal");
+  // The main file alone does not hold the last sale yet.
+  const auto mainFileSales = [&] {
+    const QString mainOnly = dir.filePath(QStringLiteral("main_only.db"));
+    QFile::remove(mainOnly);
+    QFile::copy(store.databasePath(), mainOnly);
+    return queryInt(*testing::openRaw(mainOnly), "SELECT COUNT(*) FROM sales");
+  };
+
+  const BackupExportResult exported =
+      store.exportBackupWithReport(dir.filePath(QStringLiteral("e")));
+  ASSERT_EQ(mainFileSales(), 3) << "the sale must still be only in the WAL for this test";
+  EXPECT_EQ(exported.manifest.saleCount, 4);
+  EXPECT_EQ(queryInt(*testing::openRaw(exported.backupPath),
+                     "SELECT COUNT(*) FROM sales WHERE id = 'sale-in-wal'"),
+            1);
+
+  const QString preUpdate = SqliteLocalStore::createPreUpdateBackup(
+      store.databasePath(), dir.filePath(QStringLiteral("u")), QStringLiteral("stable"));
+  ASSERT_EQ(mainFileSales(), 3);
+  auto copy = testing::openRaw(preUpdate);
+  EXPECT_EQ(queryInt(*copy, "SELECT COUNT(*) FROM sales WHERE id = 'sale-in-wal'"), 1);
+  EXPECT_EQ(queryText(*copy, "PRAGMA journal_mode"), "delete");
+  EXPECT_EQ(SqliteLocalStore::readBackupManifest(preUpdate)->saleCount, 4);
+  EXPECT_EQ(filesIn(dir.filePath(QStringLiteral("u"))).size(), 2);
+}
+
+TEST_F(Backups, VerificationRejectsEveryMismatchWithItsMessage) {
+  seedShop();
+  const BackupExportResult result = store.exportBackupWithReport(dir.filePath(QStringLiteral("b")));
+  const QString path = result.backupPath;
+  const BackupManifest good = result.manifest;
+  struct Case {
+    const char* name;
+    std::function<void(BackupManifest&)> change;
+    QString expected;
+  };
+  const QString ok = QStringLiteral("<no state error>");
+  testing::forEachCase<Case>(
+      {
+          {"as written", [](BackupManifest&) {}, ok},
+          {"other name", [](BackupManifest& m) { m.backupFileName += QStringLiteral("x"); },
+           QStringLiteral("Backup manifest file name does not match the backup file.")},
+          {"size", [](BackupManifest& m) { m.fileSizeBytes += 1; },
+           QStringLiteral("Backup file size does not match its manifest.")},
+          {"upper-case digest", [](BackupManifest& m) { m.sha256 = m.sha256.toUpper(); },
+           QStringLiteral("Backup checksum does not match its manifest.")},
+          {"coverage version",
+           [](BackupManifest& m) { m.velmorantBackupCoverageVersion = QStringLiteral("V4F-02"); },
+           QStringLiteral("Velmorant backup coverage version does not match runtime verifier.")},
+          {"no coverage version",
+           [](BackupManifest& m) { m.velmorantBackupCoverageVersion.reset(); }, ok},
+          {"table count", [](BackupManifest& m) { m.velmorantTableCount = 14; },
+           QStringLiteral("Velmorant backup table count does not match its manifest.")},
+          {"row count", [](BackupManifest& m) { m.velmorantTableRowCounts[1].second = 3; },
+           QStringLiteral("Velmorant backup row count mismatch for gold_customers.")},
+          {"count of a table not required",
+           [](BackupManifest& m) {
+             m.velmorantTableRowCounts.emplace_back(QStringLiteral("sales"), 3);
+           },
+           QStringLiteral("Velmorant backup row count mismatch for sales.")},
+          {"empty table list means the 15",
+           [](BackupManifest& m) { m.velmorantRequiredTables.clear(); }, ok},
+          {"store", [](BackupManifest& m) { m.storeId = QStringLiteral("store-b"); },
+           QStringLiteral("Backup store identity does not match its manifest.")},
+          {"tenant", [](BackupManifest& m) { m.tenantId = QStringLiteral("tenant-2"); },
+           QStringLiteral("Backup tenant identity does not match its manifest.")},
+          {"no identity",
+           [](BackupManifest& m) {
+             m.storeId.reset();
+             m.tenantId.reset();
+           },
+           ok},
+      },
+      [&](const Case& c) {
+        SCOPED_TRACE(c.name);
+        BackupManifest manifest = good;
+        c.change(manifest);
+        EXPECT_EQ(stateErrorOf([&] { SqliteLocalStore::verifyBackupIntegrity(path, manifest); }),
+                  c.expected);
+      });
+
+  // One changed byte of the copy, against the manifest file beside it.
+  {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    file.seek(file.size() / 2);
+    const char original = file.peek(1).at(0);
+    file.write(QByteArray(1, static_cast<char>(original ^ 0x5A)));
+  }
+  EXPECT_EQ(stateErrorOf([&] { SqliteLocalStore::verifyBackupIntegrity(path); }),
+            QStringLiteral("Backup checksum does not match its manifest."));
+
+  // Renamed together with its manifest.
+  const QString renamed = dir.filePath(QStringLiteral("b/renamed.db"));
+  ASSERT_TRUE(QFile::rename(result.backupPath + QStringLiteral(".manifest.json"),
+                            renamed + QStringLiteral(".manifest.json")));
+  ASSERT_TRUE(QFile::rename(path, renamed));
+  EXPECT_EQ(stateErrorOf([&] { SqliteLocalStore::verifyBackupIntegrity(renamed); }),
+            QStringLiteral("Backup manifest file name does not match the backup file."));
+  EXPECT_EQ(stateErrorOf([&] { SqliteLocalStore::verifyBackupIntegrity(path); }),
+            QStringLiteral("Backup file not found at ") + path);
+}
+
+TEST_F(Backups, WithoutAManifestOnlyTheDatabaseAndItsCoverageAreChecked) {
+  const QString path = store.exportBackup(dir.filePath(QStringLiteral("b")));
+  ASSERT_TRUE(QFile::remove(path + QStringLiteral(".manifest.json")));
+  EXPECT_FALSE(SqliteLocalStore::readBackupManifest(path).has_value());
+  EXPECT_NO_THROW(SqliteLocalStore::verifyBackupIntegrity(path));
+
+  // A database lacking two coverage tables.
+  const QString partial = dir.filePath(QStringLiteral("partial.db"));
+  {
+    auto db = testing::openRaw(partial);
+    for (const QString& table : backupCoverageTables()) {
+      if (table == QStringLiteral("gold_expenses") ||
+          table == QStringLiteral("gold_capital_state")) {
+        continue;
+      }
+      db->exec("CREATE TABLE " + table.toStdString() + " (id TEXT)");
+    }
+  }
+  EXPECT_EQ(stateErrorOf([&] { SqliteLocalStore::verifyBackupIntegrity(partial); }),
+            QStringLiteral(
+                "Velmorant backup coverage missing tables: gold_expenses, gold_capital_state"));
+}
+
+TEST_F(Backups, ManifestReadingIsStrictAboutKindsAndLenientAboutOptionalCounts) {
+  const QString path = store.exportBackup(dir.filePath(QStringLiteral("b")));
+  const QString manifestPath = path + QStringLiteral(".manifest.json");
+  JsonMap map = json::decode(QString::fromUtf8(dir.readFile(manifestPath)));
+
+  JsonMap withoutCounts = map;
+  for (const char* key : {"sessionCount", "velmorantTableCount", "velmorantRequiredTables",
+                          "velmorantTableRowCounts", "storeId"}) {
+    withoutCounts.erase(key);
+  }
+  const BackupManifest lenient = BackupManifest::fromMap(withoutCounts);
+  EXPECT_EQ(lenient.sessionCount, 0);
+  EXPECT_EQ(lenient.velmorantTableCount, std::nullopt);
+  EXPECT_TRUE(lenient.velmorantRequiredTables.isEmpty());
+  EXPECT_TRUE(lenient.velmorantTableRowCounts.empty());
+
+  struct Case {
+    const char* key;
+    JsonMap value;  // null: the key is removed
+  };
+  testing::forEachCase<Case>(
+      {{"backupFileName", nullptr},
+       {"sha256", 5},
+       {"fileSizeBytes", "12"},
+       {"storeId", 3},
+       {"saleCount", "3"},
+       {"velmorantRequiredTables", JsonMap::array({"gold_customers", 1})},
+       {"velmorantTableRowCounts", JsonMap::object({{"gold_customers", "2"}})},
+       {"exportedAt", "yesterday"}},
+      [&](const Case& c) {
+        JsonMap broken = map;
+        if (c.value.is_null()) {
+          broken.erase(c.key);
+        } else {
+          broken[c.key] = c.value;
+        }
+        EXPECT_THROW(BackupManifest::fromMap(broken), FormatError) << c.key;
+      });
+
+  const auto overwrite = [&](const QByteArray& bytes) {
+    QFile file(manifestPath);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
+  };
+  overwrite("[1, 2]");
+  EXPECT_EQ(stateErrorOf([&] { SqliteLocalStore::readBackupManifest(path); }),
+            QStringLiteral("Backup manifest at ") + manifestPath + QStringLiteral(" is invalid."));
+  overwrite("{ not json");
+  EXPECT_THROW(SqliteLocalStore::verifyBackupIntegrity(path), FormatError);
+}
+
+TEST_F(Backups, PreUpdateBackupIsNamedAfterItsReasonAndDescribesTheUnsanitisedCopy) {
+  seedShop();
+  struct Case {
+    QString reason;
+    QString prefix;
+  };
+  int n = 0;
+  testing::forEachCase<Case>(
+      {{QString(), QStringLiteral("pre_update_manual_")},
+       {QStringLiteral("   "), QStringLiteral("pre_update_manual_")},
+       {QStringLiteral("Stable"), QStringLiteral("pre_update_stable_")},
+       {QStringLiteral(" Stable Channel! "), QStringLiteral("pre_update_stable_channel__")},
+       {QStringLiteral("beta-2 (ÜBER)"), QStringLiteral("pre_update_beta-2_ber__")}},
+      [&](const Case& c) {
+        const QString folder =
+            dir.filePath(QStringLiteral("pre_update_app_updates/") + QString::number(n++));
+        const QString path =
+            SqliteLocalStore::createPreUpdateBackup(store.databasePath(), folder, c.reason);
+        EXPECT_EQ(QFileInfo(path).fileName(),
+                  c.prefix + QStringLiteral("2026-03-05T14-07-09.123456Z.db"));
+      });
+
+  const QString path = SqliteLocalStore::createPreUpdateBackup(
+      store.databasePath(), dir.filePath(QStringLiteral("last")), QStringLiteral("stable"));
+  const BackupManifest manifest = *SqliteLocalStore::readBackupManifest(path);
+  EXPECT_EQ(manifest.storeId, QStringLiteral("store-a"));
+  EXPECT_EQ(manifest.deviceId, QStringLiteral("dev-store"));  // the stores row's, unsanitised
+  EXPECT_EQ(manifest.syncTaskCount, 3);
+  EXPECT_EQ(manifest.sessionCount, 2);
+  auto copy = testing::openRaw(path);
+  EXPECT_EQ(queryInt(*copy, "SELECT COUNT(*) FROM terminal_profile"), 2);
+
+  const QString missing = dir.filePath(QStringLiteral("nowhere.db"));
+  EXPECT_EQ(stateErrorOf([&] {
+              SqliteLocalStore::createPreUpdateBackup(missing, dir.filePath(QStringLiteral("x")),
+                                                      QStringLiteral("stable"));
+            }),
+            QStringLiteral("Database file not found at ") + missing);
+}
+
+TEST_F(Backups, AFailedBackupLeavesNothingAndNeverReplacesAnEarlierOne) {
+  // A database without the gold tables cannot pass verification.
+  const QString bare = dir.filePath(QStringLiteral("bare.db"));
+  testing::openRaw(bare)->exec(
+      "CREATE TABLE stores (id TEXT PRIMARY KEY, tenant_id TEXT, "
+      "branch_id TEXT, device_id TEXT)");
+  const QString folder = dir.filePath(QStringLiteral("failed"));
+  EXPECT_EQ(stateErrorOf([&] {
+              SqliteLocalStore::createPreUpdateBackup(bare, folder, QStringLiteral("stable"));
+            }),
+            QStringLiteral("Velmorant backup coverage missing tables: ") +
+                backupCoverageTables().join(QStringLiteral(", ")));
+  EXPECT_TRUE(filesIn(folder).isEmpty());
+
+  // Two exports at the same instant: the second refuses, the first stays whole.
+  const QString first = store.exportBackup(dir.filePath(QStringLiteral("same")));
+  const QByteArray firstManifest = dir.readFile(first + QStringLiteral(".manifest.json"));
+  EXPECT_EQ(stateErrorOf([&] { store.exportBackup(dir.filePath(QStringLiteral("same"))); }),
+            QStringLiteral("A backup file already exists at ") + first);
+  EXPECT_EQ(dir.readFile(first + QStringLiteral(".manifest.json")), firstManifest);
+  EXPECT_NO_THROW(SqliteLocalStore::verifyBackupIntegrity(first));
+  EXPECT_EQ(filesIn(dir.filePath(QStringLiteral("same"))).size(), 2);
+
+  // Nothing uncommitted can reach a backup.
+  const QString during = dir.filePath(QStringLiteral("during"));
+  EXPECT_ANY_THROW(store.runInImmediateTransaction([&] {
+    insertSale(store.connection(), "sale-rolled-back");
+    EXPECT_EQ(stateErrorOf([&] { store.exportBackup(during); }),
+              QStringLiteral("A backup cannot be exported while a database transaction is open."));
+    throw StateError(QStringLiteral("cancelled"));
+  }));
+  EXPECT_TRUE(filesIn(during).isEmpty());
+}
+
+}  // namespace
+}  // namespace velmorant
