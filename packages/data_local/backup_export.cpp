@@ -157,12 +157,6 @@ std::optional<StoreIdentity> readStoreIdentity(SQLite::Database& db, const char*
       optionalColumnText(query.getColumn(2)), optionalColumnText(query.getColumn(3))};
 }
 
-// The first `stores` row by id.
-std::optional<StoreIdentity> firstStoreRow(SQLite::Database& db) {
-  return readStoreIdentity(
-      db, "SELECT id, tenant_id, branch_id, device_id FROM stores ORDER BY id ASC LIMIT 1");
-}
-
 // The store profile the application works with: a cloud-linked row first.
 std::optional<StoreIdentity> liveStoreProfile(SQLite::Database& db) {
   return readStoreIdentity(db,
@@ -441,7 +435,8 @@ void verifyBackupFile(const QString& path, const QString& publishedName,
   requireQuickCheckOk(db, QStringLiteral("Backup database integrity check failed: "));
   verifyCoverage(db, manifest);
   if (!manifest) return;
-  if (const auto store = firstStoreRow(db)) {
+  // The same store the export described: a cloud-linked row first.
+  if (const auto store = liveStoreProfile(db)) {
     if (manifest->storeId && manifest->storeId != store->id) {
       throw StateError(QStringLiteral("Backup store identity does not match its manifest."));
     }
@@ -547,7 +542,7 @@ QString SqliteLocalStore::createPreUpdateBackup(const QString& databasePath,
     {
       SQLite::Database copy(sqlitePath(workingPath), SQLite::OPEN_READONLY);
       requireQuickCheckOk(copy, QStringLiteral("Pre-update backup integrity check failed: "));
-      identity = firstStoreRow(copy);
+      identity = liveStoreProfile(copy);
       contents = countCopy(copy);
     }
     const BackupManifest manifest = buildManifest(workingPath, backupPath, contents, identity);

@@ -491,3 +491,28 @@ TEST_F(Backups, AFailedBackupLeavesNothingAndNeverReplacesAnEarlierOne) {
 
 }  // namespace
 }  // namespace velmorant
+
+namespace velmorant {
+namespace {
+
+// The manifest names the store the shop works with (a cloud-linked row
+// first); verification must look at the same row, or a fresh backup of a
+// shop whose linked row is not the lowest id could never be verified.
+TEST_F(Backups, AShopWhoseLinkedStoreIsNotTheLowestIdStillVerifies) {
+  seedShop();
+  store.connection().exec(
+      "INSERT INTO stores (id, tenant_id, name, currency_code, country_code, time_zone, "
+      "cloud_tenant_id) VALUES ('store-z', 'tenant-2', 'Shop Z', 'GHS', 'GH', 'Africa/Accra', "
+      "'cloud-t');");
+  const QString path = store.exportBackup(dir.filePath(QStringLiteral("backups")));
+  EXPECT_EQ(SqliteLocalStore::readBackupManifest(path)->storeId, QStringLiteral("store-z"));
+  EXPECT_NO_THROW(SqliteLocalStore::verifyBackupIntegrity(path));
+
+  const QString preUpdate = SqliteLocalStore::createPreUpdateBackup(
+      store.databasePath(), dir.filePath(QStringLiteral("pre")), QStringLiteral("update"));
+  EXPECT_EQ(SqliteLocalStore::readBackupManifest(preUpdate)->storeId, QStringLiteral("store-z"));
+  EXPECT_NO_THROW(SqliteLocalStore::verifyBackupIntegrity(preUpdate));
+}
+
+}  // namespace
+}  // namespace velmorant
