@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data_local/sync_scope_filter.h"
+#include "data_local/store_scope_filter.h"
 
 #include <QString>
 
@@ -28,6 +29,13 @@ struct SupportBundleInspection;
 struct SupportBundleIntakeRecord;
 struct SupportBundleManifest;
 struct SupportBundleTerminalScope;
+// Retail records stored by the catalogue, customer and sales tables.
+struct Category;
+struct Customer;
+struct Product;
+struct Sale;
+struct StockMovement;
+struct UnitType;
 
 // The shop's one local database: one SQLite file and one connection, used
 // synchronously from the UI thread for the life of the application
@@ -192,6 +200,35 @@ class SqliteLocalStore {
   void purgeSupportBundleIntakeRecordsOutsideScope(const std::optional<QString>& tenantId,
                                                    const std::optional<QString>& storeId,
                                                    const std::optional<QString>& deviceId);
+  // Catalogue and customers (see CatalogTables for the rules of each read
+  // and write). None opens a transaction: inside an open one it joins it.
+  std::vector<Product> getAllProducts(const StoreScopeFilter& scope = {});
+  std::optional<Product> getProductById(const QString& id, const StoreScopeFilter& scope = {});
+  std::optional<Product> findProductByBarcode(const QString& code,
+                                              const StoreScopeFilter& scope = {});
+  bool hasProducts();
+  void upsertProduct(const Product& product);
+  std::vector<Category> getAllCategories(const StoreScopeFilter& scope = {});
+  void upsertCategory(const Category& category);
+  void deleteCategory(const Category& category, const StoreScopeFilter& scope);
+  std::vector<UnitType> getAllUnitTypes(const StoreScopeFilter& scope = {});
+  void upsertUnitType(const UnitType& unitType);
+  void deleteUnitType(const UnitType& unitType, const StoreScopeFilter& scope);
+  std::vector<StockMovement> getStockMovements(const StoreScopeFilter& scope = {});
+  void recordStockMovement(const StockMovement& movement);
+  std::vector<Customer> getAllCustomers(const StoreScopeFilter& scope = {});
+  std::optional<Customer> getCustomerById(const QString& id, const StoreScopeFilter& scope = {});
+  std::vector<Customer> findCustomersByQuery(const QString& query,
+                                             const StoreScopeFilter& scope = {});
+  void upsertCustomer(const Customer& customer);
+
+  // Sales (see SalesTables). getSaleById does not filter the branch.
+  std::vector<Sale> getAllSales(const StoreScopeFilter& scope = {});
+  std::optional<Sale> getSaleById(const QString& id, const StoreScopeFilter& scope = {});
+  // Writes the sale with its lines, payments and tax lines: inside the open
+  // immediate transaction (depth 1 or more), otherwise in a transaction of
+  // its own that rolls back whole on any failure.
+  void saveSale(const Sale& sale);
 
  private:
   struct PreparedPath {

@@ -1,0 +1,305 @@
+#include "core_domain/errors.h"
+#include "core_domain/sales/sale.h"
+#include "data_local/pos_repository.h"
+#include "data_local/sales_tables.h"
+#include "data_local/sqlite_local_store.h"
+#include "retail_table_test_support.h"
+#include "store_test_support.h"
+#include "support/table_cases.h"
+#include "support/temp_data_dir.h"
+
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Exception.h>
+#include <SQLiteCpp/Statement.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace velmorant {
+namespace {
+
+using testing::forEachCase;
+using testing::queryInt;
+using testing::queryRows;
+using testing::queryText;
+using Ids = std::vector<QString>;
+
+UtcDateTime at(int day, int hour = 0) { return UtcDateTime::fromUtcFields(2026, 4, day, hour); }
+
+template <typename Record>
+Ids idsOf(const std::vector<Record>& records) {
+  Ids ids;
+  for (const Record& record : records) ids.push_back(record.id);
+  return ids;
+}
+
+SaleLine line(const QString& id, const QString& saleId, std::int64_t quantity = 2) {
+  return SaleLine{.id = id,
+                  .saleId = saleId,
+                  .productId = QStringLiteral("prod-") + id,
+                  .productName = QStringLiteral("Item ") + id,
+                  .quantity = quantity,
+                  .unitPrice = 12.5};
+}
+
+Payment payment(const QString& id, const QString& saleId, PaymentMethod method, double amount) {
+  return Payment{.id = id, .saleId = saleId, .method = method, .amount = amount};
+}
+
+// A completed sale with two lines and one payment, in scope T1/S1/B1/D1.
+Sale sale(const QString& id, UtcDateTime createdAt = at(1)) {
+  return Sale{.id = id,
+              .tenantId = QStringLiteral("T1"),
+              .storeId = QStringLiteral("S1"),
+              .branchId = QStringLiteral("B1"),
+              .deviceId = QStringLiteral("D1"),
+              .operatorId = QStringLiteral("u1"),
+              .lines = {line(id + "-l1", id), line(id + "-l2", id)},
+              .payments = {payment(id + "-p1", id, PaymentMethod::cash, 50)},
+              .subtotalAmount = 50,
+              .totalAmount = 50,
+              .createdAt = createdAt,
+              .status = SaleStatus::completed};
+}
+
+class SalesTablesTest : public ::testing::Test {
+ protected:
+  SQLite::Database& db() { return store.connection(); }
+  long long count(const char* table) {
+    return queryInt(db(), std::string("SELECT COUNT(*) FROM ") + table);
+  }
+
+  testing::TempDataDir dir;
+  SqliteLocalStore store{dir.filePath(QStringLiteral("velmorant.db"))};
+  PosRepository repository{store};
+};
+
+TEST_F(SalesTablesTest, SavedSaleReadsBackWithLinesPaymentsAndTaxLines) {
+  Sale full{
+      .id = "s1",
+      .tenantId = "T1",
+      .storeId = "S1",
+      .branchId = "B1",
+      .deviceId = "D1",
+      .operatorId = "u1",
+      // Stored out of id order; read back by id.
+      .lines = {line("l2", "s1", 1), line("l1", "s1", -3)},
+      .payments = {Payment{.id = "p2",
+                           .saleId = "s1",
+                           .method = PaymentMethod::mobileMoney,
+                           .amount = 20.25,
+                           .reference = "MM-778",
+                           .receivedAt = at(2, 10)},
+                   payment("p1", "s1", PaymentMethod::card, 30)},
+      .subtotalAmount = 45.5,
+      .discountAmount = 2.25,
+      .taxAmount = 6.83,
+      .taxLines = {SaleTaxLine{.code = "VAT", .label = "VAT 15%", .ratePercent = 15, .amount = 6.5},
+                   SaleTaxLine{.code = "NHIL", .label = "NHIL", .ratePercent = 2.5, .amount = 0.33}},
+      .totalAmount = 50.08,
+      .createdAt = UtcDateTime::fromUtcFields(2026, 4, 2, 9, 30, 0, 250, 125),
+      .status = SaleStatus::refunded,
+      .sessionId = "session-1",
+      .originalSaleId = "s0",
+      .customerId = "c1",
+      .customerName = "Amanda",
+      .notes = "Refunded at the counter",
+      .syncedAt = at(3),
+  };
+  repository.saveSale(full);
+
+  Sale expected = full;
+  std::reverse(expected.lines.begin(), expected.lines.end());
+  std::reverse(expected.payments.begin(), expected.payments.end());
+  EXPECT_EQ(repository.getSaleById("s1"), expected);
+  EXPECT_EQ(repository.listSales(), std::vector<Sale>{expected});
+  EXPECT_EQ(queryText(db(), "SELECT tax_lines_json FROM sales"),
+            R"([{"code":"VAT","label":"VAT 15%","ratePercent":15.0,"amount":6.5},)"
+            R"({"code":"NHIL","label":"NHIL","ratePercent":2.5,"amount":0.33}])");
+  EXPECT_EQ(queryRows(db(), "SELECT status, created_at, method FROM sales, payments"
+                            " WHERE payments.id = 'p2'"),
+            (std::vector<testing::TextRow>{{"refunded", "2026-04-02T09:30:00.250125Z", "mobileMoney"}}));
+
+  // No tax lines are written as an empty array.
+  repository.saveSale(sale("s2"));
+  EXPECT_EQ(queryText(db(), "SELECT tax_lines_json FROM sales WHERE id = 's2'"), "[]");
+  EXPECT_TRUE(repository.getSaleById("s2")->taxLines.empty());
+}
+
+TEST_F(SalesTablesTest, SavingAgainReplacesEveryColumnLineAndPayment) {
+  repository.saveSale(sale("s1"));
+  repository.saveSale(sale("other"));
+
+  Sale again = sale("s1");
+  again.lines.pop_back();
+  again.payments = {payment("s1-p9", "s1", PaymentMethod::bankTransfer, 25)};
+  again.status = SaleStatus::voided;
+  again.totalAmount = 25;
+  again.notes = "Voided";
+  again.syncedAt = at(4);
+  again.branchId.reset();
+  repository.saveSale(again);
+
+  EXPECT_EQ(repository.getSaleById("s1"), again);
+  EXPECT_EQ(count("sale_lines"), 3);  // one of s1, two of the other sale
+  EXPECT_EQ(count("payments"), 2);
+  EXPECT_EQ(repository.getSaleById("other"), sale("other"));
+}
+
+TEST_F(SalesTablesTest, TaxLinesThatCannotBeReadGiveNoneAndNeverFailTheRead) {
+  repository.saveSale(sale("s1"));
+  struct Case {
+    std::optional<std::string> stored;
+    std::vector<QString> codes;
+  };
+  forEachCase<Case>(
+      {
+          {R"([{"code":"VAT","label":"VAT","ratePercent":15,"amount":3}, 7])", {"VAT"}},
+          {R"([{"code":"VAT","label":"VAT","ratePercent":15,"amount":3},)"
+           R"( {"code":"X","ratePercent":1,"amount":1}])",
+           {}},
+          {R"([{"code":"VAT","label":"VAT","ratePercent":"15","amount":3}])", {}},
+          {R"(["VAT", null, [], {"code":"A","label":"a","ratePercent":0.5,"amount":0}])", {"A"}},
+          {"null", {}},
+          {"{}", {}},
+          {"[]", {}},
+          {"   ", {}},
+          {"not json", {}},
+          {std::nullopt, {}},
+      },
+      [&](const Case& c) {
+        SQLite::Statement update(db(), "UPDATE sales SET tax_lines_json = ?");
+        if (c.stored) update.bind(1, *c.stored);
+        update.exec();
+        std::vector<QString> codes;
+        const Sale read = *repository.getSaleById("s1");
+        for (const SaleTaxLine& taxLine : read.taxLines) {
+          codes.push_back(taxLine.code);
+        }
+        EXPECT_EQ(codes, c.codes);
+      });
+}
+
+TEST_F(SalesTablesTest, StatusMustBeAnExactNameAndBadRowsFailTheirRead) {
+  repository.saveSale(sale("s1"));
+  repository.saveSale(sale("s2"));
+
+  db().exec("UPDATE sales SET status = 'Completed' WHERE id = 's2'");
+  EXPECT_THROW(repository.listSales(), FormatError);
+  EXPECT_EQ(repository.getSaleById("s1")->status, SaleStatus::completed);
+  db().exec("UPDATE sales SET status = 'completed' WHERE id = 's2'");
+  EXPECT_EQ(repository.listSales().size(), 2u);
+
+  // An unknown payment method reads as cash; a bad line fails its sale.
+  db().exec("UPDATE payments SET method = 'voucher-x' WHERE sale_id = 's1'");
+  EXPECT_EQ(repository.getSaleById("s1")->payments.front().method, PaymentMethod::cash);
+  db().exec("UPDATE sale_lines SET quantity = 'two' WHERE id = 's2-l1'");
+  EXPECT_THROW(repository.getSaleById("s2"), FormatError);
+  EXPECT_THROW(repository.listSales(), FormatError);
+  db().exec("UPDATE payments SET received_at = 'someday' WHERE sale_id = 's1'");
+  EXPECT_THROW(repository.getSaleById("s1"), FormatError);
+}
+
+TEST_F(SalesTablesTest, MissingAmountsReadAsZero) {
+  testing::recreateLooseTable(db(), "sales");
+  repository.saveSale(sale("s1"));
+  db().exec("UPDATE sales SET subtotal_amount = NULL, discount_amount = NULL, tax_amount = NULL");
+  const Sale read = *repository.getSaleById("s1");
+  EXPECT_EQ(read.subtotalAmount, 0);
+  EXPECT_EQ(read.discountAmount, 0);
+  EXPECT_EQ(read.taxAmount, 0);
+  db().exec("UPDATE sales SET total_amount = NULL");
+  EXPECT_THROW(repository.getSaleById("s1"), FormatError);
+}
+
+TEST_F(SalesTablesTest, ScopeFiltersAndNewestFirst) {
+  struct Row {
+    QString id;
+    std::optional<QString> tenant, store, branch, device;
+    int day;
+  };
+  for (const Row& row : std::vector<Row>{{"b1", "T1", "S1", "B1", "D1", 1},
+                                         {"nob", "T1", "S1", std::nullopt, "D1", 3},
+                                         {"b2", "T1", "S1", "B2", "D1", 2},
+                                         {"d2", "T1", "S1", "B1", "D2", 4},
+                                         {"t2", "T2", "S1", "B1", "D1", 5}}) {
+    Sale s = sale(row.id, at(row.day));
+    s.tenantId = row.tenant;
+    s.storeId = *row.store;
+    s.branchId = row.branch;
+    s.deviceId = row.device;
+    repository.saveSale(s);
+  }
+  struct Case {
+    StoreScopeFilter filter;
+    Ids listed;        // newest first
+    Ids foundById;     // getSaleById of each id with the same filter
+  };
+  forEachCase<Case>(
+      {
+          {{}, {"t2", "d2", "nob", "b2", "b1"}, {"b1", "b2", "d2", "nob", "t2"}},
+          // The branch is matched exactly by the list and not at all by id.
+          {{"T1", "S1", "B1", "D1"}, {"b1"}, {"b1", "b2", "nob"}},
+          {{"T1", "S1", std::nullopt, "D1"}, {"nob", "b2", "b1"}, {"b1", "b2", "nob"}},
+          {{.deviceId = "D2"}, {"d2"}, {"d2"}},
+          {{.tenantId = "T2"}, {"t2"}, {"t2"}},
+          {{.storeId = "S9"}, {}, {}},
+      },
+      [&](const Case& c) {
+        EXPECT_EQ(idsOf(repository.listSales(c.filter)), c.listed);
+        Ids found;
+        for (const QString& id : Ids{"b1", "b2", "d2", "nob", "t2"}) {
+          if (repository.getSaleById(id, c.filter)) found.push_back(id);
+        }
+        EXPECT_EQ(found, c.foundById);
+      });
+}
+
+TEST_F(SalesTablesTest, SaveSaleJoinsAnOpenTransactionAndRollsBackWithIt) {
+  // Rolled back with the caller's transaction.
+  EXPECT_THROW(repository.runInImmediateTransaction([&] {
+    repository.saveSale(sale("s1"));
+    EXPECT_TRUE(repository.getSaleById("s1"));
+    throw std::runtime_error("checkout cancelled");
+  }),
+               std::runtime_error);
+  EXPECT_EQ(store.transactionDepth(), 0);
+  EXPECT_EQ(count("sales") + count("sale_lines") + count("payments"), 0);
+
+  // Committed with it (no second BEGIN inside).
+  repository.runInImmediateTransaction([&] {
+    repository.saveSale(sale("s1"));
+    repository.saveSale(sale("s2"));
+  });
+  EXPECT_EQ(idsOf(repository.listSales()).size(), 2u);
+}
+
+TEST_F(SalesTablesTest, FailedSaveOutsideATransactionLeavesNothingBehind) {
+  repository.saveSale(sale("s1"));
+  const Sale before = *repository.getSaleById("s1");
+
+  // A line id already stored under another sale: the plain insert fails and
+  // the new sale row, its deletes and earlier inserts are all rolled back.
+  Sale clash = sale("s2");
+  clash.lines.push_back(line("s1-l1", "s2"));
+  EXPECT_THROW(repository.saveSale(clash), SQLite::Exception);
+  EXPECT_FALSE(repository.getSaleById("s2"));
+
+  // Saving s1 again with a repeated payment id fails after its old lines and
+  // payments were deleted: they come back with the rollback.
+  Sale repeated = sale("s1");
+  repeated.status = SaleStatus::voided;
+  repeated.payments.push_back(repeated.payments.front());
+  EXPECT_THROW(repository.saveSale(repeated), SQLite::Exception);
+  EXPECT_EQ(repository.getSaleById("s1"), before);
+  EXPECT_EQ(count("sale_lines"), 2);
+  EXPECT_EQ(store.transactionDepth(), 0);
+
+  // The connection is usable again afterwards.
+  repository.saveSale(sale("s3"));
+  EXPECT_EQ(repository.listSales().size(), 2u);
+}
+
+}  // namespace
+}  // namespace velmorant
