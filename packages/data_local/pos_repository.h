@@ -12,6 +12,10 @@
 #include <QString>
 
 #include <functional>
+#include "data_local/shop_identity_tables.h"
+#include "data_local/staff_tables.h"
+
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -88,6 +92,31 @@ class PosRepository {
   std::vector<Sale> listSales(const StoreScopeFilter& scope = {}) const;
   std::optional<Sale> getSaleById(const QString& id, const StoreScopeFilter& scope = {}) const;
   void saveSale(const Sale& sale) const;
+  // Shop, terminal and identity
+  std::optional<StoreProfile> getStoreProfile() const;
+  void saveStoreProfile(const StoreProfile& profile) const;
+  std::optional<TerminalProfile> getTerminalProfile() const;
+  void saveTerminalProfile(const TerminalProfile& profile) const;
+  std::optional<DeviceRegistrationRecord> getDeviceRegistration(
+      const std::optional<QString>& localDeviceId = std::nullopt) const;
+  void saveDeviceRegistration(const DeviceRegistrationRecord& record) const;
+  std::optional<LocalCloudIdentityMapping> getLocalCloudIdentityMapping() const;
+  void saveLocalCloudIdentityMapping(const LocalCloudIdentityMapping& mapping) const;
+  std::optional<SystemSettings> getSystemSettings(const SettingsScopeFilter& filter = {}) const;
+  void saveSystemSettings(const SystemSettings& settings) const;
+  void saveAuditEvent(const AuditEvent& event) const;
+  std::vector<AuditEvent> listAuditEvents(const AuditEventFilter& filter = {}) const;
+
+  // Staff and cash sessions
+  std::vector<UserAccount> listUsers(const UserFilter& filter = {}) const;
+  void saveUser(const UserAccount& user) const;
+  // Any branch: the branch is never passed to the store.
+  std::optional<SessionRecord> getCurrentSession(const CurrentSessionFilter& filter = {}) const;
+  SessionRecord getOrCreateOpenSession(const OpenSessionScope& scope) const;
+  void saveSession(const SessionRecord& session) const;
+  std::vector<SessionRecord> listSessions(const SessionListFilter& filter = {}) const;
+  std::vector<CashMovement> listCashMovements(const CashMovementFilter& filter = {}) const;
+  void saveCashMovement(const CashMovement& movement) const;
 
  private:
   SqliteLocalStore* m_store;

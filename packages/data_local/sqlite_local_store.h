@@ -2,6 +2,8 @@
 
 #include "data_local/sync_scope_filter.h"
 #include "data_local/store_scope_filter.h"
+#include "data_local/shop_identity_tables.h"
+#include "data_local/staff_tables.h"
 
 #include <QString>
 
@@ -229,6 +231,59 @@ class SqliteLocalStore {
   // immediate transaction (depth 1 or more), otherwise in a transaction of
   // its own that rolls back whole on any failure.
   void saveSale(const Sale& sale);
+  // Shop identity, settings and audit
+  // Opens the store as the constructor above does; the device sync token is
+  // protected at rest by `secretProtector`, or by the platform's protector
+  // for the database's folder when it is null.
+  SqliteLocalStore(const QString& databasePath,
+                   std::shared_ptr<const SecretProtector> secretProtector);
+  // The protector given at construction, else the platform's protector for
+  // the database's folder (made on first use).
+  const SecretProtector& secretProtector();
+  // Whole-record upserts on the table's key, one statement each: they join
+  // an open transaction, else commit by themselves. The terminal's device
+  // sync token is written protected.
+  void upsertStoreProfile(const StoreProfile& profile);
+  void upsertTerminalProfile(const TerminalProfile& profile);
+  void upsertDeviceRegistration(const DeviceRegistrationRecord& record);
+  void upsertLocalCloudIdentityMapping(const LocalCloudIdentityMapping& mapping);
+  void upsertSystemSettings(const SystemSettings& settings);
+  void recordAuditEvent(const AuditEvent& event);
+  // The profile with a non-empty cloud tenant id first, then the lowest id.
+  std::optional<StoreProfile> getStoreProfile();
+  // The linked profile first, then one with a backend terminal id, then the
+  // earliest provisioned; its device sync token in clear.
+  std::optional<TerminalProfile> getTerminalProfile();
+  // The registration of that local device, or without an id the earliest
+  // registered one.
+  std::optional<DeviceRegistrationRecord> getDeviceRegistration(
+      const std::optional<QString>& localDeviceId = std::nullopt);
+  // The earliest created mapping.
+  std::optional<LocalCloudIdentityMapping> getLocalCloudIdentityMapping();
+  // The most recently updated settings of the scope (ties: the lowest id).
+  std::optional<SystemSettings> getSystemSettings(const SettingsScopeFilter& filter = {});
+  // Newest first, ties broken by the higher id.
+  std::vector<AuditEvent> getAuditEvents(const AuditEventFilter& filter = {});
+
+  // Staff, shifts and cash
+  // Users of the scope ordered by display name (binary collation). A row
+  // still holding a plain PIN is rewritten with its digest first; no plain
+  // PIN is ever handed out.
+  std::vector<UserAccount> getAllUsers(const UserFilter& filter = {});
+  // Upsert on the user's scoped key; the plain PIN column is always written
+  // as NULL, a given plain PIN becoming the digest when none is given.
+  void saveUser(const UserAccount& user);
+  // The newest open session (closed_at NULL) matching the filter, by opened_at.
+  std::optional<SessionRecord> getCurrentSession(const SessionFilter& filter = {});
+  // The current session of the operator in the scope, else a new one opened
+  // now with zero amounts and saved at once.
+  SessionRecord getOrCreateOpenSession(const OpenSessionScope& scope);
+  void saveSession(const SessionRecord& session);
+  // Newest opening first.
+  std::vector<SessionRecord> getAllSessions(const SessionListFilter& filter = {});
+  // Newest first.
+  std::vector<CashMovement> getCashMovements(const CashMovementFilter& filter = {});
+  void saveCashMovement(const CashMovement& movement);
 
  private:
   struct PreparedPath {
@@ -242,6 +297,7 @@ class SqliteLocalStore {
   bool m_disposed = false;
   std::int64_t m_transactionDepth = 0;
   std::int64_t m_guardedDeleteDepth = 0;
+  std::shared_ptr<const SecretProtector> m_secretProtector;
 };
 
 }  // namespace velmorant

@@ -3,6 +3,7 @@
 #include "data_local/gold_schema.h"
 #include "data_local/immediate_transaction.h"
 #include "data_local/local_schema.h"
+#include "data_local/staff_tables.h"
 
 #include "core_domain/clock.h"
 #include "core_domain/errors.h"
@@ -135,7 +136,16 @@ void StartupMigration::ensureGoldSchemaMetadataSeeds() {
 }
 
 LegacyUserPins convertLegacyUserPins(const SqlValue& pin, const SqlValue& pinHash) {
-  return {pin, pinHash};
+  const auto asText = [](const SqlValue& value) -> std::optional<QString> {
+    if (isSqlNull(value)) return std::nullopt;
+    return QString::fromStdString(sqlValueText(value));
+  };
+  const std::optional<QString> storedHash = asText(pinHash);
+  const std::optional<QString> digest = storedPinDigest(asText(pin), storedHash);
+  // The plain PIN never reaches scoped_users; a digest already present is
+  // kept exactly as stored.
+  if (digest == storedHash) return {SqlValue(), pinHash};
+  return {SqlValue(), SqlValue(digest->toStdString())};
 }
 
 std::string legacyScopedKey(const SqlValue& tenantId, const SqlValue& storeId,

@@ -59,8 +59,8 @@ struct LegacyUserPins {
 };
 
 // The one place where a legacy user's PIN values are turned into what
-// `scoped_users` stores. For now they are copied as they are; rewriting
-// legacy plain PINs as digests belongs here.
+// `scoped_users` stores: never a plain PIN. A digest already present is kept;
+// otherwise a plain PIN becomes its digest (see storedPinDigest).
 LegacyUserPins convertLegacyUserPins(const SqlValue& pin, const SqlValue& pinHash);
 
 // "<tenant>::<store>::<branch>::<device>::<id>", an absent scope id giving empty text.

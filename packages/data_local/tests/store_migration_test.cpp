@@ -1,4 +1,5 @@
 #include "core_domain/errors.h"
+#include "core_domain/security/pin_digest.h"
 #include "data_local/sqlite_local_store.h"
 #include "data_local/startup_migration.h"
 #include "store_test_support.h"
@@ -152,17 +153,20 @@ TEST(StartupMigration, OldFilesReachVersion23WithTheirData) {
                  "FROM products"),
              (std::vector<TextRow>{{"p1", "Ring", "12.5", "unit", "0", "1", std::nullopt}}));
          EXPECT_EQ(queryText(db, "SELECT name FROM stores WHERE id = 's1'"), "Gold Shop");
-         // Legacy staff and categories now live in their scoped tables; the PINs are copied as they
-         // were.
+         // Legacy staff and categories now live in their scoped tables; a plain PIN arrives as
+         // its digest.
          EXPECT_EQ(
-             queryRows(
-                 db,
-                 "SELECT scoped_key, user_id, username, role, tenant_id, pin, pin_hash, is_active "
-                 "FROM scoped_users ORDER BY user_id"),
+             queryRows(db,
+                       "SELECT scoped_key, user_id, username, role, tenant_id, pin, is_active "
+                       "FROM scoped_users ORDER BY user_id"),
              (std::vector<TextRow>{
-                 {"::::::::u1", "u1", "ama", "owner", std::nullopt, "1234", std::nullopt, "1"},
-                 {"::::::::u2", "u2", "kofi", "cashier", std::nullopt, std::nullopt, std::nullopt,
-                  "0"}}));
+                 {"::::::::u1", "u1", "ama", "owner", std::nullopt, std::nullopt, "1"},
+                 {"::::::::u2", "u2", "kofi", "cashier", std::nullopt, std::nullopt, "0"}}));
+         const auto digests = queryRows(db, "SELECT pin_hash FROM scoped_users ORDER BY user_id");
+         EXPECT_TRUE(PinDigest::verify(QStringLiteral("1234"),
+                                       QString::fromStdString(digests[0][0].value_or("")))
+                         .matches);
+         EXPECT_EQ(digests[1][0], std::nullopt);
          EXPECT_EQ(queryRows(db, "SELECT scoped_key, category_id, name FROM scoped_categories"),
                    (std::vector<TextRow>{{"::::::::c1", "c1", "Rings"}}));
        }},
@@ -297,10 +301,7 @@ TEST(StartupMigration, LegacyUserMoveIsAtomic) {
       1);
 }
 
-TEST(StartupMigration, LegacyUserPinsAreCopiedUnchangedForNow) {
-  const LegacyUserPins pins = convertLegacyUserPins(SqlValue(std::string("1234")), SqlValue());
-  EXPECT_EQ(pins.pin, SqlValue(std::string("1234")));
-  EXPECT_TRUE(isSqlNull(pins.pinHash));
+TEST(StartupMigration, LegacyScopedKeyJoinsTheScopeIds) {
   EXPECT_EQ(legacyScopedKey(SqlValue(std::string("T1")), SqlValue(std::string("S1")), SqlValue(),
                             SqlValue(std::string("D1")), SqlValue(std::string("c1"))),
             "T1::S1::::D1::c1");

@@ -1,0 +1,95 @@
+#pragma once
+
+// The staff, shift and cash tables: `scoped_users`, `sessions` and
+// `cash_movements`. Their operations are members of SqliteLocalStore (and
+// PosRepository); this header holds their filters, the scoped key, the
+// stored forms of permission lists and of PINs.
+//
+// Every filter below keeps, for a given value, only rows whose column equals
+// it exactly (an empty text matches only empty text, a NULL column never
+// matches); a value left absent does not filter.
+
+#include <QString>
+
+#include <optional>
+
+namespace velmorant {
+
+struct UserAccount;
+struct SessionRecord;
+struct CashMovement;
+enum class StaffPermission;
+template <typename T>
+class OrderedSet;
+
+// getAllUsers / listUsers: no branch filter.
+struct UserFilter {
+  std::optional<QString> tenantId{};
+  std::optional<QString> storeId{};
+  std::optional<QString> deviceId{};
+};
+
+// The store's getCurrentSession.
+struct SessionFilter {
+  std::optional<QString> tenantId{};
+  std::optional<QString> storeId{};
+  std::optional<QString> branchId{};
+  std::optional<QString> deviceId{};
+  std::optional<QString> operatorId{};
+};
+
+// The repository's getCurrentSession: the branch never narrows the search.
+struct CurrentSessionFilter {
+  std::optional<QString> tenantId{};
+  std::optional<QString> storeId{};
+  std::optional<QString> deviceId{};
+  std::optional<QString> operatorId{};
+};
+
+// getOrCreateOpenSession: the scope of the session and its operator.
+struct OpenSessionScope {
+  std::optional<QString> tenantId{};
+  std::optional<QString> storeId{};
+  std::optional<QString> branchId{};
+  std::optional<QString> deviceId{};
+  QString operatorId{};
+};
+
+// getAllSessions / listSessions: no branch filter.
+struct SessionListFilter {
+  std::optional<QString> tenantId{};
+  std::optional<QString> storeId{};
+  std::optional<QString> deviceId{};
+};
+
+// getCashMovements / listCashMovements.
+struct CashMovementFilter {
+  std::optional<QString> sessionId{};
+  std::optional<QString> tenantId{};
+  std::optional<QString> storeId{};
+  std::optional<QString> branchId{};
+  std::optional<QString> deviceId{};
+};
+
+// "<tenant>::<store>::<branch>::<device>::<id>"; an absent scope id gives
+// empty text and nothing is trimmed.
+QString userScopedKey(const UserAccount& user);
+
+// The stored permission list: NULL without an explicit set, else the value
+// names in ascending order as a compact JSON array ('[]' for an empty set).
+std::optional<QString> permissionsJsonFor(
+    const std::optional<OrderedSet<StaffPermission>>& permissions);
+// Reads a stored permission list; never fails. NULL, blank text, unreadable
+// JSON or a value other than an array give no explicit set; otherwise the
+// trimmed texts that name a permission exactly form the set (which may be
+// empty); other elements are skipped.
+std::optional<OrderedSet<StaffPermission>> permissionsFromJson(const std::optional<QString>& text);
+
+// The PIN digest a stored account keeps. The store never keeps a plain PIN:
+// a digest that is present and not blank is kept; otherwise a plain PIN that
+// is present and not blank becomes its digest (PinDigest::hash); otherwise
+// the digest value stays as it was.
+std::optional<QString> storedPinDigest(const std::optional<QString>& plainPin,
+                                       const std::optional<QString>& pinHash);
+
+}  // namespace velmorant
