@@ -157,8 +157,13 @@ std::optional<StoreIdentity> readStoreIdentity(SQLite::Database& db, const char*
       optionalColumnText(query.getColumn(2)), optionalColumnText(query.getColumn(3))};
 }
 
-// The store profile the application works with: a cloud-linked row first.
+// The store profile the application works with: a cloud-linked row first
+// (a file from before cloud links has only its rows by id).
 std::optional<StoreIdentity> liveStoreProfile(SQLite::Database& db) {
+  if (!columnExists(db, "stores", "cloud_tenant_id")) {
+    return readStoreIdentity(
+        db, "SELECT id, tenant_id, branch_id, device_id FROM stores ORDER BY id ASC LIMIT 1");
+  }
   return readStoreIdentity(db,
                            "SELECT id, tenant_id, branch_id, device_id FROM stores ORDER BY CASE "
                            "WHEN cloud_tenant_id IS NOT NULL AND cloud_tenant_id <> '' THEN 0 "
