@@ -9,12 +9,51 @@
 
 namespace velmorant {
 
+class GoldBuyingTransactionDraft;
+class GoldSellingTransactionDraft;
+class GoldAccountMovementDraft;
+class GoldExpenseDraft;
+class GoldCapitalMovementDraft;
+
 // Makes the audit intent that a gold write or a receipt reprint must carry,
 // from an allowed permission decision for the right operation. The intent id
 // is built from its contents, so the same request always gets the same id.
 // Every refusal is a StateError.
 class GoldAuditIntentRules {
  public:
+  GoldAuditIntentRules() = delete;
+
+  // The draft emitters. Each first derives the business date from the
+  // input's date/time text (which is also the requested-at text), builds the
+  // source of its workflow and emits it through emitFromSource.
+
+  // buyGoldPrepared, operation buyGold, target buyingTransaction.
+  static GoldAuditIntent emitForBuyingDraft(const GoldBuyingTransactionDraft& draft,
+                                            const QString& payloadHashText,
+                                            const GoldPermissionDecision& permissionDecision,
+                                            const QString& targetRecordId);
+  // sellGoldPrepared, operation sellGold, target sellingTransaction.
+  static GoldAuditIntent emitForSellingDraft(const GoldSellingTransactionDraft& draft,
+                                             const QString& payloadHashText,
+                                             const GoldPermissionDecision& permissionDecision,
+                                             const QString& targetRecordId);
+  // accountMovementPrepared, operation editFinancialRecord, target
+  // accountMovement; the party ledger surface only for a type that writes one.
+  static GoldAuditIntent emitForAccountMovementDraft(
+      const GoldAccountMovementDraft& draft, const QString& payloadHashText,
+      const GoldPermissionDecision& permissionDecision, const QString& targetRecordId);
+  // expensePrepared, operation editFinancialRecord, target expense.
+  static GoldAuditIntent emitForExpenseDraft(const GoldExpenseDraft& draft,
+                                             const QString& payloadHashText,
+                                             const GoldPermissionDecision& permissionDecision,
+                                             const QString& targetRecordId);
+  // capitalMovementPrepared, operation editFinancialRecord, target
+  // capitalMovement; "CapitalDetails" and its two surfaces only for a type
+  // that writes capital details.
+  static GoldAuditIntent emitForCapitalMovementDraft(
+      const GoldCapitalMovementDraft& draft, const QString& payloadHashText,
+      const GoldPermissionDecision& permissionDecision, const QString& targetRecordId);
+
   // The audit intent of a receipt reprint (operation reprintReceipt); its
   // business date comes from the decision's context.
   static GoldAuditIntent emitForReceiptReprint(const QString& payloadHashText,

@@ -1,7 +1,7 @@
 #include "gold_domain/buying/gold_buying_input.h"
 
 #include "core_domain/json_map.h"
-#include "gold_domain/buying/gold_trade_input_checks.h"
+#include "gold_domain/party/gold_input_amount_validation.h"
 #include "gold_domain/party/gold_party_validation.h"
 
 namespace velmorant {
@@ -10,6 +10,7 @@ namespace {
 
 GoldBuyingInput::Fields checked(const GoldBuyingInput::Fields& in) {
   using V = GoldPartyValidation;
+  using A = GoldInputAmountValidation;
   GoldBuyingInput::Fields out = in;
   out.legacyPartyCode = V::requiredText(QStringLiteral("legacyPartyCode"), in.legacyPartyCode, 20);
   out.partyDisplayName =
@@ -22,13 +23,11 @@ GoldBuyingInput::Fields checked(const GoldBuyingInput::Fields& in) {
   out.chequeNo = V::optionalText(QStringLiteral("chequeNo"), in.chequeNo, 20);
   out.recipient = V::optionalText(QStringLiteral("recipient"), in.recipient, 50);
   out.description = V::optionalText(QStringLiteral("description"), in.description, 80);
-  GoldTradeInputChecks::requireFinite(QStringLiteral("openingCustomerBalance"),
-                                      in.openingCustomerBalance);
-  GoldTradeInputChecks::requireFinite(QStringLiteral("goldGramsSnapshot"), in.goldGramsSnapshot);
-  GoldTradeInputChecks::requireFinite(QStringLiteral("goldVolumeSnapshot"), in.goldVolumeSnapshot);
-  GoldTradeInputChecks::requireSmallint(QStringLiteral("legacySourceCode"), in.legacySourceCode);
-  GoldTradeInputChecks::requireSmallint(QStringLiteral("legacyProfitSourceCode"),
-                                        in.legacyProfitSourceCode);
+  A::finiteAmount(QStringLiteral("openingCustomerBalance"), in.openingCustomerBalance);
+  A::finiteAmount(QStringLiteral("goldGramsSnapshot"), in.goldGramsSnapshot);
+  A::finiteAmount(QStringLiteral("goldVolumeSnapshot"), in.goldVolumeSnapshot);
+  A::legacySmallint(QStringLiteral("legacySourceCode"), in.legacySourceCode);
+  A::legacySmallint(QStringLiteral("legacyProfitSourceCode"), in.legacyProfitSourceCode);
   return out;
 }
 

@@ -6,8 +6,8 @@
 
 namespace velmorant {
 
-// The amount checks of the gold inputs (payments and debits, expenses,
-// capital movements). Each returns the value unchanged or raises an
+// The amount checks of the gold inputs (buys and sales, payments and debits,
+// expenses, capital movements). Each returns the value unchanged or raises an
 // ArgumentError under the label with the rule's message and the value.
 class GoldInputAmountValidation {
  public:

@@ -1,7 +1,7 @@
 #include "gold_domain/selling/gold_selling_input.h"
 
 #include "core_domain/json_map.h"
-#include "gold_domain/buying/gold_trade_input_checks.h"
+#include "gold_domain/party/gold_input_amount_validation.h"
 #include "gold_domain/party/gold_party_validation.h"
 
 namespace velmorant {
@@ -10,7 +10,7 @@ namespace {
 
 GoldSellingInput::Fields checked(const GoldSellingInput::Fields& in) {
   using V = GoldPartyValidation;
-  using C = GoldTradeInputChecks;
+  using A = GoldInputAmountValidation;
   GoldSellingInput::Fields out = in;
   out.legacySupplierCode =
       V::requiredText(QStringLiteral("legacySupplierCode"), in.legacySupplierCode, 20);
@@ -22,12 +22,12 @@ GoldSellingInput::Fields checked(const GoldSellingInput::Fields& in) {
   out.chequeNo = V::optionalText(QStringLiteral("chequeNo"), in.chequeNo, 80);
   out.recipient = V::optionalText(QStringLiteral("recipient"), in.recipient, 50);
   out.description = V::optionalText(QStringLiteral("description"), in.description, 80);
-  C::requireFinite(QStringLiteral("openingSupplierBalance"), in.openingSupplierBalance);
+  A::finiteAmount(QStringLiteral("openingSupplierBalance"), in.openingSupplierBalance);
   if (in.amountBoughtForProfit) {
-    C::requireFiniteNonNegative(QStringLiteral("amountBoughtForProfit"), *in.amountBoughtForProfit);
+    A::nonNegativeAmount(QStringLiteral("amountBoughtForProfit"), *in.amountBoughtForProfit);
   }
-  C::requireSmallint(QStringLiteral("legacySourceCode"), in.legacySourceCode);
-  C::requireSmallint(QStringLiteral("legacyProfitSourceCode"), in.legacyProfitSourceCode);
+  A::legacySmallint(QStringLiteral("legacySourceCode"), in.legacySourceCode);
+  A::legacySmallint(QStringLiteral("legacyProfitSourceCode"), in.legacyProfitSourceCode);
   return out;
 }
 

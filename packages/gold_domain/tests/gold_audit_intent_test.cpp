@@ -1,7 +1,12 @@
 #include "gold_domain/audit/gold_audit_intent_rules.h"
+#include "gold_domain/buying/gold_buying_domain_service.h"
+#include "gold_domain/expenses/gold_expense_capital_domain_service.h"
+#include "gold_domain/payments/gold_payment_debit_domain_service.h"
 #include "gold_domain/permissions/gold_permission_rules.h"
+#include "gold_domain/selling/gold_selling_domain_service.h"
 
 #include "core_domain/errors.h"
+#include "gold_trade_test_support.h"
 #include "support/table_cases.h"
 
 #include <gtest/gtest.h>
@@ -13,8 +18,12 @@
 namespace velmorant {
 namespace {
 
+using testing::buyFields;
 using testing::forEachCase;
+using testing::sellFields;
 using Op = GoldProtectedOperation;
+using Action = GoldAuditIntentAction;
+using Target = GoldAuditIntentTargetKind;
 
 QString stateErrorOf(const std::function<void()>& call) {
   try {
@@ -310,6 +319,380 @@ TEST(GoldAuditIntentRules, EnumNames) {
       {Target::receiptReprint, "receiptReprint"},
   };
   for (const auto& [target, name] : targets) EXPECT_EQ(goldAuditIntentTargetKindName(target), name);
+}
+
+// The drafts of the five gold writes, each dated on its own day so that the
+// business date is seen to come from the draft, never from the decision.
+
+GoldBuyingTransactionDraft buyDraft(
+    GoldBuyingTransactionType type = GoldBuyingTransactionType::customerGold,
+    const QString& at = "2024-03-05T10:15:00.000Z") {
+  GoldBuyingInput::Fields fields = buyFields(type, 100, 5.5, 1000, 0, 500, 0);
+  fields.transactionAtText = at;
+  return GoldBuyingDomainService::prepare(GoldBuyingInput(fields));
+}
+
+GoldSellingTransactionDraft sellDraft(GoldSellingTransactionType type) {
+  return GoldSellingDomainService::prepare(
+      GoldSellingInput(sellFields(type, 100, 5.5, 1000, 0, 0)));
+}
+
+GoldAccountMovementInput::Fields movementFields(GoldAccountMovementType type) {
+  GoldAccountMovementInput::Fields fields;
+  fields.movementType = type;
+  fields.legacyPartyCode = "C001";
+  fields.partyDisplayName = "Ama Mensah";
+  fields.movementAtText = " 2024-03-09T16:45:00Z ";
+  fields.paymentMode = "Cash";
+  fields.legacyReferenceNo = QString("R-77");
+  fields.movementAmount = 40;
+  fields.explicitBalanceAfter = 10;
+  return fields;
+}
+
+GoldAccountMovementDraft movementDraft(const GoldAccountMovementInput::Fields& fields) {
+  return GoldPaymentDebitDomainService::prepare(GoldAccountMovementInput(fields));
+}
+
+GoldExpenseDraft expenseDraft() {
+  GoldExpenseInput::Fields fields;
+  fields.amount = 12.5;
+  fields.categoryName = "Fuel";
+  fields.description = "Generator diesel";
+  fields.expenseDateText = "2024-03-07 08:30:00";
+  fields.currentUser = "kofi";
+  fields.legacyMonthLabel = "March";
+  return GoldExpenseCapitalDomainService::prepareExpense(GoldExpenseInput(fields));
+}
+
+GoldCapitalMovementDraft capitalDraft(GoldCapitalMovementType type) {
+  GoldCapitalMovementInput::Fields fields;
+  fields.movementType = type;
+  fields.initialCapitalAmount = 5000;
+  fields.openingCurrentCapital = 5000;
+  fields.paymentAmount = 100;
+  fields.movementDateText = "2024-03-08";
+  fields.legacyMonthLabel = "March";
+  fields.legacyYear = 2024;
+  return GoldExpenseCapitalDomainService::prepareCapitalMovement(GoldCapitalMovementInput(fields));
+}
+
+TEST(GoldAuditIntentDraftEmitters, BuyingDraftOfEitherType) {
+  using Type = GoldBuyingTransactionType;
+  struct Case {
+    Type type;
+    QString legacyTable, form;
+  };
+  const GoldPermissionDecision decision = decisionFor(Op::buyGold);
+  ASSERT_FALSE(decision.denied());
+  forEachCase<Case>(
+      {
+          {Type::customerGold, "CustomerGold", "frmCustomersGold.frm"},
+          {Type::ordinaryCustomerGold, "OrdinaryCustomerGold", "frmOrdinaryCust.frm"},
+      },
+      [&decision](const Case& c) {
+        const GoldAuditIntent intent =
+            GoldAuditIntentRules::emitForBuyingDraft(buyDraft(c.type), "h-1", decision, "buy-7");
+        EXPECT_EQ(intent.auditIntentId(),
+                  "V3G02:buyGold:buyGoldPrepared:cashier-1:buyingTransaction:buy-7:h-1");
+        EXPECT_EQ(intent.action(), Action::buyGoldPrepared);
+        EXPECT_EQ(intent.permissionDecision(), decision);
+        EXPECT_EQ(intent.source(),
+                  (GoldAuditIntentSource{
+                      .targetKind = Target::buyingTransaction,
+                      .targetRecordId = "buy-7",
+                      .contractTable = "gold_buying_transactions",
+                      .legacyTable = c.legacyTable,
+                      .sourceForm = c.form,
+                      .sourceProcedure = "SaveMe",
+                      .businessDateText = "2024-03-05",
+                      .requestedAtText = "2024-03-05T10:15:00.000Z",
+                      .payloadHashText = "h-1",
+                      .expectedSideEffectSurfaces = {"buying_transaction_contract",
+                                                     "customer_ledger_contract",
+                                                     "customer_balance_after", "buy_lot_candidate",
+                                                     "cash_out_candidate", "profit_entry_contract"},
+                      .legacySourceCode = 3,
+                      .legacyReferenceNo = QString("R-1001"),
+                  }));
+      });
+}
+
+TEST(GoldAuditIntentDraftEmitters, SellingDraftOfEitherType) {
+  using Type = GoldSellingTransactionType;
+  struct Case {
+    Type type;
+    QString legacyTable, form, procedure;
+  };
+  const GoldPermissionDecision decision = decisionFor(Op::sellGold);
+  ASSERT_FALSE(decision.denied());
+  forEachCase<Case>(
+      {
+          {Type::supplierGold, "SupplierGold", "frmSuppliersGold.frm", "SaveMe"},
+          {Type::ordinarySupplierGold, "OrdinarySupplierGold", "frmOrdinarySupp.frm", "CalcBal"},
+      },
+      [&decision](const Case& c) {
+        const GoldAuditIntent intent =
+            GoldAuditIntentRules::emitForSellingDraft(sellDraft(c.type), "h-2", decision, "sell-3");
+        EXPECT_EQ(intent.auditIntentId(),
+                  "V3G02:sellGold:sellGoldPrepared:cashier-1:sellingTransaction:sell-3:h-2");
+        EXPECT_EQ(intent.action(), Action::sellGoldPrepared);
+        EXPECT_EQ(
+            intent.source(),
+            (GoldAuditIntentSource{
+                .targetKind = Target::sellingTransaction,
+                .targetRecordId = "sell-3",
+                .contractTable = "gold_selling_transactions",
+                .legacyTable = c.legacyTable,
+                .sourceForm = c.form,
+                .sourceProcedure = c.procedure,
+                .businessDateText = "2024-03-06",
+                .requestedAtText = "2024-03-06 09:00:00",
+                .payloadHashText = "h-2",
+                .expectedSideEffectSurfaces = {"selling_transaction_contract",
+                                               "supplier_ledger_contract_when_vb6_writes_it",
+                                               "supplier_balance_after", "sell_depletion_candidate",
+                                               "cash_in_candidate", "profit_entry_contract"},
+                .legacySourceCode = 4,
+                .legacyReferenceNo = std::nullopt,
+            }));
+        EXPECT_TRUE(intent.toContractMap()["legacy_reference_no"].is_null());
+      });
+}
+
+TEST(GoldAuditIntentDraftEmitters, PaymentOrDebitNamesThePartyLedgerOnlyWhenItWritesOne) {
+  using T = GoldAccountMovementType;
+  const QStringList withLedger{"global_masterfile_candidate", "party_ledger_candidate",
+                               "party_master_balance_after", "cash_or_balance_only_classification"};
+  const QStringList withoutLedger{"global_masterfile_candidate", "party_master_balance_after",
+                                  "cash_or_balance_only_classification"};
+  struct Case {
+    T type;
+    QString table, form, procedure;
+    int code;
+    QStringList surfaces;
+  };
+  const GoldPermissionDecision decision = decisionFor(Op::editFinancialRecord);
+  ASSERT_FALSE(decision.denied());
+  forEachCase<Case>(
+      {
+          {T::customerPayment, "gold_customer_account_movements", "frmDebitCustAcc.frm", "MyPmt", 1,
+           withLedger},
+          {T::customerDebit, "gold_customer_account_movements", "frmDebitCustAcc.frm", "MyDebit", 3,
+           withLedger},
+          {T::customerCreditEditOrDebitEdit, "gold_customer_account_movements",
+           "frmCreditCustomer.frm;frmEditDebit.frm", "SaveMe", 3, withoutLedger},
+          {T::supplierPaymentReceived, "gold_supplier_account_movements", "frmSupplierPmt.frm",
+           "MyPmt", 2, withLedger},
+          {T::supplierDebit, "gold_supplier_account_movements", "frmSupplierPmt.frm", "MyDebit", 4,
+           withLedger},
+          {T::supplierStandaloneDebit, "gold_supplier_account_movements", "frmDebitSupplier.frm",
+           "SaveMe", 4, withoutLedger},
+      },
+      [&](const Case& c) {
+        SCOPED_TRACE(goldAccountMovementTypeName(c.type).toStdString());
+        const GoldAuditIntent intent = GoldAuditIntentRules::emitForAccountMovementDraft(
+            movementDraft(movementFields(c.type)), "h-3", decision, "mov-1");
+        EXPECT_EQ(intent.auditIntentId(),
+                  "V3G02:editFinancialRecord:accountMovementPrepared:cashier-1:accountMovement:"
+                  "mov-1:h-3");
+        EXPECT_EQ(intent.action(), Action::accountMovementPrepared);
+        EXPECT_EQ(intent.source(), (GoldAuditIntentSource{
+                                       .targetKind = Target::accountMovement,
+                                       .targetRecordId = "mov-1",
+                                       .contractTable = c.table,
+                                       .legacyTable = "MasterFile",
+                                       .sourceForm = c.form,
+                                       .sourceProcedure = c.procedure,
+                                       .businessDateText = "2024-03-09",
+                                       .requestedAtText = "2024-03-09T16:45:00Z",
+                                       .payloadHashText = "h-3",
+                                       .expectedSideEffectSurfaces = c.surfaces,
+                                       .legacySourceCode = c.code,
+                                       .legacyReferenceNo = QString("R-77"),
+                                   }));
+      });
+
+  // An override of the source code is what the intent records; an absent
+  // reference is null.
+  GoldAccountMovementInput::Fields fields = movementFields(T::supplierDebit);
+  fields.legacySourceCodeOverride = -7;
+  fields.legacyReferenceNo.reset();
+  const JsonMap map = GoldAuditIntentRules::emitForAccountMovementDraft(movementDraft(fields),
+                                                                        "h-3", decision, "mov-1")
+                          .toContractMap();
+  EXPECT_EQ(map["legacy_source_code"], -7);
+  EXPECT_TRUE(map["legacy_reference_no"].is_null());
+}
+
+TEST(GoldAuditIntentDraftEmitters, ExpenseDraft) {
+  const GoldPermissionDecision decision = decisionFor(Op::editFinancialRecord);
+  const GoldAuditIntent intent =
+      GoldAuditIntentRules::emitForExpenseDraft(expenseDraft(), "h-4", decision, "exp-2");
+  EXPECT_EQ(intent.auditIntentId(),
+            "V3G02:editFinancialRecord:expensePrepared:cashier-1:expense:exp-2:h-4");
+  EXPECT_EQ(intent.action(), Action::expensePrepared);
+  EXPECT_EQ(intent.source(),
+            (GoldAuditIntentSource{
+                .targetKind = Target::expense,
+                .targetRecordId = "exp-2",
+                .contractTable = "gold_expenses",
+                .legacyTable = "Expenditure",
+                .sourceForm = "frmExpenditure.frm",
+                .sourceProcedure = "SaveMe",
+                .businessDateText = "2024-03-07",
+                .requestedAtText = "2024-03-07 08:30:00",
+                .payloadHashText = "h-4",
+                .expectedSideEffectSurfaces = {"expense_contract", "cash_out_candidate"},
+            }));
+}
+
+TEST(GoldAuditIntentDraftEmitters, CapitalMovementNamesCapitalDetailsOnlyWhenItWritesThem) {
+  using T = GoldCapitalMovementType;
+  struct Case {
+    T type;
+    QString table, legacyTable, procedure;
+    QStringList surfaces;
+  };
+  const QStringList detailed{"capital_state_contract", "capital_details_candidate",
+                             "cash_capital_candidate"};
+  const GoldPermissionDecision decision = decisionFor(Op::editFinancialRecord);
+  forEachCase<Case>(
+      {
+          {T::initialization,
+           "gold_capital_state",
+           "Capital",
+           "MyCapital",
+           {"capital_state_contract"}},
+          {T::deduction, "gold_capital_movements", "CapitalDetails", "MyDeduction", detailed},
+          {T::addition, "gold_capital_movements", "CapitalDetails", "MyAddition", detailed},
+      },
+      [&decision](const Case& c) {
+        const GoldAuditIntent intent = GoldAuditIntentRules::emitForCapitalMovementDraft(
+            capitalDraft(c.type), "h-5", decision, "cap-1");
+        EXPECT_EQ(intent.auditIntentId(),
+                  "V3G02:editFinancialRecord:capitalMovementPrepared:cashier-1:capitalMovement:"
+                  "cap-1:h-5");
+        EXPECT_EQ(intent.action(), Action::capitalMovementPrepared);
+        EXPECT_EQ(intent.source(), (GoldAuditIntentSource{
+                                       .targetKind = Target::capitalMovement,
+                                       .targetRecordId = "cap-1",
+                                       .contractTable = c.table,
+                                       .legacyTable = c.legacyTable,
+                                       .sourceForm = "frmCapital.frm",
+                                       .sourceProcedure = c.procedure,
+                                       .businessDateText = "2024-03-08",
+                                       .requestedAtText = "2024-03-08",
+                                       .payloadHashText = "h-5",
+                                       .expectedSideEffectSurfaces = c.surfaces,
+                                   }));
+      });
+}
+
+// One emitter call: payload hash, decision, target record id.
+using Emit =
+    std::function<GoldAuditIntent(const QString&, const GoldPermissionDecision&, const QString&)>;
+
+struct Emitter {
+  const char* name;
+  Op operation;
+  Emit emit;
+};
+
+std::vector<Emitter> draftEmitters() {
+  return {
+      {"buying", Op::buyGold,
+       [draft = buyDraft()](const QString& h, const GoldPermissionDecision& d, const QString& t) {
+         return GoldAuditIntentRules::emitForBuyingDraft(draft, h, d, t);
+       }},
+      {"selling", Op::sellGold,
+       [draft = sellDraft(GoldSellingTransactionType::supplierGold)](
+           const QString& h, const GoldPermissionDecision& d, const QString& t) {
+         return GoldAuditIntentRules::emitForSellingDraft(draft, h, d, t);
+       }},
+      {"payment/debit", Op::editFinancialRecord,
+       [draft = movementDraft(movementFields(GoldAccountMovementType::customerPayment))](
+           const QString& h, const GoldPermissionDecision& d, const QString& t) {
+         return GoldAuditIntentRules::emitForAccountMovementDraft(draft, h, d, t);
+       }},
+      {"expense", Op::editFinancialRecord,
+       [draft = expenseDraft()](const QString& h, const GoldPermissionDecision& d,
+                                const QString& t) {
+         return GoldAuditIntentRules::emitForExpenseDraft(draft, h, d, t);
+       }},
+      {"capital movement", Op::editFinancialRecord,
+       [draft = capitalDraft(GoldCapitalMovementType::addition)](
+           const QString& h, const GoldPermissionDecision& d, const QString& t) {
+         return GoldAuditIntentRules::emitForCapitalMovementDraft(draft, h, d, t);
+       }},
+  };
+}
+
+TEST(GoldAuditIntentDraftEmitters, EveryDraftEmitterRefusesInOrder) {
+  for (const Emitter& emitter : draftEmitters()) {
+    SCOPED_TRACE(emitter.name);
+    const GoldPermissionDecision allowed = decisionFor(emitter.operation);
+    ASSERT_FALSE(allowed.denied());
+    // Missing permission codes deny every operation.
+    GoldPermissionDecision denied = GoldPermissionRules::evaluate(allowed.context(), [&] {
+      GoldPermissionSubject subject = allowed.subject();
+      subject.permissionCodes.clear();
+      return subject;
+    }());
+    ASSERT_EQ(denied.kind(), GoldPermissionDecisionKind::deniedMissingPermission);
+    const Op other = emitter.operation == Op::sellGold ? Op::buyGold : Op::sellGold;
+    const GoldPermissionDecision otherOperation = decisionFor(other);
+    ASSERT_FALSE(otherOperation.denied());
+
+    EXPECT_EQ(stateErrorOf([&] { emitter.emit("", denied, ""); }),
+              "V3G-02 cannot emit audit intent for denied permission decision "
+              "deniedMissingPermission.");
+    EXPECT_EQ(stateErrorOf([&] { emitter.emit("", otherOperation, ""); }),
+              "V3G-02 expected permission operation GoldProtectedOperation." +
+                  goldProtectedOperationName(emitter.operation) +
+                  " but received GoldProtectedOperation." + goldProtectedOperationName(other) +
+                  ".");
+    EXPECT_EQ(stateErrorOf([&] { emitter.emit("", allowed, "   "); }),
+              "V3G-02 audit intent field targetRecordId is required.");
+    EXPECT_EQ(stateErrorOf([&] { emitter.emit(" ", allowed, "rec-1"); }),
+              "V3G-02 audit intent field payloadHashText is required.");
+    EXPECT_NO_THROW(emitter.emit("h", allowed, "rec-1"));
+  }
+}
+
+TEST(GoldAuditIntentDraftEmitters, BusinessDateIsDerivedBeforeThePermissionIsLookedAt) {
+  // A basic-format ISO text passes the input's date check but names no
+  // YYYY-MM-DD day.
+  const GoldBuyingTransactionDraft draft =
+      buyDraft(GoldBuyingTransactionType::customerGold, "20240305T101500Z");
+  const GoldPermissionDecision denied =
+      decisionFor(Op::buyGold, [](GoldPermissionContext& c) { c.branchId = "elsewhere"; });
+  ASSERT_TRUE(denied.denied());
+  EXPECT_EQ(stateErrorOf(
+                [&] { GoldAuditIntentRules::emitForBuyingDraft(draft, "h-1", denied, "buy-7"); }),
+            "V3G-02 cannot derive YYYY-MM-DD business date from 20240305T101500Z.");
+}
+
+TEST(GoldAuditIntentDraftEmitters, PaymentDecidedForSellGoldNamesBothOperations) {
+  const GoldPermissionDecision sellDecision = decisionFor(Op::sellGold);
+  ASSERT_FALSE(sellDecision.denied());
+  EXPECT_EQ(stateErrorOf([&] {
+              GoldAuditIntentRules::emitForAccountMovementDraft(
+                  movementDraft(movementFields(GoldAccountMovementType::customerPayment)), "h-3",
+                  sellDecision, "mov-1");
+            }),
+            "V3G-02 expected permission operation GoldProtectedOperation.editFinancialRecord but "
+            "received GoldProtectedOperation.sellGold.");
+}
+
+TEST(GoldAuditIntentDraftEmitters, SameRequestSameIdAnotherPayloadAnotherId) {
+  const GoldPermissionDecision decision = decisionFor(Op::buyGold);
+  const GoldAuditIntent first =
+      GoldAuditIntentRules::emitForBuyingDraft(buyDraft(), "h-1", decision, "buy-7");
+  EXPECT_EQ(GoldAuditIntentRules::emitForBuyingDraft(buyDraft(), "h-1", decision, "buy-7"), first);
+  EXPECT_NE(GoldAuditIntentRules::emitForBuyingDraft(buyDraft(), "h-2", decision, "buy-7")
+                .auditIntentId(),
+            first.auditIntentId());
 }
 
 }  // namespace
