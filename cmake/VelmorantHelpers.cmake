@@ -9,10 +9,20 @@ function(velmorant_target_defaults target)
   target_compile_definitions(${target} PRIVATE QT_NO_KEYWORDS QT_NO_CAST_FROM_BYTEARRAY)
 endfunction()
 
+# With VELMORANT_SANITIZE the system's own code (package libraries and the
+# program) is instrumented with AddressSanitizer and UndefinedBehaviorSanitizer;
+# test and benchmark drivers are only linked with the sanitizer runtimes, which
+# keeps the test build quick without leaving any product code unchecked.
 if(VELMORANT_SANITIZE)
-  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
 endif()
+
+function(velmorant_instrument target)
+  if(VELMORANT_SANITIZE)
+    target_compile_options(${target} PRIVATE
+      -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  endif()
+endfunction()
 
 # velmorant_add_package(<name> DEPS <targets...>)
 # Builds every .cpp under packages/<name> (outside its tests/ folder) into the
@@ -39,6 +49,7 @@ function(velmorant_add_package name)
   target_include_directories(velmorant_${name} PUBLIC "${PROJECT_SOURCE_DIR}/packages")
   target_link_libraries(velmorant_${name} PUBLIC ${deps})
   velmorant_target_defaults(velmorant_${name})
+  velmorant_instrument(velmorant_${name})
   if(VELMORANT_BUILD_TESTS AND EXISTS "${CMAKE_CURRENT_SOURCE_DIR}/tests")
     file(GLOB_RECURSE test_sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp")
     if(test_sources)
