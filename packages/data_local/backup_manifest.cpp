@@ -1,6 +1,6 @@
 #include "data_local/backup_manifest.h"
 
-#include "data_local/json_integer_reader.h"
+#include "data_local/record_rows.h"
 
 #include "core_domain/errors.h"
 #include "core_domain/json_map.h"

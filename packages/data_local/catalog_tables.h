@@ -30,7 +30,7 @@ std::string unitTypeScopedKey(const UnitType& unitType);
 // `scoped_unit_types`, `stock_movements` and `customers`. Every operation runs
 // its statements on the given connection and opens no transaction: inside an
 // open transaction it becomes part of it, otherwise each statement commits by
-// itself. Rows are read strictly (see StrictRowReader): one unreadable row
+// itself. Rows are read strictly (see RecordRowReader): one unreadable row
 // fails the whole read.
 //
 // Scope filters (StoreScopeFilter): products, categories and unit types

@@ -4,8 +4,7 @@
 #include "core_domain/json_map.h"
 #include "core_domain/sales/sale.h"
 #include "core_domain/text_utils.h"
-#include "data_local/retail_row_binding.h"
-#include "data_local/strict_row_reader.h"
+#include "data_local/record_rows.h"
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
@@ -14,54 +13,57 @@ namespace velmorant {
 
 namespace {
 
-SaleLine readSaleLine(const SQLite::Statement& query) {
-  const StrictRowReader row(query, "sale_lines");
+// The rows of a sales table: a column the table lacks fails with SQLite's
+// own error.
+RecordRowReader rowsOf(SQLite::Statement& query, const char* table) {
+  return RecordRowReader(query, table, RecordRowReader::MissingColumn::sqliteError);
+}
+
+SaleLine readSaleLine(const RecordRowReader& row) {
   return SaleLine{
-      .id = row.requireText("id"),
-      .saleId = row.requireText("sale_id"),
-      .productId = row.requireText("product_id"),
-      .productName = row.requireText("product_name"),
-      .quantity = row.requireInteger("quantity"),
-      .unitPrice = row.requireDouble("unit_price"),
+      .id = row.requiredText("id"),
+      .saleId = row.requiredText("sale_id"),
+      .productId = row.requiredText("product_id"),
+      .productName = row.requiredText("product_name"),
+      .quantity = row.requiredInteger("quantity"),
+      .unitPrice = row.requiredNumber("unit_price"),
   };
 }
 
-Payment readPayment(const SQLite::Statement& query) {
-  const StrictRowReader row(query, "payments");
+Payment readPayment(const RecordRowReader& row) {
   return Payment{
-      .id = row.requireText("id"),
-      .saleId = row.requireText("sale_id"),
+      .id = row.requiredText("id"),
+      .saleId = row.requiredText("sale_id"),
       .method = paymentMethodFromName(row.optionalText("method")),
-      .amount = row.requireDouble("amount"),
+      .amount = row.requiredNumber("amount"),
       .reference = row.optionalText("reference"),
       .receivedAt = row.optionalTime("received_at"),
   };
 }
 
 // The sales row alone; lines and payments are read afterwards.
-Sale readSaleRow(const SQLite::Statement& query) {
-  const StrictRowReader row(query, "sales");
-  const QString statusText = row.requireText("status");
+Sale readSaleRow(const RecordRowReader& row) {
+  const QString statusText = row.requiredText("status");
   const std::optional<SaleStatus> status = saleStatusFromName(statusText);
-  const QString id = row.requireText("id");
+  const QString id = row.requiredText("id");
   if (!status) {
     throw FormatError(QStringLiteral("Sale %1 has the unknown status \"%2\".").arg(id, statusText));
   }
   return Sale{
       .id = id,
       .tenantId = row.optionalText("tenant_id"),
-      .storeId = row.requireText("store_id"),
+      .storeId = row.requiredText("store_id"),
       .branchId = row.optionalText("branch_id"),
       .deviceId = row.optionalText("device_id"),
-      .operatorId = row.requireText("operator_id"),
+      .operatorId = row.requiredText("operator_id"),
       .lines = {},
       .payments = {},
-      .subtotalAmount = row.doubleOr("subtotal_amount", 0),
-      .discountAmount = row.doubleOr("discount_amount", 0),
-      .taxAmount = row.doubleOr("tax_amount", 0),
+      .subtotalAmount = row.optionalNumber("subtotal_amount").value_or(0),
+      .discountAmount = row.optionalNumber("discount_amount").value_or(0),
+      .taxAmount = row.optionalNumber("tax_amount").value_or(0),
       .taxLines = saleTaxLinesFromJson(row.textIfText("tax_lines_json")),
-      .totalAmount = row.requireDouble("total_amount"),
-      .createdAt = row.requireTime("created_at"),
+      .totalAmount = row.requiredNumber("total_amount"),
+      .createdAt = row.requiredTime("created_at"),
       .status = *status,
       .sessionId = row.optionalText("session_id"),
       .originalSaleId = row.optionalText("original_sale_id"),
@@ -74,20 +76,31 @@ Sale readSaleRow(const SQLite::Statement& query) {
 
 // Reads the sales rows of a bound query, then each sale's lines and payments.
 std::vector<Sale> readSales(SQLite::Database& db, SQLite::Statement& query) {
-  std::vector<Sale> sales;
-  while (query.executeStep()) sales.push_back(readSaleRow(query));
+  std::vector<Sale> sales = rowsOf(query, "sales").readAll(readSaleRow);
   if (sales.empty()) return sales;
   SQLite::Statement lines(db, "SELECT * FROM sale_lines WHERE sale_id = ?1 ORDER BY id ASC");
   SQLite::Statement payments(db, "SELECT * FROM payments WHERE sale_id = ?1 ORDER BY id ASC");
+  RecordRowReader lineRows = rowsOf(lines, "sale_lines");
+  RecordRowReader paymentRows = rowsOf(payments, "payments");
   for (Sale& sale : sales) {
     lines.reset();
-    bindText(lines, 1, sale.id);
-    while (lines.executeStep()) sale.lines.push_back(readSaleLine(lines));
+    RecordRowBinder(lines).text(sale.id);
+    sale.lines = lineRows.readAll(readSaleLine);
     payments.reset();
-    bindText(payments, 1, sale.id);
-    while (payments.executeStep()) sale.payments.push_back(readPayment(payments));
+    RecordRowBinder(payments).text(sale.id);
+    sale.payments = paymentRows.readAll(readPayment);
   }
   return sales;
+}
+
+const std::string& saleUpsertSql() {
+  static const std::string sql = wholeRecordUpsertSql(
+      "sales",
+      {"id", "tenant_id", "store_id", "branch_id", "device_id", "operator_id", "subtotal_amount",
+       "discount_amount", "tax_amount", "tax_lines_json", "total_amount", "status", "session_id",
+       "original_sale_id", "customer_id", "customer_name", "notes", "created_at", "synced_at"},
+      "id");
+  return sql;
 }
 
 QString taxLinesJson(const std::vector<SaleTaxLine>& taxLines) {
@@ -117,11 +130,9 @@ std::vector<SaleTaxLine> saleTaxLinesFromJson(const std::optional<QString>& text
 }
 
 std::vector<Sale> SalesTables::getAllSales(const StoreScopeFilter& scope) const {
-  SQLite::Statement query(m_db,
-                          "SELECT * FROM sales WHERE (?1 IS NULL OR tenant_id = ?1)"
-                          " AND (?2 IS NULL OR store_id = ?2) AND (?3 IS NULL OR branch_id = ?3)"
-                          " AND (?4 IS NULL OR device_id = ?4) ORDER BY created_at DESC");
-  bindScopeFilter(query, scope);
+  SQLite::Statement query(m_db, std::string("SELECT * FROM sales WHERE ") + kScopeFilterSql +
+                                    " ORDER BY created_at DESC");
+  RecordRowBinder(query).scope(scope);
   return readSales(m_db, query);
 }
 
@@ -131,58 +142,41 @@ std::optional<Sale> SalesTables::getSaleById(const QString& id,
                           "SELECT * FROM sales WHERE id = ?1 AND (?2 IS NULL OR tenant_id = ?2)"
                           " AND (?3 IS NULL OR store_id = ?3) AND (?4 IS NULL OR device_id = ?4)"
                           " LIMIT 1");
-  bindText(query, 1, id);
-  bindOptionalText(query, 2, scope.tenantId);
-  bindOptionalText(query, 3, scope.storeId);
-  bindOptionalText(query, 4, scope.deviceId);
+  RecordRowBinder(query).text(id).text(scope.tenantId).text(scope.storeId).text(scope.deviceId);
   std::vector<Sale> sales = readSales(m_db, query);
   if (sales.empty()) return std::nullopt;
   return std::move(sales.front());
 }
 
 void SalesTables::saveSaleRows(const Sale& sale) const {
-  SQLite::Statement upsert(m_db, R"sql(
-INSERT INTO sales (id, tenant_id, store_id, branch_id, device_id, operator_id, subtotal_amount,
-  discount_amount, tax_amount, tax_lines_json, total_amount, status, session_id,
-  original_sale_id, customer_id, customer_name, notes, created_at, synced_at)
-VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17, ?18, ?19)
-ON CONFLICT(id) DO UPDATE SET
-  tenant_id = excluded.tenant_id, store_id = excluded.store_id,
-  branch_id = excluded.branch_id, device_id = excluded.device_id,
-  operator_id = excluded.operator_id, subtotal_amount = excluded.subtotal_amount,
-  discount_amount = excluded.discount_amount, tax_amount = excluded.tax_amount,
-  tax_lines_json = excluded.tax_lines_json, total_amount = excluded.total_amount,
-  status = excluded.status, session_id = excluded.session_id,
-  original_sale_id = excluded.original_sale_id, customer_id = excluded.customer_id,
-  customer_name = excluded.customer_name, notes = excluded.notes,
-  created_at = excluded.created_at, synced_at = excluded.synced_at
-)sql");
-  bindText(upsert, 1, sale.id);
-  bindOptionalText(upsert, 2, sale.tenantId);
-  bindText(upsert, 3, sale.storeId);
-  bindOptionalText(upsert, 4, sale.branchId);
-  bindOptionalText(upsert, 5, sale.deviceId);
-  bindText(upsert, 6, sale.operatorId);
-  upsert.bind(7, sale.subtotalAmount);
-  upsert.bind(8, sale.discountAmount);
-  upsert.bind(9, sale.taxAmount);
-  bindText(upsert, 10, taxLinesJson(sale.taxLines));
-  upsert.bind(11, sale.totalAmount);
-  bindText(upsert, 12, saleStatusName(sale.status));
-  bindOptionalText(upsert, 13, sale.sessionId);
-  bindOptionalText(upsert, 14, sale.originalSaleId);
-  bindOptionalText(upsert, 15, sale.customerId);
-  bindOptionalText(upsert, 16, sale.customerName);
-  bindOptionalText(upsert, 17, sale.notes);
-  bindTime(upsert, 18, sale.createdAt);
-  bindOptionalTime(upsert, 19, sale.syncedAt);
+  SQLite::Statement upsert(m_db, saleUpsertSql());
+  RecordRowBinder(upsert)
+      .text(sale.id)
+      .text(sale.tenantId)
+      .text(sale.storeId)
+      .text(sale.branchId)
+      .text(sale.deviceId)
+      .text(sale.operatorId)
+      .number(sale.subtotalAmount)
+      .number(sale.discountAmount)
+      .number(sale.taxAmount)
+      .text(taxLinesJson(sale.taxLines))
+      .number(sale.totalAmount)
+      .text(saleStatusName(sale.status))
+      .text(sale.sessionId)
+      .text(sale.originalSaleId)
+      .text(sale.customerId)
+      .text(sale.customerName)
+      .text(sale.notes)
+      .time(sale.createdAt)
+      .time(sale.syncedAt);
   upsert.exec();
 
   SQLite::Statement deleteLines(m_db, "DELETE FROM sale_lines WHERE sale_id = ?1");
-  bindText(deleteLines, 1, sale.id);
+  RecordRowBinder(deleteLines).text(sale.id);
   deleteLines.exec();
   SQLite::Statement deletePayments(m_db, "DELETE FROM payments WHERE sale_id = ?1");
-  bindText(deletePayments, 1, sale.id);
+  RecordRowBinder(deletePayments).text(sale.id);
   deletePayments.exec();
 
   SQLite::Statement insertLine(m_db,
@@ -190,12 +184,13 @@ ON CONFLICT(id) DO UPDATE SET
                                " quantity, unit_price) VALUES (?1, ?2, ?3, ?4, ?5, ?6)");
   for (const SaleLine& line : sale.lines) {
     insertLine.reset();
-    bindText(insertLine, 1, line.id);
-    bindText(insertLine, 2, line.saleId);
-    bindText(insertLine, 3, line.productId);
-    bindText(insertLine, 4, line.productName);
-    insertLine.bind(5, line.quantity);
-    insertLine.bind(6, line.unitPrice);
+    RecordRowBinder(insertLine)
+        .text(line.id)
+        .text(line.saleId)
+        .text(line.productId)
+        .text(line.productName)
+        .integer(line.quantity)
+        .number(line.unitPrice);
     insertLine.exec();
   }
 
@@ -204,12 +199,13 @@ ON CONFLICT(id) DO UPDATE SET
                                   " received_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6)");
   for (const Payment& payment : sale.payments) {
     insertPayment.reset();
-    bindText(insertPayment, 1, payment.id);
-    bindText(insertPayment, 2, payment.saleId);
-    bindText(insertPayment, 3, paymentMethodName(payment.method));
-    insertPayment.bind(4, payment.amount);
-    bindOptionalText(insertPayment, 5, payment.reference);
-    bindOptionalTime(insertPayment, 6, payment.receivedAt);
+    RecordRowBinder(insertPayment)
+        .text(payment.id)
+        .text(payment.saleId)
+        .text(paymentMethodName(payment.method))
+        .number(payment.amount)
+        .text(payment.reference)
+        .time(payment.receivedAt);
     insertPayment.exec();
   }
 }

@@ -238,12 +238,6 @@ AuditEvent hydrateAuditEvent(const RecordRowReader& row) {
   };
 }
 
-// A stored flag: true exactly when it holds 1; NULL counts as `whenNull`.
-bool storedFlag(const RecordRowReader& row, const char* column, bool whenNull) {
-  const std::optional<double> value = row.optionalNumber(column);
-  return value ? *value == 1.0 : whenNull;
-}
-
 SystemSettings hydrateSystemSettings(const RecordRowReader& row) {
   SystemSettings settings;
   settings.enabledPaymentMethods =
@@ -280,12 +274,12 @@ SystemSettings hydrateSystemSettings(const RecordRowReader& row) {
   settings.defaultDiscountRate = row.optionalNumber("default_discount_rate").value_or(0.0);
   settings.defaultTaxRate = row.optionalNumber("default_tax_rate").value_or(0.0);
 
-  settings.receiptCashDrawerKick = storedFlag(row, "receipt_cash_drawer_kick", false);
-  settings.receiptArchiveFallback = storedFlag(row, "receipt_archive_fallback", true);
-  settings.lanSyncEnabled = storedFlag(row, "lan_sync_enabled", false);
-  settings.autoBackupEnabled = storedFlag(row, "auto_backup_enabled", true);
-  settings.remoteBackupEnabled = storedFlag(row, "remote_backup_enabled", false);
-  settings.autoSyncEnabled = storedFlag(row, "auto_sync_enabled", true);
+  settings.receiptCashDrawerKick = row.flag("receipt_cash_drawer_kick", false);
+  settings.receiptArchiveFallback = row.flag("receipt_archive_fallback", true);
+  settings.lanSyncEnabled = row.flag("lan_sync_enabled", false);
+  settings.autoBackupEnabled = row.flag("auto_backup_enabled", true);
+  settings.remoteBackupEnabled = row.flag("remote_backup_enabled", false);
+  settings.autoSyncEnabled = row.flag("auto_sync_enabled", true);
 
   settings.updatedAt = row.requiredTime("updated_at");
   // The normalising copy is what the rest of the system sees.
@@ -302,14 +296,6 @@ QString discountRulesJson(const std::vector<DiscountRule>& rules) {
   JsonMap list = JsonMap::array();
   for (const DiscountRule& rule : rules) list.push_back(rule.toMap());
   return json::encode(list);
-}
-
-// The first row of a query, hydrated; absent when there is none.
-template <typename Record, typename Hydrate>
-std::optional<Record> firstRow(SQLite::Statement& query, const char* table, Hydrate hydrate) {
-  const RecordRowReader row(query, table);
-  if (!query.executeStep()) return std::nullopt;
-  return hydrate(row);
 }
 
 // The JSON list a settings column holds; NULL counts as "[]". Throws when
@@ -563,7 +549,7 @@ std::optional<StoreProfile> SqliteLocalStore::getStoreProfile() {
   SQLite::Statement query(connection(),
                           "SELECT * FROM stores ORDER BY CASE WHEN cloud_tenant_id IS NOT NULL "
                           "AND cloud_tenant_id <> '' THEN 0 ELSE 1 END, id ASC LIMIT 1");
-  return firstRow<StoreProfile>(query, "stores", hydrateStoreProfile);
+  return RecordRowReader(query, "stores").readFirst(hydrateStoreProfile);
 }
 
 std::optional<TerminalProfile> SqliteLocalStore::getTerminalProfile() {
@@ -573,7 +559,7 @@ std::optional<TerminalProfile> SqliteLocalStore::getTerminalProfile() {
                           "WHEN cloud_provisioning_status = 'linked' THEN 0 "
                           "WHEN backend_terminal_id IS NOT NULL AND backend_terminal_id <> '' "
                           "THEN 1 ELSE 2 END, provisioned_at ASC LIMIT 1");
-  return firstRow<TerminalProfile>(query, "terminal_profile", [&](const RecordRowReader& row) {
+  return RecordRowReader(query, "terminal_profile").readFirst([&](const RecordRowReader& row) {
     return hydrateTerminalProfile(row, protector);
   });
 }
@@ -584,37 +570,29 @@ std::optional<DeviceRegistrationRecord> SqliteLocalStore::getDeviceRegistration(
     SQLite::Statement query(connection(),
                             "SELECT * FROM device_registrations WHERE local_device_id = ? LIMIT 1");
     RecordRowBinder(query).text(*localDeviceId);
-    return firstRow<DeviceRegistrationRecord>(query, "device_registrations",
-                                              hydrateDeviceRegistrationRecord);
+    return RecordRowReader(query, "device_registrations")
+        .readFirst(hydrateDeviceRegistrationRecord);
   }
   SQLite::Statement query(connection(),
                           "SELECT * FROM device_registrations ORDER BY registered_at ASC LIMIT 1");
-  return firstRow<DeviceRegistrationRecord>(query, "device_registrations",
-                                            hydrateDeviceRegistrationRecord);
+  return RecordRowReader(query, "device_registrations").readFirst(hydrateDeviceRegistrationRecord);
 }
 
 std::optional<LocalCloudIdentityMapping> SqliteLocalStore::getLocalCloudIdentityMapping() {
   SQLite::Statement query(
       connection(), "SELECT * FROM local_cloud_identity_mappings ORDER BY created_at ASC LIMIT 1");
-  return firstRow<LocalCloudIdentityMapping>(query, "local_cloud_identity_mappings",
-                                             hydrateLocalCloudIdentityMapping);
+  return RecordRowReader(query, "local_cloud_identity_mappings")
+      .readFirst(hydrateLocalCloudIdentityMapping);
 }
 
 std::optional<SystemSettings> SqliteLocalStore::getSystemSettings(
     const SettingsScopeFilter& filter) {
-  SQLite::Statement query(connection(),
-                          "SELECT * FROM system_settings "
-                          "WHERE (?1 IS NULL OR tenant_id = ?1) "
-                          "AND (?2 IS NULL OR store_id = ?2) "
-                          "AND (?3 IS NULL OR branch_id = ?3 OR branch_id IS NULL) "
-                          "AND (?4 IS NULL OR device_id = ?4) "
-                          "ORDER BY updated_at DESC, id ASC LIMIT 1");
-  RecordRowBinder(query)
-      .text(filter.tenantId)
-      .text(filter.storeId)
-      .text(filter.branchId)
-      .text(filter.deviceId);
-  return firstRow<SystemSettings>(query, "system_settings", hydrateSystemSettings);
+  // Settings kept without a branch serve every branch of the store.
+  SQLite::Statement query(connection(), std::string("SELECT * FROM system_settings WHERE ") +
+                                            kScopeFilterNullBranchPassesSql +
+                                            " ORDER BY updated_at DESC, id ASC LIMIT 1");
+  RecordRowBinder(query).scope(filter);
+  return RecordRowReader(query, "system_settings").readFirst(hydrateSystemSettings);
 }
 
 std::vector<AuditEvent> SqliteLocalStore::getAuditEvents(const AuditEventFilter& filter) {
@@ -625,10 +603,7 @@ std::vector<AuditEvent> SqliteLocalStore::getAuditEvents(const AuditEventFilter&
                           "AND (?3 IS NULL OR device_id = ?3) "
                           "ORDER BY occurred_at DESC, id DESC");
   RecordRowBinder(query).text(filter.tenantId).text(filter.storeId).text(filter.deviceId);
-  const RecordRowReader row(query, "audit_events");
-  std::vector<AuditEvent> events;
-  while (query.executeStep()) events.push_back(hydrateAuditEvent(row));
-  return events;
+  return RecordRowReader(query, "audit_events").readAll(hydrateAuditEvent);
 }
 
 // ---- PosRepository: shop, terminal and identity ----

@@ -7,6 +7,8 @@
 // readers of the settings' JSON columns and the protection of the device
 // sync token at rest.
 
+#include "data_local/store_scope_filter.h"
+
 #include <QString>
 
 #include <optional>
@@ -29,12 +31,7 @@ class OrderedSet;
 // Filters of getSystemSettings: a given id keeps only rows whose column
 // equals it; a given branch also keeps rows without a branch (settings kept
 // for the whole store). An absent id does not filter.
-struct SettingsScopeFilter {
-  std::optional<QString> tenantId{};
-  std::optional<QString> storeId{};
-  std::optional<QString> branchId{};
-  std::optional<QString> deviceId{};
-};
+using SettingsScopeFilter = StoreScopeFilter;
 
 // Filters of getAuditEvents: a given id keeps only rows whose column equals
 // it. The branch never filters: a tenant's events of every branch are kept.

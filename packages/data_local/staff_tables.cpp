@@ -43,8 +43,7 @@ struct StoredUser {
   std::int64_t rowId = 0;
 };
 
-StoredUser hydrateUser(const RecordRowReader& row, std::int64_t rowId) {
-  const std::optional<double> isActive = row.optionalNumber("is_active");
+StoredUser hydrateUser(const RecordRowReader& row) {
   UserAccount user{
       .id = row.requiredText("user_id"),
       .username = row.requiredText("username"),
@@ -56,10 +55,10 @@ StoredUser hydrateUser(const RecordRowReader& row, std::int64_t rowId) {
       .deviceId = row.optionalText("device_id"),
       .pin = row.optionalText("pin"),
       .pinHash = row.optionalText("pin_hash"),
-      .isActive = isActive ? *isActive == 1.0 : true,
+      .isActive = row.flag("is_active", true),
       .permissions = permissionsFromJson(row.optionalText("permissions_json")),
   };
-  return StoredUser{std::move(user), rowId};
+  return StoredUser{std::move(user), row.requiredInteger("stored_row_id")};
 }
 
 SessionRecord hydrateSession(const RecordRowReader& row) {
@@ -94,14 +93,6 @@ CashMovement hydrateCashMovement(const RecordRowReader& row) {
       .reason = row.optionalText("reason"),
       .notes = row.optionalText("notes"),
   };
-}
-
-template <typename Record, typename Hydrate>
-std::vector<Record> allRows(SQLite::Statement& query, const char* table, Hydrate hydrate) {
-  const RecordRowReader row(query, table);
-  std::vector<Record> records;
-  while (query.executeStep()) records.push_back(hydrate(row));
-  return records;
 }
 
 }  // namespace
@@ -157,10 +148,7 @@ std::vector<UserAccount> SqliteLocalStore::getAllUsers(const UserFilter& filter)
                           "AND (?3 IS NULL OR device_id = ?3) "
                           "ORDER BY display_name ASC");
   RecordRowBinder(query).text(filter.tenantId).text(filter.storeId).text(filter.deviceId);
-  std::vector<StoredUser> stored =
-      allRows<StoredUser>(query, "scoped_users", [&query](const RecordRowReader& row) {
-        return hydrateUser(row, query.getColumn("stored_row_id").getInt64());
-      });
+  std::vector<StoredUser> stored = RecordRowReader(query, "scoped_users").readAll(hydrateUser);
   query.reset();
 
   // Older data may still hold a plain PIN: it is replaced by its digest in
@@ -218,9 +206,7 @@ std::optional<SessionRecord> SqliteLocalStore::getCurrentSession(const SessionFi
       .text(filter.storeId)
       .text(filter.branchId)
       .text(filter.deviceId);
-  const RecordRowReader row(query, "sessions");
-  if (!query.executeStep()) return std::nullopt;
-  return hydrateSession(row);
+  return RecordRowReader(query, "sessions").readFirst(hydrateSession);
 }
 
 SessionRecord SqliteLocalStore::getOrCreateOpenSession(const OpenSessionScope& scope) {
@@ -284,7 +270,7 @@ std::vector<SessionRecord> SqliteLocalStore::getAllSessions(const SessionListFil
                           "AND (?3 IS NULL OR device_id = ?3) "
                           "ORDER BY opened_at DESC");
   RecordRowBinder(query).text(filter.tenantId).text(filter.storeId).text(filter.deviceId);
-  return allRows<SessionRecord>(query, "sessions", hydrateSession);
+  return RecordRowReader(query, "sessions").readAll(hydrateSession);
 }
 
 std::vector<CashMovement> SqliteLocalStore::getCashMovements(const CashMovementFilter& filter) {
@@ -302,7 +288,7 @@ std::vector<CashMovement> SqliteLocalStore::getCashMovements(const CashMovementF
       .text(filter.storeId)
       .text(filter.branchId)
       .text(filter.deviceId);
-  return allRows<CashMovement>(query, "cash_movements", hydrateCashMovement);
+  return RecordRowReader(query, "cash_movements").readAll(hydrateCashMovement);
 }
 
 void SqliteLocalStore::saveCashMovement(const CashMovement& m) {

@@ -3,6 +3,7 @@
 #include "data_local/gold_schema.h"
 #include "data_local/immediate_transaction.h"
 #include "data_local/local_schema.h"
+#include "data_local/record_rows.h"
 #include "data_local/staff_tables.h"
 
 #include "core_domain/clock.h"
@@ -192,37 +193,30 @@ void StartupMigration::migrateUsersToScopedTable() {
                       "device_id, pin, pin_hash, is_active, permissions_json FROM users");
   if (rows.empty()) return;
   SQLite::Statement upsert(
-      m_db,
-      "INSERT INTO scoped_users (scoped_key, user_id, username, display_name, role, tenant_id, "
-      "store_id, branch_id, "
-      "device_id, pin, pin_hash, is_active, permissions_json) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, "
-      "?, ?, ?, ?) "
-      "ON CONFLICT(scoped_key) DO UPDATE SET user_id = excluded.user_id, username = "
-      "excluded.username, "
-      "display_name = excluded.display_name, role = excluded.role, tenant_id = excluded.tenant_id, "
-      "store_id = excluded.store_id, branch_id = excluded.branch_id, device_id = "
-      "excluded.device_id, "
-      "pin = excluded.pin, pin_hash = excluded.pin_hash, is_active = excluded.is_active, "
-      "permissions_json = excluded.permissions_json");
+      m_db, wholeRecordUpsertSql("scoped_users",
+                                 {"scoped_key", "user_id", "username", "display_name", "role",
+                                  "tenant_id", "store_id", "branch_id", "device_id", "pin",
+                                  "pin_hash", "is_active", "permissions_json"},
+                                 "scoped_key"));
   runInImmediateTransactionOn(m_db, [&] {
     for (const auto& row : rows) {
       const LegacyUserPins pins = convertLegacyUserPins(row[Pin], row[PinHash]);
       upsert.reset();
-      upsert.bind(
-          1, legacyScopedKey(row[TenantId], row[StoreId], row[BranchId], row[DeviceId], row[Id]));
-      bindSqlValue(upsert, 2, row[Id]);
-      bindSqlValue(upsert, 3, row[Username]);
-      bindSqlValue(upsert, 4, row[DisplayName]);
-      bindSqlValue(upsert, 5, row[Role]);
-      bindSqlValue(upsert, 6, row[TenantId]);
-      bindSqlValue(upsert, 7, row[StoreId]);
-      bindSqlValue(upsert, 8, row[BranchId]);
-      bindSqlValue(upsert, 9, row[DeviceId]);
-      bindSqlValue(upsert, 10, pins.pin);
-      bindSqlValue(upsert, 11, pins.pinHash);
-      bindSqlValue(upsert, 12,
-                   isSqlNull(row[IsActive]) ? SqlValue(std::int64_t{1}) : row[IsActive]);
-      bindSqlValue(upsert, 13, row[Permissions]);
+      RecordRowBinder(upsert)
+          .value(SqlValue(
+              legacyScopedKey(row[TenantId], row[StoreId], row[BranchId], row[DeviceId], row[Id])))
+          .value(row[Id])
+          .value(row[Username])
+          .value(row[DisplayName])
+          .value(row[Role])
+          .value(row[TenantId])
+          .value(row[StoreId])
+          .value(row[BranchId])
+          .value(row[DeviceId])
+          .value(pins.pin)
+          .value(pins.pinHash)
+          .value(isSqlNull(row[IsActive]) ? SqlValue(std::int64_t{1}) : row[IsActive])
+          .value(row[Permissions]);
       upsert.exec();
     }
     m_db.exec("DELETE FROM users;");
@@ -234,26 +228,23 @@ void StartupMigration::migrateCategoriesToScopedTable() {
   const auto rows = readAllRows<6>(
       m_db, "SELECT id, name, tenant_id, store_id, branch_id, device_id FROM categories");
   if (rows.empty()) return;
-  SQLite::Statement upsert(m_db,
-                           "INSERT INTO scoped_categories (scoped_key, category_id, name, "
-                           "tenant_id, store_id, branch_id, device_id) "
-                           "VALUES (?, ?, ?, ?, ?, ?, ?) "
-                           "ON CONFLICT(scoped_key) DO UPDATE SET category_id = "
-                           "excluded.category_id, name = excluded.name, "
-                           "tenant_id = excluded.tenant_id, store_id = excluded.store_id, "
-                           "branch_id = excluded.branch_id, "
-                           "device_id = excluded.device_id");
+  SQLite::Statement upsert(
+      m_db, wholeRecordUpsertSql("scoped_categories",
+                                 {"scoped_key", "category_id", "name", "tenant_id", "store_id",
+                                  "branch_id", "device_id"},
+                                 "scoped_key"));
   runInImmediateTransactionOn(m_db, [&] {
     for (const auto& row : rows) {
       upsert.reset();
-      upsert.bind(
-          1, legacyScopedKey(row[TenantId], row[StoreId], row[BranchId], row[DeviceId], row[Id]));
-      bindSqlValue(upsert, 2, row[Id]);
-      bindSqlValue(upsert, 3, row[Name]);
-      bindSqlValue(upsert, 4, row[TenantId]);
-      bindSqlValue(upsert, 5, row[StoreId]);
-      bindSqlValue(upsert, 6, row[BranchId]);
-      bindSqlValue(upsert, 7, row[DeviceId]);
+      RecordRowBinder(upsert)
+          .value(SqlValue(
+              legacyScopedKey(row[TenantId], row[StoreId], row[BranchId], row[DeviceId], row[Id])))
+          .value(row[Id])
+          .value(row[Name])
+          .value(row[TenantId])
+          .value(row[StoreId])
+          .value(row[BranchId])
+          .value(row[DeviceId]);
       upsert.exec();
     }
     m_db.exec("DELETE FROM categories;");
@@ -284,23 +275,15 @@ void StartupMigration::recordSchemaMigrationEvent(const MigrationSafetySnapshot&
         "INSERT INTO schema_migration_events (id, from_version, to_version, started_at, "
         "completed_at, backup_path, backup_status, error_message) "
         "VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
-    insert.bind(1, id);
-    insert.bind(2, static_cast<std::int64_t>(snapshot.fromVersion));
-    insert.bind(3, snapshot.toVersion);
-    insert.bind(4, snapshot.startedAt.toIsoString().toStdString());
-    if (completedAt)
-      insert.bind(5, completedAt->toIsoString().toStdString());
-    else
-      insert.bind(5);
-    if (snapshot.backupPath)
-      insert.bind(6, snapshot.backupPath->toStdString());
-    else
-      insert.bind(6);
-    insert.bind(7, snapshot.backupStatus.toStdString());
-    if (errorMessage)
-      insert.bind(8, errorMessage->toStdString());
-    else
-      insert.bind(8);
+    RecordRowBinder(insert)
+        .value(SqlValue(id))
+        .integer(snapshot.fromVersion)
+        .integer(snapshot.toVersion)
+        .time(snapshot.startedAt)
+        .time(completedAt)
+        .text(snapshot.backupPath)
+        .text(snapshot.backupStatus)
+        .text(errorMessage);
     insert.exec();
   } catch (const std::exception&) {
     // The run's own outcome stands; a missing event table (a run that failed

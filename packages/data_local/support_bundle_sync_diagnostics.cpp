@@ -1,6 +1,6 @@
 #include "data_local/support_bundle_sync_diagnostics.h"
 
-#include "data_local/json_integer_reader.h"
+#include "data_local/record_rows.h"
 
 #include "core_domain/errors.h"
 

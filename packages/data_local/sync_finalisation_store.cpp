@@ -1,9 +1,9 @@
 #include "data_local/sync_finalisation_store.h"
 
 #include "data_local/pos_repository.h"
+#include "data_local/record_rows.h"
 #include "data_local/sqlite_local_store.h"
 #include "data_local/sync_queue_store.h"
-#include "data_local/sync_row_reading.h"
 
 #include "core_domain/clock.h"
 #include "core_domain/errors.h"
@@ -26,12 +26,8 @@ namespace velmorant {
 
 namespace {
 
-using sync_rows::integerValue;
-using sync_rows::textValue;
-using sync_rows::timeValue;
-
 struct NamedValue {
-  std::string_view name;
+  const char* name;
   SqlValue value;
 };
 using NamedValues = std::vector<NamedValue>;
@@ -93,7 +89,7 @@ NamedValues resolvedArchiveValues(const ResolvedSyncTaskRecord& r) {
 
 const SqlValue& valueNamed(const NamedValues& values, std::string_view name) {
   for (const NamedValue& value : values) {
-    if (value.name == name) return value.value;
+    if (std::string_view(value.name) == name) return value.value;
   }
   throw std::logic_error("unknown sync column " + std::string(name));
 }
@@ -107,68 +103,58 @@ const SqlValue& taskValueNamed(const std::array<SqlValue, 33>& values, std::stri
   throw std::logic_error("unknown sync task column " + std::string(name));
 }
 
+// The SQL text of a value for messages: "null" for NULL.
+QString valueText(const SqlValue& value) {
+  if (isSqlNull(value)) return QStringLiteral("null");
+  return QString::fromStdString(sqlValueText(value));
+}
+
 QString nameText(std::string_view name) {
   return QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
 }
 
 QString joinedNames(const QStringList& names) { return names.join(QStringLiteral(", ")); }
 
-std::string columnList(const NamedValues& values) {
-  std::string text;
-  for (const NamedValue& value : values) {
-    if (!text.empty()) text += ", ";
-    text += value.name;
-  }
-  return text;
-}
-
-std::string placeholders(std::size_t count) {
-  std::string text;
-  for (std::size_t i = 1; i <= count; ++i) {
-    if (i > 1) text += ", ";
-    text += "?" + std::to_string(i);
-  }
-  return text;
-}
-
-void bindAll(SQLite::Statement& statement, const NamedValues& values) {
-  for (std::size_t i = 0; i < values.size(); ++i) {
-    bindSqlValue(statement, static_cast<int>(i + 1), values[i].value);
-  }
-}
-
-// Writes an archive row (an existing row of the same key stays) and returns
-// the names of the columns, after the key, whose stored value differs from
-// the record's; absent when no row with the key was stored.
-std::optional<QStringList> writeAndCompareArchiveRow(SQLite::Database& db, const char* table,
-                                                     const NamedValues& values) {
-  const std::string columns = columnList(values);
-  const std::string keyColumn(values.front().name);
-  SQLite::Statement insert(db, std::string("INSERT INTO ") + table + " (" + columns + ") VALUES (" +
-                                   placeholders(values.size()) + ") ON CONFLICT(" + keyColumn +
-                                   ") DO NOTHING");
-  bindAll(insert, values);
+// Writes an archive row (an existing row of the same key stays) and fails
+// unless a row with the key is then stored and holds the record's value in
+// every column after the key. `label` ("Synced", "Resolved") and `receiptId`
+// name the archive row in the messages.
+void writeArchiveRow(SQLite::Database& db, const char* table, const NamedValues& values,
+                     const QString& label, const QString& receiptId, const QString& taskId) {
+  std::vector<const char*> columns;
+  for (const NamedValue& value : values) columns.push_back(value.name);
+  const char* keyColumn = columns.front();
+  SQLite::Statement insert(db, insertOrKeepSql(table, columns, keyColumn));
+  RecordRowBinder binder(insert);
+  for (const NamedValue& value : values) binder.value(value.value);
   insert.exec();
 
-  SQLite::Statement readBack(
-      db, "SELECT " + columns + " FROM " + table + " WHERE " + keyColumn + " = ?1 LIMIT 1");
-  bindSqlValue(readBack, 1, values.front().value);
-  if (!readBack.executeStep()) return std::nullopt;
+  SQLite::Statement readBack(db, "SELECT " + columnListSql(columns) + " FROM " + table + " WHERE " +
+                                     keyColumn + " = ?1 LIMIT 1");
+  RecordRowBinder(readBack).value(values.front().value);
+  const QString archiveRow = label + QStringLiteral(" archive receipt ") + receiptId;
+  if (!readBack.executeStep()) {
+    throw StateError(archiveRow + QStringLiteral(" was not persisted; pending sync task ") +
+                     taskId + QStringLiteral(" was retained."));
+  }
   QStringList mismatched;
   for (std::size_t i = 1; i < values.size(); ++i) {
     if (readSqlValue(readBack.getColumn(static_cast<int>(i))) != values[i].value) {
       mismatched << nameText(values[i].name);
     }
   }
-  return mismatched;
+  if (!mismatched.isEmpty()) {
+    throw StateError(archiveRow + QStringLiteral(" does not match pending task ") + taskId +
+                     QStringLiteral("; mismatched fields: ") + joinedNames(mismatched) +
+                     QStringLiteral(". Pending row was retained."));
+  }
 }
 
 std::optional<SyncTask> readLiveTask(SQLite::Database& db, const QString& taskId) {
   SQLite::Statement query(
       db, "SELECT " + syncTaskSelectList() + " FROM sync_tasks WHERE id = ?1 LIMIT 1");
-  bindSqlValue(query, 1, textValue(taskId));
-  if (!query.executeStep()) return std::nullopt;
-  return hydrateSyncTask(query);
+  RecordRowBinder(query).text(taskId);
+  return syncTaskRows(query).readFirst(hydrateSyncTask);
 }
 
 // The compared fields of the live row in the resolved finalisation.
@@ -192,47 +178,49 @@ constexpr std::array<std::string_view, 19> kResolvedLiveFields{"task_id",
                                                                "review_adopted_by_user_id",
                                                                "review_adopted_by_role"};
 
+// The live row of a task about to be finalised; `finalization` ("synced",
+// "resolved") names the step in the message.
+SyncTask requireLiveTask(SQLite::Database& db, const QString& taskId, const char* finalization) {
+  std::optional<SyncTask> live = readLiveTask(db, taskId);
+  if (!live) {
+    throw StateError(QStringLiteral("Live pending sync task ") + taskId +
+                     QStringLiteral(" was not found for %1 finalization; pending delete was "
+                                    "blocked.")
+                         .arg(QLatin1String(finalization)));
+  }
+  return *std::move(live);
+}
+
+void requireUnchangedLiveTask(const QString& taskId, const char* finalization,
+                              const QStringList& mismatched) {
+  if (mismatched.isEmpty()) return;
+  throw StateError(QStringLiteral("Live pending sync task ") + taskId +
+                   QStringLiteral(" changed before %1 finalization; mismatched fields: ")
+                       .arg(QLatin1String(finalization)) +
+                   joinedNames(mismatched) + QStringLiteral(". Pending row was retained."));
+}
+
 // Step 4 of the successful finalisation: the live row, read as a task,
 // equals the given task in every one of its 33 columns.
 void checkLiveRowForSyncedFinalization(SQLite::Database& db, const SyncTask& task) {
-  const std::optional<SyncTask> live = readLiveTask(db, task.id());
-  if (!live) {
-    throw StateError(QStringLiteral("Live pending sync task ") + task.id() +
-                     QStringLiteral(" was not found for synced finalization; pending delete was "
-                                    "blocked."));
-  }
   const auto given = syncTaskColumnValues(task);
-  const auto stored = syncTaskColumnValues(*live);
+  const auto stored = syncTaskColumnValues(requireLiveTask(db, task.id(), "synced"));
   QStringList mismatched;
   for (std::size_t i = 0; i < kSyncTaskColumns.size(); ++i) {
     if (given[i] != stored[i]) mismatched << QString::fromLatin1(kSyncTaskColumns[i]);
   }
-  if (!mismatched.isEmpty()) {
-    throw StateError(QStringLiteral("Live pending sync task ") + task.id() +
-                     QStringLiteral(" changed before synced finalization; mismatched fields: ") +
-                     joinedNames(mismatched) + QStringLiteral(". Pending row was retained."));
-  }
+  requireUnchangedLiveTask(task.id(), "synced", mismatched);
 }
 
 void checkLiveRowForResolvedFinalization(SQLite::Database& db,
                                          const ResolvedSyncTaskRecord& record) {
-  const std::optional<SyncTask> live = readLiveTask(db, record.taskId);
-  if (!live) {
-    throw StateError(QStringLiteral("Live pending sync task ") + record.taskId +
-                     QStringLiteral(" was not found for resolved finalization; pending delete was "
-                                    "blocked."));
-  }
   const NamedValues given = resolvedArchiveValues(record);
-  const auto stored = syncTaskColumnValues(*live);
+  const auto stored = syncTaskColumnValues(requireLiveTask(db, record.taskId, "resolved"));
   QStringList mismatched;
   for (const std::string_view name : kResolvedLiveFields) {
     if (valueNamed(given, name) != taskValueNamed(stored, name)) mismatched << nameText(name);
   }
-  if (!mismatched.isEmpty()) {
-    throw StateError(QStringLiteral("Live pending sync task ") + record.taskId +
-                     QStringLiteral(" changed before resolved finalization; mismatched fields: ") +
-                     joinedNames(mismatched) + QStringLiteral(". Pending row was retained."));
-  }
+  requireUnchangedLiveTask(record.taskId, "resolved", mismatched);
 }
 
 void checkSuccessfulFinalizationState(const SyncTask& task) {
@@ -251,11 +239,7 @@ void checkSuccessfulFinalizationState(const SyncTask& task) {
 // The sale row of `saleId` within each given scope value.
 void bindSaleScope(SQLite::Statement& statement, const QString& saleId,
                    const SyncScopeFilter& scope) {
-  bindSqlValue(statement, 2, textValue(saleId));
-  bindSqlValue(statement, 3, textValue(scope.tenantId));
-  bindSqlValue(statement, 4, textValue(scope.storeId));
-  bindSqlValue(statement, 5, textValue(scope.branchId));
-  bindSqlValue(statement, 6, textValue(scope.deviceId));
+  RecordRowBinder(statement, 2).text(saleId).scope(scope);
 }
 
 constexpr const char* kSaleScopeCondition =
@@ -280,14 +264,14 @@ void checkSaleSynced(SQLite::Database& db, const QString& saleId, UtcDateTime sy
   if (stored != textValue(expected)) {
     throw StateError(QStringLiteral("Sale ") + saleId +
                      QStringLiteral(" synced_at was not accepted after markSaleSynced; expected ") +
-                     expected + QStringLiteral(" but found ") + sync_rows::valueText(stored) +
+                     expected + QStringLiteral(" but found ") + valueText(stored) +
                      QStringLiteral(". Pending sync finalization was rolled back."));
   }
 }
 
 void checkTaskDeleted(SQLite::Database& db, const QString& taskId, const QString& label) {
   SQLite::Statement query(db, "SELECT 1 FROM sync_tasks WHERE id = ?1 LIMIT 1");
-  bindSqlValue(query, 1, textValue(taskId));
+  RecordRowBinder(query).text(taskId);
   if (query.executeStep()) {
     throw StateError(QStringLiteral("Pending sync task ") + taskId +
                      QStringLiteral(" remained after ") + label +
@@ -295,81 +279,71 @@ void checkTaskDeleted(SQLite::Database& db, const QString& taskId, const QString
   }
 }
 
-void bindArchiveScope(SQLite::Statement& statement, const SyncScopeFilter& scope) {
-  bindSqlValue(statement, 1, textValue(scope.tenantId));
-  bindSqlValue(statement, 2, textValue(scope.storeId));
-  bindSqlValue(statement, 3, textValue(scope.branchId));
-  bindSqlValue(statement, 4, textValue(scope.deviceId));
-}
-
 // Archive filters: tenant, store and device must equal a given value; a NULL
 // branch passes a given branch.
-constexpr const char* kArchiveScopeCondition =
-    " WHERE (?1 IS NULL OR tenant_id = ?1)"
-    " AND (?2 IS NULL OR store_id = ?2)"
-    " AND (?3 IS NULL OR branch_id = ?3 OR branch_id IS NULL)"
-    " AND (?4 IS NULL OR device_id = ?4)";
+constexpr const char* kArchiveScopeCondition = kScopeFilterNullBranchPassesSql;
 
-SyncedSyncTaskRecord hydrateSyncedRecord(const SQLite::Statement& row) {
-  using namespace sync_rows;
-  constexpr std::string_view table = "synced_sync_tasks";
-  const auto value = [&](const char* name) { return column(row, name); };
-  const auto text = [&](const char* name) { return optionalText(table, name, value(name)); };
-  const auto required = [&](const char* name) { return requiredText(table, name, value(name)); };
+SyncOperation exactOperation(const RecordRowReader& row) {
+  return row.exactEnum("operation", syncOperationFromExactName, "an operation");
+}
+
+std::optional<SyncState> syncStateFromExactName(const QString& name) {
+  for (const SyncState state : kSyncStates) {
+    if (syncStateName(state) == name) return state;
+  }
+  return std::nullopt;
+}
+
+SyncedSyncTaskRecord hydrateSyncedRecord(const RecordRowReader& row) {
   return SyncedSyncTaskRecord{
-      .syncReceiptId = required("sync_receipt_id"),
-      .taskId = required("task_id"),
-      .entityType = required("entity_type"),
-      .entityId = required("entity_id"),
-      .operation = exactOperation(table, "operation", value("operation")),
-      .payloadJson = required("payload_json"),
-      .tenantId = text("tenant_id"),
-      .storeId = text("store_id"),
-      .branchId = text("branch_id"),
-      .deviceId = text("device_id"),
-      .idempotencyKey = text("idempotency_key"),
-      .sequenceNumber = optionalInteger(table, "sequence_number", value("sequence_number")),
-      .retryCount = requiredInteger(table, "retry_count", value("retry_count")),
-      .createdAt = requiredTime(table, "created_at", value("created_at")),
-      .syncedAt = requiredTime(table, "synced_at", value("synced_at")),
-      .responseBody = text("response_body"),
-      .reviewAdoptedAt = optionalTime(table, "review_adopted_at", value("review_adopted_at")),
-      .reviewAdoptedByUserId = text("review_adopted_by_user_id"),
-      .reviewAdoptedByRole = text("review_adopted_by_role"),
+      .syncReceiptId = row.requiredText("sync_receipt_id"),
+      .taskId = row.requiredText("task_id"),
+      .entityType = row.requiredText("entity_type"),
+      .entityId = row.requiredText("entity_id"),
+      .operation = exactOperation(row),
+      .payloadJson = row.requiredText("payload_json"),
+      .tenantId = row.optionalText("tenant_id"),
+      .storeId = row.optionalText("store_id"),
+      .branchId = row.optionalText("branch_id"),
+      .deviceId = row.optionalText("device_id"),
+      .idempotencyKey = row.optionalText("idempotency_key"),
+      .sequenceNumber = row.optionalInteger("sequence_number"),
+      .retryCount = row.requiredInteger("retry_count"),
+      .createdAt = row.requiredTime("created_at"),
+      .syncedAt = row.requiredTime("synced_at"),
+      .responseBody = row.optionalText("response_body"),
+      .reviewAdoptedAt = row.optionalTime("review_adopted_at"),
+      .reviewAdoptedByUserId = row.optionalText("review_adopted_by_user_id"),
+      .reviewAdoptedByRole = row.optionalText("review_adopted_by_role"),
   };
 }
 
-ResolvedSyncTaskRecord hydrateResolvedRecord(const SQLite::Statement& row) {
-  using namespace sync_rows;
-  constexpr std::string_view table = "resolved_sync_tasks";
-  const auto value = [&](const char* name) { return column(row, name); };
-  const auto text = [&](const char* name) { return optionalText(table, name, value(name)); };
-  const auto required = [&](const char* name) { return requiredText(table, name, value(name)); };
+ResolvedSyncTaskRecord hydrateResolvedRecord(const RecordRowReader& row) {
   return ResolvedSyncTaskRecord{
-      .resolutionId = required("resolution_id"),
-      .taskId = required("task_id"),
-      .entityType = required("entity_type"),
-      .entityId = required("entity_id"),
-      .operation = exactOperation(table, "operation", value("operation")),
-      .payloadJson = required("payload_json"),
-      .tenantId = text("tenant_id"),
-      .storeId = text("store_id"),
-      .branchId = text("branch_id"),
-      .deviceId = text("device_id"),
-      .idempotencyKey = text("idempotency_key"),
-      .sequenceNumber = optionalInteger(table, "sequence_number", value("sequence_number")),
-      .retryCount = requiredInteger(table, "retry_count", value("retry_count")),
-      .state = exactState(table, "state", value("state")),
-      .createdAt = requiredTime(table, "created_at", value("created_at")),
-      .nextAttemptAt = optionalTime(table, "next_attempt_at", value("next_attempt_at")),
-      .lastError = text("last_error"),
-      .resolvedAt = requiredTime(table, "resolved_at", value("resolved_at")),
-      .resolutionReason = required("resolution_reason"),
-      .resolvedByUserId = text("resolved_by_user_id"),
-      .resolvedByRole = text("resolved_by_role"),
-      .reviewAdoptedAt = optionalTime(table, "review_adopted_at", value("review_adopted_at")),
-      .reviewAdoptedByUserId = text("review_adopted_by_user_id"),
-      .reviewAdoptedByRole = text("review_adopted_by_role"),
+      .resolutionId = row.requiredText("resolution_id"),
+      .taskId = row.requiredText("task_id"),
+      .entityType = row.requiredText("entity_type"),
+      .entityId = row.requiredText("entity_id"),
+      .operation = exactOperation(row),
+      .payloadJson = row.requiredText("payload_json"),
+      .tenantId = row.optionalText("tenant_id"),
+      .storeId = row.optionalText("store_id"),
+      .branchId = row.optionalText("branch_id"),
+      .deviceId = row.optionalText("device_id"),
+      .idempotencyKey = row.optionalText("idempotency_key"),
+      .sequenceNumber = row.optionalInteger("sequence_number"),
+      .retryCount = row.requiredInteger("retry_count"),
+      .state = row.exactEnum("state", syncStateFromExactName, "a sync state"),
+      .createdAt = row.requiredTime("created_at"),
+      .nextAttemptAt = row.optionalTime("next_attempt_at"),
+      .lastError = row.optionalText("last_error"),
+      .resolvedAt = row.requiredTime("resolved_at"),
+      .resolutionReason = row.requiredText("resolution_reason"),
+      .resolvedByUserId = row.optionalText("resolved_by_user_id"),
+      .resolvedByRole = row.optionalText("resolved_by_role"),
+      .reviewAdoptedAt = row.optionalTime("review_adopted_at"),
+      .reviewAdoptedByUserId = row.optionalText("review_adopted_by_user_id"),
+      .reviewAdoptedByRole = row.optionalText("review_adopted_by_role"),
   };
 }
 
@@ -415,14 +389,15 @@ void SqliteLocalStore::recordSyncAcknowledgement(const SyncTask& task,
       " payload_sha256 = excluded.payload_sha256,"
       " response_body = excluded.response_body,"
       " created_at = excluded.created_at");
-  bindSqlValue(insert, 1, textValue(syncAcknowledgementId(task.id(), receiptId, payloadDigest)));
-  bindSqlValue(insert, 2, textValue(task.id()));
-  bindSqlValue(insert, 3, textValue(receiptId));
-  bindSqlValue(insert, 4, timeValue(remoteSyncedAt));
-  bindSqlValue(insert, 5, integerValue(transportStatus));
-  bindSqlValue(insert, 6, textValue(payloadDigest));
-  bindSqlValue(insert, 7, textValue(responseBody));
-  bindSqlValue(insert, 8, timeValue(now));
+  RecordRowBinder(insert)
+      .text(syncAcknowledgementId(task.id(), receiptId, payloadDigest))
+      .text(task.id())
+      .text(receiptId)
+      .time(remoteSyncedAt)
+      .integer(transportStatus)
+      .text(payloadDigest)
+      .text(responseBody)
+      .time(now);
   insert.exec();
 }
 
@@ -434,10 +409,11 @@ bool SqliteLocalStore::hasMatchingSyncAcknowledgement(const SyncTask& task,
                           " WHERE task_id = ?1 AND remote_receipt_id = ?2"
                           " AND remote_synced_at = ?3 AND payload_sha256 = ?4"
                           " AND transport_status >= 200 AND transport_status < 300 LIMIT 1");
-  bindSqlValue(query, 1, textValue(task.id()));
-  bindSqlValue(query, 2, textValue(trimText(remoteReceiptId)));
-  bindSqlValue(query, 3, timeValue(remoteSyncedAt));
-  bindSqlValue(query, 4, textValue(syncPayloadSha256(task.payloadJson())));
+  RecordRowBinder(query)
+      .text(task.id())
+      .text(trimText(remoteReceiptId))
+      .time(remoteSyncedAt)
+      .text(syncPayloadSha256(task.payloadJson()));
   return query.executeStep();
 }
 
@@ -524,66 +500,40 @@ void SqliteLocalStore::finalizeResolvedSyncTaskWithoutOpeningTransaction(
 }
 
 void SqliteLocalStore::archiveSyncedSyncTask(const SyncedSyncTaskRecord& record) {
-  const auto mismatched =
-      writeAndCompareArchiveRow(connection(), "synced_sync_tasks", syncedArchiveValues(record));
-  if (!mismatched) {
-    throw StateError(QStringLiteral("Synced archive receipt ") + record.syncReceiptId +
-                     QStringLiteral(" was not persisted; pending sync task ") + record.taskId +
-                     QStringLiteral(" was retained."));
-  }
-  if (!mismatched->isEmpty()) {
-    throw StateError(QStringLiteral("Synced archive receipt ") + record.syncReceiptId +
-                     QStringLiteral(" does not match pending task ") + record.taskId +
-                     QStringLiteral("; mismatched fields: ") + joinedNames(*mismatched) +
-                     QStringLiteral(". Pending row was retained."));
-  }
+  writeArchiveRow(connection(), "synced_sync_tasks", syncedArchiveValues(record),
+                  QStringLiteral("Synced"), record.syncReceiptId, record.taskId);
 }
 
 void SqliteLocalStore::archiveResolvedSyncTask(const ResolvedSyncTaskRecord& record) {
-  const auto mismatched =
-      writeAndCompareArchiveRow(connection(), "resolved_sync_tasks", resolvedArchiveValues(record));
-  if (!mismatched) {
-    throw StateError(QStringLiteral("Resolved archive receipt ") + record.resolutionId +
-                     QStringLiteral(" was not persisted; pending sync task ") + record.taskId +
-                     QStringLiteral(" was retained."));
-  }
-  if (!mismatched->isEmpty()) {
-    throw StateError(QStringLiteral("Resolved archive receipt ") + record.resolutionId +
-                     QStringLiteral(" does not match pending task ") + record.taskId +
-                     QStringLiteral("; mismatched fields: ") + joinedNames(*mismatched) +
-                     QStringLiteral(". Pending row was retained."));
-  }
+  writeArchiveRow(connection(), "resolved_sync_tasks", resolvedArchiveValues(record),
+                  QStringLiteral("Resolved"), record.resolutionId, record.taskId);
 }
 
 void SqliteLocalStore::markSaleSynced(const QString& saleId, UtcDateTime syncedAt,
                                       const SyncScopeFilter& scope) {
   SQLite::Statement update(connection(),
                            std::string("UPDATE sales SET synced_at = ?1") + kSaleScopeCondition);
-  bindSqlValue(update, 1, timeValue(syncedAt));
+  RecordRowBinder(update).time(syncedAt);
   bindSaleScope(update, saleId, scope);
   update.exec();
 }
 
 std::vector<SyncedSyncTaskRecord> SqliteLocalStore::getSyncedSyncTasks(
     const SyncScopeFilter& scope) {
-  SQLite::Statement query(connection(), std::string("SELECT * FROM synced_sync_tasks") +
+  SQLite::Statement query(connection(), std::string("SELECT * FROM synced_sync_tasks WHERE ") +
                                             kArchiveScopeCondition +
                                             " ORDER BY synced_at DESC, sync_receipt_id DESC");
-  bindArchiveScope(query, scope);
-  std::vector<SyncedSyncTaskRecord> records;
-  while (query.executeStep()) records.push_back(hydrateSyncedRecord(query));
-  return records;
+  RecordRowBinder(query).scope(scope);
+  return syncTaskRows(query, "synced_sync_tasks").readAll(hydrateSyncedRecord);
 }
 
 std::vector<ResolvedSyncTaskRecord> SqliteLocalStore::getResolvedSyncTasks(
     const SyncScopeFilter& scope) {
-  SQLite::Statement query(connection(), std::string("SELECT * FROM resolved_sync_tasks") +
+  SQLite::Statement query(connection(), std::string("SELECT * FROM resolved_sync_tasks WHERE ") +
                                             kArchiveScopeCondition +
                                             " ORDER BY resolved_at DESC, resolution_id DESC");
-  bindArchiveScope(query, scope);
-  std::vector<ResolvedSyncTaskRecord> records;
-  while (query.executeStep()) records.push_back(hydrateResolvedRecord(query));
-  return records;
+  RecordRowBinder(query).scope(scope);
+  return syncTaskRows(query, "resolved_sync_tasks").readAll(hydrateResolvedRecord);
 }
 
 std::vector<SyncedSyncTaskRecord> PosRepository::listSyncedSyncTasks(

@@ -1,8 +1,8 @@
 #include "data_local/sync_queue_store.h"
 
 #include "data_local/pos_repository.h"
+#include "data_local/record_rows.h"
 #include "data_local/sqlite_local_store.h"
-#include "data_local/sync_row_reading.h"
 
 #include "core_domain/clock.h"
 #include "core_domain/errors.h"
@@ -19,39 +19,23 @@ namespace velmorant {
 
 namespace {
 
-constexpr std::string_view kTable = "sync_tasks";
-
 template <typename T>
 const std::optional<T>& firstPresent(const std::optional<T>& value,
                                      const std::optional<T>& fallback) {
   return value ? value : fallback;
 }
 
-void bindOptionalText(SQLite::Statement& statement, int index, const std::optional<QString>& text) {
-  bindSqlValue(statement, index, sync_rows::textValue(text));
+std::vector<SyncTask> readTasks(SQLite::Statement& query) {
+  return syncTaskRows(query).readAll(hydrateSyncTask);
 }
 
-std::vector<SyncTask> readTasks(SQLite::Statement& query) {
-  std::vector<SyncTask> tasks;
-  while (query.executeStep()) tasks.push_back(hydrateSyncTask(query));
-  return tasks;
+const std::vector<const char*>& syncTaskColumnNames() {
+  static const std::vector<const char*> names(kSyncTaskColumns.begin(), kSyncTaskColumns.end());
+  return names;
 }
 
 const std::string& insertSql() {
-  static const std::string sql = [] {
-    std::string columns;
-    std::string values;
-    for (std::size_t i = 0; i < kSyncTaskColumns.size(); ++i) {
-      if (i > 0) {
-        columns += ", ";
-        values += ", ";
-      }
-      columns += kSyncTaskColumns[i];
-      values += "?" + std::to_string(i + 1);
-    }
-    return "INSERT INTO sync_tasks (" + columns + ") VALUES (" + values +
-           ") ON CONFLICT(id) DO NOTHING";
-  }();
+  static const std::string sql = insertOrKeepSql("sync_tasks", syncTaskColumnNames(), "id");
   return sql;
 }
 
@@ -69,37 +53,32 @@ const std::string& updateSql() {
 
 void writeTask(SQLite::Database& db, const std::string& sql, const SyncTask& task) {
   SQLite::Statement statement(db, sql);
-  const auto values = syncTaskColumnValues(task);
-  for (std::size_t i = 0; i < values.size(); ++i) {
-    bindSqlValue(statement, static_cast<int>(i + 1), values[i]);
-  }
+  RecordRowBinder binder(statement);
+  for (const SqlValue& value : syncTaskColumnValues(task)) binder.value(value);
   statement.exec();
 }
 
 // The highest sequence number of one table, 0 when it holds none.
-std::int64_t highestSequenceNumber(SQLite::Database& db, const char* sql, std::string_view table) {
-  SQLite::Statement query(db, sql);
-  query.executeStep();
-  return sync_rows::optionalInteger(table, "sequence_number", readSqlValue(query.getColumn(0)))
-      .value_or(0);
+std::int64_t highestSequenceNumber(SQLite::Database& db, const char* table) {
+  SQLite::Statement query(
+      db, std::string("SELECT MAX(sequence_number) AS sequence_number FROM ") + table);
+  RecordRowReader row(query, table);
+  row.step();
+  return row.optionalInteger("sequence_number").value_or(0);
 }
 
 }  // namespace
 
 const std::string& syncTaskSelectList() {
-  static const std::string list = [] {
-    std::string text;
-    for (const char* column : kSyncTaskColumns) {
-      if (!text.empty()) text += ", ";
-      text += column;
-    }
-    return text;
-  }();
+  static const std::string list = columnListSql(syncTaskColumnNames());
   return list;
 }
 
+RecordRowReader syncTaskRows(SQLite::Statement& query, const char* table) {
+  return RecordRowReader(query, table, RecordRowReader::MissingColumn::sqliteError);
+}
+
 std::array<SqlValue, 33> syncTaskColumnValues(const SyncTask& task) {
-  using namespace sync_rows;
   const SyncTask::Fields& f = task.fields();
   return {
       textValue(f.id),
@@ -138,25 +117,23 @@ std::array<SqlValue, 33> syncTaskColumnValues(const SyncTask& task) {
   };
 }
 
-SyncTask hydrateSyncTask(const SQLite::Statement& row) {
-  using namespace sync_rows;
-  const auto value = [&](const char* name) { return column(row, name); };
-  const auto text = [&](const char* name) { return optionalText(kTable, name, value(name)); };
-  const auto time = [&](const char* name) { return optionalTime(kTable, name, value(name)); };
+SyncTask hydrateSyncTask(const RecordRowReader& row) {
+  const auto text = [&](const char* name) { return row.optionalText(name); };
+  const auto time = [&](const char* name) { return row.optionalTime(name); };
 
   // Only an integer 1 marks a task for review; NULL or anything else does not.
-  const SqlValue review = value("requires_manager_review");
+  const SqlValue review = row.value("requires_manager_review");
   const auto* reviewFlag = std::get_if<std::int64_t>(&review);
 
   // The constructor gives NULL local ids, creating device and local
   // creation time their read defaults (entity id, plain ids, device id,
   // creation time).
   return SyncTask(SyncTask::Fields{
-      .id = requiredText(kTable, "id", value("id")),
-      .entityType = requiredText(kTable, "entity_type", value("entity_type")),
-      .entityId = requiredText(kTable, "entity_id", value("entity_id")),
-      .operation = exactOperation(kTable, "operation", value("operation")),
-      .payloadJson = requiredText(kTable, "payload_json", value("payload_json")),
+      .id = row.requiredText("id"),
+      .entityType = row.requiredText("entity_type"),
+      .entityId = row.requiredText("entity_id"),
+      .operation = row.exactEnum("operation", syncOperationFromExactName, "an operation"),
+      .payloadJson = row.requiredText("payload_json"),
       .tenantId = text("tenant_id"),
       .storeId = text("store_id"),
       .branchId = text("branch_id"),
@@ -175,10 +152,10 @@ SyncTask hydrateSyncTask(const SQLite::Statement& row) {
       .createdAtLocal = time("created_at_local"),
       .conflictStatus = syncConflictStatusFromName(text("conflict_status")),
       .idempotencyKey = text("idempotency_key"),
-      .sequenceNumber = optionalInteger(kTable, "sequence_number", value("sequence_number")),
-      .retryCount = requiredInteger(kTable, "retry_count", value("retry_count")),
+      .sequenceNumber = row.optionalInteger("sequence_number"),
+      .retryCount = row.requiredInteger("retry_count"),
       .state = syncStateFromName(text("state")),
-      .createdAt = requiredTime(kTable, "created_at", value("created_at")),
+      .createdAt = row.requiredTime("created_at"),
       .lastError = text("last_error"),
       .nextAttemptAt = time("next_attempt_at"),
       .requiresManagerReview = reviewFlag != nullptr && *reviewFlag == 1,
@@ -203,10 +180,7 @@ std::vector<SyncTask> SqliteLocalStore::getAllSyncTasks(const SyncScopeFilter& s
                               " AND (?3 IS NULL OR branch_id = ?3 OR branch_id IS NULL)"
                               " AND (?4 IS NULL OR device_id = ?4 OR device_id IS NULL)"
                               " ORDER BY sequence_number ASC, created_at ASC");
-  bindOptionalText(query, 1, scope.tenantId);
-  bindOptionalText(query, 2, scope.storeId);
-  bindOptionalText(query, 3, scope.branchId);
-  bindOptionalText(query, 4, scope.deviceId);
+  RecordRowBinder(query).scope(scope);
   return readTasks(query);
 }
 
@@ -244,23 +218,21 @@ std::vector<SyncTask> SqliteLocalStore::getLiveSyncTasksForEntity(const SyncEnti
                               " AND (?5 IS NULL OR branch_id = ?5)"
                               " AND (?6 IS NULL OR device_id = ?6 OR device_id IS NULL)"
                               " ORDER BY sequence_number ASC, created_at ASC");
-  bindSqlValue(query, 1, sync_rows::textValue(filter.entityType));
-  bindSqlValue(query, 2, sync_rows::textValue(filter.entityId));
-  bindSqlValue(query, 3, sync_rows::textValue(filter.tenantId));
-  bindSqlValue(query, 4, sync_rows::textValue(filter.storeId));
-  bindOptionalText(query, 5, filter.branchId);
-  bindOptionalText(query, 6, filter.deviceId);
+  RecordRowBinder(query)
+      .text(filter.entityType)
+      .text(filter.entityId)
+      .text(filter.tenantId)
+      .text(filter.storeId)
+      .text(filter.branchId)
+      .text(filter.deviceId);
   return readTasks(query);
 }
 
 std::int64_t SqliteLocalStore::nextSyncSequenceNumber() {
   SQLite::Database& db = connection();
-  const std::int64_t highest = std::max(
-      {highestSequenceNumber(db, "SELECT MAX(sequence_number) FROM sync_tasks", "sync_tasks"),
-       highestSequenceNumber(db, "SELECT MAX(sequence_number) FROM synced_sync_tasks",
-                             "synced_sync_tasks"),
-       highestSequenceNumber(db, "SELECT MAX(sequence_number) FROM resolved_sync_tasks",
-                             "resolved_sync_tasks")});
+  const std::int64_t highest = std::max({highestSequenceNumber(db, "sync_tasks"),
+                                         highestSequenceNumber(db, "synced_sync_tasks"),
+                                         highestSequenceNumber(db, "resolved_sync_tasks")});
   if (highest == std::numeric_limits<std::int64_t>::max()) {
     throw RangeError(QStringLiteral("The sync sequence numbers are exhausted."));
   }
@@ -282,14 +254,15 @@ std::int64_t SqliteLocalStore::backfillCloudSyncMetadata(const LocalCloudIdentit
                                             " OR cloud_store_id IS NOT ?6"
                                             " OR cloud_branch_id IS NOT ?7"
                                             " OR cloud_device_id IS NOT ?8)");
-  bindSqlValue(query, 1, sync_rows::textValue(mapping.localTenantId));
-  bindSqlValue(query, 2, sync_rows::textValue(mapping.localStoreId));
-  bindSqlValue(query, 3, sync_rows::textValue(mapping.localBranchId));
-  bindSqlValue(query, 4, sync_rows::textValue(mapping.localDeviceId));
-  bindOptionalText(query, 5, mapping.cloudTenantId);
-  bindOptionalText(query, 6, mapping.cloudStoreId);
-  bindOptionalText(query, 7, mapping.cloudBranchId);
-  bindOptionalText(query, 8, mapping.cloudDeviceId);
+  RecordRowBinder(query)
+      .text(mapping.localTenantId)
+      .text(mapping.localStoreId)
+      .text(mapping.localBranchId)
+      .text(mapping.localDeviceId)
+      .text(mapping.cloudTenantId)
+      .text(mapping.cloudStoreId)
+      .text(mapping.cloudBranchId)
+      .text(mapping.cloudDeviceId);
   // Every row is read before the first rewrite.
   const std::vector<SyncTask> selected = readTasks(query);
   for (const SyncTask& task : selected) {
@@ -311,7 +284,7 @@ void SqliteLocalStore::removeTask(const QString& taskId) {
         QStringLiteral(" cannot be deleted outside a guarded finalization delete receipt scope."));
   }
   SQLite::Statement remove(db, "DELETE FROM sync_tasks WHERE id = ?1");
-  bindSqlValue(remove, 1, sync_rows::textValue(taskId));
+  RecordRowBinder(remove).text(taskId);
   remove.exec();
 }
 

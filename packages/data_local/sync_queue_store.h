@@ -1,6 +1,6 @@
 #pragma once
 
-#include "data_local/sqlite_support.h"
+#include "data_local/record_rows.h"
 
 #include <array>
 #include <string>
@@ -61,11 +61,15 @@ const std::string& syncTaskSelectList();
 // local device and then to the device, times as ISO texts, enums by name.
 std::array<SqlValue, 33> syncTaskColumnValues(const SyncTask& task);
 
+// The reader of a query's sync rows (queue or archive) for hydrating them: a
+// column the query does not select fails with SQLite's own error.
+RecordRowReader syncTaskRows(SQLite::Statement& query, const char* table = "sync_tasks");
+
 // The task of the current row of a query that selects the queue's columns by
 // name. Columns with a read default (local ids, creating device, local
 // creation time, conflict status, state) take it when NULL. Fails with a
-// FormatError for a required value that is missing or mistyped, an unknown
-// operation or a text that is not a date-time.
-SyncTask hydrateSyncTask(const SQLite::Statement& row);
+// FormatError for a required value that is missing or mistyped, an operation
+// that is not named exactly or a text that is not a date-time.
+SyncTask hydrateSyncTask(const RecordRowReader& row);
 
 }  // namespace velmorant
