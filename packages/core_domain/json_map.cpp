@@ -2,6 +2,8 @@
 
 #include "core_domain/errors.h"
 
+template class nlohmann::basic_json<nlohmann::ordered_map>;
+
 namespace velmorant::json {
 
 JsonMap text(const QString& value) { return value.toStdString(); }

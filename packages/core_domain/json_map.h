@@ -16,6 +16,14 @@ namespace velmorant {
 // values as null entries.
 using JsonMap = nlohmann::ordered_json;
 
+}  // namespace velmorant
+
+// The map type is instantiated once, in json_map.cpp; every other source
+// uses that instance instead of compiling the whole class again.
+extern template class nlohmann::basic_json<nlohmann::ordered_map>;
+
+namespace velmorant {
+
 namespace json {
 
 // Values for writing: texts as UTF-8 strings, absent values as null.
