@@ -37,6 +37,8 @@ struct Product;
 struct Sale;
 struct StockMovement;
 struct UnitType;
+// What a scoped mutation batch writes (data_local/scoped_mutation_batch_options.h).
+struct ScopedMutationBatchOptions;
 
 // The facade through which the controller and the services reach the store.
 // It holds no state of its own: every operation forwards to the store
@@ -117,6 +119,15 @@ class PosRepository {
   std::vector<SessionRecord> listSessions(const SessionListFilter& filter = {}) const;
   std::vector<CashMovement> listCashMovements(const CashMovementFilter& filter = {}) const;
   void saveCashMovement(const CashMovement& movement) const;
+
+  // Mutation batches: forwarded to the store's batches of the same names.
+  void commitSaleMutationBatch(const std::vector<Product>& products,
+                               const std::vector<Sale>& sales,
+                               const std::vector<StockMovement>& stockMovements,
+                               const std::vector<SyncTask>& syncTasks) const;
+  void commitScopedMutationBatch(const std::vector<SyncTask>& syncTasks) const;
+  void commitScopedMutationBatch(const std::vector<SyncTask>& syncTasks,
+                                 const ScopedMutationBatchOptions& options) const;
 
  private:
   SqliteLocalStore* m_store;

@@ -38,6 +38,8 @@ struct Product;
 struct Sale;
 struct StockMovement;
 struct UnitType;
+// What a scoped mutation batch writes (data_local/scoped_mutation_batch_options.h).
+struct ScopedMutationBatchOptions;
 
 // The shop's one local database: one SQLite file and one connection, used
 // synchronously from the UI thread for the life of the application
@@ -284,6 +286,24 @@ class SqliteLocalStore {
   // Newest first.
   std::vector<CashMovement> getCashMovements(const CashMovementFilter& filter = {});
   void saveCashMovement(const CashMovement& movement);
+
+  // Mutation batches (mutation_batches.cpp): a business change and its sync
+  // tasks written in one "BEGIN IMMEDIATE;" transaction of the batch's own,
+  // all or nothing; any failure rolls everything back and propagates. A batch
+  // called while a transaction is open fails at its BEGIN and leaves that
+  // transaction untouched. A task whose id is already queued stays as it is.
+  // A completed sale or a refund: the products, then the stock movements,
+  // then each sale with its lines, payments and tax lines, then the tasks.
+  void commitSaleMutationBatch(const std::vector<Product>& products,
+                               const std::vector<Sale>& sales,
+                               const std::vector<StockMovement>& stockMovements,
+                               const std::vector<SyncTask>& syncTasks);
+  // Any mix of shop records (see ScopedMutationBatchOptions, written in its
+  // member order), then the resolution of the superseded tasks, then the
+  // new tasks. Without options it only queues the tasks.
+  void commitScopedMutationBatch(const std::vector<SyncTask>& syncTasks);
+  void commitScopedMutationBatch(const std::vector<SyncTask>& syncTasks,
+                                 const ScopedMutationBatchOptions& options);
 
  private:
   struct PreparedPath {
