@@ -243,16 +243,14 @@ void BM_SaleRowsByPlainStatements(benchmark::State& state) {
 BENCHMARK(BM_SaleRowsByPlainStatements)->Unit(benchmark::kMicrosecond);
 
 // A store holding `count` completed sales of two lines and one payment each,
-// written once per size by plain SQL in one transaction. With `indexed`, the
-// lines and payments are also indexed by sale id (the schema has no such
-// index), to show what the per-sale reads of getAllSales cost without one.
-SqliteLocalStore& storeWithSales(std::int64_t count, bool indexed) {
+// written once per size by plain SQL in one transaction.
+SqliteLocalStore& storeWithSales(std::int64_t count) {
   struct Shop {
     QTemporaryDir dir;
     std::unique_ptr<SqliteLocalStore> store;
   };
-  static std::map<std::pair<std::int64_t, bool>, Shop> shops;
-  Shop& shop = shops[{count, indexed}];
+  static std::map<std::int64_t, Shop> shops;
+  Shop& shop = shops[count];
   if (shop.store) return *shop.store;
   shop.store =
       std::make_unique<SqliteLocalStore>(shop.dir.filePath(QStringLiteral("velmorant.db")));
@@ -289,39 +287,21 @@ SqliteLocalStore& storeWithSales(std::int64_t count, bool indexed) {
     insertPayment.bind(2, id);
     insertPayment.exec();
   }
-  if (indexed) {
-    db.exec("CREATE INDEX bench_sale_lines_sale ON sale_lines(sale_id, id);");
-    db.exec("CREATE INDEX bench_payments_sale ON payments(sale_id, id);");
-  }
   db.exec("COMMIT;");
   return *shop.store;
 }
 
-void getAllSales(benchmark::State& state, bool indexed) {
-  SqliteLocalStore& store = storeWithSales(state.range(0), indexed);
+// Every sale is read with its lines and payments (found through their
+// sale_id indexes).
+void BM_GetAllSales(benchmark::State& state) {
+  SqliteLocalStore& store = storeWithSales(state.range(0));
   for (auto _ : state) {
     const std::vector<Sale> sales = store.getAllSales();
     benchmark::DoNotOptimize(sales.data());
   }
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-
-// Each sale's lines and payments are read by a query of their own, which
-// without an index on sale_id scans the whole table: the time grows with the
-// square of the number of sales. On the development machine 1,000 sales
-// took 0.23 s and 10,000 took 45 s, so the 100,000 run takes over an hour;
-// leave it out with --benchmark_filter to see the trend. With the two
-// indexes, 100,000 sales took 4 s.
-void BM_GetAllSales(benchmark::State& state) { getAllSales(state, false); }
-BENCHMARK(BM_GetAllSales)->Arg(1'000)->Arg(10'000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_GetAllSales)->Arg(100'000)->Iterations(1)->Unit(benchmark::kMillisecond);
-
-void BM_GetAllSalesWithSaleIdIndexes(benchmark::State& state) { getAllSales(state, true); }
-BENCHMARK(BM_GetAllSalesWithSaleIdIndexes)
-    ->Arg(1'000)
-    ->Arg(10'000)
-    ->Arg(100'000)
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GetAllSales)->Arg(1'000)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -715,6 +715,10 @@ const std::vector<std::string_view>& localSchemaIndexesAfterMainColumns() {
       "CREATE INDEX IF NOT EXISTS idx_audit_events_occurred_at ON audit_events(occurred_at DESC);",
       "CREATE INDEX IF NOT EXISTS idx_system_settings_scope ON system_settings(store_id, "
       "branch_id, device_id);",
+      // A sale is read back with its lines and payments; without these every
+      // sale would scan both tables whole.
+      "CREATE INDEX IF NOT EXISTS idx_sale_lines_sale ON sale_lines(sale_id, id);",
+      "CREATE INDEX IF NOT EXISTS idx_payments_sale ON payments(sale_id, id);",
   };
   return statements;
 }

@@ -679,6 +679,8 @@ const std::vector<ExpectedIndexes>& expectedIndexes() {
   static const std::vector<ExpectedIndexes> indexes = {
       {"sync_tasks", {"idx_sync_tasks_sequence(sequence_number, created_at)"}},
       {"cash_movements", {"idx_cash_movements_session(session_id, occurred_at DESC)"}},
+      {"sale_lines", {"idx_sale_lines_sale(sale_id, id)"}},
+      {"payments", {"idx_payments_sale(sale_id, id)"}},
       {"system_settings", {"idx_system_settings_scope(store_id, branch_id, device_id)"}},
       {"terminal_provisioning_attempts",
        {"idx_terminal_provisioning_attempts_occurred_at(occurred_at DESC, attempt_id DESC)"}},
