@@ -28,7 +28,8 @@ void BM_GoldCalculation(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
 }
 
-BENCHMARK(BM_GoldCalculation)->DenseRange(0, static_cast<int>(velmorant::kGoldCalculationFlows.size()) - 1);
+BENCHMARK(BM_GoldCalculation)
+    ->DenseRange(0, static_cast<int>(velmorant::kGoldCalculationFlows.size()) - 1);
 
 }  // namespace
 

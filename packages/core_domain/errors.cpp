@@ -5,25 +5,33 @@
 namespace velmorant {
 
 VelmorantError::VelmorantError(QString message, QString display)
-    : m_message(std::move(message)), m_display(std::move(display)), m_what(m_display.toStdString()) {}
+    : m_message(std::move(message)),
+      m_display(std::move(display)),
+      m_what(m_display.toStdString()) {}
 
 QString ErrorValue::displayText() const {
   struct Visitor {
     QString operator()(std::monostate) const { return QStringLiteral("null"); }
-    QString operator()(const QString& text) const { return QLatin1Char('"') + text + QLatin1Char('"'); }
+    QString operator()(const QString& text) const {
+      return QLatin1Char('"') + text + QLatin1Char('"');
+    }
     QString operator()(std::int64_t value) const { return QString::number(value); }
     QString operator()(double value) const { return doubleToText(value); }
-    QString operator()(bool value) const { return value ? QStringLiteral("true") : QStringLiteral("false"); }
+    QString operator()(bool value) const {
+      return value ? QStringLiteral("true") : QStringLiteral("false");
+    }
   };
   return std::visit(Visitor{}, m_value);
 }
 
 ArgumentError::ArgumentError(const QString& name, const QString& message)
-    : VelmorantError(message, QStringLiteral("Invalid argument (%1): %2").arg(name, message)), m_name(name) {}
+    : VelmorantError(message, QStringLiteral("Invalid argument (%1): %2").arg(name, message)),
+      m_name(name) {}
 
 ArgumentError::ArgumentError(const QString& name, const QString& message, const ErrorValue& value)
-    : VelmorantError(message,
-                     QStringLiteral("Invalid argument (%1): %2: %3").arg(name, message, value.displayText())),
+    : VelmorantError(
+          message,
+          QStringLiteral("Invalid argument (%1): %2: %3").arg(name, message, value.displayText())),
       m_name(name) {}
 
 StateError::StateError(const QString& message)

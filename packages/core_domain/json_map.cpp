@@ -8,15 +8,23 @@ namespace velmorant::json {
 
 JsonMap text(const QString& value) { return value.toStdString(); }
 
-JsonMap text(const std::optional<QString>& value) { return value ? text(*value) : JsonMap(nullptr); }
+JsonMap text(const std::optional<QString>& value) {
+  return value ? text(*value) : JsonMap(nullptr);
+}
 
 JsonMap time(const UtcDateTime& value) { return text(value.toIsoString()); }
 
-JsonMap time(const std::optional<UtcDateTime>& value) { return value ? time(*value) : JsonMap(nullptr); }
+JsonMap time(const std::optional<UtcDateTime>& value) {
+  return value ? time(*value) : JsonMap(nullptr);
+}
 
-JsonMap integer(const std::optional<std::int64_t>& value) { return value ? JsonMap(*value) : JsonMap(nullptr); }
+JsonMap integer(const std::optional<std::int64_t>& value) {
+  return value ? JsonMap(*value) : JsonMap(nullptr);
+}
 
-JsonMap number(const std::optional<double>& value) { return value ? JsonMap(*value) : JsonMap(nullptr); }
+JsonMap number(const std::optional<double>& value) {
+  return value ? JsonMap(*value) : JsonMap(nullptr);
+}
 
 JsonMap textList(const QStringList& values) {
   JsonMap list = JsonMap::array();
@@ -25,11 +33,13 @@ JsonMap textList(const QStringList& values) {
 }
 
 QString encode(const JsonMap& value) {
-  return QString::fromStdString(value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+  return QString::fromStdString(
+      value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
 }
 
 QString encodeIndented(const JsonMap& value) {
-  return QString::fromStdString(value.dump(2, ' ', false, nlohmann::json::error_handler_t::replace));
+  return QString::fromStdString(
+      value.dump(2, ' ', false, nlohmann::json::error_handler_t::replace));
 }
 
 JsonMap decode(const QString& text) {
@@ -46,7 +56,9 @@ JsonMap decodeObject(const QString& text, const QString& what) {
   return value;
 }
 
-QString toQString(const JsonMap& stringValue) { return QString::fromStdString(stringValue.get<std::string>()); }
+QString toQString(const JsonMap& stringValue) {
+  return QString::fromStdString(stringValue.get<std::string>());
+}
 
 namespace {
 
@@ -58,7 +70,8 @@ const JsonMap* entry(const JsonMap& map, const char* key) {
 }
 
 [[noreturn]] void fail(const char* key, const char* expected) {
-  throw FormatError(QStringLiteral("Expected %1 for \"%2\".").arg(QLatin1String(expected), QLatin1String(key)));
+  throw FormatError(
+      QStringLiteral("Expected %1 for \"%2\".").arg(QLatin1String(expected), QLatin1String(key)));
 }
 
 }  // namespace

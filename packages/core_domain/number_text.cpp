@@ -21,7 +21,8 @@ QString nonFiniteText(double value) {
 
 QString doubleToFixedText(double value, int fractionDigits) {
   if (fractionDigits < 0 || fractionDigits > 20) {
-    throw RangeError(QStringLiteral("Invalid value: Not in inclusive range 0..20: %1").arg(fractionDigits));
+    throw RangeError(
+        QStringLiteral("Invalid value: Not in inclusive range 0..20: %1").arg(fractionDigits));
   }
   if (!std::isfinite(value)) return nonFiniteText(value);
   if (std::fabs(value) >= 1e21) return doubleToText(value);
@@ -34,14 +35,16 @@ QString doubleToFixedText(double value, int fractionDigits) {
   const double magnitude = std::fabs(value);
   constexpr int kGuardDigits = 30;
   std::array<char, 128> shortBuffer{};
-  auto shortResult = std::to_chars(shortBuffer.data(), shortBuffer.data() + shortBuffer.size(), magnitude,
-                                   std::chars_format::fixed, fractionDigits + kGuardDigits);
+  auto shortResult =
+      std::to_chars(shortBuffer.data(), shortBuffer.data() + shortBuffer.size(), magnitude,
+                    std::chars_format::fixed, fractionDigits + kGuardDigits);
   std::string exact(shortBuffer.data(), shortResult.ptr);
   {
     const auto tail = exact.substr(exact.find('.') + 1 + static_cast<size_t>(fractionDigits));
-    const bool nearTie = tail.find_first_not_of('0', 1) == std::string::npos
-                             ? tail[0] == '5'
-                             : (tail[0] == '4' && tail.find_first_not_of('9', 1) == std::string::npos);
+    const bool nearTie =
+        tail.find_first_not_of('0', 1) == std::string::npos
+            ? tail[0] == '5'
+            : (tail[0] == '4' && tail.find_first_not_of('9', 1) == std::string::npos);
     if (nearTie) {
       constexpr int kExactDigits = 1100;
       std::vector<char> buffer(kExactDigits + 64);

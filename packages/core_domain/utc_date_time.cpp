@@ -41,13 +41,14 @@ UtcDateTime UtcDateTime::fromQDateTime(const QDateTime& dateTime) {
   return fromMillisecondsSinceEpoch(dateTime.toMSecsSinceEpoch());
 }
 
-UtcDateTime UtcDateTime::fromUtcFields(int year, int month, int day, int hour, int minute, int second,
-                                       int millisecond, int microsecond) {
+UtcDateTime UtcDateTime::fromUtcFields(int year, int month, int day, int hour, int minute,
+                                       int second, int millisecond, int microsecond) {
   const QDate date(year, month, day);
   const std::int64_t days = date.toJulianDay() - kUnixEpochJulianDay;
-  const std::int64_t micros = days * kMicrosPerDay +
-                              ((static_cast<std::int64_t>(hour) * 60 + minute) * 60 + second) * 1000000LL +
-                              millisecond * 1000LL + microsecond;
+  const std::int64_t micros =
+      days * kMicrosPerDay +
+      ((static_cast<std::int64_t>(hour) * 60 + minute) * 60 + second) * 1000000LL +
+      millisecond * 1000LL + microsecond;
   return fromMicrosecondsSinceEpoch(micros);
 }
 
@@ -62,11 +63,21 @@ QDateTime UtcDateTime::toQDateTime() const {
 int UtcDateTime::year() const { return split(m_micros).date.year(); }
 int UtcDateTime::month() const { return split(m_micros).date.month(); }
 int UtcDateTime::day() const { return split(m_micros).date.day(); }
-int UtcDateTime::hour() const { return static_cast<int>(split(m_micros).microsOfDay / 3600000000LL); }
-int UtcDateTime::minute() const { return static_cast<int>(split(m_micros).microsOfDay / 60000000LL % 60); }
-int UtcDateTime::second() const { return static_cast<int>(split(m_micros).microsOfDay / 1000000LL % 60); }
-int UtcDateTime::millisecond() const { return static_cast<int>(split(m_micros).microsOfDay / 1000 % 1000); }
-int UtcDateTime::microsecond() const { return static_cast<int>(split(m_micros).microsOfDay % 1000); }
+int UtcDateTime::hour() const {
+  return static_cast<int>(split(m_micros).microsOfDay / 3600000000LL);
+}
+int UtcDateTime::minute() const {
+  return static_cast<int>(split(m_micros).microsOfDay / 60000000LL % 60);
+}
+int UtcDateTime::second() const {
+  return static_cast<int>(split(m_micros).microsOfDay / 1000000LL % 60);
+}
+int UtcDateTime::millisecond() const {
+  return static_cast<int>(split(m_micros).microsOfDay / 1000 % 1000);
+}
+int UtcDateTime::microsecond() const {
+  return static_cast<int>(split(m_micros).microsOfDay % 1000);
+}
 
 QString UtcDateTime::toIsoString() const {
   const Fields f = split(m_micros);
@@ -78,19 +89,20 @@ QString UtcDateTime::toIsoString() const {
     yearText = (y < 0 ? QStringLiteral("-") : QStringLiteral("+")) + pad(std::abs(y), 6);
   }
   const std::int64_t us = f.microsOfDay;
-  QString text = yearText + QLatin1Char('-') + pad(f.date.month(), 2) + QLatin1Char('-') + pad(f.date.day(), 2) +
-                 QLatin1Char('T') + pad(us / 3600000000LL, 2) + QLatin1Char(':') + pad(us / 60000000LL % 60, 2) +
-                 QLatin1Char(':') + pad(us / 1000000LL % 60, 2) + QLatin1Char('.') + pad(us / 1000 % 1000, 3);
+  QString text = yearText + QLatin1Char('-') + pad(f.date.month(), 2) + QLatin1Char('-') +
+                 pad(f.date.day(), 2) + QLatin1Char('T') + pad(us / 3600000000LL, 2) +
+                 QLatin1Char(':') + pad(us / 60000000LL % 60, 2) + QLatin1Char(':') +
+                 pad(us / 1000000LL % 60, 2) + QLatin1Char('.') + pad(us / 1000 % 1000, 3);
   if (us % 1000 != 0) text += pad(us % 1000, 3);
   text += QLatin1Char('Z');
   return text;
 }
 
 std::optional<UtcDateTime> UtcDateTime::tryParse(const QString& text) {
-  static const QRegularExpression pattern(QStringLiteral(
-      R"(^([+-]?\d{4,6})-?(\d\d)-?(\d\d))"
-      R"((?:[ T](\d\d)(?::?(\d\d)(?::?(\d\d)(?:[.,](\d+))?)?)?)"
-      R"(( ?[zZ]| ?([-+])(\d\d)(?::?(\d\d))?)?)?$)"));
+  static const QRegularExpression pattern(
+      QStringLiteral(R"(^([+-]?\d{4,6})-?(\d\d)-?(\d\d))"
+                     R"((?:[ T](\d\d)(?::?(\d\d)(?::?(\d\d)(?:[.,](\d+))?)?)?)"
+                     R"(( ?[zZ]| ?([-+])(\d\d)(?::?(\d\d))?)?)?$)"));
   const auto match = pattern.match(text);
   if (!match.hasMatch()) return std::nullopt;
 

@@ -46,7 +46,9 @@ class UtcDateTime {
 
   QString toIsoString() const;
 
-  UtcDateTime addMicroseconds(std::int64_t micros) const { return fromMicrosecondsSinceEpoch(m_micros + micros); }
+  UtcDateTime addMicroseconds(std::int64_t micros) const {
+    return fromMicrosecondsSinceEpoch(m_micros + micros);
+  }
   UtcDateTime addSeconds(std::int64_t seconds) const { return addMicroseconds(seconds * 1000000); }
   UtcDateTime addDays(std::int64_t days) const { return addSeconds(days * 86400); }
 

@@ -2,9 +2,9 @@
 
 #include "data_local/sync_scope_filter.h"
 
+#include <QString>
 #include <cstdint>
 #include <functional>
-#include <QString>
 
 #include <functional>
 #include "data_local/store_scope_filter.h"
@@ -121,8 +121,7 @@ class PosRepository {
   void saveCashMovement(const CashMovement& movement) const;
 
   // Mutation batches: forwarded to the store's batches of the same names.
-  void commitSaleMutationBatch(const std::vector<Product>& products,
-                               const std::vector<Sale>& sales,
+  void commitSaleMutationBatch(const std::vector<Product>& products, const std::vector<Sale>& sales,
                                const std::vector<StockMovement>& stockMovements,
                                const std::vector<SyncTask>& syncTasks) const;
   void commitScopedMutationBatch(const std::vector<SyncTask>& syncTasks) const;

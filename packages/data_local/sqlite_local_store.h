@@ -1,9 +1,9 @@
 #pragma once
 
-#include "data_local/sync_scope_filter.h"
-#include "data_local/store_scope_filter.h"
 #include "data_local/shop_identity_tables.h"
 #include "data_local/staff_tables.h"
+#include "data_local/store_scope_filter.h"
+#include "data_local/sync_scope_filter.h"
 
 #include <QString>
 
@@ -294,8 +294,7 @@ class SqliteLocalStore {
   // transaction untouched. A task whose id is already queued stays as it is.
   // A completed sale or a refund: the products, then the stock movements,
   // then each sale with its lines, payments and tax lines, then the tasks.
-  void commitSaleMutationBatch(const std::vector<Product>& products,
-                               const std::vector<Sale>& sales,
+  void commitSaleMutationBatch(const std::vector<Product>& products, const std::vector<Sale>& sales,
                                const std::vector<StockMovement>& stockMovements,
                                const std::vector<SyncTask>& syncTasks);
   // Any mix of shop records (see ScopedMutationBatchOptions, written in its

@@ -14,7 +14,8 @@ namespace velmorant::testing {
 // its `name` member when it has one) in the failure trace:
 //
 //   struct Case { QString input; QString expected; };
-//   forEachCase<Case>({{"a", "b"}, {"c", "d"}}, [](const Case& c) { EXPECT_EQ(f(c.input), c.expected); });
+//   forEachCase<Case>({{"a", "b"}, {"c", "d"}}, [](const Case& c) { EXPECT_EQ(f(c.input),
+//   c.expected); });
 template <typename Case, typename Check>
 void forEachCase(const std::vector<Case>& cases, Check check) {
   for (std::size_t i = 0; i < cases.size(); ++i) {
@@ -27,5 +28,7 @@ void forEachCase(const std::vector<Case>& cases, Check check) {
 
 // Prints QStrings readably in failure messages.
 QT_BEGIN_NAMESPACE
-inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
+inline void PrintTo(const QString& text, std::ostream* os) {
+  *os << '"' << text.toStdString() << '"';
+}
 QT_END_NAMESPACE

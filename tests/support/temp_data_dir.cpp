@@ -21,7 +21,8 @@ QString TempDataDir::writeFile(const QString& name, const QByteArray& content) c
   const QString full = filePath(name);
   QDir().mkpath(QFileInfo(full).absolutePath());
   QFile file(full);
-  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) throw std::runtime_error("cannot write test file");
+  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    throw std::runtime_error("cannot write test file");
   file.write(content);
   return full;
 }

@@ -28,8 +28,9 @@ QString PinDigest::hash(const QString& pin) {
   ensureSodium();
   const QByteArray secret = pin.toUtf8();
   std::array<char, crypto_pwhash_STRBYTES> out{};
-  if (crypto_pwhash_str_alg(out.data(), secret.constData(), static_cast<unsigned long long>(secret.size()),
-                            kOpsLimit, kMemLimit, crypto_pwhash_ALG_ARGON2ID13) != 0) {
+  if (crypto_pwhash_str_alg(out.data(), secret.constData(),
+                            static_cast<unsigned long long>(secret.size()), kOpsLimit, kMemLimit,
+                            crypto_pwhash_ALG_ARGON2ID13) != 0) {
     throw StateError(QStringLiteral("Not enough memory to protect the PIN."));
   }
   return QString::fromLatin1(out.data());
@@ -46,15 +47,16 @@ PinDigest::Verification PinDigest::verify(const QString& pin, const QString& dig
   ensureSodium();
   const QByteArray stored = digest.toLatin1();
   const QByteArray secret = pin.toUtf8();
-  const bool same =
-      crypto_pwhash_str_verify(stored.constData(), secret.constData(), static_cast<unsigned long long>(secret.size())) == 0;
+  const bool same = crypto_pwhash_str_verify(stored.constData(), secret.constData(),
+                                             static_cast<unsigned long long>(secret.size())) == 0;
   if (!same) return {};
   const bool stale = crypto_pwhash_str_needs_rehash(stored.constData(), kOpsLimit, kMemLimit) != 0;
   return {true, stale};
 }
 
 QString PinDigest::legacySha256(const QString& pin) {
-  return QString::fromLatin1(QCryptographicHash::hash(pin.toUtf8(), QCryptographicHash::Sha256).toHex());
+  return QString::fromLatin1(
+      QCryptographicHash::hash(pin.toUtf8(), QCryptographicHash::Sha256).toHex());
 }
 
 bool PinDigest::isLegacyDigest(const QString& digest) {

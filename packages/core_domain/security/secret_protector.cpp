@@ -10,8 +10,8 @@
 #include <sodium.h>
 
 #ifdef Q_OS_WIN
-#include <windows.h>
 #include <dpapi.h>
+#include <windows.h>
 #endif
 
 namespace velmorant {
@@ -31,7 +31,8 @@ void ensureSodium() {
 
 }  // namespace
 
-FileKeySecretProtector::FileKeySecretProtector(QString keyFilePath) : m_keyFilePath(std::move(keyFilePath)) {}
+FileKeySecretProtector::FileKeySecretProtector(QString keyFilePath)
+    : m_keyFilePath(std::move(keyFilePath)) {}
 
 QByteArray FileKeySecretProtector::key() const {
   if (!m_key.isEmpty()) return m_key;
@@ -51,7 +52,9 @@ QByteArray FileKeySecretProtector::key() const {
   if (!file.open(QIODevice::WriteOnly) ||
       !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) ||
       file.write(fresh) != fresh.size() || !file.commit()) {
-    throw StateError(QStringLiteral("The key that protects stored secrets could not be written to ") + m_keyFilePath);
+    throw StateError(
+        QStringLiteral("The key that protects stored secrets could not be written to ") +
+        m_keyFilePath);
   }
   m_key = fresh;
   return m_key;
@@ -60,10 +63,12 @@ QByteArray FileKeySecretProtector::key() const {
 QString FileKeySecretProtector::protect(const QString& secret) const {
   const QByteArray k = key();
   const QByteArray clear = secret.toUtf8();
-  QByteArray out(crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES + clear.size(), Qt::Uninitialized);
+  QByteArray out(crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES + clear.size(),
+                 Qt::Uninitialized);
   auto* nonce = reinterpret_cast<unsigned char*>(out.data());
   randombytes_buf(nonce, crypto_secretbox_NONCEBYTES);
-  crypto_secretbox_easy(nonce + crypto_secretbox_NONCEBYTES, reinterpret_cast<const unsigned char*>(clear.constData()),
+  crypto_secretbox_easy(nonce + crypto_secretbox_NONCEBYTES,
+                        reinterpret_cast<const unsigned char*>(clear.constData()),
                         static_cast<unsigned long long>(clear.size()), nonce,
                         reinterpret_cast<const unsigned char*>(k.constData()));
   return QLatin1String(kPrefix) + QString::fromLatin1(out.toBase64(kBase64Options));
@@ -71,8 +76,9 @@ QString FileKeySecretProtector::protect(const QString& secret) const {
 
 QString FileKeySecretProtector::unprotect(const QString& stored) const {
   if (!stored.startsWith(QLatin1String(kPrefix))) return stored;
-  const auto decoded = QByteArray::fromBase64Encoding(stored.mid(int(qstrlen(kPrefix))).toLatin1(),
-                                                      kBase64Options | QByteArray::AbortOnBase64DecodingErrors);
+  const auto decoded =
+      QByteArray::fromBase64Encoding(stored.mid(int(qstrlen(kPrefix))).toLatin1(),
+                                     kBase64Options | QByteArray::AbortOnBase64DecodingErrors);
   const QByteArray& box = decoded.decoded;
   if (decoded.decodingStatus != QByteArray::Base64DecodingStatus::Ok ||
       box.size() < crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES) {
@@ -80,10 +86,12 @@ QString FileKeySecretProtector::unprotect(const QString& stored) const {
   }
   const QByteArray k = key();
   const auto* nonce = reinterpret_cast<const unsigned char*>(box.constData());
-  QByteArray clear(box.size() - crypto_secretbox_NONCEBYTES - crypto_secretbox_MACBYTES, Qt::Uninitialized);
-  if (crypto_secretbox_open_easy(reinterpret_cast<unsigned char*>(clear.data()), nonce + crypto_secretbox_NONCEBYTES,
-                                 static_cast<unsigned long long>(box.size() - crypto_secretbox_NONCEBYTES), nonce,
-                                 reinterpret_cast<const unsigned char*>(k.constData())) != 0) {
+  QByteArray clear(box.size() - crypto_secretbox_NONCEBYTES - crypto_secretbox_MACBYTES,
+                   Qt::Uninitialized);
+  if (crypto_secretbox_open_easy(
+          reinterpret_cast<unsigned char*>(clear.data()), nonce + crypto_secretbox_NONCEBYTES,
+          static_cast<unsigned long long>(box.size() - crypto_secretbox_NONCEBYTES), nonce,
+          reinterpret_cast<const unsigned char*>(k.constData())) != 0) {
     unreadable();
   }
   return QString::fromUtf8(clear);
@@ -97,7 +105,8 @@ QString DpapiSecretProtector::protect(const QString& secret) const {
   if (!CryptProtectData(&in, nullptr, nullptr, nullptr, nullptr, CRYPTPROTECT_UI_FORBIDDEN, &out)) {
     throw StateError(QStringLiteral("The secret could not be protected on this device."));
   }
-  const QByteArray blob(reinterpret_cast<const char*>(out.pbData), static_cast<qsizetype>(out.cbData));
+  const QByteArray blob(reinterpret_cast<const char*>(out.pbData),
+                        static_cast<qsizetype>(out.cbData));
   LocalFree(out.pbData);
   return QLatin1String(kPrefix) + QString::fromLatin1(blob.toBase64());
 }
@@ -107,8 +116,10 @@ QString DpapiSecretProtector::unprotect(const QString& stored) const {
   QByteArray blob = QByteArray::fromBase64(stored.mid(int(qstrlen(kPrefix))).toLatin1());
   DATA_BLOB in{static_cast<DWORD>(blob.size()), reinterpret_cast<BYTE*>(blob.data())};
   DATA_BLOB out{};
-  if (!CryptUnprotectData(&in, nullptr, nullptr, nullptr, nullptr, CRYPTPROTECT_UI_FORBIDDEN, &out)) unreadable();
-  const QByteArray clear(reinterpret_cast<const char*>(out.pbData), static_cast<qsizetype>(out.cbData));
+  if (!CryptUnprotectData(&in, nullptr, nullptr, nullptr, nullptr, CRYPTPROTECT_UI_FORBIDDEN, &out))
+    unreadable();
+  const QByteArray clear(reinterpret_cast<const char*>(out.pbData),
+                         static_cast<qsizetype>(out.cbData));
   LocalFree(out.pbData);
   return QString::fromUtf8(clear);
 }
@@ -119,7 +130,8 @@ std::unique_ptr<SecretProtector> makePlatformSecretProtector(const QString& data
   Q_UNUSED(dataDirectory);
   return std::make_unique<DpapiSecretProtector>();
 #else
-  return std::make_unique<FileKeySecretProtector>(QDir(dataDirectory).filePath(QStringLiteral("secret.key")));
+  return std::make_unique<FileKeySecretProtector>(
+      QDir(dataDirectory).filePath(QStringLiteral("secret.key")));
 #endif
 }
 

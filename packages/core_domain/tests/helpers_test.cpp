@@ -26,11 +26,14 @@ TEST(ErrorTexts, ShowTheFourKindsAsTheSystemWritesThem) {
       {
           {ArgumentError("name", "must not be blank", QString("  ")).displayText(),
            R"(Invalid argument (name): must not be blank: "  ")"},
-          {ArgumentError("qty", "must be positive", -2).displayText(), "Invalid argument (qty): must be positive: -2"},
-          {ArgumentError("rate", "must be finite", 1.0).displayText(), "Invalid argument (rate): must be finite: 1.0"},
+          {ArgumentError("qty", "must be positive", -2).displayText(),
+           "Invalid argument (qty): must be positive: -2"},
+          {ArgumentError("rate", "must be finite", 1.0).displayText(),
+           "Invalid argument (rate): must be finite: 1.0"},
           {ArgumentError("rate", "must be finite", std::nan("")).displayText(),
            "Invalid argument (rate): must be finite: NaN"},
-          {ArgumentError("id", "is required", nullptr).displayText(), "Invalid argument (id): is required: null"},
+          {ArgumentError("id", "is required", nullptr).displayText(),
+           "Invalid argument (id): is required: null"},
           {ArgumentError("id", "is required").displayText(), "Invalid argument (id): is required"},
           {StateError("Store is closed.").displayText(), "Bad state: Store is closed."},
           {FormatError("Bad number").displayText(), "Bad number"},
@@ -51,14 +54,14 @@ TEST(FixedText, RoundsTheExactBinaryValueWithTiesAwayFromZero) {
   };
   forEachCase<Case>(
       {
-          {0.125, 2, "0.13"},      // exact tie: away from zero
+          {0.125, 2, "0.13"},  // exact tie: away from zero
           {-0.125, 2, "-0.13"},
-          {2.675, 2, "2.67"},      // binary value lies below the tie
+          {2.675, 2, "2.67"},  // binary value lies below the tie
           {1.005, 2, "1.00"},
           {0.5, 0, "1"},
           {1.5, 0, "2"},
           {2.5, 0, "3"},
-          {-0.001, 2, "-0.00"},    // minus kept when it rounds to zero
+          {-0.001, 2, "-0.00"},  // minus kept when it rounds to zero
           {-0.0, 2, "-0.00"},
           {0.0, 3, "0.000"},
           {9.995, 2, "9.99"},
@@ -73,7 +76,9 @@ TEST(FixedText, RoundsTheExactBinaryValueWithTiesAwayFromZero) {
           {-std::numeric_limits<double>::infinity(), 2, "-Infinity"},
           {0.1, 20, "0.10000000000000000555"},
       },
-      [](const Case& c) { EXPECT_EQ(doubleToFixedText(c.value, c.digits), c.expected) << c.value; });
+      [](const Case& c) {
+        EXPECT_EQ(doubleToFixedText(c.value, c.digits), c.expected) << c.value;
+      });
   EXPECT_THROW(doubleToFixedText(1.0, 21), RangeError);
 }
 
@@ -115,11 +120,13 @@ TEST(UtcDateTimeText, WritesMillisecondsAlwaysAndMicrosecondsWhenNotZero) {
   forEachCase<Case>(
       {
           {UtcDateTime::fromUtcFields(2026, 12, 13, 19, 32, 37, 123), "2026-12-13T19:32:37.123Z"},
-          {UtcDateTime::fromUtcFields(2026, 12, 13, 19, 32, 37, 123, 456), "2026-12-13T19:32:37.123456Z"},
+          {UtcDateTime::fromUtcFields(2026, 12, 13, 19, 32, 37, 123, 456),
+           "2026-12-13T19:32:37.123456Z"},
           {UtcDateTime::fromUtcFields(2026, 1, 1), "2026-01-01T00:00:00.000Z"},
           {UtcDateTime::fromMicrosecondsSinceEpoch(0), "1970-01-01T00:00:00.000Z"},
           {UtcDateTime::fromMicrosecondsSinceEpoch(-1), "1969-12-31T23:59:59.999999Z"},
-          {UtcDateTime::fromUtcFields(2024, 2, 29, 23, 59, 59, 0, 1), "2024-02-29T23:59:59.000001Z"},
+          {UtcDateTime::fromUtcFields(2024, 2, 29, 23, 59, 59, 0, 1),
+           "2024-02-29T23:59:59.000001Z"},
       },
       [](const Case& c) { EXPECT_EQ(c.value.toIsoString(), c.expected); });
 }
@@ -179,7 +186,9 @@ TEST(JsonMaps, KeepKeyOrderNullsAndNumberKinds) {
   map["count"] = 3;
   map["amount"] = 3.0;
   map["when"] = json::time(UtcDateTime::fromUtcFields(2026, 1, 1));
-  EXPECT_EQ(json::encode(map), R"({"zeta":"ä","alpha":null,"count":3,"amount":3.0,"when":"2026-01-01T00:00:00.000Z"})");
+  EXPECT_EQ(
+      json::encode(map),
+      R"({"zeta":"ä","alpha":null,"count":3,"amount":3.0,"when":"2026-01-01T00:00:00.000Z"})");
   EXPECT_EQ(json::encodeIndented(JsonMap{{"a", 1}}), "{\n  \"a\": 1\n}");
 
   const JsonMap back = json::decode(json::encode(map));
@@ -206,8 +215,11 @@ TEST(TextHelpers, TrimNormaliseAndCountUtf16Units) {
     QString input;
     QString expected;
   };
-  forEachCase<Case>({{" Needs_Review ", "needsreview"}, {"Join existing shop", "joinexistingshop"},
-                     {"MOBILE-MONEY", "mobilemoney"}, {"Café", "caf"}, {"", ""}},
+  forEachCase<Case>({{" Needs_Review ", "needsreview"},
+                     {"Join existing shop", "joinexistingshop"},
+                     {"MOBILE-MONEY", "mobilemoney"},
+                     {"Café", "caf"},
+                     {"", ""}},
                     [](const Case& c) { EXPECT_EQ(normalizeEnumWord(c.input), c.expected); });
 }
 

@@ -35,7 +35,8 @@ TEST(PinDigest, LegacySha256DigestsVerifyAndAskForARehash) {
 }
 
 TEST(PinDigest, UnknownOrDamagedDigestsNeverMatch) {
-  for (const QString& digest : {QString(), QString("1234"), QString("$argon2id$garbage"), QString("03ac67")}) {
+  for (const QString& digest :
+       {QString(), QString("1234"), QString("$argon2id$garbage"), QString("03ac67")}) {
     SCOPED_TRACE(digest.toStdString());
     const auto result = PinDigest::verify("1234", digest);
     EXPECT_FALSE(result.matches);

@@ -1,5 +1,5 @@
-#include "core_domain/errors.h"
 #include "core_domain/security/secret_protector.h"
+#include "core_domain/errors.h"
 
 #include "support/temp_data_dir.h"
 
@@ -23,7 +23,8 @@ TEST(SecretProtector, ProtectsWithAKeyFileOnlyTheUserCanRead) {
 
   const QFileInfo keyFile(dir.filePath("secret.key"));
   ASSERT_TRUE(keyFile.exists());
-  EXPECT_EQ(keyFile.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther), QFileDevice::Permissions());
+  EXPECT_EQ(keyFile.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther),
+            QFileDevice::Permissions());
 
   // A second protector on the same folder (a restart) reads it back.
   EXPECT_EQ(makePlatformSecretProtector(dir.path())->unprotect(stored), token);

@@ -1,10 +1,10 @@
+#include "data_local/catalog_tables.h"
 #include "core_domain/catalog/category.h"
 #include "core_domain/catalog/product.h"
 #include "core_domain/catalog/stock_movement.h"
 #include "core_domain/catalog/unit_type.h"
 #include "core_domain/errors.h"
 #include "core_domain/sales/customer.h"
-#include "data_local/catalog_tables.h"
 #include "data_local/pos_repository.h"
 #include "data_local/sqlite_local_store.h"
 #include "retail_table_test_support.h"
@@ -155,9 +155,12 @@ TEST_F(CatalogTablesTest, ScopeFiltersKeepTheRowsEachTableLetThrough) {
        [](PosRepository& r, const StoreScopeFilter& f) { return idsOf(r.listCustomers(f)); }},
   };
   const std::vector<std::pair<QString, StoreScopeFilter>> rows = {
-      {"b1", {T1, S1, B1, D1}},          {"b2", {T1, S1, B2, D1}},
-      {"nob", {T1, S1, std::nullopt, D1}}, {"nodev", {T1, S1, B1, std::nullopt}},
-      {"empty", {T1, S1, QString(""), D1}}, {"s2", {T1, S2, B1, D1}},
+      {"b1", {T1, S1, B1, D1}},
+      {"b2", {T1, S1, B2, D1}},
+      {"nob", {T1, S1, std::nullopt, D1}},
+      {"nodev", {T1, S1, B1, std::nullopt}},
+      {"empty", {T1, S1, QString(""), D1}},
+      {"s2", {T1, S2, B1, D1}},
       {"t2", {T2, S1, B1, D1}},
   };
   struct Case {
@@ -220,8 +223,8 @@ TEST_F(CatalogTablesTest, ListOrderings) {
   // Favourites first; each group by name in binary order (upper case first).
   EXPECT_EQ(idsOf(repository.listProducts()), (Ids{"Banana", "mango", "Zebra", "apple"}));
 
-  for (const QString& name : {QStringLiteral("Zebra"), QStringLiteral("apple"),
-                              QStringLiteral("Mango")}) {
+  for (const QString& name :
+       {QStringLiteral("Zebra"), QStringLiteral("apple"), QStringLiteral("Mango")}) {
     store.upsertCategory(category(name));
     store.upsertUnitType(unitType(name));
     store.upsertCustomer(customer(name));
@@ -368,8 +371,9 @@ TEST_F(CatalogTablesTest, ScopedRecordUpsertsAndStockMovementsWriteEveryColumn) 
   expected.quantityBefore.reset();
   expected.quantityAfter.reset();
   EXPECT_EQ(repository.listStockMovements(), std::vector<StockMovement>{expected});
-  EXPECT_EQ(queryRows(db(), "SELECT type, conflict_status, occurred_at FROM stock_movements"),
-            (std::vector<testing::TextRow>{{"openingStock", "needsReview", "2026-03-05T09:00:00.000Z"}}));
+  EXPECT_EQ(
+      queryRows(db(), "SELECT type, conflict_status, occurred_at FROM stock_movements"),
+      (std::vector<testing::TextRow>{{"openingStock", "needsReview", "2026-03-05T09:00:00.000Z"}}));
 
   StockMovement changed = movement("m1");
   repository.recordStockMovement(changed);
@@ -440,7 +444,9 @@ TEST_F(CatalogTablesTest, CustomerSearchMatchesNamePhoneOrEmailWithinTheScope) {
           {"nobody", {}},
           {" ama", {"amanda", "esi", "kofi"}},
       },
-      [&](const Case& c) { EXPECT_EQ(idsOf(repository.findCustomersByQuery(c.query, scope)), c.expected); });
+      [&](const Case& c) {
+        EXPECT_EQ(idsOf(repository.findCustomersByQuery(c.query, scope)), c.expected);
+      });
   EXPECT_EQ(idsOf(repository.findCustomersByQuery("ama", {.branchId = B2})), (Ids{"elsewhere"}));
 }
 
@@ -451,7 +457,8 @@ TEST_F(CatalogTablesTest, CustomerSearchReturnsAtMostTwentyByName) {
     store.upsertCustomer(customer(QStringLiteral("c%1").arg(i, 2, 10, QLatin1Char('0')), {}, name));
   }
   Ids expected;
-  for (int i = 1; i <= 20; ++i) expected.push_back(QStringLiteral("c%1").arg(i, 2, 10, QLatin1Char('0')));
+  for (int i = 1; i <= 20; ++i)
+    expected.push_back(QStringLiteral("c%1").arg(i, 2, 10, QLatin1Char('0')));
   EXPECT_EQ(idsOf(repository.findCustomersByQuery("")), expected);
   EXPECT_EQ(repository.findCustomersByQuery("NAME 2").size(), 6u);  // 20 to 25
   EXPECT_EQ(repository.listCustomers().size(), 25u);
@@ -593,7 +600,6 @@ TEST_F(CatalogTablesTest, WritesJoinAnOpenTransaction) {
   EXPECT_FALSE(store.hasProducts());
   EXPECT_TRUE(repository.listCategories().empty());
   EXPECT_TRUE(repository.listStockMovements().empty());
-
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
+#include "data_local/sales_tables.h"
 #include "core_domain/errors.h"
 #include "core_domain/sales/sale.h"
 #include "data_local/pos_repository.h"
-#include "data_local/sales_tables.h"
 #include "data_local/sqlite_local_store.h"
 #include "retail_table_test_support.h"
 #include "store_test_support.h"
@@ -96,7 +96,8 @@ TEST_F(SalesTablesTest, SavedSaleReadsBackWithLinesPaymentsAndTaxLines) {
       .discountAmount = 2.25,
       .taxAmount = 6.83,
       .taxLines = {SaleTaxLine{.code = "VAT", .label = "VAT 15%", .ratePercent = 15, .amount = 6.5},
-                   SaleTaxLine{.code = "NHIL", .label = "NHIL", .ratePercent = 2.5, .amount = 0.33}},
+                   SaleTaxLine{
+                       .code = "NHIL", .label = "NHIL", .ratePercent = 2.5, .amount = 0.33}},
       .totalAmount = 50.08,
       .createdAt = UtcDateTime::fromUtcFields(2026, 4, 2, 9, 30, 0, 250, 125),
       .status = SaleStatus::refunded,
@@ -117,9 +118,11 @@ TEST_F(SalesTablesTest, SavedSaleReadsBackWithLinesPaymentsAndTaxLines) {
   EXPECT_EQ(queryText(db(), "SELECT tax_lines_json FROM sales"),
             R"([{"code":"VAT","label":"VAT 15%","ratePercent":15.0,"amount":6.5},)"
             R"({"code":"NHIL","label":"NHIL","ratePercent":2.5,"amount":0.33}])");
-  EXPECT_EQ(queryRows(db(), "SELECT status, created_at, method FROM sales, payments"
-                            " WHERE payments.id = 'p2'"),
-            (std::vector<testing::TextRow>{{"refunded", "2026-04-02T09:30:00.250125Z", "mobileMoney"}}));
+  EXPECT_EQ(
+      queryRows(db(),
+                "SELECT status, created_at, method FROM sales, payments"
+                " WHERE payments.id = 'p2'"),
+      (std::vector<testing::TextRow>{{"refunded", "2026-04-02T09:30:00.250125Z", "mobileMoney"}}));
 
   // No tax lines are written as an empty array.
   repository.saveSale(sale("s2"));
@@ -233,8 +236,8 @@ TEST_F(SalesTablesTest, ScopeFiltersAndNewestFirst) {
   }
   struct Case {
     StoreScopeFilter filter;
-    Ids listed;        // newest first
-    Ids foundById;     // getSaleById of each id with the same filter
+    Ids listed;     // newest first
+    Ids foundById;  // getSaleById of each id with the same filter
   };
   forEachCase<Case>(
       {

@@ -10,7 +10,8 @@ namespace {
 
 void requirePositive(const char* field, double value) {
   if (!std::isfinite(value) || !(value > 0)) {
-    throw ArgumentError(QString::fromLatin1(field), QStringLiteral("must be finite and greater than zero"), value);
+    throw ArgumentError(QString::fromLatin1(field),
+                        QStringLiteral("must be finite and greater than zero"), value);
   }
 }
 

@@ -27,16 +27,19 @@ GoldCalculationResult GoldCalculationKernel::calculate(const GoldCalculationInpu
   result.m_weightPounds = parseLegacyNumber(result.m_weightPoundsDisplay);
 
   // The karat comes from the gross weight alone; particles stay out of it.
-  result.m_karatDisplay = Contract::karatDisplay(flow, input.grossWeightGrams, input.waterDeduction);
+  result.m_karatDisplay =
+      Contract::karatDisplay(flow, input.grossWeightGrams, input.waterDeduction);
   result.m_karat = parseLegacyNumber(result.m_karatDisplay);
 
   result.m_pureCaratDisplay = Contract::pureCaratDisplay(flow, result.m_karat);
   result.m_pureCaratValue = parseLegacyNumber(result.m_pureCaratDisplay);
 
-  result.m_effectiveValueDisplay = Contract::effectiveRateDisplay(result.m_pureCaratValue, input.rateAt23Carat);
+  result.m_effectiveValueDisplay =
+      Contract::effectiveRateDisplay(result.m_pureCaratValue, input.rateAt23Carat);
   result.m_effectiveGoldValue = parseLegacyNumber(result.m_effectiveValueDisplay);
 
-  result.m_amountDisplay = Contract::amountDisplay(flow, result.m_effectiveGoldValue, result.m_weightPounds);
+  result.m_amountDisplay =
+      Contract::amountDisplay(flow, result.m_effectiveGoldValue, result.m_weightPounds);
   result.m_amount = parseLegacyNumber(result.m_amountDisplay);
 
   // Computed for every flow, also where the earlier form had it commented out.

@@ -36,24 +36,34 @@ QString GoldCalculationResult::precisionContractId() {
 
 const QStringList& GoldCalculationResult::precisionSourceRules() {
   static const QStringList rules = {
-      QStringLiteral("CalcWlbs: FormatNumber(weight_source / 7.75, 3, vbUseDefault), then Left(..., 4/5/6) "
-                     "according to formatted-string length bucket."),
-      QStringLiteral("CalcSmall buying/customer/supplier: FormatNumber(gross_weight / water_deduction, 6, "
-                     "vbUseDefault), then Left(..., 5)."),
-      QStringLiteral("CalcSmall ordinary supplier: FormatNumber(gross_weight / water_deduction, 3, vbUseDefault), "
+      QStringLiteral(
+          "CalcWlbs: FormatNumber(weight_source / 7.75, 3, vbUseDefault), then Left(..., 4/5/6) "
+          "according to formatted-string length bucket."),
+      QStringLiteral(
+          "CalcSmall buying/customer/supplier: FormatNumber(gross_weight / water_deduction, 6, "
+          "vbUseDefault), then Left(..., 5)."),
+      QStringLiteral("CalcSmall ordinary supplier: FormatNumber(gross_weight / water_deduction, 3, "
+                     "vbUseDefault), "
                      "then Left(..., 4) for short bucket otherwise Left(..., 5)."),
-      QStringLiteral("CalcSmall purity buying/customer/supplier: FormatNumber(((karat - 10.51) * 52.838) / karat, "
+      QStringLiteral("CalcSmall purity buying/customer/supplier: FormatNumber(((karat - 10.51) * "
+                     "52.838) / karat, "
                      "6, vbUseDefault), then Left(..., 5)."),
-      QStringLiteral("CalcSmall purity ordinary supplier: FormatNumber(((karat - 10.51) * 52.838) / karat, 4, "
-                     "vbUseDefault), then Left(..., 5)."),
-      QStringLiteral("CalcEffective: FormatNumber((pure_carat / 23) * rate_at_23_carat) using the VB default 2 "
+      QStringLiteral(
+          "CalcSmall purity ordinary supplier: FormatNumber(((karat - 10.51) * 52.838) / karat, 4, "
+          "vbUseDefault), then Left(..., 5)."),
+      QStringLiteral("CalcEffective: FormatNumber((pure_carat / 23) * rate_at_23_carat) using the "
+                     "VB default 2 "
                      "decimal places."),
-      QStringLiteral("CalcEffective amount buying/customer/supplier: FormatCurrency(weight_display * "
-                     "effective_rate, 0, vbUseDefault)."),
-      QStringLiteral("CalcEffective amount ordinary supplier: FormatCurrency(weight_display * effective_rate) "
-                     "using the VB default 2 decimal places."),
-      QStringLiteral("CalcBal active ordinary customer/ordinary supplier: FormatCurrency(amount - transfer) using "
-                     "the VB default 2 decimal places; commented CalcBal surfaces are recorded but not treated as "
+      QStringLiteral(
+          "CalcEffective amount buying/customer/supplier: FormatCurrency(weight_display * "
+          "effective_rate, 0, vbUseDefault)."),
+      QStringLiteral(
+          "CalcEffective amount ordinary supplier: FormatCurrency(weight_display * effective_rate) "
+          "using the VB default 2 decimal places."),
+      QStringLiteral("CalcBal active ordinary customer/ordinary supplier: FormatCurrency(amount - "
+                     "transfer) using "
+                     "the VB default 2 decimal places; commented CalcBal surfaces are recorded but "
+                     "not treated as "
                      "active posting logic."),
   };
   return rules;

@@ -13,14 +13,17 @@ constexpr double kGramsPerPound = 7.75;
 
 QString finiteFixedText(const char* label, int digits, double value) {
   if (!std::isfinite(value)) {
-    throw StateError(QString::fromLatin1(label) + QStringLiteral(" must be finite; got ") + doubleToText(value));
+    throw StateError(QString::fromLatin1(label) + QStringLiteral(" must be finite; got ") +
+                     doubleToText(value));
   }
   return doubleToFixedText(value, digits);
 }
 
 [[noreturn]] void throwBucketOverflow(const char* procedure, const QString& text) {
-  throw StateError(QStringLiteral("VB6 %1 display bucket overflow for value %2; review before posting this transaction.")
-                       .arg(QString::fromLatin1(procedure), text));
+  throw StateError(
+      QStringLiteral(
+          "VB6 %1 display bucket overflow for value %2; review before posting this transaction.")
+          .arg(QString::fromLatin1(procedure), text));
 }
 
 // Magnitudes from 1e21 are written in exponent form, which no cut can keep.
@@ -48,7 +51,8 @@ QString GoldLegacyPrecisionContract::karatDisplay(GoldCalculationFlow flow, doub
                                                   double waterDeduction) {
   const double divisor = waterDeduction == 0 ? grossWeightGrams : waterDeduction;
   const QString text = formatNumber(flowFields(flow).karatDigits, grossWeightGrams / divisor);
-  const qsizetype keep = flow == GoldCalculationFlow::ordinarySupplierSelling && text.size() < 6 ? 4 : 5;
+  const qsizetype keep =
+      flow == GoldCalculationFlow::ordinarySupplierSelling && text.size() < 6 ? 4 : 5;
   // The earlier forms cut large karats into smaller numbers; refuse instead.
   if (cutDropsIntegerDigits(text, keep)) throwBucketOverflow("CalcSmall", text);
   return left(text, keep);

@@ -21,7 +21,8 @@ class GoldLegacyPrecisionContract {
   // deduction is 0) with the flow's karat digits, cut to 5 characters (4 for a
   // short ordinary-supplier text). Fails (display bucket overflow) where the
   // cut would drop integer digits, that is from a karat of 100000 up.
-  static QString karatDisplay(GoldCalculationFlow flow, double grossWeightGrams, double waterDeduction);
+  static QString karatDisplay(GoldCalculationFlow flow, double grossWeightGrams,
+                              double waterDeduction);
 
   // Step 3: ((karat - 10.51) × 52.838) ÷ karat with the flow's purity digits,
   // cut to 5 characters. Fails on a zero karat.
@@ -34,7 +35,8 @@ class GoldLegacyPrecisionContract {
   static QString amountDisplay(GoldCalculationFlow flow, double effectiveRate, double weightPounds);
 
   // Step 6: amount - transfer or payment with the flow's balance digits.
-  static QString transferBalanceDisplay(GoldCalculationFlow flow, double amount, double transferOrPaymentAmount);
+  static QString transferBalanceDisplay(GoldCalculationFlow flow, double amount,
+                                        double transferOrPaymentAmount);
 
   // Fixed text of a finite double (no grouping, no currency sign); the two
   // differ only in the label of their failure on a non-finite value.
