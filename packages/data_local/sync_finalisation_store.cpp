@@ -19,7 +19,9 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <initializer_list>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace velmorant {
@@ -32,10 +34,13 @@ struct NamedValue {
 };
 using NamedValues = std::vector<NamedValue>;
 
-// The 19 columns of a synced archive row, key first.
-NamedValues syncedArchiveValues(const SyncedSyncTaskRecord& r) {
-  return {
-      {"sync_receipt_id", textValue(r.syncReceiptId)},
+// An archive row's columns, key first: the key, the task's columns from
+// task_id to retry_count, the archive's own columns, then the review
+// adoption the task carried.
+template <typename Record>
+NamedValues archiveValues(NamedValue key, const Record& r, std::initializer_list<NamedValue> own) {
+  NamedValues values{
+      std::move(key),
       {"task_id", textValue(r.taskId)},
       {"entity_type", textValue(r.entityType)},
       {"entity_id", textValue(r.entityId)},
@@ -48,43 +53,39 @@ NamedValues syncedArchiveValues(const SyncedSyncTaskRecord& r) {
       {"idempotency_key", textValue(r.idempotencyKey)},
       {"sequence_number", integerValue(r.sequenceNumber)},
       {"retry_count", integerValue(r.retryCount)},
-      {"created_at", timeValue(r.createdAt)},
-      {"synced_at", timeValue(r.syncedAt)},
-      {"response_body", textValue(r.responseBody)},
-      {"review_adopted_at", timeValue(r.reviewAdoptedAt)},
-      {"review_adopted_by_user_id", textValue(r.reviewAdoptedByUserId)},
-      {"review_adopted_by_role", textValue(r.reviewAdoptedByRole)},
   };
+  values.insert(values.end(), own);
+  values.insert(values.end(), {
+                                  {"review_adopted_at", timeValue(r.reviewAdoptedAt)},
+                                  {"review_adopted_by_user_id", textValue(r.reviewAdoptedByUserId)},
+                                  {"review_adopted_by_role", textValue(r.reviewAdoptedByRole)},
+                              });
+  return values;
+}
+
+// The 19 columns of a synced archive row, key first.
+NamedValues syncedArchiveValues(const SyncedSyncTaskRecord& r) {
+  return archiveValues({"sync_receipt_id", textValue(r.syncReceiptId)}, r,
+                       {
+                           {"created_at", timeValue(r.createdAt)},
+                           {"synced_at", timeValue(r.syncedAt)},
+                           {"response_body", textValue(r.responseBody)},
+                       });
 }
 
 // The 24 columns of a resolved archive row, key first.
 NamedValues resolvedArchiveValues(const ResolvedSyncTaskRecord& r) {
-  return {
-      {"resolution_id", textValue(r.resolutionId)},
-      {"task_id", textValue(r.taskId)},
-      {"entity_type", textValue(r.entityType)},
-      {"entity_id", textValue(r.entityId)},
-      {"operation", textValue(syncOperationName(r.operation))},
-      {"payload_json", textValue(r.payloadJson)},
-      {"tenant_id", textValue(r.tenantId)},
-      {"store_id", textValue(r.storeId)},
-      {"branch_id", textValue(r.branchId)},
-      {"device_id", textValue(r.deviceId)},
-      {"idempotency_key", textValue(r.idempotencyKey)},
-      {"sequence_number", integerValue(r.sequenceNumber)},
-      {"retry_count", integerValue(r.retryCount)},
-      {"state", textValue(syncStateName(r.state))},
-      {"created_at", timeValue(r.createdAt)},
-      {"next_attempt_at", timeValue(r.nextAttemptAt)},
-      {"last_error", textValue(r.lastError)},
-      {"resolved_at", timeValue(r.resolvedAt)},
-      {"resolution_reason", textValue(r.resolutionReason)},
-      {"resolved_by_user_id", textValue(r.resolvedByUserId)},
-      {"resolved_by_role", textValue(r.resolvedByRole)},
-      {"review_adopted_at", timeValue(r.reviewAdoptedAt)},
-      {"review_adopted_by_user_id", textValue(r.reviewAdoptedByUserId)},
-      {"review_adopted_by_role", textValue(r.reviewAdoptedByRole)},
-  };
+  return archiveValues({"resolution_id", textValue(r.resolutionId)}, r,
+                       {
+                           {"state", textValue(syncStateName(r.state))},
+                           {"created_at", timeValue(r.createdAt)},
+                           {"next_attempt_at", timeValue(r.nextAttemptAt)},
+                           {"last_error", textValue(r.lastError)},
+                           {"resolved_at", timeValue(r.resolvedAt)},
+                           {"resolution_reason", textValue(r.resolutionReason)},
+                           {"resolved_by_user_id", textValue(r.resolvedByUserId)},
+                           {"resolved_by_role", textValue(r.resolvedByRole)},
+                       });
 }
 
 const SqlValue& valueNamed(const NamedValues& values, std::string_view name) {

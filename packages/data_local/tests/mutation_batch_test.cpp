@@ -155,28 +155,8 @@ SessionRecord session(const QString& id) {
 
 // The archive entry of a queued task that a newer change supersedes.
 ResolvedSyncTaskRecord supersededRecordOf(const SyncTask& task) {
-  return ResolvedSyncTaskRecord{.resolutionId = QStringLiteral("res-") + task.id(),
-                                .taskId = task.id(),
-                                .entityType = task.entityType(),
-                                .entityId = task.entityId(),
-                                .operation = task.operation(),
-                                .payloadJson = task.payloadJson(),
-                                .tenantId = task.tenantId(),
-                                .storeId = task.storeId(),
-                                .branchId = task.branchId(),
-                                .deviceId = task.deviceId(),
-                                .idempotencyKey = task.idempotencyKey(),
-                                .sequenceNumber = task.sequenceNumber(),
-                                .retryCount = task.retryCount(),
-                                .state = task.state(),
-                                .createdAt = task.createdAt(),
-                                .nextAttemptAt = task.nextAttemptAt(),
-                                .lastError = task.lastError(),
-                                .resolvedAt = at(4),
-                                .resolutionReason = QStringLiteral("superseded"),
-                                .reviewAdoptedAt = task.reviewAdoptedAt(),
-                                .reviewAdoptedByUserId = task.reviewAdoptedByUserId(),
-                                .reviewAdoptedByRole = task.reviewAdoptedByRole()};
+  return testing::resolvedRecordFromTask(task, QStringLiteral("res-") + task.id(), at(4),
+                                         QStringLiteral("superseded"));
 }
 
 // Every table a batch writes, in full.

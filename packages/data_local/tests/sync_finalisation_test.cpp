@@ -123,30 +123,9 @@ class SyncFinalisation : public testing::SyncStoreFixture {
 };
 
 ResolvedSyncTaskRecord resolvedRecordOf(const SyncTask& task, const QString& resolutionId) {
-  return ResolvedSyncTaskRecord{.resolutionId = resolutionId,
-                                .taskId = task.id(),
-                                .entityType = task.entityType(),
-                                .entityId = task.entityId(),
-                                .operation = task.operation(),
-                                .payloadJson = task.payloadJson(),
-                                .tenantId = task.tenantId(),
-                                .storeId = task.storeId(),
-                                .branchId = task.branchId(),
-                                .deviceId = task.deviceId(),
-                                .idempotencyKey = task.idempotencyKey(),
-                                .sequenceNumber = task.sequenceNumber(),
-                                .retryCount = task.retryCount(),
-                                .state = task.state(),
-                                .createdAt = task.createdAt(),
-                                .nextAttemptAt = task.nextAttemptAt(),
-                                .lastError = task.lastError(),
-                                .resolvedAt = UtcDateTime::fromUtcFields(2026, 3, 2, 8),
-                                .resolutionReason = "rejected_by_backend",
-                                .resolvedByUserId = "u-1",
-                                .resolvedByRole = "manager",
-                                .reviewAdoptedAt = task.reviewAdoptedAt(),
-                                .reviewAdoptedByUserId = task.reviewAdoptedByUserId(),
-                                .reviewAdoptedByRole = task.reviewAdoptedByRole()};
+  return testing::resolvedRecordFromTask(task, resolutionId,
+                                         UtcDateTime::fromUtcFields(2026, 3, 2, 8),
+                                         "rejected_by_backend", "u-1", "manager");
 }
 
 TEST_F(SyncFinalisation, AcknowledgementIsKeyedByTaskAndReceiptAndKeepsItsFirstId) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core_domain/errors.h"
+#include "core_domain/sync/resolved_sync_task_record.h"
 #include "core_domain/sync/sync_task.h"
 #include "data_local/pos_repository.h"
 #include "data_local/sqlite_local_store.h"
@@ -12,6 +13,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,6 +25,14 @@ inline const UtcDateTime kTaskCreatedAt = UtcDateTime::fromUtcFields(2026, 3, 1,
 // pending with an idempotency key; change the fields before building.
 SyncTask::Fields taskFields(const QString& id);
 inline SyncTask makeTask(const QString& id) { return SyncTask(taskFields(id)); }
+
+// The archive entry of `task` resolved at `resolvedAt` for `resolutionReason`;
+// every task field is copied as it stands.
+ResolvedSyncTaskRecord resolvedRecordFromTask(const SyncTask& task, const QString& resolutionId,
+                                              UtcDateTime resolvedAt,
+                                              const QString& resolutionReason,
+                                              std::optional<QString> resolvedByUserId = {},
+                                              std::optional<QString> resolvedByRole = {});
 
 // A store on a fresh temporary folder, with its repository.
 class SyncStoreFixture : public ::testing::Test {

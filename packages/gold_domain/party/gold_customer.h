@@ -1,6 +1,7 @@
 #pragma once
 
 #include "gold_domain/party/gold_legacy_balance_type.h"
+#include "gold_domain/party/gold_party_master.h"
 
 #include <QString>
 
@@ -13,7 +14,7 @@ namespace velmorant {
 // A gold customer master: a person who sells gold to the shop. Every field is
 // checked when the value is built, in the order of Fields, and the first
 // failure is raised as an ArgumentError naming the field.
-class GoldCustomer {
+class GoldCustomer : public GoldPartyMaster<GoldCustomer> {
  public:
   // The values as collected; texts are trimmed and blank optional texts
   // become none when the customer is built.
@@ -43,27 +44,10 @@ class GoldCustomer {
   // The checked values; change a copy and build a new customer to edit one.
   const Fields& values() const noexcept { return m_fields; }
 
-  const QString& displayName() const noexcept { return m_fields.displayName; }
+  // The getters of the fields both parties have come from GoldPartyMaster.
   const QString& legacyCustomerCode() const noexcept { return m_fields.legacyCustomerCode; }
-  const std::optional<QString>& addressLine() const noexcept { return m_fields.addressLine; }
-  const std::optional<QString>& town() const noexcept { return m_fields.town; }
-  const std::optional<QString>& telephone() const noexcept { return m_fields.telephone; }
-  const std::optional<QString>& contactPerson() const noexcept { return m_fields.contactPerson; }
-  const std::optional<QString>& mobileNo() const noexcept { return m_fields.mobileNo; }
-  const std::optional<QString>& officeNo() const noexcept { return m_fields.officeNo; }
-  std::optional<double> legacyBalanceAmount() const noexcept {
-    return m_fields.legacyBalanceAmount;
-  }
   std::optional<double> creditLimitAmount() const noexcept { return m_fields.creditLimitAmount; }
-  const std::optional<QString>& lastTransactionAtText() const noexcept {
-    return m_fields.lastTransactionAtText;
-  }
-  GoldLegacyBalanceType legacyBalanceType() const noexcept { return m_fields.legacyBalanceType; }
-  bool isTerminated() const noexcept { return m_fields.isTerminated; }
-  bool isActive() const noexcept { return !m_fields.isTerminated; }
   const std::optional<QString>& depotName() const noexcept { return m_fields.depotName; }
-  std::optional<double> legacyDebitAmount() const noexcept { return m_fields.legacyDebitAmount; }
-  std::optional<double> legacyCreditAmount() const noexcept { return m_fields.legacyCreditAmount; }
 
   // The customer's contract map (camelCase keys, absent values as null),
   // stored as JSON and sent in the party's sync payload. The result is a

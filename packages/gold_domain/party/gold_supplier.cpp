@@ -1,68 +1,30 @@
 #include "gold_domain/party/gold_supplier.h"
 
 #include "core_domain/json_map.h"
-#include "gold_domain/party/gold_party_validation.h"
+#include "gold_domain/party/gold_party_master_rules.h"
 
 namespace velmorant {
 
 namespace {
 
-GoldSupplier::Fields checked(const GoldSupplier::Fields& in) {
-  using V = GoldPartyValidation;
-  GoldSupplier::Fields out;
-  out.displayName = V::requiredText(QStringLiteral("displayName"), in.displayName, 50);
-  out.legacySupplierCode =
-      V::requiredText(QStringLiteral("legacySupplierCode"), in.legacySupplierCode, 20);
-  out.addressLine = V::optionalText(QStringLiteral("addressLine"), in.addressLine, 20);
-  out.town = V::optionalText(QStringLiteral("town"), in.town, 20);
-  out.telephone = V::optionalText(QStringLiteral("telephone"), in.telephone, 20);
-  out.contactPerson = V::optionalText(QStringLiteral("contactPerson"), in.contactPerson, 50);
-  out.mobileNo = V::optionalText(QStringLiteral("mobileNo"), in.mobileNo, 20);
-  out.officeNo = V::optionalText(QStringLiteral("officeNo"), in.officeNo, 20);
-  out.legacyBalanceAmount =
-      V::optionalMoney(QStringLiteral("legacyBalanceAmount"), in.legacyBalanceAmount);
-  out.legacyCreditLimit =
-      V::optionalNonNegativeMoney(QStringLiteral("legacyCreditLimit"), in.legacyCreditLimit);
-  out.lastTransactionAtText = V::optionalDateTimeText(in.lastTransactionAtText);
-  out.legacyBalanceType = in.legacyBalanceType;
-  out.isTerminated = in.isTerminated;
-  out.remarks = V::optionalText(QStringLiteral("remarks"), in.remarks, 50);
-  out.legacyDebitAmount =
-      V::optionalMoney(QStringLiteral("legacyDebitAmount"), in.legacyDebitAmount);
-  out.legacyCreditAmount =
-      V::optionalMoney(QStringLiteral("legacyCreditAmount"), in.legacyCreditAmount);
-  return out;
-}
+constexpr GoldPartyMasterLayout<GoldSupplier::Fields> kLayout{
+    .code = &GoldSupplier::Fields::legacySupplierCode,
+    .codeKey = "legacySupplierCode",
+    .creditLimit = &GoldSupplier::Fields::legacyCreditLimit,
+    .creditLimitKey = "legacyCreditLimit",
+    .note = &GoldSupplier::Fields::remarks,
+    .noteKey = "remarks",
+    .noteMaxLength = 50,
+    .contractTable = "gold_suppliers",
+    .legacyTable = "Suppliers",
+    .phase3Mapping = "3C",
+};
 
 }  // namespace
 
-GoldSupplier::GoldSupplier(const Fields& fields) : m_fields(checked(fields)) {}
+GoldSupplier::GoldSupplier(const Fields& fields)
+    : m_fields(checkedGoldPartyFields(fields, kLayout)) {}
 
-JsonMap GoldSupplier::toContractMap() const {
-  const std::optional<bool> bit = goldLegacyBalanceTypeBit(m_fields.legacyBalanceType);
-  JsonMap map = JsonMap::object();
-  map["contractTable"] = "gold_suppliers";
-  map["legacyTable"] = "Suppliers";
-  map["phase3Mapping"] = "3C";
-  map["displayName"] = json::text(m_fields.displayName);
-  map["legacySupplierCode"] = json::text(m_fields.legacySupplierCode);
-  map["addressLine"] = json::text(m_fields.addressLine);
-  map["town"] = json::text(m_fields.town);
-  map["telephone"] = json::text(m_fields.telephone);
-  map["contactPerson"] = json::text(m_fields.contactPerson);
-  map["mobileNo"] = json::text(m_fields.mobileNo);
-  map["officeNo"] = json::text(m_fields.officeNo);
-  map["legacyBalanceAmount"] = json::number(m_fields.legacyBalanceAmount);
-  map["legacyCreditLimit"] = json::number(m_fields.legacyCreditLimit);
-  map["lastTransactionAtText"] = json::text(m_fields.lastTransactionAtText);
-  map["legacyBalanceType"] = json::text(goldLegacyBalanceTypeText(m_fields.legacyBalanceType));
-  map["legacyBalanceTypeBit"] = bit ? JsonMap(*bit) : JsonMap(nullptr);
-  map["isTerminated"] = m_fields.isTerminated;
-  map["isActive"] = !m_fields.isTerminated;
-  map["remarks"] = json::text(m_fields.remarks);
-  map["legacyDebitAmount"] = json::number(m_fields.legacyDebitAmount);
-  map["legacyCreditAmount"] = json::number(m_fields.legacyCreditAmount);
-  return map;
-}
+JsonMap GoldSupplier::toContractMap() const { return goldPartyContractMap(m_fields, kLayout); }
 
 }  // namespace velmorant

@@ -9,6 +9,7 @@
 #include "core_domain/errors.h"
 #include "core_domain/json_map.h"
 
+#include "gold_trade_test_support.h"
 #include "support/table_cases.h"
 
 #include <gtest/gtest.h>
@@ -19,21 +20,12 @@
 namespace velmorant {
 namespace {
 
+using testing::argumentError;
 using testing::forEachCase;
 using Service = GoldExpenseCapitalDomainService;
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
-
-// The shown text of the ArgumentError that `action` raises ("" when none).
-QString argumentError(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const ArgumentError& error) {
-    return error.displayText();
-  }
-  return {};
-}
 
 // Builds from `fields`, expects the step's error, applies the step's repair
 // and goes on; at the end the fields must build.

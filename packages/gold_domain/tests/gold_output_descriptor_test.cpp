@@ -6,6 +6,7 @@
 
 #include "core_domain/errors.h"
 
+#include "gold_trade_test_support.h"
 #include "support/table_cases.h"
 
 #include <gtest/gtest.h>
@@ -17,16 +18,8 @@
 namespace velmorant {
 namespace {
 
+using testing::argumentError;
 using testing::forEachCase;
-
-QString argumentError(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const ArgumentError& error) {
-    return error.displayText();
-  }
-  return {};
-}
 
 QString blank(const char* name) {
   return QStringLiteral("Invalid argument (%1): must not be blank: \"\"").arg(name);

@@ -7,6 +7,7 @@
 #include "core_domain/errors.h"
 #include "core_domain/json_map.h"
 
+#include "gold_trade_test_support.h"
 #include "support/table_cases.h"
 
 #include <gtest/gtest.h>
@@ -17,21 +18,12 @@
 namespace velmorant {
 namespace {
 
+using testing::argumentError;
 using testing::forEachCase;
 using V = GoldPartyValidation;
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
-
-// The shown text of the ArgumentError that `action` raises ("" when none).
-QString argumentError(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const ArgumentError& error) {
-    return error.displayText();
-  }
-  return {};
-}
 
 TEST(GoldPartyValidation, TrimsTextsAndChecksLegacyWidths) {
   EXPECT_EQ(V::requiredText("code", "  C-001 ", 20), "C-001");

@@ -1,7 +1,8 @@
 #pragma once
 
-// Shared helpers of the buying, selling and inventory tests: standard inputs
-// and an ordered, key-by-key check of a contract map.
+// Shared helpers of the gold domain tests: standard buy and sell inputs, an
+// ordered, key-by-key check of a contract map and the shown text of a raised
+// error.
 
 #include "gold_domain/buying/gold_buying_input.h"
 #include "gold_domain/selling/gold_selling_input.h"
@@ -83,6 +84,16 @@ QString shownError(const std::function<void()>& action) {
     return {};
   }
   ADD_FAILURE() << "no error";
+  return {};
+}
+
+// The shown text of the ArgumentError that `action` raises ("" when none).
+inline QString argumentError(const std::function<void()>& action) {
+  try {
+    action();
+  } catch (const ArgumentError& error) {
+    return error.displayText();
+  }
   return {};
 }
 
