@@ -86,7 +86,7 @@ struct Product {
   // "expiryDate", "updatedAt".
   JsonMap toMap() const;
   // Reads that map as the store reads its row: "unitType" gives `unitType`
-  // through productUnitTypeFromName and, as written, the own unit name.
+  // through productUnitTypeFromName, and the text itself as the own unit name.
   // "id", "sku", "name", "categoryId", "unitPrice", "stockOnHand" and
   // "reorderLevel" are required; missing flags read as their defaults. A
   // missing required entry or one of the wrong kind fails with a FormatError.
