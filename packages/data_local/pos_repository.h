@@ -1,20 +1,13 @@
 #pragma once
 
+#include "data_local/shop_identity_tables.h"
+#include "data_local/staff_tables.h"
+#include "data_local/store_scope_filter.h"
 #include "data_local/sync_scope_filter.h"
 
 #include <QString>
+
 #include <cstdint>
-#include <functional>
-
-#include <functional>
-#include "data_local/store_scope_filter.h"
-
-#include <QString>
-
-#include <functional>
-#include "data_local/shop_identity_tables.h"
-#include "data_local/staff_tables.h"
-
 #include <functional>
 #include <optional>
 #include <vector>
