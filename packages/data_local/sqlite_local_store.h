@@ -180,7 +180,7 @@ class SqliteLocalStore {
   // The manifest beside a backup; nothing when there is no manifest file.
   static std::optional<BackupManifest> readBackupManifest(const QString& backupPath);
 
-  // Support bundles (data_local/support_bundle_inspection.h)
+  // Support bundles (data_local/support_bundle_check.h)
   // Checks every file the bundle's manifest lists (inside the folder, size,
   // SHA-256); StateError at the first problem.
   static void verifySupportBundle(const QString& folderPath);

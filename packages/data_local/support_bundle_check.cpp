@@ -1,7 +1,7 @@
 // Reading support bundles: folders of JSON files handed over by another
 // terminal. A bundle is untrusted input: no file is read unless it lies
 // inside the bundle folder once ".." segments and links are resolved.
-#include "data_local/support_bundle_inspection.h"
+#include "data_local/support_bundle_check.h"
 
 #include "data_local/sqlite_local_store.h"
 
