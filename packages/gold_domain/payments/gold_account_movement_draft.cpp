@@ -25,16 +25,8 @@ GoldAccountMovementDraft::GoldAccountMovementDraft(GoldAccountMovementInput inpu
       m_balanceAfter(balanceAfter),
       m_balanceAfterText(std::move(balanceAfterText)) {}
 
-JsonMap GoldAccountMovementDraft::toMovementContractMap() const {
+void GoldAccountMovementDraft::appendMovementEntries(JsonMap& map) const {
   const GoldAccountMovementTypeFields& type = m_input.typeFields();
-  JsonMap map = JsonMap::object();
-  map["contractTable"] = json::text(type.contractTable);
-  map["globalContractTable"] = "gold_global_account_movements";
-  map["legacyGlobalTable"] = "MasterFile";
-  map["legacyPartyLedgerTable"] = json::text(type.legacyPartyLedgerTable);
-  map["phase3Mapping"] = json::text(type.phase3Mapping);
-  map["movement_type"] = json::text(goldAccountMovementTypeName(m_input.movementType()));
-  map["party_kind"] = json::text(goldAccountMovementPartyKindName(type.partyKind));
   map[key(type.partyCodeContractField())] = json::text(m_input.legacyPartyCode());
   map[key(type.partyDisplayNameContractField())] = json::text(m_input.partyDisplayName());
   map["movement_amount"] = m_input.movementAmount();
@@ -49,6 +41,19 @@ JsonMap GoldAccountMovementDraft::toMovementContractMap() const {
   map["legacy_reference_no"] = json::text(m_input.legacyReferenceNo());
   map["gold_grams_snapshot"] = json::number(m_input.goldGramsSnapshot());
   map["gold_volume_snapshot"] = json::number(m_input.goldVolumeSnapshot());
+}
+
+JsonMap GoldAccountMovementDraft::toMovementContractMap() const {
+  const GoldAccountMovementTypeFields& type = m_input.typeFields();
+  JsonMap map = JsonMap::object();
+  map["contractTable"] = json::text(type.contractTable);
+  map["globalContractTable"] = "gold_global_account_movements";
+  map["legacyGlobalTable"] = "MasterFile";
+  map["legacyPartyLedgerTable"] = json::text(type.legacyPartyLedgerTable);
+  map["phase3Mapping"] = json::text(type.phase3Mapping);
+  map["movement_type"] = json::text(goldAccountMovementTypeName(m_input.movementType()));
+  map["party_kind"] = json::text(goldAccountMovementPartyKindName(type.partyKind));
+  appendMovementEntries(map);
   map["source_form"] = json::text(type.sourceForm);
   map["source_procedure"] = json::text(type.sourceProcedure);
   map["writes_party_ledger"] = type.writesPartyLedger;
@@ -62,20 +67,7 @@ std::optional<JsonMap> GoldAccountMovementDraft::toPartyLedgerContractMap() cons
   map["contractTable"] = json::text(type.contractTable);
   map["legacyTable"] = json::text(type.legacyPartyLedgerTable);
   map["phase3Mapping"] = json::text(type.phase3Mapping);
-  map[key(type.partyCodeContractField())] = json::text(m_input.legacyPartyCode());
-  map[key(type.partyDisplayNameContractField())] = json::text(m_input.partyDisplayName());
-  map["movement_amount"] = m_input.movementAmount();
-  map["transfer_amount"] = m_input.transferAmount();
-  map["movement_at"] = json::text(m_input.movementAtText());
-  map["balance_after"] = m_balanceAfter;
-  map["legacy_source_code"] = m_input.effectiveLegacySourceCode();
-  map["payment_mode"] = json::text(m_input.paymentMode());
-  map["cheque_no"] = json::text(m_input.chequeNo());
-  map["recipient"] = json::text(m_input.recipient());
-  map["description"] = json::text(m_input.description());
-  map["legacy_reference_no"] = json::text(m_input.legacyReferenceNo());
-  map["gold_grams_snapshot"] = json::number(m_input.goldGramsSnapshot());
-  map["gold_volume_snapshot"] = json::number(m_input.goldVolumeSnapshot());
+  appendMovementEntries(map);
   return map;
 }
 

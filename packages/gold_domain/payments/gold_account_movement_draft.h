@@ -53,6 +53,9 @@ class GoldAccountMovementDraft {
                          const GoldAccountMovementDraft&) = default;
 
  private:
+  // The party, amount and reference entries that the movement and party
+  // ledger contracts share, in their order.
+  void appendMovementEntries(JsonMap& map) const;
   GoldAccountMovementInput m_input;
   double m_balanceAfter;
   QString m_balanceAfterText;
