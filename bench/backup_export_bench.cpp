@@ -1,7 +1,7 @@
 // Exporting a backup of a busy shop's database: 100,000 sales (with a queued
 // sync task for every hundredth), copied online, sanitised, vacuumed, hashed
 // and verified.
-#include "data_local/backup_manifest.h"
+#include "data_local/backup/backup_manifest.h"
 #include "data_local/sqlite_local_store.h"
 
 #include <SQLiteCpp/Database.h>

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "data_local/shop_identity_tables.h"
-#include "data_local/staff_tables.h"
-#include "data_local/store_scope_filter.h"
-#include "data_local/sync_scope_filter.h"
+#include "data_local/identity/shop_identity_tables.h"
+#include "data_local/staff/staff_tables.h"
+#include "data_local/store/store_scope_filter.h"
+#include "data_local/sync/sync_scope_filter.h"
 
 #include <QString>
 

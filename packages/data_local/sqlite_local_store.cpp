@@ -1,11 +1,11 @@
 #include "data_local/sqlite_local_store.h"
 
-#include "data_local/immediate_transaction.h"
-#include "data_local/legacy_database_adoption.h"
-#include "data_local/local_schema.h"
-#include "data_local/migration_safety_snapshot.h"
-#include "data_local/sqlite_support.h"
-#include "data_local/startup_migration.h"
+#include "data_local/store/immediate_transaction.h"
+#include "data_local/store/legacy_database_adoption.h"
+#include "data_local/store/local_schema.h"
+#include "data_local/store/migration_safety_snapshot.h"
+#include "data_local/store/sqlite_support.h"
+#include "data_local/store/startup_migration.h"
 
 #include "core_domain/errors.h"
 

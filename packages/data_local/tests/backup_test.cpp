@@ -1,6 +1,6 @@
 #include "core_domain/errors.h"
 #include "core_domain/json_map.h"
-#include "data_local/backup_manifest.h"
+#include "data_local/backup/backup_manifest.h"
 #include "data_local/sqlite_local_store.h"
 #include "store_test_support.h"
 #include "support/fixed_clock.h"

@@ -1,4 +1,4 @@
-#include "data_local/catalog_tables.h"
+#include "data_local/retail/catalog_tables.h"
 #include "core_domain/catalog/category.h"
 #include "core_domain/catalog/product.h"
 #include "core_domain/catalog/stock_movement.h"

@@ -1,7 +1,7 @@
 #include "core_domain/errors.h"
 #include "core_domain/sales/sale.h"
 #include "data_local/pos_repository.h"
-#include "data_local/scoped_mutation_batch_options.h"
+#include "data_local/retail/scoped_mutation_batch_options.h"
 #include "data_local/sqlite_local_store.h"
 #include "store_test_support.h"
 #include "support/table_cases.h"

@@ -1,6 +1,6 @@
-#include "data_local/record_rows.h"
+#include "data_local/store/record_rows.h"
 
-#include "data_local/store_scope_filter.h"
+#include "data_local/store/store_scope_filter.h"
 
 #include "core_domain/errors.h"
 #include "support/table_cases.h"

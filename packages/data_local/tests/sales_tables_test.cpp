@@ -1,4 +1,4 @@
-#include "data_local/sales_tables.h"
+#include "data_local/retail/sales_tables.h"
 #include "core_domain/errors.h"
 #include "core_domain/sales/sale.h"
 #include "data_local/pos_repository.h"

@@ -1,6 +1,6 @@
-#include "data_local/gold_schema.h"
-#include "data_local/local_schema.h"
+#include "data_local/gold/gold_schema.h"
 #include "data_local/sqlite_local_store.h"
+#include "data_local/store/local_schema.h"
 #include "store_test_support.h"
 #include "support/fixed_clock.h"
 #include "support/temp_data_dir.h"

@@ -1,7 +1,7 @@
 #include "core_domain/errors.h"
 #include "core_domain/security/pin_digest.h"
 #include "data_local/sqlite_local_store.h"
-#include "data_local/startup_migration.h"
+#include "data_local/store/startup_migration.h"
 #include "store_test_support.h"
 #include "support/fixed_clock.h"
 #include "support/table_cases.h"

@@ -1,7 +1,7 @@
 #include "core_domain/errors.h"
-#include "data_local/legacy_database_adoption.h"
 #include "data_local/pos_repository.h"
 #include "data_local/sqlite_local_store.h"
+#include "data_local/store/legacy_database_adoption.h"
 #include "store_test_support.h"
 #include "support/fixed_clock.h"
 #include "support/table_cases.h"

@@ -1,7 +1,7 @@
 #include "core_domain/errors.h"
-#include "data_local/immediate_transaction.h"
 #include "data_local/pos_repository.h"
 #include "data_local/sqlite_local_store.h"
+#include "data_local/store/immediate_transaction.h"
 #include "store_test_support.h"
 #include "support/temp_data_dir.h"
 

@@ -3,7 +3,7 @@
 #include "core_domain/support/support_bundle_intake_record.h"
 #include "data_local/pos_repository.h"
 #include "data_local/sqlite_local_store.h"
-#include "data_local/support_bundle_check.h"
+#include "data_local/support/support_bundle_check.h"
 #include "store_test_support.h"
 #include "support/table_cases.h"
 #include "support/temp_data_dir.h"

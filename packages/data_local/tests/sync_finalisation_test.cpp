@@ -3,7 +3,7 @@
 #include "core_domain/sync/synced_sync_task_record.h"
 #include "data_local/pos_repository.h"
 #include "data_local/sqlite_local_store.h"
-#include "data_local/sync_finalisation_store.h"
+#include "data_local/sync/sync_finalisation_store.h"
 #include "store_test_support.h"
 #include "support/fixed_clock.h"
 #include "support/table_cases.h"

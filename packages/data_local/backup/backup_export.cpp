@@ -1,0 +1,586 @@
+// Backup copies of the shop database: the sanitised export, the copy taken
+// before an update, and the verification of a copy against its manifest.
+//
+// Every copy is taken through SQLite from an open connection (so changes
+// still in the write-ahead log are in it), made standalone (rollback
+// journal, no -wal or -shm beside it), counted and checked under a working
+// name, and only then renamed to its final name; its manifest is written
+// beside it in one atomic step. A failed attempt removes its working file.
+#include "data_local/sqlite_local_store.h"
+
+#include "data_local/backup/backup_manifest.h"
+#include "data_local/store/database_file_copy.h"
+#include "data_local/store/immediate_transaction.h"
+#include "data_local/store/sqlite_support.h"
+
+#include "core_domain/clock.h"
+#include "core_domain/errors.h"
+#include "core_domain/json_map.h"
+#include "core_domain/text_utils.h"
+
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
+#include <sqlite3.h>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <QSet>
+
+#include <algorithm>
+#include <limits>
+#include <string>
+#include <vector>
+
+namespace velmorant {
+
+namespace {
+
+const QString kDatabaseFileNotFound = QStringLiteral("Database file not found at ");
+const QString kBackupFileNotFound = QStringLiteral("Backup file not found at ");
+
+// The current UTC time as it appears in backup file names (":" as "-").
+QString fileNameTime() {
+  return Clock::now().toIsoString().replace(QLatin1Char(':'), QLatin1Char('-'));
+}
+
+// The reason of a pre-update backup as it appears in the file name.
+QString preUpdateLabel(const QString& reason) {
+  static const QRegularExpression disallowedRun(QStringLiteral("[^a-z0-9_-]+"));
+  QString label = trimText(reason).toLower();
+  label.replace(disallowedRun, QStringLiteral("_"));
+  return label.isEmpty() ? QStringLiteral("manual") : label;
+}
+
+void ensureFolder(const QString& folderPath) {
+  if (!QDir().mkpath(folderPath)) {
+    throw StateError(QStringLiteral("Could not create the folder ") + folderPath);
+  }
+}
+
+// Neither the backup nor its manifest may replace an earlier one.
+void requireFreeBackupPath(const QString& backupPath) {
+  for (const QString& path : {backupPath, backupManifestPathFor(backupPath)}) {
+    if (QFileInfo::exists(path)) {
+      throw StateError(QStringLiteral("A backup file already exists at ") + path);
+    }
+  }
+}
+
+QString sha256ForFile(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) {
+    throw StateError(QStringLiteral("Could not read the file ") + path + QStringLiteral(": ") +
+                     file.errorString());
+  }
+  QCryptographicHash hash(QCryptographicHash::Sha256);
+  if (!hash.addData(&file)) {
+    throw StateError(QStringLiteral("Could not read the file ") + path + QStringLiteral(": ") +
+                     file.errorString());
+  }
+  return QString::fromLatin1(hash.result().toHex());
+}
+
+std::optional<QString> optionalColumnText(const SQLite::Column& column) {
+  if (column.isNull()) return std::nullopt;
+  return QString::fromStdString(column.getString());
+}
+
+// --- Reads on a database ---------------------------------------------------
+
+std::optional<QString> quickCheck(SQLite::Database& db) {
+  SQLite::Statement check(db, "PRAGMA quick_check;");
+  if (!check.executeStep()) return std::nullopt;
+  return optionalColumnText(check.getColumn("quick_check"));
+}
+
+void requireQuickCheckOk(SQLite::Database& db, const QString& failurePrefix) {
+  const std::optional<QString> result = quickCheck(db);
+  if (result != QStringLiteral("ok")) {
+    throw StateError(failurePrefix + result.value_or(QStringLiteral("unknown")));
+  }
+}
+
+// Row count of a table, 0 when there is no table of that name. Only letters,
+// digits and "_" of the name are kept, and the count runs only on a table
+// that exists, so the name is always a plain identifier.
+std::int64_t selectCountOnDatabase(SQLite::Database& db, const QString& tableName) {
+  std::string name;
+  for (const QChar c : tableName) {
+    const char16_t u = c.unicode();
+    if ((u >= u'A' && u <= u'Z') || (u >= u'a' && u <= u'z') || (u >= u'0' && u <= u'9') ||
+        u == u'_') {
+      name.push_back(static_cast<char>(u));
+    }
+  }
+  if (name.empty() || !tableExists(db, name)) return 0;
+  SQLite::Statement query(db, "SELECT COUNT(*) AS count FROM \"" + name + "\"");
+  if (!query.executeStep()) return 0;
+  const SQLite::Column count = query.getColumn("count");
+  return count.isNull() ? 0 : count.getInt64();
+}
+
+// Each name (first occurrence) with its row count, in list order.
+BackupTableRowCounts selectCountsOnDatabase(SQLite::Database& db, const QStringList& tableNames) {
+  BackupTableRowCounts counts;
+  QSet<QString> seen;
+  for (const QString& table : tableNames) {
+    if (seen.contains(table)) continue;
+    seen.insert(table);
+    counts.emplace_back(table, selectCountOnDatabase(db, table));
+  }
+  return counts;
+}
+
+QSet<QString> tableNamesOnDatabase(SQLite::Database& db) {
+  QSet<QString> names;
+  SQLite::Statement query(
+      db, "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%'");
+  while (query.executeStep()) names.insert(QString::fromStdString(query.getColumn(0).getString()));
+  return names;
+}
+
+struct StoreIdentity {
+  std::optional<QString> id;
+  std::optional<QString> tenantId;
+  std::optional<QString> branchId;
+  std::optional<QString> deviceId;
+};
+
+std::optional<StoreIdentity> readStoreIdentity(SQLite::Database& db, const char* sql) {
+  SQLite::Statement query(db, sql);
+  if (!query.executeStep()) return std::nullopt;
+  return StoreIdentity{
+      optionalColumnText(query.getColumn(0)), optionalColumnText(query.getColumn(1)),
+      optionalColumnText(query.getColumn(2)), optionalColumnText(query.getColumn(3))};
+}
+
+// The store profile the application works with: a cloud-linked row first
+// (a file from before cloud links has only its rows by id).
+std::optional<StoreIdentity> liveStoreProfile(SQLite::Database& db) {
+  if (!columnExists(db, "stores", "cloud_tenant_id")) {
+    return readStoreIdentity(
+        db, "SELECT id, tenant_id, branch_id, device_id FROM stores ORDER BY id ASC LIMIT 1");
+  }
+  return readStoreIdentity(db,
+                           "SELECT id, tenant_id, branch_id, device_id FROM stores ORDER BY CASE "
+                           "WHEN cloud_tenant_id IS NOT NULL AND cloud_tenant_id <> '' THEN 0 "
+                           "ELSE 1 END, id ASC LIMIT 1");
+}
+
+// The device id of the terminal profile: the linked one first, then one with
+// a backend terminal id, then the earliest provisioned.
+std::optional<QString> liveTerminalDeviceId(SQLite::Database& db) {
+  SQLite::Statement query(
+      db,
+      "SELECT device_id FROM terminal_profile ORDER BY CASE WHEN cloud_provisioning_status = "
+      "'linked' THEN 0 WHEN backend_terminal_id IS NOT NULL AND backend_terminal_id <> '' THEN 1 "
+      "ELSE 2 END, provisioned_at ASC LIMIT 1");
+  if (!query.executeStep()) return std::nullopt;
+  return optionalColumnText(query.getColumn(0));
+}
+
+// --- Making a copy standalone ----------------------------------------------
+
+// Switches the copy to a rollback journal, so that it lives in its one file.
+void useRollbackJournal(SQLite::Database& copy, const QString& copyPath) {
+  SQLite::Statement mode(copy, "PRAGMA journal_mode = DELETE;");
+  if (!mode.executeStep() || mode.getColumn(0).getString() != "delete") {
+    throw StateError(QStringLiteral("The backup copy ") + copyPath +
+                     QStringLiteral(" could not be switched to a rollback journal."));
+  }
+}
+
+// After the copy's last connection has closed, nothing may lie beside it.
+void requireStandalone(const QString& copyPath) {
+  for (const QString& suffix :
+       {QStringLiteral("-wal"), QStringLiteral("-shm"), QStringLiteral("-journal")}) {
+    if (QFileInfo::exists(copyPath + suffix)) {
+      throw StateError(QStringLiteral("The backup copy left ") + copyPath + suffix +
+                       QStringLiteral(" beside it."));
+    }
+  }
+}
+
+// --- Sanitising an exported copy -------------------------------------------
+
+void ensureManagerReviewColumn(SQLite::Database& db) {
+  if (!columnExists(db, "sync_tasks", "requires_manager_review")) {
+    db.exec(
+        "ALTER TABLE sync_tasks ADD COLUMN requires_manager_review INTEGER NOT NULL DEFAULT 0;");
+  }
+}
+
+// The payload without "deviceId" and with the device it came from as
+// "restoredFromDeviceId"; nothing when the payload cannot be read as a JSON
+// object whose "deviceId" is text or null.
+std::optional<std::string> sanitizedPayload(const std::optional<std::string>& payload,
+                                            const std::optional<std::string>& rowDeviceId) {
+  if (!payload) return std::nullopt;
+  JsonMap object;
+  try {
+    object = JsonMap::parse(*payload);
+  } catch (const nlohmann::json::exception&) {
+    return std::nullopt;
+  }
+  if (!object.is_object()) return std::nullopt;
+  std::optional<std::string> sourceDevice = rowDeviceId;
+  if (const auto found = object.find("deviceId"); found != object.end() && !found->is_null()) {
+    if (!found->is_string()) return std::nullopt;
+    sourceDevice = found->get<std::string>();
+  }
+  if (sourceDevice && !sourceDevice->empty()) {
+    const auto restored = object.find("restoredFromDeviceId");
+    if (restored == object.end() || restored->is_null()) {
+      object["restoredFromDeviceId"] = *sourceDevice;
+    }
+  }
+  object.erase("deviceId");
+  return json::encode(object).toStdString();
+}
+
+// Holds every queued task of the copy for a manager's review, without a
+// device id. Returns the number of tasks whose payload could not be
+// sanitised; they keep their payload and device id as they were.
+std::int64_t sanitizeSyncTasks(SQLite::Database& copy) {
+  ensureManagerReviewColumn(copy);
+  {
+    SQLite::Statement removeTerminalTasks(copy, "DELETE FROM sync_tasks WHERE entity_type = ?");
+    removeTerminalTasks.bind(1, "terminalProfile");
+    removeTerminalTasks.exec();
+  }
+  struct TaskRow {
+    std::int64_t rowId;
+    std::optional<std::string> payload;
+    std::optional<std::string> deviceId;
+  };
+  SQLite::Statement page(copy,
+                         "SELECT rowid, payload_json, device_id FROM sync_tasks WHERE rowid > ? "
+                         "ORDER BY rowid LIMIT 500");
+  SQLite::Statement rewrite(copy,
+                            "UPDATE sync_tasks SET payload_json = ?, device_id = NULL, "
+                            "requires_manager_review = 1 WHERE rowid = ?");
+  SQLite::Statement holdOnly(copy,
+                             "UPDATE sync_tasks SET requires_manager_review = 1 WHERE rowid = ?");
+  std::int64_t unsanitized = 0;
+  std::int64_t lastRowId = std::numeric_limits<std::int64_t>::min();
+  for (;;) {
+    std::vector<TaskRow> rows;
+    page.reset();
+    page.bind(1, static_cast<int64_t>(lastRowId));
+    while (page.executeStep()) {
+      const SQLite::Column payload = page.getColumn(1);
+      const SQLite::Column deviceId = page.getColumn(2);
+      rows.push_back(TaskRow{
+          page.getColumn(0).getInt64(),
+          payload.isNull() ? std::nullopt : std::optional<std::string>(payload.getString()),
+          deviceId.isNull() ? std::nullopt : std::optional<std::string>(deviceId.getString())});
+    }
+    if (rows.empty()) break;
+    for (const TaskRow& row : rows) {
+      lastRowId = row.rowId;
+      if (const auto payload = sanitizedPayload(row.payload, row.deviceId)) {
+        rewrite.reset();
+        rewrite.bind(1, *payload);
+        rewrite.bind(2, static_cast<int64_t>(row.rowId));
+        rewrite.exec();
+      } else {
+        ++unsanitized;
+        holdOnly.reset();
+        holdOnly.bind(1, static_cast<int64_t>(row.rowId));
+        holdOnly.exec();
+      }
+    }
+  }
+  return unsanitized;
+}
+
+// Strips the copy of this terminal's identity and makes it standalone.
+// Returns the number of sync tasks that could not be sanitised.
+std::int64_t sanitizeExportedCopy(const QString& copyPath) {
+  std::int64_t unsanitized = 0;
+  {
+    SQLite::Database copy(sqlitePath(copyPath), SQLite::OPEN_READWRITE);
+    useRollbackJournal(copy, copyPath);
+    runInImmediateTransactionOn(copy, [&] {
+      if (tableExists(copy, "support_bundle_intake_records")) {
+        copy.exec("DELETE FROM support_bundle_intake_records;");
+      }
+      if (tableExists(copy, "terminal_profile")) copy.exec("DELETE FROM terminal_profile;");
+      copy.exec("UPDATE stores SET device_id = NULL;");
+      unsanitized = sanitizeSyncTasks(copy);
+    });
+    copy.exec("VACUUM;");
+  }
+  requireStandalone(copyPath);
+  return unsanitized;
+}
+
+void makeStandalone(const QString& copyPath) {
+  {
+    SQLite::Database copy(sqlitePath(copyPath), SQLite::OPEN_READWRITE);
+    useRollbackJournal(copy, copyPath);
+  }
+  requireStandalone(copyPath);
+}
+
+// --- Manifest ----------------------------------------------------------------
+
+// What a copy holds: its coverage tables and the counts of sessions, sales
+// and queued sync tasks.
+struct CopyContents {
+  BackupTableRowCounts coverage;
+  std::int64_t sessions = 0;
+  std::int64_t sales = 0;
+  std::int64_t syncTasks = 0;
+};
+
+CopyContents countCopy(SQLite::Database& copy) {
+  return CopyContents{selectCountsOnDatabase(copy, backupCoverageTables()),
+                      selectCountOnDatabase(copy, QStringLiteral("sessions")),
+                      selectCountOnDatabase(copy, QStringLiteral("sales")),
+                      selectCountOnDatabase(copy, QStringLiteral("sync_tasks"))};
+}
+
+// The manifest of a finished copy (closed: its size and digest are final)
+// that will be published under `backupPath`.
+BackupManifest buildManifest(const QString& copyPath, const QString& backupPath,
+                             const CopyContents& contents,
+                             const std::optional<StoreIdentity>& identity) {
+  BackupManifest manifest;
+  manifest.backupFileName = QFileInfo(backupPath).fileName();
+  manifest.exportedAt = Clock::now();
+  manifest.fileSizeBytes = QFileInfo(copyPath).size();
+  manifest.sha256 = sha256ForFile(copyPath);
+  if (identity) {
+    manifest.storeId = identity->id;
+    manifest.tenantId = identity->tenantId;
+    manifest.branchId = identity->branchId;
+    manifest.deviceId = identity->deviceId;
+  }
+  manifest.sessionCount = contents.sessions;
+  manifest.saleCount = contents.sales;
+  manifest.syncTaskCount = contents.syncTasks;
+  manifest.velmorantBackupCoverageVersion = QString::fromLatin1(kBackupCoverageVersion);
+  manifest.velmorantTableCount = static_cast<std::int64_t>(contents.coverage.size());
+  manifest.velmorantRequiredTables = backupCoverageTables();
+  manifest.velmorantTableRowCounts = contents.coverage;
+  return manifest;
+}
+
+void writeManifestFile(const QString& backupPath, const BackupManifest& manifest) {
+  const QString path = backupManifestPathFor(backupPath);
+  QSaveFile file(path);
+  if (!file.open(QIODevice::WriteOnly)) {
+    throw StateError(QStringLiteral("Could not write the file ") + path + QStringLiteral(": ") +
+                     file.errorString());
+  }
+  const QByteArray bytes = json::encodeIndented(manifest.toMap()).toUtf8();
+  if (file.write(bytes) != bytes.size() || !file.commit()) {
+    throw StateError(QStringLiteral("Could not write the file ") + path + QStringLiteral(": ") +
+                     file.errorString());
+  }
+}
+
+// --- Verification ----------------------------------------------------------
+
+void verifyCoverage(SQLite::Database& db, const std::optional<BackupManifest>& manifest) {
+  const QStringList& required = manifest && !manifest->velmorantRequiredTables.isEmpty()
+                                    ? manifest->velmorantRequiredTables
+                                    : backupCoverageTables();
+  const QSet<QString> present = tableNamesOnDatabase(db);
+  QStringList missing;
+  for (const QString& table : required) {
+    if (!present.contains(table)) missing.append(table);
+  }
+  if (!missing.isEmpty()) {
+    throw StateError(QStringLiteral("Velmorant backup coverage missing tables: ") +
+                     missing.join(QStringLiteral(", ")));
+  }
+  const BackupTableRowCounts counts = selectCountsOnDatabase(db, required);
+  if (!manifest) return;
+  if (manifest->velmorantBackupCoverageVersion &&
+      *manifest->velmorantBackupCoverageVersion != QLatin1String(kBackupCoverageVersion)) {
+    throw StateError(
+        QStringLiteral("Velmorant backup coverage version does not match runtime verifier."));
+  }
+  if (manifest->velmorantTableCount && *manifest->velmorantTableCount != required.size()) {
+    throw StateError(QStringLiteral("Velmorant backup table count does not match its manifest."));
+  }
+  for (const auto& [table, expected] : manifest->velmorantTableRowCounts) {
+    const auto found = std::find_if(counts.begin(), counts.end(),
+                                    [&](const auto& entry) { return entry.first == table; });
+    if (found == counts.end() || found->second != expected) {
+      throw StateError(QStringLiteral("Velmorant backup row count mismatch for ") + table +
+                       QStringLiteral("."));
+    }
+  }
+}
+
+// Checks a backup file against a manifest and the database inside it.
+// `publishedName` is the base name the file has, or will have once it is
+// renamed into place.
+void verifyBackupFile(const QString& path, const QString& publishedName,
+                      const std::optional<BackupManifest>& manifest) {
+  if (!QFileInfo::exists(path)) throw StateError(kBackupFileNotFound + path);
+  if (manifest) {
+    if (publishedName != manifest->backupFileName) {
+      throw StateError(QStringLiteral("Backup manifest file name does not match the backup file."));
+    }
+    if (QFileInfo(path).size() != manifest->fileSizeBytes) {
+      throw StateError(QStringLiteral("Backup file size does not match its manifest."));
+    }
+    if (sha256ForFile(path) != manifest->sha256) {
+      throw StateError(QStringLiteral("Backup checksum does not match its manifest."));
+    }
+  }
+  SQLite::Database db(sqlitePath(path), SQLite::OPEN_READONLY);
+  requireQuickCheckOk(db, QStringLiteral("Backup database integrity check failed: "));
+  verifyCoverage(db, manifest);
+  if (!manifest) return;
+  // The same store the export described: a cloud-linked row first.
+  if (const auto store = liveStoreProfile(db)) {
+    if (manifest->storeId && manifest->storeId != store->id) {
+      throw StateError(QStringLiteral("Backup store identity does not match its manifest."));
+    }
+    if (manifest->tenantId && manifest->tenantId != store->tenantId) {
+      throw StateError(QStringLiteral("Backup tenant identity does not match its manifest."));
+    }
+  }
+}
+
+// Renames the verified copy to its final name and writes its manifest beside
+// it; when the manifest cannot be written, the published copy is taken back.
+void publishBackup(const QString& copyPath, const QString& backupPath,
+                   const BackupManifest& manifest) {
+  if (!QFile::rename(copyPath, backupPath)) {
+    throw StateError(QStringLiteral("Could not rename ") + copyPath + QStringLiteral(" to ") +
+                     backupPath);
+  }
+  try {
+    writeManifestFile(backupPath, manifest);
+  } catch (...) {
+    QFile::remove(backupPath);
+    throw;
+  }
+}
+
+// Runs `make` for a working copy beside `backupPath`; the working copy is
+// removed when anything fails.
+template <typename Make>
+auto withWorkingCopy(const QString& backupPath, Make make) {
+  const QString workingPath = backupPath + QStringLiteral(".incomplete");
+  try {
+    return make(workingPath);
+  } catch (...) {
+    removeDatabaseFiles(workingPath);
+    throw;
+  }
+}
+
+}  // namespace
+
+QString SqliteLocalStore::exportBackup(const QString& folderPath) {
+  return exportBackupWithReport(folderPath).backupPath;
+}
+
+BackupExportResult SqliteLocalStore::exportBackupWithReport(const QString& folderPath) {
+  // No checkpoint is needed first: the online copy reads the write-ahead log
+  // too, and a checkpoint would only wait on other readers.
+  SQLite::Database& live = connection();
+  // A copy taken through this connection inside an open transaction could
+  // hold changes that are later rolled back.
+  if (sqlite3_get_autocommit(live.getHandle()) == 0) {
+    throw StateError(
+        QStringLiteral("A backup cannot be exported while a database transaction is open."));
+  }
+  ensureFolder(folderPath);
+  const QString backupPath =
+      QDir(folderPath)
+          .filePath(QStringLiteral("velmorant_backup_") + fileNameTime() + QStringLiteral(".db"));
+  if (!QFileInfo::exists(m_databasePath)) throw StateError(kDatabaseFileNotFound + m_databasePath);
+  requireFreeBackupPath(backupPath);
+
+  return withWorkingCopy(backupPath, [&](const QString& workingPath) {
+    copyDatabaseOnline(live, workingPath);
+    const std::int64_t unsanitized = sanitizeExportedCopy(workingPath);
+    CopyContents contents;
+    {
+      SQLite::Database copy(sqlitePath(workingPath), SQLite::OPEN_READONLY);
+      contents = countCopy(copy);
+    }
+    std::optional<StoreIdentity> identity = liveStoreProfile(live);
+    if (const auto terminalDevice = liveTerminalDeviceId(live)) {
+      if (!identity) identity = StoreIdentity{};
+      identity->deviceId = terminalDevice;
+    }
+    const BackupManifest manifest = buildManifest(workingPath, backupPath, contents, identity);
+    verifyBackupFile(workingPath, manifest.backupFileName, manifest);
+    publishBackup(workingPath, backupPath, manifest);
+    return BackupExportResult{backupPath, manifest, unsanitized};
+  });
+}
+
+QString SqliteLocalStore::createPreUpdateBackup(const QString& databasePath,
+                                                const QString& folderPath, const QString& reason) {
+  if (!QFileInfo::exists(databasePath)) throw StateError(kDatabaseFileNotFound + databasePath);
+  ensureFolder(folderPath);
+  const QString backupPath =
+      QDir(folderPath)
+          .filePath(QStringLiteral("pre_update_") + preUpdateLabel(reason) + QStringLiteral("_") +
+                    fileNameTime() + QStringLiteral(".db"));
+  requireFreeBackupPath(backupPath);
+
+  return withWorkingCopy(backupPath, [&](const QString& workingPath) {
+    {
+      // Through SQLite, never a copy of the main file alone: committed work
+      // may still be in the write-ahead log of a running program.
+      SQLite::Database source(sqlitePath(databasePath), SQLite::OPEN_READWRITE);
+      source.setBusyTimeout(5000);
+      copyDatabaseOnline(source, workingPath);
+    }
+    makeStandalone(workingPath);
+    CopyContents contents;
+    std::optional<StoreIdentity> identity;
+    {
+      SQLite::Database copy(sqlitePath(workingPath), SQLite::OPEN_READONLY);
+      requireQuickCheckOk(copy, QStringLiteral("Pre-update backup integrity check failed: "));
+      identity = liveStoreProfile(copy);
+      contents = countCopy(copy);
+    }
+    const BackupManifest manifest = buildManifest(workingPath, backupPath, contents, identity);
+    verifyBackupFile(workingPath, manifest.backupFileName, manifest);
+    publishBackup(workingPath, backupPath, manifest);
+    return backupPath;
+  });
+}
+
+void SqliteLocalStore::verifyBackupIntegrity(const QString& backupPath) {
+  if (!QFileInfo::exists(backupPath)) throw StateError(kBackupFileNotFound + backupPath);
+  verifyBackupFile(backupPath, QFileInfo(backupPath).fileName(), readBackupManifest(backupPath));
+}
+
+void SqliteLocalStore::verifyBackupIntegrity(const QString& backupPath,
+                                             const BackupManifest& expectedManifest) {
+  if (!QFileInfo::exists(backupPath)) throw StateError(kBackupFileNotFound + backupPath);
+  verifyBackupFile(backupPath, QFileInfo(backupPath).fileName(), expectedManifest);
+}
+
+std::optional<BackupManifest> SqliteLocalStore::readBackupManifest(const QString& backupPath) {
+  const QString path = backupManifestPathFor(backupPath);
+  if (!QFileInfo::exists(path)) return std::nullopt;
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) {
+    throw StateError(QStringLiteral("Could not read the file ") + path + QStringLiteral(": ") +
+                     file.errorString());
+  }
+  const JsonMap value = json::decode(QString::fromUtf8(file.readAll()));
+  if (!value.is_object()) {
+    throw StateError(QStringLiteral("Backup manifest at ") + path + QStringLiteral(" is invalid."));
+  }
+  return BackupManifest::fromMap(value);
+}
+
+}  // namespace velmorant

@@ -1,0 +1,143 @@
+// The catalogue and customer operations of the store and of its facade, both
+// forwarding to CatalogTables on the store's connection.
+
+#include "core_domain/catalog/category.h"
+#include "core_domain/catalog/product.h"
+#include "core_domain/catalog/stock_movement.h"
+#include "core_domain/catalog/unit_type.h"
+#include "core_domain/sales/customer.h"
+#include "data_local/pos_repository.h"
+#include "data_local/retail/catalog_tables.h"
+#include "data_local/sqlite_local_store.h"
+
+namespace velmorant {
+
+std::vector<Product> SqliteLocalStore::getAllProducts(const StoreScopeFilter& scope) {
+  return CatalogTables(connection()).getAllProducts(scope);
+}
+
+std::optional<Product> SqliteLocalStore::getProductById(const QString& id,
+                                                        const StoreScopeFilter& scope) {
+  return CatalogTables(connection()).getProductById(id, scope);
+}
+
+std::optional<Product> SqliteLocalStore::findProductByBarcode(const QString& code,
+                                                              const StoreScopeFilter& scope) {
+  return CatalogTables(connection()).findProductByBarcode(code, scope);
+}
+
+bool SqliteLocalStore::hasProducts() { return CatalogTables(connection()).hasProducts(); }
+
+void SqliteLocalStore::upsertProduct(const Product& product) {
+  CatalogTables(connection()).upsertProduct(product);
+}
+
+std::vector<Category> SqliteLocalStore::getAllCategories(const StoreScopeFilter& scope) {
+  return CatalogTables(connection()).getAllCategories(scope);
+}
+
+void SqliteLocalStore::upsertCategory(const Category& category) {
+  CatalogTables(connection()).upsertCategory(category);
+}
+
+void SqliteLocalStore::deleteCategory(const Category& category, const StoreScopeFilter& scope) {
+  CatalogTables(connection()).deleteCategory(category, scope);
+}
+
+std::vector<UnitType> SqliteLocalStore::getAllUnitTypes(const StoreScopeFilter& scope) {
+  return CatalogTables(connection()).getAllUnitTypes(scope);
+}
+
+void SqliteLocalStore::upsertUnitType(const UnitType& unitType) {
+  CatalogTables(connection()).upsertUnitType(unitType);
+}
+
+void SqliteLocalStore::deleteUnitType(const UnitType& unitType, const StoreScopeFilter& scope) {
+  CatalogTables(connection()).deleteUnitType(unitType, scope);
+}
+
+std::vector<StockMovement> SqliteLocalStore::getStockMovements(const StoreScopeFilter& scope) {
+  return CatalogTables(connection()).getStockMovements(scope);
+}
+
+void SqliteLocalStore::recordStockMovement(const StockMovement& movement) {
+  CatalogTables(connection()).recordStockMovement(movement);
+}
+
+std::vector<Customer> SqliteLocalStore::getAllCustomers(const StoreScopeFilter& scope) {
+  return CatalogTables(connection()).getAllCustomers(scope);
+}
+
+std::optional<Customer> SqliteLocalStore::getCustomerById(const QString& id,
+                                                          const StoreScopeFilter& scope) {
+  return CatalogTables(connection()).getCustomerById(id, scope);
+}
+
+std::vector<Customer> SqliteLocalStore::findCustomersByQuery(const QString& query,
+                                                             const StoreScopeFilter& scope) {
+  return CatalogTables(connection()).findCustomersByQuery(query, scope);
+}
+
+void SqliteLocalStore::upsertCustomer(const Customer& customer) {
+  CatalogTables(connection()).upsertCustomer(customer);
+}
+
+std::vector<Product> PosRepository::listProducts(const StoreScopeFilter& scope) const {
+  return m_store->getAllProducts(scope);
+}
+
+std::optional<Product> PosRepository::getProductById(const QString& id,
+                                                     const StoreScopeFilter& scope) const {
+  return m_store->getProductById(id, scope);
+}
+
+std::optional<Product> PosRepository::findProductByBarcode(const QString& code,
+                                                           const StoreScopeFilter& scope) const {
+  return m_store->findProductByBarcode(code, scope);
+}
+
+void PosRepository::upsertProduct(const Product& product) const { m_store->upsertProduct(product); }
+
+std::vector<Category> PosRepository::listCategories(const StoreScopeFilter& scope) const {
+  return m_store->getAllCategories(scope);
+}
+
+void PosRepository::saveCategory(const Category& category) const {
+  m_store->upsertCategory(category);
+}
+
+std::vector<UnitType> PosRepository::listUnitTypes(const StoreScopeFilter& scope) const {
+  return m_store->getAllUnitTypes(scope);
+}
+
+void PosRepository::saveUnitType(const UnitType& unitType) const {
+  m_store->upsertUnitType(unitType);
+}
+
+std::vector<StockMovement> PosRepository::listStockMovements(const StoreScopeFilter& scope) const {
+  return m_store->getStockMovements(scope);
+}
+
+void PosRepository::recordStockMovement(const StockMovement& movement) const {
+  m_store->recordStockMovement(movement);
+}
+
+std::vector<Customer> PosRepository::listCustomers(const StoreScopeFilter& scope) const {
+  return m_store->getAllCustomers(scope);
+}
+
+std::optional<Customer> PosRepository::getCustomerById(const QString& id,
+                                                       const StoreScopeFilter& scope) const {
+  return m_store->getCustomerById(id, scope);
+}
+
+std::vector<Customer> PosRepository::findCustomersByQuery(const QString& query,
+                                                          const StoreScopeFilter& scope) const {
+  return m_store->findCustomersByQuery(query, scope);
+}
+
+void PosRepository::upsertCustomer(const Customer& customer) const {
+  m_store->upsertCustomer(customer);
+}
+
+}  // namespace velmorant

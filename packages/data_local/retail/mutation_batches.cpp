@@ -1,0 +1,87 @@
+// The two mutation batches of the store and of its facade: a business change
+// written together with its outgoing sync tasks in one immediate transaction.
+//
+// Each batch opens its own transaction, which is not counted in the store's
+// transaction depth; the sales are therefore written through SalesTables
+// directly (saveSale would open a second transaction at depth 0).
+
+#include "core_domain/sales/sale.h"
+#include "core_domain/sync/sync_task.h"
+#include "data_local/pos_repository.h"
+#include "data_local/retail/sales_tables.h"
+#include "data_local/retail/scoped_mutation_batch_options.h"
+#include "data_local/sqlite_local_store.h"
+
+namespace velmorant {
+
+namespace {
+
+// A category or unit type is deleted only within its own scope.
+template <typename ScopedRecord>
+StoreScopeFilter ownScopeOf(const ScopedRecord& record) {
+  return StoreScopeFilter{.tenantId = record.tenantId,
+                          .storeId = record.storeId,
+                          .branchId = record.branchId,
+                          .deviceId = record.deviceId};
+}
+
+}  // namespace
+
+void SqliteLocalStore::commitSaleMutationBatch(const std::vector<Product>& products,
+                                               const std::vector<Sale>& sales,
+                                               const std::vector<StockMovement>& stockMovements,
+                                               const std::vector<SyncTask>& syncTasks) {
+  runInOwnImmediateTransaction([&] {
+    for (const Product& product : products) upsertProduct(product);
+    for (const StockMovement& movement : stockMovements) recordStockMovement(movement);
+    const SalesTables salesTables(connection());
+    for (const Sale& sale : sales) salesTables.saveSaleRows(sale);
+    for (const SyncTask& task : syncTasks) enqueue(task);
+  });
+}
+
+void SqliteLocalStore::commitScopedMutationBatch(const std::vector<SyncTask>& syncTasks) {
+  commitScopedMutationBatch(syncTasks, ScopedMutationBatchOptions{});
+}
+
+void SqliteLocalStore::commitScopedMutationBatch(const std::vector<SyncTask>& syncTasks,
+                                                 const ScopedMutationBatchOptions& options) {
+  runInOwnImmediateTransaction([&] {
+    if (options.storeProfile) upsertStoreProfile(*options.storeProfile);
+    if (options.systemSettings) upsertSystemSettings(*options.systemSettings);
+    for (const Category& category : options.categoriesToUpsert) upsertCategory(category);
+    for (const Category& category : options.categoriesToDelete) {
+      deleteCategory(category, ownScopeOf(category));
+    }
+    for (const UnitType& unitType : options.unitTypesToUpsert) upsertUnitType(unitType);
+    for (const UnitType& unitType : options.unitTypesToDelete) {
+      deleteUnitType(unitType, ownScopeOf(unitType));
+    }
+    for (const Product& product : options.productsToUpsert) upsertProduct(product);
+    for (const SessionRecord& session : options.sessionsToUpsert) saveSession(session);
+    for (const StockMovement& movement : options.stockMovements) recordStockMovement(movement);
+    for (const ResolvedSyncTaskRecord& record : options.resolvedSyncTaskRecords) {
+      finalizeResolvedSyncTaskWithoutOpeningTransaction(
+          QStringLiteral("scoped batch resolved finalization"), record);
+    }
+    for (const SyncTask& task : syncTasks) enqueue(task);
+  });
+}
+
+void PosRepository::commitSaleMutationBatch(const std::vector<Product>& products,
+                                            const std::vector<Sale>& sales,
+                                            const std::vector<StockMovement>& stockMovements,
+                                            const std::vector<SyncTask>& syncTasks) const {
+  m_store->commitSaleMutationBatch(products, sales, stockMovements, syncTasks);
+}
+
+void PosRepository::commitScopedMutationBatch(const std::vector<SyncTask>& syncTasks) const {
+  m_store->commitScopedMutationBatch(syncTasks);
+}
+
+void PosRepository::commitScopedMutationBatch(const std::vector<SyncTask>& syncTasks,
+                                              const ScopedMutationBatchOptions& options) const {
+  m_store->commitScopedMutationBatch(syncTasks, options);
+}
+
+}  // namespace velmorant

@@ -1,0 +1,35 @@
+// The sales operations of the store and of its facade, forwarding to
+// SalesTables on the store's connection.
+
+#include "core_domain/sales/sale.h"
+#include "data_local/pos_repository.h"
+#include "data_local/retail/sales_tables.h"
+#include "data_local/sqlite_local_store.h"
+
+namespace velmorant {
+
+std::vector<Sale> SqliteLocalStore::getAllSales(const StoreScopeFilter& scope) {
+  return SalesTables(connection()).getAllSales(scope);
+}
+
+std::optional<Sale> SqliteLocalStore::getSaleById(const QString& id,
+                                                  const StoreScopeFilter& scope) {
+  return SalesTables(connection()).getSaleById(id, scope);
+}
+
+void SqliteLocalStore::saveSale(const Sale& sale) {
+  runInImmediateTransactionOrJoin([&] { SalesTables(connection()).saveSaleRows(sale); });
+}
+
+std::vector<Sale> PosRepository::listSales(const StoreScopeFilter& scope) const {
+  return m_store->getAllSales(scope);
+}
+
+std::optional<Sale> PosRepository::getSaleById(const QString& id,
+                                               const StoreScopeFilter& scope) const {
+  return m_store->getSaleById(id, scope);
+}
+
+void PosRepository::saveSale(const Sale& sale) const { m_store->saveSale(sale); }
+
+}  // namespace velmorant

@@ -1,0 +1,294 @@
+#include "data_local/store/startup_migration.h"
+
+#include "data_local/gold/gold_schema.h"
+#include "data_local/staff/staff_tables.h"
+#include "data_local/store/immediate_transaction.h"
+#include "data_local/store/local_schema.h"
+#include "data_local/store/record_rows.h"
+
+#include "core_domain/clock.h"
+#include "core_domain/errors.h"
+
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
+
+#include <array>
+#include <vector>
+
+namespace velmorant {
+
+namespace {
+
+std::string text(std::string_view value) { return std::string(value); }
+
+}  // namespace
+
+StartupMigration::StartupMigration(SQLite::Database& db) : m_db(db) {}
+
+void StartupMigration::applyConnectionPragmas(SQLite::Database& db) {
+  db.exec("PRAGMA journal_mode = WAL;");
+  db.exec("PRAGMA foreign_keys = ON;");
+  db.exec("PRAGMA busy_timeout = 5000;");
+  db.exec("PRAGMA synchronous = NORMAL;");
+}
+
+void StartupMigration::run(const MigrationSafetySnapshot& snapshot) {
+  try {
+    runSchemaSteps();
+  } catch (const std::exception& error) {
+    recordSchemaMigrationEvent(snapshot, std::nullopt, errorDisplayText(error));
+    throw;
+  } catch (...) {
+    recordSchemaMigrationEvent(snapshot, std::nullopt, QStringLiteral("unknown error"));
+    throw;
+  }
+  recordSchemaMigrationEvent(snapshot, Clock::now(), std::nullopt);
+}
+
+void StartupMigration::runSchemaSteps() {
+  // A table written by an earlier version gets its hardening columns before
+  // its creation text runs, since that text's indexes name them.
+  ensureGoldV4A02SchemaHardeningMigration();
+  ensureGoldV4C02WriteMetadataMigration();
+  runCreationStatements();
+  m_db.exec(text(localSchemaCreationStatement("sync_acknowledgements")));
+  ensureGoldV4A02SchemaHardeningMigration();
+  ensureGoldV4C02WriteMetadataMigration();
+  ensureAddedColumnsAndIndexes();
+  ensureGoldSchemaMetadataSeeds();
+  migrateUsersToScopedTable();
+  migrateCategoriesToScopedTable();
+  applySchemaVersion();
+}
+
+void StartupMigration::ensureColumn(std::string_view column, const std::string& alterStatement,
+                                    std::string_view table) {
+  if (!columnExists(m_db, table, column)) m_db.exec(alterStatement);
+}
+
+void StartupMigration::ensureAddedColumn(std::string_view table, std::string_view column,
+                                         std::string_view definition) {
+  // Table and column names come from the schema's own constant tables.
+  ensureColumn(
+      column, "ALTER TABLE " + text(table) + " ADD COLUMN " + text(column) + " " + text(definition),
+      table);
+}
+
+void StartupMigration::ensureGoldV4A02SchemaHardeningMigration() {
+  for (const GoldTradeHardeningTable& trade : goldTradeHardeningTables()) {
+    if (!tableExists(m_db, trade.table)) continue;
+    for (const GoldHardeningColumn& column : goldTradeHardeningColumns()) {
+      ensureAddedColumn(trade.table, column.column, column.definition);
+    }
+    SQLite::Statement backfill(m_db, goldBusinessDateBackfillStatement(trade));
+    backfill.bind(1, text(kGoldBusinessDatePattern));
+    backfill.exec();
+    for (const std::string& index : goldTradeHardeningIndexStatements(trade.table))
+      m_db.exec(index);
+  }
+}
+
+void StartupMigration::ensureGoldV4C02WriteMetadataMigration() {
+  for (std::string_view table : goldMasterHardeningTables()) {
+    if (!tableExists(m_db, table)) continue;
+    ensureAddedColumn(table, kGoldMasterIdempotencyColumn.column,
+                      kGoldMasterIdempotencyColumn.definition);
+    for (const std::string& index : goldMasterHardeningIndexStatements(table)) m_db.exec(index);
+  }
+}
+
+void StartupMigration::runCreationStatements() {
+  for (const SchemaCreationStatement& statement : localSchemaCreationStatements())
+    m_db.exec(text(statement.sql));
+}
+
+void StartupMigration::ensureAddedColumnsAndIndexes() {
+  const auto addGroup = [this](AddedColumnGroup group) {
+    for (const AddedColumn& added : localSchemaAddedColumns()) {
+      if (added.group == group) ensureAddedColumn(added.table, added.column, added.definition);
+    }
+  };
+  addGroup(AddedColumnGroup::Main);
+  for (std::string_view index : localSchemaIndexesAfterMainColumns()) m_db.exec(text(index));
+  addGroup(AddedColumnGroup::SystemSettings);
+  for (std::string_view index : localSchemaIndexesAfterSettingsColumns()) m_db.exec(text(index));
+  addGroup(AddedColumnGroup::ResolvedReview);
+}
+
+void StartupMigration::ensureGoldSchemaMetadataSeeds() {
+  SQLite::Statement insert(
+      m_db,
+      "INSERT OR IGNORE INTO gold_schema_migration_metadata (id, schema_namespace, microphase, "
+      "schema_version, phase3_schema_plan_sha256, phase4_domain_gate_sha256, ddl_scope, "
+      "applied_at, notes) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)");
+  for (const GoldSchemaMetadataSeed& seed : goldSchemaMetadataSeeds()) {
+    insert.reset();
+    insert.bind(1, text(seed.id));
+    insert.bind(2, text(kGoldSchemaNamespace));
+    insert.bind(3, text(seed.microphase));
+    insert.bind(4, kGoldSchemaMetadataVersion);
+    insert.bind(5, text(kGoldPhase3SchemaPlanSha256));
+    insert.bind(6, text(kGoldPhase4DomainGateSha256));
+    insert.bind(7, text(seed.ddlScope));
+    insert.bind(8, text(seed.appliedAt));
+    insert.bind(9, text(seed.notes));
+    insert.exec();
+  }
+}
+
+LegacyUserPins convertLegacyUserPins(const SqlValue& pin, const SqlValue& pinHash) {
+  const auto asText = [](const SqlValue& value) -> std::optional<QString> {
+    if (isSqlNull(value)) return std::nullopt;
+    return QString::fromStdString(sqlValueText(value));
+  };
+  const std::optional<QString> storedHash = asText(pinHash);
+  const std::optional<QString> digest = storedPinDigest(asText(pin), storedHash);
+  // The plain PIN never reaches scoped_users; a digest already present is
+  // kept exactly as stored.
+  if (digest == storedHash) return {SqlValue(), pinHash};
+  return {SqlValue(), SqlValue(digest->toStdString())};
+}
+
+std::string legacyScopedKey(const SqlValue& tenantId, const SqlValue& storeId,
+                            const SqlValue& branchId, const SqlValue& deviceId,
+                            const SqlValue& recordId) {
+  return sqlValueText(tenantId) + "::" + sqlValueText(storeId) + "::" + sqlValueText(branchId) +
+         "::" + sqlValueText(deviceId) + "::" + sqlValueText(recordId);
+}
+
+namespace {
+
+template <std::size_t N>
+std::vector<std::array<SqlValue, N>> readAllRows(SQLite::Database& db, const char* query) {
+  std::vector<std::array<SqlValue, N>> rows;
+  SQLite::Statement read(db, query);
+  while (read.executeStep()) {
+    std::array<SqlValue, N> row;
+    for (std::size_t i = 0; i < N; ++i) row[i] = readSqlValue(read.getColumn(static_cast<int>(i)));
+    rows.push_back(std::move(row));
+  }
+  return rows;
+}
+
+}  // namespace
+
+void StartupMigration::migrateUsersToScopedTable() {
+  enum {
+    Id,
+    Username,
+    DisplayName,
+    Role,
+    TenantId,
+    StoreId,
+    BranchId,
+    DeviceId,
+    Pin,
+    PinHash,
+    IsActive,
+    Permissions
+  };
+  const auto rows =
+      readAllRows<12>(m_db,
+                      "SELECT id, username, display_name, role, tenant_id, store_id, branch_id, "
+                      "device_id, pin, pin_hash, is_active, permissions_json FROM users");
+  if (rows.empty()) return;
+  SQLite::Statement upsert(
+      m_db, wholeRecordUpsertSql("scoped_users",
+                                 {"scoped_key", "user_id", "username", "display_name", "role",
+                                  "tenant_id", "store_id", "branch_id", "device_id", "pin",
+                                  "pin_hash", "is_active", "permissions_json"},
+                                 "scoped_key"));
+  runInImmediateTransactionOn(m_db, [&] {
+    for (const auto& row : rows) {
+      const LegacyUserPins pins = convertLegacyUserPins(row[Pin], row[PinHash]);
+      upsert.reset();
+      RecordRowBinder(upsert)
+          .value(SqlValue(
+              legacyScopedKey(row[TenantId], row[StoreId], row[BranchId], row[DeviceId], row[Id])))
+          .value(row[Id])
+          .value(row[Username])
+          .value(row[DisplayName])
+          .value(row[Role])
+          .value(row[TenantId])
+          .value(row[StoreId])
+          .value(row[BranchId])
+          .value(row[DeviceId])
+          .value(pins.pin)
+          .value(pins.pinHash)
+          .value(isSqlNull(row[IsActive]) ? SqlValue(std::int64_t{1}) : row[IsActive])
+          .value(row[Permissions]);
+      upsert.exec();
+    }
+    m_db.exec("DELETE FROM users;");
+  });
+}
+
+void StartupMigration::migrateCategoriesToScopedTable() {
+  enum { Id, Name, TenantId, StoreId, BranchId, DeviceId };
+  const auto rows = readAllRows<6>(
+      m_db, "SELECT id, name, tenant_id, store_id, branch_id, device_id FROM categories");
+  if (rows.empty()) return;
+  SQLite::Statement upsert(
+      m_db, wholeRecordUpsertSql("scoped_categories",
+                                 {"scoped_key", "category_id", "name", "tenant_id", "store_id",
+                                  "branch_id", "device_id"},
+                                 "scoped_key"));
+  runInImmediateTransactionOn(m_db, [&] {
+    for (const auto& row : rows) {
+      upsert.reset();
+      RecordRowBinder(upsert)
+          .value(SqlValue(
+              legacyScopedKey(row[TenantId], row[StoreId], row[BranchId], row[DeviceId], row[Id])))
+          .value(row[Id])
+          .value(row[Name])
+          .value(row[TenantId])
+          .value(row[StoreId])
+          .value(row[BranchId])
+          .value(row[DeviceId]);
+      upsert.exec();
+    }
+    m_db.exec("DELETE FROM categories;");
+  });
+}
+
+void StartupMigration::applySchemaVersion() {
+  if (readUserVersion(m_db) < kLocalSchemaVersion) {
+    static_assert(kLocalSchemaVersion == 23,
+                  "the version statement below names the schema version");
+    m_db.exec("PRAGMA user_version = 23;");
+  }
+}
+
+void StartupMigration::recordSchemaMigrationEvent(const MigrationSafetySnapshot& snapshot,
+                                                  const std::optional<UtcDateTime>& completedAt,
+                                                  const std::optional<QString>& errorMessage) {
+  if (snapshot.backupStatus == MigrationSafetySnapshot::kNotRequired &&
+      snapshot.fromVersion == kLocalSchemaVersion) {
+    return;
+  }
+  try {
+    const std::string id = "migration_" + std::to_string(snapshot.fromVersion) + "_" +
+                           std::to_string(snapshot.toVersion) + "_" +
+                           std::to_string(snapshot.startedAt.microsecondsSinceEpoch());
+    SQLite::Statement insert(
+        m_db,
+        "INSERT INTO schema_migration_events (id, from_version, to_version, started_at, "
+        "completed_at, backup_path, backup_status, error_message) "
+        "VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
+    RecordRowBinder(insert)
+        .value(SqlValue(id))
+        .integer(snapshot.fromVersion)
+        .integer(snapshot.toVersion)
+        .time(snapshot.startedAt)
+        .time(completedAt)
+        .text(snapshot.backupPath)
+        .text(snapshot.backupStatus)
+        .text(errorMessage);
+    insert.exec();
+  } catch (const std::exception&) {
+    // The run's own outcome stands; a missing event table (a run that failed
+    // before the tables were created) must not hide it.
+  }
+}
+
+}  // namespace velmorant

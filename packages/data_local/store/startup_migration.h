@@ -1,0 +1,71 @@
+#pragma once
+
+#include "data_local/store/migration_safety_snapshot.h"
+#include "data_local/store/sqlite_support.h"
+
+#include <QString>
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace SQLite {
+class Database;
+}
+
+namespace velmorant {
+
+// The start-up migration of the shop database, after the connection pragmas
+// and the safety snapshot: brings any file (new, adopted, or written by an
+// earlier version) to the current schema. Every step is idempotent, so an
+// up-to-date file passes through them all again without change.
+class StartupMigration {
+ public:
+  explicit StartupMigration(SQLite::Database& db);
+
+  // Runs the schema steps and then records the run as a migration event
+  // (unless there was nothing to do). A failing step stops the run; the event
+  // records its error and the error propagates.
+  void run(const MigrationSafetySnapshot& snapshot);
+
+  // The connection pragmas, executed first on every opening.
+  static void applyConnectionPragmas(SQLite::Database& db);
+
+ private:
+  void runSchemaSteps();
+  void ensureColumn(std::string_view column, const std::string& alterStatement,
+                    std::string_view table);
+  void ensureAddedColumn(std::string_view table, std::string_view column,
+                         std::string_view definition);
+  void ensureGoldV4A02SchemaHardeningMigration();
+  void ensureGoldV4C02WriteMetadataMigration();
+  void runCreationStatements();
+  void ensureAddedColumnsAndIndexes();
+  void ensureGoldSchemaMetadataSeeds();
+  void migrateUsersToScopedTable();
+  void migrateCategoriesToScopedTable();
+  void applySchemaVersion();
+  void recordSchemaMigrationEvent(const MigrationSafetySnapshot& snapshot,
+                                  const std::optional<UtcDateTime>& completedAt,
+                                  const std::optional<QString>& errorMessage);
+
+  SQLite::Database& m_db;
+};
+
+// The PIN values a legacy `users` row carries into `scoped_users`.
+struct LegacyUserPins {
+  SqlValue pin;
+  SqlValue pinHash;
+};
+
+// The one place where a legacy user's PIN values are turned into what
+// `scoped_users` stores: never a plain PIN. A digest already present is kept;
+// otherwise a plain PIN becomes its digest (see storedPinDigest).
+LegacyUserPins convertLegacyUserPins(const SqlValue& pin, const SqlValue& pinHash);
+
+// "<tenant>::<store>::<branch>::<device>::<id>", an absent scope id giving empty text.
+std::string legacyScopedKey(const SqlValue& tenantId, const SqlValue& storeId,
+                            const SqlValue& branchId, const SqlValue& deviceId,
+                            const SqlValue& recordId);
+
+}  // namespace velmorant
