@@ -24,11 +24,14 @@ function(velmorant_instrument target)
   endif()
 endfunction()
 
-# velmorant_add_package(<name> DEPS <targets...>)
+# velmorant_add_package(<name> [WIDGET_TESTS] DEPS <targets...>)
 # Builds every .cpp under packages/<name> (outside its tests/ folder) into the
-# static library velmorant_<name>; includes are rooted at packages/.
+# static library velmorant_<name>; includes are rooted at packages/. Its
+# tests/ folder becomes the test program velmorant_<name>_tests once the test
+# kit exists (velmorant_add_package_tests); WIDGET_TESTS gives that program a
+# QApplication instead of a QCoreApplication.
 function(velmorant_add_package name)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "WIDGET_TESTS" "" "DEPS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS
        "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp" "${CMAKE_CURRENT_SOURCE_DIR}/*.h")
   list(FILTER sources EXCLUDE REGEX "/tests/")
@@ -51,14 +54,44 @@ function(velmorant_add_package name)
   velmorant_target_defaults(velmorant_${name})
   velmorant_instrument(velmorant_${name})
   if(VELMORANT_BUILD_TESTS AND EXISTS "${CMAKE_CURRENT_SOURCE_DIR}/tests")
-    file(GLOB_RECURSE test_sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp")
-    if(test_sources)
-      add_executable(velmorant_${name}_tests ${test_sources})
-      target_link_libraries(velmorant_${name}_tests PRIVATE velmorant_${name} velmorant_test_support)
-      velmorant_target_defaults(velmorant_${name}_tests)
-      gtest_discover_tests(velmorant_${name}_tests
-        DISCOVERY_MODE PRE_TEST
-        PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TZ=UTC")
-    endif()
+    set_property(GLOBAL APPEND PROPERTY VELMORANT_PACKAGE_TESTS "${name}|${CMAKE_CURRENT_SOURCE_DIR}|${ARG_WIDGET_TESTS}")
   endif()
+endfunction()
+
+# velmorant_add_test_program(<target> <sources...> [WIDGETS] [LIBS <targets...>])
+# One GoogleTest program, run headless through CTest with UTC as local zone.
+function(velmorant_add_test_program target)
+  cmake_parse_arguments(ARG "WIDGETS" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${target} ${ARG_SOURCES})
+  if(ARG_WIDGETS)
+    set(main velmorant_test_main_widgets)
+  else()
+    set(main velmorant_test_main)
+  endif()
+  target_link_libraries(${target} PRIVATE ${ARG_LIBS} velmorant_test_support ${main})
+  velmorant_target_defaults(${target})
+  gtest_discover_tests(${target}
+    DISCOVERY_MODE PRE_TEST
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TZ=UTC")
+endfunction()
+
+# Declares the test programs of every package that has a tests/ folder.
+function(velmorant_add_package_tests)
+  get_property(entries GLOBAL PROPERTY VELMORANT_PACKAGE_TESTS)
+  foreach(entry ${entries})
+    string(REPLACE "|" ";" parts "${entry}")
+    list(GET parts 0 name)
+    list(GET parts 1 dir)
+    list(GET parts 2 widgets)
+    file(GLOB_RECURSE test_sources CONFIGURE_DEPENDS "${dir}/tests/*.cpp")
+    if(test_sources)
+      if(widgets)
+        velmorant_add_test_program(velmorant_${name}_tests WIDGETS
+          SOURCES ${test_sources} LIBS velmorant_${name})
+      else()
+        velmorant_add_test_program(velmorant_${name}_tests
+          SOURCES ${test_sources} LIBS velmorant_${name})
+      endif()
+    endif()
+  endforeach()
 endfunction()
