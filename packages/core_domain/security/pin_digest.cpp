@@ -13,9 +13,14 @@ namespace velmorant {
 
 namespace {
 
-// About 10 ms for one check on a shop terminal: one pass over 16 MiB.
-constexpr unsigned long long kOpsLimit = 2;
-constexpr size_t kMemLimit = 16u * 1024u * 1024u;
+// A sign-in checks the PIN against every active operator's digest, each
+// with its own salt, so one check must stay cheap: one pass over 4 MiB takes
+// about 1.3 ms on a current desktop processor, which keeps an attempt over
+// 50 operators near 65 ms, while every guess still costs an attacker a 4 MiB
+// memory-hard computation per digest. Digests made with other costs still
+// verify and ask for a rehash.
+constexpr unsigned long long kOpsLimit = 1;
+constexpr size_t kMemLimit = 4u * 1024u * 1024u;
 
 void ensureSodium() {
   static const bool ready = sodium_init() >= 0;

@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sodium.h>
+
+#include <array>
+
 namespace velmorant {
 namespace {
 
@@ -32,6 +36,33 @@ TEST(PinDigest, LegacySha256DigestsVerifyAndAskForARehash) {
   EXPECT_TRUE(ok.needsRehash);
   EXPECT_TRUE(PinDigest::verify("1234", legacy.toUpper()).matches);
   EXPECT_FALSE(PinDigest::verify("4321", legacy).matches);
+}
+
+TEST(PinDigest, DigestsMadeWithOtherCostsStillVerifyAndAskForARehash) {
+  // Digests written before the costs were tuned (and any a peer made with
+  // its own costs) must keep signing their operators in.
+  struct Case {
+    unsigned long long opsLimit;
+    size_t memLimit;
+  };
+  testing::forEachCase<Case>(
+      {{2, 16u * 1024u * 1024u}, {3, 1024u * 1024u}, {1, 8u * 1024u * 1024u}}, [](const Case& c) {
+        ASSERT_GE(sodium_init(), 0);
+        std::array<char, crypto_pwhash_STRBYTES> out{};
+        ASSERT_EQ(crypto_pwhash_str_alg(out.data(), "2468", 4, c.opsLimit, c.memLimit,
+                                        crypto_pwhash_ALG_ARGON2ID13),
+                  0);
+        const QString older = QString::fromLatin1(out.data());
+
+        const auto ok = PinDigest::verify("2468", older);
+        EXPECT_TRUE(ok.matches);
+        EXPECT_TRUE(ok.needsRehash);
+        const auto wrong = PinDigest::verify("2469", older);
+        EXPECT_FALSE(wrong.matches);
+        EXPECT_FALSE(wrong.needsRehash);  // only a match is re-hashed
+      });
+  // The replacement made with the current costs is settled.
+  EXPECT_FALSE(PinDigest::verify("2468", PinDigest::hash("2468")).needsRehash);
 }
 
 TEST(PinDigest, UnknownOrDamagedDigestsNeverMatch) {
