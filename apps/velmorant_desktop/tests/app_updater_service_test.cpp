@@ -329,13 +329,22 @@ TEST_F(Updater, DownloadsTheInstallerWithProgressAndKeepsItThroughLaterChecks) {
   const auto updater = makeUpdater();
   check(*updater);
   QStringList labels;
-  QObject::connect(updater.get(), &AppUpdaterService::changed,
-                   [&] { labels << updater->updateStatusLabel(); });
+  bool pokedWhileDownloading = false;
+  QObject::connect(updater.get(), &AppUpdaterService::changed, [&] {
+    labels << updater->updateStatusLabel();
+    if (updater->phase() != UpdaterPhase::downloading || pokedWhileDownloading) return;
+    // Neither a second download nor a retry may start beside this one.
+    pokedWhileDownloading = true;
+    updater->downloadAndStage();
+    updater->retryAfterError();
+    EXPECT_EQ(updater->phase(), UpdaterPhase::downloading);
+  });
   download(*updater);
   ASSERT_EQ(updater->phase(), UpdaterPhase::readyToInstall)
       << updater->errorMessage().value_or(QString()).toStdString();
   EXPECT_EQ(updater->updateStatusLabel(), "Ready to install after local backup");
   EXPECT_DOUBLE_EQ(updater->progress(), 1.0);
+  EXPECT_TRUE(pokedWhileDownloading);
   ASSERT_GE(labels.size(), 3);
   EXPECT_EQ(labels.front(), "Downloading update 0%");
   EXPECT_TRUE(labels.contains(QStringLiteral("Downloading update 100%")));
@@ -397,7 +406,7 @@ TEST_F(Updater, AFailedDownloadLeavesNothingButItsEmptyFolder) {
         const bool limited = QString::fromLatin1(c.name).contains(u"limit");
         const auto updater = makeUpdater([&](AppUpdaterOptions& o) {
           o.manifestUrl = local.manifestUrl(kStable);
-          o.packageTimeouts.bodyIdle = 300ms;
+          if (c.switches.stallAfterBytes) o.packageTimeouts.bodyIdle = 300ms;
           if (limited) o.packageSizeLimit = 64 * 1024;
         });
         check(*updater);
