@@ -41,6 +41,9 @@ FormatError::FormatError(const QString& message) : VelmorantError(message, messa
 
 RangeError::RangeError(const QString& message) : VelmorantError(message, message) {}
 
+PlainError::PlainError(const QString& message)
+    : VelmorantError(message, QStringLiteral("Exception: ") + message) {}
+
 QString errorDisplayText(const std::exception& error) {
   if (const auto* own = dynamic_cast<const VelmorantError*>(&error)) return own->displayText();
   return QString::fromUtf8(error.what());

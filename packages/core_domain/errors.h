@@ -10,8 +10,8 @@
 
 namespace velmorant {
 
-// Base of the system's four failure kinds. `message()` is the sentence the
-// rule produced; `displayText()` (and `what()`) is what the user is shown.
+// Base of the system's failure kinds. `message()` is the sentence the rule
+// produced; `displayText()` (and `what()`) is what the user is shown.
 class VelmorantError : public std::exception {
  public:
   const char* what() const noexcept override { return m_what.c_str(); }
@@ -79,6 +79,13 @@ class FormatError : public VelmorantError {
 class RangeError : public VelmorantError {
  public:
   explicit RangeError(const QString& message);
+};
+
+// A failure of no particular kind (a refused download, a failed hand-off):
+// "Exception: " followed by the message.
+class PlainError : public VelmorantError {
+ public:
+  explicit PlainError(const QString& message);
 };
 
 // Text of any error for display: a VelmorantError's display text, the what()

@@ -17,7 +17,7 @@ namespace {
 
 using testing::forEachCase;
 
-TEST(ErrorTexts, ShowTheFourKindsAsTheSystemWritesThem) {
+TEST(ErrorTexts, ShowEachKindAsTheSystemWritesThem) {
   struct Case {
     QString shown;
     QString expected;
@@ -38,6 +38,9 @@ TEST(ErrorTexts, ShowTheFourKindsAsTheSystemWritesThem) {
           {StateError("Store is closed.").displayText(), "Bad state: Store is closed."},
           {FormatError("Bad number").displayText(), "Bad number"},
           {RangeError("Out of range").displayText(), "Out of range"},
+          {PlainError("Download failed: HTTP 503").displayText(),
+           "Exception: Download failed: HTTP 503"},
+          {errorDisplayText(PlainError("Disk full")), "Exception: Disk full"},
           {enumValueText(u"SyncState", u"pending"), "SyncState.pending"},
       },
       [](const Case& c) { EXPECT_EQ(c.shown, c.expected); });

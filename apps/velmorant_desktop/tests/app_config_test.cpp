@@ -1,0 +1,433 @@
+#include "app/app_config.h"
+
+#include "core_domain/errors.h"
+#include "hardware/process_runner.h"
+
+#include "support/table_cases.h"
+#include "support/temp_data_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+
+#include <initializer_list>
+#include <utility>
+
+namespace velmorant {
+namespace {
+
+using testing::forEachCase;
+
+using Variables = std::initializer_list<std::pair<const char*, const char*>>;
+
+QProcessEnvironment environmentOf(Variables variables) {
+  QProcessEnvironment environment;
+  for (const auto& [name, value] : variables) {
+    environment.insert(QString::fromUtf8(name), QString::fromUtf8(value));
+  }
+  return environment;
+}
+
+AppPlatform windowsShop() {
+  return {.windows = true,
+          .userDataLocation = {},
+          .documentsLocation = {},
+          .workingDirectory = QStringLiteral("C:/Shop")};
+}
+
+AppPlatform linuxShop() {
+  return {.windows = false,
+          .userDataLocation = QStringLiteral("/home/ama/.local/share"),
+          .documentsLocation = QStringLiteral("/home/ama/Documents"),
+          .workingDirectory = QStringLiteral("/srv/shop")};
+}
+
+// A Windows user's own variables, to which a test adds the VELMORANT_ ones.
+QProcessEnvironment windowsUser(Variables variables = {}) {
+  QProcessEnvironment environment = environmentOf(variables);
+  environment.insert(QStringLiteral("LOCALAPPDATA"),
+                     QStringLiteral(R"(C:\Users\ama\AppData\Local)"));
+  environment.insert(QStringLiteral("USERPROFILE"), QStringLiteral(R"(C:\Users\ama)"));
+  return environment;
+}
+
+AppConfig windowsConfig(Variables variables = {}) {
+  return AppConfig::fromEnvironment(windowsUser(variables), windowsShop());
+}
+
+TEST(AppConfig, DefaultsOnWindowsLieUnderTheProductionFolderOfLocalAppData) {
+  const AppConfig config = windowsConfig();
+  EXPECT_EQ(config.environmentName, "production");
+  EXPECT_EQ(config.environmentMode(), AppEnvironmentMode::production);
+  EXPECT_EQ(config.onboardingMode(), OnboardingMode::offlineFirstSaas);
+  EXPECT_EQ(config.tenantOperatingMode(), TenantOperatingMode::singleTenant);
+  EXPECT_EQ(config.dataDirectory, R"(%LOCALAPPDATA%\Velmorant\production\data)");
+  EXPECT_EQ(config.resolvedDataDirectory(),
+            R"(C:\Users\ama\AppData\Local\Velmorant\production\data)");
+  EXPECT_EQ(config.resolvedReceiptDirectory(),
+            R"(C:\Users\ama\AppData\Local\Velmorant\production\receipts)");
+  EXPECT_EQ(config.resolvedBackupDirectory(),
+            R"(C:\Users\ama\AppData\Local\Velmorant\production\backups)");
+  EXPECT_EQ(config.supportExportDirectory(),
+            R"(C:\Users\ama\AppData\Local\Velmorant\production\backups\support_exports)");
+  EXPECT_EQ(config.crashLogPath(),
+            R"(C:\Users\ama\AppData\Local\Velmorant\production\data\support\crash_log.txt)");
+  EXPECT_EQ(config.documentsBackupDirectory(),
+            R"(C:\Users\ama\Documents\Velmorant\production\backups)");
+  EXPECT_EQ(config.tenantId, "REPLACE_ME_TENANT_ID");
+  EXPECT_EQ(config.deviceId, "REPLACE_ME_DEVICE_ID");
+  EXPECT_EQ(config.deviceLabel, "Velmorant Terminal");
+  EXPECT_TRUE(config.backendBaseUrl.startsWith(u"https://"));
+  EXPECT_TRUE(config.backendBaseUrl.endsWith(u"/api"));
+  EXPECT_EQ(config.accessToken, "");
+  EXPECT_FALSE(config.useNetworkPrinter);
+  EXPECT_EQ(config.printerHost, "127.0.0.1");
+  EXPECT_EQ(config.printerPort, 9100);
+  EXPECT_FALSE(config.enableSampleData);
+  EXPECT_FALSE(config.enableCloudTenantProvisioning);
+  EXPECT_EQ(config.environmentLabel(), "PRODUCTION");
+  EXPECT_EQ(config.tenantOperatingModeLabel(), "Single-shop tenant");
+  EXPECT_EQ(config.joinPath(QStringLiteral("a"), QStringLiteral("b")), R"(a\b)");
+}
+
+TEST(AppConfig, DefaultsOffWindowsLieUnderTheUsersDataFolderAndJoinWithSlashes) {
+  const AppConfig config = AppConfig::fromEnvironment(QProcessEnvironment(), linuxShop());
+  EXPECT_EQ(config.resolvedDataDirectory(), "/home/ama/.local/share/Velmorant/production/data");
+  EXPECT_EQ(config.resolvedReceiptDirectory(),
+            "/home/ama/.local/share/Velmorant/production/receipts");
+  EXPECT_EQ(config.crashLogPath(),
+            "/home/ama/.local/share/Velmorant/production/data/support/crash_log.txt");
+  EXPECT_EQ(config.documentsBackupDirectory(), "/home/ama/Documents/Velmorant/production/backups");
+  EXPECT_EQ(config.joinPath(QStringLiteral("a"), QStringLiteral("b")), "a/b");
+  EXPECT_EQ(AppConfig::fromEnvironment(QProcessEnvironment()).platform().windows, isWindowsHost());
+}
+
+TEST(AppConfig, EachModeKeepsItsOwnFoldersUnlessAVariableIsSet) {
+  struct Case {
+    const char* name;
+    QProcessEnvironment environment;
+    QString data;
+    QString receipts;
+  };
+  const QString local = QStringLiteral(R"(C:\Users\ama\AppData\Local\Velmorant\)");
+  QProcessEnvironment withoutAppData =
+      windowsUser({{"VELMORANT_ENV", "staging"}, {"VELMORANT_DATA_DIR", "."}});
+  QProcessEnvironment withAppData = withoutAppData;
+  withAppData.insert(QStringLiteral("APPDATA"),
+                     QStringLiteral(R"( C:\Users\ama\AppData\Roaming )"));
+  forEachCase<Case>(
+      {
+          {"staging", windowsUser({{"VELMORANT_ENV", "staging"}}), local + R"(testing\data)",
+           local + R"(testing\receipts)"},
+          {"demo", windowsUser({{"VELMORANT_ENV", "demo"}}), local + R"(demo_pilot\data)",
+           local + R"(demo_pilot\receipts)"},
+          {"development", windowsUser({{"VELMORANT_ENV", "dev"}}),
+           local + R"(local_development\data)", local + R"(local_development\receipts)"},
+          {"a set data folder wins",
+           windowsUser({{"VELMORANT_ENV", "staging"}, {"VELMORANT_DATA_DIR", R"( D:\ShopData )"}}),
+           R"(D:\ShopData)", local + R"(testing\receipts)"},
+          {"relative receipts follow the data folder",
+           windowsUser({{"VELMORANT_DATA_DIR", R"(D:\ShopData)"},
+                        {"VELMORANT_RECEIPTS_DIR", "./receipts"}}),
+           R"(D:\ShopData)", R"(D:\ShopData\receipts)"},
+          {"data folder '.' with APPDATA", withAppData,
+           R"(C:\Users\ama\AppData\Roaming\Velmorant\testing)", local + R"(testing\receipts)"},
+          {"data folder '.' without APPDATA", withoutAppData, R"(C:\Shop\testing)",
+           local + R"(testing\receipts)"},
+      },
+      [](const Case& c) {
+        SCOPED_TRACE(c.name);
+        const AppConfig config = AppConfig::fromEnvironment(c.environment, windowsShop());
+        EXPECT_EQ(config.resolvedDataDirectory(), c.data);
+        EXPECT_EQ(config.resolvedReceiptDirectory(), c.receipts);
+      });
+}
+
+TEST(AppConfig, ReadsVariablesByExactNameFirstThenInAnyLetterCase) {
+  struct Case {
+    const char* name;
+    QProcessEnvironment environment;
+    AppEnvironmentMode mode;
+  };
+  forEachCase<Case>(
+      {
+          {"other letter case, mixed value, dash",
+           environmentOf({{"Velmorant_Env", " Demo-Pilot "}}), AppEnvironmentMode::demoPilot},
+          {"exact name wins", environmentOf({{"VELMORANT_ENV", "prod"}, {"velmorant_env", "demo"}}),
+           AppEnvironmentMode::production},
+          {"blank exact value counts as unset",
+           environmentOf({{"VELMORANT_ENV", "   "}, {"velmorant_env", "stage"}}),
+           AppEnvironmentMode::staging},
+          {"blank everywhere gives the default", environmentOf({{"velmorant_env", " "}}),
+           AppEnvironmentMode::production},
+      },
+      [](const Case& c) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(AppConfig::fromEnvironment(c.environment, linuxShop()).environmentMode(), c.mode);
+      });
+}
+
+TEST(AppConfig, ModeNamesAreReadLeniently) {
+  struct Case {
+    const char* text;
+    AppEnvironmentMode environment;
+    OnboardingMode onboarding;
+    TenantOperatingMode tenant;
+  };
+  using E = AppEnvironmentMode;
+  using O = OnboardingMode;
+  using T = TenantOperatingMode;
+  forEachCase<Case>(
+      {
+          {"staging", E::staging, O::offlineFirstSaas, T::singleTenant},
+          {"Stage", E::staging, O::offlineFirstSaas, T::singleTenant},
+          {" TESTING ", E::staging, O::offlineFirstSaas, T::singleTenant},
+          {"test", E::staging, O::offlineFirstSaas, T::singleTenant},
+          {"Demo", E::demoPilot, O::offlineFirstSaas, T::singleTenant},
+          {"pilot", E::demoPilot, O::offlineFirstSaas, T::singleTenant},
+          {"PROD", E::production, O::offlineFirstSaas, T::singleTenant},
+          {"", E::localDevelopment, O::offlineFirstSaas, T::singleTenant},
+          {"qa", E::localDevelopment, O::offlineFirstSaas, T::singleTenant},
+          {"pre-provisioned", E::localDevelopment, O::preprovisionedSaas, T::singleTenant},
+          {"strict_saas", E::localDevelopment, O::preprovisionedSaas, T::singleTenant},
+          {"Local Development", E::localDevelopment, O::localDevelopment, T::singleTenant},
+          {"dev", E::localDevelopment, O::localDevelopment, T::singleTenant},
+          {"multi-shop", E::localDevelopment, O::offlineFirstSaas, T::multiTenant},
+          {"Cloud", E::localDevelopment, O::offlineFirstSaas, T::saasTenant},
+          {"saas_tenant", E::localDevelopment, O::offlineFirstSaas, T::saasTenant},
+      },
+      [](const Case& c) {
+        SCOPED_TRACE(c.text);
+        const QString text = QString::fromUtf8(c.text);
+        EXPECT_EQ(parseAppEnvironmentMode(text), c.environment);
+        EXPECT_EQ(parseOnboardingMode(text), c.onboarding);
+        EXPECT_EQ(parseTenantOperatingMode(text), c.tenant);
+      });
+  EXPECT_EQ(tenantOperatingModeLabel(TenantOperatingMode::multiTenant), "Multi-tenant desktop");
+  EXPECT_EQ(tenantOperatingModeLabel(TenantOperatingMode::saasTenant), "SaaS tenant");
+  EXPECT_EQ(environmentLabel(AppEnvironmentMode::localDevelopment), "LOCAL DEV");
+  EXPECT_EQ(environmentLabel(AppEnvironmentMode::staging), "STAGING");
+  EXPECT_EQ(environmentLabel(AppEnvironmentMode::demoPilot), "DEMO PILOT");
+}
+
+TEST(AppConfig, SwitchesAndThePrinterPortFallBackOnMalformedValues) {
+  struct Case {
+    const char* printer;
+    const char* port;
+    bool useNetworkPrinter;
+    int printerPort;
+  };
+  forEachCase<Case>(
+      {
+          {"Yes", "9200", true, 9200},
+          {" on ", " 9101 ", true, 9101},
+          {"1", "letters", true, 9100},
+          {"TRUE", "91.5", true, 9100},
+          {"2", "", false, 9100},
+          {"off", "-", false, 9100},
+      },
+      [](const Case& c) {
+        SCOPED_TRACE(c.printer);
+        const AppConfig config =
+            AppConfig::fromEnvironment(environmentOf({{"VELMORANT_USE_NETWORK_PRINTER", c.printer},
+                                                      {"VELMORANT_PRINTER_PORT", c.port}}),
+                                       linuxShop());
+        EXPECT_EQ(config.useNetworkPrinter, c.useNetworkPrinter);
+        EXPECT_EQ(config.printerPort, c.printerPort);
+      });
+}
+
+TEST(AppConfig, SampleDataAndCloudProvisioningDependOnTheModes) {
+  struct Case {
+    const char* name;
+    Variables variables;
+    bool sampleData;
+    bool offlineFirst;
+    bool provisioning;
+  };
+  forEachCase<Case>(
+      {
+          {"nothing set", {}, false, true, false},
+          {"sample data in staging",
+           {{"VELMORANT_ENV", "staging"}, {"VELMORANT_ENABLE_SAMPLE_DATA", "yes"}},
+           true,
+           true,
+           false},
+          {"sample data never in production",
+           {{"VELMORANT_ENV", "production"}, {"VELMORANT_ENABLE_SAMPLE_DATA", "1"}},
+           false,
+           true,
+           false},
+          {"provisioning offline first",
+           {{"VELMORANT_ENABLE_CLOUD_TENANT_PROVISIONING", "true"}},
+           false,
+           true,
+           true},
+          {"provisioning in local development",
+           {{"VELMORANT_ONBOARDING_MODE", "local"},
+            {"VELMORANT_ENABLE_CLOUD_TENANT_PROVISIONING", "on"}},
+           false,
+           true,
+           true},
+          {"no provisioning when pre-provisioned",
+           {{"VELMORANT_ONBOARDING_MODE", "preprovisioned"},
+            {"VELMORANT_ENABLE_CLOUD_TENANT_PROVISIONING", "on"}},
+           false,
+           false,
+           false},
+      },
+      [](const Case& c) {
+        SCOPED_TRACE(c.name);
+        const AppConfig config =
+            AppConfig::fromEnvironment(environmentOf(c.variables), linuxShop());
+        EXPECT_EQ(config.allowsSampleData(), c.sampleData);
+        EXPECT_EQ(config.allowsOfflineFirstOnboarding(), c.offlineFirst);
+        EXPECT_EQ(config.cloudTenantProvisioningCanRun(), c.provisioning);
+      });
+}
+
+TEST(AppConfig, ExpandsTheFourPlaceholdersAndRefusesEveryOther) {
+  struct Case {
+    const char* name;
+    QProcessEnvironment environment;
+    QString path;
+    QString expected;  // or the state error's message
+    bool fails;
+  };
+  QProcessEnvironment documents = windowsUser();
+  documents.insert(QStringLiteral("DOCUMENTS"), QStringLiteral(R"(E:\Docs)"));
+  QProcessEnvironment noLocalAppData = windowsUser();
+  noLocalAppData.remove(QStringLiteral("LOCALAPPDATA"));
+  const QString unsupported = QStringLiteral(
+      "Configured path contains unsupported or unavailable Windows environment variable ");
+  forEachCase<Case>(
+      {
+          {"plain path", windowsUser(), QStringLiteral(R"(  D:\Shop  )"),
+           QStringLiteral(R"(D:\Shop)"), false},
+          {"empty", windowsUser(), QStringLiteral("   "), QString(), false},
+          {"two placeholders", windowsUser(), QStringLiteral(R"(%LOCALAPPDATA%\x\%UserProfile%)"),
+           QStringLiteral(R"(C:\Users\ama\AppData\Local\x\C:\Users\ama)"), false},
+          {"token with blanks", windowsUser(), QStringLiteral(R"(% localappdata %\V)"),
+           QStringLiteral(R"(C:\Users\ama\AppData\Local\V)"), false},
+          {"documents from the profile", windowsUser(),
+           QStringLiteral(R"(%documents%\Velmorant\b)"),
+           QStringLiteral(R"(C:\Users\ama\Documents\Velmorant\b)"), false},
+          {"documents variable", documents, QStringLiteral(R"(%DOCUMENTS%\b)"),
+           QStringLiteral(R"(E:\Docs\b)"), false},
+          {"other variable", windowsUser(), QStringLiteral(R"(%Temp %\x)"),
+           unsupported + QStringLiteral("%Temp%."), true},
+          {"known but unset", noLocalAppData, QStringLiteral(R"(%LOCALAPPDATA%\x)"),
+           unsupported + QStringLiteral("%LOCALAPPDATA%."), true},
+          {"one percent sign", windowsUser(), QStringLiteral(R"(%LOCALAPPDATA\x)"),
+           QStringLiteral(
+               "Configured path contains an invalid Windows environment variable placeholder."),
+           true},
+          {"a stray percent after a placeholder", windowsUser(),
+           QStringLiteral(R"(%USERPROFILE%\100%)"),
+           QStringLiteral(
+               "Configured path contains an invalid Windows environment variable placeholder."),
+           true},
+      },
+      [](const Case& c) {
+        SCOPED_TRACE(c.name);
+        try {
+          const QString expanded =
+              AppConfig::expandConfiguredPath(c.path, c.environment, windowsShop());
+          EXPECT_FALSE(c.fails) << expanded.toStdString();
+          EXPECT_EQ(expanded, c.expected);
+        } catch (const StateError& error) {
+          EXPECT_TRUE(c.fails);
+          EXPECT_EQ(error.message(), c.expected);
+        }
+      });
+}
+
+TEST(AppConfig, ABadDataFolderStopsEveryFolderThatDependsOnIt) {
+  const AppConfig config = windowsConfig({{"VELMORANT_DATA_DIR", R"(%PROGRAMDATA%\Velmorant)"}});
+  EXPECT_THROW(config.resolvedDataDirectory(), StateError);
+  EXPECT_THROW(config.resolvedBackupDirectory(), StateError);
+  EXPECT_THROW(config.crashLogPath(), StateError);
+  EXPECT_THROW(config.ensureLocalDirectories(), StateError);
+}
+
+TEST(AppConfig, CreatesTheLocalFoldersWithTheirParents) {
+  const testing::TempDataDir dir;
+  const AppConfig config = AppConfig::fromEnvironment(
+      environmentOf({{"VELMORANT_DATA_DIR", ""}, {"VELMORANT_ENV", "staging"}}),
+      {.windows = false,
+       .userDataLocation = dir.filePath(QStringLiteral("share")),
+       .documentsLocation = dir.filePath(QStringLiteral("Documents")),
+       .workingDirectory = dir.path()});
+  config.ensureLocalDirectories();
+  const QString root = dir.filePath(QStringLiteral("share/Velmorant/testing/"));
+  for (const char* folder :
+       {"data", "receipts", "backups", "data/support", "backups/support_exports"}) {
+    EXPECT_TRUE(QDir(root + QString::fromLatin1(folder)).exists()) << folder;
+  }
+  EXPECT_FALSE(QDir(dir.filePath(QStringLiteral("share/Velmorant/production"))).exists());
+}
+
+TEST(AppConfig, TerminalIdentityIsCheckedOnlyForPreprovisionedShops) {
+  struct Case {
+    const char* name;
+    Variables variables;
+    bool blocked;
+  };
+  const Variables realIds = {{"VELMORANT_ONBOARDING_MODE", "preprovisioned_saas"},
+                             {"VELMORANT_TENANT_ID", "tenant_1"},
+                             {"VELMORANT_STORE_ID", "store_1"},
+                             {"VELMORANT_BRANCH_ID", "branch_1"},
+                             {"VELMORANT_DEVICE_ID", "device_1"}};
+  forEachCase<Case>(
+      {
+          {"offline first with placeholders", {}, false},
+          {"pre-provisioned with placeholders",
+           {{"VELMORANT_ONBOARDING_MODE", "preprovisioned"}},
+           true},
+          {"pre-provisioned with real ids", realIds, false},
+          {"pre-provisioned with a demo tenant",
+           {{"VELMORANT_ONBOARDING_MODE", "preprovisioned_saas"},
+            {"VELMORANT_TENANT_ID", "tenant_demo"},
+            {"VELMORANT_STORE_ID", "store_1"},
+            {"VELMORANT_BRANCH_ID", "branch_1"},
+            {"VELMORANT_DEVICE_ID", "device_1"}},
+           true},
+          {"pre-provisioned with a placeholder device",
+           {{"VELMORANT_ONBOARDING_MODE", "strictsaas"},
+            {"VELMORANT_TENANT_ID", "tenant_1"},
+            {"VELMORANT_STORE_ID", "store_1"},
+            {"VELMORANT_BRANCH_ID", "branch_1"},
+            {"VELMORANT_DEVICE_ID", "my_replace_me_device"}},
+           true},
+      },
+      [](const Case& c) {
+        SCOPED_TRACE(c.name);
+        const auto blocker = AppConfig::fromEnvironment(environmentOf(c.variables), linuxShop())
+                                 .terminalIdentityBlocker();
+        EXPECT_EQ(blocker.has_value(), c.blocked);
+        if (blocker) {
+          EXPECT_EQ(
+              *blocker,
+              "Terminal identity is not ready. Use the in-app setup flow or contact support for "
+              "a prepared installer before live use.");
+        }
+      });
+  EXPECT_TRUE(AppConfig::isPlaceholderIdentityValue(std::nullopt));
+  EXPECT_TRUE(AppConfig::isPlaceholderIdentityValue(QStringLiteral(" ")));
+  EXPECT_TRUE(AppConfig::isPlaceholderIdentityValue(QStringLiteral("Device_Demo")));
+  EXPECT_FALSE(AppConfig::isPlaceholderIdentityValue(QStringLiteral("device_demo_2")));
+}
+
+TEST(AppConfig, PathsJoinWithTheCallersSeparatorUnlessOneIsThere) {
+  EXPECT_EQ(AppConfig::joinPath(QStringLiteral(R"(E:\)"), QStringLiteral("b"), true), R"(E:\b)");
+  EXPECT_EQ(AppConfig::joinPath(QStringLiteral("/srv/"), QStringLiteral("b"), true), "/srv/b");
+  EXPECT_EQ(AppConfig::joinPath(QStringLiteral("E:"), QStringLiteral("b"), true), R"(E:\b)");
+  EXPECT_EQ(AppConfig::joinPath(QStringLiteral("/srv"), QStringLiteral("b"), false), "/srv/b");
+}
+
+TEST(AppConfig, TheProcessConfigurationIsReadOnce) {
+  EXPECT_EQ(&AppConfig::current(), &AppConfig::current());
+}
+
+}  // namespace
+}  // namespace velmorant

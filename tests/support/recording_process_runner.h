@@ -1,0 +1,68 @@
+#pragma once
+
+#include "hardware/process_runner.h"
+#include "hardware/program_exit.h"
+
+#include <deque>
+#include <vector>
+
+namespace velmorant::testing {
+
+// A process runner that starts nothing: it records every call and answers
+// from a script, in call order. Calls past the script end with exit code 0
+// and no output.
+class RecordingProcessRunner final : public ProcessRunner {
+ public:
+  enum class CallKind { run, runAsync, startDetached };
+  struct Call {
+    CallKind kind;
+    QString program;
+    QStringList arguments;
+    std::chrono::milliseconds timeLimit{-1};  // -1 for a detached start
+  };
+
+  // The next call ends with this exit code and output.
+  void scriptExit(int exitCode, const QString& standardOutput = {},
+                  const QString& standardError = {});
+  // The next call cannot start the program.
+  void scriptCannotStart(const QString& message = QStringLiteral("The program was not found."));
+  // The next call's program never ends: it is reported as stopped at its
+  // time limit (without any waiting).
+  void scriptNeverEnds();
+  // The next call answers exactly this.
+  void scriptResult(const ProcessResult& result);
+
+  const std::vector<Call>& calls() const { return m_calls; }
+  // The calls of one program, in order.
+  std::vector<Call> callsOf(const QString& program) const;
+  bool hasScriptLeft() const { return !m_script.empty(); }
+
+  ProcessResult run(const QString& program, const QStringList& arguments,
+                    std::chrono::milliseconds timeLimit) override;
+  QCoro::Task<ProcessResult> runAsync(const QString& program, const QStringList& arguments,
+                                      std::chrono::milliseconds timeLimit) override;
+  DetachedProcessStart startDetached(const QString& program, const QStringList& arguments) override;
+
+ private:
+  enum class Outcome { result, neverEnds };
+  struct Step {
+    Outcome outcome;
+    ProcessResult result;
+  };
+  ProcessResult answer(const Call& call);
+
+  std::deque<Step> m_script;
+  std::vector<Call> m_calls;
+};
+
+// Records exit requests instead of ending the test program.
+class RecordingProgramExit final : public ProgramExit {
+ public:
+  void exit(int exitCode) override { m_exitCodes.push_back(exitCode); }
+  const std::vector<int>& exitCodes() const { return m_exitCodes; }
+
+ private:
+  std::vector<int> m_exitCodes;
+};
+
+}  // namespace velmorant::testing
