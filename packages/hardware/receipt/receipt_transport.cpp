@@ -1,0 +1,65 @@
+#include "hardware/receipt/receipt_transport.h"
+
+#include "core_domain/text_utils.h"
+
+#include <QDir>
+#include <QSaveFile>
+
+namespace velmorant {
+
+namespace {
+
+bool isSafeJobNameChar(QChar c) {
+  const char16_t u = c.unicode();
+  return (u >= u'A' && u <= u'Z') || (u >= u'a' && u <= u'z') || (u >= u'0' && u <= u'9') ||
+         u == u'_' || u == u'.' || u == u'-';
+}
+
+}  // namespace
+
+QString receiptDeliveryName(ReceiptDelivery delivery) {
+  return delivery == ReceiptDelivery::printed ? QStringLiteral("printed")
+                                              : QStringLiteral("archived");
+}
+
+ReceiptTransportError::ReceiptTransportError(const QString& message)
+    : VelmorantError(message, message) {}
+
+QString safeReceiptJobName(const QString& jobName) {
+  QString safe = trimText(jobName);
+  for (QChar& c : safe) {
+    if (!isSafeJobNameChar(c)) c = u'_';
+  }
+  return safe.isEmpty() ? QStringLiteral("receipt") : safe;
+}
+
+FileReceiptTransport::FileReceiptTransport(QString directory) : m_directory(std::move(directory)) {}
+
+QString FileReceiptTransport::archivePathFor(const QString& jobName) const {
+  return QDir(m_directory).filePath(safeReceiptJobName(jobName) + QStringLiteral(".bin"));
+}
+
+QCoro::Task<ReceiptDelivery> FileReceiptTransport::send(QByteArray bytes, QString jobName) {
+  if (!QDir().mkpath(m_directory)) {
+    throw ReceiptTransportError(QStringLiteral("Receipt folder %1 could not be created")
+                                    .arg(QDir::toNativeSeparators(m_directory)));
+  }
+  const QString path = archivePathFor(jobName);
+  const auto failed = [&path](const QString& reason) {
+    return ReceiptTransportError(QStringLiteral("Receipt archive file %1 could not be written: %2")
+                                     .arg(QDir::toNativeSeparators(path), reason));
+  };
+  // Written beside the target and renamed over it, so a reader never sees
+  // half a receipt and a failed write leaves the earlier file as it was.
+  QSaveFile file(path);
+  if (!file.open(QIODevice::WriteOnly)) throw failed(file.errorString());
+  if (file.write(bytes) != bytes.size()) {
+    const QString reason = file.errorString();
+    file.cancelWriting();
+    throw failed(reason);
+  }
+  if (!file.commit()) throw failed(file.errorString());
+  co_return ReceiptDelivery::archived;
+}
+
+}  // namespace velmorant
