@@ -321,14 +321,20 @@ QUrl HttpRemoteBackend::receiptListUrl() const {
 }
 
 JsonMap HttpRemoteBackend::pushBody(const RemoteSyncRequest& request) {
-  const JsonMap payload = request.decodedPayload();
+  JsonMap payload = request.decodedPayload();
+  const QString fingerprint = request.requestFingerprint(payload);
+  return pushBody(request, std::move(payload), fingerprint);
+}
+
+JsonMap HttpRemoteBackend::pushBody(const RemoteSyncRequest& request, JsonMap payload,
+                                    const QString& requestFingerprint) {
   JsonMap body = JsonMap::object();
   body["tenantId"] = utf8(request.tenantId);
   body["storeId"] = utf8(request.storeId);
   body["branchId"] = utf8(request.branchId);
   body["deviceId"] = utf8(request.deviceId);
   body["idempotencyKey"] = utf8(request.idempotencyKey);
-  body["requestFingerprint"] = utf8(request.requestFingerprint(payload));
+  body["requestFingerprint"] = utf8(requestFingerprint);
   JsonMap adoption = JsonMap::object();
   const std::array<std::pair<const char*, const QString*>, 4> adoptionFields{{
       {"restoredFromDeviceId", &request.restoredFromDeviceId},
@@ -341,6 +347,7 @@ JsonMap HttpRemoteBackend::pushBody(const RemoteSyncRequest& request) {
   }
   if (!adoption.empty()) body["deviceRestoreAdoption"] = std::move(adoption);
 
+  const QString entityId = request.entityIdForContract(payload);
   JsonMap mutation = JsonMap::object();
   mutation["tenantId"] = utf8(request.tenantId);
   mutation["storeId"] = utf8(request.storeId);
@@ -348,10 +355,10 @@ JsonMap HttpRemoteBackend::pushBody(const RemoteSyncRequest& request) {
   mutation["deviceId"] = utf8(request.deviceId);
   mutation["mutationId"] = utf8(request.idempotencyKey);
   mutation["entityType"] = utf8(request.entityType);
-  mutation["entityId"] = utf8(request.entityIdForContract(payload));
+  mutation["entityId"] = utf8(entityId);
   mutation["operation"] = utf8(request.wireOperation());
   mutation["createdAtLocal"] = utf8(request.createdAtLocal);
-  mutation["payload"] = payload;
+  mutation["payload"] = std::move(payload);
   body["mutations"] = JsonMap::array({std::move(mutation)});
   return body;
 }
@@ -399,17 +406,20 @@ RemoteSyncRejectedException HttpRemoteBackend::rejectionFor(const JsonHttpRespon
       code, response.url);
 }
 
-QCoro::Task<RemotePushResponse> HttpRemoteBackend::push(RemoteSyncRequest request) {
+QCoro::Task<RemotePushResponse> HttpRemoteBackend::push(RemoteSyncRequest request,
+                                                        std::optional<JsonMap> decodedPayload) {
   const std::shared_ptr<State> state = m_state;
+  JsonMap payload = decodedPayload ? std::move(*decodedPayload) : request.decodedPayload();
+  const QString fingerprint = request.requestFingerprint(payload);
   JsonHttpRequest exchange{
       .url = apiEndpointUrl(state->baseUri, kSyncPathPrefix + QStringLiteral("/push")),
       .headers = state->headers,
-      .body = encodeBody(pushBody(request))};
+      .body = encodeBody(pushBody(request, std::move(payload), fingerprint))};
   const JsonHttpResponse response =
       co_await exchangeJson(state->network, std::move(exchange), state->exchangeOptions());
   if (!response.isSuccess()) throw rejectionFor(response);
 
-  checkPushReceipt(Evidence(response.url), response, request, request.requestFingerprint());
+  checkPushReceipt(Evidence(response.url), response, request, fingerprint);
   co_return RemotePushResponse{
       .statusCode = response.statusCode,
       .body = response.bodyText,

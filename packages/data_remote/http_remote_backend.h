@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
 
 class QNetworkAccessManager;
 
@@ -48,11 +49,16 @@ class HttpRemoteBackend {
   QUrl pushUrl() const;
   QUrl receiptListUrl() const;
 
-  QCoro::Task<RemotePushResponse> push(RemoteSyncRequest request);
+  // `decodedPayload` may hold the request's payload already decoded
+  // (RemoteSyncRequest::fromTask gives it); it must match payloadJson.
+  QCoro::Task<RemotePushResponse> push(RemoteSyncRequest request,
+                                       std::optional<JsonMap> decodedPayload = std::nullopt);
   QCoro::Task<RemoteReceiptListResponse> listReceipts(RemotePullRequest request);
 
   // The body sent for a push, keys in wire order.
   static JsonMap pushBody(const RemoteSyncRequest& request);
+  static JsonMap pushBody(const RemoteSyncRequest& request, JsonMap decodedPayload,
+                          const QString& requestFingerprint);
   // The body sent for a receipt-list page, keys in wire order.
   static JsonMap receiptListBody(const RemotePullRequest& request);
 

@@ -26,13 +26,13 @@ JsonMap decodeObjectOrEmpty(const QString& text) {
 
 }  // namespace
 
-RemoteSyncRequest RemoteSyncRequest::fromTask(const SyncTask& task) {
-  const JsonMap payload = decodeObjectOrEmpty(task.payloadJson());
+RemoteSyncRequest RemoteSyncRequest::fromTask(const SyncTask& task, JsonMap* decodedPayload) {
+  JsonMap payload = decodeObjectOrEmpty(task.payloadJson());
   QString restoredFrom;
   if (auto it = payload.find("restoredFromDeviceId"); it != payload.end() && it->is_string()) {
     restoredFrom = QString::fromStdString(it->get<std::string>());
   }
-  return RemoteSyncRequest{
+  RemoteSyncRequest request{
       .entityType = task.entityType(),
       .payloadJson = task.payloadJson(),
       .operation = syncOperationName(task.operation()),
@@ -47,6 +47,8 @@ RemoteSyncRequest RemoteSyncRequest::fromTask(const SyncTask& task) {
       .idempotencyKey = task.idempotencyKey() ? *task.idempotencyKey() : task.id(),
       .createdAtLocal = task.createdAtLocal().toIsoString(),
   };
+  if (decodedPayload) *decodedPayload = std::move(payload);
+  return request;
 }
 
 JsonMap RemoteSyncRequest::decodedPayload() const { return decodeObjectOrEmpty(payloadJson); }

@@ -31,8 +31,10 @@ struct RemoteSyncRequest {
 
   // Scope ids are the task's cloud ids where it has them, else its own;
   // the idempotency key falls back to the task id. A payload that is not
-  // JSON fails with a FormatError.
-  static RemoteSyncRequest fromTask(const SyncTask& task);
+  // JSON fails with a FormatError. `decodedPayload`, when given, receives the
+  // payload as decodedPayload() gives it, so that a push need not decode it
+  // again.
+  static RemoteSyncRequest fromTask(const SyncTask& task, JsonMap* decodedPayload = nullptr);
 
   // The payload as a map: an object stays itself, any other JSON value gives
   // an empty map; text that is not JSON fails with a FormatError.

@@ -8,7 +8,9 @@ BackendSyncPort::BackendSyncPort(std::unique_ptr<HttpRemoteBackend> backend)
 QCoro::Task<SyncPushResult> BackendSyncPort::pushTask(SyncTask task) {
   // The request is built before the first suspension, so the port may be
   // replaced while the push is under way.
-  auto push = m_backend->push(RemoteSyncRequest::fromTask(task));
+  JsonMap payload;
+  RemoteSyncRequest request = RemoteSyncRequest::fromTask(task, &payload);
+  auto push = m_backend->push(std::move(request), std::move(payload));
   const RemotePushResponse response = co_await std::move(push);
   co_return SyncPushResult{
       .statusCode = response.statusCode,

@@ -192,8 +192,9 @@ JsonMap SyncBoundaryGuard::normalizeOwnedPayload(const QString& entityId, const 
   const ContextText scope(context);
   // A store payload must name its store itself; the entity id filled in
   // below does not count.
+  const bool isStore = entityType == QLatin1String("store");
   std::optional<std::string> givenId;
-  if (const std::string* id = textEntry(payload, "id")) givenId = *id;
+  if (const std::string* id = textEntry(payload, "id"); id && isStore) givenId = *id;
 
   if (isMissing(payload, "id")) {
     payload["id"] = entityId.toStdString();
@@ -213,7 +214,7 @@ JsonMap SyncBoundaryGuard::normalizeOwnedPayload(const QString& entityId, const 
   if (entityType == QLatin1String("sale")) {
     inject(payload, "storeId", scope.storeId);
     inject(payload, "branchId", scope.branchId);
-  } else if (entityType == QLatin1String("store")) {
+  } else if (isStore) {
     requireBoundary(givenId ? &*givenId : nullptr, scope.storeId, QStringLiteral("store id"));
     inject(payload, "tenantId", scope.tenantId);
     inject(payload, "branchId", scope.branchId);

@@ -6,6 +6,12 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#ifdef __linux__
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#endif
+
 #include <algorithm>
 #include <charconv>
 #include <stdexcept>
@@ -61,6 +67,21 @@ BackendAnswer badRequest(const QString& message) {
 }
 
 constexpr std::string_view kCursorPrefix = "cursor-";
+
+// Loopback segments are never full-sized, so the kernel would hold back the
+// acknowledgement of a large request's first part for up to 40 ms while the
+// client waits for it before sending the rest. Real backends see full-sized
+// segments; the test backend acknowledges at once so that it does not add
+// that wait to every large request. Linux only; elsewhere nothing changes.
+void acknowledgeAtOnce(QTcpSocket* socket) {
+#ifdef __linux__
+  const int on = 1;
+  ::setsockopt(static_cast<int>(socket->socketDescriptor()), IPPROTO_TCP, TCP_QUICKACK, &on,
+               sizeof on);
+#else
+  (void)socket;
+#endif
+}
 
 }  // namespace
 
@@ -163,6 +184,9 @@ JsonMap TestSyncLedger::addReceipt(JsonMap receipt) {
   ++m_revision;
   if (!receipt.contains("receiptId")) receipt["receiptId"] = "rcpt-" + std::to_string(m_revision);
   receipt["revision"] = std::to_string(m_revision);
+  const std::string* tenant = textEntry(receipt, "tenantId");
+  const std::string* key = textEntry(receipt, "idempotencyKey");
+  if (tenant && key) m_byKey.emplace(std::make_pair(*tenant, *key), m_receipts.size());
   m_receipts.push_back(receipt);
   return receipt;
 }
@@ -200,11 +224,8 @@ BackendAnswer TestSyncLedger::push(const BackendRequest& request) {
     return BackendHeaders{{QByteArrayLiteral("x-sync-receipt-id"),
                            QByteArray::fromStdString(receipt["receiptId"].get<std::string>())}};
   };
-  for (const JsonMap& receipt : m_receipts) {
-    if (*textEntry(receipt, "tenantId") != *textEntry(body, "tenantId") ||
-        *textEntry(receipt, "idempotencyKey") != key) {
-      continue;
-    }
+  if (auto known = m_byKey.find({*textEntry(body, "tenantId"), key}); known != m_byKey.end()) {
+    const JsonMap& receipt = m_receipts[known->second];
     if (*textEntry(receipt, "requestFingerprint") != fingerprint) {
       return BackendAnswer::error(409, QStringLiteral("idempotency_key_reused"),
                                   QStringLiteral("This idempotency key was used for another "
@@ -301,6 +322,10 @@ TestBackend::TestBackend(const QHostAddress& address)
   QObject::connect(m_server.get(), &QTcpServer::newConnection, m_server.get(), [this] {
     while (QTcpSocket* socket = m_server->nextPendingConnection()) {
       m_connections[socket] = Connection{};
+      // Answers leave at once rather than waiting for the client's
+      // delayed acknowledgement of the previous segment.
+      socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+      acknowledgeAtOnce(socket);
       QObject::connect(socket, &QTcpSocket::readyRead, socket,
                        [this, socket] { onReadable(socket); });
       QObject::connect(socket, &QTcpSocket::disconnected, socket,
@@ -365,6 +390,7 @@ void TestBackend::onReadable(QTcpSocket* socket) {
   auto it = m_connections.find(socket);
   if (it == m_connections.end()) return;
   it->second.buffer += socket->readAll();
+  acknowledgeAtOnce(socket);
   serveNext(socket);
 }
 

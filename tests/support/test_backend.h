@@ -18,6 +18,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <string>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -139,6 +140,8 @@ class TestSyncLedger {
  private:
   std::vector<JsonMap> m_receipts;
   std::vector<JsonMap> m_mutations;
+  // Receipt positions by tenant and idempotency key.
+  std::map<std::pair<std::string, std::string>, std::size_t> m_byKey;
   std::uint64_t m_revision = 0;
 };
 
