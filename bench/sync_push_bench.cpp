@@ -28,9 +28,9 @@ const testing::GoldCloudScope kCloud{
 // arg 1: a customer master save.
 void BM_NormalizeGoldTask(benchmark::State& state) {
   const SyncBoundaryGuard guard;
-  testing::GoldTaskSpec spec;
-  if (state.range(0) == 1) spec.family = testing::GoldWriteFamily::customerMaster;
-  const SyncTask task = testing::goldContractTask(spec, std::nullopt, kCloud);
+  testing::GoldWriteSample sample;
+  if (state.range(0) == 1) sample.family = testing::GoldWriteFamily::customerMaster;
+  const SyncTask task = testing::goldContractTask(sample, std::nullopt, kCloud);
   for (auto _ : state) {
     SyncTask ready = guard.normalizeTask(kContext, task);
     benchmark::DoNotOptimize(ready);
@@ -49,7 +49,7 @@ void BM_PushRoundTrip(benchmark::State& state) {
                      {QStringLiteral("authorization"), backend.bearerHeader()}}));
   const bool gold = state.range(0) == 1;
   const SyncTask goldTask = SyncBoundaryGuard().normalizeTask(
-      kContext, testing::goldContractTask(testing::GoldTaskSpec{}, std::nullopt, kCloud));
+      kContext, testing::goldContractTask(testing::GoldWriteSample{}, std::nullopt, kCloud));
   const SyncTask saleTask(
       {.id = QStringLiteral("sync_sale_1"),
        .entityType = QStringLiteral("sale"),

@@ -27,8 +27,8 @@ BackendSyncPort portFor(const TestBackend& backend) {
 TEST(BackendSyncPort, PushesANormalisedGoldTaskUnderItsCloudScope) {
   TestBackend backend(QHostAddress(QStringLiteral("127.0.0.2")));
   BackendSyncPort port = portFor(backend);
-  const testing::GoldTaskSpec spec;
-  const SyncTask queued = testing::goldContractTask(spec, std::nullopt, kCloud);
+  const testing::GoldWriteSample sample;
+  const SyncTask queued = testing::goldContractTask(sample, std::nullopt, kCloud);
   const SyncTask ready = SyncBoundaryGuard().normalizeTask(kContext, queued);
 
   const SyncPushResult result = waitForTask(port.pushTask(ready));
@@ -40,7 +40,7 @@ TEST(BackendSyncPort, PushesANormalisedGoldTaskUnderItsCloudScope) {
   EXPECT_EQ(receipt["tenantId"], "cloud-t");
   EXPECT_EQ(receipt["deviceId"], "cloud-d");
   EXPECT_EQ(receipt["entityType"], "gold_buying_transaction");
-  EXPECT_EQ(receipt["entityId"], spec.recordId.toStdString());
+  EXPECT_EQ(receipt["entityId"], sample.recordId.toStdString());
   EXPECT_EQ(receipt["operation"], "upsert");
   EXPECT_EQ(receipt["requestFingerprint"],
             RemoteSyncRequest::fromTask(ready).requestFingerprint().toStdString());
@@ -48,7 +48,7 @@ TEST(BackendSyncPort, PushesANormalisedGoldTaskUnderItsCloudScope) {
   const JsonMap& payload = backend.sync().appliedMutations()[0]["payload"];
   EXPECT_EQ(payload["storeId"], "cloud-s");
   EXPECT_EQ(payload["velmorantConflictClass"], "financial_ledger");
-  EXPECT_EQ(payload["velmorantIdempotencyKey"], spec.idempotencyKey.toStdString());
+  EXPECT_EQ(payload["velmorantIdempotencyKey"], sample.idempotencyKey.toStdString());
 
   // Sent again (the answer was lost), it comes back as the same receipt.
   const SyncPushResult again = waitForTask(port.pushTask(ready));
@@ -59,7 +59,7 @@ TEST(BackendSyncPort, PushesANormalisedGoldTaskUnderItsCloudScope) {
   const RemoteReceiptListResponse page = waitForTask(port.backend().listReceipts(
       {.tenantId = "cloud-t", .storeId = "cloud-s", .branchId = "cloud-b", .deviceId = "cloud-d"}));
   ASSERT_EQ(page.receipts.size(), 1u);
-  EXPECT_EQ(page.receipts[0]["idempotencyKey"], spec.idempotencyKey.toStdString());
+  EXPECT_EQ(page.receipts[0]["idempotencyKey"], sample.idempotencyKey.toStdString());
 }
 
 TEST(BackendSyncPort, PushesAnUnlinkedTaskUnderItsLocalScope) {

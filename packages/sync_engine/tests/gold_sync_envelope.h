@@ -104,7 +104,7 @@ inline bool isGoldMasterFamily(GoldWriteFamily family) {
 }
 
 // One gold write whose contract task is built.
-struct GoldTaskSpec {
+struct GoldWriteSample {
   GoldWriteFamily family = GoldWriteFamily::buying;
   QString recordId =
       QStringLiteral("gold_buying_tenant_1_store_1_branch_1_device_1_1773482400000000");
@@ -122,7 +122,7 @@ namespace gold_envelope_detail {
 inline std::string utf8(const QString& text) { return text.toStdString(); }
 
 // The draft's transaction contract map: amounts as texts with fixed scales.
-inline JsonMap draftTransactionMap(const GoldTaskSpec& spec) {
+inline JsonMap draftTransactionMap(const GoldWriteSample& sample) {
   JsonMap map = JsonMap::object();
   map["transaction_type"] = "customer_buying";
   map["legacy_source_form"] = "frmGoldBuying";
@@ -149,16 +149,16 @@ inline JsonMap draftTransactionMap(const GoldTaskSpec& spec) {
   map["calculation_trace"] =
       JsonMap::array({"gross_minus_water", "karat_from_reading", "purity_from_karat",
                       "effective_rate", "amount", "balance"});
-  (void)spec;
+  (void)sample;
   return map;
 }
 
-inline JsonMap auditIntentMap(const GoldTaskSpec& spec, const GoldFamilyCodes& codes) {
+inline JsonMap auditIntentMap(const GoldWriteSample& sample, const GoldFamilyCodes& codes) {
   JsonMap map = JsonMap::object();
-  map["id"] = "V3G02:" + utf8(spec.recordId);
+  map["id"] = "V3G02:" + utf8(sample.recordId);
   map["action"] = "transactionCommitted";
   map["target_kind"] = codes.entityType;
-  map["target_record_id"] = utf8(spec.recordId);
+  map["target_record_id"] = utf8(sample.recordId);
   map["contract_table"] = codes.localTable;
   map["legacy_table"] = "Transactions";
   map["source_form"] = "frmGoldBuying";
@@ -169,18 +169,18 @@ inline JsonMap auditIntentMap(const GoldTaskSpec& spec, const GoldFamilyCodes& c
   map["business_date"] = "2026-03-14";
   map["payload_hash"] = "5f2b9c1e0d7a4b3c8e6f1a2d9c0b7e4f3a6d8c1b2e5f7a9c0d3e6b8f1a4c7d2e";
   map["expected_side_effect_surfaces"] = JsonMap::array({"ledger", "stock", "cash", "sync"});
-  map["tenant_id"] = utf8(spec.tenantId);
-  map["store_id"] = utf8(spec.storeId);
-  map["branch_id"] = utf8(spec.branchId);
-  map["device_id"] = utf8(spec.deviceId);
+  map["tenant_id"] = utf8(sample.tenantId);
+  map["store_id"] = utf8(sample.storeId);
+  map["branch_id"] = utf8(sample.branchId);
+  map["device_id"] = utf8(sample.deviceId);
   return map;
 }
 
-inline JsonMap effectMap(const char* kind, const GoldTaskSpec& spec) {
+inline JsonMap effectMap(const char* kind, const GoldWriteSample& sample) {
   JsonMap map = JsonMap::object();
-  map["id"] = std::string(kind) + ":" + utf8(spec.recordId);
+  map["id"] = std::string(kind) + ":" + utf8(sample.recordId);
   map["kind"] = kind;
-  map["source_transaction_id"] = utf8(spec.recordId);
+  map["source_transaction_id"] = utf8(sample.recordId);
   map["business_date"] = "2026-03-14";
   map["party_code"] = "C-0042";
   map["weight_grams"] = "24.010";
@@ -191,16 +191,16 @@ inline JsonMap effectMap(const char* kind, const GoldTaskSpec& spec) {
   return map;
 }
 
-inline JsonMap sideEffectMap(const GoldTaskSpec& spec, const GoldFamilyCodes& codes) {
+inline JsonMap sideEffectMap(const GoldWriteSample& sample, const GoldFamilyCodes& codes) {
   JsonMap map = JsonMap::object();
   map["microchunk"] = "V4B-01";
   map["policy"] = "ATOMIC_BUYING_WRITE_WITH_V3_LEDGER_STOCK_AUDIT_SYNC_SIDE_EFFECT_PLAN";
-  map["customer_ledger_contract"] = effectMap("customer_ledger", spec);
+  map["customer_ledger_contract"] = effectMap("customer_ledger", sample);
   map["customer_balance_after"] = "181.43";
-  map["inventory_buy_lot"] = effectMap("inventory_buy_lot", spec);
-  map["inventory_buy_movement"] = effectMap("inventory_buy_movement", spec);
-  map["cash_connection"] = effectMap("cash_out_connection", spec);
-  map["audit_intent_id"] = "V3G02:" + utf8(spec.recordId);
+  map["inventory_buy_lot"] = effectMap("inventory_buy_lot", sample);
+  map["inventory_buy_movement"] = effectMap("inventory_buy_movement", sample);
+  map["cash_connection"] = effectMap("cash_out_connection", sample);
+  map["audit_intent_id"] = "V3G02:" + utf8(sample.recordId);
   map["sync_entity_type"] = codes.boundaryEntityType ? codes.boundaryEntityType : codes.localTable;
   map["runtime_scope"] =
       "local-first buying write boundary only; no formula change, no precision change, no "
@@ -209,64 +209,64 @@ inline JsonMap sideEffectMap(const GoldTaskSpec& spec, const GoldFamilyCodes& co
   return map;
 }
 
-inline JsonMap recordContractMap(const GoldTaskSpec& spec, const GoldFamilyCodes& codes) {
+inline JsonMap recordContractMap(const GoldWriteSample& sample, const GoldFamilyCodes& codes) {
   JsonMap map = JsonMap::object();
-  map["id"] = utf8(spec.recordId);
-  map["tenantId"] = utf8(spec.tenantId);
-  map["storeId"] = utf8(spec.storeId);
-  map["branchId"] = utf8(spec.branchId);
-  map["deviceId"] = utf8(spec.deviceId);
+  map["id"] = utf8(sample.recordId);
+  map["tenantId"] = utf8(sample.tenantId);
+  map["storeId"] = utf8(sample.storeId);
+  map["branchId"] = utf8(sample.branchId);
+  map["deviceId"] = utf8(sample.deviceId);
   map["legacySourceRowHash"] = nullptr;
-  map["idempotencyKey"] = utf8(spec.idempotencyKey);
-  map["auditIntentId"] = "V3G02:" + utf8(spec.recordId);
+  map["idempotencyKey"] = utf8(sample.idempotencyKey);
+  map["auditIntentId"] = "V3G02:" + utf8(sample.recordId);
   map["correctionId"] = nullptr;
   map["originalRecordId"] = nullptr;
   map["reversalId"] = nullptr;
   map["isReversed"] = false;
   map["businessDate"] = "2026-03-14";
-  map["v4b01SideEffectEnvelope"] = sideEffectMap(spec, codes);
-  map["createdAt"] = utf8(spec.stampedAt.toIsoString());
-  map["updatedAt"] = utf8(spec.stampedAt.toIsoString());
-  const JsonMap draft = draftTransactionMap(spec);
+  map["v4b01SideEffectEnvelope"] = sideEffectMap(sample, codes);
+  map["createdAt"] = utf8(sample.stampedAt.toIsoString());
+  map["updatedAt"] = utf8(sample.stampedAt.toIsoString());
+  const JsonMap draft = draftTransactionMap(sample);
   for (const auto& item : draft.items()) map[item.key()] = item.value();
   return map;
 }
 
-inline SyncTask boundaryTask(const GoldTaskSpec& spec, const GoldFamilyCodes& codes,
+inline SyncTask boundaryTask(const GoldWriteSample& sample, const GoldFamilyCodes& codes,
                              const JsonMap& record) {
   JsonMap payload = JsonMap::object();
   payload["microchunk"] = "V4B-01";
   payload["entity_type"] = codes.boundaryEntityType;
-  payload["entity_id"] = utf8(spec.recordId);
+  payload["entity_id"] = utf8(sample.recordId);
   payload["transaction"] = record;
-  payload["side_effects"] = sideEffectMap(spec, codes);
-  payload["audit_intent"] = auditIntentMap(spec, codes);
-  return SyncTask({.id = spec.recordId + QLatin1String(codes.boundaryTaskSuffix),
+  payload["side_effects"] = sideEffectMap(sample, codes);
+  payload["audit_intent"] = auditIntentMap(sample, codes);
+  return SyncTask({.id = sample.recordId + QLatin1String(codes.boundaryTaskSuffix),
                    .entityType = QString::fromLatin1(codes.boundaryEntityType),
-                   .entityId = spec.recordId,
+                   .entityId = sample.recordId,
                    .payloadJson = QString::fromStdString(payload.dump()),
-                   .tenantId = spec.tenantId,
-                   .storeId = spec.storeId,
-                   .branchId = spec.branchId,
-                   .deviceId = spec.deviceId,
-                   .idempotencyKey = spec.idempotencyKey,
-                   .createdAt = spec.stampedAt});
+                   .tenantId = sample.tenantId,
+                   .storeId = sample.storeId,
+                   .branchId = sample.branchId,
+                   .deviceId = sample.deviceId,
+                   .idempotencyKey = sample.idempotencyKey,
+                   .createdAt = sample.stampedAt});
 }
 
-inline JsonMap envelopeContractMap(const GoldTaskSpec& spec, const GoldFamilyCodes& codes,
+inline JsonMap envelopeContractMap(const GoldWriteSample& sample, const GoldFamilyCodes& codes,
                                    const JsonMap& record) {
-  const JsonMap effects = sideEffectMap(spec, codes);
+  const JsonMap effects = sideEffectMap(sample, codes);
   JsonMap map = JsonMap::object();
   map["microchunk"] = "V4B-01";
   map["policy"] = effects["policy"];
   map["transaction_table"] = codes.boundaryEntityType;
-  map["transaction_id"] = utf8(spec.recordId);
-  map["tenant_id"] = utf8(spec.tenantId);
-  map["store_id"] = utf8(spec.storeId);
-  map["branch_id"] = utf8(spec.branchId);
-  map["device_id"] = utf8(spec.deviceId);
+  map["transaction_id"] = utf8(sample.recordId);
+  map["tenant_id"] = utf8(sample.tenantId);
+  map["store_id"] = utf8(sample.storeId);
+  map["branch_id"] = utf8(sample.branchId);
+  map["device_id"] = utf8(sample.deviceId);
   map["business_date"] = "2026-03-14";
-  map["idempotency_key"] = utf8(spec.idempotencyKey);
+  map["idempotency_key"] = utf8(sample.idempotencyKey);
   map["audit_intent_id"] = effects["audit_intent_id"];
   map["side_effect_surfaces"] =
       JsonMap::array({codes.boundaryEntityType, "customer_ledger_contract",
@@ -277,8 +277,8 @@ inline JsonMap envelopeContractMap(const GoldTaskSpec& spec, const GoldFamilyCod
                           "inventory_buy_movement", "cash_connection"}) {
     map[key] = effects[key];
   }
-  map["audit_intent"] = auditIntentMap(spec, codes);
-  map["sync_task"] = boundaryTask(spec, codes, record).toMap();
+  map["audit_intent"] = auditIntentMap(sample, codes);
+  map["sync_task"] = boundaryTask(sample, codes, record).toMap();
   map["has_ledger_side_effect"] = true;
   map["has_stock_side_effect"] = true;
   map["has_audit_side_effect"] = true;
@@ -288,17 +288,17 @@ inline JsonMap envelopeContractMap(const GoldTaskSpec& spec, const GoldFamilyCod
   return map;
 }
 
-inline JsonMap masterContractMap(const GoldTaskSpec& spec) {
+inline JsonMap masterContractMap(const GoldWriteSample& sample) {
   JsonMap map = JsonMap::object();
-  map["id"] = utf8(spec.recordId);
-  map["tenantId"] = utf8(spec.tenantId);
-  map["storeId"] = utf8(spec.storeId);
-  map["branchId"] = utf8(spec.branchId);
-  map["deviceId"] = utf8(spec.deviceId);
+  map["id"] = utf8(sample.recordId);
+  map["tenantId"] = utf8(sample.tenantId);
+  map["storeId"] = utf8(sample.storeId);
+  map["branchId"] = utf8(sample.branchId);
+  map["deviceId"] = utf8(sample.deviceId);
   map["legacySourceRowHash"] = nullptr;
-  map["idempotencyKey"] = utf8(spec.idempotencyKey);
-  map["createdAt"] = utf8(spec.stampedAt.toIsoString());
-  map["updatedAt"] = utf8(spec.stampedAt.toIsoString());
+  map["idempotencyKey"] = utf8(sample.idempotencyKey);
+  map["createdAt"] = utf8(sample.stampedAt.toIsoString());
+  map["updatedAt"] = utf8(sample.stampedAt.toIsoString());
   map["code"] = "C-0042";
   map["display_name"] = "Ama Mensah";
   map["phone"] = "+233 20 000 0042";
@@ -311,20 +311,20 @@ inline JsonMap masterContractMap(const GoldTaskSpec& spec) {
 
 // The gold sync payload envelope of the write: work item, policy and scope
 // text, the record's scope, the contract keys, then the domain maps.
-inline JsonMap goldSyncEnvelope(const GoldTaskSpec& spec) {
+inline JsonMap goldSyncEnvelope(const GoldWriteSample& sample) {
   using namespace gold_envelope_detail;
-  const GoldFamilyCodes& codes = goldFamilyCodes(spec.family);
-  const bool master = isGoldMasterFamily(spec.family);
+  const GoldFamilyCodes& codes = goldFamilyCodes(sample.family);
+  const bool master = isGoldMasterFamily(sample.family);
   JsonMap envelope = JsonMap::object();
   envelope["microchunk"] = codes.workItem;
   envelope["sourceMicrophase"] = master ? "14AF" : "6B";
   envelope["policy"] = codes.policy;
   envelope["scope"] = codes.scopeText;
-  envelope["id"] = utf8(spec.recordId);
-  envelope["tenantId"] = utf8(spec.tenantId);
-  envelope["storeId"] = utf8(spec.storeId);
-  envelope["branchId"] = utf8(spec.branchId);
-  envelope["deviceId"] = utf8(spec.deviceId);
+  envelope["id"] = utf8(sample.recordId);
+  envelope["tenantId"] = utf8(sample.tenantId);
+  envelope["storeId"] = utf8(sample.storeId);
+  envelope["branchId"] = utf8(sample.branchId);
+  envelope["deviceId"] = utf8(sample.deviceId);
   envelope["velmorantSyncContractVersion"] = 1;
   envelope["velmorantSyncNamespace"] = "velmorant";
   envelope["velmorantSyncEntityType"] = codes.entityType;
@@ -335,54 +335,54 @@ inline JsonMap goldSyncEnvelope(const GoldTaskSpec& spec) {
   envelope["velmorantMergePolicy"] = "manager_review";
   envelope["velmorantLocalTable"] = codes.localTable;
   envelope["velmorantDomainArea"] = codes.domainArea;
-  envelope["velmorantIdempotencyKey"] = utf8(spec.idempotencyKey);
+  envelope["velmorantIdempotencyKey"] = utf8(sample.idempotencyKey);
   envelope["velmorantIdempotencyKeyVersion"] = 1;
   envelope["velmorantRecordVersion"] = 1;
   envelope["velmorantMutationVersion"] = 1;
   envelope["operation"] = master ? "update" : "create";
   envelope["state"] = "pending";
-  envelope["sequenceNumber"] = spec.sequenceNumber;
-  envelope["occurredAtLocal"] = utf8(spec.stampedAt.toIsoString());
+  envelope["sequenceNumber"] = sample.sequenceNumber;
+  envelope["occurredAtLocal"] = utf8(sample.stampedAt.toIsoString());
 
-  const JsonMap record = recordContractMap(spec, codes);
-  switch (spec.family) {
+  const JsonMap record = recordContractMap(sample, codes);
+  switch (sample.family) {
     case GoldWriteFamily::buying:
     case GoldWriteFamily::selling:
       envelope["transaction"] = record;
-      envelope["auditIntent"] = auditIntentMap(spec, codes);
-      envelope["sideEffectEnvelope"] = envelopeContractMap(spec, codes, record);
+      envelope["auditIntent"] = auditIntentMap(sample, codes);
+      envelope["sideEffectEnvelope"] = envelopeContractMap(sample, codes, record);
       break;
     case GoldWriteFamily::paymentDebit:
       envelope["accountMovement"] = record;
-      envelope["applicationPlan"] = effectMap("payment_debit_application_plan", spec);
-      envelope["cashConnection"] = effectMap("cash_or_balance_only_connection", spec);
-      envelope["auditIntent"] = auditIntentMap(spec, codes);
-      envelope["sideEffectEnvelope"] = envelopeContractMap(spec, codes, record);
+      envelope["applicationPlan"] = effectMap("payment_debit_application_plan", sample);
+      envelope["cashConnection"] = effectMap("cash_or_balance_only_connection", sample);
+      envelope["auditIntent"] = auditIntentMap(sample, codes);
+      envelope["sideEffectEnvelope"] = envelopeContractMap(sample, codes, record);
       break;
     case GoldWriteFamily::expense:
       envelope["expense"] = record;
-      envelope["auditIntent"] = auditIntentMap(spec, codes);
-      envelope["sideEffectEnvelope"] = envelopeContractMap(spec, codes, record);
+      envelope["auditIntent"] = auditIntentMap(sample, codes);
+      envelope["sideEffectEnvelope"] = envelopeContractMap(sample, codes, record);
       break;
     case GoldWriteFamily::capitalInitialisation:
     case GoldWriteFamily::capitalMovement:
-      envelope["capitalState"] = effectMap("capital_state", spec);
+      envelope["capitalState"] = effectMap("capital_state", sample);
       envelope["capitalMovement"] = record;
-      envelope["auditIntent"] = auditIntentMap(spec, codes);
-      envelope["sideEffectEnvelope"] = envelopeContractMap(spec, codes, record);
+      envelope["auditIntent"] = auditIntentMap(sample, codes);
+      envelope["sideEffectEnvelope"] = envelopeContractMap(sample, codes, record);
       break;
     case GoldWriteFamily::customerMaster:
-      envelope["customerMaster"] = masterContractMap(spec);
+      envelope["customerMaster"] = masterContractMap(sample);
       break;
     case GoldWriteFamily::supplierMaster:
-      envelope["supplierMaster"] = masterContractMap(spec);
+      envelope["supplierMaster"] = masterContractMap(sample);
       break;
     case GoldWriteFamily::expenseCategoryMaster:
-      envelope["expenseCategoryMaster"] = masterContractMap(spec);
+      envelope["expenseCategoryMaster"] = masterContractMap(sample);
       break;
   }
   if (!master) {
-    envelope["legacyV4BTaskId"] = utf8(spec.recordId) + codes.boundaryTaskSuffix;
+    envelope["legacyV4BTaskId"] = utf8(sample.recordId) + codes.boundaryTaskSuffix;
     envelope["legacyV4BEntityType"] = codes.boundaryEntityType;
   }
   envelope["backendMaterialized"] = false;
@@ -400,26 +400,27 @@ struct GoldCloudScope {
   QString deviceId;
 };
 
-inline SyncTask goldContractTask(const GoldTaskSpec& spec,
+inline SyncTask goldContractTask(const GoldWriteSample& sample,
                                  const std::optional<JsonMap>& envelope = std::nullopt,
                                  const std::optional<GoldCloudScope>& cloud = std::nullopt) {
-  const GoldFamilyCodes& codes = goldFamilyCodes(spec.family);
-  const JsonMap payload = envelope ? *envelope : goldSyncEnvelope(spec);
+  const GoldFamilyCodes& codes = goldFamilyCodes(sample.family);
+  const JsonMap payload = envelope ? *envelope : goldSyncEnvelope(sample);
   SyncTask::Fields fields{
-      .id = spec.recordId + QLatin1String(codes.taskIdSuffix),
+      .id = sample.recordId + QLatin1String(codes.taskIdSuffix),
       .entityType = QString::fromLatin1(codes.entityType),
-      .entityId = spec.recordId,
-      .operation = isGoldMasterFamily(spec.family) ? SyncOperation::update : SyncOperation::create,
+      .entityId = sample.recordId,
+      .operation =
+          isGoldMasterFamily(sample.family) ? SyncOperation::update : SyncOperation::create,
       .payloadJson = QString::fromStdString(payload.dump()),
-      .tenantId = spec.tenantId,
-      .storeId = spec.storeId,
-      .branchId = spec.branchId,
-      .deviceId = spec.deviceId,
-      .createdByDeviceId = spec.deviceId,
-      .createdAtLocal = spec.stampedAt,
-      .idempotencyKey = spec.idempotencyKey,
-      .sequenceNumber = spec.sequenceNumber,
-      .createdAt = spec.stampedAt,
+      .tenantId = sample.tenantId,
+      .storeId = sample.storeId,
+      .branchId = sample.branchId,
+      .deviceId = sample.deviceId,
+      .createdByDeviceId = sample.deviceId,
+      .createdAtLocal = sample.stampedAt,
+      .idempotencyKey = sample.idempotencyKey,
+      .sequenceNumber = sample.sequenceNumber,
+      .createdAt = sample.stampedAt,
   };
   if (cloud) {
     fields.cloudTenantId = cloud->tenantId;

@@ -15,8 +15,8 @@ namespace {
 
 using testing::forEachCase;
 using testing::GoldCloudScope;
-using testing::GoldTaskSpec;
 using testing::GoldWriteFamily;
+using testing::GoldWriteSample;
 
 const SyncContext kContext{QStringLiteral("tenant-1"), QStringLiteral("store-1"),
                            QStringLiteral("branch-1"), QStringLiteral("device-1")};
@@ -54,9 +54,9 @@ QString violationOf(const std::function<void()>& body) {
 
 TEST(SyncBoundaryGuard, NormalisesAGoldTaskAgainstItsCloudScopeAndKeepsTheTaskLocal) {
   const SyncBoundaryGuard guard;
-  const GoldTaskSpec spec;
-  const JsonMap envelope = testing::goldSyncEnvelope(spec);
-  const SyncTask task = testing::goldContractTask(spec, envelope, kCloud);
+  const GoldWriteSample sample;
+  const JsonMap envelope = testing::goldSyncEnvelope(sample);
+  const SyncTask task = testing::goldContractTask(sample, envelope, kCloud);
 
   const SyncTask sent = guard.normalizeTask(kContext, task);
   const JsonMap payload = JsonMap::parse(sent.payloadJson().toStdString());
@@ -68,7 +68,7 @@ TEST(SyncBoundaryGuard, NormalisesAGoldTaskAgainstItsCloudScopeAndKeepsTheTaskLo
   EXPECT_EQ(payload["deviceId"], "cloud-d");
   EXPECT_EQ(sent.tenantId(), kContext.tenantId);
   EXPECT_EQ(sent.deviceId(), kContext.deviceId);
-  EXPECT_EQ(sent.idempotencyKey(), spec.idempotencyKey);
+  EXPECT_EQ(sent.idempotencyKey(), sample.idempotencyKey);
   EXPECT_EQ(sent.id(), task.id());
   EXPECT_EQ(sent.sequenceNumber(), task.sequenceNumber());
 
@@ -79,7 +79,7 @@ TEST(SyncBoundaryGuard, NormalisesAGoldTaskAgainstItsCloudScopeAndKeepsTheTaskLo
   EXPECT_EQ(after, before);
   EXPECT_EQ(payload["transaction"], envelope["transaction"]);
   EXPECT_EQ(payload["sideEffectEnvelope"], envelope["sideEffectEnvelope"]);
-  EXPECT_EQ(payload["velmorantIdempotencyKey"], spec.idempotencyKey.toStdString());
+  EXPECT_EQ(payload["velmorantIdempotencyKey"], sample.idempotencyKey.toStdString());
 
   // A second pass (preparation, then sending) changes nothing more.
   EXPECT_EQ(guard.normalizeTask(kContext, sent).payloadJson(), sent.payloadJson());
@@ -103,10 +103,10 @@ TEST(SyncBoundaryGuard, GivesEveryGoldFamilyTheContractValuesOfItsEntityType) {
        {GoldWriteFamily::supplierMaster, "party", "reference_master"},
        {GoldWriteFamily::expenseCategoryMaster, "expense_capital", "reference_master"}},
       [](const Case& c) {
-        GoldTaskSpec spec;
-        spec.family = c.family;
+        GoldWriteSample sample;
+        sample.family = c.family;
         const SyncTask sent =
-            SyncBoundaryGuard().normalizeTask(kContext, testing::goldContractTask(spec));
+            SyncBoundaryGuard().normalizeTask(kContext, testing::goldContractTask(sample));
         const JsonMap payload = JsonMap::parse(sent.payloadJson().toStdString());
         const auto& codes = testing::goldFamilyCodes(c.family);
         EXPECT_EQ(payload["velmorantDomainArea"], c.domainArea);
@@ -287,11 +287,11 @@ TEST(SyncBoundaryGuard, RefusesPayloadsThatAreNotJsonObjects) {
 }
 
 TEST(SyncBoundaryGuard, UsesTheActiveScopeForGoldTasksWithoutAFullCloudScope) {
-  const GoldTaskSpec spec;
+  const GoldWriteSample sample;
   GoldCloudScope partial = kCloud;
   partial.branchId = QStringLiteral("   ");
   const SyncTask sent = SyncBoundaryGuard().normalizeTask(
-      kContext, testing::goldContractTask(spec, std::nullopt, partial));
+      kContext, testing::goldContractTask(sample, std::nullopt, partial));
   const JsonMap payload = JsonMap::parse(sent.payloadJson().toStdString());
   EXPECT_EQ(payload["tenantId"], "tenant-1");
   EXPECT_EQ(payload["branchId"], "branch-1");
