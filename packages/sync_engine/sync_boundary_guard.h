@@ -1,0 +1,37 @@
+#pragma once
+
+#include "core_domain/json_map.h"
+#include "core_domain/sync/sync_context.h"
+#include "core_domain/sync/sync_task.h"
+
+#include <QString>
+
+namespace velmorant {
+
+// Keeps every queued change inside the active shop scope. A task is checked
+// when it is prepared and again just before it is sent: its scope must be
+// the active one, its payload may only name that scope (missing scope ids
+// are filled in for the records that need them), and a gold payload is
+// completed into the gold sync envelope (VelmorantSyncContract). Stateless.
+//
+// Scope and outbox refusals are SyncBoundaryViolations; unknown gold codes
+// and bad versions are ArgumentErrors, a payload that is not JSON a
+// FormatError, and the other contract refusals StateErrors.
+class SyncBoundaryGuard {
+ public:
+  // A copy of `task` ready to send: its payload normalised (a gold payload
+  // against the task's cloud scope when the task has all four cloud ids, any
+  // other against `context`), its scope ids set to `context`'s and its
+  // idempotency key set (the task id when it has none).
+  SyncTask normalizeTask(const SyncContext& context, const SyncTask& task) const;
+
+  // A normalised copy of `payload` for the record `entityType`/`entityId`.
+  JsonMap normalizePayload(const QString& entityId, const QString& entityType,
+                           const JsonMap& payload, const SyncContext& context) const;
+
+ private:
+  JsonMap normalizeOwnedPayload(const QString& entityId, const QString& entityType, JsonMap payload,
+                                const SyncContext& context) const;
+};
+
+}  // namespace velmorant
