@@ -62,12 +62,14 @@ EmptyStateView::EmptyStateView(QString icon, QString title, QString message, QWi
   messageLabel->setAlignment(Qt::AlignHCenter);
   column->addWidget(messageLabel);
 
-  // Centred by stretches rather than by alignment, so that the height the
-  // column asks for is the height of the box at its capped width.
+  // Centred by two spacers rather than by alignment, so that the height the
+  // column asks for is the height of the box at its capped width. The box
+  // takes the width first; the spacers share what is left beyond 360.
   auto* centre = new QHBoxLayout;
-  centre->addStretch(1);
-  centre->addWidget(m_box, 100);
-  centre->addStretch(1);
+  centre->setSpacing(0);
+  centre->addStretch(0);
+  centre->addWidget(m_box, 1);
+  centre->addStretch(0);
   outer->addLayout(centre);
   outer->addStretch(1);
 }

@@ -2,6 +2,7 @@
 #include "design_system/components/app_dialog_frame.h"
 #include "design_system/components/app_header_bar.h"
 #include "design_system/components/barcode_input.h"
+#include "design_system/components/empty_state_view.h"
 #include "design_system/components/info_row.h"
 #include "design_system/components/page_header.h"
 #include "design_system/components/search_input.h"
@@ -196,6 +197,62 @@ TEST_F(ComponentsTest, SectionCardWithoutHeaderStartsWithItsChild) {
     EXPECT_EQ(withHeader->findChildren<Divider*>().size(), dense ? 0 : 1);
     EXPECT_EQ(body->y() - (header->y() + header->height()), dense ? 8 : 25);
   }
+}
+
+TEST_F(ComponentsTest, SectionCardFillAndBorderFollowTheHighlight) {
+  struct Case {
+    bool highlighted;
+    QRgb fill;
+    QRgb border;
+  };
+  forEachCase<Case>({{false, 0xFFFFFFFF, 0xFFD7DED3}, {true, 0xFFEFF8F2, 0xFFCBEFDC}},
+                    [](const Case& c) {
+                      SectionCardOptions options;
+                      options.highlighted = c.highlighted;
+                      auto* child = new QWidget;
+                      child->setFixedHeight(40);
+                      SectionCard card(child, options);
+                      card.resize(300, card.sizeHint().height());
+                      const QImage image = card.grab().toImage();
+                      const int top = SectionCard::shadowMargins().top();
+                      EXPECT_TRUE(sameColor(pixelAt(image, 150, top), argb(c.border)));
+                      EXPECT_TRUE(sameColor(pixelAt(image, 150, top + 3), argb(c.fill)));
+                    });
+}
+
+TEST_F(ComponentsTest, SectionCardCanGiveItsChildTheHeightLeft) {
+  auto* child = new QWidget;
+  SectionCardOptions options;
+  options.title = QStringLiteral("History");
+  options.expandChild = true;
+  auto* card = new SectionCard(child, options);
+  QWidget window;
+  auto* layout = new QVBoxLayout(&window);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(card);
+  window.resize(600, 500);
+  window.show();
+  settleLayouts();
+  EXPECT_EQ(card->height(), 500);
+  const int bottomInside = 500 - SectionCard::shadowMargins().bottom() - 1 - options.padding;
+  EXPECT_EQ(child->geometry().bottom() + 1, bottomInside);
+}
+
+TEST_F(ComponentsTest, EmptyStateBoxIsAtMost360WideAndCentred) {
+  auto* view = new EmptyStateView(QStringLiteral("inbox"), QStringLiteral("No purchases yet"),
+                                  QStringLiteral("Purchases you record today will show here."));
+  Host host(view);
+  host.showAt(1000);
+  const QRect box = view->box()->geometry();
+  EXPECT_EQ(box.width(), 360);
+  EXPECT_NEAR(box.center().x(), 500, 1);
+  host.window->resize(300, 600);
+  settleLayouts();
+  EXPECT_EQ(view->box()->width(), 300 - 2 * 26);
+  // The message wraps inside the box instead of being cut.
+  const auto* message = view->findChild<ElidedLabel*>("emptyStateMessage");
+  EXPECT_FALSE(message->isElided());
+  EXPECT_GE(message->height(), message->heightForWidth(message->width()));
 }
 
 TEST_F(ComponentsTest, InfoRowStacksBelow360) {
@@ -408,6 +465,9 @@ TEST_F(ComponentsTest, HeaderBarGivesEachSideHalfAndScalesTheStatusBarDown) {
   Host host(bar);
   host.showAt(1224);  // 24 on each side: 588 per half
   EXPECT_EQ(bar->height(), 58);
+  const QImage image = bar->grab().toImage();
+  EXPECT_TRUE(sameColor(pixelAt(image, 10, 20), argb(AppColors::white)));
+  EXPECT_TRUE(sameColor(pixelAt(image, 10, 57), argb(AppColors::faintLine)));
   EXPECT_EQ(bar->statusBox()->width(), 588);
   EXPECT_DOUBLE_EQ(bar->statusBox()->scale(), 1.0);
   EXPECT_EQ(status->geometry().right(), bar->statusBox()->width() - 1);
