@@ -635,13 +635,16 @@ const GlyphMaker* findGlyph(const QString& name) {
   return &it->second;
 }
 
-const Glyph& glyphFor(const QString& name) {
+// Glyphs are built once per name; the paths are shared, so a copy is cheap.
+Glyph glyphFor(const QString& name) {
   static QHash<QString, Glyph> built;
   const auto cached = built.constFind(name);
   if (cached != built.constEnd()) return *cached;
   const GlyphMaker* maker = findGlyph(name);
   if (maker == nullptr) maker = findGlyph(QStringLiteral("help"));
-  return *built.insert(name, (*maker)());
+  const Glyph glyph = (*maker)();
+  built.insert(name, glyph);
+  return glyph;
 }
 
 class GlyphIconEngine final : public QIconEngine {
@@ -679,7 +682,7 @@ QStringList AppIcons::names() {
 
 void AppIcons::paint(QPainter& painter, const QRectF& box, const QString& name,
                      const QColor& color) {
-  const Glyph& glyph = glyphFor(name);
+  const Glyph glyph = glyphFor(name);
   const qreal side = std::min(box.width(), box.height());
   const qreal scale = side / 24.0;
   painter.save();

@@ -61,16 +61,15 @@ MessageBar* MessageBar::of(QWidget* widget) {
   return new MessageBar(host);
 }
 
-MessageBar::MessageBar(QWidget* window) : QWidget(window) {
+MessageBar::MessageBar(QWidget* window) : QWidget(window), m_timer(new QTimer(this)) {
   setObjectName(QStringLiteral("messageBar"));
   setAttribute(Qt::WA_TranslucentBackground);
   m_text = new ElidedLabel(
       {}, AppTypography::style(TypeRole::bodyMedium).withColor(AppColors::white), this);
   m_text->setMaxLines(3);
-  m_timer.setObjectName(QStringLiteral("messageBarTimer"));
-  m_timer.setParent(this);
-  m_timer.setSingleShot(true);
-  connect(&m_timer, &QTimer::timeout, this, &MessageBar::dismiss);
+  m_timer->setObjectName(QStringLiteral("messageBarTimer"));
+  m_timer->setSingleShot(true);
+  connect(m_timer, &QTimer::timeout, this, &MessageBar::dismiss);
   window->installEventFilter(this);
   hide();
 }
@@ -80,7 +79,7 @@ QString MessageBar::text() const { return isHidden() ? QString() : m_text->text(
 void MessageBar::show(const QString& text, int ms, StatusTone tone) {
   m_tone = tone;
   m_text->setText(text);
-  m_timer.start(std::max(0, ms));
+  m_timer->start(std::max(0, ms));
   place();
   QWidget::show();
   raise();
@@ -88,7 +87,7 @@ void MessageBar::show(const QString& text, int ms, StatusTone tone) {
 }
 
 void MessageBar::dismiss() {
-  m_timer.stop();
+  m_timer->stop();
   hide();
 }
 

@@ -35,7 +35,7 @@ class MessageBar : public QWidget {
   bool isShowing() const { return !isHidden(); }
   QString text() const;
   StatusTone tone() const { return m_tone; }
-  int durationMs() const { return m_timer.interval(); }
+  int durationMs() const { return m_timer->interval(); }
 
   QSize sizeHint() const override;
 
@@ -50,7 +50,7 @@ class MessageBar : public QWidget {
 
   ElidedLabel* m_text = nullptr;
   StatusTone m_tone = StatusTone::neutral;
-  QTimer m_timer;
+  QTimer* m_timer;
 };
 
 }  // namespace velmorant
