@@ -90,6 +90,14 @@ TEST_F(ArchivedSequenceNumbers, BothArchivesWithinTheRangeAscendingAndDistinct) 
                     });
 }
 
+TEST_F(ArchivedSequenceNumbers, NumbersStoredAsRealsReadAsWholeNumbersOnce) {
+  archiveSynced("a", 6);
+  archiveResolved("b", 7);
+  // Written by hand: no store operation writes a fraction.
+  exec("UPDATE resolved_sync_tasks SET sequence_number = 6.5 WHERE task_id = 'b'");
+  EXPECT_EQ(store.getArchivedSyncSequenceNumbers(1, 10), (Numbers{6}));
+}
+
 TEST_F(ArchivedSequenceNumbers, TasksFinalisedFromTheQueueKeepTheirNumbersInTheArchive) {
   for (int n = 1; n <= 4; ++n) store.enqueue(numberedTask(QStringLiteral("t%1").arg(n), n));
   store.finalizeResolvedSyncTask(resolvedRecordFromTask(
