@@ -12,7 +12,8 @@ namespace velmorant {
 
 namespace {
 
-// Where a task without a sequence number sorts: after every numbered task.
+// Where a task without a sequence number sorts: after every task numbered
+// below 2 to the 30th, a count no shop queue reaches.
 constexpr std::int64_t kUnnumberedPosition = std::int64_t{1} << 30;
 
 std::int64_t queuePosition(const SyncTask& task) {

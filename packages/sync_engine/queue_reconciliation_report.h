@@ -61,8 +61,9 @@ struct QueueReconciliationReport {
                          const QueueReconciliationReport&) = default;
 };
 
-// The queue order: by sequence number ascending, a task without one after
-// every numbered task; equal numbers by creation time ascending.
+// The queue order: by sequence number ascending, a task without one counting
+// as 2 to the 30th (after every numbered task in practice); equal positions
+// by creation time ascending.
 bool precedesInQueue(const SyncTask& left, const SyncTask& right);
 
 // Checks the live queue for structural damage: tasks outside the scope,
