@@ -51,6 +51,10 @@ class PosRepository {
   std::vector<SyncedSyncTaskRecord> listSyncedSyncTasks(const SyncScopeFilter& scope = {}) const;
   std::vector<ResolvedSyncTaskRecord> listResolvedSyncTasks(
       const SyncScopeFilter& scope = {}) const;
+  // Archived sync sequence numbers: getArchivedSyncSequenceNumbers.
+  std::vector<std::int64_t> listArchivedSyncSequenceNumbers(std::int64_t from,
+                                                            std::int64_t to) const;
+
   // Support bundles
   std::vector<SupportBundleIntakeRecord> listSupportBundleIntakeRecords(
       const std::optional<QString>& tenantId = std::nullopt,

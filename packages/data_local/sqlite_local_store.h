@@ -156,6 +156,13 @@ class SqliteLocalStore {
   // device does not), newest first.
   std::vector<SyncedSyncTaskRecord> getSyncedSyncTasks(const SyncScopeFilter& scope = {});
   std::vector<ResolvedSyncTaskRecord> getResolvedSyncTasks(const SyncScopeFilter& scope = {});
+  // Archived sync sequence numbers (sync/archived_sync_sequence_numbers.cpp)
+  // The distinct sequence numbers from `from` to `to` (both included) that a
+  // synced or resolved archive row holds, ascending, of every scope: the
+  // numbers are handed out across the whole store. Read from the archives'
+  // sequence-number indexes alone; empty when `from` is above `to`.
+  std::vector<std::int64_t> getArchivedSyncSequenceNumbers(std::int64_t from, std::int64_t to);
+
   // Backups (data_local/backup_manifest.h; failures are StateErrors with the
   // texts the callers show)
   // Copies the live database (through SQLite, so nothing still in the

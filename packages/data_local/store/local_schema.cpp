@@ -729,6 +729,12 @@ const std::vector<std::string_view>& localSchemaIndexesAfterSettingsColumns() {
       "resolved_sync_tasks(resolved_at DESC);",
       "CREATE INDEX IF NOT EXISTS idx_synced_sync_tasks_synced_at ON synced_sync_tasks(synced_at "
       "DESC, sync_receipt_id DESC);",
+      // The next sequence number and the queue's gap check read the archives
+      // by sequence number; without these both would scan them whole.
+      "CREATE INDEX IF NOT EXISTS idx_synced_sync_tasks_sequence ON "
+      "synced_sync_tasks(sequence_number);",
+      "CREATE INDEX IF NOT EXISTS idx_resolved_sync_tasks_sequence ON "
+      "resolved_sync_tasks(sequence_number);",
       "CREATE INDEX IF NOT EXISTS idx_terminal_provisioning_attempts_occurred_at"
       " ON terminal_provisioning_attempts(occurred_at DESC, attempt_id DESC);",
   };
