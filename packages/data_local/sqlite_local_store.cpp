@@ -1,5 +1,7 @@
 #include "data_local/sqlite_local_store.h"
 
+#include "data_local/backup/backup_export_leftovers.h"
+#include "data_local/store/database_access_error.h"
 #include "data_local/store/immediate_transaction.h"
 #include "data_local/store/legacy_database_adoption.h"
 #include "data_local/store/local_schema.h"
@@ -11,6 +13,7 @@
 
 #include <SQLiteCpp/Database.h>
 #include <sqlite3.h>
+#include <QFileInfo>
 
 namespace velmorant {
 
@@ -18,9 +21,14 @@ SqliteLocalStore::SqliteLocalStore(const QString& databasePath)
     : SqliteLocalStore(PreparedPath{prepareDatabasePath(databasePath)}) {}
 
 SqliteLocalStore::SqliteLocalStore(PreparedPath preparedPath)
-    : m_databasePath(std::move(preparedPath.path)),
-      m_connection(std::make_unique<SQLite::Database>(
-          sqlitePath(m_databasePath), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE)) {
+    : m_databasePath(std::move(preparedPath.path)) {
+  removeInterruptedExportLeftovers(m_databasePath);
+  const DatabaseAccessStep opening =
+      QFileInfo::exists(m_databasePath) ? DatabaseAccessStep::open : DatabaseAccessStep::create;
+  runDatabaseStep(m_databasePath, opening, [&] {
+    m_connection = std::make_unique<SQLite::Database>(sqlitePath(m_databasePath),
+                                                      SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+  });
   // Extended result codes, so failures carry SQLite's precise reason.
   sqlite3_extended_result_codes(m_connection->getHandle(), 1);
   initialize();
@@ -32,7 +40,9 @@ void SqliteLocalStore::initialize() {
   SQLite::Database& db = *m_connection;
   // A file written by a newer release is left exactly as it is: checked
   // before the first pragma, which would already rewrite its header.
-  const std::int64_t foundVersion = readUserVersion(db);
+  std::int64_t foundVersion = 0;
+  runDatabaseStep(m_databasePath, DatabaseAccessStep::check,
+                  [&] { foundVersion = readUserVersion(db); });
   if (foundVersion > kLocalSchemaVersion) {
     throw StateError(
         QStringLiteral("The database ") + m_databasePath + QStringLiteral(" has schema version ") +
@@ -40,9 +50,12 @@ void SqliteLocalStore::initialize() {
         QStringLiteral(", written by a newer release; this release supports schema version ") +
         QString::number(kLocalSchemaVersion) + QStringLiteral(" and has left the file unchanged."));
   }
-  StartupMigration::applyConnectionPragmas(db);
+  runDatabaseStep(m_databasePath, DatabaseAccessStep::write,
+                  [&] { StartupMigration::applyConnectionPragmas(db); });
   const MigrationSafetySnapshot snapshot = prepareMigrationSafetySnapshot(db, m_databasePath);
-  StartupMigration(db).run(snapshot);
+  runDatabaseStep(
+      m_databasePath, DatabaseAccessStep::write, [&] { StartupMigration(db).run(snapshot); },
+      /*accessFailuresOnly=*/true);
 }
 
 SQLite::Database& SqliteLocalStore::connection() {

@@ -8,6 +8,7 @@
 // beside it in one atomic step. A failed attempt removes its working file.
 #include "data_local/sqlite_local_store.h"
 
+#include "data_local/backup/backup_export_leftovers.h"
 #include "data_local/backup/backup_manifest.h"
 #include "data_local/store/database_file_copy.h"
 #include "data_local/store/immediate_transaction.h"
@@ -19,6 +20,7 @@
 #include "core_domain/text_utils.h"
 
 #include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Exception.h>
 #include <SQLiteCpp/Statement.h>
 #include <sqlite3.h>
 #include <QCryptographicHash>
@@ -40,6 +42,7 @@ namespace {
 
 const QString kDatabaseFileNotFound = QStringLiteral("Database file not found at ");
 const QString kBackupFileNotFound = QStringLiteral("Backup file not found at ");
+const QString kIntegrityCheckFailed = QStringLiteral("Backup database integrity check failed: ");
 
 // The current UTC time as it appears in backup file names (":" as "-").
 QString fileNameTime() {
@@ -436,18 +439,24 @@ void verifyBackupFile(const QString& path, const QString& publishedName,
       throw StateError(QStringLiteral("Backup checksum does not match its manifest."));
     }
   }
-  SQLite::Database db(sqlitePath(path), SQLite::OPEN_READONLY);
-  requireQuickCheckOk(db, QStringLiteral("Backup database integrity check failed: "));
-  verifyCoverage(db, manifest);
-  if (!manifest) return;
-  // The same store the export described: a cloud-linked row first.
-  if (const auto store = liveStoreProfile(db)) {
-    if (manifest->storeId && manifest->storeId != store->id) {
-      throw StateError(QStringLiteral("Backup store identity does not match its manifest."));
+  // A file that is not a database, or a damaged one, fails the check with
+  // SQLite's reason, whichever read meets the damage first.
+  try {
+    SQLite::Database db(sqlitePath(path), SQLite::OPEN_READONLY);
+    requireQuickCheckOk(db, kIntegrityCheckFailed);
+    verifyCoverage(db, manifest);
+    if (!manifest) return;
+    // The same store the export described: a cloud-linked row first.
+    if (const auto store = liveStoreProfile(db)) {
+      if (manifest->storeId && manifest->storeId != store->id) {
+        throw StateError(QStringLiteral("Backup store identity does not match its manifest."));
+      }
+      if (manifest->tenantId && manifest->tenantId != store->tenantId) {
+        throw StateError(QStringLiteral("Backup tenant identity does not match its manifest."));
+      }
     }
-    if (manifest->tenantId && manifest->tenantId != store->tenantId) {
-      throw StateError(QStringLiteral("Backup tenant identity does not match its manifest."));
-    }
+  } catch (const SQLite::Exception& error) {
+    throw StateError(kIntegrityCheckFailed + QString::fromUtf8(error.what()));
   }
 }
 
@@ -468,14 +477,16 @@ void publishBackup(const QString& copyPath, const QString& backupPath,
 }
 
 // Runs `make` for a working copy beside `backupPath`; the working copy is
-// removed when anything fails.
+// removed when anything fails. Working files that earlier backups into the
+// same folder left behind (stopped before they finished) go first.
 template <typename Make>
 auto withWorkingCopy(const QString& backupPath, Make make) {
-  const QString workingPath = backupPath + QStringLiteral(".incomplete");
+  removeBackupLeftoversIn(QFileInfo(backupPath).path());
+  const QString workingPath = backupWorkingPathFor(backupPath);
   try {
     return make(workingPath);
   } catch (...) {
-    removeDatabaseFiles(workingPath);
+    removeBackupWorkingFiles(workingPath);
     throw;
   }
 }
@@ -504,7 +515,9 @@ BackupExportResult SqliteLocalStore::exportBackupWithReport(const QString& folde
   requireFreeBackupPath(backupPath);
 
   return withWorkingCopy(backupPath, [&](const QString& workingPath) {
-    copyDatabaseOnline(live, workingPath);
+    const BackupExportNote note(m_databasePath, workingPath);
+    // Unsanitised until the steps below: readable by the user only.
+    copyDatabaseOnline(live, workingPath, CopyAccess::ownerOnly);
     const std::int64_t unsanitized = sanitizeExportedCopy(workingPath);
     CopyContents contents;
     {
@@ -539,7 +552,7 @@ QString SqliteLocalStore::createPreUpdateBackup(const QString& databasePath,
       // may still be in the write-ahead log of a running program.
       SQLite::Database source(sqlitePath(databasePath), SQLite::OPEN_READWRITE);
       source.setBusyTimeout(5000);
-      copyDatabaseOnline(source, workingPath);
+      copyDatabaseOnline(source, workingPath, CopyAccess::ownerOnly);
     }
     makeStandalone(workingPath);
     CopyContents contents;

@@ -12,7 +12,11 @@
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
 
+#include <algorithm>
 #include <array>
+#include <cctype>
+#include <set>
+#include <utility>
 #include <vector>
 
 namespace velmorant {
@@ -33,7 +37,20 @@ void StartupMigration::applyConnectionPragmas(SQLite::Database& db) {
 }
 
 void StartupMigration::run(const MigrationSafetySnapshot& snapshot) {
+  // A current file whose schema is complete has nothing to do; every step
+  // below would only confirm it, one statement at a time.
+  if (snapshot.fromVersion == kLocalSchemaVersion && schemaIsComplete()) return;
+  // A new file gets its whole schema in one transaction: stopped midway, it
+  // stays empty, and the next start begins again from nothing.
+  const bool fresh = snapshot.fromVersion == 0 && !hasApplicationTables(m_db);
   try {
+    if (fresh) {
+      runInImmediateTransactionOn(m_db, [&] {
+        runSchemaSteps();
+        recordSchemaMigrationEvent(snapshot, Clock::now(), std::nullopt);
+      });
+      return;
+    }
     runSchemaSteps();
   } catch (const std::exception& error) {
     recordSchemaMigrationEvent(snapshot, std::nullopt, errorDisplayText(error));
@@ -59,6 +76,128 @@ void StartupMigration::runSchemaSteps() {
   migrateUsersToScopedTable();
   migrateCategoriesToScopedTable();
   applySchemaVersion();
+}
+
+namespace {
+
+// The names that the creation texts create: "CREATE TABLE IF NOT EXISTS <name>"
+// (kind "TABLE") or "CREATE [UNIQUE] INDEX IF NOT EXISTS <name>" (kind "INDEX").
+void collectCreatedNames(std::string_view sql, std::string_view kind,
+                         std::set<std::string, std::less<>>& names) {
+  const std::string marker = std::string(kind) + " IF NOT EXISTS ";
+  for (std::size_t at = sql.find(marker); at != std::string_view::npos;
+       at = sql.find(marker, at + 1)) {
+    std::size_t begin = at + marker.size();
+    std::size_t end = begin;
+    while (end < sql.size() &&
+           (std::isalnum(static_cast<unsigned char>(sql[end])) != 0 || sql[end] == '_')) {
+      ++end;
+    }
+    names.emplace(sql.substr(begin, end - begin));
+  }
+}
+
+// Everything that the schema steps create or add, by name.
+struct ExpectedSchema {
+  std::set<std::string, std::less<>> tables;
+  std::set<std::string, std::less<>> indexes;
+  std::set<std::pair<std::string, std::string>, std::less<>> columns;  // (table, column)
+};
+
+const ExpectedSchema& expectedSchema() {
+  static const ExpectedSchema schema = [] {
+    ExpectedSchema expected;
+    for (const SchemaCreationStatement& statement : localSchemaCreationStatements()) {
+      collectCreatedNames(statement.sql, "TABLE", expected.tables);
+      collectCreatedNames(statement.sql, "INDEX", expected.indexes);
+    }
+    for (const auto* group :
+         {&localSchemaIndexesAfterMainColumns(), &localSchemaIndexesAfterSettingsColumns()}) {
+      for (std::string_view index : *group) collectCreatedNames(index, "INDEX", expected.indexes);
+    }
+    for (const AddedColumn& added : localSchemaAddedColumns()) {
+      expected.columns.emplace(std::string(added.table), std::string(added.column));
+    }
+    for (const GoldTradeHardeningTable& trade : goldTradeHardeningTables()) {
+      for (const GoldHardeningColumn& column : goldTradeHardeningColumns()) {
+        expected.columns.emplace(std::string(trade.table), std::string(column.column));
+      }
+      for (const std::string& index : goldTradeHardeningIndexStatements(trade.table)) {
+        collectCreatedNames(index, "INDEX", expected.indexes);
+      }
+    }
+    for (std::string_view table : goldMasterHardeningTables()) {
+      expected.columns.emplace(std::string(table),
+                               std::string(kGoldMasterIdempotencyColumn.column));
+      for (const std::string& index : goldMasterHardeningIndexStatements(table)) {
+        collectCreatedNames(index, "INDEX", expected.indexes);
+      }
+    }
+    return expected;
+  }();
+  return schema;
+}
+
+template <typename Set>
+bool containsAll(const Set& found, const Set& expected) {
+  return std::includes(found.begin(), found.end(), expected.begin(), expected.end());
+}
+
+}  // namespace
+
+bool StartupMigration::schemaIsComplete() {
+  const ExpectedSchema& expected = expectedSchema();
+  ExpectedSchema found;
+  {
+    SQLite::Statement objects(
+        m_db, "SELECT type, name FROM sqlite_master WHERE type IN ('table', 'index')");
+    while (objects.executeStep()) {
+      std::string name = objects.getColumn(1).getString();
+      if (objects.getColumn(0).getString() == "table") {
+        found.tables.insert(std::move(name));
+      } else {
+        found.indexes.insert(std::move(name));
+      }
+    }
+  }
+  if (!containsAll(found.tables, expected.tables) || !containsAll(found.indexes, expected.indexes))
+    return false;
+  {
+    SQLite::Statement columns(m_db,
+                              "SELECT m.name, c.name FROM sqlite_master AS m, "
+                              "pragma_table_info(m.name) AS c WHERE m.type = 'table'");
+    while (columns.executeStep()) {
+      found.columns.emplace(columns.getColumn(0).getString(), columns.getColumn(1).getString());
+    }
+  }
+  if (!containsAll(found.columns, expected.columns)) return false;
+
+  // The gold schema's metadata rows, and no rows left in the tables that the
+  // scoped staff and category tables replaced.
+  {
+    SQLite::Statement seeds(m_db, "SELECT id FROM gold_schema_migration_metadata");
+    std::set<std::string, std::less<>> ids;
+    while (seeds.executeStep()) ids.insert(seeds.getColumn(0).getString());
+    for (const GoldSchemaMetadataSeed& seed : goldSchemaMetadataSeeds()) {
+      if (ids.find(seed.id) == ids.end()) return false;
+    }
+  }
+  {
+    SQLite::Statement legacyRows(
+        m_db, "SELECT EXISTS (SELECT 1 FROM users) OR EXISTS (SELECT 1 FROM categories)");
+    if (legacyRows.executeStep() && legacyRows.getColumn(0).getInt() != 0) return false;
+  }
+  // No trade row still waiting for its business date (found through the
+  // partial indexes of the rows without one).
+  for (const GoldTradeHardeningTable& trade : goldTradeHardeningTables()) {
+    const std::string date(trade.dateColumn);
+    SQLite::Statement pending(
+        m_db, "SELECT 1 FROM " + std::string(trade.table) + " WHERE business_date IS NULL AND " +
+                  date + " IS NOT NULL AND substr(" + date + ", 1, 10) GLOB ? LIMIT 1");
+    pending.bind(1, text(kGoldBusinessDatePattern));
+    if (pending.executeStep()) return false;
+  }
+  return true;
 }
 
 void StartupMigration::ensureColumn(std::string_view column, const std::string& alterStatement,
