@@ -8,14 +8,23 @@
 #include "data_local/store/migration_safety_snapshot.h"
 #include "data_local/store/sqlite_support.h"
 #include "data_local/store/startup_migration.h"
+#include "data_local/store/statement_cache.h"
 
 #include "core_domain/errors.h"
 
 #include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
 #include <sqlite3.h>
 #include <QFileInfo>
 
 namespace velmorant {
+
+namespace {
+
+const std::string kBeginImmediate = "BEGIN IMMEDIATE;";
+const std::string kCommit = "COMMIT;";
+
+}  // namespace
 
 SqliteLocalStore::SqliteLocalStore(const QString& databasePath)
     : SqliteLocalStore(PreparedPath{prepareDatabasePath(databasePath)}) {}
@@ -31,6 +40,7 @@ SqliteLocalStore::SqliteLocalStore(PreparedPath preparedPath)
   });
   // Extended result codes, so failures carry SQLite's precise reason.
   sqlite3_extended_result_codes(m_connection->getHandle(), 1);
+  m_statementCache = std::make_unique<StatementCache>(*m_connection);
   initialize();
 }
 
@@ -70,16 +80,27 @@ void SqliteLocalStore::checkpoint() { connection().exec("PRAGMA wal_checkpoint(T
 
 void SqliteLocalStore::dispose() {
   if (m_disposed) return;
+  m_statementCache.reset();
   m_connection.reset();
   m_disposed = true;
 }
 
+SQLite::Statement& SqliteLocalStore::cachedStatement(const std::string& sql) {
+  connection();  // refuses after dispose
+  return m_statementCache->statement(sql);
+}
+
+StatementCache& SqliteLocalStore::statementCache() {
+  connection();  // refuses after dispose
+  return *m_statementCache;
+}
+
 void SqliteLocalStore::runInImmediateTransaction(const std::function<void()>& action) {
-  connection().exec("BEGIN IMMEDIATE;");
+  cachedStatement(kBeginImmediate).exec();
   ++m_transactionDepth;
   try {
     action();
-    connection().exec("COMMIT;");
+    cachedStatement(kCommit).exec();
   } catch (...) {
     --m_transactionDepth;
     rollbackAndRethrow(m_disposed ? nullptr : m_connection.get(), std::current_exception());
@@ -88,10 +109,10 @@ void SqliteLocalStore::runInImmediateTransaction(const std::function<void()>& ac
 }
 
 void SqliteLocalStore::runInOwnImmediateTransaction(const std::function<void()>& action) {
-  connection().exec("BEGIN IMMEDIATE;");
+  cachedStatement(kBeginImmediate).exec();
   try {
     action();
-    connection().exec("COMMIT;");
+    cachedStatement(kCommit).exec();
   } catch (...) {
     rollbackAndRethrow(m_disposed ? nullptr : m_connection.get(), std::current_exception());
   }

@@ -20,8 +20,8 @@ QString backupWorkingPathFor(const QString& backupPath) { return backupPath + kW
 
 void removeBackupWorkingFiles(const QString& workingPath) {
   for (const QString& base : {workingPath, workingPath + QStringLiteral(".partial")}) {
-    for (const QString& suffix : {QString(), QStringLiteral("-journal"), QStringLiteral("-wal"),
-                                  QStringLiteral("-shm")}) {
+    for (const QString& suffix :
+         {QString(), QStringLiteral("-journal"), QStringLiteral("-wal"), QStringLiteral("-shm")}) {
       QFile::remove(base + suffix);
     }
   }

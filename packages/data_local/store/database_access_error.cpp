@@ -62,8 +62,8 @@ QString databaseAccessFailureMessage(const QString& databasePath, DatabaseAccess
   if (access.fileExists && !access.fileWritable) {
     message += QStringLiteral("; the file is read-only");
   } else if (!access.folderWritable) {
-    message += QStringLiteral("; its folder ") + folderOf(databasePath) +
-               QStringLiteral(" is read-only");
+    message +=
+        QStringLiteral("; its folder ") + folderOf(databasePath) + QStringLiteral(" is read-only");
   }
   return message;
 }
@@ -76,14 +76,12 @@ void runDatabaseStep(const QString& databasePath, DatabaseAccessStep step,
     throw;
   } catch (const SQLite::Exception& error) {
     if (accessFailuresOnly && !isAccessFailure(error.getErrorCode())) throw;
-    throw StateError(databaseAccessFailureMessage(databasePath, step,
-                                                  DatabasePathAccess::of(databasePath),
-                                                  QString::fromUtf8(error.what())));
+    throw StateError(databaseAccessFailureMessage(
+        databasePath, step, DatabasePathAccess::of(databasePath), QString::fromUtf8(error.what())));
   } catch (const std::exception& error) {
     if (accessFailuresOnly) throw;
-    throw StateError(databaseAccessFailureMessage(databasePath, step,
-                                                  DatabasePathAccess::of(databasePath),
-                                                  QString::fromUtf8(error.what())));
+    throw StateError(databaseAccessFailureMessage(
+        databasePath, step, DatabasePathAccess::of(databasePath), QString::fromUtf8(error.what())));
   }
 }
 

@@ -427,6 +427,26 @@ TEST_F(Backups, ManifestReadingIsStrictAboutKindsAndLenientAboutOptionalCounts) 
   }
 }
 
+TEST_F(Backups, TheExportedFileHoldsNoTraceOfWhatWasRemoved) {
+  seedShop();
+  SQLite::Database& db = store.connection();
+  // Values the live file once held and no longer does, and values the
+  // sanitising removes from the copy: none may linger in free space.
+  db.exec(
+      "INSERT INTO sessions (id, operator_id, opened_at, notes) VALUES ('gone', 'op-1', "
+      "'2026-03-01T00:00:00.000Z', 'erased-note-4f1c')");
+  db.exec("DELETE FROM sessions WHERE id = 'gone'");
+  db.exec(
+      "UPDATE terminal_profile SET device_label = 'till-label-9d2e' WHERE device_id = 'dev-term'");
+  const QString path = store.exportBackup(dir.filePath(QStringLiteral("b")));
+  const QByteArray bytes = dir.readFile(path);
+  for (const char* trace : {"erased-note-4f1c", "till-label-9d2e", "dev-store"}) {
+    EXPECT_FALSE(bytes.contains(trace)) << trace;
+  }
+  // What stays is still there.
+  EXPECT_TRUE(bytes.contains("Shop A"));
+}
+
 TEST_F(Backups, AFileThatIsNotASoundDatabaseFailsTheIntegrityCheck) {
   const QString exported = store.exportBackup(dir.filePath(QStringLiteral("b")));
   const QByteArray sound = dir.readFile(exported);
