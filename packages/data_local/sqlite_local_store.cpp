@@ -76,7 +76,12 @@ SQLite::Database& SqliteLocalStore::connection() {
   return *m_connection;
 }
 
-void SqliteLocalStore::checkpoint() { connection().exec("PRAGMA wal_checkpoint(TRUNCATE);"); }
+void SqliteLocalStore::checkpoint() {
+  SQLite::Database& db = connection();
+  // A kept statement left part-way would hold a read open and keep the log.
+  m_statementCache->resetAll();
+  db.exec("PRAGMA wal_checkpoint(TRUNCATE);");
+}
 
 void SqliteLocalStore::dispose() {
   if (m_disposed) return;

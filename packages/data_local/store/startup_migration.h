@@ -5,7 +5,9 @@
 
 #include <QString>
 
+#include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -56,6 +58,8 @@ class StartupMigration {
                                   const std::optional<QString>& errorMessage);
 
   SQLite::Database& m_db;
+  // Columns of the tables that ensureColumn has looked at, by table.
+  std::map<std::string, std::set<std::string, std::less<>>, std::less<>> m_knownColumns;
 };
 
 // The PIN values a legacy `users` row carries into `scoped_users`.
