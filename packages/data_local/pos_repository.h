@@ -15,6 +15,7 @@
 namespace velmorant {
 
 class SqliteLocalStore;
+class UtcDateTime;
 struct SupportBundleIntakeRecord;
 
 // Sync queue records
@@ -90,6 +91,13 @@ class PosRepository {
   // Sales: forwarded likewise, listSales to getAllSales.
   std::vector<Sale> listSales(const StoreScopeFilter& scope = {}) const;
   std::optional<Sale> getSaleById(const QString& id, const StoreScopeFilter& scope = {}) const;
+  // The sales of the scope created from `createdFrom` (inclusive) up to
+  // `createdTo` (exclusive), an absent bound leaving its end open: what
+  // listSales gives of them, in its order, read through the sales index on
+  // scope and creation time (a day's sales, a report's period).
+  std::vector<Sale> listSalesCreatedBetween(const StoreScopeFilter& scope,
+                                            const std::optional<UtcDateTime>& createdFrom,
+                                            const std::optional<UtcDateTime>& createdTo) const;
   void saveSale(const Sale& sale) const;
   // Shop, terminal and identity
   std::optional<StoreProfile> getStoreProfile() const;

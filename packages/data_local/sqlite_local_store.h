@@ -11,14 +11,17 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace SQLite {
 class Database;
-}
+class Statement;
+}  // namespace SQLite
 
 namespace velmorant {
 
+class StatementCache;
 // Sync queue records
 class SyncTask;
 class UtcDateTime;
@@ -311,6 +314,24 @@ class SqliteLocalStore {
   void commitScopedMutationBatch(const std::vector<SyncTask>& syncTasks,
                                  const ScopedMutationBatchOptions& options);
 
+  // Kept statements (data_local/store/statement_cache.h): any operation of
+  // the store may take its statements from the connection's cache instead of
+  // preparing them on every call. The statement comes reset and unbound; a
+  // read steps it to its end or resets it when done, and does not ask for
+  // the same text again while it steps. StateError after dispose().
+  SQLite::Statement& cachedStatement(const std::string& sql);
+  StatementCache& statementCache();
+
+  // Sales of the scope created from `createdFrom` (inclusive) up to
+  // `createdTo` (exclusive), either bound absent for an open end; the same
+  // records, in the same order, as getAllSales keeps of them. Served by the
+  // sales index on scope and creation time when a tenant and a store are
+  // given. Bounds compare with the stored time texts in the system's written
+  // form, as every stored-time comparison of the store does.
+  std::vector<Sale> getSalesCreatedBetween(const StoreScopeFilter& scope,
+                                           const std::optional<UtcDateTime>& createdFrom,
+                                           const std::optional<UtcDateTime>& createdTo);
+
  private:
   struct PreparedPath {
     QString path;
@@ -324,6 +345,9 @@ class SqliteLocalStore {
   std::int64_t m_transactionDepth = 0;
   std::int64_t m_guardedDeleteDepth = 0;
   std::shared_ptr<const SecretProtector> m_secretProtector;
+
+  // Declared after the connection: finalised before it closes.
+  std::unique_ptr<StatementCache> m_statementCache;
 };
 
 }  // namespace velmorant
