@@ -202,17 +202,20 @@ void validateRecoveryCursor(const QString& sentRevision, const std::optional<QSt
   if (sentCursor && isBlank(*sentCursor)) {
     failFormat(QStringLiteral("Cloud recovery baseline cursor must be non-blank."));
   }
-  if (isBelow(next, since)) failFormat(QStringLiteral("Cloud recovery baseline cursor moved backwards."));
+  if (isBelow(next, since))
+    failFormat(QStringLiteral("Cloud recovery baseline cursor moved backwards."));
   if (hasMore && !nextCursor) {
-    failFormat(QStringLiteral("Cloud recovery baseline response with hasMore is missing nextCursor."));
+    failFormat(
+        QStringLiteral("Cloud recovery baseline response with hasMore is missing nextCursor."));
   }
   if (hasMore && sentCursor && *nextCursor == *sentCursor) {
     failFormat(QStringLiteral("Cloud recovery baseline cursor did not advance."));
   }
   QString highest = since;
   for (std::size_t i = firstItem; i < items.size(); ++i) {
-    const QString revision = parseRecoveryRevision(
-        jsonText(jsonMember(&items[i], "revision")), QStringLiteral("items[%1].revision").arg(i - firstItem));
+    const QString revision =
+        parseRecoveryRevision(jsonText(jsonMember(&items[i], "revision")),
+                              QStringLiteral("items[%1].revision").arg(i - firstItem));
     if (isBelow(highest, revision)) highest = revision;
   }
   if (isBelow(next, highest)) {
@@ -230,20 +233,19 @@ struct BaselinePull {
   int pages = 0;
 };
 
-QCoro::Task<BaselinePull> pullFullBaseline(Exchange exchange, QString deviceToken,
-                                           QString deviceId, QString tenantId, QString storeId,
-                                           QString branchId) {
-  const QString scopeQuery =
-      QStringLiteral("tenantId=") + queryComponent(tenantId) + QStringLiteral("&storeId=") +
-      queryComponent(storeId) + QStringLiteral("&branchId=") + queryComponent(branchId) +
-      QStringLiteral("&deviceId=") + queryComponent(deviceId);
+QCoro::Task<BaselinePull> pullFullBaseline(Exchange exchange, QString deviceToken, QString deviceId,
+                                           QString tenantId, QString storeId, QString branchId) {
+  const QString scopeQuery = QStringLiteral("tenantId=") + queryComponent(tenantId) +
+                             QStringLiteral("&storeId=") + queryComponent(storeId) +
+                             QStringLiteral("&branchId=") + queryComponent(branchId) +
+                             QStringLiteral("&deviceId=") + queryComponent(deviceId);
   BaselinePull pull{.items = {}, .nextRevision = QStringLiteral("0"), .pages = 0};
   std::optional<QString> cursor;
   bool announced = true;
   while (announced && pull.pages < HttpCloudShopRecoveryPort::kMaxBaselinePages) {
-    const QString position = cursor ? QStringLiteral("&cursor=") + queryComponent(*cursor)
-                                    : QStringLiteral("&sinceRevision=") +
-                                          queryComponent(pull.nextRevision);
+    const QString position =
+        cursor ? QStringLiteral("&cursor=") + queryComponent(*cursor)
+               : QStringLiteral("&sinceRevision=") + queryComponent(pull.nextRevision);
     JsonMap page = co_await exchange.getJson(
         kBaselinePullPath,
         scopeQuery + position +
@@ -332,8 +334,8 @@ HttpCloudShopRecoveryPort::approveRegisterAndDownloadBaseline(QString deviceLabe
                                                               QString password,
                                                               CloudShopRecoverySession session) {
   const Exchange exchange = m_state->exchange();
-  const QString label = isBlank(deviceLabel) ? QStringLiteral("Recovered Velmorant terminal")
-                                             : trimText(deviceLabel);
+  const QString label =
+      isBlank(deviceLabel) ? QStringLiteral("Recovered Velmorant terminal") : trimText(deviceLabel);
   JsonMap registration = JsonMap::object();
   registration["tenantId"] = json::text(option.tenantId);
   if (option.organizationId) registration["organizationId"] = json::text(*option.organizationId);

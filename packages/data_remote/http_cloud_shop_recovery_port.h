@@ -35,8 +35,8 @@ class HttpCloudShopRecoveryPort {
   static constexpr int kBaselinePageSize = 500;
   static constexpr int kMaxBaselinePages = 100;
 
-  explicit HttpCloudShopRecoveryPort(
-      QUrl baseUri, JsonHttpExchangeOptions options = {.stepTimeout = std::chrono::seconds(12)});
+  explicit HttpCloudShopRecoveryPort(QUrl baseUri, JsonHttpExchangeOptions options = {
+                                                       .stepTimeout = std::chrono::seconds(12)});
   ~HttpCloudShopRecoveryPort();
   HttpCloudShopRecoveryPort(const HttpCloudShopRecoveryPort&) = delete;
   HttpCloudShopRecoveryPort& operator=(const HttpCloudShopRecoveryPort&) = delete;

@@ -87,8 +87,8 @@ TenantProvisioningResult HttpTenantProvisioningBackend::resultFor(
     const JsonHttpResponse& response) {
   const JsonMap* answer = response.object();
   if (!answer) {
-    throw RemoteHttpError(
-        QStringLiteral("Cloud tenant provisioning returned an invalid response."), response.url);
+    throw RemoteHttpError(QStringLiteral("Cloud tenant provisioning returned an invalid response."),
+                          response.url);
   }
   const JsonMap* mapping = jsonMember(answer, "mapping");
   const JsonMap* source = mapping && mapping->is_object() ? mapping : answer;
@@ -96,9 +96,9 @@ TenantProvisioningResult HttpTenantProvisioningBackend::resultFor(
   const auto requiredId = [&](const char* key) {
     auto id = jsonTrimmedText(jsonMember(source, key));
     if (!id) {
-      throw RemoteHttpError(QStringLiteral("Cloud tenant provisioning response omitted %1.")
-                                .arg(QLatin1String(key)),
-                            response.url);
+      throw RemoteHttpError(
+          QStringLiteral("Cloud tenant provisioning response omitted %1.").arg(QLatin1String(key)),
+          response.url);
     }
     return *id;
   };
@@ -128,24 +128,25 @@ TenantProvisioningResult HttpTenantProvisioningBackend::resultFor(
   return result;
 }
 
-QCoro::Task<TenantProvisioningResult> HttpTenantProvisioningBackend::createTenantFromLocalOnboarding(
-    TenantProvisioningRequest request) {
+QCoro::Task<TenantProvisioningResult>
+HttpTenantProvisioningBackend::createTenantFromLocalOnboarding(TenantProvisioningRequest request) {
   const std::shared_ptr<State> state = m_state;
-  JsonHttpRequest exchange{.url = apiEndpointUrl(state->baseUri, kProvisioningPath),
-                           .headers = {{QStringLiteral("accept"),
-                                        QStringLiteral("application/json")}},
-                           .body = encodeJsonBody(request.toMap())};
+  JsonHttpRequest exchange{
+      .url = apiEndpointUrl(state->baseUri, kProvisioningPath),
+      .headers = {{QStringLiteral("accept"), QStringLiteral("application/json")}},
+      .body = encodeJsonBody(request.toMap())};
   if (!state->provisioningKey.isEmpty()) {
-    exchange.headers.append({QStringLiteral("x-velmorant-provisioning-key"),
-                             state->provisioningKey});
+    exchange.headers.append(
+        {QStringLiteral("x-velmorant-provisioning-key"), state->provisioningKey});
   }
   const JsonHttpResponse response =
       co_await exchangeJson(state->network, std::move(exchange), state->options);
   if (!response.isSuccess()) {
     const auto message = jsonNonBlankText(jsonMember(response.object(), "message"));
-    throw RemoteHttpError(message.value_or(QStringLiteral("Cloud tenant provisioning failed (%1).")
-                                               .arg(response.statusCode)),
-                          response.url, response.statusCode);
+    throw RemoteHttpError(
+        message.value_or(
+            QStringLiteral("Cloud tenant provisioning failed (%1).").arg(response.statusCode)),
+        response.url, response.statusCode);
   }
   co_return resultFor(response);
 }
@@ -154,8 +155,8 @@ BackendTenantProvisioningPort::BackendTenantProvisioningPort(
     std::unique_ptr<HttpTenantProvisioningBackend> backend)
     : m_backend(std::move(backend)) {}
 
-QCoro::Task<TenantProvisioningResult> BackendTenantProvisioningPort::createTenantFromLocalOnboarding(
-    TenantProvisioningRequest request) {
+QCoro::Task<TenantProvisioningResult>
+BackendTenantProvisioningPort::createTenantFromLocalOnboarding(TenantProvisioningRequest request) {
   co_return co_await m_backend->createTenantFromLocalOnboarding(std::move(request));
 }
 

@@ -4,10 +4,9 @@ namespace velmorant {
 
 RemoteHttpError::RemoteHttpError(const QString& message, const QUrl& uri,
                                  std::optional<int> statusCode)
-    : RemoteRequestError(message,
-                         message + QStringLiteral(" (uri: ") + remoteUriText(uri) +
-                             QLatin1Char(')'),
-                         uri),
+    : RemoteRequestError(
+          message, message + QStringLiteral(" (uri: ") + remoteUriText(uri) + QLatin1Char(')'),
+          uri),
       m_statusCode(statusCode) {}
 
 }  // namespace velmorant

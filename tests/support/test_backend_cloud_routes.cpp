@@ -123,11 +123,9 @@ JsonMap TestCloudRoutes::addBaselineItem(const QString& tenantId, const QString&
     item["revision"] = std::to_string(revision);
   }
   auto& items = m_baseline[{tenantId, storeId, branchId}];
-  const auto position =
-      std::upper_bound(items.begin(), items.end(), revision,
-                       [](std::uint64_t value, const BaselineItem& other) {
-                         return value < other.revision;
-                       });
+  const auto position = std::upper_bound(
+      items.begin(), items.end(), revision,
+      [](std::uint64_t value, const BaselineItem& other) { return value < other.revision; });
   items.insert(position, BaselineItem{revision, item.dump()});
   return item;
 }
@@ -157,10 +155,9 @@ void TestCloudRoutes::addBaselineProducts(const QString& tenantId, const QString
 }
 
 QString TestCloudRoutes::issueToken(const QString& tenantId, std::optional<QString> deviceId) {
-  const QString token =
-      QStringLiteral("%1-token-%2")
-          .arg(deviceId ? QStringLiteral("device") : QStringLiteral("account"))
-          .arg(++m_nextId);
+  const QString token = QStringLiteral("%1-token-%2")
+                            .arg(deviceId ? QStringLiteral("device") : QStringLiteral("account"))
+                            .arg(++m_nextId);
   m_tokens.push_back(IssuedToken{.token = token, .tenantId = tenantId, .deviceId = deviceId});
   m_backend.acceptToken(token);
   return token;
@@ -250,12 +247,13 @@ BackendAnswer TestCloudRoutes::provision(const BackendRequest& request) {
       }
     }
     if (!ownerAccountId) {
-      ownerAccountId = addAccount(Account{.email = *email,
-                                          .tenantId = tenant->id,
-                                          .organizationId = tenant->organizationId,
-                                          .role = json::optionalText(*owner, "role")
-                                                      .value_or(QStringLiteral("owner"))})
-                           .id;
+      ownerAccountId =
+          addAccount(
+              Account{.email = *email,
+                      .tenantId = tenant->id,
+                      .organizationId = tenant->organizationId,
+                      .role = json::optionalText(*owner, "role").value_or(QStringLiteral("owner"))})
+              .id;
     }
   } else if (*mode == QLatin1String("joinExistingShop")) {
     if (!tenant) {
@@ -484,10 +482,9 @@ BackendAnswer TestCloudRoutes::pullBaseline(const BackendRequest& request) {
   static const std::vector<BaselineItem> kNone;
   const auto found = m_baseline.find({*tenantId, *storeId, *branchId});
   const std::vector<BaselineItem>& items = found == m_baseline.end() ? kNone : found->second;
-  auto it = std::upper_bound(items.begin(), items.end(), *start,
-                             [](std::uint64_t value, const BaselineItem& item) {
-                               return value < item.revision;
-                             });
+  auto it = std::upper_bound(
+      items.begin(), items.end(), *start,
+      [](std::uint64_t value, const BaselineItem& item) { return value < item.revision; });
   std::string body = "{\"items\":[";
   std::uint64_t last = *start;
   int count = 0;

@@ -24,8 +24,9 @@ namespace velmorant::testing {
 //
 //   TestBackend backend;
 //   TestCloudRoutes cloud(backend);
-//   cloud.addAccount({.email = "owner@shop.test", .password = "secret-pass", .tenantId = "tenant-1"});
-//   backend.setFault(TestCloudRoutes::kBaselinePullPath, BackendFault::timeOut().times(1));
+//   cloud.addAccount({.email = "owner@shop.test", .password = "secret-pass", .tenantId =
+//   "tenant-1"}); backend.setFault(TestCloudRoutes::kBaselinePullPath,
+//   BackendFault::timeOut().times(1));
 //
 // Tokens issued by a sign-in or a provisioning are accepted by the backend
 // as bearer tokens; the lists and the device registration need a token of
@@ -37,8 +38,7 @@ class TestCloudRoutes {
   static inline const QString kLoginPath = QStringLiteral("/api/auth/login");
   static inline const QString kStoreListPath = QStringLiteral("/api/domain/stores/list");
   static inline const QString kBranchListPath = QStringLiteral("/api/domain/branches/list");
-  static inline const QString kDeviceRegisterPath =
-      QStringLiteral("/api/domain/devices/register");
+  static inline const QString kDeviceRegisterPath = QStringLiteral("/api/domain/devices/register");
   static inline const QString kBaselinePullPath = QStringLiteral("/api/sync/velmorant/pull");
 
   struct Tenant {
@@ -95,9 +95,9 @@ class TestCloudRoutes {
   // State built by the test.
   Tenant addTenant(const QString& id, std::optional<QString> organizationId = std::nullopt);
   Store addStore(const QString& tenantId, const QString& storeId, const QString& name,
-                  std::optional<QString> organizationId = std::nullopt);
+                 std::optional<QString> organizationId = std::nullopt);
   Branch addBranch(const QString& tenantId, const QString& storeId, const QString& branchId,
-                    const QString& name, std::optional<QString> organizationId = std::nullopt);
+                   const QString& name, std::optional<QString> organizationId = std::nullopt);
   Account addAccount(Account account);
   // Sets the password of the account of that e-mail (as a shop owner does
   // after provisioning created the account).
@@ -107,8 +107,8 @@ class TestCloudRoutes {
   JsonMap addBaselineItem(const QString& tenantId, const QString& storeId, const QString& branchId,
                           JsonMap item);
   // `count` product items ("product-<n>") of the branch.
-  void addBaselineProducts(const QString& tenantId, const QString& storeId,
-                           const QString& branchId, int count);
+  void addBaselineProducts(const QString& tenantId, const QString& storeId, const QString& branchId,
+                           int count);
 
   // A provisioning request must carry this key in
   // "x-velmorant-provisioning-key" (none needed while it is empty).

@@ -127,26 +127,33 @@ TEST(HttpCloudShopRecoveryPort, BuildsOptionsFromEveryFormOfTheLists) {
         {"Adum", "s2"},
         {"b1", "Kej"}},
        // "records" and "data" hold the items when "items" is absent.
-       {R"({"tenantId": "t1"})", R"({"records": [{"id": "s1", "name": "Adum"}]})",
+       {R"({"tenantId": "t1"})",
+        R"({"records": [{"id": "s1", "name": "Adum"}]})",
         R"({"data": [{"id": "b1", "storeId": "s1", "name": " Main "}], "items": null})",
         {"t1:s1:b1"},
         {"Adum"},
         {"Main"}},
        // A session bound to a branch sees that branch alone.
-       {R"({"tenantId": "t1", "branchId": "b2"})", R"({"items": []})",
+       {R"({"tenantId": "t1", "branchId": "b2"})",
+        R"({"items": []})",
         R"({"items": [{"id": "b1", "storeId": "s1"}, {"id": "b2", "storeId": "s1"}]})",
         {"t1:s1:b2"},
         {"s1"},
         {"b2"}},
        // A session bound to a store sees its branches.
-       {R"({"tenantId": "t1", "storeId": "s2"})", R"({"items": "none"})",
+       {R"({"tenantId": "t1", "storeId": "s2"})",
+        R"({"items": "none"})",
         R"({"items": [{"id": "b1", "storeId": "s1"}, {"id": "b3", "storeId": "s2"}]})",
         {"t1:s2:b3"},
         {"s2"},
         {"b3"}},
        // Empty lists, but a session naming store and branch: one option.
        {R"({"tenantId": "t1", "storeId": "s4", "branchId": "b4", "organizationId": "o"})",
-        R"({"items": []})", R"({})", {"t1:s4:b4"}, {"s4"}, {"b4"}}},
+        R"({"items": []})",
+        R"({})",
+        {"t1:s4:b4"},
+        {"s4"},
+        {"b4"}}},
       [](const Case& c) {
         TestBackend backend;
         JsonMap login = JsonMap::object();
@@ -182,11 +189,13 @@ TEST(HttpCloudShopRecoveryPort, RefusesASignInOrListThatCannotBeUsed) {
   forEachCase<Case>(
       {{TestCloudRoutes::kLoginPath, json(R"({"context": {"tenantId": "t1"}})"),
         "Cloud recovery response is missing accessToken."},
-       {TestCloudRoutes::kLoginPath, json(R"({"accessToken": "  ", "context": {"tenantId": "t1"}})"),
+       {TestCloudRoutes::kLoginPath,
+        json(R"({"accessToken": "  ", "context": {"tenantId": "t1"}})"),
         "Cloud recovery response is missing accessToken."},
        {TestCloudRoutes::kLoginPath, json(R"({"accessToken": "tok", "context": "t1"})"),
         "Recovery login did not return context."},
-       {TestCloudRoutes::kLoginPath, json(R"({"accessToken": "tok", "context": {"storeId": "s1"}})"),
+       {TestCloudRoutes::kLoginPath,
+        json(R"({"accessToken": "tok", "context": {"storeId": "s1"}})"),
         "Cloud recovery response is missing tenantId."},
        {TestCloudRoutes::kLoginPath, json("[]"), "Cloud recovery response is missing accessToken."},
        {TestCloudRoutes::kStoreListPath, json(R"({"items": [{"id": "s1"}, "s2"]})"),
@@ -241,8 +250,8 @@ TEST(HttpCloudShopRecoveryPort, RegistersTheDeviceAndDownloadsTheWholeBaseline) 
   shop.backend.clearRequests();
 
   const CloudShopRecoveryApplyResult result =
-      waitForTask(shop.port.approveRegisterAndDownloadBaseline(
-          "  ", "local_device_new", chosen, kPassword, shop.signIn().session));
+      waitForTask(shop.port.approveRegisterAndDownloadBaseline("  ", "local_device_new", chosen,
+                                                               kPassword, shop.signIn().session));
 
   ASSERT_EQ(shop.cloud.devices().size(), 1u);
   const auto& device = shop.cloud.devices()[0];
@@ -269,7 +278,7 @@ TEST(HttpCloudShopRecoveryPort, RegistersTheDeviceAndDownloadsTheWholeBaseline) 
   const auto logins = shop.backend.requestsTo(TestCloudRoutes::kLoginPath);
   EXPECT_EQ(logins.back().json(), JsonMap::parse(R"({"tenantId": "t1",
       "email": "owner@adum-gold.test", "password": "gold-shop-2026", "deviceId": ")" +
-                                                  device.id.toStdString() + R"("})"));
+                                                 device.id.toStdString() + R"("})"));
   const auto pages = shop.backend.requestsTo(TestCloudRoutes::kBaselinePullPath);
   ASSERT_EQ(pages.size(), 3u);
   EXPECT_EQ(pages[0].query, "tenantId=t1&storeId=s1&branchId=b1&deviceId=" + device.id +
@@ -355,10 +364,8 @@ TEST(HttpCloudShopRecoveryPort, BelievesNoBaselinePageWhoseCursorOrRevisionsDoNo
       [](const Case& c) {
         CloudShop shop;
         scriptBaseline(shop.backend, c.pages);
-        const auto failure = failureOf<FormatError>(
-            shop.port.approveRegisterAndDownloadBaseline("Till", "local_device_new",
-                                                         option("s1", "b1"), kPassword,
-                                                         shop.signIn().session));
+        const auto failure = failureOf<FormatError>(shop.port.approveRegisterAndDownloadBaseline(
+            "Till", "local_device_new", option("s1", "b1"), kPassword, shop.signIn().session));
         ASSERT_TRUE(failure);
         EXPECT_EQ(failure->message(), c.message);
         // The device stays registered in the cloud.
@@ -368,10 +375,11 @@ TEST(HttpCloudShopRecoveryPort, BelievesNoBaselinePageWhoseCursorOrRevisionsDoNo
   // Revisions compare by value at any length, and an empty last page may
   // repeat the revision it was asked with.
   CloudShop shop;
-  scriptBaseline(shop.backend,
-                 {R"({"items": [{"revision": "99999999999999999999"}], "nextRevision": "100000000000000000000",
+  scriptBaseline(
+      shop.backend,
+      {R"({"items": [{"revision": "99999999999999999999"}], "nextRevision": "100000000000000000000",
                       "hasMore": true, "nextCursor": "c1"})",
-                  R"({"items": [], "nextRevision": "100000000000000000000", "hasMore": false})"});
+       R"({"items": [], "nextRevision": "100000000000000000000", "hasMore": false})"});
   const auto result = shop.recover(option("s1", "b1"));
   EXPECT_EQ(result.nextRevision, "100000000000000000000");
   EXPECT_EQ(result.baselinePages, 2);
@@ -396,7 +404,8 @@ TEST(HttpCloudShopRecoveryPort, StopsAtOneHundredPages) {
     const auto failure = failureOf<FormatError>(shop.port.approveRegisterAndDownloadBaseline(
         "Till", "local_device_new", option("s1", "b1"), kPassword, login.session));
     ASSERT_TRUE(failure);
-    EXPECT_EQ(failure->message(), "Cloud recovery baseline exceeded 100 page(s) before completion.");
+    EXPECT_EQ(failure->message(),
+              "Cloud recovery baseline exceeded 100 page(s) before completion.");
     EXPECT_EQ(shop.backend.requestsTo(TestCloudRoutes::kBaselinePullPath).size(), 100u);
   });
 }
@@ -437,24 +446,27 @@ TEST(VelmorantCloudRecoveryPreflight, ListsEveryMissingConditionInOrder) {
     bool localId;
     QStringList reasons;
   };
-  forEachCase<Case>(
-      {{true, 1, true, true, {}},
-       {true, 100, true, true, {}},
-       {true, 0, true, true, {"cloud_baseline_page_count_invalid"}},
-       {true, 101, true, true, {"cloud_baseline_page_count_invalid"}},
-       {false, 3, true, false, {"new_local_device_id_required", "complete_cloud_baseline_required"}},
-       {false,
-        -1,
-        false,
-        false,
-        {"new_local_device_id_required", "cloud_device_registration_required",
-         "complete_cloud_baseline_required", "cloud_baseline_page_count_invalid"}}},
-      [](const Case& c) {
-        const auto preflight =
-            evaluateVelmorantCloudRecoveryPreflight(c.complete, c.pages, c.registered, c.localId);
-        EXPECT_EQ(preflight.blockingReasons, c.reasons);
-        EXPECT_EQ(preflight.isReady, c.reasons.isEmpty());
-      });
+  forEachCase<Case>({{true, 1, true, true, {}},
+                     {true, 100, true, true, {}},
+                     {true, 0, true, true, {"cloud_baseline_page_count_invalid"}},
+                     {true, 101, true, true, {"cloud_baseline_page_count_invalid"}},
+                     {false,
+                      3,
+                      true,
+                      false,
+                      {"new_local_device_id_required", "complete_cloud_baseline_required"}},
+                     {false,
+                      -1,
+                      false,
+                      false,
+                      {"new_local_device_id_required", "cloud_device_registration_required",
+                       "complete_cloud_baseline_required", "cloud_baseline_page_count_invalid"}}},
+                    [](const Case& c) {
+                      const auto preflight = evaluateVelmorantCloudRecoveryPreflight(
+                          c.complete, c.pages, c.registered, c.localId);
+                      EXPECT_EQ(preflight.blockingReasons, c.reasons);
+                      EXPECT_EQ(preflight.isReady, c.reasons.isEmpty());
+                    });
 }
 
 }  // namespace

@@ -93,9 +93,8 @@ std::vector<std::string> keysOf(const JsonMap& map) {
 TEST(TenantProvisioningRequest, WritesTheBodyInWireOrderWithoutTheTerminalsToken) {
   const JsonMap body = newShopRequest().toMap();
   EXPECT_EQ(keysOf(body),
-            (std::vector<std::string>{"setupMode", "localTenantId", "localStoreId",
-                                      "localBranchId", "localDeviceId", "store", "terminal",
-                                      "ownerAdmin"}));
+            (std::vector<std::string>{"setupMode", "localTenantId", "localStoreId", "localBranchId",
+                                      "localDeviceId", "store", "terminal", "ownerAdmin"}));
   EXPECT_EQ(body["setupMode"], "createNewShop");
   EXPECT_EQ(body["store"], shopProfile().toMap());
   EXPECT_EQ(body["terminal"]["deviceSyncToken"], nullptr);
@@ -210,7 +209,8 @@ TEST(HttpTenantProvisioningBackend, SendsTheKeyHeaderOnlyForAKeyThatIsNotBlank) 
   forEachCase<QString>({QString(), QStringLiteral("   ")}, [](const QString& key) {
     TestBackend backend;
     TestCloudRoutes cloud(backend);
-    waitForTask(provisioningClient(backend, key)->createTenantFromLocalOnboarding(newShopRequest()));
+    waitForTask(
+        provisioningClient(backend, key)->createTenantFromLocalOnboarding(newShopRequest()));
     EXPECT_EQ(backend.requests().at(0).header("x-velmorant-provisioning-key"), std::nullopt);
   });
 
@@ -269,8 +269,8 @@ TEST(HttpTenantProvisioningBackend, ReadsEveryFormOfAnAnswer) {
         TestBackend backend;
         backend.setFault(TestCloudRoutes::kProvisionPath,
                          BackendFault::replaceWith(BackendAnswer::raw(200, c.answer)));
-        const TenantProvisioningResult result =
-            waitForTask(provisioningClient(backend)->createTenantFromLocalOnboarding(newShopRequest()));
+        const TenantProvisioningResult result = waitForTask(
+            provisioningClient(backend)->createTenantFromLocalOnboarding(newShopRequest()));
         EXPECT_EQ(result.cloudTenantId, c.tenant);
         EXPECT_EQ(result.cloudStoreId, "S");
         EXPECT_EQ(result.cloudBranchId, "B");
@@ -285,9 +285,8 @@ TEST(HttpTenantProvisioningBackend, ReadsEveryFormOfAnAnswer) {
 
 TEST(HttpTenantProvisioningBackend, RedactsEveryTokenOfTheStoredAnswer) {
   TestBackend backend;
-  backend.setFault(
-      TestCloudRoutes::kProvisionPath,
-      BackendFault::replaceWith(BackendAnswer::raw(200, R"({"accessToken": "a1",
+  backend.setFault(TestCloudRoutes::kProvisionPath,
+                   BackendFault::replaceWith(BackendAnswer::raw(200, R"({"accessToken": "a1",
         "mapping": {"cloudTenantId": "T", "cloudStoreId": "S", "cloudBranchId": "B",
           "cloudDeviceId": "D", "deviceSyncToken": "d1", "syncTokenIssuedAt": "2026-03-01T08:00:00Z",
           "refresh_token": "r1", "idToken": null},
@@ -309,7 +308,8 @@ TEST(HttpTenantProvisioningBackend, FailsWithTheBackendsTextOrItsOwn) {
     std::optional<int> status;
   };
   forEachCase<Case>(
-      {{BackendAnswer::raw(409, R"({"message": "This shop is already linked to another cloud account."})"),
+      {{BackendAnswer::raw(
+            409, R"({"message": "This shop is already linked to another cloud account."})"),
         "This shop is already linked to another cloud account.", 409},
        {BackendAnswer::raw(409, R"({"error": {"message": "duplicate"}})"),
         "Cloud tenant provisioning failed (409).", 409},
@@ -346,17 +346,17 @@ TEST(HttpTenantProvisioningBackend, FailsWithTheBackendsTextOrItsOwn) {
   backend.setFault(TestCloudRoutes::kProvisionPath,
                    BackendFault::replaceWith(BackendAnswer::raw(200, R"({"cloudTenantId": "T",
       "cloudStoreId": "S", "cloudBranchId": "B", "cloudDeviceId": "D", "linkedAt": "soon"})")));
-  EXPECT_TRUE(
-      failureOf<FormatError>(provisioningClient(backend)->createTenantFromLocalOnboarding(newShopRequest())));
+  EXPECT_TRUE(failureOf<FormatError>(
+      provisioningClient(backend)->createTenantFromLocalOnboarding(newShopRequest())));
 }
 
 TEST(HttpTenantProvisioningBackend, GivesUpOnASilentBackendAndRefusesClearTextFarAway) {
   TestBackend backend;
   TestCloudRoutes cloud(backend);
   backend.setFault(TestCloudRoutes::kProvisionPath, BackendFault::timeOut());
-  const auto failure = failureOf<RemoteTimeoutError>(
-      provisioningClient(backend, {}, {.stepTimeout = 200ms})->createTenantFromLocalOnboarding(
-          newShopRequest()));
+  const auto failure =
+      failureOf<RemoteTimeoutError>(provisioningClient(backend, {}, {.stepTimeout = 200ms})
+                                        ->createTenantFromLocalOnboarding(newShopRequest()));
   ASSERT_TRUE(failure);
   EXPECT_TRUE(failure->message().contains("timed out"));
 
