@@ -24,14 +24,24 @@ namespace velmorant::testing {
 //
 //   TestBackend backend;
 //   TestCloudRoutes cloud(backend);
-//   cloud.addAccount({.email = "owner@shop.test", .password = "secret-pass", .tenantId =
-//   "tenant-1"}); backend.setFault(TestCloudRoutes::kBaselinePullPath,
-//   BackendFault::timeOut().times(1));
+//   cloud.addAccount({.email = "owner@shop.test", .password = "pass", .tenantId = "t1"});
+//   backend.setFault(TestCloudRoutes::kBaselinePullPath, BackendFault::timeOut());
+//
+// A provisioning of a new shop makes the cloud tenant, store, branch and
+// owner account (without a password: setPassword stands in for the owner
+// setting one) of its local tenant, store and branch ids, or finds them when
+// they exist; a join needs its local tenant provisioned already (409
+// otherwise). Either way the terminal gets a device (one per local device
+// id) and a device sync token.
 //
 // Tokens issued by a sign-in or a provisioning are accepted by the backend
 // as bearer tokens; the lists and the device registration need a token of
 // the tenant asked about, the baseline pull a token of the device asked
-// about. Refusals answer {"message": ...} with 400, 401, 403, 404 or 409.
+// about. A device signs in under its cloud id or under the local id it was
+// registered with. Baseline pages hold the branch's items above the asked
+// revision in revision order, at most the asked limit (and the page cap);
+// their cursor is "baseline-<last revision>". Refusals answer
+// {"message": ...} with 400, 401, 403, 404 or 409.
 class TestCloudRoutes {
  public:
   static inline const QString kProvisionPath = QStringLiteral("/api/offline-onboarding/provision");

@@ -565,7 +565,7 @@ TEST(OfflineFirstIdentityService, RefusesAJoinAndWritesNothing) {
 
 TEST(OfflineFirstIdentityService, AReplacingJoinLeavesNothingOfTheOldShopActive) {
   Terminal terminal;
-  const Scope oldShop{"t-old", "s-old", "b-old", "d-old"};
+  const Scope oldShop{"t-before", "s-before", "b-before", "d-before"};
   terminal.saveStore(oldShop, "Old Shop");  // sorts before "s-live": read first if it stayed
   terminal.saveIdentity(oldShop, DeviceSetupMode::createNewShop, "owner-old");
   terminal.saveUser("owner-old", UserRole::owner, oldShop);
@@ -591,7 +591,7 @@ TEST(OfflineFirstIdentityService, AReplacingJoinLeavesNothingOfTheOldShopActive)
 
 TEST(OfflineFirstIdentityService, AJoinThatFailsHalfWayLeavesTheOldShopWhole) {
   Terminal terminal;
-  const Scope oldShop{"t-old", "s-old", "b-old", "d-old"};
+  const Scope oldShop{"t-before", "s-before", "b-before", "d-before"};
   terminal.saveStore(oldShop, "Old Shop");
   terminal.saveIdentity(oldShop);
   terminal.saveUser("owner-old", UserRole::owner, oldShop);
@@ -606,7 +606,7 @@ TEST(OfflineFirstIdentityService, AJoinThatFailsHalfWayLeavesTheOldShopWhole) {
   EXPECT_EQ(terminal.service.currentMapping(), mapping);
   EXPECT_EQ(terminal.service.currentDeviceRegistration(), registration);
   EXPECT_EQ(terminal.count("device_registrations"), 1);
-  EXPECT_EQ(terminal.repository.getStoreProfile()->id, "s-old");
+  EXPECT_EQ(terminal.repository.getStoreProfile()->id, "s-before");
   EXPECT_TRUE(terminal.users().at(0).isActive);
 }
 
