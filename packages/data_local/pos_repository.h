@@ -114,6 +114,10 @@ class PosRepository {
   void saveAuditEvent(const AuditEvent& event) const;
   std::vector<AuditEvent> listAuditEvents(const AuditEventFilter& filter = {}) const;
 
+  // Replacing this terminal's shop identity: forwarded to the store.
+  std::int64_t removeStoreProfilesOtherThan(const QString& storeId) const;
+  std::int64_t removeDeviceRegistrationsOtherThan(const QString& localDeviceId) const;
+
   // Staff and cash sessions
   std::vector<UserAccount> listUsers(const UserFilter& filter = {}) const;
   void saveUser(const UserAccount& user) const;

@@ -277,6 +277,16 @@ class SqliteLocalStore {
   // Newest first, ties broken by the higher id.
   std::vector<AuditEvent> getAuditEvents(const AuditEventFilter& filter = {});
 
+  // Replacing this terminal's shop identity (identity/shop_identity_replacement.cpp):
+  // a join of another shop or a repaired identity leaves exactly one store
+  // profile and one device registration behind, so that the reads above
+  // cannot hand out the old ones first. Single statements: they join an open
+  // transaction, else commit by themselves.
+  // Deletes every store profile whose id is not `storeId`; how many went.
+  std::int64_t removeStoreProfilesOtherThan(const QString& storeId);
+  // Deletes every device registration but that of `localDeviceId`; how many went.
+  std::int64_t removeDeviceRegistrationsOtherThan(const QString& localDeviceId);
+
   // Staff, shifts and cash
   // Users of the scope ordered by display name (binary collation). A row
   // still holding a plain PIN is rewritten with its digest first; no plain
