@@ -435,6 +435,21 @@ std::optional<BackendFault> TestBackend::takeFault(const QString& path) {
   return fault;
 }
 
+void TestBackend::setFaultSource(const QString& path, FaultSource source) {
+  if (source) {
+    m_faultSources[path] = std::move(source);
+  } else {
+    m_faultSources.erase(path);
+  }
+}
+
+std::optional<BackendFault> TestBackend::faultFor(const BackendRequest& request) {
+  if (std::optional<BackendFault> fault = takeFault(request.path)) return fault;
+  auto source = m_faultSources.find(request.path);
+  if (source == m_faultSources.end()) return std::nullopt;
+  return source->second(request);
+}
+
 BackendAnswer TestBackend::answerFor(const BackendRequest& request) {
   auto route = m_routes.find({request.method, request.path});
   if (route == m_routes.end()) return BackendAnswer::empty(404);
@@ -453,7 +468,7 @@ BackendAnswer TestBackend::answerFor(const BackendRequest& request) {
 
 void TestBackend::handle(QTcpSocket* socket, BackendRequest request) {
   m_requests.push_back(request);
-  const std::optional<BackendFault> fault = takeFault(request.path);
+  const std::optional<BackendFault> fault = faultFor(request);
   using Kind = BackendFault::Kind;
 
   BackendAnswer answer;

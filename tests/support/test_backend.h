@@ -195,6 +195,13 @@ class TestBackend {
   TestSyncLedger& sync() { return m_sync; }
   const TestSyncLedger& sync() const { return m_sync; }
 
+  // Faults drawn per request, for long runs through an unreliable backend:
+  // the source is asked for every request to `path` that no fault of
+  // setFault applies to, and may give that request a fault or none. An
+  // empty source removes it.
+  using FaultSource = std::function<std::optional<BackendFault>(const BackendRequest&)>;
+  void setFaultSource(const QString& path, FaultSource source);
+
  private:
   struct Route {
     Handler handler;
@@ -210,6 +217,7 @@ class TestBackend {
   void serveNext(QTcpSocket* socket);
   void handle(QTcpSocket* socket, BackendRequest request);
   std::optional<BackendFault> takeFault(const QString& path);
+  std::optional<BackendFault> faultFor(const BackendRequest& request);
   BackendAnswer answerFor(const BackendRequest& request);
   void write(QTcpSocket* socket, const BackendAnswer& answer, bool wholeBody = true);
   void forget(QTcpSocket* socket);
@@ -222,6 +230,7 @@ class TestBackend {
   std::set<QString> m_tokens;
   std::vector<BackendRequest> m_requests;
   TestSyncLedger m_sync;
+  std::map<QString, FaultSource> m_faultSources;
 };
 
 }  // namespace velmorant::testing
