@@ -16,6 +16,7 @@
 #include "support/table_cases.h"
 #include "support/temp_data_dir.h"
 
+#include <SQLiteCpp/Database.h>
 #include <gtest/gtest.h>
 
 #include <functional>
