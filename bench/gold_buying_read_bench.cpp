@@ -78,22 +78,18 @@ SqliteLocalStore& ledgerStore() {
   return store;
 }
 
-// The SQL text the store's read prepares.
-std::string readSql(SqliteLocalStore& store) {
-  static std::string text;
-  if (!text.empty()) return text;
-  sqlite3_trace_v2(
-      store.connection().getHandle(), SQLITE_TRACE_STMT,
-      [](unsigned, void* context, void* statement, void*) {
-        *static_cast<std::string*>(context) = sqlite3_sql(static_cast<sqlite3_stmt*>(statement));
-        return 0;
-      },
-      &text);
-  store.getGoldBuyingTransactions(
-      {.tenantId = QStringLiteral("none"), .storeId = QStringLiteral("none")});
-  sqlite3_trace_v2(store.connection().getHandle(), 0, nullptr, nullptr);
-  return text;
-}
+// The floor's query: the rows of the read, in its order, with every column
+// the read takes and the stored draft as plain text.
+constexpr const char* kPlainSql =
+    "SELECT id, tenant_id, store_id, branch_id, device_id, transaction_type, legacy_party_code,"
+    " party_display_name, gross_weight_grams, particle_count, water_deduction, buy_rate,"
+    " transfer_or_payment_amount, transaction_at, legacy_receipt_ref_no, domain_draft_json,"
+    " legacy_source_row_hash, idempotency_key, audit_intent_id, correction_id,"
+    " original_record_id, reversal_id, is_reversed, business_date, created_at, updated_at"
+    " FROM gold_buying_transactions WHERE tenant_id = ?1 AND store_id = ?2"
+    " AND (?3 IS NULL OR branch_id = ?3 OR branch_id IS NULL)"
+    " AND (?4 IS NULL OR device_id = ?4 OR device_id IS NULL)"
+    " ORDER BY transaction_at DESC, updated_at DESC";
 
 void BM_ListBuyingTransactions(benchmark::State& state) {
   PosRepository repository(ledgerStore());
@@ -106,11 +102,11 @@ void BM_ListBuyingTransactions(benchmark::State& state) {
 }
 BENCHMARK(BM_ListBuyingTransactions)->Unit(benchmark::kMillisecond)->MinTime(3);
 
-// The floor's first half: the same statement stepped over the same rows,
-// every column's value taken (texts as UTF-8, numbers as doubles).
+// The floor's first half: the same rows stepped by a plain statement, every
+// column's value taken (texts as UTF-8, numbers as doubles).
 void BM_RawSqliteStepping(benchmark::State& state) {
   SqliteLocalStore& store = ledgerStore();
-  const std::string sql = readSql(store);
+  const std::string sql = kPlainSql;
   sqlite3* db = store.connection().getHandle();
   for (auto _ : state) {
     sqlite3_stmt* statement = nullptr;
@@ -144,20 +140,6 @@ void BM_RawSqliteStepping(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kScopeRows);
 }
 BENCHMARK(BM_RawSqliteStepping)->Unit(benchmark::kMillisecond)->MinTime(3);
-
-// How much of the read goes to decoding the stored draft JSON.
-void BM_DecodeDraftJson(benchmark::State& state) {
-  SqliteLocalStore& store = ledgerStore();
-  SQLite::Statement sample(store.connection(),
-                           "SELECT domain_draft_json FROM gold_buying_transactions LIMIT 1");
-  sample.executeStep();
-  const QString text = QString::fromStdString(sample.getColumn(0).getString());
-  state.counters["bytes"] = static_cast<double>(text.size());
-  for (auto _ : state) {
-    for (int i = 0; i < kScopeRows; ++i) benchmark::DoNotOptimize(json::decode(text));
-  }
-}
-BENCHMARK(BM_DecodeDraftJson)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // The floor's second half: the kernel preparing the same 100,000 inputs.
 void BM_KernelPreparing(benchmark::State& state) {

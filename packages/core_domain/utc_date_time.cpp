@@ -35,6 +35,41 @@ QString pad(std::int64_t value, int width) {
   return QStringLiteral("%1").arg(value, width, 10, QLatin1Char('0'));
 }
 
+// The system's own form, "2026-12-13T19:32:37.123Z" or with six fraction
+// digits, read without the general pattern: stored times are always in it
+// and reads meet one or two per row. Nothing when the text has another form.
+std::optional<std::int64_t> canonicalMicros(const QString& text) {
+  const qsizetype size = text.size();
+  if (size != 24 && size != 27) return std::nullopt;
+  const QChar* c = text.constData();
+  auto digits = [c](int from, int count, int& value) {
+    value = 0;
+    for (int i = from; i < from + count; ++i) {
+      const char16_t unit = c[i].unicode();
+      if (unit < u'0' || unit > u'9') return false;
+      value = value * 10 + (unit - u'0');
+    }
+    return true;
+  };
+  if (c[4] != u'-' || c[7] != u'-' || c[10] != u'T' || c[13] != u':' || c[16] != u':' ||
+      c[19] != u'.' || c[size - 1] != u'Z') {
+    return std::nullopt;
+  }
+  int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, fraction = 0;
+  if (!digits(0, 4, year) || !digits(5, 2, month) || !digits(8, 2, day) || !digits(11, 2, hour) ||
+      !digits(14, 2, minute) || !digits(17, 2, second) ||
+      !digits(20, static_cast<int>(size) - 21, fraction)) {
+    return std::nullopt;
+  }
+  const QDate date(year, month, day);
+  if (!date.isValid() || hour > 23 || minute > 59 || second > 59) return std::nullopt;
+  const std::int64_t fractionMicros = size == 24 ? fraction * 1000LL : fraction;
+  const std::int64_t days = date.toJulianDay() - kUnixEpochJulianDay;
+  return days * kMicrosPerDay +
+         ((static_cast<std::int64_t>(hour) * 60 + minute) * 60 + second) * 1000000LL +
+         fractionMicros;
+}
+
 }  // namespace
 
 UtcDateTime UtcDateTime::fromQDateTime(const QDateTime& dateTime) {
@@ -99,6 +134,9 @@ QString UtcDateTime::toIsoString() const {
 }
 
 std::optional<UtcDateTime> UtcDateTime::tryParse(const QString& text) {
+  if (const std::optional<std::int64_t> micros = canonicalMicros(text)) {
+    return fromMicrosecondsSinceEpoch(*micros);
+  }
   static const QRegularExpression pattern(
       QStringLiteral(R"(^([+-]?\d{4,6})-?(\d\d)-?(\d\d))"
                      R"((?:[ T](\d\d)(?::?(\d\d)(?::?(\d\d)(?:[.,](\d+))?)?)?)"

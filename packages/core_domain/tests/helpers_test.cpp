@@ -155,8 +155,11 @@ TEST(UtcDateTimeParse, ReadsLenientIsoTextsAndWritesThemBackInOneForm) {
         EXPECT_EQ(parsed.toIsoString(), c.expected);
         EXPECT_EQ(UtcDateTime::parse(parsed.toIsoString()), parsed);  // round trip keeps the text
       });
-  for (const QString bad : {"", "yesterday", "2026-13-01", "2026-02-30", "2026-01-01T25:00:00Z",
-                            "2026-01-01T10:00:00+03:99", " 2026-01-01"}) {
+  for (const QString bad :
+       {"", "yesterday", "2026-13-01", "2026-02-30", "2026-01-01T25:00:00Z",
+        "2026-01-01T10:00:00+03:99", " 2026-01-01",
+        // the stored form itself, with an impossible day or hour
+        "2026-02-30T10:00:00.000Z", "2026-01-01T24:00:00.000000Z", "2026-01-01T10:00:00.0x0Z"}) {
     SCOPED_TRACE(bad.toStdString());
     EXPECT_FALSE(UtcDateTime::tryParse(bad).has_value());
     EXPECT_THROW(UtcDateTime::parse(bad), FormatError);

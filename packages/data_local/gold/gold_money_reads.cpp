@@ -34,9 +34,23 @@ const std::vector<const char*>& movementColumns() {
   return columns;
 }
 
+// The one entry of the stored input that the columns do not hold.
+const std::vector<const char*>& movementInputKeys() {
+  static const std::vector<const char*> keys = {"explicitBalanceAfter"};
+  return keys;
+}
+
+const std::string& movementSelect() {
+  static const std::string list =
+      columnListSql(movementColumns()) + ", " +
+      draftPartsSql(GoldAccountMovementLocalRecord::sideEffectEnvelopeKey(), movementInputKeys());
+  return list;
+}
+
 GoldAccountMovementLocalRecord readMovement(const RecordRowReader& row) {
-  JsonMap stored = readDomainDraft(row);
-  const JsonMap& input = objectEntry(stored, "input");
+  DraftParts stored = readDraftParts(row, GoldAccountMovementLocalRecord::sideEffectEnvelopeKey(),
+                                     movementInputKeys());
+  const JsonMap& input = stored.input;
   const GoldAccountMovementType type =
       values::accountMovementTypeFromName(row.optionalText("movement_type"));
   GoldAccountMovementInput::Fields fields;
@@ -66,9 +80,8 @@ GoldAccountMovementLocalRecord readMovement(const RecordRowReader& row) {
   const GoldAccountMovementInput movementInput(fields);
   RowScope scope = readScope(row);
   TradeMetadata meta = readTradeMetadata(row);
-  JsonMap envelope = takeObjectEntry(stored, "v4b03SideEffectEnvelope");
   return transactionRecord(std::move(scope), GoldPaymentDebitDomainService::prepare(movementInput),
-                           std::move(meta), std::move(envelope));
+                           std::move(meta), std::move(stored.envelope));
 }
 
 constexpr const char* kMovementOrder = "movement_at DESC, updated_at DESC";
@@ -110,8 +123,15 @@ const std::vector<const char*>& expenseColumns() {
   return columns;
 }
 
+const std::string& expenseSelect() {
+  static const std::string list =
+      columnListSql(expenseColumns()) + ", " +
+      draftPartsSql(GoldExpenseLocalRecord::sideEffectEnvelopeKey(), {});
+  return list;
+}
+
 GoldExpenseLocalRecord readExpense(const RecordRowReader& row) {
-  JsonMap stored = readDomainDraft(row);
+  DraftParts stored = readDraftParts(row, GoldExpenseLocalRecord::sideEffectEnvelopeKey(), {});
   GoldExpenseInput::Fields fields;
   fields.amount = values::requiredDouble(row.value("amount"));
   fields.categoryName = row.requiredText("category_name");
@@ -122,10 +142,9 @@ GoldExpenseLocalRecord readExpense(const RecordRowReader& row) {
   const GoldExpenseInput expenseInput(fields);
   RowScope scope = readScope(row);
   TradeMetadata meta = readTradeMetadata(row);
-  JsonMap envelope = takeObjectEntry(stored, "v4b04SideEffectEnvelope");
   return transactionRecord(std::move(scope),
                            GoldExpenseCapitalDomainService::prepareExpense(expenseInput),
-                           std::move(meta), std::move(envelope));
+                           std::move(meta), std::move(stored.envelope));
 }
 
 // ---- Capital ----
@@ -156,10 +175,21 @@ const std::vector<const char*>& capitalStateColumns() {
   return columns;
 }
 
+const std::vector<const char*>& capitalInputKeys() {
+  static const std::vector<const char*> keys = {"initialCapitalAmount"};
+  return keys;
+}
+
+std::string capitalSelect(const std::vector<const char*>& columns) {
+  return columnListSql(columns) + ", " +
+         draftPartsSql(GoldCapitalMovementLocalRecord::sideEffectEnvelopeKey(), capitalInputKeys());
+}
+
 // One hydrator for both tables; `stateRow` tells which.
 GoldCapitalMovementLocalRecord readCapital(const RecordRowReader& row, bool stateRow) {
-  JsonMap stored = readDomainDraft(row);
-  const JsonMap& input = objectEntry(stored, "input");
+  DraftParts stored = readDraftParts(row, GoldCapitalMovementLocalRecord::sideEffectEnvelopeKey(),
+                                     capitalInputKeys());
+  const JsonMap& input = stored.input;
   // Read (and required) in both tables, even where an addition or a
   // deduction does not use it.
   const double currentCapital =
@@ -198,9 +228,8 @@ GoldCapitalMovementLocalRecord readCapital(const RecordRowReader& row, bool stat
   } else {
     meta = readTradeMetadata(row);
   }
-  JsonMap envelope = takeObjectEntry(stored, "v4b04SideEffectEnvelope");
   return transactionRecord(std::move(scope), std::move(draft), std::move(meta),
-                           std::move(envelope));
+                           std::move(stored.envelope));
 }
 
 GoldCapitalMovementLocalRecord readCapitalMovement(const RecordRowReader& row) {
@@ -218,13 +247,13 @@ constexpr const char* kCapitalOrder = "movement_date DESC, updated_at DESC";
 std::vector<GoldAccountMovementLocalRecord> SqliteLocalStore::getGoldAccountMovements(
     const StoreScopeFilter& scope) {
   const std::string sql =
-      selectSql(movementColumns(), "gold_account_movements", scope, nullptr, kMovementOrder);
+      selectSql(movementSelect(), "gold_account_movements", scope, nullptr, kMovementOrder);
   return readScoped(connection(), sql, "gold_account_movements", scope, readMovement);
 }
 
 std::vector<GoldAccountMovementLocalRecord> SqliteLocalStore::getGoldAccountMovementsForParty(
     const QString& partyCode, const StoreScopeFilter& scope) {
-  const std::string sql = selectSql(movementColumns(), "gold_account_movements", scope,
+  const std::string sql = selectSql(movementSelect(), "gold_account_movements", scope,
                                     "lower(legacy_party_code) = lower(?5)", kMovementOrder);
   const QString code = trimText(partyCode);
   return readScoped(connection(), sql, "gold_account_movements", scope, readMovement,
@@ -240,29 +269,29 @@ std::vector<GoldExpenseCategoryLocalRecord> SqliteLocalStore::getGoldExpenseCate
 
 std::vector<GoldExpenseLocalRecord> SqliteLocalStore::getGoldExpenses(
     const StoreScopeFilter& scope) {
-  const std::string sql = selectSql(expenseColumns(), "gold_expenses", scope, nullptr,
+  const std::string sql = selectSql(expenseSelect(), "gold_expenses", scope, nullptr,
                                     "expense_date DESC, updated_at DESC");
   return readScoped(connection(), sql, "gold_expenses", scope, readExpense);
 }
 
 std::vector<GoldCapitalMovementLocalRecord> SqliteLocalStore::getGoldCapitalMovements(
     const StoreScopeFilter& scope) {
-  const std::string sql =
-      selectSql(capitalMovementColumns(), "gold_capital_movements", scope, nullptr, kCapitalOrder);
+  const std::string sql = selectSql(capitalSelect(capitalMovementColumns()),
+                                    "gold_capital_movements", scope, nullptr, kCapitalOrder);
   return readScoped(connection(), sql, "gold_capital_movements", scope, readCapitalMovement);
 }
 
 std::vector<GoldCapitalMovementLocalRecord> SqliteLocalStore::getGoldCapitalStates(
     const StoreScopeFilter& scope) {
-  const std::string sql =
-      selectSql(capitalStateColumns(), "gold_capital_state", scope, nullptr, kCapitalOrder);
+  const std::string sql = selectSql(capitalSelect(capitalStateColumns()), "gold_capital_state",
+                                    scope, nullptr, kCapitalOrder);
   return readScoped(connection(), sql, "gold_capital_state", scope, readCapitalState);
 }
 
 std::optional<GoldCapitalMovementLocalRecord> SqliteLocalStore::getLatestGoldCapitalState(
     const StoreScopeFilter& scope) {
-  const std::string sql =
-      selectSql(capitalStateColumns(), "gold_capital_state", scope, nullptr, kCapitalOrder, true);
+  const std::string sql = selectSql(capitalSelect(capitalStateColumns()), "gold_capital_state",
+                                    scope, nullptr, kCapitalOrder, true);
   std::vector<GoldCapitalMovementLocalRecord> states =
       readScoped(connection(), sql, "gold_capital_state", scope, readCapitalState);
   if (states.empty()) return std::nullopt;

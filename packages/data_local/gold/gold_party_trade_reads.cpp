@@ -119,17 +119,40 @@ GoldSupplierLocalRecord readSupplier(const RecordRowReader& row) {
 
 const std::vector<const char*>& buyingColumns() {
   static const std::vector<const char*> columns = columnsOf(
-      scopeColumns(),
-      {{"transaction_type", "legacy_party_code", "party_display_name", "gross_weight_grams",
-        "particle_count", "water_deduction", "buy_rate", "transfer_or_payment_amount",
-        "transaction_at", "legacy_receipt_ref_no", "domain_draft_json"},
-       tradeMetadataColumns()});
+      scopeColumns(), {{"transaction_type", "legacy_party_code", "party_display_name",
+                        "gross_weight_grams", "particle_count", "water_deduction", "buy_rate",
+                        "transfer_or_payment_amount", "transaction_at", "legacy_receipt_ref_no"},
+                       tradeMetadataColumns()});
   return columns;
 }
 
+// The entries of the stored input that the columns do not hold.
+const std::vector<const char*>& buyingInputKeys() {
+  static const std::vector<const char*> keys = {"openingCustomerBalance",
+                                                "paymentMode",
+                                                "chequeNo",
+                                                "recipient",
+                                                "description",
+                                                "goldGramsSnapshot",
+                                                "goldVolumeSnapshot",
+                                                "legacySourceCode",
+                                                "legacyProfitSourceCode"};
+  return keys;
+}
+
+// The select list of the buying reads: the columns, then the parts of the
+// stored draft.
+const std::string& buyingSelect() {
+  static const std::string list =
+      columnListSql(buyingColumns()) + ", " +
+      draftPartsSql(GoldBuyingTransactionLocalRecord::sideEffectEnvelopeKey(), buyingInputKeys());
+  return list;
+}
+
 GoldBuyingTransactionLocalRecord readBuying(const RecordRowReader& row) {
-  JsonMap stored = readDomainDraft(row);
-  const JsonMap& input = objectEntry(stored, "input");
+  DraftParts stored = readDraftParts(row, GoldBuyingTransactionLocalRecord::sideEffectEnvelopeKey(),
+                                     buyingInputKeys());
+  const JsonMap& input = stored.input;
   const GoldBuyingInput buyingInput(GoldBuyingInput::Fields{
       .transactionType = values::buyingTypeFromName(row.optionalText("transaction_type")),
       .legacyPartyCode = row.requiredText("legacy_party_code"),
@@ -155,23 +178,42 @@ GoldBuyingTransactionLocalRecord readBuying(const RecordRowReader& row) {
           values::optionalInt(entry(input, "legacyProfitSourceCode")).value_or(3)});
   RowScope scope = readScope(row);
   TradeMetadata meta = readTradeMetadata(row);
-  JsonMap envelope = takeObjectEntry(stored, "v4b01SideEffectEnvelope");
   return transactionRecord(std::move(scope), GoldBuyingDomainService::prepare(buyingInput),
-                           std::move(meta), std::move(envelope));
+                           std::move(meta), std::move(stored.envelope));
 }
 
 const std::vector<const char*>& sellingColumns() {
   static const std::vector<const char*> columns = columnsOf(
-      scopeColumns(), {{"transaction_type", "legacy_supplier_code", "party_display_name",
-                        "gross_weight_grams", "water_deduction", "sell_rate",
-                        "transfer_or_payment_amount", "transaction_at", "domain_draft_json"},
-                       tradeMetadataColumns()});
+      scopeColumns(),
+      {{"transaction_type", "legacy_supplier_code", "party_display_name", "gross_weight_grams",
+        "water_deduction", "sell_rate", "transfer_or_payment_amount", "transaction_at"},
+       tradeMetadataColumns()});
   return columns;
 }
 
+const std::vector<const char*>& sellingInputKeys() {
+  static const std::vector<const char*> keys = {"openingSupplierBalance",
+                                                "paymentMode",
+                                                "chequeNo",
+                                                "recipient",
+                                                "description",
+                                                "amountBoughtForProfit",
+                                                "legacySourceCode",
+                                                "legacyProfitSourceCode"};
+  return keys;
+}
+
+const std::string& sellingSelect() {
+  static const std::string list =
+      columnListSql(sellingColumns()) + ", " +
+      draftPartsSql(GoldSellingTransactionLocalRecord::sideEffectEnvelopeKey(), sellingInputKeys());
+  return list;
+}
+
 GoldSellingTransactionLocalRecord readSelling(const RecordRowReader& row) {
-  JsonMap stored = readDomainDraft(row);
-  const JsonMap& input = objectEntry(stored, "input");
+  DraftParts stored = readDraftParts(
+      row, GoldSellingTransactionLocalRecord::sideEffectEnvelopeKey(), sellingInputKeys());
+  const JsonMap& input = stored.input;
   const GoldSellingInput sellingInput(GoldSellingInput::Fields{
       .transactionType = values::sellingTypeFromName(row.optionalText("transaction_type")),
       .legacySupplierCode = row.requiredText("legacy_supplier_code"),
@@ -194,9 +236,8 @@ GoldSellingTransactionLocalRecord readSelling(const RecordRowReader& row) {
           values::optionalInt(entry(input, "legacyProfitSourceCode")).value_or(4)});
   RowScope scope = readScope(row);
   TradeMetadata meta = readTradeMetadata(row);
-  JsonMap envelope = takeObjectEntry(stored, "v4b02SideEffectEnvelope");
   return transactionRecord(std::move(scope), GoldSellingDomainService::prepare(sellingInput),
-                           std::move(meta), std::move(envelope));
+                           std::move(meta), std::move(stored.envelope));
 }
 
 constexpr const char* kTradeOrder = "transaction_at DESC, updated_at DESC";
@@ -227,20 +268,20 @@ std::vector<GoldSupplierLocalRecord> SqliteLocalStore::getGoldSuppliers(
 std::vector<GoldBuyingTransactionLocalRecord> SqliteLocalStore::getGoldBuyingTransactions(
     const StoreScopeFilter& scope) {
   const std::string sql =
-      selectSql(buyingColumns(), "gold_buying_transactions", scope, nullptr, kTradeOrder);
+      selectSql(buyingSelect(), "gold_buying_transactions", scope, nullptr, kTradeOrder);
   return readScoped(connection(), sql, "gold_buying_transactions", scope, readBuying);
 }
 
 std::vector<GoldSellingTransactionLocalRecord> SqliteLocalStore::getGoldSellingTransactions(
     const StoreScopeFilter& scope) {
   const std::string sql =
-      selectSql(sellingColumns(), "gold_selling_transactions", scope, nullptr, kTradeOrder);
+      selectSql(sellingSelect(), "gold_selling_transactions", scope, nullptr, kTradeOrder);
   return readScoped(connection(), sql, "gold_selling_transactions", scope, readSelling);
 }
 
 std::vector<GoldBuyingTransactionLocalRecord> SqliteLocalStore::getGoldBuyingTransactionsForParty(
     const QString& partyCode, const StoreScopeFilter& scope) {
-  const std::string sql = selectSql(buyingColumns(), "gold_buying_transactions", scope,
+  const std::string sql = selectSql(buyingSelect(), "gold_buying_transactions", scope,
                                     "lower(legacy_party_code) = lower(?5)", kTradeOrder);
   const QString code = trimText(partyCode);
   return readScoped(connection(), sql, "gold_buying_transactions", scope, readBuying,
@@ -250,7 +291,7 @@ std::vector<GoldBuyingTransactionLocalRecord> SqliteLocalStore::getGoldBuyingTra
 std::vector<GoldSellingTransactionLocalRecord>
 SqliteLocalStore::getGoldSellingTransactionsForSupplier(const QString& supplierCode,
                                                         const StoreScopeFilter& scope) {
-  const std::string sql = selectSql(sellingColumns(), "gold_selling_transactions", scope,
+  const std::string sql = selectSql(sellingSelect(), "gold_selling_transactions", scope,
                                     "lower(legacy_supplier_code) = lower(?5)", kTradeOrder);
   const QString code = trimText(supplierCode);
   return readScoped(connection(), sql, "gold_selling_transactions", scope, readSelling,

@@ -2,6 +2,8 @@
 
 #include "data_local/gold/gold_row_values.h"
 
+#include <variant>
+
 namespace velmorant::gold_reads {
 
 namespace {
@@ -17,8 +19,14 @@ constexpr const char* kGivenTenantAndStoreSql =
 std::string selectSql(const std::vector<const char*>& columns, const char* table,
                       const StoreScopeFilter& scope, const char* condition, const char* order,
                       bool firstOnly) {
+  return selectSql(columnListSql(columns), table, scope, condition, order, firstOnly);
+}
+
+std::string selectSql(const std::string& selectList, const char* table,
+                      const StoreScopeFilter& scope, const char* condition, const char* order,
+                      bool firstOnly) {
   const bool seek = scope.tenantId.has_value() && scope.storeId.has_value();
-  std::string sql = "SELECT " + columnListSql(columns) + " FROM " + table + " WHERE " +
+  std::string sql = "SELECT " + selectList + " FROM " + table + " WHERE " +
                     (seek ? kGivenTenantAndStoreSql : kScopeFilterNullBranchOrDevicePassesSql);
   if (condition != nullptr) sql += std::string(" AND ") + condition;
   sql += std::string(" ORDER BY ") + order;
@@ -57,8 +65,40 @@ bool readOneFlag(const RecordRowReader& row, const char* column) {
   return row.optionalInteger(column).value_or(0) == 1;
 }
 
-JsonMap readDomainDraft(const RecordRowReader& row) {
-  return gold_row_values::jsonMap(row.optionalText("domain_draft_json"));
+std::string draftPartsSql(const char* envelopeKey, const std::vector<const char*>& inputKeys) {
+  // One json_extract of several paths gives a JSON array of their values,
+  // each in its own JSON form (a missing one null); it runs only on a text
+  // SQLite takes as JSON, and any other text is handed over unchanged. An
+  // array needs two paths at least, so the short "microphase" entry leads
+  // even for a kind that reads no input entry.
+  std::string paths = std::string("'$.microphase', '$.") + envelopeKey + "'";
+  for (const char* key : inputKeys) paths += std::string(", '$.input.") + key + "'";
+  return "json_valid(domain_draft_json) AS draft_json_valid,"
+         " CASE WHEN json_valid(domain_draft_json) THEN json_extract(domain_draft_json, " +
+         paths + ") ELSE domain_draft_json END AS draft_json_parts";
+}
+
+DraftParts readDraftParts(const RecordRowReader& row, const char* envelopeKey,
+                          const std::vector<const char*>& inputKeys) {
+  DraftParts parts;
+  const SqlValue valid = row.value("draft_json_valid");
+  if (std::holds_alternative<std::int64_t>(valid) && std::get<std::int64_t>(valid) == 1) {
+    const SqlValue extracted = row.value("draft_json_parts");
+    if (const auto* text = std::get_if<std::string>(&extracted)) {
+      JsonMap values = JsonMap::parse(*text, nullptr, false);
+      if (values.is_array() && values.size() == inputKeys.size() + 2) {
+        if (values[1].is_object()) parts.envelope = std::move(values[1]);
+        for (std::size_t i = 0; i < inputKeys.size(); ++i) {
+          parts.input[inputKeys[i]] = std::move(values[i + 2]);
+        }
+        return parts;
+      }
+    }
+  }
+  JsonMap draft = gold_row_values::jsonMap(row.optionalText("draft_json_parts"));
+  parts.input = objectEntry(draft, "input");
+  parts.envelope = objectEntry(draft, envelopeKey);
+  return parts;
 }
 
 const JsonMap& objectEntry(const JsonMap& map, const char* key) {
@@ -73,14 +113,6 @@ const JsonMap& entry(const JsonMap& map, const char* key) {
   if (!map.is_object()) return null;
   const auto it = map.find(key);
   return it != map.end() ? *it : null;
-}
-
-JsonMap takeObjectEntry(JsonMap& map, const char* key) {
-  if (map.is_object()) {
-    const auto it = map.find(key);
-    if (it != map.end() && it->is_object()) return std::move(*it);
-  }
-  return JsonMap::object();
 }
 
 }  // namespace velmorant::gold_reads

@@ -36,6 +36,10 @@ namespace velmorant::gold_reads {
 std::string selectSql(const std::vector<const char*>& columns, const char* table,
                       const StoreScopeFilter& scope, const char* condition, const char* order,
                       bool firstOnly = false);
+// The same with a select list of its own ("<column>, <expression> AS <name>").
+std::string selectSql(const std::string& selectList, const char* table,
+                      const StoreScopeFilter& scope, const char* condition, const char* order,
+                      bool firstOnly = false);
 
 // The columns every gold row has, in the order of the records.
 inline const std::vector<const char*>& scopeColumns() {
@@ -133,14 +137,27 @@ GoldTransactionLocalRecord<Draft> transactionRecord(RowScope scope, Draft draft,
 // cut to a whole number, is 1 (so 1.0 is set and 0 and NULL are not).
 bool readOneFlag(const RecordRowReader& row, const char* column);
 
-// The parsed domain_draft_json of a row (gold_row_values::jsonMap).
-JsonMap readDomainDraft(const RecordRowReader& row);
+// The two parts of a row's domain_draft_json that the reads use: the entries
+// of its "input" map that the hydrator names, and its side-effect envelope.
+// The text (several kilobytes a row) is decoded inside SQLite, whose JSON
+// reader is many times quicker than building the whole map here: the select
+// list gets draftPartsSql's two expressions, and readDraftParts rebuilds
+// the parts from them. A text SQLite does not take as JSON is decoded here
+// after all (gold_row_values::jsonMap), so a blank text still reads as an
+// empty map and a malformed one fails with the decoder's FormatError.
+struct DraftParts {
+  // The named entries of "input" (absent ones null); empty when "input" is
+  // no map.
+  JsonMap input = JsonMap::object();
+  // The envelope map; empty when the draft has none or it is no map.
+  JsonMap envelope = JsonMap::object();
+};
+std::string draftPartsSql(const char* envelopeKey, const std::vector<const char*>& inputKeys);
+DraftParts readDraftParts(const RecordRowReader& row, const char* envelopeKey,
+                          const std::vector<const char*>& inputKeys);
 // The entry `key` of `map` when it is an object, else a shared empty object.
 const JsonMap& objectEntry(const JsonMap& map, const char* key);
 // The entry `key` of `map`, or a shared JSON null.
 const JsonMap& entry(const JsonMap& map, const char* key);
-// Moves the entry `key` of `map` out when it is an object; an empty map
-// otherwise.
-JsonMap takeObjectEntry(JsonMap& map, const char* key);
 
 }  // namespace velmorant::gold_reads
