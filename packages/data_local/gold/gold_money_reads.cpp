@@ -50,7 +50,6 @@ const std::string& movementSelect() {
 GoldAccountMovementLocalRecord readMovement(const RecordRowReader& row) {
   DraftParts stored = readDraftParts(row, GoldAccountMovementLocalRecord::sideEffectEnvelopeKey(),
                                      movementInputKeys());
-  const JsonMap& input = stored.input;
   const GoldAccountMovementType type =
       values::accountMovementTypeFromName(row.optionalText("movement_type"));
   GoldAccountMovementInput::Fields fields;
@@ -64,7 +63,7 @@ GoldAccountMovementLocalRecord readMovement(const RecordRowReader& row) {
   // The stated balance after lives in the input map; a row written without
   // it falls back on its column, but only for the types that state one: the
   // other types' balance is always worked out again.
-  fields.explicitBalanceAfter = values::optionalDouble(entry(input, "explicitBalanceAfter"));
+  fields.explicitBalanceAfter = values::optionalDouble(stored.input("explicitBalanceAfter"));
   if (!fields.explicitBalanceAfter &&
       goldAccountMovementTypeFields(type).requiresExplicitBalanceAfter) {
     fields.explicitBalanceAfter = values::requiredDouble(row.value("balance_after"));
@@ -189,7 +188,6 @@ std::string capitalSelect(const std::vector<const char*>& columns) {
 GoldCapitalMovementLocalRecord readCapital(const RecordRowReader& row, bool stateRow) {
   DraftParts stored = readDraftParts(row, GoldCapitalMovementLocalRecord::sideEffectEnvelopeKey(),
                                      capitalInputKeys());
-  const JsonMap& input = stored.input;
   // Read (and required) in both tables, even where an addition or a
   // deduction does not use it.
   const double currentCapital =
@@ -198,7 +196,7 @@ GoldCapitalMovementLocalRecord readCapital(const RecordRowReader& row, bool stat
       values::capitalMovementTypeFromName(row.optionalText("movement_type"));
   const std::optional<double> storedInitial =
       stateRow ? values::optionalDouble(row.value("initial_capital"))
-               : values::optionalDouble(entry(input, "initialCapitalAmount"));
+               : values::optionalDouble(stored.input("initialCapitalAmount"));
   // An initialisation stored without its initial capital started at the
   // capital it recorded; the other types never carry one.
   const double initialCapital = storedInitial.value_or(

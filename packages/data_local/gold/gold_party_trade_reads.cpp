@@ -152,7 +152,6 @@ const std::string& buyingSelect() {
 GoldBuyingTransactionLocalRecord readBuying(const RecordRowReader& row) {
   DraftParts stored = readDraftParts(row, GoldBuyingTransactionLocalRecord::sideEffectEnvelopeKey(),
                                      buyingInputKeys());
-  const JsonMap& input = stored.input;
   const GoldBuyingInput buyingInput(GoldBuyingInput::Fields{
       .transactionType = values::buyingTypeFromName(row.optionalText("transaction_type")),
       .legacyPartyCode = row.requiredText("legacy_party_code"),
@@ -165,17 +164,17 @@ GoldBuyingTransactionLocalRecord readBuying(const RecordRowReader& row) {
       .transactionAtText = row.requiredText("transaction_at"),
       .legacyReceiptRefNo = row.requiredText("legacy_receipt_ref_no"),
       .openingCustomerBalance =
-          values::optionalDouble(entry(input, "openingCustomerBalance")).value_or(0),
+          values::optionalDouble(stored.input("openingCustomerBalance")).value_or(0),
       .paymentMode =
-          values::optionalString(entry(input, "paymentMode")).value_or(QStringLiteral("CASH")),
-      .chequeNo = values::optionalString(entry(input, "chequeNo")),
-      .recipient = values::optionalString(entry(input, "recipient")),
-      .description = values::optionalString(entry(input, "description")),
-      .goldGramsSnapshot = values::optionalDouble(entry(input, "goldGramsSnapshot")).value_or(0),
-      .goldVolumeSnapshot = values::optionalDouble(entry(input, "goldVolumeSnapshot")).value_or(0),
-      .legacySourceCode = values::optionalInt(entry(input, "legacySourceCode")).value_or(3),
+          values::optionalString(stored.input("paymentMode")).value_or(QStringLiteral("CASH")),
+      .chequeNo = values::optionalString(stored.input("chequeNo")),
+      .recipient = values::optionalString(stored.input("recipient")),
+      .description = values::optionalString(stored.input("description")),
+      .goldGramsSnapshot = values::optionalDouble(stored.input("goldGramsSnapshot")).value_or(0),
+      .goldVolumeSnapshot = values::optionalDouble(stored.input("goldVolumeSnapshot")).value_or(0),
+      .legacySourceCode = values::optionalInt(stored.input("legacySourceCode")).value_or(3),
       .legacyProfitSourceCode =
-          values::optionalInt(entry(input, "legacyProfitSourceCode")).value_or(3)});
+          values::optionalInt(stored.input("legacyProfitSourceCode")).value_or(3)});
   RowScope scope = readScope(row);
   TradeMetadata meta = readTradeMetadata(row);
   return transactionRecord(std::move(scope), GoldBuyingDomainService::prepare(buyingInput),
@@ -213,7 +212,6 @@ const std::string& sellingSelect() {
 GoldSellingTransactionLocalRecord readSelling(const RecordRowReader& row) {
   DraftParts stored = readDraftParts(
       row, GoldSellingTransactionLocalRecord::sideEffectEnvelopeKey(), sellingInputKeys());
-  const JsonMap& input = stored.input;
   const GoldSellingInput sellingInput(GoldSellingInput::Fields{
       .transactionType = values::sellingTypeFromName(row.optionalText("transaction_type")),
       .legacySupplierCode = row.requiredText("legacy_supplier_code"),
@@ -224,16 +222,16 @@ GoldSellingTransactionLocalRecord readSelling(const RecordRowReader& row) {
       .transferOrPaymentAmount = values::requiredDouble(row.value("transfer_or_payment_amount")),
       .transactionAtText = row.requiredText("transaction_at"),
       .openingSupplierBalance =
-          values::optionalDouble(entry(input, "openingSupplierBalance")).value_or(0),
+          values::optionalDouble(stored.input("openingSupplierBalance")).value_or(0),
       .paymentMode =
-          values::optionalString(entry(input, "paymentMode")).value_or(QStringLiteral("CASH")),
-      .chequeNo = values::optionalString(entry(input, "chequeNo")),
-      .recipient = values::optionalString(entry(input, "recipient")),
-      .description = values::optionalString(entry(input, "description")),
-      .amountBoughtForProfit = values::optionalDouble(entry(input, "amountBoughtForProfit")),
-      .legacySourceCode = values::optionalInt(entry(input, "legacySourceCode")).value_or(4),
+          values::optionalString(stored.input("paymentMode")).value_or(QStringLiteral("CASH")),
+      .chequeNo = values::optionalString(stored.input("chequeNo")),
+      .recipient = values::optionalString(stored.input("recipient")),
+      .description = values::optionalString(stored.input("description")),
+      .amountBoughtForProfit = values::optionalDouble(stored.input("amountBoughtForProfit")),
+      .legacySourceCode = values::optionalInt(stored.input("legacySourceCode")).value_or(4),
       .legacyProfitSourceCode =
-          values::optionalInt(entry(input, "legacyProfitSourceCode")).value_or(4)});
+          values::optionalInt(stored.input("legacyProfitSourceCode")).value_or(4)});
   RowScope scope = readScope(row);
   TradeMetadata meta = readTradeMetadata(row);
   return transactionRecord(std::move(scope), GoldSellingDomainService::prepare(sellingInput),

@@ -2,6 +2,7 @@
 
 #include "data_local/gold/gold_row_values.h"
 
+#include <cstring>
 #include <variant>
 
 namespace velmorant::gold_reads {
@@ -78,27 +79,41 @@ std::string draftPartsSql(const char* envelopeKey, const std::vector<const char*
          paths + ") ELSE domain_draft_json END AS draft_json_parts";
 }
 
+namespace {
+
+// The extracted array: "microphase", the envelope, then the input entries.
+constexpr std::size_t kFirstInputValue = 2;
+
+}  // namespace
+
 DraftParts readDraftParts(const RecordRowReader& row, const char* envelopeKey,
                           const std::vector<const char*>& inputKeys) {
   DraftParts parts;
+  parts.m_inputKeys = &inputKeys;
   const SqlValue valid = row.value("draft_json_valid");
   if (std::holds_alternative<std::int64_t>(valid) && std::get<std::int64_t>(valid) == 1) {
     const SqlValue extracted = row.value("draft_json_parts");
     if (const auto* text = std::get_if<std::string>(&extracted)) {
       JsonMap values = JsonMap::parse(*text, nullptr, false);
-      if (values.is_array() && values.size() == inputKeys.size() + 2) {
+      if (values.is_array() && values.size() == inputKeys.size() + kFirstInputValue) {
         if (values[1].is_object()) parts.envelope = std::move(values[1]);
-        for (std::size_t i = 0; i < inputKeys.size(); ++i) {
-          parts.input[inputKeys[i]] = std::move(values[i + 2]);
-        }
+        parts.m_extracted = std::move(values);
         return parts;
       }
     }
   }
-  JsonMap draft = gold_row_values::jsonMap(row.optionalText("draft_json_parts"));
-  parts.input = objectEntry(draft, "input");
+  const JsonMap draft = gold_row_values::jsonMap(row.optionalText("draft_json_parts"));
+  parts.m_inputMap = objectEntry(draft, "input");
   parts.envelope = objectEntry(draft, envelopeKey);
   return parts;
+}
+
+const JsonMap& DraftParts::input(const char* key) const {
+  if (!m_extracted.is_array()) return entry(m_inputMap, key);
+  for (std::size_t i = 0; i < m_inputKeys->size(); ++i) {
+    if (std::strcmp((*m_inputKeys)[i], key) == 0) return m_extracted[i + kFirstInputValue];
+  }
+  return entry(m_inputMap, key);
 }
 
 const JsonMap& objectEntry(const JsonMap& map, const char* key) {

@@ -145,12 +145,22 @@ bool readOneFlag(const RecordRowReader& row, const char* column);
 // the parts from them. A text SQLite does not take as JSON is decoded here
 // after all (gold_row_values::jsonMap), so a blank text still reads as an
 // empty map and a malformed one fails with the decoder's FormatError.
-struct DraftParts {
-  // The named entries of "input" (absent ones null); empty when "input" is
-  // no map.
-  JsonMap input = JsonMap::object();
+class DraftParts {
+ public:
+  // The input entry `key` (one of the keys the read named), or a JSON null
+  // when the input has none or is no map.
+  const JsonMap& input(const char* key) const;
   // The envelope map; empty when the draft has none or it is no map.
   JsonMap envelope = JsonMap::object();
+
+ private:
+  friend DraftParts readDraftParts(const RecordRowReader& row, const char* envelopeKey,
+                                   const std::vector<const char*>& inputKeys);
+  const std::vector<const char*>* m_inputKeys = nullptr;
+  // The values SQLite extracted, in the order of the paths; null when the
+  // draft was decoded here instead, into m_inputMap.
+  JsonMap m_extracted;
+  JsonMap m_inputMap = JsonMap::object();
 };
 std::string draftPartsSql(const char* envelopeKey, const std::vector<const char*>& inputKeys);
 DraftParts readDraftParts(const RecordRowReader& row, const char* envelopeKey,
