@@ -1,7 +1,10 @@
 // Reading one terminal's gold buys back: listBuyingTransactions for a scope
 // of 100,000 rows in a table of 1,000,000 (nine other shops of 100,000 each),
 // beside its floor measured in the same run: SQLite stepping the same rows
-// of the same query, plus the calculation kernel preparing the same inputs.
+// by a plain query, plus the calculation kernel preparing the same inputs.
+// The terminal's rows carry the full stored draft (about 5 KB each); the
+// other shops' rows, which the read never touches, carry an empty one to
+// keep the file near 1 GB.
 // The program ends by printing the read's time over the floor's (aim: at
 // most 2).
 #include "data_local/gold/gold_daos.h"
@@ -64,13 +67,20 @@ SqliteLocalStore& ledgerStore() {
   record.businessDate = QStringLiteral("2024-03-05");
   store.runInImmediateTransaction([&] {
     fixture.insert(record);
+    record.id = QStringLiteral("template-other");
+    fixture.insert(record);
+    for (const char* column : {"domain_draft_json", "legacy_transaction_json"}) {
+      fixture.setColumn("gold_buying_transactions", record.id, column, SqlValue("{}"));
+    }
     for (int shop = 0; shop < kShops; ++shop) {
       GoldRowScope scope = kTerminal;
       if (shop > 0) scope.storeId = QStringLiteral("store-other-%1").arg(shop);
-      fixture.copyRow("gold_buying_transactions", QStringLiteral("template"), kScopeRows,
-                      QStringLiteral("buy-%1-").arg(shop), scope, "transaction_at");
+      fixture.copyRow("gold_buying_transactions",
+                      shop == 0 ? QStringLiteral("template") : QStringLiteral("template-other"),
+                      kScopeRows, QStringLiteral("buy-%1-").arg(shop), scope, "transaction_at");
     }
-    store.connection().exec("DELETE FROM gold_buying_transactions WHERE id = 'template'");
+    store.connection().exec(
+        "DELETE FROM gold_buying_transactions WHERE id IN ('template', 'template-other')");
   });
   // Reads meet the rows in the database file, as after any quiet moment of
   // the shop, not in a write-ahead log of a million fresh rows.
@@ -100,7 +110,7 @@ void BM_ListBuyingTransactions(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * kScopeRows);
 }
-BENCHMARK(BM_ListBuyingTransactions)->Unit(benchmark::kMillisecond)->MinTime(3);
+BENCHMARK(BM_ListBuyingTransactions)->Unit(benchmark::kMillisecond)->MinTime(2)->Repetitions(3);
 
 // The floor's first half: the same rows stepped by a plain statement, every
 // column's value taken (texts as UTF-8, numbers as doubles).
@@ -139,7 +149,7 @@ void BM_RawSqliteStepping(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * kScopeRows);
 }
-BENCHMARK(BM_RawSqliteStepping)->Unit(benchmark::kMillisecond)->MinTime(3);
+BENCHMARK(BM_RawSqliteStepping)->Unit(benchmark::kMillisecond)->MinTime(2)->Repetitions(3);
 
 // The floor's second half: the kernel preparing the same 100,000 inputs.
 void BM_KernelPreparing(benchmark::State& state) {
@@ -157,15 +167,19 @@ void BM_KernelPreparing(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * kScopeRows);
 }
-BENCHMARK(BM_KernelPreparing)->Unit(benchmark::kMillisecond)->MinTime(3);
+BENCHMARK(BM_KernelPreparing)->Unit(benchmark::kMillisecond)->MinTime(2)->Repetitions(3);
 
-// Keeps each benchmark's time per iteration for the closing ratio.
+// Keeps each benchmark's best time per iteration over its repetitions (the
+// machine may be busy with other work) for the closing ratio.
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& run : runs) {
       if (run.run_type == Run::RT_Iteration && !run.error_occurred) {
-        m_times[run.run_name.function_name] = run.GetAdjustedRealTime();
+        const std::string& name = run.run_name.function_name;
+        const double time = run.GetAdjustedRealTime();
+        const auto known = m_times.find(name);
+        if (known == m_times.end() || time < known->second) m_times[name] = time;
       }
     }
     ConsoleReporter::ReportRuns(runs);
@@ -177,8 +191,8 @@ class RatioReporter : public benchmark::ConsoleReporter {
     if (read == m_times.end() || raw == m_times.end() || kernel == m_times.end()) return;
     const double floor = raw->second + kernel->second;
     std::printf(
-        "\nlistBuyingTransactions %.1f ms; floor %.1f ms (SQLite %.1f + kernel %.1f); "
-        "ratio %.2f (aim: at most 2)\n",
+        "\nBest of each: listBuyingTransactions %.1f ms; floor %.1f ms (SQLite %.1f + kernel "
+        "%.1f); ratio %.2f (aim: at most 2)\n",
         read->second, floor, raw->second, kernel->second, read->second / floor);
   }
 
