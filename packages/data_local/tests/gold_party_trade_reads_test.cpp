@@ -243,6 +243,22 @@ TEST_F(GoldPartyTradeReads, OneBadRowFailsTheWholeReadWithItsError) {
   EXPECT_EQ(store.getGoldBuyingTransactions().size(), 2u);
 }
 
+TEST_F(GoldPartyTradeReads, CopiedRowsBelongToTheirNewScopeInTheirOwnOrder) {
+  GoldBuyingTransactionLocalRecord source =
+      testing::goldBuyingRecord("source", terminal, buy(), at(0));
+  source.idempotencyKey = QStringLiteral("key-1");
+  ledger.insert(source);
+  const GoldRowScope elsewhere{.storeId = QStringLiteral("store-9")};
+  ledger.copyRow("gold_buying_transactions", "source", 3, "copy-", elsewhere, "transaction_at");
+  const auto copies = store.getGoldBuyingTransactions(elsewhere.filter());
+  EXPECT_EQ(idsOf(copies), (std::vector<QString>{"copy-2", "copy-1", "copy-0"}));
+  EXPECT_EQ(copies[0].draft.input().transactionAtText(),
+            QStringLiteral("2024-01-01T00:00:02.000Z"));
+  EXPECT_EQ(copies[0].idempotencyKey, std::nullopt);
+  EXPECT_EQ(copies[0].draft.calculation(), source.draft.calculation());
+  EXPECT_EQ(store.getGoldBuyingTransactions(terminal.filter()).size(), 1u);
+}
+
 // The SQL texts of the statements the store prepares while `action` runs.
 std::vector<std::string> preparedSql(SQLite::Database& db, const std::function<void()>& action) {
   std::vector<std::string> texts;
