@@ -156,6 +156,12 @@ class SqliteLocalStore {
   // device does not), newest first.
   std::vector<SyncedSyncTaskRecord> getSyncedSyncTasks(const SyncScopeFilter& scope = {});
   std::vector<ResolvedSyncTaskRecord> getResolvedSyncTasks(const SyncScopeFilter& scope = {});
+
+  // The queued task with this id, of any state and scope; nothing once it
+  // has left the queue (sync_queue_store.cpp). The flush reads each task
+  // again before sending it.
+  std::optional<SyncTask> getLiveSyncTask(const QString& taskId);
+
   // Backups (data_local/backup_manifest.h; failures are StateErrors with the
   // texts the callers show)
   // Copies the live database (through SQLite, so nothing still in the
