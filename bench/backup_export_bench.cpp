@@ -1,22 +1,38 @@
-// Exporting a backup of a busy shop's database: 100,000 sales (with a queued
-// sync task for every hundredth), copied online, sanitised, vacuumed, hashed
-// and verified.
+// Backups of a busy shop's database (100,000 sales; a queued sync task for
+// every hundredth sale, or for every sale), beside raw SQLite doing the same
+// database work: a compact copy by VACUUM INTO, the same sanitising
+// statements with the same payload rewrite, one sync, one SHA-256 through
+// libcrypto, the integrity check and the counts; and the verification of a
+// finished backup (digest, integrity check, coverage counts, identity). The
+// ratio of each pair is printed after the run.
+#include "core_domain/json_map.h"
 #include "data_local/backup/backup_manifest.h"
 #include "data_local/sqlite_local_store.h"
+#include "ratio_report.h"
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
 #include <benchmark/benchmark.h>
+#include <openssl/evp.h>
+#include <sqlite3.h>
+#include <unistd.h>
+#include <QDir>
 #include <QFile>
+#include <QSaveFile>
 #include <QTemporaryDir>
 
+#include <array>
+#include <map>
+#include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace {
 
 using velmorant::SqliteLocalStore;
 
-void insertSales(SqliteLocalStore& store, int count) {
+void insertSales(SqliteLocalStore& store, int count, int taskEvery) {
   SQLite::Database& db = store.connection();
   SQLite::Statement sale(db,
                          "INSERT INTO sales (id, tenant_id, store_id, branch_id, device_id, "
@@ -28,6 +44,11 @@ void insertSales(SqliteLocalStore& store, int count) {
                          "payload_json, device_id, state, created_at) VALUES (?, 'sale', ?, "
                          "'upsert', ?, 'dev-1', 'pending', '2026-03-01T10:00:00.000Z')");
   store.runInImmediateTransaction([&] {
+    db.exec(
+        "INSERT INTO stores (id, tenant_id, device_id, name, currency_code, country_code, "
+        "time_zone) VALUES ('store-1', 'tenant-1', 'dev-1', 'Shop', 'GHS', 'GH', 'Africa/Accra');"
+        "INSERT INTO terminal_profile (device_id, device_label, provisioned_at) VALUES ('dev-1', "
+        "'Till', '2026-01-01T00:00:00.000Z');");
     for (int i = 0; i < count; ++i) {
       const std::string id = "sale-" + std::to_string(i);
       const double amount = 10.0 + (i % 997) * 0.25;
@@ -37,7 +58,7 @@ void insertSales(SqliteLocalStore& store, int count) {
       sale.bind(3, amount);
       sale.bind(4, "2026-03-01T10:00:00." + std::to_string(100 + i % 900) + "Z");
       sale.exec();
-      if (i % 100 == 0) {
+      if (i % taskEvery == 0) {
         task.reset();
         task.bind(1, "task-" + id);
         task.bind(2, id);
@@ -49,22 +70,252 @@ void insertSales(SqliteLocalStore& store, int count) {
   });
 }
 
-void BM_ExportBackup(benchmark::State& state) {
+struct Shop {
   QTemporaryDir dir;
-  SqliteLocalStore store(dir.filePath(QStringLiteral("velmorant.db")));
-  insertSales(store, static_cast<int>(state.range(0)));
-  const QString folder = dir.filePath(QStringLiteral("backups"));
+  std::unique_ptr<SqliteLocalStore> store;
+  QString folder() const { return dir.filePath(QStringLiteral("backups")); }
+};
+
+// One shop per task density, filled once.
+Shop& shopWith(int taskEvery) {
+  static std::map<int, std::unique_ptr<Shop>> shops;
+  auto& shop = shops[taskEvery];
+  if (!shop) {
+    shop = std::make_unique<Shop>();
+    shop->store = std::make_unique<SqliteLocalStore>(shop->dir.filePath("velmorant.db"));
+    insertSales(*shop->store, 100'000, taskEvery);
+  }
+  return *shop;
+}
+
+void removeBackup(const QString& path) {
+  QFile::remove(path);
+  QFile::remove(velmorant::backupManifestPathFor(path));
+}
+
+void BM_ExportBackup(benchmark::State& state, int taskEvery) {
+  Shop& shop = shopWith(taskEvery);
   for (auto _ : state) {
-    const QString path = store.exportBackup(folder);
+    const QString path = shop.store->exportBackup(shop.folder());
     benchmark::DoNotOptimize(path);
     state.PauseTiming();
-    QFile::remove(path);
-    QFile::remove(velmorant::backupManifestPathFor(path));
+    removeBackup(path);
     state.ResumeTiming();
   }
 }
-BENCHMARK(BM_ExportBackup)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// --- The raw side ------------------------------------------------------------
+
+void exec(sqlite3* db, const char* sql) { sqlite3_exec(db, sql, nullptr, nullptr, nullptr); }
+
+std::string sha256Hex(const std::string& path) {
+  EVP_MD_CTX* context = EVP_MD_CTX_new();
+  EVP_DigestInit_ex(context, EVP_sha256(), nullptr);
+  QFile file(QString::fromStdString(path));
+  file.open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+  std::vector<char> block(1 << 20);
+  for (qint64 read; (read = file.read(block.data(), qint64(block.size()))) > 0;) {
+    EVP_DigestUpdate(context, block.data(), std::size_t(read));
+  }
+  std::array<unsigned char, EVP_MAX_MD_SIZE> digest{};
+  unsigned int length = 0;
+  EVP_DigestFinal_ex(context, digest.data(), &length);
+  EVP_MD_CTX_free(context);
+  return QByteArray(reinterpret_cast<const char*>(digest.data()), int(length))
+      .toHex()
+      .toStdString();
+}
+
+std::int64_t count(sqlite3* db, const std::string& table) {
+  sqlite3_stmt* query = nullptr;
+  sqlite3_prepare_v2(db, ("SELECT COUNT(*) FROM \"" + table + "\"").c_str(), -1, &query, nullptr);
+  std::int64_t rows = 0;
+  if (query && sqlite3_step(query) == SQLITE_ROW) rows = sqlite3_column_int64(query, 0);
+  sqlite3_finalize(query);
+  return rows;
+}
+
+std::string quickCheck(sqlite3* db) {
+  sqlite3_stmt* check = nullptr;
+  sqlite3_prepare_v2(db, "PRAGMA quick_check;", -1, &check, nullptr);
+  std::string result;
+  if (sqlite3_step(check) == SQLITE_ROW) {
+    result = reinterpret_cast<const char*>(sqlite3_column_text(check, 0));
+  }
+  sqlite3_finalize(check);
+  return result;
+}
+
+// The same payload rewrite as the export: "deviceId" moved to
+// "restoredFromDeviceId".
+std::optional<std::string> sanitized(const char* payload, const char* rowDevice) {
+  velmorant::JsonMap object;
+  try {
+    object = velmorant::JsonMap::parse(payload);
+  } catch (const nlohmann::json::exception&) {
+    return std::nullopt;
+  }
+  if (!object.is_object()) return std::nullopt;
+  std::optional<std::string> source =
+      rowDevice ? std::optional<std::string>(rowDevice) : std::nullopt;
+  if (const auto found = object.find("deviceId"); found != object.end() && !found->is_null()) {
+    if (!found->is_string()) return std::nullopt;
+    source = found->get<std::string>();
+  }
+  if (source && !source->empty() && !object.contains("restoredFromDeviceId")) {
+    object["restoredFromDeviceId"] = *source;
+  }
+  object.erase("deviceId");
+  return velmorant::json::encode(object).toStdString();
+}
+
+std::vector<std::string> coverageTables() {
+  std::vector<std::string> tables;
+  for (const QString& table : velmorant::backupCoverageTables())
+    tables.push_back(table.toStdString());
+  return tables;
+}
+
+std::string rawExport(sqlite3* live, const std::string& folder, int n) {
+  const std::string path = folder + "/raw_backup_" + std::to_string(n) + ".db";
+  const std::string working = path + ".incomplete";
+  {
+    QFile file(QString::fromStdString(working));
+    file.open(QIODevice::WriteOnly | QIODevice::NewOnly,
+              QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+  }
+  sqlite3_stmt* vacuum = nullptr;
+  sqlite3_prepare_v2(live, "VACUUM INTO ?1", -1, &vacuum, nullptr);
+  sqlite3_bind_text(vacuum, 1, working.c_str(), -1, SQLITE_TRANSIENT);
+  sqlite3_step(vacuum);
+  sqlite3_finalize(vacuum);
+
+  sqlite3* copy = nullptr;
+  sqlite3_open_v2(working.c_str(), &copy, SQLITE_OPEN_READWRITE, nullptr);
+  exec(copy, "PRAGMA journal_mode = DELETE;");
+  exec(copy, "PRAGMA journal_mode = MEMORY;");
+  exec(copy, "PRAGMA synchronous = OFF;");
+  exec(copy, "PRAGMA secure_delete = ON;");
+  exec(copy, "BEGIN IMMEDIATE;");
+  exec(copy, "DELETE FROM support_bundle_intake_records;");
+  exec(copy, "DELETE FROM terminal_profile;");
+  exec(copy, "UPDATE stores SET device_id = NULL;");
+  exec(copy, "DELETE FROM sync_tasks WHERE entity_type = 'terminalProfile';");
+  sqlite3_stmt* read = nullptr;
+  sqlite3_prepare_v2(copy, "SELECT rowid, payload_json, device_id FROM sync_tasks ORDER BY rowid",
+                     -1, &read, nullptr);
+  std::vector<std::pair<std::int64_t, std::optional<std::string>>> rewrites;
+  while (sqlite3_step(read) == SQLITE_ROW) {
+    rewrites.emplace_back(sqlite3_column_int64(read, 0),
+                          sanitized(reinterpret_cast<const char*>(sqlite3_column_text(read, 1)),
+                                    reinterpret_cast<const char*>(sqlite3_column_text(read, 2))));
+  }
+  sqlite3_finalize(read);
+  sqlite3_stmt* hold = nullptr;
+  sqlite3_prepare_v2(copy,
+                     "UPDATE sync_tasks SET payload_json = coalesce(?1, payload_json), device_id "
+                     "= CASE WHEN ?1 IS NULL THEN device_id END, requires_manager_review = 1 "
+                     "WHERE rowid = ?2",
+                     -1, &hold, nullptr);
+  for (const auto& [rowId, payload] : rewrites) {
+    sqlite3_reset(hold);
+    if (payload) {
+      sqlite3_bind_text(hold, 1, payload->c_str(), int(payload->size()), SQLITE_TRANSIENT);
+    } else {
+      sqlite3_bind_null(hold, 1);
+    }
+    sqlite3_bind_int64(hold, 2, rowId);
+    sqlite3_step(hold);
+  }
+  sqlite3_finalize(hold);
+  exec(copy, "COMMIT;");
+  sqlite3_close(copy);
+  {
+    QFile file(QString::fromStdString(working));
+    file.open(QIODevice::ReadWrite);
+    ::fsync(file.handle());
+  }
+  const std::string digest = sha256Hex(working);
+  sqlite3* check = nullptr;
+  sqlite3_open_v2(working.c_str(), &check, SQLITE_OPEN_READONLY, nullptr);
+  std::int64_t rows = 0;
+  for (const std::string& table : coverageTables()) rows += count(check, table);
+  rows += count(check, "sessions") + count(check, "sales") + count(check, "sync_tasks");
+  const bool ok = quickCheck(check) == "ok";
+  sqlite3_close(check);
+  QFile::rename(QString::fromStdString(working), QString::fromStdString(path));
+  QSaveFile manifest(QString::fromStdString(path) + ".manifest.json");
+  manifest.open(QIODevice::WriteOnly);
+  manifest.write(QByteArray::fromStdString("{\"sha256\":\"" + digest +
+                                           "\",\"rows\":" + std::to_string(rows) +
+                                           ",\"ok\":" + (ok ? "true" : "false") + "}"));
+  manifest.commit();
+  return path;
+}
+
+void BM_RawExportBackup(benchmark::State& state, int taskEvery) {
+  Shop& shop = shopWith(taskEvery);
+  QDir().mkpath(shop.folder());
+  sqlite3* live = shop.store->connection().getHandle();
+  int n = 0;
+  for (auto _ : state) {
+    const std::string path = rawExport(live, shop.folder().toStdString(), n++);
+    state.PauseTiming();
+    removeBackup(QString::fromStdString(path));
+    state.ResumeTiming();
+  }
+}
+
+// A finished backup of the shop with a task every hundredth sale.
+QString finishedBackup() {
+  static const QString path = shopWith(100).store->exportBackup(shopWith(100).folder());
+  return path;
+}
+
+void BM_VerifyBackup(benchmark::State& state) {
+  const QString path = finishedBackup();
+  for (auto _ : state) SqliteLocalStore::verifyBackupIntegrity(path);
+}
+
+void BM_RawVerifyBackup(benchmark::State& state) {
+  const QString path = finishedBackup();
+  const std::string file = path.toStdString();
+  const auto manifest = SqliteLocalStore::readBackupManifest(path);
+  for (auto _ : state) {
+    QFile::exists(QString::fromStdString(file + ".manifest.json"));
+    if (sha256Hex(file) != manifest->sha256.toStdString()) state.SkipWithError("digest");
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+    if (quickCheck(db) != "ok") state.SkipWithError("check");
+    std::int64_t rows = 0;
+    for (const std::string& table : coverageTables()) rows += count(db, table);
+    benchmark::DoNotOptimize(rows);
+    exec(db, "SELECT id, tenant_id FROM stores ORDER BY id LIMIT 1");
+    sqlite3_close(db);
+  }
+}
+
+void registerAll() {
+  for (const auto& [name, taskEvery] : std::vector<std::pair<std::string, int>>{
+           {"export/100000", 100}, {"export_every_task_queued/100000", 1}}) {
+    benchmark::RegisterBenchmark(("store:" + name).c_str(), BM_ExportBackup, taskEvery)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(3);
+    benchmark::RegisterBenchmark(("raw:" + name).c_str(), BM_RawExportBackup, taskEvery)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(3);
+  }
+  benchmark::RegisterBenchmark("store:verify/100000", BM_VerifyBackup)
+      ->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("raw:verify/100000", BM_RawVerifyBackup)
+      ->Unit(benchmark::kMillisecond);
+}
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  registerAll();
+  return velmorant::bench::runWithRatios(
+      argc, argv,
+      {{"export/100000", 1.5}, {"export_every_task_queued/100000", 1.5}, {"verify/100000", 1.5}});
+}

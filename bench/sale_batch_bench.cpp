@@ -1,17 +1,27 @@
-// Writing one completed sale (three lines, two payments, three stock
-// movements and one sync task) through the store's sale mutation batch,
-// beside the same rows written by plain prepared statements in one
-// transaction on a store of the same schema and pragmas; and reading every
-// stored sale back with getAllSales.
+// The store's sales work beside raw SQLite doing the same database work
+// (same schema, WAL, statements prepared once, one transaction per business
+// write), with the ratio of each pair printed after the run:
+// - checkout: one completed sale (three lines, two payments, three stock
+//   movements and one sync task) through the sale mutation batch, on an
+//   empty store and on one holding 100,000 sales;
+// - all_sales: every sale read with its lines and payments (getAllSales);
+// - day: one day's sales of a scope (PosRepository::listSalesCreatedBetween)
+//   on stores of 100,000 and 1,000,000 sales, about 2,800 a day.
+// Both sides of a read are checked to give equal records before timing.
 #include "core_domain/catalog/product.h"
 #include "core_domain/catalog/stock_movement.h"
 #include "core_domain/sales/sale.h"
 #include "core_domain/sync/sync_task.h"
+#include "data_local/pos_repository.h"
+#include "data_local/retail/sales_tables.h"
 #include "data_local/sqlite_local_store.h"
+#include "ratio_report.h"
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
 #include <benchmark/benchmark.h>
+#include <sqlite3.h>
+#include <QHash>
 #include <QTemporaryDir>
 
 #include <cstdint>
@@ -108,10 +118,14 @@ SaleRows saleRows(std::int64_t n) {
 
 std::string utf8(const QString& text) { return text.toStdString(); }
 
+// A store holding `count` sales written by plain SQL (see storeRows).
+void fillWithSales(SQLite::Database& db, std::int64_t count);
+
 void BM_SaleMutationBatch(benchmark::State& state) {
   QTemporaryDir dir;
   SqliteLocalStore store(dir.filePath(QStringLiteral("velmorant.db")));
-  std::int64_t n = 0;
+  fillWithSales(store.connection(), state.range(0));
+  std::int64_t n = state.range(0);
   for (auto _ : state) {
     state.PauseTiming();
     const SaleRows rows = saleRows(n++);
@@ -120,30 +134,52 @@ void BM_SaleMutationBatch(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_SaleMutationBatch)->Unit(benchmark::kMicrosecond);
 
-// The floor: the same rows, statements prepared once, plain inserts.
+// The floor: the same statements (the sale's upsert, the removal and
+// insertion of its lines and payments, the movements' upserts, the task's
+// insert), prepared once, bound from the records, in one transaction.
 void BM_SaleRowsByPlainStatements(benchmark::State& state) {
   QTemporaryDir dir;
   SqliteLocalStore store(dir.filePath(QStringLiteral("velmorant.db")));
+  fillWithSales(store.connection(), state.range(0));
   SQLite::Database& db = store.connection();
-  SQLite::Statement insertSale(
+  SQLite::Statement begin(db, "BEGIN IMMEDIATE;");
+  SQLite::Statement commit(db, "COMMIT;");
+  SQLite::Statement upsertSale(
       db,
       "INSERT INTO sales (id, tenant_id, store_id, branch_id, device_id, operator_id,"
       " subtotal_amount, discount_amount, tax_amount, tax_lines_json, total_amount, status,"
-      " session_id, created_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13,"
-      " ?14)");
+      " session_id, original_sale_id, customer_id, customer_name, notes, created_at, synced_at)"
+      " VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, NULL, NULL, NULL, NULL,"
+      " ?14, NULL) ON CONFLICT(id) DO UPDATE SET tenant_id = excluded.tenant_id,"
+      " store_id = excluded.store_id, branch_id = excluded.branch_id,"
+      " device_id = excluded.device_id, operator_id = excluded.operator_id,"
+      " subtotal_amount = excluded.subtotal_amount, discount_amount = excluded.discount_amount,"
+      " tax_amount = excluded.tax_amount, tax_lines_json = excluded.tax_lines_json,"
+      " total_amount = excluded.total_amount, status = excluded.status,"
+      " session_id = excluded.session_id, original_sale_id = excluded.original_sale_id,"
+      " customer_id = excluded.customer_id, customer_name = excluded.customer_name,"
+      " notes = excluded.notes, created_at = excluded.created_at, synced_at = excluded.synced_at");
+  SQLite::Statement deleteLines(db, "DELETE FROM sale_lines WHERE sale_id = ?1");
+  SQLite::Statement deletePayments(db, "DELETE FROM payments WHERE sale_id = ?1");
   SQLite::Statement insertLine(db,
                                "INSERT INTO sale_lines (id, sale_id, product_id, product_name,"
                                " quantity, unit_price) VALUES (?1, ?2, ?3, ?4, ?5, ?6)");
   SQLite::Statement insertPayment(db,
                                   "INSERT INTO payments (id, sale_id, method, amount, reference,"
                                   " received_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6)");
-  SQLite::Statement insertMovement(
+  SQLite::Statement upsertMovement(
       db,
       "INSERT INTO stock_movements (id, product_id, tenant_id, store_id, branch_id, device_id,"
-      " quantity_delta, type, occurred_at, sale_id, operator_id, conflict_status)"
-      " VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, 'sale', ?8, ?9, ?10, 'none')");
+      " quantity_delta, type, occurred_at, sale_id, reference, operator_id, conflict_status)"
+      " VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, 'sale', ?8, ?9, NULL, ?10, 'none')"
+      " ON CONFLICT(id) DO UPDATE SET product_id = excluded.product_id,"
+      " tenant_id = excluded.tenant_id, store_id = excluded.store_id,"
+      " branch_id = excluded.branch_id, device_id = excluded.device_id,"
+      " quantity_delta = excluded.quantity_delta, type = excluded.type,"
+      " occurred_at = excluded.occurred_at, sale_id = excluded.sale_id,"
+      " reference = excluded.reference, operator_id = excluded.operator_id,"
+      " conflict_status = excluded.conflict_status");
   SQLite::Statement insertTask(
       db,
       "INSERT INTO sync_tasks (id, entity_type, entity_id, operation, payload_json, tenant_id,"
@@ -152,39 +188,47 @@ void BM_SaleRowsByPlainStatements(benchmark::State& state) {
       " conflict_status, idempotency_key, sequence_number, retry_count,"
       " requires_manager_review, state, created_at)"
       " VALUES (?1, 'sale', ?2, 'create', ?3, ?4, ?5, ?6, ?7, ?2, ?4, ?5, ?6, ?7, ?7, ?8,"
-      " 'none', ?9, ?10, 0, 0, 'pending', ?8)");
-  const std::string tenant = utf8(kTenant);
-  const std::string storeId = utf8(kStore);
-  const std::string branch = utf8(kBranch);
-  const std::string device = utf8(kDevice);
-  std::int64_t n = 0;
+      " 'none', ?9, ?10, 0, 0, 'pending', ?8) ON CONFLICT(id) DO NOTHING");
+  std::int64_t n = state.range(0);
   for (auto _ : state) {
     state.PauseTiming();
     const SaleRows rows = saleRows(n++);
     state.ResumeTiming();
     const Sale& sale = rows.sale;
+    const std::string tenant = utf8(*sale.tenantId);
+    const std::string storeId = utf8(sale.storeId);
+    const std::string branch = utf8(*sale.branchId);
+    const std::string device = utf8(*sale.deviceId);
+    const std::string saleId = utf8(sale.id);
     const std::string soldAt = utf8(sale.createdAt.toIsoString());
-    db.exec("BEGIN IMMEDIATE;");
-    insertSale.reset();
-    insertSale.bind(1, utf8(sale.id));
-    insertSale.bind(2, tenant);
-    insertSale.bind(3, storeId);
-    insertSale.bind(4, branch);
-    insertSale.bind(5, device);
-    insertSale.bind(6, utf8(sale.operatorId));
-    insertSale.bind(7, sale.subtotalAmount);
-    insertSale.bind(8, sale.discountAmount);
-    insertSale.bind(9, sale.taxAmount);
-    insertSale.bind(10, kTaxLinesJson);
-    insertSale.bind(11, sale.totalAmount);
-    insertSale.bind(12, "completed");
-    insertSale.bind(13, utf8(*sale.sessionId));
-    insertSale.bind(14, soldAt);
-    insertSale.exec();
+    begin.reset();
+    begin.exec();
+    upsertSale.reset();
+    upsertSale.bind(1, saleId);
+    upsertSale.bind(2, tenant);
+    upsertSale.bind(3, storeId);
+    upsertSale.bind(4, branch);
+    upsertSale.bind(5, device);
+    upsertSale.bind(6, utf8(sale.operatorId));
+    upsertSale.bind(7, sale.subtotalAmount);
+    upsertSale.bind(8, sale.discountAmount);
+    upsertSale.bind(9, sale.taxAmount);
+    upsertSale.bind(10, kTaxLinesJson);
+    upsertSale.bind(11, sale.totalAmount);
+    upsertSale.bind(12, "completed");
+    upsertSale.bind(13, utf8(*sale.sessionId));
+    upsertSale.bind(14, soldAt);
+    upsertSale.exec();
+    deleteLines.reset();
+    deleteLines.bind(1, saleId);
+    deleteLines.exec();
+    deletePayments.reset();
+    deletePayments.bind(1, saleId);
+    deletePayments.exec();
     for (const SaleLine& line : sale.lines) {
       insertLine.reset();
       insertLine.bind(1, utf8(line.id));
-      insertLine.bind(2, utf8(line.saleId));
+      insertLine.bind(2, saleId);
       insertLine.bind(3, utf8(line.productId));
       insertLine.bind(4, utf8(line.productName));
       insertLine.bind(5, line.quantity);
@@ -194,7 +238,7 @@ void BM_SaleRowsByPlainStatements(benchmark::State& state) {
     for (const Payment& payment : sale.payments) {
       insertPayment.reset();
       insertPayment.bind(1, utf8(payment.id));
-      insertPayment.bind(2, utf8(payment.saleId));
+      insertPayment.bind(2, saleId);
       insertPayment.bind(3, utf8(paymentMethodName(payment.method)));
       insertPayment.bind(4, payment.amount);
       if (payment.reference) {
@@ -210,18 +254,18 @@ void BM_SaleRowsByPlainStatements(benchmark::State& state) {
       insertPayment.exec();
     }
     for (const StockMovement& movement : rows.movements) {
-      insertMovement.reset();
-      insertMovement.bind(1, utf8(movement.id));
-      insertMovement.bind(2, utf8(movement.productId));
-      insertMovement.bind(3, tenant);
-      insertMovement.bind(4, storeId);
-      insertMovement.bind(5, branch);
-      insertMovement.bind(6, device);
-      insertMovement.bind(7, movement.quantityDelta);
-      insertMovement.bind(8, soldAt);
-      insertMovement.bind(9, utf8(*movement.saleId));
-      insertMovement.bind(10, utf8(*movement.operatorId));
-      insertMovement.exec();
+      upsertMovement.reset();
+      upsertMovement.bind(1, utf8(movement.id));
+      upsertMovement.bind(2, utf8(movement.productId));
+      upsertMovement.bind(3, tenant);
+      upsertMovement.bind(4, storeId);
+      upsertMovement.bind(5, branch);
+      upsertMovement.bind(6, device);
+      upsertMovement.bind(7, movement.quantityDelta);
+      upsertMovement.bind(8, soldAt);
+      upsertMovement.bind(9, saleId);
+      upsertMovement.bind(10, utf8(*movement.operatorId));
+      upsertMovement.exec();
     }
     const SyncTask& task = rows.task;
     insertTask.reset();
@@ -236,25 +280,18 @@ void BM_SaleRowsByPlainStatements(benchmark::State& state) {
     insertTask.bind(9, utf8(*task.idempotencyKey()));
     insertTask.bind(10, *task.sequenceNumber());
     insertTask.exec();
-    db.exec("COMMIT;");
+    commit.reset();
+    commit.exec();
   }
   state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_SaleRowsByPlainStatements)->Unit(benchmark::kMicrosecond);
 
-// A store holding `count` completed sales of two lines and one payment each,
-// written once per size by plain SQL in one transaction.
-SqliteLocalStore& storeWithSales(std::int64_t count) {
-  struct Shop {
-    QTemporaryDir dir;
-    std::unique_ptr<SqliteLocalStore> store;
-  };
-  static std::map<std::int64_t, Shop> shops;
-  Shop& shop = shops[count];
-  if (shop.store) return *shop.store;
-  shop.store =
-      std::make_unique<SqliteLocalStore>(shop.dir.filePath(QStringLiteral("velmorant.db")));
-  SQLite::Database& db = shop.store->connection();
+// Sales of the read benchmarks: 31 s apart from kSoldAt (about 2,800 a
+// day), each with two lines, one payment and one tax line.
+constexpr std::int64_t kSecondsBetweenSales = 31;
+
+void fillWithSales(SQLite::Database& db, std::int64_t count) {
+  if (count == 0) return;
   SQLite::Statement insertSale(
       db,
       "INSERT INTO sales (id, tenant_id, store_id, branch_id, device_id, operator_id,"
@@ -269,11 +306,11 @@ SqliteLocalStore& storeWithSales(std::int64_t count) {
                                   " VALUES (?1, ?2, 'cash', 28.75)");
   db.exec("BEGIN IMMEDIATE;");
   for (std::int64_t n = 0; n < count; ++n) {
-    const std::string id = "sale-" + std::to_string(n);
+    const std::string id = "stored-" + std::to_string(n);
     insertSale.reset();
     insertSale.bind(1, id);
     insertSale.bind(2, kTaxLinesJson);
-    insertSale.bind(3, utf8(kSoldAt.addSeconds(n).toIsoString()));
+    insertSale.bind(3, utf8(kSoldAt.addSeconds(n * kSecondsBetweenSales).toIsoString()));
     insertSale.exec();
     for (int i = 1; i <= 2; ++i) {
       insertLine.reset();
@@ -288,21 +325,238 @@ SqliteLocalStore& storeWithSales(std::int64_t count) {
     insertPayment.exec();
   }
   db.exec("COMMIT;");
+}
+
+// One store per size, filled once for every benchmark that reads it.
+SqliteLocalStore& storeWithSales(std::int64_t count) {
+  struct Shop {
+    QTemporaryDir dir;
+    std::unique_ptr<SqliteLocalStore> store;
+  };
+  static std::map<std::int64_t, Shop> shops;
+  Shop& shop = shops[count];
+  if (shop.store) return *shop.store;
+  shop.store =
+      std::make_unique<SqliteLocalStore>(shop.dir.filePath(QStringLiteral("velmorant.db")));
+  fillWithSales(shop.store->connection(), count);
   return *shop.store;
 }
 
-// Every sale is read with its lines and payments (found through their
-// sale_id indexes).
-void BM_GetAllSales(benchmark::State& state) {
-  SqliteLocalStore& store = storeWithSales(state.range(0));
+const StoreScopeFilter kScope{.tenantId = kTenant, .storeId = kStore};
+// The day read: the 20th day of the shop's sales.
+const UtcDateTime kDayStart = UtcDateTime::fromUtcFields(2026, 5, 22);
+const UtcDateTime kDayEnd = kDayStart.addDays(1);
+
+// --- The raw reader: three statements through SQLite's C interface --------
+
+class RawStatement {
+ public:
+  RawStatement(sqlite3* db, const std::string& sql) {
+    sqlite3_prepare_v3(db, sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &m_statement, nullptr);
+  }
+  ~RawStatement() { sqlite3_finalize(m_statement); }
+  RawStatement(const RawStatement&) = delete;
+  RawStatement& operator=(const RawStatement&) = delete;
+  sqlite3_stmt* get() const { return m_statement; }
+
+ private:
+  sqlite3_stmt* m_statement = nullptr;
+};
+
+QString text(sqlite3_stmt* row, int column) {
+  return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(row, column)),
+                           sqlite3_column_bytes(row, column));
+}
+
+std::optional<QString> optionalText(sqlite3_stmt* row, int column) {
+  if (sqlite3_column_type(row, column) == SQLITE_NULL) return std::nullopt;
+  return text(row, column);
+}
+
+std::optional<UtcDateTime> optionalTime(sqlite3_stmt* row, int column) {
+  if (sqlite3_column_type(row, column) == SQLITE_NULL) return std::nullopt;
+  return UtcDateTime::parse(text(row, column));
+}
+
+// The sales that `where` finds, each with its lines and payments, built
+// from columns by position.
+class RawSalesReader {
+ public:
+  RawSalesReader(sqlite3* db, const std::string& where)
+      : m_sales(db,
+                "SELECT id, tenant_id, store_id, branch_id, device_id, operator_id,"
+                " subtotal_amount, discount_amount, tax_amount, tax_lines_json, total_amount,"
+                " status, session_id, original_sale_id, customer_id, customer_name, notes,"
+                " created_at, synced_at FROM sales WHERE " +
+                    where + " ORDER BY created_at DESC"),
+        m_lines(db,
+                "SELECT id, sale_id, product_id, product_name, quantity, unit_price FROM"
+                " sale_lines WHERE sale_id IN (SELECT id FROM sales WHERE " +
+                    where + ") ORDER BY sale_id, id"),
+        m_payments(db,
+                   "SELECT id, sale_id, method, amount, reference, received_at FROM payments"
+                   " WHERE sale_id IN (SELECT id FROM sales WHERE " +
+                       where + ") ORDER BY sale_id, id") {}
+
+  template <typename Bind>
+  std::vector<Sale> read(const Bind& bind) {
+    std::vector<Sale> sales;
+    sqlite3_stmt* row = m_sales.get();
+    sqlite3_reset(row);
+    bind(row);
+    while (sqlite3_step(row) == SQLITE_ROW) {
+      sales.push_back(Sale{
+          .id = text(row, 0),
+          .tenantId = optionalText(row, 1),
+          .storeId = text(row, 2),
+          .branchId = optionalText(row, 3),
+          .deviceId = optionalText(row, 4),
+          .operatorId = text(row, 5),
+          .lines = {},
+          .payments = {},
+          .subtotalAmount = sqlite3_column_double(row, 6),
+          .discountAmount = sqlite3_column_double(row, 7),
+          .taxAmount = sqlite3_column_double(row, 8),
+          .taxLines = saleTaxLinesFromJson(optionalText(row, 9)),
+          .totalAmount = sqlite3_column_double(row, 10),
+          .createdAt = UtcDateTime::parse(text(row, 17)),
+          .status = *saleStatusFromName(text(row, 11)),
+          .sessionId = optionalText(row, 12),
+          .originalSaleId = optionalText(row, 13),
+          .customerId = optionalText(row, 14),
+          .customerName = optionalText(row, 15),
+          .notes = optionalText(row, 16),
+          .syncedAt = optionalTime(row, 18),
+      });
+    }
+    QHash<QString, Sale*> byId;
+    byId.reserve(qsizetype(sales.size()));
+    for (Sale& sale : sales) byId.insert(sale.id, &sale);
+    sqlite3_stmt* line = m_lines.get();
+    sqlite3_reset(line);
+    bind(line);
+    Sale* current = nullptr;
+    while (sqlite3_step(line) == SQLITE_ROW) {
+      SaleLine read{.id = text(line, 0),
+                    .saleId = text(line, 1),
+                    .productId = text(line, 2),
+                    .productName = text(line, 3),
+                    .quantity = sqlite3_column_int64(line, 4),
+                    .unitPrice = sqlite3_column_double(line, 5)};
+      if (current == nullptr || current->id != read.saleId) current = byId.value(read.saleId);
+      if (current != nullptr) current->lines.push_back(std::move(read));
+    }
+    sqlite3_stmt* payment = m_payments.get();
+    sqlite3_reset(payment);
+    bind(payment);
+    current = nullptr;
+    while (sqlite3_step(payment) == SQLITE_ROW) {
+      Payment read{.id = text(payment, 0),
+                   .saleId = text(payment, 1),
+                   .method = paymentMethodFromName(optionalText(payment, 2)),
+                   .amount = sqlite3_column_double(payment, 3),
+                   .reference = optionalText(payment, 4),
+                   .receivedAt = optionalTime(payment, 5)};
+      if (current == nullptr || current->id != read.saleId) current = byId.value(read.saleId);
+      if (current != nullptr) current->payments.push_back(std::move(read));
+    }
+    return sales;
+  }
+
+ private:
+  RawStatement m_sales;
+  RawStatement m_lines;
+  RawStatement m_payments;
+};
+
+void bindText(sqlite3_stmt* statement, int index, const std::string& value) {
+  sqlite3_bind_text(statement, index, value.c_str(), int(value.size()), SQLITE_TRANSIENT);
+}
+
+template <typename Read>
+void runRead(benchmark::State& state, const std::vector<Sale>& expected, Read read) {
+  if (read() != expected) {
+    state.SkipWithError("the two sides read different sales");
+    return;
+  }
   for (auto _ : state) {
-    const std::vector<Sale> sales = store.getAllSales();
+    const std::vector<Sale> sales = read();
     benchmark::DoNotOptimize(sales.data());
   }
-  state.SetItemsProcessed(state.iterations() * state.range(0));
+  state.counters["sales"] = double(expected.size());
 }
-BENCHMARK(BM_GetAllSales)->Arg(1'000)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
+
+void BM_StoreAllSales(benchmark::State& state) {
+  SqliteLocalStore& store = storeWithSales(state.range(0));
+  const std::vector<Sale> expected = store.getAllSales();
+  runRead(state, expected, [&] { return store.getAllSales(); });
+}
+
+void BM_RawAllSales(benchmark::State& state) {
+  SqliteLocalStore& store = storeWithSales(state.range(0));
+  RawSalesReader reader(store.connection().getHandle(), "1");
+  runRead(state, store.getAllSales(), [&] { return reader.read([](sqlite3_stmt*) {}); });
+}
+
+void BM_StoreDay(benchmark::State& state) {
+  SqliteLocalStore& store = storeWithSales(state.range(0));
+  PosRepository repository(store);
+  const auto read = [&] { return repository.listSalesCreatedBetween(kScope, kDayStart, kDayEnd); };
+  runRead(state, read(), read);
+}
+
+void BM_RawDay(benchmark::State& state) {
+  SqliteLocalStore& store = storeWithSales(state.range(0));
+  PosRepository repository(store);
+  RawSalesReader reader(
+      store.connection().getHandle(),
+      "tenant_id = ?1 AND store_id = ?2 AND created_at >= ?3 AND created_at < ?4");
+  const std::string from = utf8(kDayStart.toIsoString());
+  const std::string to = utf8(kDayEnd.toIsoString());
+  runRead(state, repository.listSalesCreatedBetween(kScope, kDayStart, kDayEnd), [&] {
+    return reader.read([&](sqlite3_stmt* statement) {
+      bindText(statement, 1, utf8(kTenant));
+      bindText(statement, 2, utf8(kStore));
+      bindText(statement, 3, from);
+      bindText(statement, 4, to);
+    });
+  });
+}
+
+void registerAll() {
+  for (const std::int64_t stored : {std::int64_t{0}, std::int64_t{100'000}}) {
+    benchmark::RegisterBenchmark("store:checkout", BM_SaleMutationBatch)
+        ->Arg(stored)
+        ->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("raw:checkout", BM_SaleRowsByPlainStatements)
+        ->Arg(stored)
+        ->Unit(benchmark::kMicrosecond);
+  }
+  for (const std::int64_t stored : {std::int64_t{10'000}, std::int64_t{100'000}}) {
+    benchmark::RegisterBenchmark("store:all_sales", BM_StoreAllSales)
+        ->Arg(stored)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("raw:all_sales", BM_RawAllSales)
+        ->Arg(stored)
+        ->Unit(benchmark::kMillisecond);
+  }
+  for (const std::int64_t stored : {std::int64_t{100'000}, std::int64_t{1'000'000}}) {
+    benchmark::RegisterBenchmark("store:day", BM_StoreDay)
+        ->Arg(stored)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("raw:day", BM_RawDay)->Arg(stored)->Unit(benchmark::kMillisecond);
+  }
+}
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  registerAll();
+  return velmorant::bench::runWithRatios(argc, argv,
+                                         {{"checkout/0", 1.5},
+                                          {"checkout/100000", 1.5},
+                                          {"all_sales/10000", 1.5},
+                                          {"all_sales/100000", 1.5},
+                                          {"day/100000", 1.5},
+                                          {"day/1000000", 1.5}});
+}

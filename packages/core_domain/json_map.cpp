@@ -2,6 +2,8 @@
 
 #include "core_domain/errors.h"
 
+#include <limits>
+
 template class nlohmann::basic_json<nlohmann::ordered_map>;
 
 namespace velmorant::json {
@@ -45,7 +47,8 @@ QString encodeIndented(const JsonMap& value) {
 JsonMap decode(const QString& text) {
   try {
     return JsonMap::parse(text.toStdString());
-  } catch (const nlohmann::json::parse_error& error) {
+  } catch (const nlohmann::json::exception& error) {
+    // A syntax error, and also a number beyond the range of a double (1e400).
     throw FormatError(QString::fromUtf8(error.what()));
   }
 }
@@ -94,6 +97,15 @@ std::optional<std::int64_t> optionalInteger(const JsonMap& map, const char* key)
   const JsonMap* value = entry(map, key);
   if (!value) return std::nullopt;
   if (!value->is_number_integer()) fail(key, "an integer");
+  // The decoder keeps integers above the signed 64-bit range as unsigned
+  // ones; read as signed they would wrap to negative numbers.
+  if (value->is_number_unsigned() &&
+      value->get<std::uint64_t>() >
+          static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
+    throw FormatError(
+        QStringLiteral("Expected an integer for \"%1\"; %2 lies outside the 64-bit range.")
+            .arg(QLatin1String(key), QString::number(value->get<std::uint64_t>())));
+  }
   return value->get<std::int64_t>();
 }
 

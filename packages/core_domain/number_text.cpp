@@ -5,7 +5,9 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace velmorant {
@@ -15,6 +17,44 @@ namespace {
 QString nonFiniteText(double value) {
   if (std::isnan(value)) return QStringLiteral("NaN");
   return value < 0 ? QStringLiteral("-Infinity") : QStringLiteral("Infinity");
+}
+
+// For a decimal number text that from_chars found out of range: whether its
+// magnitude is large (overflow) rather than tiny (underflow). The position of
+// the first non-zero digit relative to the point, plus the exponent, tells.
+bool decimalMagnitudeIsAboveOne(std::string_view text) {
+  std::size_t i = 0;
+  if (i < text.size() && (text[i] == '-' || text[i] == '+')) ++i;
+  std::int64_t leadingPower = 0;  // power of ten of the first non-zero digit, plus one
+  bool seenNonZero = false;
+  bool afterPoint = false;
+  for (; i < text.size() && text[i] != 'e' && text[i] != 'E'; ++i) {
+    const char c = text[i];
+    if (c == '.') {
+      afterPoint = true;
+    } else if (!seenNonZero) {
+      if (c != '0') {
+        seenNonZero = true;
+        if (!afterPoint) leadingPower = 1;
+      } else if (afterPoint) {
+        --leadingPower;
+      }
+    } else if (!afterPoint) {
+      ++leadingPower;
+    }
+  }
+  std::int64_t exponent = 0;
+  if (i < text.size()) {
+    ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
+    for (; i < text.size(); ++i) {
+      // Saturates: any exponent this long is far outside the double range.
+      if (exponent < 1'000'000'000) exponent = exponent * 10 + (text[i] - '0');
+    }
+    if (negative) exponent = -exponent;
+  }
+  return leadingPower + exponent > 0;
 }
 
 }  // namespace
@@ -129,6 +169,15 @@ double parseDoubleText(const QString& text) {
   auto [ptr, ec] = std::from_chars(begin, utf8.data() + utf8.size(), value);
   if (utf8.empty() || ec == std::errc::invalid_argument || ptr != utf8.data() + utf8.size()) {
     throw FormatError(QStringLiteral("Invalid double: ") + text);
+  }
+  if (ec == std::errc::result_out_of_range) {
+    // Too large for a double is an error; too small is the zero of its sign,
+    // the nearest double.
+    if (decimalMagnitudeIsAboveOne(std::string_view(begin, utf8.data() + utf8.size()))) {
+      throw FormatError(QStringLiteral("Invalid double: ") + text +
+                        QStringLiteral(" is beyond the range of a double"));
+    }
+    return utf8.front() == '-' ? -0.0 : 0.0;
   }
   return value;
 }

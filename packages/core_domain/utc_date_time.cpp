@@ -8,12 +8,20 @@
 #include <QTime>
 #include <QTimeZone>
 
+#include <array>
+#include <limits>
+
 namespace velmorant {
 
 namespace {
 
 constexpr std::int64_t kMicrosPerDay = 86400LL * 1000000LL;
-constexpr qint64 kUnixEpochJulianDay = 2440588;
+constexpr std::int64_t kMicrosMax = std::numeric_limits<std::int64_t>::max();
+constexpr std::int64_t kMicrosMin = std::numeric_limits<std::int64_t>::min();
+// Days from the epoch that a date may lie on, with days to spare at each end
+// for the time of day and a zone offset (up to 99:59).
+constexpr std::int64_t kMaxDays = kMicrosMax / kMicrosPerDay - 5;
+constexpr std::int64_t kMinDays = kMicrosMin / kMicrosPerDay + 5;
 
 std::int64_t floorDiv(std::int64_t a, std::int64_t b) {
   std::int64_t q = a / b;
@@ -21,18 +29,114 @@ std::int64_t floorDiv(std::int64_t a, std::int64_t b) {
   return q;
 }
 
+// Dates on the proleptic Gregorian calendar with ISO 8601 year numbers: the
+// year before year 1 is year 0, before that -1.
+struct CivilDate {
+  std::int64_t year;
+  int month;
+  int day;
+};
+
+bool isLeapYear(std::int64_t year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
+
+int daysInMonth(std::int64_t year, int month) {
+  static constexpr std::array<int, 12> kDays{31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  return month == 2 && isLeapYear(year) ? 29 : kDays[static_cast<std::size_t>(month - 1)];
+}
+
+bool isValidDate(std::int64_t year, int month, int day) {
+  return month >= 1 && month <= 12 && day >= 1 && day <= daysInMonth(year, month);
+}
+
+// Days from 1970-01-01 (eras of 400 years, each 146,097 days long).
+std::int64_t daysFromCivil(std::int64_t year, int month, int day) {
+  const std::int64_t y = month <= 2 ? year - 1 : year;
+  const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
+  const std::int64_t yearOfEra = y - era * 400;
+  const std::int64_t dayOfYear = (153 * (month > 2 ? month - 3 : month + 9) + 2) / 5 + day - 1;
+  const std::int64_t dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+  return era * 146097 + dayOfEra - 719468;
+}
+
+CivilDate civilFromDays(std::int64_t days) {
+  const std::int64_t z = days + 719468;
+  const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+  const std::int64_t dayOfEra = z - era * 146097;
+  const std::int64_t yearOfEra =
+      (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+  const std::int64_t dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+  const std::int64_t mp = (5 * dayOfYear + 2) / 153;
+  const int day = static_cast<int>(dayOfYear - (153 * mp + 2) / 5 + 1);
+  const int month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
+  return {era * 400 + yearOfEra + (month <= 2 ? 1 : 0), month, day};
+}
+
+// QDate counts no year 0: its year -1 is ISO year 0.
+int qtYearOf(std::int64_t isoYear) {
+  return static_cast<int>(isoYear <= 0 ? isoYear - 1 : isoYear);
+}
+
 struct Fields {
-  QDate date;
+  CivilDate date;
   std::int64_t microsOfDay;
 };
 
 Fields split(std::int64_t micros) {
   const std::int64_t days = floorDiv(micros, kMicrosPerDay);
-  return {QDate::fromJulianDay(kUnixEpochJulianDay + days), micros - days * kMicrosPerDay};
+  return {civilFromDays(days), micros - days * kMicrosPerDay};
 }
 
-QString pad(std::int64_t value, int width) {
-  return QStringLiteral("%1").arg(value, width, 10, QLatin1Char('0'));
+// The time of a UTC date and time of day, or nothing when it lies outside
+// the range of the 64-bit microsecond count.
+std::optional<std::int64_t> microsOf(std::int64_t days, std::int64_t microsOfDay) {
+  if (days < kMinDays || days > kMaxDays) return std::nullopt;
+  return days * kMicrosPerDay + microsOfDay;
+}
+
+void appendDigits(char*& out, std::int64_t value, int width) {
+  for (int i = width - 1; i >= 0; --i) {
+    out[i] = static_cast<char>('0' + value % 10);
+    value /= 10;
+  }
+  out += width;
+}
+
+// The fixed form this class writes, "YYYY-MM-DDTHH:MM:SS.mmmZ" or
+// "YYYY-MM-DDTHH:MM:SS.mmmuuuZ", read without the general pattern: stored
+// times are nearly all in this form, and a read of many rows reads one per
+// row. Nothing when the text has another form (the general reader then
+// decides) or names no valid date and time.
+std::optional<std::optional<UtcDateTime>> tryParseWrittenForm(const QString& text) {
+  const qsizetype length = text.size();
+  if (length != 24 && length != 27) return std::nullopt;
+  const QChar* c = text.constData();
+  const auto digitsAt = [c](int from, int count, std::int64_t& value) {
+    value = 0;
+    for (int i = from; i < from + count; ++i) {
+      const char16_t u = c[i].unicode();
+      if (u < u'0' || u > u'9') return false;
+      value = value * 10 + (u - u'0');
+    }
+    return true;
+  };
+  if (c[4] != u'-' || c[7] != u'-' || c[10] != u'T' || c[13] != u':' || c[16] != u':' ||
+      c[19] != u'.' || c[length - 1] != u'Z') {
+    return std::nullopt;
+  }
+  std::int64_t year, month, day, hour, minute, second, fraction;
+  if (!digitsAt(0, 4, year) || !digitsAt(5, 2, month) || !digitsAt(8, 2, day) ||
+      !digitsAt(11, 2, hour) || !digitsAt(14, 2, minute) || !digitsAt(17, 2, second) ||
+      !digitsAt(20, static_cast<int>(length) - 21, fraction)) {
+    return std::nullopt;
+  }
+  if (length == 24) fraction *= 1000;
+  const int m = static_cast<int>(month);
+  const int d = static_cast<int>(day);
+  if (!isValidDate(year, m, d) || hour > 23 || minute > 59 || second > 59) {
+    return std::optional<UtcDateTime>{};
+  }
+  const std::int64_t microsOfDay = ((hour * 60 + minute) * 60 + second) * 1000000LL + fraction;
+  return UtcDateTime::fromMicrosecondsSinceEpoch(*microsOf(daysFromCivil(year, m, d), microsOfDay));
 }
 
 }  // namespace
@@ -43,8 +147,7 @@ UtcDateTime UtcDateTime::fromQDateTime(const QDateTime& dateTime) {
 
 UtcDateTime UtcDateTime::fromUtcFields(int year, int month, int day, int hour, int minute,
                                        int second, int millisecond, int microsecond) {
-  const QDate date(year, month, day);
-  const std::int64_t days = date.toJulianDay() - kUnixEpochJulianDay;
+  const std::int64_t days = daysFromCivil(year, month, day);
   const std::int64_t micros =
       days * kMicrosPerDay +
       ((static_cast<std::int64_t>(hour) * 60 + minute) * 60 + second) * 1000000LL +
@@ -60,9 +163,9 @@ QDateTime UtcDateTime::toQDateTime() const {
   return QDateTime::fromMSecsSinceEpoch(millisecondsSinceEpoch(), QTimeZone::utc());
 }
 
-int UtcDateTime::year() const { return split(m_micros).date.year(); }
-int UtcDateTime::month() const { return split(m_micros).date.month(); }
-int UtcDateTime::day() const { return split(m_micros).date.day(); }
+int UtcDateTime::year() const { return static_cast<int>(split(m_micros).date.year); }
+int UtcDateTime::month() const { return split(m_micros).date.month; }
+int UtcDateTime::day() const { return split(m_micros).date.day; }
 int UtcDateTime::hour() const {
   return static_cast<int>(split(m_micros).microsOfDay / 3600000000LL);
 }
@@ -81,32 +184,45 @@ int UtcDateTime::microsecond() const {
 
 QString UtcDateTime::toIsoString() const {
   const Fields f = split(m_micros);
-  const int y = f.date.year();
-  QString yearText;
+  std::array<char, 40> buffer{};
+  char* out = buffer.data();
+  const std::int64_t y = f.date.year;
   if (y >= 0 && y <= 9999) {
-    yearText = pad(y, 4);
+    appendDigits(out, y, 4);
   } else {
-    yearText = (y < 0 ? QStringLiteral("-") : QStringLiteral("+")) + pad(std::abs(y), 6);
+    *out++ = y < 0 ? '-' : '+';
+    appendDigits(out, y < 0 ? -y : y, 6);
   }
   const std::int64_t us = f.microsOfDay;
-  QString text = yearText + QLatin1Char('-') + pad(f.date.month(), 2) + QLatin1Char('-') +
-                 pad(f.date.day(), 2) + QLatin1Char('T') + pad(us / 3600000000LL, 2) +
-                 QLatin1Char(':') + pad(us / 60000000LL % 60, 2) + QLatin1Char(':') +
-                 pad(us / 1000000LL % 60, 2) + QLatin1Char('.') + pad(us / 1000 % 1000, 3);
-  if (us % 1000 != 0) text += pad(us % 1000, 3);
-  text += QLatin1Char('Z');
-  return text;
+  *out++ = '-';
+  appendDigits(out, f.date.month, 2);
+  *out++ = '-';
+  appendDigits(out, f.date.day, 2);
+  *out++ = 'T';
+  appendDigits(out, us / 3600000000LL, 2);
+  *out++ = ':';
+  appendDigits(out, us / 60000000LL % 60, 2);
+  *out++ = ':';
+  appendDigits(out, us / 1000000LL % 60, 2);
+  *out++ = '.';
+  appendDigits(out, us / 1000 % 1000, 3);
+  if (us % 1000 != 0) appendDigits(out, us % 1000, 3);
+  *out++ = 'Z';
+  return QString::fromLatin1(buffer.data(), out - buffer.data());
 }
 
 std::optional<UtcDateTime> UtcDateTime::tryParse(const QString& text) {
+  if (auto written = tryParseWrittenForm(text)) return *written;
+
+  // \A and \z: "$" would also accept a line feed at the end.
   static const QRegularExpression pattern(
-      QStringLiteral(R"(^([+-]?\d{4,6})-?(\d\d)-?(\d\d))"
+      QStringLiteral(R"(\A([+-]?\d{4,6})-?(\d\d)-?(\d\d))"
                      R"((?:[ T](\d\d)(?::?(\d\d)(?::?(\d\d)(?:[.,](\d+))?)?)?)"
-                     R"(( ?[zZ]| ?([-+])(\d\d)(?::?(\d\d))?)?)?$)"));
+                     R"(( ?[zZ]| ?([-+])(\d\d)(?::?(\d\d))?)?)?\z)"));
   const auto match = pattern.match(text);
   if (!match.hasMatch()) return std::nullopt;
 
-  const int year = match.captured(1).toInt();
+  const std::int64_t year = match.captured(1).toLongLong();
   const int month = match.captured(2).toInt();
   const int day = match.captured(3).toInt();
   const int hour = match.captured(4).isEmpty() ? 0 : match.captured(4).toInt();
@@ -117,12 +233,14 @@ std::optional<UtcDateTime> UtcDateTime::tryParse(const QString& text) {
   for (int i = 0; i < 6; ++i) {
     fractionMicros = fractionMicros * 10 + (i < fraction.size() ? fraction.at(i).digitValue() : 0);
   }
-  const QDate date(year, month, day);
-  if (!date.isValid() || hour > 23 || minute > 59 || second > 59) return std::nullopt;
+  if (!isValidDate(year, month, day) || hour > 23 || minute > 59 || second > 59) {
+    return std::nullopt;
+  }
 
-  const std::int64_t days = date.toJulianDay() - kUnixEpochJulianDay;
+  const std::int64_t days = daysFromCivil(year, month, day);
   const std::int64_t secondsOfDay = (static_cast<std::int64_t>(hour) * 60 + minute) * 60 + second;
-  std::int64_t micros = days * kMicrosPerDay + secondsOfDay * 1000000LL + fractionMicros;
+  std::optional<std::int64_t> micros = microsOf(days, secondsOfDay * 1000000LL + fractionMicros);
+  if (!micros) return std::nullopt;  // beyond about 292,000 years from 1970
 
   if (match.capturedLength(8) > 0) {
     if (!match.captured(9).isEmpty()) {
@@ -130,15 +248,16 @@ std::optional<UtcDateTime> UtcDateTime::tryParse(const QString& text) {
       const int offsetHours = match.captured(10).toInt();
       const int offsetMinutes = match.captured(11).isEmpty() ? 0 : match.captured(11).toInt();
       if (offsetMinutes > 59) return std::nullopt;
-      micros -= sign * (offsetHours * 60LL + offsetMinutes) * 60000000LL;
+      *micros -= sign * (offsetHours * 60LL + offsetMinutes) * 60000000LL;
     }
   } else {
     // No zone: local wall-clock time.
-    const QDateTime local(date, QTime(hour, minute, second), QTimeZone::systemTimeZone());
+    const QDateTime local(QDate(qtYearOf(year), month, day), QTime(hour, minute, second),
+                          QTimeZone::systemTimeZone());
     if (!local.isValid()) return std::nullopt;
     micros = local.toMSecsSinceEpoch() * 1000LL + fractionMicros;
   }
-  return fromMicrosecondsSinceEpoch(micros);
+  return fromMicrosecondsSinceEpoch(*micros);
 }
 
 UtcDateTime UtcDateTime::parse(const QString& text) {

@@ -36,7 +36,10 @@ class UtcDateTime {
   // Lenient ISO-8601 reader: "2026-01-01", "2026-01-01T10:00", "20260101T100000",
   // a space instead of "T", a fraction of any length (kept to microseconds),
   // "Z" or an offset such as "+03:00"/"+0300"/"+03". A time without a zone is
-  // local time. Fails with a FormatError "Invalid date format" and the text.
+  // local time. Years follow ISO 8601 (year 0 is the year before year 1; "-0001"
+  // the one before that), up to about 292,000 years either side of 1970;
+  // nothing may surround the text, not even a line feed. Fails with a
+  // FormatError "Invalid date format" and the text.
   static UtcDateTime parse(const QString& text);
   static std::optional<UtcDateTime> tryParse(const QString& text);
 
@@ -52,7 +55,7 @@ class UtcDateTime {
   UtcDateTime addSeconds(std::int64_t seconds) const { return addMicroseconds(seconds * 1000000); }
   UtcDateTime addDays(std::int64_t days) const { return addSeconds(days * 86400); }
 
-  int year() const;
+  int year() const;  // ISO 8601 year: 0 is 1 BC
   int month() const;
   int day() const;
   int hour() const;

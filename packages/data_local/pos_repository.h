@@ -15,6 +15,7 @@
 namespace velmorant {
 
 class SqliteLocalStore;
+class UtcDateTime;
 struct SupportBundleIntakeRecord;
 
 // Sync queue records
@@ -51,6 +52,10 @@ class PosRepository {
   std::vector<SyncedSyncTaskRecord> listSyncedSyncTasks(const SyncScopeFilter& scope = {}) const;
   std::vector<ResolvedSyncTaskRecord> listResolvedSyncTasks(
       const SyncScopeFilter& scope = {}) const;
+  // Archived sync sequence numbers: getArchivedSyncSequenceNumbers.
+  std::vector<std::int64_t> listArchivedSyncSequenceNumbers(std::int64_t from,
+                                                            std::int64_t to) const;
+
   // Support bundles
   std::vector<SupportBundleIntakeRecord> listSupportBundleIntakeRecords(
       const std::optional<QString>& tenantId = std::nullopt,
@@ -86,6 +91,13 @@ class PosRepository {
   // Sales: forwarded likewise, listSales to getAllSales.
   std::vector<Sale> listSales(const StoreScopeFilter& scope = {}) const;
   std::optional<Sale> getSaleById(const QString& id, const StoreScopeFilter& scope = {}) const;
+  // The sales of the scope created from `createdFrom` (inclusive) up to
+  // `createdTo` (exclusive), an absent bound leaving its end open: what
+  // listSales gives of them, in its order, read through the sales index on
+  // scope and creation time (a day's sales, a report's period).
+  std::vector<Sale> listSalesCreatedBetween(const StoreScopeFilter& scope,
+                                            const std::optional<UtcDateTime>& createdFrom,
+                                            const std::optional<UtcDateTime>& createdTo) const;
   void saveSale(const Sale& sale) const;
   // Shop, terminal and identity
   std::optional<StoreProfile> getStoreProfile() const;
@@ -101,6 +113,10 @@ class PosRepository {
   void saveSystemSettings(const SystemSettings& settings) const;
   void saveAuditEvent(const AuditEvent& event) const;
   std::vector<AuditEvent> listAuditEvents(const AuditEventFilter& filter = {}) const;
+
+  // Replacing this terminal's shop identity: forwarded to the store.
+  std::int64_t removeStoreProfilesOtherThan(const QString& storeId) const;
+  std::int64_t removeDeviceRegistrationsOtherThan(const QString& localDeviceId) const;
 
   // Staff and cash sessions
   std::vector<UserAccount> listUsers(const UserFilter& filter = {}) const;

@@ -1,28 +1,46 @@
 #include "data_local/sqlite_local_store.h"
 
+#include "data_local/backup/backup_export_leftovers.h"
+#include "data_local/store/database_access_error.h"
 #include "data_local/store/immediate_transaction.h"
 #include "data_local/store/legacy_database_adoption.h"
 #include "data_local/store/local_schema.h"
 #include "data_local/store/migration_safety_snapshot.h"
 #include "data_local/store/sqlite_support.h"
 #include "data_local/store/startup_migration.h"
+#include "data_local/store/statement_cache.h"
 
 #include "core_domain/errors.h"
 
 #include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
 #include <sqlite3.h>
+#include <QFileInfo>
 
 namespace velmorant {
+
+namespace {
+
+const std::string kBeginImmediate = "BEGIN IMMEDIATE;";
+const std::string kCommit = "COMMIT;";
+
+}  // namespace
 
 SqliteLocalStore::SqliteLocalStore(const QString& databasePath)
     : SqliteLocalStore(PreparedPath{prepareDatabasePath(databasePath)}) {}
 
 SqliteLocalStore::SqliteLocalStore(PreparedPath preparedPath)
-    : m_databasePath(std::move(preparedPath.path)),
-      m_connection(std::make_unique<SQLite::Database>(
-          sqlitePath(m_databasePath), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE)) {
+    : m_databasePath(std::move(preparedPath.path)) {
+  removeInterruptedExportLeftovers(m_databasePath);
+  const DatabaseAccessStep opening =
+      QFileInfo::exists(m_databasePath) ? DatabaseAccessStep::open : DatabaseAccessStep::create;
+  runDatabaseStep(m_databasePath, opening, [&] {
+    m_connection = std::make_unique<SQLite::Database>(sqlitePath(m_databasePath),
+                                                      SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+  });
   // Extended result codes, so failures carry SQLite's precise reason.
   sqlite3_extended_result_codes(m_connection->getHandle(), 1);
+  m_statementCache = std::make_unique<StatementCache>(*m_connection);
   initialize();
 }
 
@@ -32,7 +50,9 @@ void SqliteLocalStore::initialize() {
   SQLite::Database& db = *m_connection;
   // A file written by a newer release is left exactly as it is: checked
   // before the first pragma, which would already rewrite its header.
-  const std::int64_t foundVersion = readUserVersion(db);
+  std::int64_t foundVersion = 0;
+  runDatabaseStep(m_databasePath, DatabaseAccessStep::check,
+                  [&] { foundVersion = readUserVersion(db); });
   if (foundVersion > kLocalSchemaVersion) {
     throw StateError(
         QStringLiteral("The database ") + m_databasePath + QStringLiteral(" has schema version ") +
@@ -40,9 +60,12 @@ void SqliteLocalStore::initialize() {
         QStringLiteral(", written by a newer release; this release supports schema version ") +
         QString::number(kLocalSchemaVersion) + QStringLiteral(" and has left the file unchanged."));
   }
-  StartupMigration::applyConnectionPragmas(db);
+  runDatabaseStep(m_databasePath, DatabaseAccessStep::write,
+                  [&] { StartupMigration::applyConnectionPragmas(db); });
   const MigrationSafetySnapshot snapshot = prepareMigrationSafetySnapshot(db, m_databasePath);
-  StartupMigration(db).run(snapshot);
+  runDatabaseStep(
+      m_databasePath, DatabaseAccessStep::write, [&] { StartupMigration(db).run(snapshot); },
+      /*accessFailuresOnly=*/true);
 }
 
 SQLite::Database& SqliteLocalStore::connection() {
@@ -53,20 +76,36 @@ SQLite::Database& SqliteLocalStore::connection() {
   return *m_connection;
 }
 
-void SqliteLocalStore::checkpoint() { connection().exec("PRAGMA wal_checkpoint(TRUNCATE);"); }
+void SqliteLocalStore::checkpoint() {
+  SQLite::Database& db = connection();
+  // A kept statement left part-way would hold a read open and keep the log.
+  m_statementCache->resetAll();
+  db.exec("PRAGMA wal_checkpoint(TRUNCATE);");
+}
 
 void SqliteLocalStore::dispose() {
   if (m_disposed) return;
+  m_statementCache.reset();
   m_connection.reset();
   m_disposed = true;
 }
 
+SQLite::Statement& SqliteLocalStore::cachedStatement(const std::string& sql) {
+  connection();  // refuses after dispose
+  return m_statementCache->statement(sql);
+}
+
+StatementCache& SqliteLocalStore::statementCache() {
+  connection();  // refuses after dispose
+  return *m_statementCache;
+}
+
 void SqliteLocalStore::runInImmediateTransaction(const std::function<void()>& action) {
-  connection().exec("BEGIN IMMEDIATE;");
+  cachedStatement(kBeginImmediate).exec();
   ++m_transactionDepth;
   try {
     action();
-    connection().exec("COMMIT;");
+    cachedStatement(kCommit).exec();
   } catch (...) {
     --m_transactionDepth;
     rollbackAndRethrow(m_disposed ? nullptr : m_connection.get(), std::current_exception());
@@ -75,10 +114,10 @@ void SqliteLocalStore::runInImmediateTransaction(const std::function<void()>& ac
 }
 
 void SqliteLocalStore::runInOwnImmediateTransaction(const std::function<void()>& action) {
-  connection().exec("BEGIN IMMEDIATE;");
+  cachedStatement(kBeginImmediate).exec();
   try {
     action();
-    connection().exec("COMMIT;");
+    cachedStatement(kCommit).exec();
   } catch (...) {
     rollbackAndRethrow(m_disposed ? nullptr : m_connection.get(), std::current_exception());
   }

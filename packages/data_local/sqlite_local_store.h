@@ -11,14 +11,17 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace SQLite {
 class Database;
-}
+class Statement;
+}  // namespace SQLite
 
 namespace velmorant {
 
+class StatementCache;
 // Sync queue records
 class SyncTask;
 class UtcDateTime;
@@ -156,6 +159,12 @@ class SqliteLocalStore {
   // device does not), newest first.
   std::vector<SyncedSyncTaskRecord> getSyncedSyncTasks(const SyncScopeFilter& scope = {});
   std::vector<ResolvedSyncTaskRecord> getResolvedSyncTasks(const SyncScopeFilter& scope = {});
+  // Archived sync sequence numbers (sync/archived_sync_sequence_numbers.cpp)
+  // The distinct sequence numbers from `from` to `to` (both included) that a
+  // synced or resolved archive row holds, ascending, of every scope: the
+  // numbers are handed out across the whole store. Read from the archives'
+  // sequence-number indexes alone; empty when `from` is above `to`.
+  std::vector<std::int64_t> getArchivedSyncSequenceNumbers(std::int64_t from, std::int64_t to);
 
   // The queued task with this id, of any state and scope; nothing once it
   // has left the queue (sync_queue_store.cpp). The flush reads each task
@@ -273,6 +282,16 @@ class SqliteLocalStore {
   // Newest first, ties broken by the higher id.
   std::vector<AuditEvent> getAuditEvents(const AuditEventFilter& filter = {});
 
+  // Replacing this terminal's shop identity (identity/shop_identity_replacement.cpp):
+  // a join of another shop or a repaired identity leaves exactly one store
+  // profile and one device registration behind, so that the reads above
+  // cannot hand out the old ones first. Single statements: they join an open
+  // transaction, else commit by themselves.
+  // Deletes every store profile whose id is not `storeId`; how many went.
+  std::int64_t removeStoreProfilesOtherThan(const QString& storeId);
+  // Deletes every device registration but that of `localDeviceId`; how many went.
+  std::int64_t removeDeviceRegistrationsOtherThan(const QString& localDeviceId);
+
   // Staff, shifts and cash
   // Users of the scope ordered by display name (binary collation). A row
   // still holding a plain PIN is rewritten with its digest first; no plain
@@ -310,6 +329,24 @@ class SqliteLocalStore {
   void commitScopedMutationBatch(const std::vector<SyncTask>& syncTasks,
                                  const ScopedMutationBatchOptions& options);
 
+  // Kept statements (data_local/store/statement_cache.h): any operation of
+  // the store may take its statements from the connection's cache instead of
+  // preparing them on every call. The statement comes reset and unbound; a
+  // read steps it to its end or resets it when done, and does not ask for
+  // the same text again while it steps. StateError after dispose().
+  SQLite::Statement& cachedStatement(const std::string& sql);
+  StatementCache& statementCache();
+
+  // Sales of the scope created from `createdFrom` (inclusive) up to
+  // `createdTo` (exclusive), either bound absent for an open end; the same
+  // records, in the same order, as getAllSales keeps of them. Served by the
+  // sales index on scope and creation time when a tenant and a store are
+  // given. Bounds compare with the stored time texts in the system's written
+  // form, as every stored-time comparison of the store does.
+  std::vector<Sale> getSalesCreatedBetween(const StoreScopeFilter& scope,
+                                           const std::optional<UtcDateTime>& createdFrom,
+                                           const std::optional<UtcDateTime>& createdTo);
+
  private:
   struct PreparedPath {
     QString path;
@@ -323,6 +360,9 @@ class SqliteLocalStore {
   std::int64_t m_transactionDepth = 0;
   std::int64_t m_guardedDeleteDepth = 0;
   std::shared_ptr<const SecretProtector> m_secretProtector;
+
+  // Declared after the connection: finalised before it closes.
+  std::unique_ptr<StatementCache> m_statementCache;
 };
 
 }  // namespace velmorant

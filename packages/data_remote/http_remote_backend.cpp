@@ -2,6 +2,7 @@
 
 #include "core_domain/text_utils.h"
 #include "data_remote/canonical_revision.h"
+#include "data_remote/json_answer_fields.h"
 #include "data_remote/remote_errors.h"
 
 #include <QNetworkAccessManager>
@@ -14,31 +15,7 @@ namespace {
 
 const QString kSyncPathPrefix = QStringLiteral("/sync/velmorant");
 
-QByteArray encodeBody(const JsonMap& body) {
-  const std::string text = body.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-  return QByteArray(text.data(), static_cast<qsizetype>(text.size()));
-}
-
 std::string utf8(const QString& text) { return text.toStdString(); }
-
-// The entry under `key` unless it is missing or null.
-const JsonMap* member(const JsonMap* map, const char* key) {
-  if (!map || !map->is_object()) return nullptr;
-  auto it = map->find(key);
-  if (it == map->end() || it->is_null()) return nullptr;
-  return &*it;
-}
-
-std::optional<QString> textOf(const JsonMap* value) {
-  if (!value || !value->is_string()) return std::nullopt;
-  return QString::fromStdString(value->get_ref<const std::string&>());
-}
-
-std::optional<QString> nonBlankTextOf(const JsonMap* value) {
-  auto text = textOf(value);
-  if (!text || isBlank(*text)) return std::nullopt;
-  return text;
-}
 
 constexpr std::array<const char*, 3> kReceiptIdKeys{"receiptId", "id", "syncReceiptId"};
 
@@ -48,7 +25,7 @@ constexpr std::array<const char*, 3> kReceiptIdKeys{"receiptId", "id", "syncRece
 template <typename WrongKind>
 std::optional<QString> findReceiptId(const JsonMap& receipt, WrongKind wrongKind) {
   for (const char* key : kReceiptIdKeys) {
-    const JsonMap* value = member(&receipt, key);
+    const JsonMap* value = jsonMember(&receipt, key);
     if (!value) continue;
     if (!value->is_string()) wrongKind(key);
     const QString text = trimText(QString::fromStdString(value->get_ref<const std::string&>()));
@@ -66,12 +43,12 @@ std::optional<QString> transportReceiptId(const JsonHttpResponse& response, cons
     return trimText(*header);
   }
   for (const char* key : {"syncReceiptId", "receiptId"}) {
-    if (auto text = nonBlankTextOf(member(answer, key))) return trimText(*text);
+    if (auto text = jsonNonBlankText(jsonMember(answer, key))) return trimText(*text);
   }
-  const JsonMap* receipt = member(answer, "receipt");
+  const JsonMap* receipt = jsonMember(answer, "receipt");
   if (receipt && receipt->is_object()) {
     for (const char* key : kReceiptIdKeys) {
-      if (auto text = nonBlankTextOf(member(receipt, key))) return trimText(*text);
+      if (auto text = jsonNonBlankText(jsonMember(receipt, key))) return trimText(*text);
     }
   }
   return std::nullopt;
@@ -81,7 +58,7 @@ UtcDateTime syncedAtOf(const JsonHttpResponse& response, const JsonMap* answer) 
   if (auto header = response.header(QByteArrayLiteral("x-synced-at"))) {
     if (auto time = UtcDateTime::tryParse(*header)) return *time;
   }
-  if (auto text = textOf(member(answer, "syncedAt"))) {
+  if (auto text = jsonText(jsonMember(answer, "syncedAt"))) {
     if (auto time = UtcDateTime::tryParse(*text)) return *time;
   }
   return UtcDateTime::now();
@@ -107,7 +84,7 @@ void checkPushReceipt(const Evidence& evidence, const JsonHttpResponse& response
                       const RemoteSyncRequest& request, const QString& fingerprint) {
   const JsonMap* answer = response.object();
 
-  if (const JsonMap* receipt = member(answer, "receipt"); receipt && receipt->is_object()) {
+  if (const JsonMap* receipt = jsonMember(answer, "receipt"); receipt && receipt->is_object()) {
     const std::array<std::pair<const char*, const QString*>, 5> expected{{
         {"tenantId", &request.tenantId},
         {"storeId", &request.storeId},
@@ -117,7 +94,7 @@ void checkPushReceipt(const Evidence& evidence, const JsonHttpResponse& response
     }};
     for (const auto& [key, value] : expected) {
       if (value->isEmpty()) continue;
-      if (textOf(member(receipt, key)) != *value) {
+      if (jsonText(jsonMember(receipt, key)) != *value) {
         evidence.fail(QStringLiteral("Remote sync receipt field \"%1\" does not match request "
                                      "metadata.")
                           .arg(QLatin1String(key)));
@@ -129,7 +106,7 @@ void checkPushReceipt(const Evidence& evidence, const JsonHttpResponse& response
     evidence.fail(
         QStringLiteral("Remote sync Velmorant push response must include "
                        "receipt evidence."));
-  const JsonMap* receipt = member(answer, "receipt");
+  const JsonMap* receipt = jsonMember(answer, "receipt");
   if (!receipt)
     evidence.fail(
         QStringLiteral("Remote sync Velmorant push response is missing "
@@ -149,7 +126,7 @@ void checkPushReceipt(const Evidence& evidence, const JsonHttpResponse& response
         QStringLiteral("Remote sync push receipt id does not match transport receipt id."));
   }
 
-  const auto receiptFingerprint = nonBlankTextOf(member(receipt, "requestFingerprint"));
+  const auto receiptFingerprint = jsonNonBlankText(jsonMember(receipt, "requestFingerprint"));
   if (!receiptFingerprint) {
     evidence.fail(
         QStringLiteral("Remote sync push receipt is missing requestFingerprint evidence."));
@@ -159,7 +136,7 @@ void checkPushReceipt(const Evidence& evidence, const JsonHttpResponse& response
         QStringLiteral("Remote sync push receipt requestFingerprint does not match "
                        "request metadata."));
   }
-  const auto status = nonBlankTextOf(member(receipt, "status"));
+  const auto status = jsonNonBlankText(jsonMember(receipt, "status"));
   if (!status)
     evidence.fail(QStringLiteral("Remote sync push receipt is missing status evidence."));
   const QString normalized = trimText(*status).toUpper();
@@ -186,7 +163,7 @@ void checkListedReceipt(const Evidence& evidence, const JsonMap& receipt, std::s
       {"deviceId", &request.deviceId},
   }};
   for (const auto& [key, value] : scope) {
-    const auto text = nonBlankTextOf(member(&receipt, key));
+    const auto text = jsonNonBlankText(jsonMember(&receipt, key));
     if (!text)
       evidence.fail(prefix + QStringLiteral("is missing %1 scope.").arg(QLatin1String(key)));
     if (*text != *value) {
@@ -201,7 +178,7 @@ void checkListedReceiptEvidence(const Evidence& evidence, const JsonMap& receipt
                                 std::size_t index) {
   const QString prefix = QStringLiteral("Remote sync receipt list receipt[%1] ").arg(index);
   for (const char* key : {"idempotencyKey", "requestFingerprint"}) {
-    if (!nonBlankTextOf(member(&receipt, key))) {
+    if (!jsonNonBlankText(jsonMember(&receipt, key))) {
       evidence.fail(prefix + QStringLiteral("is missing %1 evidence.").arg(QLatin1String(key)));
     }
   }
@@ -210,7 +187,7 @@ void checkListedReceiptEvidence(const Evidence& evidence, const JsonMap& receipt
         prefix + QStringLiteral("field %1 must be a string when present.").arg(QLatin1String(key)));
   });
   if (!receiptId) evidence.fail(prefix + QStringLiteral("is missing a receipt id."));
-  const auto status = nonBlankTextOf(member(&receipt, "status"));
+  const auto status = jsonNonBlankText(jsonMember(&receipt, "status"));
   if (!status) evidence.fail(prefix + QStringLiteral("is missing status evidence."));
   const QString normalized = trimText(*status).toUpper();
   if (normalized != QLatin1String("APPLIED") && normalized != QLatin1String("DUPLICATE") &&
@@ -223,13 +200,13 @@ RemoteReceiptListResponse checkReceiptList(const Evidence& evidence,
                                            const JsonHttpResponse& response,
                                            const RemotePullRequest& request) {
   const JsonMap* answer = response.object();
-  const JsonMap* receipts = member(answer, "receipts");
+  const JsonMap* receipts = jsonMember(answer, "receipts");
   if (!receipts || !receipts->is_array()) {
     evidence.fail(QStringLiteral("Remote sync receipt list response must include receipts."));
   }
 
   bool hasMore = false;
-  if (const JsonMap* value = member(answer, "hasMore")) {
+  if (const JsonMap* value = jsonMember(answer, "hasMore")) {
     if (!value->is_boolean()) {
       evidence.fail(
           QStringLiteral("Remote sync response field hasMore must be a boolean when present."));
@@ -238,7 +215,7 @@ RemoteReceiptListResponse checkReceiptList(const Evidence& evidence,
   }
 
   std::optional<QString> nextRevision = request.sinceRevision;
-  if (const JsonMap* value = member(answer, "nextRevision")) nextRevision = textOf(value);
+  if (const JsonMap* value = jsonMember(answer, "nextRevision")) nextRevision = jsonText(value);
   if (!nextRevision || nextRevision->isEmpty()) {
     evidence.fail(
         QStringLiteral("Remote sync receipt list response must include nextRevision as "
@@ -246,7 +223,7 @@ RemoteReceiptListResponse checkReceiptList(const Evidence& evidence,
   }
 
   std::optional<QString> nextCursor;
-  if (auto text = nonBlankTextOf(member(answer, "nextCursor"))) nextCursor = trimText(*text);
+  if (auto text = jsonNonBlankText(jsonMember(answer, "nextCursor"))) nextCursor = trimText(*text);
 
   for (std::size_t i = 0; i < receipts->size(); ++i) {
     if (!(*receipts)[i].is_object()) {
@@ -380,16 +357,16 @@ JsonMap HttpRemoteBackend::receiptListBody(const RemotePullRequest& request) {
 
 RemoteSyncRejectedException HttpRemoteBackend::rejectionFor(const JsonHttpResponse& response) {
   const JsonMap* answer = response.object();
-  const JsonMap* error = member(answer, "error");
+  const JsonMap* error = jsonMember(answer, "error");
   if (error && !error->is_object()) error = nullptr;
   const auto pick = [&](const char* key) {
-    if (const JsonMap* value = member(error, key)) return value;
-    return member(answer, key);
+    if (const JsonMap* value = jsonMember(error, key)) return value;
+    return jsonMember(answer, key);
   };
 
   const int status = response.statusCode;
-  const QString code = trimText(textOf(pick("code")).value_or(QString()));
-  const auto message = nonBlankTextOf(pick("message"));
+  const QString code = trimText(jsonText(pick("code")).value_or(QString()));
+  const auto message = jsonNonBlankText(pick("message"));
   const JsonMap* retryableValue = pick("retryable");
 
   bool retryable = true;
@@ -414,7 +391,7 @@ QCoro::Task<RemotePushResponse> HttpRemoteBackend::push(RemoteSyncRequest reques
   JsonHttpRequest exchange{
       .url = apiEndpointUrl(state->baseUri, kSyncPathPrefix + QStringLiteral("/push")),
       .headers = state->headers,
-      .body = encodeBody(pushBody(request, std::move(payload), fingerprint))};
+      .body = encodeJsonBody(pushBody(request, std::move(payload), fingerprint))};
   const JsonHttpResponse response =
       co_await exchangeJson(state->network, std::move(exchange), state->exchangeOptions());
   if (!response.isSuccess()) throw rejectionFor(response);
@@ -433,7 +410,7 @@ QCoro::Task<RemoteReceiptListResponse> HttpRemoteBackend::listReceipts(RemotePul
   JsonHttpRequest exchange{
       .url = apiEndpointUrl(state->baseUri, kSyncPathPrefix + QStringLiteral("/receipts/list")),
       .headers = state->headers,
-      .body = encodeBody(receiptListBody(request))};
+      .body = encodeJsonBody(receiptListBody(request))};
   const JsonHttpResponse response =
       co_await exchangeJson(state->network, std::move(exchange), state->exchangeOptions());
   if (!response.isSuccess()) throw rejectionFor(response);

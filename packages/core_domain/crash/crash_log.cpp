@@ -31,37 +31,67 @@ QRegularExpression ignoringCase(const QString& pattern) {
 }
 
 // Applied one after another, in this order, each to every match; a later
-// rule also sees what an earlier one wrote.
+// rule also sees what an earlier one wrote. Each rule replaces exactly one
+// value, keeps the text around it and never reaches across a line break.
 const std::array<Redaction, 10>& redactions() {
-  static const std::array<Redaction, 10> rules{{
-      // Credentials under quoted keys, as in JSON ("password": "x", also
-      // escaped inside a JSON text) or in a printed dictionary
-      // ('password': 'x'); the key may carry a prefix ("client_secret") and
-      // the value may be quoted or not.
-      {ignoringCase(QStringLiteral(
-           R"RX((["'])([a-z0-9_\-]*(?:password|secret|api[_-]?key|authorization|access[_-]?token|)RX"
-           R"RX(refresh[_-]?token|device[_-]?sync[_-]?token))\\?\1\s*[:=]\s*)RX"
-           R"RX((?:\\"(?:[^"\\]|\\[^"])*\\"|"(?:[^"\\]|\\.)*"|'(?:[^'\\]|\\.)*'|\S+))RX")),
-       QStringLiteral(R"(\1\2\1: \1[redacted]\1)")},
-      {ignoringCase(QStringLiteral(R"(postgresql://\S+)")), QStringLiteral("[db-url-redacted]")},
-      {ignoringCase(QStringLiteral(R"(mysql://\S+)")), QStringLiteral("[db-url-redacted]")},
-      {ignoringCase(QStringLiteral(R"(mongodb(\+srv)?://\S+)")),
-       QStringLiteral("[db-url-redacted]")},
-      {ignoringCase(QStringLiteral(R"(Bearer\s+[A-Za-z0-9\-._~+/]+=*)")),
-       QStringLiteral("Bearer [redacted]")},
-      // In any letter case: a header written in capitals carries the same
-      // credential.
-      {ignoringCase(QStringLiteral(R"(authorization:\s*\S+)")),
-       QStringLiteral("authorization: [redacted]")},
-      {ignoringCase(QStringLiteral(R"(password\s*[:=]\s*\S+)")),
-       QStringLiteral("password=[redacted]")},
-      {ignoringCase(QStringLiteral(R"(secret\s*[:=]\s*\S+)")), QStringLiteral("secret=[redacted]")},
-      {ignoringCase(QStringLiteral(R"(api[_-]?key\s*[:=]\s*\S+)")),
-       QStringLiteral("api_key=[redacted]")},
-      {ignoringCase(QStringLiteral(
-           R"((access[_-]?token|refresh[_-]?token|device[_-]?sync[_-]?token)\s*[:=]\s*\S+)")),
-       QStringLiteral(R"(\1=[redacted])")},
-  }};
+  static const std::array<Redaction, 10> rules = [] {
+    // Blanks within a line.
+    const QString blank = QStringLiteral(R"([^\S\r\n])");
+    // The credential key words, with the prefixes they come with.
+    const QString credentialKey = QStringLiteral(
+        R"([a-z0-9_\-]*(?:password|secret|api[_-]?key|authorization|access[_-]?token|)"
+        R"(refresh[_-]?token|device[_-]?sync[_-]?token))");
+    const QString separator = blank + QStringLiteral("*[:=]") + blank + QStringLiteral("*");
+    // A value up to the next blank. It never starts with another credential
+    // key and its separator, so that an empty value ("password:" and then
+    // "api_key: x") does not take the next key as its value and leave that
+    // key's own value behind.
+    const QString plainValue =
+        QStringLiteral("(?!") + credentialKey + blank + QStringLiteral(R"(*[:=])\S+)");
+    // What may follow a quoted value: a delimiter or the end of the line.
+    const QString valueEnd =
+        QStringLiteral("(?=") + blank + QStringLiteral(R"(*(?:[,;}\])\r\n]|\z)))");
+    // The value of a quoted key: an escaped quoted text (inside a JSON
+    // text); a quoted text up to the closing quote that a delimiter follows,
+    // so that a stray quote inside does not end it early (or, without such
+    // a quote, up to the next quote); or an unquoted value (a number, true,
+    // null, or a quoted text the line ends in) that stops before the
+    // delimiter after it.
+    const QString quotedKeyValue =
+        QStringLiteral(R"((?:\\"(?:[^"\\\r\n]|\\[^"\r\n])*\\")") +
+        QStringLiteral(R"(|"(?:[^\\\r\n]|\\[^\r\n])*?")") + valueEnd +
+        QStringLiteral(R"(|'(?:[^\\\r\n]|\\[^\r\n])*?')") + valueEnd +
+        QStringLiteral(R"(|"(?:[^"\\\r\n]|\\[^\r\n])*"|'(?:[^'\\\r\n]|\\[^\r\n])*')") +
+        QStringLiteral(R"(|["']?[^\s,;}\]"']+))");
+    const auto keyed = [&](const QString& key) {
+      return ignoringCase(key + separator + plainValue);
+    };
+    return std::array<Redaction, 10>{{
+        // Credentials under quoted keys, as in JSON ("password": "x", also
+        // escaped inside a JSON text) or in a printed dictionary
+        // ('password': 'x'); the key may carry a prefix ("client_secret").
+        {ignoringCase(QStringLiteral(R"((["'])()") + credentialKey + QStringLiteral(R"()\\?\1)") +
+                      separator + quotedKeyValue),
+         QStringLiteral(R"(\1\2\1: \1[redacted]\1)")},
+        {ignoringCase(QStringLiteral(R"(postgresql://\S+)")), QStringLiteral("[db-url-redacted]")},
+        {ignoringCase(QStringLiteral(R"(mysql://\S+)")), QStringLiteral("[db-url-redacted]")},
+        {ignoringCase(QStringLiteral(R"(mongodb(\+srv)?://\S+)")),
+         QStringLiteral("[db-url-redacted]")},
+        // The token runs to the next blank, quote or delimiter, "=" included
+        // wherever it stands ("Bearer refresh_token=abc").
+        {ignoringCase(QStringLiteral("Bearer") + blank + QStringLiteral(R"(+[^\s"'`,;}\])<>]+)")),
+         QStringLiteral("Bearer [redacted]")},
+        // In any letter case: a header written in capitals carries the same
+        // credential.
+        {ignoringCase(QStringLiteral("authorization:") + blank + QStringLiteral("*") + plainValue),
+         QStringLiteral("authorization: [redacted]")},
+        {keyed(QStringLiteral("password")), QStringLiteral("password=[redacted]")},
+        {keyed(QStringLiteral("secret")), QStringLiteral("secret=[redacted]")},
+        {keyed(QStringLiteral("api[_-]?key")), QStringLiteral("api_key=[redacted]")},
+        {keyed(QStringLiteral("(access[_-]?token|refresh[_-]?token|device[_-]?sync[_-]?token)")),
+         QStringLiteral(R"(\1=[redacted])")},
+    }};
+  }();
   return rules;
 }
 

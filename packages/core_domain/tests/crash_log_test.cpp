@@ -51,7 +51,7 @@ TEST(SanitizeCrashMessage, RedactsCredentialsInTheirUsualForms) {
           {R"({"api_key":"k1","accessToken":"a.b.c"})",
            R"({"api_key": "[redacted]","accessToken": "[redacted]"})"},
           {R"({"refreshToken": r1, "deviceSyncToken":"d\"1"})",
-           R"({"refreshToken": "[redacted]" "deviceSyncToken": "[redacted]"})"},
+           R"({"refreshToken": "[redacted]", "deviceSyncToken": "[redacted]"})"},
           {R"({"client_secret": "x", "Authorization": "Bearer abc"})",
            R"({"client_secret": "[redacted]", "Authorization": "[redacted]"})"},
           {R"({'password': 'p w'})", R"({'password': '[redacted]'})"},
@@ -59,6 +59,27 @@ TEST(SanitizeCrashMessage, RedactsCredentialsInTheirUsualForms) {
            R"(payloadJson: {\"password": "[redacted]",\"n\":1})"},
           {R"({"passwordHint": "blue"})", R"({"passwordHint": "blue"})"},
           {"nothing to hide", "nothing to hide"},
+          // An empty value ends at the line break; the next line keeps its own key.
+          {"password:\napi_key: sk_live_123", "password:\napi_key=[redacted]"},
+          {"password = \r\nsecret=abc", "password = \r\nsecret=[redacted]"},
+          {"password: api_key: sk_live_123", "password: api_key=[redacted]"},
+          {"Bearer\nabc", "Bearer\nabc"},
+          // A bearer token runs past "=" signs inside it.
+          {"Authorization: Bearer refresh_token=abc123", "authorization: [redacted] [redacted]"},
+          {"bearer a=b=c==, next", "Bearer [redacted], next"},
+          {R"(token "Bearer abc.def" sent)", R"(token "Bearer [redacted]" sent)"},
+          // Unquoted values under quoted keys stop before the delimiter.
+          {R"({"password": 123, "n": 1})", R"({"password": "[redacted]", "n": 1})"},
+          {R"({"api_key":true})", R"({"api_key": "[redacted]"})"},
+          {R"({"secret": null,"x":2})", R"({"secret": "[redacted]","x":2})"},
+          {R"(["password", "x"])", R"(["password", "x"])"},
+          // A stray quote inside a quoted value does not end it early.
+          {R"({"password": "ab"cd", "api_key": "k"})",
+           R"({"password": "[redacted]", "api_key": "[redacted]"})"},
+          {R"({'secret': 'it's', 'n': 1})", R"({'secret': '[redacted]', 'n': 1})"},
+          {R"({"password": "x"} and "api_key": "y")",
+           R"({"password": "[redacted]"} and "api_key": "[redacted]")"},
+          {"{\"password\": \"abc\nnext\": 1}", "{\"password\": \"[redacted]\"\nnext\": 1}"},
       },
       [](const Case& c) {
         EXPECT_EQ(sanitizeCrashMessage(c.text), c.expected) << c.text.toStdString();
@@ -67,6 +88,62 @@ TEST(SanitizeCrashMessage, RedactsCredentialsInTheirUsualForms) {
   // Broken UTF-16 (a lone surrogate) must not switch the redaction off.
   const QString broken = QString(QChar(0xD800)) + " password=abc";
   EXPECT_TRUE(sanitizeCrashMessage(broken).endsWith(" password=[redacted]"));
+}
+
+TEST(SanitizeCrashMessage, LeavesNoPlantedSecretInAnyMessageShape) {
+  // Each secret is planted under each of its keys into each shape; none of
+  // it may survive, and the text after it must.
+  const QStringList secrets = {
+      "hunter2", "s3cr3t-value", "sk_live_123", "abc.DEF-123_~+/x==", "refresh_token=abc123",
+      "a1b2c3",  "123456",       "tok\"en"};
+  const QStringList keys = {"password",       "db_password",   "secret",       "client_secret",
+                            "api_key",        "apiKey",        "API-KEY",      "access_token",
+                            "accessToken",    "refresh_token", "refreshToken", "device_sync_token",
+                            "deviceSyncToken"};
+  const QStringList shapes = {
+      "%1=%2",
+      "%1: %2",
+      "%1 = %2 and more",
+      "failed with %1:%2\nnext line",
+      "line one\n%1: %2\n",
+      "\"%1\": \"%2\", \"n\": 1",
+      "{\"%1\":\"%2\"}",
+      "{'%1': '%2'}",
+      "payload {\\\"%1\\\":\\\"%2\\\",\\\"n\\\":1}",
+      "password:\n%1: %2",
+      "secret=\n%1=%2 tail",
+      "password: %1: %2",
+  };
+  const QStringList headerShapes = {
+      "Authorization: Bearer %2",
+      "authorization: %2",
+      "bearer %2 rest",
+      "{\"Authorization\": \"Bearer %2\"}",
+      "curl -H 'Authorization: Bearer %2'",
+      "password:\nAuthorization: Bearer %2",
+  };
+  const QStringList urls = {"postgresql://u:%2@h/db", "MYSQL://root:%2@h:3306/pos",
+                            "mongodb+srv://c:%2@h/x"};
+  const auto check = [](const QString& message, const QString& secret) {
+    const QString sanitized = sanitizeCrashMessage(message);
+    EXPECT_FALSE(sanitized.contains(secret))
+        << message.toStdString() << "\n  became: " << sanitized.toStdString();
+  };
+  for (const QString& secret : secrets) {
+    // A token that a JSON text would carry escaped.
+    const QString escaped = QString(secret).replace("\"", "\\\"");
+    for (const QString& key : keys) {
+      for (const QString& shape : shapes) {
+        const bool quoted = shape.contains('"') || shape.contains('\'');
+        if (quoted && shape.contains('\'') && secret.contains('\'')) continue;
+        check(shape.arg(key, quoted ? escaped : secret), secret);
+      }
+    }
+    for (const QString& shape : headerShapes + urls) {
+      if (secret.contains('"') && (shape.contains('"') || shape.contains('\''))) continue;
+      check(shape.arg(QString(), secret), secret);
+    }
+  }
 }
 
 class CrashLogWriter : public ::testing::Test {

@@ -263,6 +263,9 @@ TEST_F(DeviceSetupPackTest, ReadersReportMissingAndInvalidEntries) {
             "Setup file is not a valid device setup pack.");
   EXPECT_THROW(DeviceSetupPack::fromJson("{not json"), FormatError);
   EXPECT_THROW(DeviceSetupPack::fromJoinSource("  {not json"), FormatError);
+  // A number beyond the double range is unreadable text too, not the decoder's own error.
+  EXPECT_THROW(DeviceSetupPack::fromJson(R"({"packVersion": 1e400})"), FormatError);
+  EXPECT_THROW(DeviceSetupPack::fromJoinSource(R"(  {"packVersion": -1e400})"), FormatError);
 }
 
 TEST_F(DeviceSetupPackTest, SetupCodesNeedThePrefixAndReadablePayload) {
@@ -284,6 +287,7 @@ TEST_F(DeviceSetupPackTest, SetupCodesNeedThePrefixAndReadablePayload) {
           {setupCode(json) + "===", kCodeUnreadable},
           {setupCode("[1]"), kCodeUnreadable},
           {setupCode("{\"a\":"), kCodeUnreadable},
+          {setupCode("{\"a\":1e400}"), kCodeUnreadable},
           {"VELMORANT-SETUP:" + QString::fromLatin1(QByteArray("{\"a\":\"\xff\"}").toBase64()),
            kCodeUnreadable},
       },

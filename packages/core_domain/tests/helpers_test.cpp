@@ -10,7 +10,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <limits>
+#include <optional>
 
 namespace velmorant {
 namespace {
@@ -115,6 +117,73 @@ TEST(ShortestText, WritesDoublesAsTheSystemShowsThem) {
   EXPECT_THROW(parseDoubleText(""), FormatError);
 }
 
+TEST(NumberText, ReadsOutOfRangeNumbersAsAnErrorOrASignedZero) {
+  struct Case {
+    QString text;
+    std::optional<double> expected;  // nothing: a FormatError
+  };
+  forEachCase<Case>(
+      {
+          {"1e400", std::nullopt},
+          {"-1e400", std::nullopt},
+          {"+1.5e309", std::nullopt},
+          {"123456789e301", std::nullopt},
+          {"1e99999999999999999999", std::nullopt},
+          {"1e-400", 0.0},
+          {"-1e-400", -0.0},
+          {"0.0000001e-320", 0.0},
+          {"-12345e-330", -0.0},
+          {"1e-99999999999999999999", 0.0},
+          {"1.7976931348623157e308", std::numeric_limits<double>::max()},
+          {"4.9e-324", std::numeric_limits<double>::denorm_min()},
+          {"-0", -0.0},
+      },
+      [](const Case& c) {
+        SCOPED_TRACE(c.text.toStdString());
+        if (!c.expected) {
+          EXPECT_THROW(parseDoubleText(c.text), FormatError);
+          return;
+        }
+        const double value = parseDoubleText(c.text);
+        EXPECT_EQ(value, *c.expected);
+        EXPECT_EQ(std::signbit(value), std::signbit(*c.expected));
+      });
+}
+
+TEST(JsonMaps, RefuseNumbersBeyondTheirRangeAsFormatErrors) {
+  // Beyond the double range: the decoder's own range error must not escape.
+  for (const QString text : {"1e400", "[-1e400]", R"({"amount": 1e400})"}) {
+    SCOPED_TRACE(text.toStdString());
+    EXPECT_THROW(json::decode(text), FormatError);
+  }
+  EXPECT_THROW(json::decodeObject(R"({"a": 2e308})", "Payload"), FormatError);
+
+  // Integers above the signed 64-bit range must not wrap.
+  struct Case {
+    const char* text;
+    std::optional<std::int64_t> expected;
+  };
+  forEachCase<Case>(
+      {
+          {R"({"n": 18446744073709551615})", std::nullopt},
+          {R"({"n": 9223372036854775808})", std::nullopt},
+          {R"({"n": 9223372036854775807})", std::numeric_limits<std::int64_t>::max()},
+          {R"({"n": -9223372036854775808})", std::numeric_limits<std::int64_t>::min()},
+          {R"({"n": 0})", 0},
+      },
+      [](const Case& c) {
+        SCOPED_TRACE(c.text);
+        const JsonMap map = json::decode(QString::fromLatin1(c.text));
+        if (c.expected) {
+          EXPECT_EQ(json::requireInteger(map, "n"), *c.expected);
+          EXPECT_EQ(json::optionalInteger(map, "n"), c.expected);
+        } else {
+          EXPECT_THROW(json::requireInteger(map, "n"), FormatError);
+          EXPECT_THROW(json::optionalInteger(map, "n"), FormatError);
+        }
+      });
+}
+
 TEST(UtcDateTimeText, WritesMillisecondsAlwaysAndMicrosecondsWhenNotZero) {
   struct Case {
     UtcDateTime value;
@@ -158,11 +227,74 @@ TEST(UtcDateTimeParse, ReadsLenientIsoTextsAndWritesThemBackInOneForm) {
         EXPECT_EQ(parsed.toIsoString(), c.expected);
         EXPECT_EQ(UtcDateTime::parse(parsed.toIsoString()), parsed);  // round trip keeps the text
       });
-  for (const QString bad : {"", "yesterday", "2026-13-01", "2026-02-30", "2026-01-01T25:00:00Z",
-                            "2026-01-01T10:00:00+03:99", " 2026-01-01"}) {
+  for (const QString bad :
+       {"", "yesterday", "2026-13-01", "2026-02-30", "2026-01-01T25:00:00Z",
+        "2026-01-01T10:00:00+03:99", " 2026-01-01",
+        // Nothing may surround the text, a final line feed included.
+        "2026-01-01T00:00:00.000Z\n", "2026-01-01\n", "2026-01-01T00:00:00.000Z ",
+        "\n2026-01-01T00:00:00.000Z", "2026-01-01T00:00:00.000Z\r\n",
+        // Beyond the 64-bit microsecond count (about 292,000 years from 1970).
+        "+300000-01-01T00:00:00Z", "-300000-01-01T00:00:00Z", "+999999-12-31T23:59:59.999999Z",
+        "+300000-01-01", "2026-02-29T00:00:00.000Z", "2026-04-31T00:00:00.000Z",
+        "2026-01-01T24:00:00.000Z", "2026-01-01T00:60:00.000Z", "2026-01-01T00:00:60.000Z"}) {
     SCOPED_TRACE(bad.toStdString());
     EXPECT_FALSE(UtcDateTime::tryParse(bad).has_value());
     EXPECT_THROW(UtcDateTime::parse(bad), FormatError);
+  }
+}
+
+TEST(UtcDateTimeParse, ReadsAndWritesYearsOnTheIsoCalendar) {
+  struct Case {
+    QString input;
+    QString written;
+    int year;
+  };
+  forEachCase<Case>(
+      {
+          // Year 0 exists and is written "0000"; the year before it is -1.
+          {"0000-01-01T00:00:00Z", "0000-01-01T00:00:00.000Z", 0},
+          {"0000-02-29T12:00:00.000Z", "0000-02-29T12:00:00.000Z", 0},  // a leap year
+          {"-0001-12-31T23:59:59.999Z", "-000001-12-31T23:59:59.999Z", -1},
+          {"-000001-06-15T00:00:00Z", "-000001-06-15T00:00:00.000Z", -1},
+          {"0001-01-01T00:00:00.000Z", "0001-01-01T00:00:00.000Z", 1},
+          {"9999-12-31T23:59:59.999999Z", "9999-12-31T23:59:59.999999Z", 9999},
+          {"+010000-01-01T00:00:00Z", "+010000-01-01T00:00:00.000Z", 10000},
+          {"+290000-01-01T00:00:00Z", "+290000-01-01T00:00:00.000Z", 290000},
+          {"-290000-01-01T00:00:00Z", "-290000-01-01T00:00:00.000Z", -290000},
+      },
+      [](const Case& c) {
+        const UtcDateTime parsed = UtcDateTime::parse(c.input);
+        EXPECT_EQ(parsed.toIsoString(), c.written);
+        EXPECT_EQ(parsed.year(), c.year);
+        EXPECT_EQ(UtcDateTime::parse(c.written), parsed);
+      });
+  // Year 0 lies exactly one year (a leap year: 366 days) before year 1.
+  EXPECT_EQ(UtcDateTime::parse("0001-01-01T00:00:00Z").microsecondsSinceEpoch() -
+                UtcDateTime::parse("0000-01-01T00:00:00Z").microsecondsSinceEpoch(),
+            366LL * 86400 * 1000000);
+  EXPECT_EQ(UtcDateTime::fromUtcFields(0, 1, 1).toIsoString(), "0000-01-01T00:00:00.000Z");
+  // The extremes of the microsecond count are written and read back.
+  for (const std::int64_t micros :
+       {std::numeric_limits<std::int64_t>::max() - 6LL * 86400 * 1000000,
+        std::numeric_limits<std::int64_t>::min() + 6LL * 86400 * 1000000}) {
+    const UtcDateTime extreme = UtcDateTime::fromMicrosecondsSinceEpoch(micros);
+    EXPECT_EQ(UtcDateTime::parse(extreme.toIsoString()), extreme)
+        << extreme.toIsoString().toStdString();
+  }
+}
+
+TEST(UtcDateTimeParse, WrittenFormReadsAsTheSameTimeAsItsOffsetForm) {
+  // The written form is read by a path of its own; the same instant written
+  // with an offset goes through the general reader and must agree.
+  const UtcDateTime start = UtcDateTime::fromUtcFields(1969, 12, 31, 23, 59, 58);
+  for (std::int64_t step = 0; step < 4000; ++step) {
+    const UtcDateTime time =
+        start.addMicroseconds(step * 7'919'113'457LL + (step % 3 == 0 ? 0 : step * 13 % 1000));
+    const QString written = time.toIsoString();
+    QString withOffset = written;
+    withOffset.replace(QLatin1Char('Z'), QStringLiteral("+00:00"));
+    ASSERT_EQ(UtcDateTime::parse(written), time) << written.toStdString();
+    ASSERT_EQ(UtcDateTime::parse(withOffset), time) << withOffset.toStdString();
   }
 }
 

@@ -188,6 +188,14 @@ TEST(SaleMap, ReaderRejectsUnknownStatusesAndMissingParts) {
   JsonMap unknownMethod = good;
   unknownMethod["payments"][0]["method"] = "Cheque";
   EXPECT_EQ(Sale::fromMap(unknownMethod).payments.front().method, PaymentMethod::cash);
+
+  // A line quantity above the signed 64-bit range, read from text, must not wrap.
+  for (const char* quantity : {"18446744073709551615", "9223372036854775808"}) {
+    QString text = json::encode(good);
+    text.replace(QStringLiteral("\"quantity\":2"), QStringLiteral("\"quantity\":") + quantity);
+    ASSERT_TRUE(text.contains(quantity));
+    EXPECT_THROW(Sale::fromMap(json::decode(text)), FormatError) << quantity;
+  }
 }
 
 TEST(SaleCopy, ReplacesOnlyStatusAndNotes) {

@@ -274,6 +274,22 @@ TEST(SyncTask, RoundTripsThroughItsMap) {
   JsonMap badCount = task.toMap();
   badCount["retryCount"] = "3";
   EXPECT_THROW(SyncTask::fromMap(badCount), FormatError);
+
+  // Read from text, integers above the signed 64-bit range must not wrap.
+  struct Case {
+    const char* key;
+    const char* number;
+  };
+  forEachCase<Case>({{"retryCount", "18446744073709551615"},
+                     {"sequenceNumber", "9223372036854775808"},
+                     {"retryCount", "1e400"}},
+                    [&](const Case& c) {
+                      QString text = json::encode(task.toMap());
+                      const QString entry = QStringLiteral("\"%1\":").arg(c.key);
+                      const qsizetype at = text.indexOf(entry) + entry.size();
+                      text.replace(at, text.indexOf(QLatin1Char(','), at) - at, c.number);
+                      EXPECT_THROW(SyncTask::fromMap(json::decode(text)), FormatError) << c.key;
+                    });
 }
 
 TEST(SyncTask, CopyChangesOnlyTheGivenFieldsAndCanClearTheClearableOnes) {

@@ -2,16 +2,24 @@
 // before an update, and the verification of a copy against its manifest.
 //
 // Every copy is taken through SQLite from an open connection (so changes
-// still in the write-ahead log are in it), made standalone (rollback
-// journal, no -wal or -shm beside it), counted and checked under a working
-// name, and only then renamed to its final name; its manifest is written
-// beside it in one atomic step. A failed attempt removes its working file.
+// still in the write-ahead log are in it) and made standalone (rollback
+// journal, no -wal or -shm beside it). The export is written compact by
+// "VACUUM INTO" (no page of the live file's free space comes along),
+// sanitised with deleted content overwritten, and synced to disk once; each
+// copy is hashed once; then it is counted and checked under a working name
+// (readable by the user only), and only then renamed to its final name; its
+// manifest is written beside it in one atomic step. A failed attempt removes
+// its working file, and an attempt that never ended is cleaned up by the
+// next one (see backup_export_leftovers.h).
 #include "data_local/sqlite_local_store.h"
 
+#include "data_local/backup/backup_export_leftovers.h"
 #include "data_local/backup/backup_manifest.h"
 #include "data_local/store/database_file_copy.h"
+#include "data_local/store/file_digest.h"
 #include "data_local/store/immediate_transaction.h"
 #include "data_local/store/sqlite_support.h"
+#include "data_local/store/statement_cache.h"
 
 #include "core_domain/clock.h"
 #include "core_domain/errors.h"
@@ -19,15 +27,21 @@
 #include "core_domain/text_utils.h"
 
 #include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Exception.h>
 #include <SQLiteCpp/Statement.h>
 #include <sqlite3.h>
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QSet>
+
+#ifdef Q_OS_WIN
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <limits>
@@ -40,6 +54,7 @@ namespace {
 
 const QString kDatabaseFileNotFound = QStringLiteral("Database file not found at ");
 const QString kBackupFileNotFound = QStringLiteral("Backup file not found at ");
+const QString kIntegrityCheckFailed = QStringLiteral("Backup database integrity check failed: ");
 
 // The current UTC time as it appears in backup file names (":" as "-").
 QString fileNameTime() {
@@ -67,20 +82,6 @@ void requireFreeBackupPath(const QString& backupPath) {
       throw StateError(QStringLiteral("A backup file already exists at ") + path);
     }
   }
-}
-
-QString sha256ForFile(const QString& path) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) {
-    throw StateError(QStringLiteral("Could not read the file ") + path + QStringLiteral(": ") +
-                     file.errorString());
-  }
-  QCryptographicHash hash(QCryptographicHash::Sha256);
-  if (!hash.addData(&file)) {
-    throw StateError(QStringLiteral("Could not read the file ") + path + QStringLiteral(": ") +
-                     file.errorString());
-  }
-  return QString::fromLatin1(hash.result().toHex());
 }
 
 std::optional<QString> optionalColumnText(const SQLite::Column& column) {
@@ -258,12 +259,13 @@ std::int64_t sanitizeSyncTasks(SQLite::Database& copy) {
   };
   SQLite::Statement page(copy,
                          "SELECT rowid, payload_json, device_id FROM sync_tasks WHERE rowid > ? "
-                         "ORDER BY rowid LIMIT 500");
-  SQLite::Statement rewrite(copy,
-                            "UPDATE sync_tasks SET payload_json = ?, device_id = NULL, "
-                            "requires_manager_review = 1 WHERE rowid = ?");
-  SQLite::Statement holdOnly(copy,
-                             "UPDATE sync_tasks SET requires_manager_review = 1 WHERE rowid = ?");
+                         "ORDER BY rowid LIMIT 2000");
+  // One statement for every task: a sanitised payload replaces the stored
+  // one and drops the device id; without one (NULL) both stay as they were.
+  SQLite::Statement hold(copy,
+                         "UPDATE sync_tasks SET payload_json = coalesce(?1, payload_json), "
+                         "device_id = CASE WHEN ?1 IS NULL THEN device_id END, "
+                         "requires_manager_review = 1 WHERE rowid = ?2");
   std::int64_t unsanitized = 0;
   std::int64_t lastRowId = std::numeric_limits<std::int64_t>::min();
   for (;;) {
@@ -281,29 +283,44 @@ std::int64_t sanitizeSyncTasks(SQLite::Database& copy) {
     if (rows.empty()) break;
     for (const TaskRow& row : rows) {
       lastRowId = row.rowId;
-      if (const auto payload = sanitizedPayload(row.payload, row.deviceId)) {
-        rewrite.reset();
-        rewrite.bind(1, *payload);
-        rewrite.bind(2, static_cast<int64_t>(row.rowId));
-        rewrite.exec();
-      } else {
-        ++unsanitized;
-        holdOnly.reset();
-        holdOnly.bind(1, static_cast<int64_t>(row.rowId));
-        holdOnly.exec();
-      }
+      const std::optional<std::string> payload = sanitizedPayload(row.payload, row.deviceId);
+      if (!payload) ++unsanitized;
+      hold.reset();
+      payload ? hold.bind(1, *payload) : hold.bind(1);
+      hold.bind(2, static_cast<int64_t>(row.rowId));
+      hold.exec();
     }
   }
   return unsanitized;
 }
 
-// Strips the copy of this terminal's identity and makes it standalone.
+// Flushes a finished copy to disk: the one sync of an export.
+void syncFileToDisk(const QString& path) {
+  QFile file(path);
+#ifdef Q_OS_WIN
+  const auto syncHandle = [](int handle) { return _commit(handle); };
+#else
+  const auto syncHandle = [](int handle) { return ::fsync(handle); };
+#endif
+  if (!file.open(QIODevice::ReadWrite) || !file.flush() || syncHandle(file.handle()) != 0) {
+    throw StateError(QStringLiteral("Could not write the file ") + path + QStringLiteral(": ") +
+                     file.errorString());
+  }
+}
+
+// Strips the copy of this terminal's identity, with every deleted or
+// rewritten value overwritten in the file, and makes it standalone.
 // Returns the number of sync tasks that could not be sanitised.
 std::int64_t sanitizeExportedCopy(const QString& copyPath) {
   std::int64_t unsanitized = 0;
   {
     SQLite::Database copy(sqlitePath(copyPath), SQLite::OPEN_READWRITE);
     useRollbackJournal(copy, copyPath);
+    // A working file needs no journal on disk and no sync per step: an
+    // export stopped part-way leaves only a working file, which is removed.
+    copy.exec("PRAGMA journal_mode = MEMORY;");
+    copy.exec("PRAGMA synchronous = OFF;");
+    copy.exec("PRAGMA secure_delete = ON;");
     runInImmediateTransactionOn(copy, [&] {
       if (tableExists(copy, "support_bundle_intake_records")) {
         copy.exec("DELETE FROM support_bundle_intake_records;");
@@ -312,10 +329,30 @@ std::int64_t sanitizeExportedCopy(const QString& copyPath) {
       copy.exec("UPDATE stores SET device_id = NULL;");
       unsanitized = sanitizeSyncTasks(copy);
     });
-    copy.exec("VACUUM;");
   }
   requireStandalone(copyPath);
+  syncFileToDisk(copyPath);
   return unsanitized;
+}
+
+// Writes a compact copy of the live database (what its write-ahead log
+// holds included) to `workingPath`, created readable by the user only since
+// the copy is unsanitised until the steps that follow.
+void writeCompactCopy(SQLite::Database& live, StatementCache& statements,
+                      const QString& workingPath) {
+  {
+    QFile file(workingPath);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly,
+                   QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
+      throw StateError(QStringLiteral("Could not create ") + workingPath + QStringLiteral(": ") +
+                       file.errorString());
+    }
+  }
+  // No kept statement may hold a read open while the copy is written.
+  statements.resetAll();
+  SQLite::Statement vacuumInto(live, "VACUUM INTO ?1");
+  vacuumInto.bind(1, sqlitePath(workingPath));
+  vacuumInto.exec();
 }
 
 void makeStandalone(const QString& copyPath) {
@@ -349,11 +386,13 @@ CopyContents countCopy(SQLite::Database& copy) {
 BackupManifest buildManifest(const QString& copyPath, const QString& backupPath,
                              const CopyContents& contents,
                              const std::optional<StoreIdentity>& identity) {
+  // The copy's one reading for its digest; the check that follows knows the
+  // bytes it describes.
   BackupManifest manifest;
   manifest.backupFileName = QFileInfo(backupPath).fileName();
   manifest.exportedAt = Clock::now();
   manifest.fileSizeBytes = QFileInfo(copyPath).size();
-  manifest.sha256 = sha256ForFile(copyPath);
+  manifest.sha256 = sha256HexOfFile(copyPath);
   if (identity) {
     manifest.storeId = identity->id;
     manifest.tenantId = identity->tenantId;
@@ -422,8 +461,11 @@ void verifyCoverage(SQLite::Database& db, const std::optional<BackupManifest>& m
 // Checks a backup file against a manifest and the database inside it.
 // `publishedName` is the base name the file has, or will have once it is
 // renamed into place.
+enum class Digest { compute, alreadyTaken };
+
 void verifyBackupFile(const QString& path, const QString& publishedName,
-                      const std::optional<BackupManifest>& manifest) {
+                      const std::optional<BackupManifest>& manifest,
+                      Digest digest = Digest::compute) {
   if (!QFileInfo::exists(path)) throw StateError(kBackupFileNotFound + path);
   if (manifest) {
     if (publishedName != manifest->backupFileName) {
@@ -432,22 +474,28 @@ void verifyBackupFile(const QString& path, const QString& publishedName,
     if (QFileInfo(path).size() != manifest->fileSizeBytes) {
       throw StateError(QStringLiteral("Backup file size does not match its manifest."));
     }
-    if (sha256ForFile(path) != manifest->sha256) {
+    if (digest == Digest::compute && sha256HexOfFile(path) != manifest->sha256) {
       throw StateError(QStringLiteral("Backup checksum does not match its manifest."));
     }
   }
-  SQLite::Database db(sqlitePath(path), SQLite::OPEN_READONLY);
-  requireQuickCheckOk(db, QStringLiteral("Backup database integrity check failed: "));
-  verifyCoverage(db, manifest);
-  if (!manifest) return;
-  // The same store the export described: a cloud-linked row first.
-  if (const auto store = liveStoreProfile(db)) {
-    if (manifest->storeId && manifest->storeId != store->id) {
-      throw StateError(QStringLiteral("Backup store identity does not match its manifest."));
+  // A file that is not a database, or a damaged one, fails the check with
+  // SQLite's reason, whichever read meets the damage first.
+  try {
+    SQLite::Database db(sqlitePath(path), SQLite::OPEN_READONLY);
+    requireQuickCheckOk(db, kIntegrityCheckFailed);
+    verifyCoverage(db, manifest);
+    if (!manifest) return;
+    // The same store the export described: a cloud-linked row first.
+    if (const auto store = liveStoreProfile(db)) {
+      if (manifest->storeId && manifest->storeId != store->id) {
+        throw StateError(QStringLiteral("Backup store identity does not match its manifest."));
+      }
+      if (manifest->tenantId && manifest->tenantId != store->tenantId) {
+        throw StateError(QStringLiteral("Backup tenant identity does not match its manifest."));
+      }
     }
-    if (manifest->tenantId && manifest->tenantId != store->tenantId) {
-      throw StateError(QStringLiteral("Backup tenant identity does not match its manifest."));
-    }
+  } catch (const SQLite::Exception& error) {
+    throw StateError(kIntegrityCheckFailed + QString::fromUtf8(error.what()));
   }
 }
 
@@ -468,14 +516,16 @@ void publishBackup(const QString& copyPath, const QString& backupPath,
 }
 
 // Runs `make` for a working copy beside `backupPath`; the working copy is
-// removed when anything fails.
+// removed when anything fails. Working files that earlier backups into the
+// same folder left behind (stopped before they finished) go first.
 template <typename Make>
 auto withWorkingCopy(const QString& backupPath, Make make) {
-  const QString workingPath = backupPath + QStringLiteral(".incomplete");
+  removeBackupLeftoversIn(QFileInfo(backupPath).path());
+  const QString workingPath = backupWorkingPathFor(backupPath);
   try {
     return make(workingPath);
   } catch (...) {
-    removeDatabaseFiles(workingPath);
+    removeBackupWorkingFiles(workingPath);
     throw;
   }
 }
@@ -504,7 +554,8 @@ BackupExportResult SqliteLocalStore::exportBackupWithReport(const QString& folde
   requireFreeBackupPath(backupPath);
 
   return withWorkingCopy(backupPath, [&](const QString& workingPath) {
-    copyDatabaseOnline(live, workingPath);
+    const BackupExportNote note(m_databasePath, workingPath);
+    writeCompactCopy(live, *m_statementCache, workingPath);
     const std::int64_t unsanitized = sanitizeExportedCopy(workingPath);
     CopyContents contents;
     {
@@ -517,7 +568,7 @@ BackupExportResult SqliteLocalStore::exportBackupWithReport(const QString& folde
       identity->deviceId = terminalDevice;
     }
     const BackupManifest manifest = buildManifest(workingPath, backupPath, contents, identity);
-    verifyBackupFile(workingPath, manifest.backupFileName, manifest);
+    verifyBackupFile(workingPath, manifest.backupFileName, manifest, Digest::alreadyTaken);
     publishBackup(workingPath, backupPath, manifest);
     return BackupExportResult{backupPath, manifest, unsanitized};
   });
@@ -539,7 +590,7 @@ QString SqliteLocalStore::createPreUpdateBackup(const QString& databasePath,
       // may still be in the write-ahead log of a running program.
       SQLite::Database source(sqlitePath(databasePath), SQLite::OPEN_READWRITE);
       source.setBusyTimeout(5000);
-      copyDatabaseOnline(source, workingPath);
+      copyDatabaseOnline(source, workingPath, CopyAccess::ownerOnly);
     }
     makeStandalone(workingPath);
     CopyContents contents;
@@ -551,7 +602,7 @@ QString SqliteLocalStore::createPreUpdateBackup(const QString& databasePath,
       contents = countCopy(copy);
     }
     const BackupManifest manifest = buildManifest(workingPath, backupPath, contents, identity);
-    verifyBackupFile(workingPath, manifest.backupFileName, manifest);
+    verifyBackupFile(workingPath, manifest.backupFileName, manifest, Digest::alreadyTaken);
     publishBackup(workingPath, backupPath, manifest);
     return backupPath;
   });

@@ -29,7 +29,7 @@ std::optional<Product> SqliteLocalStore::findProductByBarcode(const QString& cod
 bool SqliteLocalStore::hasProducts() { return CatalogTables(connection()).hasProducts(); }
 
 void SqliteLocalStore::upsertProduct(const Product& product) {
-  CatalogTables(connection()).upsertProduct(product);
+  CatalogTables(connection(), &statementCache()).upsertProduct(product);
 }
 
 std::vector<Category> SqliteLocalStore::getAllCategories(const StoreScopeFilter& scope) {
@@ -61,7 +61,7 @@ std::vector<StockMovement> SqliteLocalStore::getStockMovements(const StoreScopeF
 }
 
 void SqliteLocalStore::recordStockMovement(const StockMovement& movement) {
-  CatalogTables(connection()).recordStockMovement(movement);
+  CatalogTables(connection(), &statementCache()).recordStockMovement(movement);
 }
 
 std::vector<Customer> SqliteLocalStore::getAllCustomers(const StoreScopeFilter& scope) {

@@ -9,6 +9,7 @@
 #include "core_domain/text_utils.h"
 #include "data_local/store/record_rows.h"
 #include "data_local/store/startup_migration.h"
+#include "data_local/store/statement_cache.h"
 
 #include <QByteArray>
 
@@ -246,8 +247,8 @@ bool CatalogTables::hasProducts() const {
 }
 
 void CatalogTables::upsertProduct(const Product& product) const {
-  SQLite::Statement upsert(m_db, productUpsertSql());
-  RecordRowBinder(upsert)
+  const StatementUse upsert(m_db, m_cache, productUpsertSql());
+  RecordRowBinder(*upsert)
       .text(product.id)
       .text(product.sku)
       .text(product.name)
@@ -269,7 +270,7 @@ void CatalogTables::upsertProduct(const Product& product) const {
       .flag(product.isStockTracked)
       .time(product.expiryDate)
       .time(product.updatedAt.value_or(Clock::now()));
-  upsert.exec();
+  upsert->exec();
 }
 
 // Categories and unit types.
@@ -339,8 +340,8 @@ std::vector<StockMovement> CatalogTables::getStockMovements(const StoreScopeFilt
 }
 
 void CatalogTables::recordStockMovement(const StockMovement& movement) const {
-  SQLite::Statement upsert(m_db, stockMovementUpsertSql());
-  RecordRowBinder(upsert)
+  const StatementUse upsert(m_db, m_cache, stockMovementUpsertSql());
+  RecordRowBinder(*upsert)
       .text(movement.id)
       .text(movement.productId)
       .text(movement.tenantId)
@@ -354,7 +355,7 @@ void CatalogTables::recordStockMovement(const StockMovement& movement) const {
       .text(movement.reference)
       .text(movement.operatorId)
       .text(syncConflictStatusName(movement.conflictStatus));
-  upsert.exec();
+  upsert->exec();
 }
 
 // Customers.

@@ -14,6 +14,8 @@ class Database;
 
 namespace velmorant {
 
+class StatementCache;
+
 struct Category;
 struct Customer;
 struct Product;
@@ -39,7 +41,9 @@ std::string unitTypeScopedKey(const UnitType& unitType);
 // filter of stock movements and customers, keeps only equal values.
 class CatalogTables {
  public:
-  explicit CatalogTables(SQLite::Database& db) : m_db(db) {}
+  // With a cache, the writes use the connection's kept statements.
+  explicit CatalogTables(SQLite::Database& db, StatementCache* cache = nullptr)
+      : m_db(db), m_cache(cache) {}
 
   // Favourites first, then by name (binary order: 'Zebra' before 'apple').
   std::vector<Product> getAllProducts(const StoreScopeFilter& scope) const;
@@ -86,6 +90,7 @@ class CatalogTables {
 
  private:
   SQLite::Database& m_db;
+  StatementCache* m_cache;
 };
 
 }  // namespace velmorant

@@ -34,7 +34,7 @@ void SqliteLocalStore::commitSaleMutationBatch(const std::vector<Product>& produ
   runInOwnImmediateTransaction([&] {
     for (const Product& product : products) upsertProduct(product);
     for (const StockMovement& movement : stockMovements) recordStockMovement(movement);
-    const SalesTables salesTables(connection());
+    const SalesTables salesTables(connection(), &statementCache());
     for (const Sale& sale : sales) salesTables.saveSaleRows(sale);
     for (const SyncTask& task : syncTasks) enqueue(task);
   });

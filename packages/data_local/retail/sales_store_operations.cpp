@@ -9,16 +9,24 @@
 namespace velmorant {
 
 std::vector<Sale> SqliteLocalStore::getAllSales(const StoreScopeFilter& scope) {
-  return SalesTables(connection()).getAllSales(scope);
+  return SalesTables(connection(), &statementCache()).getAllSales(scope);
 }
 
 std::optional<Sale> SqliteLocalStore::getSaleById(const QString& id,
                                                   const StoreScopeFilter& scope) {
-  return SalesTables(connection()).getSaleById(id, scope);
+  return SalesTables(connection(), &statementCache()).getSaleById(id, scope);
+}
+
+std::vector<Sale> SqliteLocalStore::getSalesCreatedBetween(
+    const StoreScopeFilter& scope, const std::optional<UtcDateTime>& createdFrom,
+    const std::optional<UtcDateTime>& createdTo) {
+  return SalesTables(connection(), &statementCache())
+      .getSalesCreatedBetween(scope, createdFrom, createdTo);
 }
 
 void SqliteLocalStore::saveSale(const Sale& sale) {
-  runInImmediateTransactionOrJoin([&] { SalesTables(connection()).saveSaleRows(sale); });
+  runInImmediateTransactionOrJoin(
+      [&] { SalesTables(connection(), &statementCache()).saveSaleRows(sale); });
 }
 
 std::vector<Sale> PosRepository::listSales(const StoreScopeFilter& scope) const {
@@ -28,6 +36,12 @@ std::vector<Sale> PosRepository::listSales(const StoreScopeFilter& scope) const 
 std::optional<Sale> PosRepository::getSaleById(const QString& id,
                                                const StoreScopeFilter& scope) const {
   return m_store->getSaleById(id, scope);
+}
+
+std::vector<Sale> PosRepository::listSalesCreatedBetween(
+    const StoreScopeFilter& scope, const std::optional<UtcDateTime>& createdFrom,
+    const std::optional<UtcDateTime>& createdTo) const {
+  return m_store->getSalesCreatedBetween(scope, createdFrom, createdTo);
 }
 
 void PosRepository::saveSale(const Sale& sale) const { m_store->saveSale(sale); }

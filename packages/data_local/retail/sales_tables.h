@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace SQLite {
@@ -13,6 +14,8 @@ class Database;
 
 namespace velmorant {
 
+class StatementCache;
+class UtcDateTime;
 struct Sale;
 struct SaleTaxLine;
 
@@ -21,11 +24,23 @@ struct SaleTaxLine;
 // given connection and open no transaction themselves.
 class SalesTables {
  public:
-  explicit SalesTables(SQLite::Database& db) : m_db(db) {}
+  // With a cache, the statements are the connection's kept ones.
+  explicit SalesTables(SQLite::Database& db, StatementCache* cache = nullptr)
+      : m_db(db), m_cache(cache) {}
 
   // The sales of the scope (every filter matched exactly), newest created
-  // first, each with its lines and payments ordered by id.
+  // first, each with its lines and payments ordered by id. Read with three
+  // statements (the sales, then all their lines, then all their payments)
+  // whatever the number of sales.
   std::vector<Sale> getAllSales(const StoreScopeFilter& scope) const;
+  // Of those, the sales created from `createdFrom` (inclusive) up to
+  // `createdTo` (exclusive); an absent bound leaves that end open. The
+  // statement selects by the stored time texts (the system's written form);
+  // with a tenant and a store given, the sales index on scope and creation
+  // time serves it.
+  std::vector<Sale> getSalesCreatedBetween(const StoreScopeFilter& scope,
+                                           const std::optional<UtcDateTime>& createdFrom,
+                                           const std::optional<UtcDateTime>& createdTo) const;
   // The sale with that id within the tenant, store and device filters; the
   // branch is not filtered, so `scope.branchId` is not used.
   std::optional<Sale> getSaleById(const QString& id, const StoreScopeFilter& scope) const;
@@ -38,7 +53,14 @@ class SalesTables {
   void saveSaleRows(const Sale& sale) const;
 
  private:
+  // The sales that `where` finds (its parameters bound by `bind`) and `keep`
+  // keeps, with their lines and payments.
+  template <typename Bind, typename Keep>
+  std::vector<Sale> readSalesWhere(const std::string& where, const Bind& bind,
+                                   const Keep& keep) const;
+
   SQLite::Database& m_db;
+  StatementCache* m_cache;
 };
 
 // The tax lines stored in a sales row: no text, blank text, text that is not

@@ -19,13 +19,23 @@ void removeDatabaseFiles(const QString& path) {
   }
 }
 
-void copyDatabaseOnline(SQLite::Database& source, const QString& destinationPath) {
+void copyDatabaseOnline(SQLite::Database& source, const QString& destinationPath,
+                        CopyAccess access) {
   if (QFileInfo::exists(destinationPath)) {
     throw StateError(QStringLiteral("Database copy target already exists: ") + destinationPath);
   }
   const QString partialPath = destinationPath + QStringLiteral(".partial");
   removeDatabaseFiles(partialPath);
   try {
+    if (access == CopyAccess::ownerOnly) {
+      // Created empty with its final permissions; SQLite gives its journal
+      // files the permissions of the database file.
+      QFile file(partialPath);
+      if (!file.open(QIODevice::WriteOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
+        throw StateError(QStringLiteral("Could not create ") + partialPath + QStringLiteral(": ") +
+                         file.errorString());
+      }
+    }
     {
       SQLite::Database destination(sqlitePath(partialPath),
                                    SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);

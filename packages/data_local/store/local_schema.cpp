@@ -719,6 +719,21 @@ const std::vector<std::string_view>& localSchemaIndexesAfterMainColumns() {
       // sale would scan both tables whole.
       "CREATE INDEX IF NOT EXISTS idx_sale_lines_sale ON sale_lines(sale_id, id);",
       "CREATE INDEX IF NOT EXISTS idx_payments_sale ON payments(sale_id, id);",
+      // Sales of a scope within a span of time (a day's sales, a report's period).
+      "CREATE INDEX IF NOT EXISTS idx_sales_scope_created_at ON sales(tenant_id, store_id, "
+      "created_at);",
+      // The trade rows still without a business date: the start-up backfill
+      // finds them here instead of reading every row of the five tables.
+      "CREATE INDEX IF NOT EXISTS idx_gold_buying_transactions_business_date_missing ON "
+      "gold_buying_transactions(transaction_at) WHERE business_date IS NULL;",
+      "CREATE INDEX IF NOT EXISTS idx_gold_selling_transactions_business_date_missing ON "
+      "gold_selling_transactions(transaction_at) WHERE business_date IS NULL;",
+      "CREATE INDEX IF NOT EXISTS idx_gold_account_movements_business_date_missing ON "
+      "gold_account_movements(movement_at) WHERE business_date IS NULL;",
+      "CREATE INDEX IF NOT EXISTS idx_gold_expenses_business_date_missing ON "
+      "gold_expenses(expense_date) WHERE business_date IS NULL;",
+      "CREATE INDEX IF NOT EXISTS idx_gold_capital_movements_business_date_missing ON "
+      "gold_capital_movements(movement_date) WHERE business_date IS NULL;",
   };
   return statements;
 }
@@ -729,6 +744,12 @@ const std::vector<std::string_view>& localSchemaIndexesAfterSettingsColumns() {
       "resolved_sync_tasks(resolved_at DESC);",
       "CREATE INDEX IF NOT EXISTS idx_synced_sync_tasks_synced_at ON synced_sync_tasks(synced_at "
       "DESC, sync_receipt_id DESC);",
+      // The next sequence number and the queue's gap check read the archives
+      // by sequence number; without these both would scan them whole.
+      "CREATE INDEX IF NOT EXISTS idx_synced_sync_tasks_sequence ON "
+      "synced_sync_tasks(sequence_number);",
+      "CREATE INDEX IF NOT EXISTS idx_resolved_sync_tasks_sequence ON "
+      "resolved_sync_tasks(sequence_number);",
       "CREATE INDEX IF NOT EXISTS idx_terminal_provisioning_attempts_occurred_at"
       " ON terminal_provisioning_attempts(occurred_at DESC, attempt_id DESC);",
   };

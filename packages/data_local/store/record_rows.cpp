@@ -53,8 +53,14 @@ RecordRowReader::RecordRowReader(SQLite::Statement& statement, const char* table
 bool RecordRowReader::step() { return m_statement.executeStep(); }
 
 SQLite::Column RecordRowReader::column(const char* name) const {
+  for (const SeenColumn& seen : m_seen) {
+    if (seen.address == name && seen.name == name) return m_statement.getColumn(seen.index);
+  }
   const auto found = m_indexes.find(name);
-  if (found != m_indexes.end()) return m_statement.getColumn(found->second);
+  if (found != m_indexes.end()) {
+    m_seen.push_back(SeenColumn{name, found->first, found->second});
+    return m_statement.getColumn(found->second);
+  }
   if (m_missing == MissingColumn::sqliteError) return m_statement.getColumn(name);  // throws
   throw FormatError(QStringLiteral("A row of %1 could not be read: it has no column %2.")
                         .arg(QLatin1String(m_table), QLatin1String(name)));

@@ -12,6 +12,7 @@
 #include <string>
 #include <type_traits>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace SQLite {
@@ -106,6 +107,15 @@ class RecordRowReader {
   const char* m_table;
   MissingColumn m_missing;
   std::unordered_map<std::string, int> m_indexes;
+  // Columns already looked up, by the address of the name's text (checked
+  // against the name itself): readers name columns with literals, so every
+  // later row finds them without hashing the name again.
+  struct SeenColumn {
+    const char* address;
+    std::string name;
+    int index;
+  };
+  mutable std::vector<SeenColumn> m_seen;
 };
 
 // Values as they are stored and bound: texts as UTF-8 text, times as their

@@ -12,7 +12,12 @@
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
 
+#include <algorithm>
 #include <array>
+#include <cctype>
+#include <map>
+#include <set>
+#include <utility>
 #include <vector>
 
 namespace velmorant {
@@ -33,7 +38,20 @@ void StartupMigration::applyConnectionPragmas(SQLite::Database& db) {
 }
 
 void StartupMigration::run(const MigrationSafetySnapshot& snapshot) {
+  // A current file whose schema is complete has nothing to do; every step
+  // below would only confirm it, one statement at a time.
+  if (snapshot.fromVersion == kLocalSchemaVersion && schemaIsComplete()) return;
+  // A new file gets its whole schema in one transaction: stopped midway, it
+  // stays empty, and the next start begins again from nothing.
+  const bool fresh = snapshot.fromVersion == 0 && !hasApplicationTables(m_db);
   try {
+    if (fresh) {
+      runInImmediateTransactionOn(m_db, [&] {
+        runSchemaSteps();
+        recordSchemaMigrationEvent(snapshot, Clock::now(), std::nullopt);
+      });
+      return;
+    }
     runSchemaSteps();
   } catch (const std::exception& error) {
     recordSchemaMigrationEvent(snapshot, std::nullopt, errorDisplayText(error));
@@ -61,9 +79,155 @@ void StartupMigration::runSchemaSteps() {
   applySchemaVersion();
 }
 
+namespace {
+
+// The names that the creation texts create: "CREATE TABLE IF NOT EXISTS <name>"
+// (kind "TABLE") or "CREATE [UNIQUE] INDEX IF NOT EXISTS <name>" (kind "INDEX").
+void collectCreatedNames(std::string_view sql, std::string_view kind,
+                         std::set<std::string, std::less<>>& names) {
+  const std::string marker = std::string(kind) + " IF NOT EXISTS ";
+  for (std::size_t at = sql.find(marker); at != std::string_view::npos;
+       at = sql.find(marker, at + 1)) {
+    std::size_t begin = at + marker.size();
+    std::size_t end = begin;
+    while (end < sql.size() &&
+           (std::isalnum(static_cast<unsigned char>(sql[end])) != 0 || sql[end] == '_')) {
+      ++end;
+    }
+    names.emplace(sql.substr(begin, end - begin));
+  }
+}
+
+// Everything that the schema steps create or add, by name.
+using NameSet = std::set<std::string, std::less<>>;
+const NameSet kNoNames;
+struct ExpectedSchema {
+  NameSet tables;
+  NameSet indexes;
+  std::map<std::string, NameSet, std::less<>> columns;  // by table
+  std::size_t columnCount = 0;
+};
+
+const ExpectedSchema& expectedSchema() {
+  static const ExpectedSchema schema = [] {
+    ExpectedSchema expected;
+    for (const SchemaCreationStatement& statement : localSchemaCreationStatements()) {
+      collectCreatedNames(statement.sql, "TABLE", expected.tables);
+      collectCreatedNames(statement.sql, "INDEX", expected.indexes);
+    }
+    for (const auto* group :
+         {&localSchemaIndexesAfterMainColumns(), &localSchemaIndexesAfterSettingsColumns()}) {
+      for (std::string_view index : *group) collectCreatedNames(index, "INDEX", expected.indexes);
+    }
+    for (const AddedColumn& added : localSchemaAddedColumns()) {
+      expected.columns[std::string(added.table)].emplace(added.column);
+    }
+    for (const GoldTradeHardeningTable& trade : goldTradeHardeningTables()) {
+      for (const GoldHardeningColumn& column : goldTradeHardeningColumns()) {
+        expected.columns[std::string(trade.table)].emplace(column.column);
+      }
+      for (const std::string& index : goldTradeHardeningIndexStatements(trade.table)) {
+        collectCreatedNames(index, "INDEX", expected.indexes);
+      }
+    }
+    for (std::string_view table : goldMasterHardeningTables()) {
+      expected.columns[std::string(table)].emplace(kGoldMasterIdempotencyColumn.column);
+      for (const std::string& index : goldMasterHardeningIndexStatements(table)) {
+        collectCreatedNames(index, "INDEX", expected.indexes);
+      }
+    }
+    for (const auto& [table, columns] : expected.columns) expected.columnCount += columns.size();
+    return expected;
+  }();
+  return schema;
+}
+
+std::string_view columnText(const SQLite::Statement& row, int index) {
+  const SQLite::Column column = row.getColumn(index);
+  const char* text = column.getText();
+  return std::string_view(text, static_cast<std::size_t>(column.getBytes()));
+}
+
+}  // namespace
+
+bool StartupMigration::schemaIsComplete() {
+  // Names are unique within the schema, so counting the expected ones that
+  // are found tells whether all are there.
+  const ExpectedSchema& expected = expectedSchema();
+  std::size_t tables = 0;
+  std::size_t indexes = 0;
+  {
+    SQLite::Statement objects(
+        m_db, "SELECT type = 'table', name FROM sqlite_master WHERE type IN ('table', 'index')");
+    while (objects.executeStep()) {
+      const NameSet& names =
+          objects.getColumn(0).getInt() != 0 ? expected.tables : expected.indexes;
+      if (names.find(columnText(objects, 1)) == names.end()) continue;
+      ++(&names == &expected.tables ? tables : indexes);
+    }
+  }
+  if (tables != expected.tables.size() || indexes != expected.indexes.size()) return false;
+  std::size_t columns = 0;
+  {
+    SQLite::Statement found(m_db,
+                            "SELECT m.name, c.name FROM sqlite_master AS m, "
+                            "pragma_table_info(m.name) AS c WHERE m.type = 'table'");
+    const NameSet* tableColumns = nullptr;
+    std::string currentTable;
+    while (found.executeStep()) {
+      const std::string_view table = columnText(found, 0);
+      if (tableColumns == nullptr || table != currentTable) {
+        currentTable.assign(table);
+        const auto entry = expected.columns.find(table);
+        tableColumns = entry == expected.columns.end() ? &kNoNames : &entry->second;
+      }
+      if (tableColumns->find(columnText(found, 1)) != tableColumns->end()) ++columns;
+    }
+  }
+  if (columns != expected.columnCount) return false;
+
+  // In one statement: the gold schema's metadata rows all there, no rows
+  // left in the tables that the scoped staff and category tables replaced,
+  // and no trade row still waiting for its business date (found through the
+  // partial indexes of the rows without one).
+  static const std::string leftWorkSql = [] {
+    std::string seedIds;
+    for (const GoldSchemaMetadataSeed& seed : goldSchemaMetadataSeeds()) {
+      seedIds += (seedIds.empty() ? "'" : ", '") + text(seed.id) + "'";
+    }
+    std::string sql = "SELECT (SELECT COUNT(*) FROM gold_schema_migration_metadata WHERE id IN (" +
+                      seedIds + ")) = " + std::to_string(goldSchemaMetadataSeeds().size()) +
+                      " AND NOT EXISTS (SELECT 1 FROM users) AND NOT EXISTS (SELECT 1 FROM "
+                      "categories)";
+    for (const GoldTradeHardeningTable& trade : goldTradeHardeningTables()) {
+      const std::string date(trade.dateColumn);
+      sql += " AND NOT EXISTS (SELECT 1 FROM " + text(trade.table) +
+             " WHERE business_date IS NULL AND " + date + " IS NOT NULL AND substr(" + date +
+             ", 1, 10) GLOB ?1)";
+    }
+    return sql;
+  }();
+  SQLite::Statement leftWork(m_db, leftWorkSql);
+  leftWork.bind(1, text(kGoldBusinessDatePattern));
+  if (!leftWork.executeStep() || leftWork.getColumn(0).getInt() == 0) return false;
+  return true;
+}
+
 void StartupMigration::ensureColumn(std::string_view column, const std::string& alterStatement,
                                     std::string_view table) {
-  if (!columnExists(m_db, table, column)) m_db.exec(alterStatement);
+  // The columns of each table are read once per run and kept up to date
+  // with what the run adds.
+  auto known = m_knownColumns.find(table);
+  if (known == m_knownColumns.end()) {
+    std::set<std::string, std::less<>> names;
+    SQLite::Statement read(m_db, "SELECT name FROM pragma_table_info(?1)");
+    read.bind(1, text(table));
+    while (read.executeStep()) names.insert(read.getColumn(0).getString());
+    known = m_knownColumns.emplace(std::string(table), std::move(names)).first;
+  }
+  if (known->second.find(column) != known->second.end()) return;
+  m_db.exec(alterStatement);
+  known->second.emplace(column);
 }
 
 void StartupMigration::ensureAddedColumn(std::string_view table, std::string_view column,
@@ -100,6 +264,8 @@ void StartupMigration::ensureGoldV4C02WriteMetadataMigration() {
 void StartupMigration::runCreationStatements() {
   for (const SchemaCreationStatement& statement : localSchemaCreationStatements())
     m_db.exec(text(statement.sql));
+  // Tables read before they existed are read again.
+  m_knownColumns.clear();
 }
 
 void StartupMigration::ensureAddedColumnsAndIndexes() {

@@ -5,7 +5,9 @@
 
 #include <QString>
 
+#include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -17,8 +19,9 @@ namespace velmorant {
 
 // The start-up migration of the shop database, after the connection pragmas
 // and the safety snapshot: brings any file (new, adopted, or written by an
-// earlier version) to the current schema. Every step is idempotent, so an
-// up-to-date file passes through them all again without change.
+// earlier version) to the current schema. Every step is idempotent; a current
+// file whose schema is complete skips them, and a new file gets them all in
+// one transaction.
 class StartupMigration {
  public:
   explicit StartupMigration(SQLite::Database& db);
@@ -32,6 +35,11 @@ class StartupMigration {
   static void applyConnectionPragmas(SQLite::Database& db);
 
  private:
+  // Whether every table, column and index that the steps would create is
+  // there, with the gold metadata rows, no legacy staff or category rows and
+  // no trade row awaiting its business date: then the steps would change
+  // nothing. Read from the schema in a few queries.
+  bool schemaIsComplete();
   void runSchemaSteps();
   void ensureColumn(std::string_view column, const std::string& alterStatement,
                     std::string_view table);
@@ -50,6 +58,8 @@ class StartupMigration {
                                   const std::optional<QString>& errorMessage);
 
   SQLite::Database& m_db;
+  // Columns of the tables that ensureColumn has looked at, by table.
+  std::map<std::string, std::set<std::string, std::less<>>, std::less<>> m_knownColumns;
 };
 
 // The PIN values a legacy `users` row carries into `scoped_users`.

@@ -97,7 +97,8 @@ JsonMap decodeFile(const QString& path) {
   const QByteArray bytes = readWholeFile(path);
   try {
     return JsonMap::parse(bytes.begin(), bytes.end());
-  } catch (const nlohmann::json::parse_error& error) {
+  } catch (const nlohmann::json::exception& error) {
+    // A syntax error, and also a number beyond the range of a double.
     throw FormatError(QString::fromUtf8(error.what()));
   }
 }

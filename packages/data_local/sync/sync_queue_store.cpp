@@ -51,8 +51,7 @@ const std::string& updateSql() {
   return sql;
 }
 
-void writeTask(SQLite::Database& db, const std::string& sql, const SyncTask& task) {
-  SQLite::Statement statement(db, sql);
+void writeTask(SQLite::Statement& statement, const SyncTask& task) {
   RecordRowBinder binder(statement);
   for (const SqlValue& value : syncTaskColumnValues(task)) binder.value(value);
   statement.exec();
@@ -165,10 +164,12 @@ SyncTask hydrateSyncTask(const RecordRowReader& row) {
   });
 }
 
-void SqliteLocalStore::enqueue(const SyncTask& task) { writeTask(connection(), insertSql(), task); }
+void SqliteLocalStore::enqueue(const SyncTask& task) {
+  writeTask(cachedStatement(insertSql()), task);
+}
 
 void SqliteLocalStore::updateTask(const SyncTask& task) {
-  writeTask(connection(), updateSql(), task);
+  writeTask(cachedStatement(updateSql()), task);
 }
 
 std::vector<SyncTask> SqliteLocalStore::getAllSyncTasks(const SyncScopeFilter& scope) {

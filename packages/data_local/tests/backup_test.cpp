@@ -413,6 +413,107 @@ TEST_F(Backups, ManifestReadingIsStrictAboutKindsAndLenientAboutOptionalCounts) 
             QStringLiteral("Backup manifest at ") + manifestPath + QStringLiteral(" is invalid."));
   overwrite("{ not json");
   EXPECT_THROW(SqliteLocalStore::verifyBackupIntegrity(path), FormatError);
+  // Numbers beyond the double or the 64-bit integer range are unreadable too.
+  for (const QByteArray& number :
+       {QByteArray("1e400"), QByteArray("-1e400"), QByteArray("18446744073709551615")}) {
+    SCOPED_TRACE(number.toStdString());
+    QByteArray text = json::encodeIndented(map).toUtf8();
+    const QByteArray size = "\"fileSizeBytes\": ";
+    const qsizetype at = text.indexOf(size) + size.size();
+    text.replace(at, text.indexOf(',', at) - at, number);
+    overwrite(text);
+    EXPECT_THROW(SqliteLocalStore::readBackupManifest(path), FormatError);
+    EXPECT_THROW(SqliteLocalStore::verifyBackupIntegrity(path), FormatError);
+  }
+}
+
+TEST_F(Backups, TheExportedFileHoldsNoTraceOfWhatWasRemoved) {
+  seedShop();
+  SQLite::Database& db = store.connection();
+  // Values the live file once held and no longer does, and values the
+  // sanitising removes from the copy: none may linger in free space.
+  db.exec(
+      "INSERT INTO sessions (id, operator_id, opened_at, notes) VALUES ('gone', 'op-1', "
+      "'2026-03-01T00:00:00.000Z', 'erased-note-4f1c')");
+  db.exec("DELETE FROM sessions WHERE id = 'gone'");
+  db.exec(
+      "UPDATE terminal_profile SET device_label = 'till-label-9d2e' WHERE device_id = 'dev-term'");
+  const QString path = store.exportBackup(dir.filePath(QStringLiteral("b")));
+  const QByteArray bytes = dir.readFile(path);
+  for (const char* trace : {"erased-note-4f1c", "till-label-9d2e", "dev-store"}) {
+    EXPECT_FALSE(bytes.contains(trace)) << trace;
+  }
+  // What stays is still there.
+  EXPECT_TRUE(bytes.contains("Shop A"));
+}
+
+TEST_F(Backups, AFileThatIsNotASoundDatabaseFailsTheIntegrityCheck) {
+  const QString exported = store.exportBackup(dir.filePath(QStringLiteral("b")));
+  const QByteArray sound = dir.readFile(exported);
+  QByteArray damagedPages = sound;
+  for (qsizetype i = 4096; i < damagedPages.size(); ++i) damagedPages[i] = char(0xA5);
+  QByteArray badHeader = sound;
+  badHeader.replace(0, 16, QByteArray(16, 'x'));
+  struct Case {
+    const char* name;
+    QByteArray content;
+  };
+  testing::forEachCase<Case>(
+      {{"text", "not a database at all, just a note\n"},
+       {"random bytes", QByteArray(8192, char(0x5C))},
+       {"damaged header", badHeader},
+       {"damaged pages", damagedPages},
+       {"cut short", sound.left(sound.size() / 2)}},
+      [&](const Case& c) {
+        SCOPED_TRACE(c.name);
+        const QString path = dir.writeFile(QStringLiteral("suspect.db"), c.content);
+        const QString message =
+            stateErrorOf([&] { SqliteLocalStore::verifyBackupIntegrity(path); });
+        EXPECT_TRUE(message.startsWith(QStringLiteral("Backup database integrity check failed: ")))
+            << message.toStdString();
+        QFile::remove(path);
+      });
+}
+
+TEST_F(Backups, WorkingFilesOfStoppedExportsAreRemovedAndNeverReadableByOthers) {
+  seedShop();
+  const QString folder = dir.makeDir(QStringLiteral("b"));
+  // An export stopped part-way leaves its working file and journal behind,
+  // and a pre-update backup its online copy; a finished backup stays.
+  const QString stopped = QStringLiteral("b/velmorant_backup_2026-03-01.db");
+  QStringList leftovers;
+  for (const QString& name :
+       {stopped + ".incomplete", stopped + ".incomplete-journal", stopped + ".incomplete.partial",
+        QStringLiteral("b/pre_update_manual_2026-03-01.db.incomplete.partial")}) {
+    leftovers.append(dir.writeFile(name, "unsanitised"));
+  }
+  const QString finished = store.exportBackup(folder);
+  for (const QString& path : leftovers) EXPECT_FALSE(QFileInfo::exists(path)) << path.toStdString();
+  EXPECT_EQ(filesIn(folder), (QStringList{QFileInfo(finished).fileName(),
+                                          QFileInfo(finished).fileName() + ".manifest.json"}));
+  // The copy was written readable by the user only, and stays so.
+  EXPECT_EQ(QFileInfo(finished).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther |
+                                                 QFileDevice::WriteGroup | QFileDevice::WriteOther),
+            QFileDevice::Permissions());
+
+  // Killed while exporting: the note beside the database names the working
+  // file, which the next opening removes; other files stay.
+  const QString otherFolder = dir.makeDir(QStringLiteral("usb"));
+  const QString working = otherFolder + "/velmorant_backup_2026-03-02.db.incomplete";
+  for (const char* suffix : {"", "-journal", ".partial"}) {
+    dir.writeFile(QStringLiteral("usb/velmorant_backup_2026-03-02.db.incomplete") + suffix, "x");
+  }
+  const QString unrelated = dir.writeFile(QStringLiteral("usb/notes.incomplete"), "keep");
+  dir.writeFile(QStringLiteral("velmorant.db.backup-export"), working.toUtf8());
+  store.dispose();
+  SqliteLocalStore reopened(dir.filePath(QStringLiteral("velmorant.db")));
+  EXPECT_EQ(filesIn(otherFolder), QStringList{QStringLiteral("notes.incomplete")});
+  EXPECT_TRUE(QFileInfo::exists(unrelated));
+  EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("velmorant.db.backup-export"))));
+  // A finished export leaves no note.
+  clock.advanceSeconds(1);
+  reopened.exportBackup(folder);
+  EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("velmorant.db.backup-export"))));
 }
 
 TEST_F(Backups, PreUpdateBackupIsNamedAfterItsReasonAndDescribesTheUnsanitisedCopy) {

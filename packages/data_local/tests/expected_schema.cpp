@@ -681,13 +681,17 @@ const std::vector<ExpectedIndexes>& expectedIndexes() {
       {"cash_movements", {"idx_cash_movements_session(session_id, occurred_at DESC)"}},
       {"sale_lines", {"idx_sale_lines_sale(sale_id, id)"}},
       {"payments", {"idx_payments_sale(sale_id, id)"}},
+      {"sales", {"idx_sales_scope_created_at(tenant_id, store_id, created_at)"}},
       {"system_settings", {"idx_system_settings_scope(store_id, branch_id, device_id)"}},
       {"terminal_provisioning_attempts",
        {"idx_terminal_provisioning_attempts_occurred_at(occurred_at DESC, attempt_id DESC)"}},
       {"audit_events", {"idx_audit_events_occurred_at(occurred_at DESC)"}},
-      {"resolved_sync_tasks", {"idx_resolved_sync_tasks_resolved_at(resolved_at DESC)"}},
+      {"resolved_sync_tasks",
+       {"idx_resolved_sync_tasks_resolved_at(resolved_at DESC)",
+        "idx_resolved_sync_tasks_sequence(sequence_number)"}},
       {"synced_sync_tasks",
-       {"idx_synced_sync_tasks_synced_at(synced_at DESC, sync_receipt_id DESC)"}},
+       {"idx_synced_sync_tasks_synced_at(synced_at DESC, sync_receipt_id DESC)",
+        "idx_synced_sync_tasks_sequence(sequence_number)"}},
       {"sync_acknowledgements",
        {"UNIQUE idx_sync_acknowledgements_task_receipt(task_id, remote_receipt_id)"}},
       {"gold_customers",
@@ -703,7 +707,8 @@ const std::vector<ExpectedIndexes>& expectedIndexes() {
         "UNIQUE CONSTRAINT(tenant_id, store_id, legacy_supplier_code)",
         "idx_gold_suppliers_updated_at(tenant_id, store_id, updated_at DESC)"}},
       {"gold_buying_transactions",
-       {"idx_gold_buying_transactions_scope_date(tenant_id, store_id, transaction_at DESC)",
+       {"idx_gold_buying_transactions_business_date_missing(transaction_at) WHERE",
+        "idx_gold_buying_transactions_scope_date(tenant_id, store_id, transaction_at DESC)",
         "idx_gold_buying_transactions_party(tenant_id, store_id, legacy_party_code, transaction_at "
         "DESC)",
         "idx_gold_buying_transactions_receipt(tenant_id, store_id, legacy_receipt_ref_no)",
@@ -716,7 +721,8 @@ const std::vector<ExpectedIndexes>& expectedIndexes() {
         "idx_gold_buying_transactions_reversal(tenant_id, store_id, reversal_id, is_reversed) "
         "WHERE"}},
       {"gold_selling_transactions",
-       {"idx_gold_selling_transactions_scope_date(tenant_id, store_id, transaction_at DESC)",
+       {"idx_gold_selling_transactions_business_date_missing(transaction_at) WHERE",
+        "idx_gold_selling_transactions_scope_date(tenant_id, store_id, transaction_at DESC)",
         "idx_gold_selling_transactions_supplier(tenant_id, store_id, legacy_supplier_code, "
         "transaction_at DESC)",
         "UNIQUE ux_gold_selling_transactions_idempotency(tenant_id, store_id, idempotency_key) "
@@ -729,7 +735,8 @@ const std::vector<ExpectedIndexes>& expectedIndexes() {
         "idx_gold_selling_transactions_reversal(tenant_id, store_id, reversal_id, is_reversed) "
         "WHERE"}},
       {"gold_account_movements",
-       {"idx_gold_account_movements_scope_date(tenant_id, store_id, movement_at DESC)",
+       {"idx_gold_account_movements_business_date_missing(movement_at) WHERE",
+        "idx_gold_account_movements_scope_date(tenant_id, store_id, movement_at DESC)",
         "idx_gold_account_movements_party(tenant_id, store_id, legacy_party_code, movement_at "
         "DESC)",
         "idx_gold_account_movements_type(tenant_id, store_id, movement_type, movement_at DESC)",
@@ -746,7 +753,8 @@ const std::vector<ExpectedIndexes>& expectedIndexes() {
         "UNIQUE CONSTRAINT(tenant_id, store_id, legacy_category_code)",
         "idx_gold_expense_categories_updated_at(tenant_id, store_id, updated_at DESC)"}},
       {"gold_expenses",
-       {"idx_gold_expenses_scope_date(tenant_id, store_id, expense_date DESC)",
+       {"idx_gold_expenses_business_date_missing(expense_date) WHERE",
+        "idx_gold_expenses_scope_date(tenant_id, store_id, expense_date DESC)",
         "idx_gold_expenses_category(tenant_id, store_id, category_name COLLATE NOCASE, "
         "expense_date DESC)",
         "UNIQUE ux_gold_expenses_idempotency(tenant_id, store_id, idempotency_key) WHERE",
@@ -760,7 +768,8 @@ const std::vector<ExpectedIndexes>& expectedIndexes() {
         "DESC)",
         "idx_gold_capital_state_month(tenant_id, store_id, legacy_month_label, legacy_year)"}},
       {"gold_capital_movements",
-       {"idx_gold_capital_movements_scope_date(tenant_id, store_id, movement_date DESC)",
+       {"idx_gold_capital_movements_business_date_missing(movement_date) WHERE",
+        "idx_gold_capital_movements_scope_date(tenant_id, store_id, movement_date DESC)",
         "idx_gold_capital_movements_month(tenant_id, store_id, legacy_month_label, legacy_year, "
         "movement_date DESC)",
         "UNIQUE ux_gold_capital_movements_idempotency(tenant_id, store_id, idempotency_key) WHERE",

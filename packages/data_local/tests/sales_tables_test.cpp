@@ -1,5 +1,6 @@
 #include "data_local/retail/sales_tables.h"
 #include "core_domain/errors.h"
+#include "core_domain/json_map.h"
 #include "core_domain/sales/sale.h"
 #include "data_local/pos_repository.h"
 #include "data_local/sqlite_local_store.h"
@@ -302,6 +303,154 @@ TEST_F(SalesTablesTest, FailedSaveOutsideATransactionLeavesNothingBehind) {
   // The connection is usable again afterwards.
   repository.saveSale(sale("s3"));
   EXPECT_EQ(repository.listSales().size(), 2u);
+}
+
+}  // namespace
+}  // namespace velmorant
+
+namespace velmorant {
+namespace {
+
+// Equal lists of sales; a difference reads as the first differing sale's map.
+void expectSameSales(const std::vector<Sale>& actual, const std::vector<Sale>& expected) {
+  EXPECT_EQ(actual.size(), expected.size());
+  for (std::size_t i = 0; i < std::min(actual.size(), expected.size()); ++i) {
+    if (actual[i] == expected[i]) continue;
+    ADD_FAILURE() << "sale #" << i
+                  << "\n  read:     " << json::encode(actual[i].toMap()).toStdString()
+                  << "\n  expected: " << json::encode(expected[i].toMap()).toStdString();
+    return;
+  }
+}
+
+// Sales in several scopes, some within one millisecond of each other (their
+// texts then order by digits, not by time), with tax-line texts of every
+// kind a stored row may hold.
+class SalesReadPaths : public SalesTablesTest {
+ protected:
+  void SetUp() override {
+    const UtcDateTime base = UtcDateTime::fromUtcFields(2026, 4, 1, 23, 59, 59, 999);
+    for (int i = 0; i < 48; ++i) {
+      Sale s = sale(QStringLiteral("sale-%1").arg(i, 2, 10, QLatin1Char('0')),
+                    base.addSeconds(std::int64_t{i} * 2237).addMicroseconds(i % 3 == 0 ? 0 : i));
+      if (i % 5 == 1) s.tenantId = QStringLiteral("T2");
+      if (i % 7 == 2) s.storeId = QStringLiteral("S2");
+      if (i % 4 == 3) s.branchId.reset();
+      if (i % 6 == 4) s.deviceId = QStringLiteral("D2");
+      if (i % 2 == 0) {
+        s.taxLines = {SaleTaxLine{.code = QStringLiteral("VAT"),
+                                  .label = QStringLiteral("VAT ü"),
+                                  .ratePercent = 15,
+                                  .amount = i % 4 == 0 ? 7.5 : 0.25 * i}};
+      }
+      if (i % 9 == 5) s.lines.clear();
+      if (i % 8 == 6) {
+        s.payments.insert(s.payments.begin(), payment(s.id + "-p0", s.id, PaymentMethod::card, 1));
+      }
+      store.saveSale(s);
+      expected.push_back(s);
+    }
+    // Tax-line texts that other programs or damage may have left.
+    const std::vector<std::pair<const char*, std::optional<const char*>>> stored = {
+        {"sale-01", "  []"},
+        {"sale-03", "not json"},
+        {"sale-05", "{}"},
+        {"sale-07", R"([1, {"code":"L","label":"Levy","ratePercent":2,"amount":0.5}])"},
+        {"sale-09", R"([{"code":"L"}])"},
+        {"sale-11", std::nullopt},
+        {"sale-13", " \t "},
+        {"sale-15", "[\"\xff\"]"},
+    };
+    for (const auto& [id, text] : stored) {
+      SQLite::Statement update(db(), "UPDATE sales SET tax_lines_json = ?2 WHERE id = ?1");
+      update.bind(1, id);
+      text ? update.bind(2, *text) : update.bind(2);
+      update.exec();
+      for (Sale& s : expected) {
+        if (s.id != QLatin1String(id)) continue;
+        s.taxLines = saleTaxLinesFromJson(text ? std::optional<QString>(QString::fromUtf8(*text))
+                                               : std::nullopt);
+      }
+    }
+    std::sort(expected.begin(), expected.end(),
+              [](const Sale& a, const Sale& b) { return a.createdAt > b.createdAt; });
+  }
+
+  std::vector<Sale> expectedIn(const StoreScopeFilter& scope) const {
+    std::vector<Sale> kept;
+    for (const Sale& s : expected) {
+      if ((!scope.tenantId || s.tenantId == scope.tenantId) &&
+          (!scope.storeId || s.storeId == *scope.storeId) &&
+          (!scope.branchId || s.branchId == scope.branchId) &&
+          (!scope.deviceId || s.deviceId == scope.deviceId)) {
+        kept.push_back(s);
+      }
+    }
+    return kept;
+  }
+
+  std::vector<Sale> expected;
+};
+
+TEST_F(SalesReadPaths, SetBasedReadsGiveWhatWasStoredAndBoundedReadsWhatTheFullReadKeeps) {
+  const std::vector<StoreScopeFilter> scopes = {
+      {},
+      {.tenantId = QStringLiteral("T1"), .storeId = QStringLiteral("S1")},
+      {.tenantId = QStringLiteral("T1"),
+       .storeId = QStringLiteral("S1"),
+       .branchId = QStringLiteral("B1"),
+       .deviceId = QStringLiteral("D1")},
+      {.storeId = QStringLiteral("S1")},
+      {.tenantId = QStringLiteral("T2"), .storeId = QStringLiteral("S2")},
+      {.tenantId = QStringLiteral("T9"), .storeId = QStringLiteral("S1")},
+  };
+  const UtcDateTime first = expected.back().createdAt;
+  const UtcDateTime middle = expected[expected.size() / 2].createdAt;
+  struct Window {
+    std::optional<UtcDateTime> from;
+    std::optional<UtcDateTime> to;
+  };
+  const std::vector<Window> windows = {
+      {std::nullopt, std::nullopt},
+      {UtcDateTime::fromUtcFields(2026, 4, 2), UtcDateTime::fromUtcFields(2026, 4, 3)},
+      {middle, std::nullopt},               // from is inclusive
+      {std::nullopt, middle},               // to is exclusive
+      {middle, middle.addMicroseconds(1)},  // exactly one sale
+      {first.addMicroseconds(-1), first.addMicroseconds(2)},
+      {middle.addMicroseconds(-999), middle.addMicroseconds(999)},
+      {UtcDateTime::fromUtcFields(2027, 1, 1), std::nullopt},
+  };
+  for (const StoreScopeFilter& scope : scopes) {
+    SCOPED_TRACE(scope.tenantId.value_or("-").toStdString() + "/" +
+                 scope.storeId.value_or("-").toStdString());
+    const std::vector<Sale> all = repository.listSales(scope);
+    expectSameSales(all, expectedIn(scope));
+    for (const Window& window : windows) {
+      std::vector<Sale> kept;
+      std::copy_if(all.begin(), all.end(), std::back_inserter(kept), [&](const Sale& s) {
+        return (!window.from || s.createdAt >= *window.from) &&
+               (!window.to || s.createdAt < *window.to);
+      });
+      SCOPED_TRACE((window.from ? window.from->toIsoString().toStdString() : "open") + " .. " +
+                   (window.to ? window.to->toIsoString().toStdString() : "open"));
+      expectSameSales(repository.listSalesCreatedBetween(scope, window.from, window.to), kept);
+    }
+  }
+  for (const Sale& s : expected) {
+    const std::optional<Sale> byId = repository.getSaleById(s.id);
+    ASSERT_TRUE(byId.has_value()) << s.id.toStdString();
+    expectSameSales({*byId}, {s});
+  }
+}
+
+TEST_F(SalesReadPaths, TheDaysReadUsesTheScopeAndTimeIndex) {
+  const auto plan = queryRows(
+      db(),
+      "EXPLAIN QUERY PLAN SELECT * FROM sales WHERE tenant_id = 'T1' AND store_id = 'S1' AND "
+      "(NULL IS NULL OR branch_id = NULL) AND created_at >= '2026' AND created_at < '2027'");
+  ASSERT_FALSE(plan.empty());
+  EXPECT_NE(plan.back().back()->find("idx_sales_scope_created_at"), std::string::npos)
+      << *plan.back().back();
 }
 
 }  // namespace

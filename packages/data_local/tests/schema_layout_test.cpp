@@ -175,6 +175,39 @@ void insertCustomer(SQLite::Database& db, const std::string& id, const std::stri
   insert.exec();
 }
 
+TEST(SchemaLayout, AStartOnACurrentFileStillFinishesWhatIsLeft) {
+  // A current file normally opens without running the schema steps; each
+  // piece they would still change sends it through them.
+  testing::TempDataDir dir;
+  const QString path = dir.filePath(QStringLiteral("velmorant.db"));
+  std::vector<TextRow> schemaBefore;
+  {
+    SqliteLocalStore store(path);
+    SQLite::Database& db = store.connection();
+    schemaBefore = testing::schemaDump(db);
+    insertBuy(db, {{"id", "dated"}, {"business_date", std::nullopt}});
+    insertBuy(db, {{"id", "undatable"}, {"transaction_at", "soon"}});
+    db.exec(
+        "INSERT INTO users (id, username, display_name, role) VALUES ('u1', 'ama', 'Ama', "
+        "'owner')");
+  }
+  {
+    SqliteLocalStore store(path);
+    SQLite::Database& db = store.connection();
+    EXPECT_EQ(queryRows(db, "SELECT id, business_date FROM gold_buying_transactions ORDER BY id"),
+              (std::vector<TextRow>{{"dated", "2026-05-01"}, {"undatable", std::nullopt}}));
+    EXPECT_EQ(queryInt(db, "SELECT COUNT(*) FROM users"), 0);
+    EXPECT_EQ(queryText(db, "SELECT scoped_key FROM scoped_users"), "::::::::u1");
+    db.exec("DROP INDEX idx_sales_scope_created_at");
+    db.exec(
+        "DELETE FROM gold_schema_migration_metadata WHERE id = 'velmorant_receipt_report_daos_5f'");
+  }
+  SqliteLocalStore store(path);
+  EXPECT_EQ(testing::schemaDump(store.connection()), schemaBefore);
+  EXPECT_EQ(queryInt(store.connection(), "SELECT COUNT(*) FROM gold_schema_migration_metadata"), 8);
+  EXPECT_EQ(queryInt(store.connection(), "SELECT COUNT(*) FROM schema_migration_events"), 1);
+}
+
 TEST(GoldTables, DatabaseRefusesDuplicatesAndMalformedValues) {
   testing::TempDataDir dir;
   SqliteLocalStore store(dir.filePath(QStringLiteral("velmorant.db")));

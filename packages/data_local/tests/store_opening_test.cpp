@@ -1,15 +1,19 @@
 #include "core_domain/errors.h"
 #include "data_local/pos_repository.h"
 #include "data_local/sqlite_local_store.h"
+#include "data_local/store/database_access_error.h"
 #include "data_local/store/legacy_database_adoption.h"
 #include "store_test_support.h"
 #include "support/fixed_clock.h"
 #include "support/table_cases.h"
 #include "support/temp_data_dir.h"
 
+#include <SQLiteCpp/Database.h>
 #include <gtest/gtest.h>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <functional>
 
 namespace velmorant {
 namespace {
@@ -111,6 +115,113 @@ TEST(LegacyAdoption, FailedAdoptionLeavesNoDatabaseAndNamesTheLegacyFile) {
     EXPECT_EQ(testing::filesIn(dir.path()), QStringList{QStringLiteral("tessavane.db")});
   }
   EXPECT_EQ(dir.readFile(QStringLiteral("tessavane.db")), QByteArray(8192, 'x'));
+}
+
+TEST(StoreOpening, FailuresNameTheFileTheStepAndSqlitesReason) {
+  testing::TempDataDir dir;
+  struct Case {
+    const char* name;
+    std::function<QString()> prepare;  // gives the database path
+    QString step;
+    QString reason;
+  };
+  testing::forEachCase<Case>(
+      {
+          {"a folder where the file should be",
+           [&] { return dir.makeDir(QStringLiteral("folder/velmorant.db")); },
+           QStringLiteral("open"), QStringLiteral("unable to open database file")},
+          {"not a database",
+           [&] {
+             return dir.writeFile(QStringLiteral("text/velmorant.db"),
+                                  QByteArray(4096, 'x') + "notes");
+           },
+           QStringLiteral("check"), QStringLiteral("file is not a database")},
+          {"its write-ahead log cannot be made",
+           [&] {
+             const QString path = dir.filePath(QStringLiteral("wal/velmorant.db"));
+             dir.makeDir(QStringLiteral("wal"));
+             testing::openRaw(path)->exec("CREATE TABLE t (x)");
+             dir.makeDir(QStringLiteral("wal/velmorant.db-shm"));
+             return path;
+           },
+           QStringLiteral("write"), QString()},
+      },
+      [&](const Case& c) {
+        SCOPED_TRACE(c.name);
+        const QString path = c.prepare();
+        try {
+          SqliteLocalStore store(path);
+          FAIL() << "opened";
+        } catch (const StateError& error) {
+          const QString expected = QStringLiteral("Could not ") + c.step +
+                                   QStringLiteral(" the database ") + path + QStringLiteral(": ") +
+                                   c.reason;
+          EXPECT_TRUE(error.message().startsWith(expected)) << error.what();
+        }
+      });
+}
+
+TEST(StoreOpening, ReadOnlyFilesAndFoldersAreToldApart) {
+  const QString path = QStringLiteral("/shop/data/velmorant.db");
+  struct Case {
+    DatabaseAccessStep step;
+    DatabasePathAccess access;
+    QString expected;
+  };
+  const QString reason = QStringLiteral("attempt to write a readonly database");
+  const QString prefix = QStringLiteral("Could not write the database /shop/data/velmorant.db: ");
+  testing::forEachCase<Case>(
+      {
+          {DatabaseAccessStep::write,
+           {true, false, true},
+           prefix + reason + "; the file is read-only"},
+          {DatabaseAccessStep::write,
+           {true, false, false},
+           prefix + reason + "; the file is read-only"},
+          {DatabaseAccessStep::write,
+           {true, true, false},
+           prefix + reason + "; its folder " + QDir::toNativeSeparators("/shop/data") +
+               " is read-only"},
+          {DatabaseAccessStep::create,
+           {false, false, false},
+           "Could not create the database /shop/data/velmorant.db: unable to open database file; "
+           "its folder " +
+               QDir::toNativeSeparators("/shop/data") + " is read-only"},
+          {DatabaseAccessStep::write, {true, true, true}, prefix + reason},
+          {DatabaseAccessStep::check,
+           {true, false, false},
+           "Could not check the database /shop/data/velmorant.db: file is not a database"},
+      },
+      [&](const Case& c) {
+        const QString why =
+            c.step == DatabaseAccessStep::create  ? QStringLiteral("unable to open database file")
+            : c.step == DatabaseAccessStep::check ? QStringLiteral("file is not a database")
+                                                  : reason;
+        EXPECT_EQ(databaseAccessFailureMessage(path, c.step, c.access, why), c.expected);
+      });
+}
+
+TEST(StoreOpening, AFreshSchemaIsCreatedWholeOrNotAtAll) {
+  testing::TempDataDir dir;
+  testing::FixedClock clock(QStringLiteral("2026-06-01T08:00:00.000Z"));
+  const QString path = dir.filePath(QStringLiteral("velmorant.db"));
+  // A view under a table's name makes the creation fail part-way: its
+  // indexes cannot be made on a view.
+  testing::openRaw(path)->exec("CREATE VIEW gold_expenses AS SELECT 1 AS id");
+  EXPECT_ANY_THROW(SqliteLocalStore{path});
+  {
+    auto raw = testing::openRaw(path);
+    EXPECT_EQ(queryInt(*raw, "PRAGMA user_version"), 0);
+    EXPECT_EQ(queryInt(*raw, "SELECT COUNT(*) FROM sqlite_master WHERE type = 'table'"), 0);
+    raw->exec("DROP VIEW gold_expenses");
+  }
+  // The next start begins from nothing: no safety copy, one event from 0.
+  SqliteLocalStore store(path);
+  EXPECT_EQ(queryInt(store.connection(), "PRAGMA user_version"), 23);
+  EXPECT_EQ(queryRows(store.connection(),
+                      "SELECT from_version, backup_status FROM schema_migration_events"),
+            (std::vector<TextRow>{{"0", "not_required"}}));
+  EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("migration_backups"))));
 }
 
 TEST(StoreLifetime, DisposedStoreRefusesEveryOperation) {

@@ -370,6 +370,28 @@ TEST(SupportBundleInspection, DiagnosticsAndSnapshotAreReadStrictly) {
             << c.file << " " << c.content.toStdString();
       });
 
+  // Numbers beyond the double range are unreadable files too, in every file
+  // the bundle is read from.
+  testing::forEachCase<Case>(
+      {{"snapshot.json", R"({"sales":[],"savedAt":1e400})"},
+       {"sync_diagnostics.json", R"({"pendingCount":-1e400})"},
+       {"support_context.json", R"({"tenantId":"tenant-1","n":2e308})"}},
+      [&](const Case& c) {
+        BundleFixture broken;
+        broken.writeManifest(std::nullopt);
+        broken.put(QString::fromLatin1(c.file), c.content);
+        EXPECT_THROW(SqliteLocalStore::inspectSupportBundle(broken.folder(), kTerminal),
+                     FormatError)
+            << c.file;
+      });
+  {
+    BundleFixture broken;
+    broken.put(QStringLiteral("manifest.json"), R"({"bundleId":"b","files":[],"size":1e400})");
+    EXPECT_THROW(SqliteLocalStore::readSupportBundleManifest(broken.folder()), FormatError);
+    EXPECT_THROW(SqliteLocalStore::verifySupportBundle(broken.folder()), FormatError);
+    EXPECT_THROW(SqliteLocalStore::inspectSupportBundle(broken.folder(), kTerminal), FormatError);
+  }
+
   bundle.put(QStringLiteral("support_context.json"), "[]");
   EXPECT_EQ(
       stateErrorOf([&] { SqliteLocalStore::inspectSupportBundle(bundle.folder(), kTerminal); }),

@@ -1,0 +1,72 @@
+#include "data_local/backup/backup_export_leftovers.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace velmorant {
+
+namespace {
+
+const QString kWorkingSuffix = QStringLiteral(".incomplete");
+
+QString notePathFor(const QString& databasePath) {
+  return databasePath + QStringLiteral(".backup-export");
+}
+
+}  // namespace
+
+QString backupWorkingPathFor(const QString& backupPath) { return backupPath + kWorkingSuffix; }
+
+void removeBackupWorkingFiles(const QString& workingPath) {
+  for (const QString& base : {workingPath, workingPath + QStringLiteral(".partial")}) {
+    for (const QString& suffix :
+         {QString(), QStringLiteral("-journal"), QStringLiteral("-wal"), QStringLiteral("-shm")}) {
+      QFile::remove(base + suffix);
+    }
+  }
+}
+
+void removeBackupLeftoversIn(const QString& folderPath) {
+  const QDir folder(folderPath);
+  const QStringList leftovers = folder.entryList(
+      {QStringLiteral("velmorant_backup_*.db") + kWorkingSuffix + QStringLiteral("*"),
+       QStringLiteral("pre_update_*.db") + kWorkingSuffix + QStringLiteral("*")},
+      QDir::Files | QDir::Hidden | QDir::System);
+  for (const QString& name : leftovers) QFile::remove(folder.filePath(name));
+}
+
+BackupExportNote::BackupExportNote(const QString& databasePath, const QString& workingPath)
+    : m_notePath(notePathFor(databasePath)) {
+  QFile note(m_notePath);
+  // Best effort: without the note, the next export into the same folder
+  // still removes what this one leaves.
+  if (note.open(QIODevice::WriteOnly | QIODevice::Truncate,
+                QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
+    note.write(workingPath.toUtf8());
+  }
+}
+
+BackupExportNote::~BackupExportNote() { QFile::remove(m_notePath); }
+
+void removeInterruptedExportLeftovers(const QString& databasePath) noexcept {
+  try {
+    const QString notePath = notePathFor(databasePath);
+    QFile note(notePath);
+    if (!note.exists()) return;
+    if (note.open(QIODevice::ReadOnly)) {
+      const QString workingPath = QString::fromUtf8(note.readAll()).trimmed();
+      note.close();
+      // Only ever a working file of a backup, whatever the note says.
+      if (workingPath.endsWith(kWorkingSuffix) &&
+          QFileInfo(workingPath).fileName().startsWith(QStringLiteral("velmorant_backup_"))) {
+        removeBackupWorkingFiles(workingPath);
+      }
+    }
+    QFile::remove(notePath);
+  } catch (...) {
+    // Leftovers only take room; the next export removes them too.
+  }
+}
+
+}  // namespace velmorant

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "design_system/tokens/app_typography.h"
+
+#include <QStringList>
+#include <QWidget>
+
+namespace velmorant {
+
+// A text of one type style cut to a number of lines: the last line that fits
+// ends in an ellipsis when the text is longer than its space. An empty text
+// still takes one line, so rows keep their rhythm. Wraps at word boundaries
+// when more than one line is allowed (maxLines 0 allows as many as needed).
+class ElidedLabel : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit ElidedLabel(const QString& text = {}, const TypeStyle& style = {},
+                       QWidget* parent = nullptr);
+
+  QString text() const { return m_text; }
+  void setText(const QString& text);
+
+  const TypeStyle& typeStyle() const { return m_style; }
+  void setTypeStyle(const TypeStyle& style);
+  void setColor(QRgb color);
+
+  int maxLines() const { return m_maxLines; }
+  void setMaxLines(int lines);
+
+  Qt::Alignment alignment() const { return m_alignment; }
+  void setAlignment(Qt::Alignment alignment);
+
+  // The lines as drawn at the current width, and whether the text was cut.
+  QStringList shownLines() const;
+  bool isElided() const;
+
+  QSize sizeHint() const override;
+  QSize minimumSizeHint() const override;
+  bool hasHeightForWidth() const override;
+  int heightForWidth(int width) const override;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  struct Lines {
+    QStringList lines;
+    bool elided = false;
+  };
+  Lines linesFor(int width) const;
+  void changed();
+
+  QString m_text;
+  TypeStyle m_style;
+  QFont m_font;
+  int m_maxLines = 1;
+  Qt::Alignment m_alignment = Qt::AlignLeft;
+};
+
+}  // namespace velmorant
