@@ -1,5 +1,6 @@
 // Work queued by the shop's writes reaches the backend through the flush:
-// a counter sale with its stock movement, and a customer saved twice.
+// a counter sale with its stock movement and a customer saved twice; the
+// two tasks of a gold buying write.
 #include "sync_engine/tests/sync_coordinator_fixture.h"
 
 #include "core_domain/catalog/product.h"
@@ -9,11 +10,16 @@
 #include "core_domain/sync/resolved_sync_task_record.h"
 #include "core_domain/sync/synced_sync_task_record.h"
 #include "data_local/retail/scoped_mutation_batch_options.h"
+#include "sync_engine/tests/gold_sync_envelope.h"
 
 namespace velmorant {
 namespace {
 
+using testing::BackendAnswer;
+using testing::BackendFault;
+using testing::BackendRequest;
 using testing::kTerminal;
+using testing::TestBackend;
 
 using SyncEndToEndTest = testing::SyncCoordinatorTest;
 
@@ -124,6 +130,46 @@ TEST_F(SyncEndToEndTest, SaleAndTheLatestCustomerSaveReachTheBackend) {
 
   EXPECT_EQ(flush(), 0);
   EXPECT_EQ(backend.sync().appliedMutations().size(), 3u);
+}
+
+// The boundary task and the contract task of one gold write share their
+// idempotency key; each is its own change at the backend.
+TEST_F(SyncEndToEndTest, BothTasksOfAGoldBuyingWriteReachTheBackend) {
+  testing::GoldWriteSample sample;
+  sample.sequenceNumber = store->nextSyncSequenceNumber();
+  const testing::GoldFamilyCodes& codes = testing::goldFamilyCodes(sample.family);
+  const SyncTask boundary = testing::gold_envelope_detail::boundaryTask(
+      sample, codes, testing::gold_envelope_detail::recordContractMap(sample, codes));
+  const SyncTask contract = testing::goldContractTask(sample);
+  store->commitScopedMutationBatch({boundary, contract});
+
+  // The contract task's first push meets a busy backend.
+  int pushes = 0;
+  backend.setFaultSource(TestBackend::kPushPath,
+                         [&](const BackendRequest&) -> std::optional<BackendFault> {
+                           if (++pushes != 2) return std::nullopt;
+                           return BackendFault::replaceWith(BackendAnswer::empty(503));
+                         });
+  EXPECT_EQ(flush(), 1);
+  EXPECT_EQ(store->getSyncedSyncTasks().at(0).taskId, boundary.id());
+  EXPECT_EQ(liveTask(contract.id()).retryCount(), 1);
+
+  // Retried, its lookup passes over the boundary task's receipt of the same key.
+  clock.advanceSeconds(15);
+  EXPECT_EQ(flush(), 1);
+
+  EXPECT_TRUE(liveTasks().empty());
+  const std::vector<JsonMap>& applied = backend.sync().appliedMutations();
+  ASSERT_EQ(applied.size(), 2u);
+  EXPECT_EQ(applied[0]["entityType"], "gold_buying_transactions");
+  EXPECT_EQ(applied[1]["entityType"], "gold_buying_transaction");
+  for (const JsonMap& mutation : applied) {
+    EXPECT_EQ(mutation["mutationId"], sample.idempotencyKey.toStdString());
+  }
+  EXPECT_EQ(applied[1]["payload"]["velmorantConflictClass"], "financial_ledger");
+  EXPECT_EQ(applied[1]["payload"]["velmorantIdempotencyKey"], sample.idempotencyKey.toStdString());
+  EXPECT_EQ(store->getSyncedSyncTasks().size(), 2u);
+  EXPECT_TRUE(store->getResolvedSyncTasks().empty());
 }
 
 }  // namespace

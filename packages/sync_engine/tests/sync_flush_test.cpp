@@ -343,8 +343,9 @@ TEST_F(SyncFlushTest, FailedLookupBacksTheTaskOffWithoutAPush) {
            rewriteReceipts([](JsonMap& receipt) { receipt["status"] = "applied"; }),
            QStringLiteral("Remote receipt lookup status must be uppercase canonical receipt "
                           "evidence.")},
-          {"its receipt made for another payload",
-           rewriteReceipts([](JsonMap& receipt) { receipt["requestFingerprint"] = "other"; }),
+          {"its receipt made for another payload", rewriteReceipts([](JsonMap& receipt) {
+             receipt["requestFingerprint"] = receipt["requestFingerprint"].get<std::string>() + " ";
+           }),
            QStringLiteral("Remote receipt lookup requestFingerprint does not match the local task "
                           "payload.")},
       },
