@@ -167,6 +167,11 @@ class SqliteLocalStore {
   // sequence-number indexes alone; empty when `from` is above `to`.
   std::vector<std::int64_t> getArchivedSyncSequenceNumbers(std::int64_t from, std::int64_t to);
 
+  // The queued task with this id, of any state and scope; nothing once it
+  // has left the queue (sync_queue_store.cpp). The flush reads each task
+  // again before sending it.
+  std::optional<SyncTask> getLiveSyncTask(const QString& taskId);
+
   // Backups (data_local/backup_manifest.h; failures are StateErrors with the
   // texts the callers show)
   // Copies the live database (through SQLite, so nothing still in the

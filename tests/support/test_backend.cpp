@@ -186,7 +186,11 @@ JsonMap TestSyncLedger::addReceipt(JsonMap receipt) {
   receipt["revision"] = std::to_string(m_revision);
   const std::string* tenant = textEntry(receipt, "tenantId");
   const std::string* key = textEntry(receipt, "idempotencyKey");
-  if (tenant && key) m_byKey.emplace(std::make_pair(*tenant, *key), m_receipts.size());
+  const std::string* entityType = textEntry(receipt, "entityType");
+  if (tenant && key) {
+    m_byKey.emplace(std::make_tuple(*tenant, *key, entityType ? *entityType : std::string()),
+                    m_receipts.size());
+  }
   m_receipts.push_back(receipt);
   return receipt;
 }
@@ -224,7 +228,9 @@ BackendAnswer TestSyncLedger::push(const BackendRequest& request) {
     return BackendHeaders{{QByteArrayLiteral("x-sync-receipt-id"),
                            QByteArray::fromStdString(receipt["receiptId"].get<std::string>())}};
   };
-  if (auto known = m_byKey.find({*textEntry(body, "tenantId"), key}); known != m_byKey.end()) {
+  if (auto known =
+          m_byKey.find({*textEntry(body, "tenantId"), key, *textEntry(mutation, "entityType")});
+      known != m_byKey.end()) {
     const JsonMap& receipt = m_receipts[known->second];
     if (*textEntry(receipt, "requestFingerprint") != fingerprint) {
       return BackendAnswer::error(409, QStringLiteral("idempotency_key_reused"),
@@ -435,6 +441,21 @@ std::optional<BackendFault> TestBackend::takeFault(const QString& path) {
   return fault;
 }
 
+void TestBackend::setFaultSource(const QString& path, FaultSource source) {
+  if (source) {
+    m_faultSources[path] = std::move(source);
+  } else {
+    m_faultSources.erase(path);
+  }
+}
+
+std::optional<BackendFault> TestBackend::faultFor(const BackendRequest& request) {
+  if (std::optional<BackendFault> fault = takeFault(request.path)) return fault;
+  auto source = m_faultSources.find(request.path);
+  if (source == m_faultSources.end()) return std::nullopt;
+  return source->second(request);
+}
+
 BackendAnswer TestBackend::answerFor(const BackendRequest& request) {
   auto route = m_routes.find({request.method, request.path});
   if (route == m_routes.end()) return BackendAnswer::empty(404);
@@ -453,7 +474,7 @@ BackendAnswer TestBackend::answerFor(const BackendRequest& request) {
 
 void TestBackend::handle(QTcpSocket* socket, BackendRequest request) {
   m_requests.push_back(request);
-  const std::optional<BackendFault> fault = takeFault(request.path);
+  const std::optional<BackendFault> fault = faultFor(request);
   using Kind = BackendFault::Kind;
 
   BackendAnswer answer;

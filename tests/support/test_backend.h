@@ -19,6 +19,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -121,7 +122,9 @@ struct BackendFault {
 };
 
 // The sync side of the backend: receipts kept per device scope with a
-// revision counter, and pushes deduplicated by idempotency key.
+// revision counter, and pushes deduplicated by idempotency key and entity
+// type (a repeated change gets its first receipt back as DUPLICATE; the same
+// key and entity type with another payload is refused for good).
 class TestSyncLedger {
  public:
   // Every receipt in the order it was made; "revision" is a text.
@@ -140,8 +143,9 @@ class TestSyncLedger {
  private:
   std::vector<JsonMap> m_receipts;
   std::vector<JsonMap> m_mutations;
-  // Receipt positions by tenant and idempotency key.
-  std::map<std::pair<std::string, std::string>, std::size_t> m_byKey;
+  // Receipt positions by tenant, idempotency key and entity type: the two
+  // tasks of one gold write share their key but are two changes.
+  std::map<std::tuple<std::string, std::string, std::string>, std::size_t> m_byKey;
   std::uint64_t m_revision = 0;
 };
 
@@ -195,6 +199,13 @@ class TestBackend {
   TestSyncLedger& sync() { return m_sync; }
   const TestSyncLedger& sync() const { return m_sync; }
 
+  // Faults drawn per request, for long runs through an unreliable backend:
+  // the source is asked for every request to `path` that no fault of
+  // setFault applies to, and may give that request a fault or none. An
+  // empty source removes it.
+  using FaultSource = std::function<std::optional<BackendFault>(const BackendRequest&)>;
+  void setFaultSource(const QString& path, FaultSource source);
+
  private:
   struct Route {
     Handler handler;
@@ -210,6 +221,7 @@ class TestBackend {
   void serveNext(QTcpSocket* socket);
   void handle(QTcpSocket* socket, BackendRequest request);
   std::optional<BackendFault> takeFault(const QString& path);
+  std::optional<BackendFault> faultFor(const BackendRequest& request);
   BackendAnswer answerFor(const BackendRequest& request);
   void write(QTcpSocket* socket, const BackendAnswer& answer, bool wholeBody = true);
   void forget(QTcpSocket* socket);
@@ -222,6 +234,7 @@ class TestBackend {
   std::set<QString> m_tokens;
   std::vector<BackendRequest> m_requests;
   TestSyncLedger m_sync;
+  std::map<QString, FaultSource> m_faultSources;
 };
 
 }  // namespace velmorant::testing

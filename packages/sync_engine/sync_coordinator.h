@@ -1,0 +1,128 @@
+#pragma once
+
+#include "core_domain/json_map.h"
+#include "core_domain/sync/resolved_sync_task_record.h"
+#include "core_domain/sync/sync_context.h"
+#include "core_domain/sync/sync_task.h"
+#include "sync_engine/queue_resolution_service.h"
+#include "sync_engine/sync_boundary_guard.h"
+
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include <cstdint>
+#include <exception>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace velmorant {
+
+class BackendSyncPort;
+class RemoteSyncRejectedException;
+class SqliteLocalStore;
+class UtcDateTime;
+
+// A new queued change of an editable record, with the archive records of the
+// older queued changes of the same record that it replaces. The caller
+// stores all of it with its record in one transaction:
+//
+//   auto prepared = coordinator->prepareMutableMutation(...);
+//   store.commitScopedMutationBatch({prepared.task},
+//                                   {.productsToUpsert = {product},
+//                                    .resolvedSyncTaskRecords = prepared.supersededRecords});
+struct PreparedMutableSyncMutation {
+  SyncTask task;
+  std::vector<ResolvedSyncTaskRecord> supersededRecords{};
+};
+
+// The outbound sync queue of one terminal scope. It prepares the queued
+// change of every retail and shop write (the caller stores it with its
+// record) and sends the queue to the cloud backend, one task at a time, with
+// receipt evidence.
+//
+// Built once per runtime scope and shared: a running flush keeps the
+// coordinator, its backend port and the store alive until it ends, so the
+// controller may replace its runtime scope while a push is under way.
+// Everything runs on the UI thread.
+class SyncCoordinator : public std::enable_shared_from_this<SyncCoordinator> {
+ public:
+  static std::shared_ptr<SyncCoordinator> create(std::shared_ptr<SqliteLocalStore> store,
+                                                 std::shared_ptr<BackendSyncPort> port,
+                                                 SyncContext context, SyncBoundaryGuard guard = {},
+                                                 QueueResolutionService resolution = {});
+
+  const SyncContext& context() const { return m_context; }
+  BackendSyncPort& port() const { return *m_port; }
+  bool isFlushing() const { return m_flushing; }
+
+  // A pending task for the record, ready to be stored with it; stores
+  // nothing. Its payload is normalised by the boundary guard against the
+  // active scope: a payload naming another scope fails with the guard's
+  // SyncBoundaryViolation after a "sync_queue.boundary_violation" audit event
+  // has been stored (outside any transaction of the caller, so it stays when
+  // the write is abandoned). Without `sequenceNumber` the task takes the
+  // store's next one; a write that queues several tasks numbers them itself.
+  SyncTask preparePendingTask(const QString& entityId, const QString& entityType,
+                              SyncOperation operation, const JsonMap& payload,
+                              std::optional<std::int64_t> sequenceNumber = std::nullopt);
+
+  // The same for a record that can be edited again: the record's queued
+  // tasks that have not reached the backend (pending or failed) are
+  // superseded, and a change of a record whose create never reached the
+  // backend stays a create (unless it deletes it). Refused with a
+  // StateError while a task of the record is being sent. The actor texts
+  // (role name, user id) are archived with the superseded records.
+  PreparedMutableSyncMutation prepareMutableMutation(
+      const QString& entityId, const QString& entityType, SyncOperation operation,
+      const JsonMap& payload, const std::optional<QString>& resolvedByRole,
+      const std::optional<QString>& resolvedByUserId);
+
+  // Queues the shop's onboarding ("tenant_onboarding", create) at once and
+  // returns the stored task.
+  SyncTask enqueueMutation(const QString& entityId, const JsonMap& payload);
+
+  // Sends the retryable tasks of the scope in queue order and returns how
+  // many were completed (pushed, or found already applied); 0 at once when a
+  // flush is already running. A task's failure is recorded on the task
+  // (retried after a back-off of 15, 30, 60, 120, then 300 s; held for
+  // manager review when it breaks the scope boundary; resolved out of the
+  // queue when the backend refuses it for good), never thrown. A failure of
+  // the store ends the run and is passed on.
+  QCoro::Task<int> flush();
+
+ private:
+  struct Passkey {};
+
+ public:
+  SyncCoordinator(Passkey, std::shared_ptr<SqliteLocalStore> store,
+                  std::shared_ptr<BackendSyncPort> port, SyncContext context,
+                  SyncBoundaryGuard guard, QueueResolutionService resolution);
+
+ private:
+  struct BoundaryAuditSubject {
+    QString stage;
+    std::optional<QString> entityType{};
+    std::optional<QString> entityId{};
+    const SyncTask* task = nullptr;
+    JsonMap extraDetails = JsonMap::object();
+  };
+
+  void recordBoundaryAudit(const BoundaryAuditSubject& subject, const QString& errorText);
+  void backfillCloudScopeForLinkedQueue();
+  std::optional<SyncTask> stillQueued(const SyncTask& listed);
+  void completeFromReceipt(const SyncTask& ready, const JsonMap& receipt);
+  void recordTaskFailure(const SyncTask& task, std::exception_ptr failure);
+  void resolveRejectedTask(const SyncTask& failed, const RemoteSyncRejectedException& refusal,
+                           UtcDateTime now);
+
+  std::shared_ptr<SqliteLocalStore> m_store;
+  std::shared_ptr<BackendSyncPort> m_port;
+  SyncContext m_context;
+  SyncBoundaryGuard m_guard;
+  QueueResolutionService m_resolution;
+  bool m_flushing = false;
+};
+
+}  // namespace velmorant

@@ -1,0 +1,90 @@
+#include "sync_engine/tests/sync_coordinator_fixture.h"
+
+#include "sync_engine/backend_sync_port.h"
+#include "sync_engine/sync_boundary_guard.h"
+
+#include <string>
+
+namespace velmorant::testing {
+
+SyncCoordinatorTest::SyncCoordinatorTest()
+    : store(std::make_shared<SqliteLocalStore>(dir.filePath(QStringLiteral("velmorant.db")))),
+      coordinator(makeCoordinator()) {}
+
+std::shared_ptr<SyncCoordinator> SyncCoordinatorTest::makeCoordinator(
+    HttpRemoteBackendOptions options) const {
+  auto port = std::make_shared<BackendSyncPort>(std::make_unique<HttpRemoteBackend>(
+      backend.baseUrl(),
+      HttpHeaderList{{QStringLiteral("accept"), QStringLiteral("application/json")},
+                     {QStringLiteral("authorization"), backend.bearerHeader()}},
+      options));
+  return SyncCoordinator::create(store, std::move(port), kTerminal);
+}
+
+int SyncCoordinatorTest::flush() { return waitForTask(coordinator->flush()); }
+
+JsonMap SyncCoordinatorTest::productPayload(const QString& productId, double price) {
+  JsonMap payload = JsonMap::object();
+  payload["id"] = productId.toStdString();
+  payload["name"] = "Ring " + productId.toStdString();
+  payload["price"] = price;
+  return payload;
+}
+
+SyncTask SyncCoordinatorTest::queueProduct(const QString& productId, SyncOperation operation) {
+  const SyncTask task = coordinator->preparePendingTask(productId, QStringLiteral("product"),
+                                                        operation, productPayload(productId));
+  store->commitScopedMutationBatch({task});
+  return task;
+}
+
+SyncTask SyncCoordinatorTest::queueRetriedProduct(const QString& productId) {
+  const SyncTask retried = queueProduct(productId).copyWith(
+      {.retryCount = 1,
+       .state = SyncState::failed,
+       .lastError = std::optional<QString>(QStringLiteral("Remote sync timed out."))});
+  store->updateTask(retried);
+  return retried;
+}
+
+SyncTask SyncCoordinatorTest::applyWithoutAnswer(const SyncTask& queued) {
+  const SyncTask ready = SyncBoundaryGuard().normalizeTask(kTerminal, queued);
+  waitForTask(coordinator->port().pushTask(ready));
+  const SyncTask interrupted = ready.copyWith({.state = SyncState::syncing});
+  store->updateTask(interrupted);
+  return interrupted;
+}
+
+std::vector<SyncTask> SyncCoordinatorTest::liveTasks() const { return store->getAllSyncTasks(); }
+
+SyncTask SyncCoordinatorTest::liveTask(const QString& id) const {
+  for (const SyncTask& task : liveTasks()) {
+    if (task.id() == id) return task;
+  }
+  throw std::runtime_error("no live task " + id.toStdString());
+}
+
+std::vector<AuditEvent> SyncCoordinatorTest::auditEvents(const QString& eventType) const {
+  std::vector<AuditEvent> matching;
+  for (const AuditEvent& event : store->getAuditEvents()) {
+    if (event.eventType == eventType) matching.push_back(event);
+  }
+  return matching;
+}
+
+void SyncCoordinatorTest::addForeignReceipts(int count) {
+  for (int i = 0; i < count; ++i) {
+    JsonMap receipt = JsonMap::object();
+    receipt["tenantId"] = kTerminal.tenantId.toStdString();
+    receipt["storeId"] = kTerminal.storeId.toStdString();
+    receipt["branchId"] = kTerminal.branchId.toStdString();
+    receipt["deviceId"] = kTerminal.deviceId.toStdString();
+    receipt["idempotencyKey"] = "earlier-change-" + std::to_string(i);
+    receipt["requestFingerprint"] = "product|earlier-" + std::to_string(i) + "|upsert|{}";
+    receipt["status"] = "APPLIED";
+    receipt["processedAt"] = "2026-05-01T08:00:00.000Z";
+    backend.sync().addReceipt(std::move(receipt));
+  }
+}
+
+}  // namespace velmorant::testing
