@@ -297,6 +297,11 @@ TEST_F(AppStartTest, ClosingANoticeWindowEndsWithItsOwnExitCode) {
   running->close();
   failed->close();
   EXPECT_EQ(programExit.exitCodes(), (std::vector<int>{0, 1}));
+
+  // From the keyboard: Enter on the focused Close button, or Escape.
+  QTest::keyClick(running->closeButton(), Qt::Key_Return);
+  QTest::keyClick(failed.get(), Qt::Key_Escape);
+  EXPECT_EQ(programExit.exitCodes(), (std::vector<int>{0, 1, 0, 1}));
 }
 
 // A QObject whose handler of one event type fails.

@@ -121,6 +121,7 @@ class SidebarIconButton : public QAbstractButton {
 class ScrollIndicator : public QWidget {
  public:
   explicit ScrollIndicator(QScrollArea* area) : QWidget(area), m_area(area) {
+    setObjectName(QStringLiteral("sidebarScrollIndicator"));
     setAttribute(Qt::WA_TransparentForMouseEvents);
     hide();
     m_hideTimer.setSingleShot(true);

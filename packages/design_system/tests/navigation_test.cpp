@@ -9,6 +9,8 @@
 
 #include <QBoxLayout>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QtTest/QTest>
 
 #include <memory>
@@ -217,6 +219,27 @@ TEST(AppSidebarNav, TheLockControlCallsItsHandlerAndIsDisabledWithout) {
   EXPECT_FALSE(nav->lockButton()->isEnabled());
   QTest::mouseClick(nav->lockButton(), Qt::LeftButton);
   EXPECT_EQ(locks, 2);
+}
+
+TEST(AppSidebarNav, AListTallerThanItsSpaceScrollsAndShowsWhereItStandsOnlyWhileMoving) {
+  std::vector<SidebarNavDestination> many;
+  for (int i = 0; i < 30; ++i) many.push_back(destination(QStringLiteral("Entry %1").arg(i)));
+  auto nav = makeNav(many, 0);
+  nav->resize(AppSidebarNav::kCollapsedWidth, 400);
+  testing::settleLayouts();
+  auto* area = nav->findChild<QScrollArea*>(QStringLiteral("sidebarScrollView"));
+  ASSERT_NE(area, nullptr);
+  auto* indicator = area->findChild<QWidget*>(QStringLiteral("sidebarScrollIndicator"));
+  ASSERT_NE(indicator, nullptr);
+  ASSERT_GT(area->verticalScrollBar()->maximum(), 0);
+  EXPECT_TRUE(indicator->isHidden());
+  area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
+  EXPECT_TRUE(indicator->isVisible());
+  EXPECT_GE(indicator->geometry().top(), area->viewport()->height() / 2)
+      << "at the end of the list the mark sits low";
+  // The lock control stays below the list, on screen.
+  const QRect lock(nav->lockButton()->mapTo(nav.get(), QPoint(0, 0)), nav->lockButton()->size());
+  EXPECT_TRUE(nav->rect().contains(lock));
 }
 
 TEST(SyncBanner, TheCompactFormShowsOneCutLineAndNoMessage) {

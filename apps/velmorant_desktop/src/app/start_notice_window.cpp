@@ -10,6 +10,7 @@
 
 #include <QBoxLayout>
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPushButton>
 
@@ -111,6 +112,14 @@ StartNoticeWindow::StartNoticeWindow(StartNotice notice, ProgramExit& programExi
   outer->addLayout(centre);
   outer->addStretch(1);
   m_closeButton->setFocus(Qt::OtherFocusReason);
+}
+
+void StartNoticeWindow::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Escape) {
+    m_closeButton->click();
+    return;
+  }
+  QWidget::keyPressEvent(event);
 }
 
 void StartNoticeWindow::closeEvent(QCloseEvent* event) {

@@ -23,8 +23,9 @@ struct StartNotice {
 };
 
 // The only window of a program that cannot go on: one centred card with an
-// icon, a heading, a message and a "Close" button. Close, or closing the
-// window, ends the program with the notice's exit code.
+// icon, a heading, a message and a "Close" button. Close (also by Enter or
+// Escape), or closing the window, ends the program with the notice's exit
+// code.
 class StartNoticeWindow : public QWidget {
   Q_OBJECT
 
@@ -36,6 +37,7 @@ class StartNoticeWindow : public QWidget {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   StartNotice m_notice;

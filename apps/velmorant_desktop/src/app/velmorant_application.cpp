@@ -4,6 +4,7 @@
 #include "core_domain/errors.h"
 
 #include <QEvent>
+#include <QLocale>
 #include <QMetaEnum>
 #include <QObject>
 
@@ -82,6 +83,8 @@ QString UncaughtErrorHook::deliveryContext(const QMetaObject* receiverClass, QEv
 VelmorantApplication::VelmorantApplication(int& argc, char** argv) : QApplication(argc, argv) {
   setApplicationName(QStringLiteral("Velmorant"));
   setApplicationDisplayName(QStringLiteral("Velmorant"));
+  // The screens are written for English (United States) only.
+  QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
 }
 
 void VelmorantApplication::installCrashHook(const QString& crashLogPath) {
