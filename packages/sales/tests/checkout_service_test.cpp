@@ -364,6 +364,9 @@ TEST_F(CheckoutServiceTest, RefundReversesTheSaleInTheRefundingShift) {
                                                            .amount = -65,
                                                            .receivedAt = clock.now()}}));
 
+  EXPECT_TRUE(renderSaleReceipt(refund, original, SaleReceiptContext{})
+                  .endsWith(QStringLiteral("\nAmount: GHS -65.00\n")));
+
   const Sale refundedOriginal = store->getSaleById(original.id).value();
   EXPECT_EQ(refundedOriginal.status, SaleStatus::refunded);
   EXPECT_EQ(refundedOriginal.notes, QStringLiteral("Refunded by manager-1"));

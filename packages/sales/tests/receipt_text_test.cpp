@@ -184,8 +184,7 @@ TEST(ReceiptTextTest, ReceiptNumberKeepsTheUtcDateAndTheIdsLastElevenCharacters)
 }
 
 TEST(ReceiptTextTest, TwoSalesOfOneDayHaveDifferentNumbers) {
-  // Ids a few seconds apart share their last six characters' neighbours but
-  // not their last eleven.
+  // Ten seconds apart: the same last six digits, different last eleven.
   Sale first = plainSale();
   first.id = QStringLiteral("sale_t_u_1773531000123456");
   Sale second = plainSale();
@@ -329,12 +328,7 @@ Sale refundOf(const Sale& original) {
   refund.discountAmount = -original.discountAmount;
   refund.taxAmount = -original.taxAmount;
   refund.totalAmount = -original.totalAmount;
-  refund.taxLines.clear();
-  for (const SaleTaxLine& each : original.taxLines) {
-    refund.taxLines.push_back(taxLine("", "", each.ratePercent, -each.amount));
-    refund.taxLines.back().code = each.code;
-    refund.taxLines.back().label = each.label;
-  }
+  for (SaleTaxLine& each : refund.taxLines) each.amount = -each.amount;
   refund.createdAt = kLateEvening.addSeconds(600);
   return refund;
 }
