@@ -1,12 +1,14 @@
-#include <QApplication>
-#include <QMainWindow>
+#include "app/app_start.h"
+#include "app/velmorant_application.h"
+#include "hardware/process_runner.h"
+#include "hardware/program_exit.h"
 
 int main(int argc, char* argv[]) {
-  QApplication app(argc, argv);
-  QApplication::setApplicationName(QStringLiteral("Velmorant"));
-  QMainWindow window;
-  window.setWindowTitle(QStringLiteral("Velmorant"));
-  window.resize(1280, 800);
-  window.show();
-  return QApplication::exec();
+  velmorant::VelmorantApplication app(argc, argv);
+  velmorant::QtProgramExit programExit;
+  velmorant::QtProcessRunner processRunner;
+  // Holds the single-instance lock and the window until the event loop ends.
+  velmorant::AppStart start({.programExit = programExit, .processRunner = processRunner});
+  start.run();
+  return velmorant::VelmorantApplication::exec();
 }

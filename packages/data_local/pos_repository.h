@@ -16,6 +16,11 @@ namespace velmorant {
 
 class SqliteLocalStore;
 class UtcDateTime;
+class GoldPartyDao;
+class GoldTransactionDao;
+class GoldAccountMovementDao;
+class GoldExpenseCapitalDao;
+class GoldReceiptReportDao;
 struct SupportBundleIntakeRecord;
 
 // Sync queue records
@@ -136,6 +141,14 @@ class PosRepository {
   void commitScopedMutationBatch(const std::vector<SyncTask>& syncTasks) const;
   void commitScopedMutationBatch(const std::vector<SyncTask>& syncTasks,
                                  const ScopedMutationBatchOptions& options) const;
+
+  // Gold ledger DAOs (gold/gold_daos.h): a new one over the store on every
+  // call; none holds state of its own.
+  GoldPartyDao goldPartyDao() const;
+  GoldTransactionDao goldTransactionDao() const;
+  GoldAccountMovementDao goldAccountMovementDao() const;
+  GoldExpenseCapitalDao goldExpenseCapitalDao() const;
+  GoldReceiptReportDao goldReceiptReportDao() const;
 
  private:
   SqliteLocalStore* m_store;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data_local/gold/gold_local_records_fwd.h"
 #include "data_local/identity/shop_identity_tables.h"
 #include "data_local/staff/staff_tables.h"
 #include "data_local/store/store_scope_filter.h"
@@ -165,6 +166,11 @@ class SqliteLocalStore {
   // numbers are handed out across the whole store. Read from the archives'
   // sequence-number indexes alone; empty when `from` is above `to`.
   std::vector<std::int64_t> getArchivedSyncSequenceNumbers(std::int64_t from, std::int64_t to);
+
+  // The queued task with this id, of any state and scope; nothing once it
+  // has left the queue (sync_queue_store.cpp). The flush reads each task
+  // again before sending it.
+  std::optional<SyncTask> getLiveSyncTask(const QString& taskId);
 
   // Backups (data_local/backup_manifest.h; failures are StateErrors with the
   // texts the callers show)
@@ -341,6 +347,75 @@ class SqliteLocalStore {
   std::vector<Sale> getSalesCreatedBetween(const StoreScopeFilter& scope,
                                            const std::optional<UtcDateTime>& createdFrom,
                                            const std::optional<UtcDateTime>& createdTo);
+
+  // Gold ledger reads (gold/gold_party_trade_reads.cpp, gold_money_reads.cpp,
+  // gold_receipt_report_reads.cpp). Each keeps the rows of the scope, where a
+  // row without a branch or device passes a given one, with no limit. Every
+  // record's draft is prepared again by its domain service from the stored
+  // input, never taken from the stored results. A read fails whole, and
+  // returns nothing, at the first row it cannot read: the StateError
+  // "Required Velmorant numeric field was null." for a required number that
+  // is NULL or no number, a FormatError for a required text that is NULL or
+  // not text, a malformed time or JSON text, or the domain's ArgumentError
+  // naming the field whose stored value it refuses. No row is skipped or
+  // repaired. None opens a transaction.
+
+  // By display name without regard to case, then legacy code; terminated
+  // parties included.
+  std::vector<GoldCustomerLocalRecord> getGoldCustomers(const StoreScopeFilter& scope = {});
+  std::vector<GoldSupplierLocalRecord> getGoldSuppliers(const StoreScopeFilter& scope = {});
+  // Newest transaction time text first, then newest update.
+  std::vector<GoldBuyingTransactionLocalRecord> getGoldBuyingTransactions(
+      const StoreScopeFilter& scope = {});
+  std::vector<GoldSellingTransactionLocalRecord> getGoldSellingTransactions(
+      const StoreScopeFilter& scope = {});
+  // The same for one party: stored and given code compared lower-cased, the
+  // given code trimmed.
+  std::vector<GoldBuyingTransactionLocalRecord> getGoldBuyingTransactionsForParty(
+      const QString& partyCode, const StoreScopeFilter& scope = {});
+  std::vector<GoldSellingTransactionLocalRecord> getGoldSellingTransactionsForSupplier(
+      const QString& supplierCode, const StoreScopeFilter& scope = {});
+  // Payments and debits, newest movement time text first, then newest
+  // update. The per-party read returns the movements of customers and
+  // suppliers that share the code.
+  std::vector<GoldAccountMovementLocalRecord> getGoldAccountMovements(
+      const StoreScopeFilter& scope = {});
+  std::vector<GoldAccountMovementLocalRecord> getGoldAccountMovementsForParty(
+      const QString& partyCode, const StoreScopeFilter& scope = {});
+  // By name without regard to case, then legacy code.
+  std::vector<GoldExpenseCategoryLocalRecord> getGoldExpenseCategories(
+      const StoreScopeFilter& scope = {});
+  // Newest expense date text first, then newest update.
+  std::vector<GoldExpenseLocalRecord> getGoldExpenses(const StoreScopeFilter& scope = {});
+  // The capital-details rows (additions and deductions), newest movement
+  // date text first, then newest update.
+  std::vector<GoldCapitalMovementLocalRecord> getGoldCapitalMovements(
+      const StoreScopeFilter& scope = {});
+  // The capital state after every capital write, in the same order; state
+  // records carry no write metadata and are never reversed.
+  std::vector<GoldCapitalMovementLocalRecord> getGoldCapitalStates(
+      const StoreScopeFilter& scope = {});
+  // The first of those, or none.
+  std::optional<GoldCapitalMovementLocalRecord> getLatestGoldCapitalState(
+      const StoreScopeFilter& scope = {});
+  // The receipt and report catalogue of the earlier system.
+  // By output contract, then source artefact file, then newest update.
+  std::vector<GoldReceiptReportOutputLocalRecord> getGoldReceiptReportOutputs(
+      const StoreScopeFilter& scope = {});
+  // By procedure, then line number (none counts as 0), then newest update;
+  // with `executableOnly` commented lines are left out.
+  std::vector<GoldReceiptReportActionLocalRecord> getGoldReceiptReportActions(
+      const StoreScopeFilter& scope = {}, bool executableOnly = false);
+  // By output contract, then command name, then newest update.
+  std::vector<GoldReceiptReportDataCommandLocalRecord> getGoldReceiptReportDataCommands(
+      const StoreScopeFilter& scope = {});
+  // By severity, entity kind and entity name, then newest update; with
+  // `blockedOnly` only those marked not to be implemented without follow-up.
+  std::vector<GoldReceiptReportExceptionLocalRecord> getGoldReceiptReportExceptions(
+      const StoreScopeFilter& scope = {}, bool blockedOnly = false);
+  // The most recently updated summary (then the most recently created), or none.
+  std::optional<GoldReceiptReportCatalogSummaryLocalRecord>
+  getLatestGoldReceiptReportCatalogSummary(const StoreScopeFilter& scope = {});
 
  private:
   struct PreparedPath {

@@ -38,7 +38,13 @@ QString scopeId(const std::optional<QString>& cloud, const std::optional<QString
   return fallback;
 }
 
-// Checks one receipt of a page; returns it when it is the task's own.
+// The entity type a request fingerprint was made for (its first part).
+QStringView fingerprintEntityType(const QString& fingerprint) {
+  const qsizetype bar = fingerprint.indexOf(QLatin1Char('|'));
+  return QStringView(fingerprint).left(bar < 0 ? fingerprint.size() : bar);
+}
+
+// Checks one receipt of a page; true when it is the task's own.
 bool isTasksReceipt(const JsonMap& receipt, const QString& idempotencyKey,
                     const QString& fingerprint) {
   const std::optional<QString> receiptId = listedReceiptId(receipt);
@@ -64,7 +70,14 @@ bool isTasksReceipt(const JsonMap& receipt, const QString& idempotencyKey,
                        "evidence."));
   }
   if (*key != idempotencyKey) return false;
-  if (textOf(receipt, "requestFingerprint") != fingerprint) {
+  // The two tasks of one gold write share their key: a receipt made for
+  // another entity type is the other task's.
+  const std::optional<QString> receiptFingerprint = textOf(receipt, "requestFingerprint");
+  if (receiptFingerprint &&
+      fingerprintEntityType(*receiptFingerprint) != fingerprintEntityType(fingerprint)) {
+    return false;
+  }
+  if (receiptFingerprint != fingerprint) {
     failLookup(QStringLiteral(
         "Remote receipt lookup requestFingerprint does not match the local task payload."));
   }

@@ -112,19 +112,9 @@ void SyncCoordinator::backfillCloudScopeForLinkedQueue() {
 }
 
 std::optional<SyncTask> SyncCoordinator::stillQueued(const SyncTask& listed) {
-  const std::vector<SyncTask> live = m_store->getLiveSyncTasksForEntity({
-      .entityType = listed.entityType(),
-      .entityId = listed.entityId(),
-      .tenantId = listed.tenantId().value_or(QString()),
-      .storeId = listed.storeId().value_or(QString()),
-  });
-  for (const SyncTask& task : live) {
-    if (task.id() == listed.id()) {
-      if (task.requiresManagerReview()) return std::nullopt;
-      return task;
-    }
-  }
-  return std::nullopt;
+  std::optional<SyncTask> task = m_store->getLiveSyncTask(listed.id());
+  if (task && task->requiresManagerReview()) return std::nullopt;
+  return task;
 }
 
 void SyncCoordinator::completeFromReceipt(const SyncTask& ready, const JsonMap& receipt) {

@@ -236,7 +236,8 @@ TEST(UtcDateTimeParse, ReadsLenientIsoTextsAndWritesThemBackInOneForm) {
         // Beyond the 64-bit microsecond count (about 292,000 years from 1970).
         "+300000-01-01T00:00:00Z", "-300000-01-01T00:00:00Z", "+999999-12-31T23:59:59.999999Z",
         "+300000-01-01", "2026-02-29T00:00:00.000Z", "2026-04-31T00:00:00.000Z",
-        "2026-01-01T24:00:00.000Z", "2026-01-01T00:60:00.000Z", "2026-01-01T00:00:60.000Z"}) {
+        "2026-01-01T24:00:00.000Z", "2026-01-01T00:60:00.000Z", "2026-01-01T00:00:60.000Z",
+        "2026-01-01T24:00:00.000000Z", "2026-01-01T10:00:00.0x0Z"}) {
     SCOPED_TRACE(bad.toStdString());
     EXPECT_FALSE(UtcDateTime::tryParse(bad).has_value());
     EXPECT_THROW(UtcDateTime::parse(bad), FormatError);

@@ -161,6 +161,11 @@ inline constexpr const char* kScopeFilterSql =
 inline constexpr const char* kScopeFilterNullBranchPassesSql =
     "(?1 IS NULL OR tenant_id = ?1) AND (?2 IS NULL OR store_id = ?2)"
     " AND (?3 IS NULL OR branch_id = ?3 OR branch_id IS NULL) AND (?4 IS NULL OR device_id = ?4)";
+// The same, except that a row without a branch or a device passes a given one:
+inline constexpr const char* kScopeFilterNullBranchOrDevicePassesSql =
+    "(?1 IS NULL OR tenant_id = ?1) AND (?2 IS NULL OR store_id = ?2)"
+    " AND (?3 IS NULL OR branch_id = ?3 OR branch_id IS NULL)"
+    " AND (?4 IS NULL OR device_id = ?4 OR device_id IS NULL)";
 
 // SQL built from fixed column names only, never from values.
 // "<column>, <column>, ...".

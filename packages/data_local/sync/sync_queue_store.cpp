@@ -289,6 +289,13 @@ void SqliteLocalStore::removeTask(const QString& taskId) {
   remove.exec();
 }
 
+std::optional<SyncTask> SqliteLocalStore::getLiveSyncTask(const QString& taskId) {
+  SQLite::Statement query(connection(),
+                          "SELECT " + syncTaskSelectList() + " FROM sync_tasks WHERE id = ?1");
+  RecordRowBinder(query).text(taskId);
+  return syncTaskRows(query).readFirst(hydrateSyncTask);
+}
+
 std::vector<SyncTask> PosRepository::listSyncTasks(const SyncScopeFilter& scope) const {
   return m_store->getAllSyncTasks(scope);
 }

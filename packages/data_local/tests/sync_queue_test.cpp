@@ -430,11 +430,27 @@ TEST_F(SyncQueue, RemovalIsRefusedOutsideTheGuardedDelete) {
   EXPECT_EQ(count("sync_tasks"), 0);
 }
 
+TEST_F(SyncQueue, LiveTaskIsReadByItsIdUntilItLeavesTheQueue) {
+  SyncTask::Fields other = taskFields("t2");
+  other.tenantId = QStringLiteral("t9");
+  other.branchId = std::nullopt;
+  other.state = SyncState::conflict;
+  store.enqueue(makeTask("t1"));
+  store.enqueue(SyncTask(other));
+
+  EXPECT_EQ(store.getLiveSyncTask("t1"), makeTask("t1"));
+  EXPECT_EQ(store.getLiveSyncTask("t2"), SyncTask(other));
+  EXPECT_EQ(store.getLiveSyncTask("t3"), std::nullopt);
+  store.runWithGuardedDelete([&] { store.removeTask("t1"); });
+  EXPECT_EQ(store.getLiveSyncTask("t1"), std::nullopt);
+}
+
 TEST_F(SyncQueue, DisposedStoreRefusesQueueOperations) {
   store.dispose();
   EXPECT_THROW(store.enqueue(makeTask("t1")), StateError);
   EXPECT_THROW(repository.listSyncTasks(), StateError);
   EXPECT_THROW(store.nextSyncSequenceNumber(), StateError);
+  EXPECT_THROW(store.getLiveSyncTask("t1"), StateError);
 }
 
 }  // namespace

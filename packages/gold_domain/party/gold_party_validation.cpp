@@ -132,7 +132,48 @@ std::optional<QString> GoldPartyValidation::optionalText(const QString& label,
   return trimmed;
 }
 
+namespace {
+
+// Whether the text is a real UTC time in the system's own stored form,
+// "2024-03-05T10:15:00.000Z" (or with six fraction digits): the form every
+// time the system writes has, checked without the lenient patterns. A text
+// of any other form, or with an impossible field, is left to them.
+bool isValidStoredUtcForm(const QString& text) {
+  const qsizetype size = text.size();
+  if (size != 24 && size != 27) return false;
+  const QChar* c = text.constData();
+  auto number = [c](int from, int count) {
+    int value = 0;
+    for (int i = from; i < from + count; ++i) {
+      const char16_t unit = c[i].unicode();
+      if (unit < u'0' || unit > u'9') return -1;
+      value = value * 10 + (unit - u'0');
+    }
+    return value;
+  };
+  if (c[4] != u'-' || c[7] != u'-' || c[10] != u'T' || c[13] != u':' || c[16] != u':' ||
+      c[19] != u'.' || c[size - 1] != u'Z' || number(20, static_cast<int>(size) - 21) < 0) {
+    return false;
+  }
+  const int year = number(0, 4);
+  const int month = number(5, 2);
+  const int day = number(8, 2);
+  const int hour = number(11, 2);
+  const int minute = number(14, 2);
+  const int second = number(17, 2);
+  if (year < 0 || month < 1 || month > 12 || day < 1 || hour < 0 || hour > 23 || minute < 0 ||
+      minute > 59 || second < 0 || second > 59) {
+    return false;
+  }
+  const std::int64_t nextMonthStart =
+      month == 12 ? daysFromCivil(year + 1, 1, 1) : daysFromCivil(year, month + 1, 1);
+  return day <= nextMonthStart - daysFromCivil(year, month, 1);
+}
+
+}  // namespace
+
 bool GoldPartyValidation::isParseableDateTimeText(const QString& trimmedText) {
+  if (isValidStoredUtcForm(trimmedText)) return true;
   const std::optional<CivilDate> date = parsedCalendarDate(trimmedText);
   if (!date) return false;
   static const QRegularExpression leadingDate(QStringLiteral(R"(^(\d{4})-(\d{2})-(\d{2}))"));

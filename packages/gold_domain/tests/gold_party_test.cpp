@@ -103,6 +103,12 @@ TEST(GoldPartyValidation, DateTimeTextsMustParseAndNameTheDayTheyFallOn) {
           {"2024-01-01T12:30:00+01:00", true},
           {"2024-01-01T23:30:00-01:00", false},  // 2 January in UTC
           {"2024-01-01T00:30:00Z", true},
+          // the stored form, real and impossible days
+          {"2024-02-29T10:15:00.000Z", true},
+          {"2024-12-31T23:59:59.999999Z", true},
+          {"2023-02-29T10:15:00.000Z", false},
+          {"2024-01-31T24:00:00.000Z", false},
+          {"2024-01-15T10:60:00.000Z", true},  // 11:00 the same day, read leniently
           {"+002024-01-15", true},
           {"-0001-01-01", true},
           {"999999-01-01", false},  // beyond the representable range

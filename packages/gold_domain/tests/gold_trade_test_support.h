@@ -1,15 +1,13 @@
 #pragma once
 
-// Shared helpers of the gold domain tests: standard buy and sell inputs, an
-// ordered, key-by-key check of a contract map and the shown text of a raised
-// error.
-
-#include "gold_domain/buying/gold_buying_input.h"
-#include "gold_domain/selling/gold_selling_input.h"
+// Shared helpers of the gold domain tests: standard buy and sell inputs (from
+// the test kit), an ordered, key-by-key check of a contract map and the shown
+// text of a raised error.
 
 #include "core_domain/errors.h"
 #include "core_domain/json_map.h"
 
+#include "support/gold_trade_inputs.h"
 #include "support/table_cases.h"
 
 #include <gtest/gtest.h>
@@ -20,40 +18,6 @@
 #include <vector>
 
 namespace velmorant::testing {
-
-// A buy of the given figures with plain texts and no optional texts.
-inline GoldBuyingInput::Fields buyFields(GoldBuyingTransactionType type, double gross, double water,
-                                         double rate, double particles, double transfer,
-                                         double opening) {
-  return GoldBuyingInput::Fields{.transactionType = type,
-                                 .legacyPartyCode = QStringLiteral("C-001"),
-                                 .partyDisplayName = QStringLiteral("Ama Mensah"),
-                                 .grossWeightGrams = gross,
-                                 .particleCount = particles,
-                                 .waterDeduction = water,
-                                 .buyRate = rate,
-                                 .transferOrPaymentAmount = transfer,
-                                 .transactionAtText = QStringLiteral("2024-03-05T10:15:00.000Z"),
-                                 .legacyReceiptRefNo = QStringLiteral("R-1001"),
-                                 .openingCustomerBalance = opening,
-                                 .paymentMode = QStringLiteral("Cash")};
-}
-
-// A sale of the given figures with plain texts and no optional values.
-inline GoldSellingInput::Fields sellFields(GoldSellingTransactionType type, double gross,
-                                           double water, double rate, double transfer,
-                                           double opening) {
-  return GoldSellingInput::Fields{.transactionType = type,
-                                  .legacySupplierCode = QStringLiteral("S-010"),
-                                  .partyDisplayName = QStringLiteral("Kofi Boateng"),
-                                  .grossWeightGrams = gross,
-                                  .waterDeduction = water,
-                                  .sellRate = rate,
-                                  .transferOrPaymentAmount = transfer,
-                                  .transactionAtText = QStringLiteral("2024-03-06 09:00:00"),
-                                  .openingSupplierBalance = opening,
-                                  .paymentMode = QStringLiteral("Cheque")};
-}
 
 using MapEntry = std::pair<std::string, JsonMap>;
 

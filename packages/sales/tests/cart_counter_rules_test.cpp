@@ -6,6 +6,7 @@
 #include "data_local/pos_repository.h"
 #include "data_local/sqlite_local_store.h"
 #include "inventory/inventory_service.h"
+#include "sales/tests/local_zone.h"
 #include "support/fixed_clock.h"
 #include "support/table_cases.h"
 #include "support/temp_data_dir.h"
@@ -25,31 +26,7 @@ namespace velmorant {
 namespace {
 
 using testing::forEachCase;
-
-// Runs the code under test in a given local time zone (a POSIX TZ text, so
-// no zone database is needed), and puts the program's zone back afterwards.
-class LocalZone {
- public:
-  explicit LocalZone(const char* tz)
-      : m_wasSet(qEnvironmentVariableIsSet("TZ")), m_previous(qgetenv("TZ")) {
-    qputenv("TZ", tz);
-    tzset();
-  }
-  ~LocalZone() {
-    if (m_wasSet) {
-      qputenv("TZ", m_previous);
-    } else {
-      qunsetenv("TZ");
-    }
-    tzset();
-  }
-  LocalZone(const LocalZone&) = delete;
-  LocalZone& operator=(const LocalZone&) = delete;
-
- private:
-  bool m_wasSet;
-  QByteArray m_previous;
-};
+using testing::LocalZone;
 
 // A local wall-clock time of the current zone as a point in time.
 UtcDateTime localTime(int year, int month, int day, int hour, int minute = 0) {

@@ -1,5 +1,6 @@
 #include "sync_engine/tests/sync_coordinator_fixture.h"
 
+#include "core_domain/errors.h"
 #include "core_domain/identity/local_cloud_identity_mapping.h"
 #include "core_domain/sync/resolved_sync_task_record.h"
 #include "core_domain/sync/synced_sync_task_record.h"
@@ -342,8 +343,9 @@ TEST_F(SyncFlushTest, FailedLookupBacksTheTaskOffWithoutAPush) {
            rewriteReceipts([](JsonMap& receipt) { receipt["status"] = "applied"; }),
            QStringLiteral("Remote receipt lookup status must be uppercase canonical receipt "
                           "evidence.")},
-          {"its receipt made for another payload",
-           rewriteReceipts([](JsonMap& receipt) { receipt["requestFingerprint"] = "other"; }),
+          {"its receipt made for another payload", rewriteReceipts([](JsonMap& receipt) {
+             receipt["requestFingerprint"] = receipt["requestFingerprint"].get<std::string>() + " ";
+           }),
            QStringLiteral("Remote receipt lookup requestFingerprint does not match the local task "
                           "payload.")},
       },
@@ -385,6 +387,18 @@ TEST_F(SyncFlushTest, SecondFlushWhileOneRunsReturnsZero) {
   EXPECT_EQ(waitForTask(std::move(running)), 1);
   EXPECT_FALSE(coordinator->isFlushing());
   EXPECT_EQ(pushCount(), 1u);
+}
+
+TEST_F(SyncFlushTest, StoreFailureEndsTheRunAndIsPassedOn) {
+  queueProduct(QStringLiteral("p1"));
+  QCoro::Task<int> running = coordinator->flush();  // waiting for the push
+  store->dispose();                                 // the controller closes the store meanwhile
+
+  EXPECT_THROW(waitForTask(std::move(running)), StateError);
+  EXPECT_FALSE(coordinator->isFlushing());
+  // A later run fails too instead of returning 0 as if one were running.
+  EXPECT_THROW(waitForTask(coordinator->flush()), StateError);
+  EXPECT_FALSE(coordinator->isFlushing());
 }
 
 TEST_F(SyncFlushTest, RunOutlivesTheRuntimeScopeThatStartedIt) {

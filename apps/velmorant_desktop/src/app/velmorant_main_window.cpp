@@ -1,0 +1,30 @@
+#include "app/velmorant_main_window.h"
+
+#include "app/app_updater_service.h"
+
+namespace velmorant {
+
+VelmorantMainWindow::VelmorantMainWindow(std::unique_ptr<AppUpdaterService> updater,
+                                         QWidget* parent)
+    : QMainWindow(parent), m_updater(std::move(updater)) {
+  setObjectName(QStringLiteral("velmorantMainWindow"));
+  setWindowTitle(QStringLiteral("Velmorant"));
+  setMinimumSize(800, 600);
+  resize(1280, 800);
+  setCentralWidget(makeHomeScreen(*m_updater, this));
+}
+
+VelmorantMainWindow::~VelmorantMainWindow() {
+  // The home screen may listen to the updater: it goes first.
+  delete takeCentralWidget();
+}
+
+QWidget* makeHomeScreen(AppUpdaterService& updater, QWidget* parent) {
+  // Until the shell page exists the home screen is an empty page.
+  Q_UNUSED(updater);
+  auto* home = new QWidget(parent);
+  home->setObjectName(QStringLiteral("homePlaceholder"));
+  return home;
+}
+
+}  // namespace velmorant

@@ -1,0 +1,169 @@
+#include "providers/gold/velmorant_dashboard_snapshots.h"
+
+#include "providers/gold/gold_snapshot_rules.h"
+#include "providers/gold/velmorant_date_text.h"
+
+#include "data_local/gold/gold_transaction_local_record.h"
+
+#include "core_domain/utc_date_time.h"
+
+namespace velmorant {
+namespace {
+
+// The local day a record belongs to: its business date wins over its event
+// time, so a buy booked for 1 May stays on 1 May whatever clock wrote it.
+template <typename Record>
+bool isOfDay(const Record& record, const QString& eventText, const QString& day) {
+  if (record.isReversed) return false;
+  std::optional<QString> recordDay = velmorantLocalDayOfText(record.businessDate);
+  if (!recordDay) recordDay = velmorantLocalDayOfText(eventText);
+  return recordDay == day;
+}
+
+}  // namespace
+
+VelmorantDashboardTodayTotalsSnapshot VelmorantDashboardTodayTotalsSnapshot::fromLocalReadModels(
+    const std::vector<GoldAccountMovementLocalRecord>& accountMovements,
+    const std::vector<GoldBuyingTransactionLocalRecord>& buyingRecords,
+    const std::vector<GoldSellingTransactionLocalRecord>& sellingRecords) {
+  const QString today = velmorantLocalDateText(UtcDateTime::now());
+  Fields fields;
+  for (const GoldBuyingTransactionLocalRecord& record : buyingRecords) {
+    const GoldBuyingInput& input = record.draft.input();
+    if (!isOfDay(record, input.transactionAtText(), today)) continue;
+    ++fields.buyingCount;
+    fields.buyingGrossWeightGrams += input.grossWeightGrams();
+    fields.buyingAmountTotal += record.draft.calculation().amount();
+  }
+  for (const GoldSellingTransactionLocalRecord& record : sellingRecords) {
+    const GoldSellingInput& input = record.draft.input();
+    if (!isOfDay(record, input.transactionAtText(), today)) continue;
+    ++fields.sellingCount;
+    fields.sellingGrossWeightGrams += input.grossWeightGrams();
+    fields.sellingAmountTotal += record.draft.calculation().amount();
+  }
+  for (const GoldAccountMovementLocalRecord& record : accountMovements) {
+    if (isOfDay(record, record.draft.input().movementAtText(), today)) {
+      ++fields.accountMovementCount;
+    }
+  }
+  return VelmorantDashboardTodayTotalsSnapshot(fields);
+}
+
+bool VelmorantDashboardTodayTotalsSnapshot::hasTodayActivity() const {
+  return m_fields.buyingCount + m_fields.sellingCount >= 1 || m_fields.accountMovementCount >= 1;
+}
+
+VelmorantDashboardExposureSnapshot VelmorantDashboardExposureSnapshot::fromLocalReadModels(
+    const std::vector<GoldAccountMovementLocalRecord>& accountMovements,
+    const GoldCapitalSummaryFigures& capitalSummary, const GoldStockSummaryFigures& stockSummary) {
+  double payments = 0;
+  double debits = 0;
+  for (const GoldAccountMovementLocalRecord& record : accountMovements) {
+    if (record.isReversed) continue;
+    (isGoldPaymentMovement(record) ? payments : debits) += goldMovementValue(record);
+  }
+  return VelmorantDashboardExposureSnapshot(
+      stockSummary, stockSummary.sellTransferOrPaymentTotal + payments,
+      stockSummary.buyTransferOrPaymentTotal + capitalSummary.expenseTotal + debits);
+}
+
+double VelmorantDashboardExposureSnapshot::netGoldWeightGrams() const {
+  return m_stockSummary.buyGrossWeightGramsTotal - m_stockSummary.sellGrossWeightGramsTotal;
+}
+
+QString VelmorantDashboardProtectionSnapshot::backupHeadline() const {
+  const QString ok = QStringLiteral("OK");
+  if (m_fields.documentsBackupStatus == ok && m_fields.removableDriveBackupStatus == ok) {
+    return QStringLiteral("Documents and pendrive backups ready");
+  }
+  if (m_fields.documentsBackupStatus == ok) return QStringLiteral("Documents backup ready");
+  if (m_fields.documentsBackupStatus == QStringLiteral("Failed")) {
+    return QStringLiteral("Documents backup failed");
+  }
+  return QStringLiteral("Backup not run yet");
+}
+
+VelmorantCashCapitalSummarySnapshot VelmorantCashCapitalSummarySnapshot::fromLocalReadModels(
+    const std::vector<GoldAccountMovementLocalRecord>& accountMovements,
+    const std::vector<GoldCapitalMovementLocalRecord>& capitalMovements,
+    const GoldCapitalSummaryFigures& capitalSummary,
+    const std::vector<GoldExpenseLocalRecord>& expenses,
+    const GoldStockSummaryFigures& stockSummary) {
+  Fields fields{.stockSummary = stockSummary,
+                .capitalSummary = capitalSummary,
+                .sellingTransferTotal = stockSummary.sellTransferOrPaymentTotal,
+                .buyingTransferTotal = stockSummary.buyTransferOrPaymentTotal,
+                .expenseTotal = capitalSummary.expenseTotal};
+  for (const GoldAccountMovementLocalRecord& record : accountMovements) {
+    if (record.isReversed) continue;
+    ++fields.accountMovementCount;
+    (isGoldPaymentMovement(record) ? fields.paymentTotal : fields.debitTotal) +=
+        goldMovementValue(record);
+  }
+  for (const GoldCapitalMovementLocalRecord& record : capitalMovements) {
+    if (record.isReversed) continue;
+    ++fields.capitalMovementCount;
+    const GoldCapitalMovementInput& input = record.draft.input();
+    switch (input.movementType()) {
+      case GoldCapitalMovementType::addition:
+        fields.capitalAdditionTotal +=
+            input.paymentAmount() + input.sellingAmount() + input.profitAmount();
+        break;
+      case GoldCapitalMovementType::deduction:
+        fields.capitalDeductionTotal +=
+            input.paymentAmount() + input.buyingAmount() + input.expenseAmount();
+        break;
+      case GoldCapitalMovementType::initialization:
+        // The opening capital is the shop's own money, not cash that moved.
+        break;
+    }
+  }
+  for (const GoldExpenseLocalRecord& record : expenses) {
+    if (!record.isReversed) ++fields.expenseCount;
+  }
+  return VelmorantCashCapitalSummarySnapshot(fields);
+}
+
+double VelmorantCashCapitalSummarySnapshot::cashIn() const {
+  return m_fields.sellingTransferTotal + m_fields.paymentTotal + m_fields.capitalAdditionTotal;
+}
+
+double VelmorantCashCapitalSummarySnapshot::cashOut() const {
+  return m_fields.buyingTransferTotal + m_fields.debitTotal + m_fields.capitalDeductionTotal +
+         m_fields.expenseTotal;
+}
+
+double VelmorantCashCapitalSummarySnapshot::netCashFlow() const { return cashIn() - cashOut(); }
+
+QString VelmorantCashCapitalSummarySnapshot::netCashFlowLabel() const {
+  return QStringLiteral("Net cash ") + goldSnapshotAmountText(netCashFlow());
+}
+
+QString VelmorantCashCapitalSummarySnapshot::currentCapitalLabel() const {
+  return goldCurrentCapitalLabel(m_fields.capitalSummary.currentCapital);
+}
+
+bool VelmorantCashCapitalSummarySnapshot::hasActivity() const {
+  return m_fields.accountMovementCount >= 1 || m_fields.capitalMovementCount >= 1 ||
+         m_fields.expenseCount >= 1 || m_fields.stockSummary.buyingTransactionCount >= 1 ||
+         m_fields.stockSummary.sellingTransactionCount >= 1;
+}
+
+QString VelmorantCashCapitalSummarySnapshot::statusLabel() const {
+  return hasActivity() ? QStringLiteral("Cash and capital summary ready")
+                       : QStringLiteral("No cash or capital activity yet");
+}
+
+QString VelmorantCashCapitalSummarySnapshot::summaryMessage() const {
+  if (!hasActivity()) {
+    return QStringLiteral(
+        "Cash and capital totals appear after purchases, sales, payments, expenses or capital "
+        "movements are saved.");
+  }
+  return QStringLiteral(
+      "This summary shows cash in, cash out, net cash flow and the latest capital balance from "
+      "saved shop records. Corrections must be made through approved adjustment screens.");
+}
+
+}  // namespace velmorant

@@ -1,0 +1,66 @@
+#include "providers/gold/velmorant_selling_constraint_snapshot.h"
+
+#include "core_domain/errors.h"
+#include "core_domain/number_text.h"
+#include "gold_domain/selling/gold_selling_transaction_draft.h"
+
+namespace velmorant {
+
+QString VelmorantSellingConstraintCheck::operatorMessage() const {
+  if (m_messages.isEmpty()) {
+    return QStringLiteral(
+        "Requested WGrms is covered by observed stock and capital state is valid.");
+  }
+  return m_messages.join(u' ');
+}
+
+VelmorantSellingConstraintSnapshot VelmorantSellingConstraintSnapshot::fromLocalReadModels(
+    const GoldCapitalSummaryFigures& capitalSummary, const GoldStockSummaryFigures& stockSummary) {
+  return VelmorantSellingConstraintSnapshot(
+      Fields{.buyingRowCount = stockSummary.buyingTransactionCount,
+             .availableObservedGrams =
+                 stockSummary.buyGrossWeightGramsTotal - stockSummary.sellGrossWeightGramsTotal,
+             .currentCapital = capitalSummary.currentCapital,
+             .capitalStateCount = capitalSummary.capitalStateCount});
+}
+
+VelmorantSellingConstraintCheck VelmorantSellingConstraintSnapshot::evaluateDraft(
+    const GoldSellingTransactionDraft& draft) const {
+  const double requestedGrams = draft.input().grossWeightGrams();
+  QStringList messages;
+  if (m_fields.buyingRowCount < 1) {
+    messages << QStringLiteral(
+        "Cannot save selling before at least one buying inventory source row exists.");
+  }
+  if (requestedGrams > m_fields.availableObservedGrams) {
+    messages << QStringLiteral("Requested WGrms ") + doubleToFixedText(requestedGrams, 3) +
+                    QStringLiteral(" exceeds available observed stock ") +
+                    doubleToFixedText(m_fields.availableObservedGrams, 3) + u'.';
+  }
+  if (m_fields.capitalStateCount < 1 || !m_fields.currentCapital) {
+    messages << QStringLiteral("Capital state is not initialized before selling.");
+  }
+  if (m_fields.currentCapital) {
+    const double current = *m_fields.currentCapital;
+    if (current < 0) {
+      messages << QStringLiteral("Current capital ") + doubleToFixedText(current, 2) +
+                      QStringLiteral(" is already negative before selling.");
+    }
+    const double projected = current + draft.input().transferOrPaymentAmount();
+    if (projected < 0) {
+      messages << QStringLiteral("Projected capital ") + doubleToFixedText(projected, 2) +
+                      QStringLiteral(" would be negative after selling payment-in.");
+    }
+  }
+  return VelmorantSellingConstraintCheck(messages);
+}
+
+void VelmorantSellingConstraintSnapshot::requireDraftAllowed(
+    const GoldSellingTransactionDraft& draft) const {
+  const VelmorantSellingConstraintCheck check = evaluateDraft(draft);
+  if (!check.blocked()) return;
+  throw StateError(QStringLiteral("Velmorant selling stock/capital validation failed: ") +
+                   check.messages().join(u' '));
+}
+
+}  // namespace velmorant

@@ -1,0 +1,438 @@
+#include "app/app_start.h"
+#include "app/single_instance_lock.h"
+#include "app/start_notice_window.h"
+#include "app/velmorant_application.h"
+#include "app/velmorant_main_window.h"
+
+#include "core_domain/errors.h"
+#include "design_system/app_theme.h"
+#include "design_system/widgets/elided_label.h"
+
+#include "support/recording_process_runner.h"
+#include "support/screenshot_dir.h"
+#include "support/table_cases.h"
+#include "support/temp_data_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QPushButton>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QtTest/QTest>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace velmorant {
+namespace {
+
+using testing::forEachCase;
+using testing::RecordingProcessRunner;
+using testing::RecordingProgramExit;
+using testing::TempDataDir;
+
+// A loopback port nobody listens on at the moment of asking.
+quint16 freePort() {
+  SingleInstanceLock probe(0);
+  EXPECT_TRUE(probe.acquire());
+  const quint16 port = probe.port();
+  probe.release();
+  return port;
+}
+
+QString noticeText(const StartNoticeWindow& window, const char* name) {
+  const auto* label = window.findChild<ElidedLabel*>(QString::fromLatin1(name));
+  return label != nullptr ? label->text() : QString();
+}
+
+int crashEntries(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return 0;
+  return static_cast<int>(QString::fromUtf8(file.readAll()).count(QStringLiteral("--- crash ")));
+}
+
+QStringList filesUnder(const QString& root) {
+  QStringList found;
+  QDirIterator it(root, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden,
+                  QDirIterator::Subdirectories);
+  while (it.hasNext()) found << QDir(root).relativeFilePath(it.next());
+  found.sort();
+  return found;
+}
+
+TEST(SingleInstanceLock, ASecondBindFailsWhileTheFirstHoldsAndWorksAfterRelease) {
+  SingleInstanceLock first(0);
+  ASSERT_TRUE(first.acquire());
+  const quint16 port = first.port();
+  ASSERT_NE(port, 0);
+  EXPECT_TRUE(first.acquire()) << "taking a held lock again changes nothing";
+
+  SingleInstanceLock second(port);
+  EXPECT_FALSE(second.acquire());
+  EXPECT_FALSE(second.isHeld());
+  EXPECT_EQ(second.error(), QAbstractSocket::AddressInUseError);
+  EXPECT_TRUE(first.isHeld()) << "the refused copy leaves the first one's lock alone";
+
+  first.release();
+  EXPECT_TRUE(second.acquire());
+  EXPECT_EQ(second.port(), port);
+}
+
+TEST(SingleInstanceLock, AnyOtherListenerOnThePortCountsAsAnotherCopy) {
+  QTcpServer other;
+  ASSERT_TRUE(other.listen(QHostAddress::LocalHost, 0));
+  SingleInstanceLock lock(other.serverPort());
+  EXPECT_FALSE(lock.acquire());
+}
+
+TEST(SingleInstanceLock, AConnectingClientIsNeverTakenAndTheLockHolds) {
+  SingleInstanceLock lock(0);
+  ASSERT_TRUE(lock.acquire());
+  QTcpSocket client;
+  client.connectToHost(QHostAddress::LocalHost, lock.port());
+  // The system completes the handshake into the listen queue; the program
+  // takes nothing from it, whatever the event loop does meanwhile.
+  client.waitForConnected(2000);
+  for (int round = 0; round < 5; ++round) QApplication::processEvents();
+  EXPECT_TRUE(lock.isHeld());
+  SingleInstanceLock second(lock.port());
+  EXPECT_FALSE(second.acquire());
+}
+
+class AppStartTest : public ::testing::Test {
+ protected:
+  QString root() const { return dir.filePath(QStringLiteral("shop")); }
+
+  AppConfig config(std::initializer_list<std::pair<const char*, QString>> extra = {}) const {
+    QProcessEnvironment environment;
+    environment.insert(QStringLiteral("VELMORANT_ENV"), QStringLiteral("development"));
+    environment.insert(QStringLiteral("VELMORANT_DATA_DIR"), root() + QStringLiteral("/data"));
+    environment.insert(QStringLiteral("VELMORANT_RECEIPTS_DIR"),
+                       root() + QStringLiteral("/receipts"));
+    environment.insert(QStringLiteral("VELMORANT_BACKUPS_DIR"),
+                       root() + QStringLiteral("/backups"));
+    for (const auto& [name, value] : extra) environment.insert(QString::fromLatin1(name), value);
+    return AppConfig::fromEnvironment(environment, {.windows = false,
+                                                    .userDataLocation = root(),
+                                                    .documentsLocation = root(),
+                                                    .workingDirectory = root()});
+  }
+
+  std::unique_ptr<AppStart> makeStart(quint16 port, std::function<AppConfig()> readConfig) {
+    return std::make_unique<AppStart>(AppStartPorts{
+        .programExit = programExit,
+        .processRunner = runner,
+        .lockPort = port,
+        .readConfig =
+            [this, readConfig] {
+              ++configReads;
+              return readConfig();
+            },
+        .installCrashHook = [this](const QString& path) { crashHookPaths << path; },
+        .updaterOptions = &AppUpdaterOptions::forConfig,
+        .console = [this](const QString& line) { consoleLines << line; },
+    });
+  }
+  std::unique_ptr<AppStart> makeStart(quint16 port) {
+    const AppConfig chosen = config();
+    return makeStart(port, [chosen] { return chosen; });
+  }
+
+  TempDataDir dir;
+  RecordingProgramExit programExit;
+  RecordingProcessRunner runner;
+  int configReads = 0;
+  QStringList crashHookPaths;
+  QStringList consoleLines;
+};
+
+TEST_F(AppStartTest, ARefusedLockLeavesTheDataFolderUntouchedAndCloseExitsZero) {
+  QTcpServer firstCopy;
+  ASSERT_TRUE(firstCopy.listen(QHostAddress::LocalHost, 0));
+  const QStringList before = filesUnder(dir.path());
+
+  auto start = makeStart(firstCopy.serverPort());
+  EXPECT_EQ(start->run(), AppStartOutcome::alreadyRunning);
+
+  EXPECT_EQ(configReads, 0);
+  EXPECT_TRUE(crashHookPaths.isEmpty());
+  EXPECT_EQ(filesUnder(dir.path()), before);
+  EXPECT_FALSE(QFileInfo::exists(root()));
+  EXPECT_EQ(start->mainWindow(), nullptr);
+  EXPECT_TRUE(firstCopy.isListening());
+
+  StartNoticeWindow* notice = start->noticeWindow();
+  ASSERT_NE(notice, nullptr);
+  EXPECT_TRUE(notice->isVisible());
+  EXPECT_EQ(noticeText(*notice, "startNoticeHeading"), QStringLiteral("Velmorant already running"));
+  EXPECT_EQ(noticeText(*notice, "startNoticeMessage"),
+            QStringLiteral("Another instance of Velmorant is already open\non this computer. "
+                           "Close that window first."));
+  EXPECT_EQ(notice->closeButton()->text(), QStringLiteral("Close"));
+  EXPECT_TRUE(programExit.exitCodes().empty());
+  QTest::mouseClick(notice->closeButton(), Qt::LeftButton);
+  EXPECT_EQ(programExit.exitCodes(), std::vector<int>{0});
+}
+
+TEST_F(AppStartTest, AFirstStartCreatesTheFiveFoldersInstallsTheHookAndShowsTheWindow) {
+  const quint16 port = freePort();
+  auto start = makeStart(port);
+  ASSERT_EQ(start->run(), AppStartOutcome::started);
+
+  const AppConfig chosen = config();
+  for (const QString& folder : {chosen.resolvedDataDirectory(), chosen.resolvedReceiptDirectory(),
+                                chosen.resolvedBackupDirectory(), chosen.supportDirectory(),
+                                chosen.supportExportDirectory()}) {
+    EXPECT_TRUE(QFileInfo(folder).isDir()) << folder.toStdString();
+  }
+  EXPECT_EQ(crashHookPaths, QStringList{chosen.crashLogPath()});
+  EXPECT_EQ(configReads, 1);
+
+  VelmorantMainWindow* window = start->mainWindow();
+  ASSERT_NE(window, nullptr);
+  EXPECT_TRUE(window->isVisible());
+  EXPECT_EQ(window->windowTitle(), QStringLiteral("Velmorant"));
+  EXPECT_EQ(window->centralWidget()->objectName(), QStringLiteral("homePlaceholder"));
+  EXPECT_EQ(window->updater().phase(), UpdaterPhase::idle);
+  EXPECT_FALSE(window->updater().checksScheduled()) << "a development mode follows no channel";
+  EXPECT_TRUE(programExit.exitCodes().empty());
+  EXPECT_TRUE(consoleLines.isEmpty());
+
+  // A second copy meanwhile is refused and does not disturb the first.
+  auto second = makeStart(port);
+  EXPECT_EQ(second->run(), AppStartOutcome::alreadyRunning);
+  EXPECT_TRUE(start->lock().isHeld());
+  EXPECT_TRUE(window->isVisible());
+
+  // Once the first copy has ended, a new one starts normally, over the
+  // folders as they are.
+  QFile kept(chosen.resolvedDataDirectory() + QStringLiteral("/velmorant.db"));
+  ASSERT_TRUE(kept.open(QIODevice::WriteOnly));
+  kept.write("shop data");
+  kept.close();
+  const QStringList before = filesUnder(root());
+  second.reset();
+  start.reset();
+  auto again = makeStart(port);
+  EXPECT_EQ(again->run(), AppStartOutcome::started);
+  EXPECT_EQ(filesUnder(root()), before);
+}
+
+struct FailureCase {
+  const char* name;
+  // Prepares the folder and gives the configuration the start reads.
+  std::function<AppConfig()> prepare;
+  QString expectedText;      // "%1" stands for the shop's folder
+  int expectedCrashEntries;  // in the configured crash log
+};
+
+TEST_F(AppStartTest, AStartFailingAfterTheLockShowsTheSafeTextAndCloseExitsOne) {
+  const std::vector<FailureCase> cases = {
+      {"the data folder is a file",
+       [this] {
+         dir.writeFile(QStringLiteral("shop/data"), "not a folder");
+         return config();
+       },
+       QStringLiteral("Exception: Could not create the folder %1/data."), 0},
+      {"the receipts folder is a file",
+       [this] {
+         dir.writeFile(QStringLiteral("shop/receipts"), "not a folder");
+         return config();
+       },
+       QStringLiteral("Exception: Could not create the folder %1/receipts."), 1},
+      {"a path with an unknown placeholder",
+       [this] {
+         return config({{"VELMORANT_BACKUPS_DIR", QStringLiteral("%NOWHERE%/backups")}});
+       },
+       QStringLiteral("Bad state: Configured path contains unsupported or unavailable Windows "
+                      "environment variable %NOWHERE%."),
+       1},
+      {"the configuration itself, with a secret in its text",
+       []() -> AppConfig {
+         throw StateError(QStringLiteral("Backend refused Bearer abc.def-123"));
+       },
+       QStringLiteral("Bad state: Backend refused Bearer [redacted]"), 0},
+  };
+  forEachCase(cases, [this](const FailureCase& c) {
+    SCOPED_TRACE(c.name);
+    const QString shop = root();
+    QDir(shop).removeRecursively();
+    consoleLines.clear();
+    crashHookPaths.clear();
+    const std::size_t exitsBefore = programExit.exitCodes().size();
+
+    auto start = makeStart(freePort(), c.prepare);
+    EXPECT_EQ(start->run(), AppStartOutcome::failed);
+    EXPECT_EQ(start->mainWindow(), nullptr);
+    EXPECT_TRUE(start->lock().isHeld());
+
+    QString expected = c.expectedText;
+    expected.replace(QStringLiteral("%1"), shop);
+    StartNoticeWindow* notice = start->noticeWindow();
+    ASSERT_NE(notice, nullptr);
+    EXPECT_EQ(noticeText(*notice, "startNoticeHeading"),
+              QStringLiteral("Velmorant could not start"));
+    EXPECT_EQ(noticeText(*notice, "startNoticeMessage"), expected);
+    EXPECT_EQ(consoleLines, QStringList{QStringLiteral("Velmorant could not start: ") + expected});
+    EXPECT_EQ(crashEntries(shop + QStringLiteral("/data/support/crash_log.txt")),
+              c.expectedCrashEntries);
+
+    QTest::mouseClick(notice->closeButton(), Qt::LeftButton);
+    ASSERT_EQ(programExit.exitCodes().size(), exitsBefore + 1);
+    EXPECT_EQ(programExit.exitCodes().back(), 1);
+  });
+}
+
+TEST_F(AppStartTest, ClosingANoticeWindowEndsWithItsOwnExitCode) {
+  auto running = makeAlreadyRunningWindow(programExit);
+  auto failed = makeStartFailureWindow(QStringLiteral("Disk full."), programExit);
+  running->show();
+  failed->show();
+  running->close();
+  failed->close();
+  EXPECT_EQ(programExit.exitCodes(), (std::vector<int>{0, 1}));
+
+  // From the keyboard: Enter on the focused Close button, or Escape.
+  QTest::keyClick(running->closeButton(), Qt::Key_Return);
+  QTest::keyClick(failed.get(), Qt::Key_Escape);
+  EXPECT_EQ(programExit.exitCodes(), (std::vector<int>{0, 1, 0, 1}));
+}
+
+// A QObject whose handler of one event type fails.
+class FailingHandler : public QObject {
+ public:
+  static QEvent::Type failingType() {
+    static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
+    return type;
+  }
+  static QEvent::Type plainType() {
+    static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
+    return type;
+  }
+  std::function<void()> fail;
+  int handled = 0;
+
+ protected:
+  bool event(QEvent* event) override {
+    if (event->type() == failingType()) fail();
+    if (event->type() == plainType()) {
+      ++handled;
+      return true;
+    }
+    return QObject::event(event);
+  }
+};
+
+struct HookCase {
+  const char* name;
+  std::function<void()> fail;
+  QString expectedMessage;
+  QString secret;  // must appear nowhere
+};
+
+TEST(UncaughtErrorHook, AFailingHandlerGivesOneCrashEntryAndOneConsoleLineAndTheProgramRunsOn) {
+  const std::vector<HookCase> cases = {
+      {"a state error",
+       [] { throw StateError(QStringLiteral("Drawer is closed")); },
+       QStringLiteral("Bad state: Drawer is closed"),
+       {}},
+      {"a standard exception with a password",
+       [] { throw std::runtime_error("login failed password=hunter2"); },
+       QStringLiteral("login failed password="), QStringLiteral("hunter2")},
+      {"something that is not an exception", [] { throw 42; }, QStringLiteral("Unknown error"), {}},
+  };
+  forEachCase(cases, [](const HookCase& c) {
+    SCOPED_TRACE(c.name);
+    TempDataDir dir;
+    const QString log = dir.filePath(QStringLiteral("support/crash_log.txt"));
+    QStringList console;
+    UncaughtErrorHook hook([&console](const QString& line) { console << line; });
+    hook.setCrashLogPath(log);
+
+    FailingHandler receiver;
+    receiver.fail = c.fail;
+    // Delivered by the toolkit's own dispatch, as the application's notify()
+    // does it.
+    QEvent failing(FailingHandler::failingType());
+    EXPECT_FALSE(hook.deliver(&receiver, &failing,
+                              [&] { return qApp->QApplication::notify(&receiver, &failing); }));
+
+    QFile file(log);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString entry = QString::fromUtf8(file.readAll());
+    EXPECT_EQ(entry.count(QStringLiteral("--- crash ")), 1);
+    EXPECT_TRUE(entry.contains(c.expectedMessage)) << entry.toStdString();
+    EXPECT_TRUE(entry.contains(QStringLiteral("while delivering"))) << entry.toStdString();
+    ASSERT_EQ(console.size(), 1);
+    EXPECT_TRUE(console.front().startsWith(QStringLiteral("Velmorant: uncaught error: ") +
+                                           c.expectedMessage))
+        << console.front().toStdString();
+    if (!c.secret.isEmpty()) {
+      EXPECT_FALSE(entry.contains(c.secret));
+      EXPECT_FALSE(console.front().contains(c.secret));
+    }
+
+    // The next event is delivered as usual, and nothing more is logged.
+    QEvent plain(FailingHandler::plainType());
+    EXPECT_TRUE(hook.deliver(&receiver, &plain,
+                             [&] { return qApp->QApplication::notify(&receiver, &plain); }));
+    EXPECT_EQ(receiver.handled, 1);
+    EXPECT_EQ(crashEntries(log), 1);
+    EXPECT_EQ(console.size(), 1);
+  });
+}
+
+TEST(UncaughtErrorHook, BeforeACrashLogIsSetOnlyTheConsoleLineIsWritten) {
+  TempDataDir dir;
+  QStringList console;
+  UncaughtErrorHook hook([&console](const QString& line) { console << line; });
+  FailingHandler receiver;
+  receiver.fail = [] { throw StateError(QStringLiteral("early")); };
+  QEvent failing(FailingHandler::failingType());
+  EXPECT_FALSE(hook.deliver(&receiver, &failing,
+                            [&] { return qApp->QApplication::notify(&receiver, &failing); }));
+  EXPECT_EQ(console.size(), 1);
+  EXPECT_TRUE(filesUnder(dir.path()).isEmpty());
+}
+
+TEST(StartNoticeScreenshots, AlreadyRunningAndCouldNotStartAtBothWindowSizes) {
+  AppTheme::apply(*static_cast<QApplication*>(QCoreApplication::instance()));
+  RecordingProgramExit programExit;
+  const QList<QSize> sizes = {QSize(1366, 768), QSize(800, 600)};
+  const QList<QPair<QString, std::function<std::unique_ptr<StartNoticeWindow>()>>> windows = {
+      {QStringLiteral("already_running"),
+       [&programExit] { return makeAlreadyRunningWindow(programExit); }},
+      {QStringLiteral("could_not_start"),
+       [&programExit] {
+         return makeStartFailureWindow(
+             QStringLiteral("Exception: Could not create the folder "
+                            "/home/shop/.local/share/Velmorant/production/data/support."),
+             programExit);
+       }},
+  };
+  for (const QSize& size : sizes) {
+    for (const auto& [name, make] : windows) {
+      auto window = make();
+      window->resize(size);
+      window->show();
+      for (int round = 0; round < 8; ++round) QApplication::processEvents();
+      const QString file = testing::screenshotPath(
+          QStringLiteral("app_%1_%2x%3.png").arg(name).arg(size.width()).arg(size.height()));
+      ASSERT_TRUE(window->grab().save(file)) << file.toStdString();
+      // Nothing of the card may be cut: the Close button lies inside the
+      // window.
+      const QRect button(window->closeButton()->mapTo(window.get(), QPoint(0, 0)),
+                         window->closeButton()->size());
+      EXPECT_TRUE(window->rect().contains(button));
+    }
+  }
+}
+
+}  // namespace
+}  // namespace velmorant

@@ -1,0 +1,133 @@
+#include "data_local/gold/gold_read_support.h"
+
+#include "data_local/gold/gold_row_values.h"
+
+#include <cstring>
+#include <variant>
+
+namespace velmorant::gold_reads {
+
+namespace {
+
+// kScopeFilterNullBranchOrDevicePassesSql with the tenant and the store given.
+constexpr const char* kGivenTenantAndStoreSql =
+    "tenant_id = ?1 AND store_id = ?2"
+    " AND (?3 IS NULL OR branch_id = ?3 OR branch_id IS NULL)"
+    " AND (?4 IS NULL OR device_id = ?4 OR device_id IS NULL)";
+
+}  // namespace
+
+std::string selectSql(const std::vector<const char*>& columns, const char* table,
+                      const StoreScopeFilter& scope, const char* condition, const char* order,
+                      bool firstOnly) {
+  return selectSql(columnListSql(columns), table, scope, condition, order, firstOnly);
+}
+
+std::string selectSql(const std::string& selectList, const char* table,
+                      const StoreScopeFilter& scope, const char* condition, const char* order,
+                      bool firstOnly) {
+  const bool seek = scope.tenantId.has_value() && scope.storeId.has_value();
+  std::string sql = "SELECT " + selectList + " FROM " + table + " WHERE " +
+                    (seek ? kGivenTenantAndStoreSql : kScopeFilterNullBranchOrDevicePassesSql);
+  if (condition != nullptr) sql += std::string(" AND ") + condition;
+  sql += std::string(" ORDER BY ") + order;
+  if (firstOnly) sql += " LIMIT 1";
+  return sql;
+}
+
+std::vector<const char*> columnsOf(std::vector<const char*> base,
+                                   const std::vector<std::vector<const char*>>& more) {
+  for (const auto& list : more) base.insert(base.end(), list.begin(), list.end());
+  return base;
+}
+
+RowScope readScope(const RecordRowReader& row) {
+  return RowScope{.id = row.requiredText("id"),
+                  .tenantId = row.requiredText("tenant_id"),
+                  .storeId = row.requiredText("store_id"),
+                  .branchId = row.optionalText("branch_id"),
+                  .deviceId = row.optionalText("device_id")};
+}
+
+TradeMetadata readTradeMetadata(const RecordRowReader& row) {
+  return TradeMetadata{.legacySourceRowHash = row.optionalText("legacy_source_row_hash"),
+                       .idempotencyKey = row.optionalText("idempotency_key"),
+                       .auditIntentId = row.optionalText("audit_intent_id"),
+                       .correctionId = row.optionalText("correction_id"),
+                       .originalRecordId = row.optionalText("original_record_id"),
+                       .reversalId = row.optionalText("reversal_id"),
+                       .isReversed = readOneFlag(row, "is_reversed"),
+                       .businessDate = row.optionalText("business_date"),
+                       .createdAt = row.requiredTime("created_at"),
+                       .updatedAt = row.requiredTime("updated_at")};
+}
+
+bool readOneFlag(const RecordRowReader& row, const char* column) {
+  return row.optionalInteger(column).value_or(0) == 1;
+}
+
+std::string draftPartsSql(const char* envelopeKey, const std::vector<const char*>& inputKeys) {
+  // One json_extract of several paths gives a JSON array of their values,
+  // each in its own JSON form (a missing one null); it runs only on a text
+  // SQLite takes as JSON, and any other text is handed over unchanged. An
+  // array needs two paths at least, so the short "microphase" entry leads
+  // even for a kind that reads no input entry.
+  std::string paths = std::string("'$.microphase', '$.") + envelopeKey + "'";
+  for (const char* key : inputKeys) paths += std::string(", '$.input.") + key + "'";
+  return "json_valid(domain_draft_json) AS draft_json_valid,"
+         " CASE WHEN json_valid(domain_draft_json) THEN json_extract(domain_draft_json, " +
+         paths + ") ELSE domain_draft_json END AS draft_json_parts";
+}
+
+namespace {
+
+// The extracted array: "microphase", the envelope, then the input entries.
+constexpr std::size_t kFirstInputValue = 2;
+
+}  // namespace
+
+DraftParts readDraftParts(const RecordRowReader& row, const char* envelopeKey,
+                          const std::vector<const char*>& inputKeys) {
+  DraftParts parts;
+  parts.m_inputKeys = &inputKeys;
+  const SqlValue valid = row.value("draft_json_valid");
+  if (std::holds_alternative<std::int64_t>(valid) && std::get<std::int64_t>(valid) == 1) {
+    const SqlValue extracted = row.value("draft_json_parts");
+    if (const auto* text = std::get_if<std::string>(&extracted)) {
+      JsonMap values = JsonMap::parse(*text, nullptr, false);
+      if (values.is_array() && values.size() == inputKeys.size() + kFirstInputValue) {
+        if (values[1].is_object()) parts.envelope = std::move(values[1]);
+        parts.m_extracted = std::move(values);
+        return parts;
+      }
+    }
+  }
+  const JsonMap draft = gold_row_values::jsonMap(row.optionalText("draft_json_parts"));
+  parts.m_inputMap = objectEntry(draft, "input");
+  parts.envelope = objectEntry(draft, envelopeKey);
+  return parts;
+}
+
+const JsonMap& DraftParts::input(const char* key) const {
+  if (!m_extracted.is_array()) return entry(m_inputMap, key);
+  for (std::size_t i = 0; i < m_inputKeys->size(); ++i) {
+    if (std::strcmp((*m_inputKeys)[i], key) == 0) return m_extracted[i + kFirstInputValue];
+  }
+  return entry(m_inputMap, key);
+}
+
+const JsonMap& objectEntry(const JsonMap& map, const char* key) {
+  static const JsonMap empty = JsonMap::object();
+  if (!map.is_object()) return empty;
+  const auto it = map.find(key);
+  return it != map.end() && it->is_object() ? *it : empty;
+}
+
+const JsonMap& entry(const JsonMap& map, const char* key) {
+  static const JsonMap null;
+  if (!map.is_object()) return null;
+  const auto it = map.find(key);
+  return it != map.end() ? *it : null;
+}
+
+}  // namespace velmorant::gold_reads

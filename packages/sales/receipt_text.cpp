@@ -1,0 +1,215 @@
+#include "sales/receipt_text.h"
+
+#include "core_domain/number_text.h"
+#include "core_domain/text_utils.h"
+#include "sales/sale_amounts.h"
+#include "settings/velmorant_printer_settings_map_document.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QTime>
+
+#include <cmath>
+
+namespace velmorant {
+namespace {
+
+constexpr qsizetype kReceiptNumberSuffixLength = 11;
+
+// Money as receipts write it: 2 decimals, a minus sign only for an amount
+// that is still negative at 2 decimals.
+QString moneyText(double amount) {
+  QString text = doubleToFixedText(amount, 2);
+  if (text == QLatin1String("-0.00")) text.remove(0, 1);
+  return text;
+}
+
+// A line is printed only when its amount shows as at least 0.01 either way.
+bool showsAsMoney(double amount) { return std::abs(roundMoney(amount)) >= 0.01; }
+
+// 15 as "15", 2.5 as "2.5".
+QString rateText(double ratePercent) {
+  const bool whole = std::isfinite(ratePercent) && ratePercent == std::round(ratePercent);
+  return doubleToFixedText(ratePercent, whole ? 0 : 1);
+}
+
+void appendDigits(QString& out, int value, int width) {
+  out += QString::number(value).rightJustified(width, QLatin1Char('0'));
+}
+
+// "2026-03-14 09:05:07.123" on the local clock, with three more digits when
+// the time has microseconds.
+QString localCreationText(const UtcDateTime& time) {
+  const QDateTime local =
+      QDateTime::fromMSecsSinceEpoch(time.millisecondsSinceEpoch(), Qt::LocalTime);
+  const QDate date = local.date();
+  const QTime clock = local.time();
+  QString out;
+  out.reserve(26);
+  appendDigits(out, date.year(), 4);
+  out += QLatin1Char('-');
+  appendDigits(out, date.month(), 2);
+  out += QLatin1Char('-');
+  appendDigits(out, date.day(), 2);
+  out += QLatin1Char(' ');
+  appendDigits(out, clock.hour(), 2);
+  out += QLatin1Char(':');
+  appendDigits(out, clock.minute(), 2);
+  out += QLatin1Char(':');
+  appendDigits(out, clock.second(), 2);
+  out += QLatin1Char('.');
+  appendDigits(out, clock.msec(), 3);
+  if (time.microsecond() != 0) appendDigits(out, time.microsecond(), 3);
+  return out;
+}
+
+QString cashierName(const Sale& sale, const SaleReceiptContext& context) {
+  for (const UserAccount& user : context.staff) {
+    if (user.id == sale.operatorId) return user.displayName;
+  }
+  return context.signedInDisplayName.value_or(QStringLiteral("Store Owner"));
+}
+
+QString terminalName(const SaleReceiptContext& context) {
+  return isBlank(context.terminalLabel) ? context.deviceId : trimText(context.terminalLabel);
+}
+
+QString printerModeText(const VelmorantPrinterSettingsMapDocument& printer) {
+  if (printer.isWindowsSystemMode()) return QStringLiteral("Windows/system printer");
+  if (printer.isEscPosNetworkMode()) return QStringLiteral("ESC/POS network printer");
+  return QStringLiteral("Receipt archive / PDF fallback");
+}
+
+// The sale's own tax lines, or those the current rules give it.
+std::vector<SaleTaxLine> receiptTaxLines(const Sale& sale, const SaleReceiptContext& context) {
+  if (!sale.taxLines.empty()) return sale.taxLines;
+  return fallbackTaxLinesForSale(sale,
+                                 SaleAmountRules::from(context.settings, context.storeProfile));
+}
+
+void appendLine(QString& out, const QString& line) {
+  out += line;
+  out += QLatin1Char('\n');
+}
+
+// Every run of three or more line feeds becomes two.
+QString collapseEmptyLines(const QString& text) {
+  QString out;
+  out.reserve(text.size());
+  qsizetype run = 0;
+  for (const QChar c : text) {
+    run = c == QLatin1Char('\n') ? run + 1 : 0;
+    if (run <= 2) out += c;
+  }
+  return out;
+}
+
+}  // namespace
+
+QString receiptNumberFor(const Sale& sale) {
+  const UtcDateTime& created = sale.createdAt;
+  QString number = QStringLiteral("RCP-");
+  appendDigits(number, created.year(), 4);
+  appendDigits(number, created.month(), 2);
+  appendDigits(number, created.day(), 2);
+  number += QLatin1Char('-');
+  number += sale.id.right(kReceiptNumberSuffixLength).toUpper();
+  return number;
+}
+
+QString renderSaleReceipt(const Sale& sale, const std::optional<Sale>& originalSale,
+                          const SaleReceiptContext& context) {
+  if (sale.status == SaleStatus::refunded && originalSale) {
+    return renderRefundReceipt(sale, *originalSale, context);
+  }
+  return renderReceipt(sale, context);
+}
+
+QString renderReceipt(const Sale& sale, const SaleReceiptContext& context) {
+  const StoreProfile& store = context.storeProfile;
+  QString out;
+  out.reserve(512 + 64 * static_cast<qsizetype>(sale.lines.size()));
+  appendLine(out, store.name);
+  appendLine(out, isBlank(store.phone) ? QString() : QStringLiteral("Tel: ") + *store.phone);
+  appendLine(out, isBlank(store.address) ? QString() : *store.address);
+  appendLine(out, receiptNumberFor(sale));
+  appendLine(out, QStringLiteral("Receipt ") + sale.id);
+  appendLine(out, QStringLiteral("Cashier: ") + cashierName(sale, context));
+  appendLine(out, QStringLiteral("Terminal: ") + terminalName(context));
+  appendLine(out, QStringLiteral("Shift/session: ") + sale.sessionId.value_or(QStringLiteral("-")));
+  appendLine(out,
+             QStringLiteral("Customer: ") +
+                 (isBlank(sale.customerName) ? QStringLiteral("Walk-in") : *sale.customerName));
+  appendLine(out, QStringLiteral("---"));
+  for (const SaleLine& line : sale.lines) {
+    appendLine(out, line.productName + QStringLiteral("  x") + QString::number(line.quantity) +
+                        QStringLiteral("  GHS ") +
+                        moneyText(static_cast<double>(line.quantity) * line.unitPrice));
+  }
+  appendLine(out, QStringLiteral("---"));
+
+  const double subtotal = sale.effectiveSubtotalAmount();
+  const double discount = std::abs(sale.discountAmount);
+  appendLine(out, QStringLiteral("Subtotal: GHS ") + moneyText(subtotal));
+  if (showsAsMoney(discount))
+    appendLine(out, QStringLiteral("Discount: GHS ") + moneyText(discount));
+  double taxOfLines = 0;
+  for (const SaleTaxLine& line : receiptTaxLines(sale, context)) {
+    taxOfLines += line.amount;
+    if (!showsAsMoney(line.amount)) continue;
+    appendLine(out, line.label + QStringLiteral(" (") + rateText(line.ratePercent) +
+                        QStringLiteral("%): GHS ") + moneyText(line.amount));
+  }
+  const double adjustment = sale.totalAmount - subtotal + discount - taxOfLines;
+  if (showsAsMoney(adjustment)) {
+    appendLine(out, adjustment < 0
+                        ? QStringLiteral("Adjustment discount: GHS ") + moneyText(-adjustment)
+                        : QStringLiteral("Adjustment: GHS ") + moneyText(adjustment));
+  }
+  appendLine(out, QStringLiteral("Total: GHS ") + moneyText(sale.totalAmount));
+  appendLine(out, QStringLiteral("Payment: ") +
+                      (sale.payments.empty()
+                           ? QStringLiteral("-")
+                           : context.settings.labelForPaymentMethod(sale.payments.front().method)));
+  const auto printer = VelmorantPrinterSettingsMapDocument::fromSystemSettings(context.settings);
+  appendLine(out, QStringLiteral("Printer: ") + printerModeText(printer) + QStringLiteral(" / ") +
+                      printer.displayLabel());
+  appendLine(out, QStringLiteral("Created: ") + localCreationText(sale.createdAt));
+  if (!isBlank(sale.notes)) appendLine(out, QStringLiteral("Notes: ") + *sale.notes);
+  if (!isBlank(store.receiptFooter)) {
+    appendLine(out, QStringLiteral("---"));
+    appendLine(out, trimText(*store.receiptFooter));
+  }
+  return collapseEmptyLines(out);
+}
+
+QString renderRefundReceipt(const Sale& refund, const Sale& original,
+                            const SaleReceiptContext& context) {
+  QString out;
+  out.reserve(256);
+  appendLine(out, context.storeProfile.name);
+  appendLine(out, receiptNumberFor(refund));
+  appendLine(out, QStringLiteral("REFUND ") + refund.id);
+  appendLine(out, QStringLiteral("Original: ") + original.id);
+  if (refund.subtotalAmount != 0) {
+    appendLine(out, QStringLiteral("Subtotal refunded: GHS ") +
+                        moneyText(std::abs(refund.subtotalAmount)));
+  }
+  if (refund.discountAmount != 0) {
+    appendLine(out, QStringLiteral("Discount reversed: GHS ") +
+                        moneyText(std::abs(refund.discountAmount)));
+  }
+  const std::vector<SaleTaxLine> taxLines = receiptTaxLines(refund, context);
+  for (const SaleTaxLine& line : taxLines) {
+    if (!showsAsMoney(line.amount)) continue;
+    appendLine(out,
+               line.label + QStringLiteral(" refunded: GHS ") + moneyText(std::abs(line.amount)));
+  }
+  if (refund.taxAmount != 0 && taxLines.empty()) {
+    appendLine(out, QStringLiteral("Tax refunded: GHS ") + moneyText(std::abs(refund.taxAmount)));
+  }
+  appendLine(out, QStringLiteral("Amount: GHS ") + moneyText(refund.totalAmount));
+  return out;
+}
+
+}  // namespace velmorant
