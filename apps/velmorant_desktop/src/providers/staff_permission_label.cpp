@@ -1,0 +1,29 @@
+#include "providers/staff_permission_label.h"
+
+namespace velmorant {
+
+QString staffPermissionLabel(StaffPermission permission) {
+  switch (permission) {
+    case StaffPermission::sell:
+      return QStringLiteral("Sell");
+    case StaffPermission::refund:
+      return QStringLiteral("Refund");
+    case StaffPermission::stockAdjust:
+      return QStringLiteral("Stock adjust");
+    case StaffPermission::productEdit:
+      return QStringLiteral("Product edit");
+    case StaffPermission::reports:
+      return QStringLiteral("Reports");
+    case StaffPermission::settings:
+      return QStringLiteral("Settings");
+    case StaffPermission::backup:
+      return QStringLiteral("Backup");
+    case StaffPermission::userManagement:
+      return QStringLiteral("User management");
+    case StaffPermission::shiftManagement:
+      return QStringLiteral("Shift management");
+  }
+  return staffPermissionName(permission);
+}
+
+}  // namespace velmorant

@@ -1,0 +1,353 @@
+#pragma once
+
+#include "app/app_config.h"
+#include "core_domain/identity/store_profile.h"
+#include "core_domain/identity/terminal_profile.h"
+#include "core_domain/json_map_fwd.h"
+#include "core_domain/sales/payment_method.h"
+#include "core_domain/settings/discount_rule.h"
+#include "core_domain/settings/system_settings.h"
+#include "core_domain/staff/session_record.h"
+#include "core_domain/staff/staff_permission.h"
+#include "core_domain/staff/user_account.h"
+#include "core_domain/sync/sync_context.h"
+#include "core_domain/utc_date_time.h"
+#include "sales/cart.h"
+#include "sales/cashier_sell_flow_cue.h"
+
+#include <QCoroTask>
+#include <QList>
+#include <QObject>
+#include <QString>
+
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace velmorant {
+
+class BarcodeInputStream;
+class ProcessRunner;
+class SyncCoordinator;
+struct AuditEvent;
+struct PreparedMutableSyncMutation;
+struct VelmorantControllerState;
+enum class SyncOperation;
+
+// The editable business fields of the store profile. Each is trimmed; a
+// blank one clears the stored value (the name may not be blank).
+struct StoreProfileInput {
+  QString name{};
+  QString phone{};
+  QString email{};
+  QString address{};
+  QString mobileMoneyNumber{};
+  QString receiptFooter{};
+  QString taxDisplayName{};
+  QString taxRegistrationNumber{};
+};
+
+// How a busy-guarded operation ended.
+enum class BusyOperationOutcome {
+  refusedWhileBusy,  // another long operation was running: nothing happened
+  succeeded,
+  failed,  // the failure text is the status message
+};
+
+// The application model of the terminal. It owns the configuration, the
+// database, every service, the sync coordinator and the cloud clients, holds
+// the state of the running terminal (profiles, settings, signed-in operator,
+// cash session, cart, status line, busy flag) and carries every operation the
+// pages start. Pages read its getters and call its operations; after every
+// change it emits changed(), and the shell rebuilds from it as a whole.
+//
+// Operations come in two shapes:
+// - busy-guarded (long work: checkout, sync runs, backups, onboarding,
+//   catalogue writes, the store profile save, ...): a coroutine that does
+//   nothing while another one runs; otherwise it sets busy, notifies, runs,
+//   and on every path ends with the status message set to its success text
+//   or "<label> failed: <error>", busy cleared and a last notification. Its
+//   errors never reach the caller.
+// - plain (settings changes, sign-in, gold writes, queries): synchronous; an
+//   error reaches the calling page, and success sets the status message
+//   where the operation says so and notifies.
+//
+// Construction builds everything synchronously on the UI thread; it starts
+// no timer and sends nothing over the network. The implementation is split
+// by area into velmorant_controller_<area>.cpp over one private state
+// (velmorant_controller_state.h).
+class VelmorantController : public QObject {
+  Q_OBJECT
+
+ public:
+  // ---- Construction, lifetime and status (velmorant_controller_lifetime.cpp)
+
+  // The process configuration (AppConfig::current()) and the platform's
+  // process runner.
+  explicit VelmorantController(QObject* parent = nullptr);
+  // The given configuration and runner; the runner must outlive the controller.
+  VelmorantController(AppConfig config, ProcessRunner& processRunner, QObject* parent = nullptr);
+  ~VelmorantController() override;
+  VelmorantController(const VelmorantController&) = delete;
+  VelmorantController& operator=(const VelmorantController&) = delete;
+
+  // Closes the barcode stream, then the database, then stops notifying. A
+  // second call does nothing; no operation may be called afterwards.
+  void dispose();
+  bool isDisposed() const;
+
+  const AppConfig& config() const;
+  ProcessRunner& processRunner() const;
+  BarcodeInputStream& barcodeInput() const;
+  QString databasePath() const;
+  QString environmentLabel() const;
+  QString tenantOperatingModeLabel() const;
+
+  // The one-line outcome of the last operation ("Ready" at start).
+  const QString& statusMessage() const;
+  // A long operation is running.
+  bool busy() const;
+  const std::optional<UserAccount>& currentUser() const;
+  const std::optional<SessionRecord>& activeSession() const;
+  const Cart& cart() const;
+  const CashierSellFlowCue& sellFlowCue() const;
+  const std::optional<QString>& lastBackupPath() const;
+  const std::optional<UtcDateTime>& lastProtectionAt() const;
+  const std::optional<QString>& lastSetupPackExportPath() const;
+  const std::optional<QString>& lastSetupPackImportPath() const;
+  bool stockAlertsEnabled() const;
+  int expiryWarningDays() const;
+
+  // ---- Shop identity and scope (velmorant_controller_profiles.cpp)
+
+  const StoreProfile& storeProfile() const;
+  const TerminalProfile& terminalProfile() const;
+  // The running scope: every read and write of the controller uses it.
+  const SyncContext& syncContext() const;
+  // The accounts of the scope's tenant, store and device by display name.
+  std::vector<UserAccount> staffUsers() const;
+
+  // ---- Guards and permissions (velmorant_controller_guards.cpp)
+
+  // An operator is signed in, active, and holds the permission.
+  bool hasPermission(StaffPermission permission) const;
+  bool canManageUsers() const;
+  bool canManageSettings() const;
+  bool canManageShifts() const;
+
+  // ---- Store profile and settings (velmorant_controller_settings.cpp)
+  // Each update needs the settings permission, is stored with its own sync
+  // task, audited, and ends with "System settings saved".
+
+  const SystemSettings& systemSettings() const;
+  // The enabled methods sorted by name (bankTransfer, card, cash, ...).
+  std::vector<PaymentMethod> enabledPaymentMethods() const;
+  QString defaultPaymentMethodLabel() const;
+  // "Disabled", or "Enabled: <host or local network>:<port or 0>".
+  QString lanReadinessLabel() const;
+  std::int64_t autoBackupIntervalMinutes() const;
+
+  // Host and port are kept only while LAN sync is on.
+  void updateLanSettings(bool enabled, const std::optional<QString>& host,
+                         std::optional<std::int64_t> port);
+  void updateLanguageTheme(const QString& languageCode, const QString& themeMode);
+  void updateDiscountRules(const std::vector<DiscountRule>& rules);
+  void updateDiscountTaxSettings(double discountRate, double taxRate);
+  void updatePaymentMethodOrder(const std::vector<PaymentMethod>& order);
+  // A blank label restores "Other".
+  void updateCustomPaymentMethodLabel(const QString& label);
+  // Enables the method and makes it the default.
+  void updateDefaultPaymentMethod(PaymentMethod method);
+  // The last enabled method stays enabled; a disabled default moves to the
+  // first method still enabled.
+  void updatePaymentMethodEnabled(PaymentMethod method, bool enabled);
+  void updateBackupSettings(bool enabled);
+  // Lays a settings document over the current settings; a document that
+  // cannot be read fails before anything is stored.
+  void importSystemSettingsJson(const QString& jsonText);
+  // The settings as a document; audited, needs no permission, leaves the
+  // status message as it is.
+  QString exportSystemSettingsJson();
+
+  // Busy-guarded ("Store profile save"): true when the profile was saved.
+  // Until the terminal is linked to its cloud shop, a stored owner e-mail may
+  // not be cleared and a new one must be well formed.
+  QCoro::Task<bool> saveStoreProfile(StoreProfileInput input);
+
+  // ---- Sync runtime scope (velmorant_controller_runtime_scope.cpp)
+
+  // A sync token that has not expired and a backend that is not this computer.
+  bool onlineSyncConfigured() const;
+
+  // ---- Sign-in, staff, shifts and cart
+  // (PIN sign-in and logout, staff accounts, shifts and cash movements, the
+  // counter's cart, scans and retail customers.)
+
+  // ---- Backups, sync runs and queue views
+  // (start-up, scheduled and manual backups; periodic and manual sync runs,
+  // sync settings; readiness labels, queue views and support bundle intake.)
+
+  // ---- Gold operations, reads and views
+  // (gold writes, history, reprint requests, reports, form options, the
+  // dashboard and workflow snapshots, previews and the selling check.)
+
+  // ---- Checkout, receipts and printing
+  // (checkout and refunds, receipt texts, printing and the printer choice.)
+
+  // ---- Catalogue, stock and reports
+  // (products, stock adjustments and alerts, categories and unit types,
+  // owner sales reports and their CSV files.)
+
+  // ---- Onboarding, cloud provisioning and setup packs
+  // (owner onboarding, cloud tenant provisioning, device setup packs and
+  // joining a shop.)
+
+  // ---- Recovery
+  // (recovering a shop from the cloud, cloud link repair, baseline apply.)
+
+ Q_SIGNALS:
+  // Something a page may show has changed.
+  void changed();
+
+ private:
+  friend class VelmorantControllerTestAccess;
+
+  VelmorantController(AppConfig config, ProcessRunner* processRunner,
+                      std::unique_ptr<ProcessRunner> ownedProcessRunner, QObject* parent);
+
+  // ---- Construction steps (velmorant_controller_lifetime.cpp)
+  void construct();
+  void openStore();
+  void buildCloudPorts();
+  void buildServices();
+  void buildStartupSyncContext();
+
+  // ---- Operation shapes (velmorant_controller_operation_shape.cpp)
+
+  // Runs `body` as a busy-guarded operation labelled `label` (the failure
+  // text is "<label> failed: <error>"). The body returns its success status
+  // text; whatever it throws becomes the failure text. Refused at once,
+  // changing and announcing nothing, while busy. The body may be a lambda
+  // coroutine: it is kept alive until it ends.
+  //
+  //   co_return co_await runBusyOperation(u"Staff save"_s, [=, this]() -> QCoro::Task<QString> {
+  //     ...;
+  //     co_return u"Staff saved: "_s + name;
+  //   }) == BusyOperationOutcome::succeeded;
+  using BusyOperationBody = std::function<QCoro::Task<QString>()>;
+  QCoro::Task<BusyOperationOutcome> runBusyOperation(QString label, BusyOperationBody body);
+  // Ends a plain operation: the status message, then a notification.
+  void finishPlainOperation(const QString& statusMessage);
+  // Emits changed() unless disposed.
+  void notifyListeners();
+
+  // ---- Local identity, scope guard, permissions and audit
+  // (velmorant_controller_guards.cpp)
+
+  // "local_<kind>_offline_first_<microseconds>".
+  QString createLocalIdentity(const QString& kind) const;
+  // Absent, blank or containing "REPLACE_ME" in any letter case.
+  static bool requiresGeneratedOfflineFirstIdentity(const std::optional<QString>& value);
+  // Offline-first onboarding is allowed and a configured id needs a
+  // generated one.
+  bool usesOfflineFirstLocalIdentity() const;
+  // The configured id, or (offline-first, placeholder) the generated one,
+  // made at first use and kept for the controller's life.
+  QString effectiveTenantId();
+  QString effectiveStoreId();
+  QString effectiveBranchId();
+  QString effectiveDeviceId();
+  QString effectiveIdentity(const QString& configured, std::optional<QString>& generated,
+                            const QString& kind);
+  // Refuses with a StateError when the profiles and the running scope disagree.
+  void assertOperationalContext() const;
+  // The scope guard, then the permission: a refusal is audited
+  // ("access.denied") and throws "<action> requires <Label> permission".
+  void requirePermission(StaffPermission permission, const QString& action);
+  // An audit event of the running scope and operator, its time strictly
+  // after the previous one's; buildAuditEvent leaves it to the caller to
+  // store (inside its own transaction).
+  AuditEvent buildAuditEvent(const JsonMap& details, const std::optional<QString>& entityId,
+                             const QString& entityType, const QString& eventType);
+  void recordAuditEvent(const JsonMap& details, const std::optional<QString>& entityId,
+                        const QString& entityType, const QString& eventType);
+  // A mutable record's queued change with the operator as actor of the tasks
+  // it supersedes; the caller stores it with the record.
+  PreparedMutableSyncMutation prepareOperatorMutation(const QString& entityId,
+                                                      const QString& entityType,
+                                                      SyncOperation operation,
+                                                      const JsonMap& payload);
+  // "sync_queue.superseded" on the record when its change replaced queued tasks.
+  void recordSupersededAudit(const QString& entityId, const QString& entityType,
+                             const PreparedMutableSyncMutation& mutation);
+
+  // ---- Terminal and store profiles, seeding (velmorant_controller_profiles.cpp,
+  // velmorant_controller_seeding.cpp)
+
+  TerminalProfile defaultTerminalProfile();
+  void seedTerminalProfileIfEmpty();
+  TerminalProfile normalizeTerminalProfileIdentity(TerminalProfile profile);
+  void refreshTerminalProfile();
+  StoreProfile sampleStoreProfileInScope();
+  void seedStoreIfEmpty();
+  StoreProfile normalizeStoreProfileIdentity(StoreProfile profile);
+  void loadStartupStoreProfile();
+  void refreshStoreProfile();
+  void seedUsersIfEmpty();
+  void seedCategoriesIfMissing();
+  void seedUnitTypesIfMissing();
+  void seedIfEmpty();
+  // Rebuilds the PIN service over the staff of the scope (forgets locks).
+  void refreshAuthService();
+
+  // ---- Settings (velmorant_controller_settings.cpp)
+  void loadSystemSettings();
+  void saveSystemSettings(const SystemSettings& settings, const JsonMap& details,
+                          const QString& eventType);
+  // The permission check for `action`, then the shared save of the current
+  // settings with the change applied by `change`.
+  void updateSystemSettings(const QString& action,
+                            const std::function<SystemSettings(const SystemSettings&)>& change,
+                            const JsonMap& details, const QString& eventType);
+
+  // ---- Sync runtime scope (velmorant_controller_runtime_scope.cpp)
+
+  // Replaces the sync context, the HTTP sync client, the coordinator and the
+  // checkout service as one unit.
+  void rebuildRuntimeScope(const SyncContext& context);
+  // The terminal's sync token, else the configured access token, else empty.
+  QString runtimeSyncAccessToken() const;
+  QList<std::pair<QString, QString>> remoteSyncHeaders() const;
+  // The token's expiry is set and not more than 60 s away.
+  bool terminalSyncTokenExpired() const;
+  bool hasRemoteSyncCredentials() const;
+  // The backend address names 127.0.0.1 or localhost.
+  bool backendIsLocalOnly() const;
+  // Linked by mapping, by provisioning status, or by all four cloud ids.
+  bool hasCloudIdentityLink() const;
+  bool linkedCloudTerminalMissingSyncToken() const;
+  SyncCoordinator& syncCoordinator() const;
+
+  // ---- Steps filled by their areas
+  // The receipt printer built from the configuration (checkout, receipts and
+  // printing; velmorant_controller_checkout.cpp), its checkout service (part
+  // of the runtime scope) and the saved printer preference.
+  void buildReceiptPrinter();
+  void rebuildCheckoutService();
+  void restoreReceiptPrinterPreference();
+  // What local onboarding left behind, laid over the profiles
+  // (velmorant_controller_onboarding.cpp).
+  void applyLocalOnboardingToProfiles();
+  // The saved stock alert settings (velmorant_controller_catalog.cpp).
+  void restoreStockAlertSettings();
+  // The last support bundle intake (velmorant_controller_sync.cpp).
+  void restoreLastSupportBundleIntake();
+
+  std::unique_ptr<VelmorantControllerState> m_state;
+};
+
+}  // namespace velmorant

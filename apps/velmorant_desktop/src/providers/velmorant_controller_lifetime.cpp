@@ -1,0 +1,167 @@
+// Construction, ownership, the terminal state's getters and disposal.
+
+#include "providers/velmorant_controller.h"
+#include "providers/velmorant_controller_state.h"
+
+#include <QRandomGenerator>
+#include <QUrl>
+
+#include <chrono>
+
+namespace velmorant {
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// Every step of a cloud provisioning or recovery request is limited to 12 s.
+constexpr std::chrono::milliseconds kCloudStepTimeout = 12s;
+
+}  // namespace
+
+VelmorantController::VelmorantController(QObject* parent)
+    : VelmorantController(AppConfig::current(), nullptr, std::make_unique<QtProcessRunner>(),
+                          parent) {}
+
+VelmorantController::VelmorantController(AppConfig config, ProcessRunner& processRunner,
+                                         QObject* parent)
+    : VelmorantController(std::move(config), &processRunner, nullptr, parent) {}
+
+VelmorantController::VelmorantController(AppConfig config, ProcessRunner* processRunner,
+                                         std::unique_ptr<ProcessRunner> ownedProcessRunner,
+                                         QObject* parent)
+    : QObject(parent), m_state(std::make_unique<VelmorantControllerState>()) {
+  // Step 1: the start values are the state's member initialisers, the
+  // stateless services its members.
+  // Step 2: the configuration.
+  m_state->config = std::move(config);
+  m_state->ownedProcessRunner = std::move(ownedProcessRunner);
+  m_state->processRunner =
+      processRunner != nullptr ? processRunner : m_state->ownedProcessRunner.get();
+  construct();
+}
+
+VelmorantController::~VelmorantController() { dispose(); }
+
+// The remaining steps, in this order. Nothing here starts a timer or sends a
+// request; the shell does that once the controller exists.
+void VelmorantController::construct() {
+  // 3: the database, 4: the receipt printer, 5: the barcode stream, 6 and 7:
+  // the cloud clients (8: nobody listens yet), 9: repository and services.
+  openStore();
+  buildReceiptPrinter();
+  m_state->barcodeInput = std::make_unique<BarcodeInputStream>();
+  buildCloudPorts();
+  buildServices();
+  // 10 and 11: profiles with usable ids; 12 and 13: the runtime scope.
+  seedTerminalProfileIfEmpty();
+  refreshTerminalProfile();
+  loadStartupStoreProfile();
+  buildStartupSyncContext();
+  rebuildRuntimeScope(m_state->syncContext);
+  // 14 to 16: what an empty shop starts with, and the PIN service.
+  seedUsersIfEmpty();
+  seedCategoriesIfMissing();
+  seedUnitTypesIfMissing();
+  refreshAuthService();
+  seedIfEmpty();
+  // 17 to 19: the profiles as stored now, what local onboarding left behind,
+  // and the PIN service again (the staff may have moved scope).
+  refreshTerminalProfile();
+  refreshStoreProfile();
+  applyLocalOnboardingToProfiles();
+  refreshAuthService();
+  // 20 and 21: settings and saved preferences.
+  loadSystemSettings();
+  restoreReceiptPrinterPreference();
+  restoreStockAlertSettings();
+  restoreLastSupportBundleIntake();
+}
+
+void VelmorantController::openStore() {
+  const AppConfig& config = m_state->config;
+  const QString path =
+      config.joinPath(config.resolvedDataDirectory(), QStringLiteral("velmorant.db"));
+  m_state->store = std::make_shared<SqliteLocalStore>(path);
+}
+
+void VelmorantController::buildCloudPorts() {
+  const AppConfig& config = m_state->config;
+  const QUrl backend(config.backendBaseUrl);
+  // A production terminal never sends its provisioning key, an owner's
+  // password or a device token over plain HTTP to another computer.
+  const JsonHttpExchangeOptions options{.stepTimeout = kCloudStepTimeout,
+                                        .httpsOnly = config.isProductionMode()};
+  m_state->tenantProvisioningPort = std::make_unique<BackendTenantProvisioningPort>(
+      std::make_unique<HttpTenantProvisioningBackend>(backend, config.cloudTenantProvisioningKey,
+                                                      options));
+  m_state->cloudShopRecoveryPort = std::make_unique<HttpCloudShopRecoveryPort>(backend, options);
+}
+
+void VelmorantController::buildServices() {
+  m_state->repository = std::make_unique<PosRepository>(*m_state->store);
+  m_state->identityService = std::make_unique<OfflineFirstIdentityService>(
+      *m_state->repository, QRandomGenerator::system());
+  m_state->inventory = std::make_unique<InventoryService>(*m_state->repository);
+}
+
+void VelmorantController::dispose() {
+  if (m_state->disposed) return;
+  m_state->disposed = true;
+  if (m_state->barcodeInput) m_state->barcodeInput->dispose();
+  if (m_state->store) m_state->store->dispose();
+}
+
+bool VelmorantController::isDisposed() const { return m_state->disposed; }
+
+const AppConfig& VelmorantController::config() const { return m_state->config; }
+
+ProcessRunner& VelmorantController::processRunner() const { return *m_state->processRunner; }
+
+BarcodeInputStream& VelmorantController::barcodeInput() const { return *m_state->barcodeInput; }
+
+QString VelmorantController::databasePath() const { return m_state->store->databasePath(); }
+
+QString VelmorantController::environmentLabel() const { return m_state->config.environmentLabel(); }
+
+QString VelmorantController::tenantOperatingModeLabel() const {
+  return m_state->config.tenantOperatingModeLabel();
+}
+
+const QString& VelmorantController::statusMessage() const { return m_state->statusMessage; }
+
+bool VelmorantController::busy() const { return m_state->busy; }
+
+const std::optional<UserAccount>& VelmorantController::currentUser() const {
+  return m_state->currentUser;
+}
+
+const std::optional<SessionRecord>& VelmorantController::activeSession() const {
+  return m_state->activeSession;
+}
+
+const Cart& VelmorantController::cart() const { return m_state->cart; }
+
+const CashierSellFlowCue& VelmorantController::sellFlowCue() const { return m_state->sellFlowCue; }
+
+const std::optional<QString>& VelmorantController::lastBackupPath() const {
+  return m_state->lastBackupPath;
+}
+
+const std::optional<UtcDateTime>& VelmorantController::lastProtectionAt() const {
+  return m_state->lastProtectionAt;
+}
+
+const std::optional<QString>& VelmorantController::lastSetupPackExportPath() const {
+  return m_state->lastSetupPackExportPath;
+}
+
+const std::optional<QString>& VelmorantController::lastSetupPackImportPath() const {
+  return m_state->lastSetupPackImportPath;
+}
+
+bool VelmorantController::stockAlertsEnabled() const { return m_state->stockAlertsEnabled; }
+
+int VelmorantController::expiryWarningDays() const { return m_state->expiryWarningDays; }
+
+}  // namespace velmorant

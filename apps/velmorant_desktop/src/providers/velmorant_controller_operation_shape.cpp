@@ -1,0 +1,54 @@
+// The two shapes of the controller's operations: busy-guarded coroutines and
+// plain synchronous calls.
+
+#include "providers/operation_status_text.h"
+#include "providers/velmorant_controller.h"
+#include "providers/velmorant_controller_state.h"
+
+#include <QPointer>
+
+namespace velmorant {
+
+QCoro::Task<BusyOperationOutcome> VelmorantController::runBusyOperation(QString label,
+                                                                        BusyOperationBody body) {
+  if (m_state->busy) co_return BusyOperationOutcome::refusedWhileBusy;
+
+  // Ends the operation on every path out of this frame, the frame's own
+  // destruction included: the final status, busy cleared, one notification.
+  struct Ending {
+    QPointer<VelmorantController> controller;
+    QString status;
+    ~Ending() {
+      if (!controller) return;
+      controller->m_state->statusMessage = status;
+      controller->m_state->busy = false;
+      controller->notifyListeners();
+    }
+  };
+
+  m_state->busy = true;
+  notifyListeners();
+  Ending ending{this, operationFailureText(label)};
+  BusyOperationOutcome outcome = BusyOperationOutcome::failed;
+  try {
+    ending.status = co_await body();
+    outcome = BusyOperationOutcome::succeeded;
+  } catch (const std::exception& error) {
+    ending.status = operationFailureText(label, error);
+  } catch (...) {
+    ending.status = operationFailureText(label);
+  }
+  co_return outcome;
+}
+
+void VelmorantController::finishPlainOperation(const QString& statusMessage) {
+  m_state->statusMessage = statusMessage;
+  notifyListeners();
+}
+
+void VelmorantController::notifyListeners() {
+  if (m_state->disposed) return;
+  Q_EMIT changed();
+}
+
+}  // namespace velmorant

@@ -1,0 +1,297 @@
+// The settings record of the running scope and the store profile: loaded at
+// start, changed only here. Every change needs the settings permission, is
+// stored in one batch with its own sync task (superseding the record's older
+// queued ones), and is then audited.
+
+#include "core_domain/audit/audit_event.h"
+#include "core_domain/clock.h"
+#include "core_domain/email_address.h"
+#include "core_domain/errors.h"
+#include "core_domain/json_map.h"
+#include "core_domain/text_utils.h"
+#include "data_local/retail/scoped_mutation_batch_options.h"
+#include "providers/velmorant_controller.h"
+#include "providers/velmorant_controller_state.h"
+
+#include <algorithm>
+
+namespace velmorant {
+
+namespace {
+
+const QString kSettingsEntityType = QStringLiteral("systemSettings");
+const QString kSettingsSyncEntityType = QStringLiteral("system_settings");
+const QString kStoreEntityType = QStringLiteral("store");
+
+JsonMap detailsOf(std::initializer_list<std::pair<const char*, JsonMap>> entries) {
+  JsonMap details = JsonMap::object();
+  for (const auto& [key, value] : entries) details[key] = value;
+  return details;
+}
+
+std::optional<QString> fieldValue(const QString& text) {
+  return trimmedOrAbsent(std::optional<QString>(text));
+}
+
+}  // namespace
+
+// ---- Loading and the shared save
+
+void VelmorantController::loadSystemSettings() {
+  const SyncContext& context = m_state->syncContext;
+  const PosRepository& repository = *m_state->repository;
+  const std::optional<SystemSettings> stored =
+      repository.getSystemSettings({.tenantId = context.tenantId,
+                                    .storeId = context.storeId,
+                                    .branchId = context.branchId,
+                                    .deviceId = context.deviceId});
+  SystemSettings settings = stored ? *stored
+                                   : SystemSettings::defaults(context.tenantId, context.storeId,
+                                                              context.branchId, context.deviceId);
+  repository.saveSystemSettings(settings);
+  if (!settings.remoteBackupEnabled) {
+    settings = settings.copyWith();  // switches remote backup on
+    repository.saveSystemSettings(settings);
+  }
+  m_state->systemSettings = settings;
+  m_state->receiptPrinterName = settings.receiptPrinterName;
+}
+
+// The settings become the controller's only once they are stored: a failed
+// batch leaves both the database and the screen as they were.
+void VelmorantController::saveSystemSettings(const SystemSettings& settings, const JsonMap& details,
+                                             const QString& eventType) {
+  const SystemSettings updated = settings.copyWith({.updatedAt = Clock::now()});
+  const PreparedMutableSyncMutation mutation = prepareOperatorMutation(
+      updated.id, kSettingsSyncEntityType, SyncOperation::update, updated.toMap());
+  m_state->repository->commitScopedMutationBatch(
+      {mutation.task},
+      {.systemSettings = updated, .resolvedSyncTaskRecords = mutation.supersededRecords});
+  m_state->systemSettings = updated;
+  m_state->receiptPrinterName = updated.receiptPrinterName;
+  recordAuditEvent(details, updated.id, kSettingsEntityType, eventType);
+  recordSupersededAudit(updated.id, kSettingsEntityType, mutation);
+  finishPlainOperation(QStringLiteral("System settings saved"));
+}
+
+void VelmorantController::updateSystemSettings(
+    const QString& action, const std::function<SystemSettings(const SystemSettings&)>& change,
+    const JsonMap& details, const QString& eventType) {
+  requirePermission(StaffPermission::settings, action);
+  saveSystemSettings(change(m_state->systemSettings), details, eventType);
+}
+
+// ---- Settings operations
+
+void VelmorantController::updateLanSettings(bool enabled, const std::optional<QString>& host,
+                                            std::optional<std::int64_t> port) {
+  updateSystemSettings(
+      QStringLiteral("LAN sync settings"),
+      [&](const SystemSettings& current) {
+        return current.copyWith({
+            .lanSyncEnabled = enabled,
+            .lanHost = enabled ? trimmedOrAbsent(host) : std::optional<QString>(),
+            .lanPort = enabled ? port : std::optional<std::int64_t>(),
+        });
+      },
+      detailsOf({{"enabled", enabled}}), QStringLiteral("settings.lan.updated"));
+}
+
+void VelmorantController::updateLanguageTheme(const QString& languageCode,
+                                              const QString& themeMode) {
+  updateSystemSettings(
+      QStringLiteral("Language and theme settings"),
+      [&](const SystemSettings& current) {
+        return current.copyWith({.languageCode = languageCode, .themeMode = themeMode});
+      },
+      detailsOf({{"languageCode", json::text(languageCode)}, {"themeMode", json::text(themeMode)}}),
+      QStringLiteral("settings.languageTheme.updated"));
+}
+
+void VelmorantController::updateDiscountRules(const std::vector<DiscountRule>& rules) {
+  updateSystemSettings(
+      QStringLiteral("Predefined discounts"),
+      [&](const SystemSettings& current) { return current.copyWith({.discountRules = rules}); },
+      detailsOf({{"count", static_cast<std::int64_t>(rules.size())}}),
+      QStringLiteral("settings.discountRules.updated"));
+}
+
+void VelmorantController::updateDiscountTaxSettings(double discountRate, double taxRate) {
+  updateSystemSettings(
+      QStringLiteral("Discount and tax settings"),
+      [&](const SystemSettings& current) {
+        return current.copyWith({.defaultDiscountRate = discountRate, .defaultTaxRate = taxRate});
+      },
+      detailsOf({{"discountRate", discountRate}, {"taxRate", taxRate}}),
+      QStringLiteral("settings.discountTax.updated"));
+}
+
+void VelmorantController::updatePaymentMethodOrder(const std::vector<PaymentMethod>& order) {
+  QStringList names;
+  for (const PaymentMethod method : order) names.append(paymentMethodName(method));
+  updateSystemSettings(
+      QStringLiteral("Payment method order"),
+      [&](const SystemSettings& current) {
+        return current.copyWith({.paymentMethodOrder = order});
+      },
+      detailsOf({{"order", json::textList(names)}}),
+      QStringLiteral("settings.paymentMethods.reordered"));
+}
+
+void VelmorantController::updateCustomPaymentMethodLabel(const QString& label) {
+  const std::optional<QString> given = fieldValue(label);
+  updateSystemSettings(
+      QStringLiteral("Custom payment method label"),
+      [&](const SystemSettings& current) {
+        return current.copyWith(
+            {.customPaymentMethodLabel = given.value_or(QStringLiteral("Other"))});
+      },
+      detailsOf({{"labelSet", given.has_value()}}),
+      QStringLiteral("settings.paymentMethods.customLabel.updated"));
+}
+
+void VelmorantController::updateDefaultPaymentMethod(PaymentMethod method) {
+  updateSystemSettings(
+      QStringLiteral("Default payment method"),
+      [&](const SystemSettings& current) {
+        PaymentMethodSet enabled = current.enabledPaymentMethods;
+        enabled.insert(method);
+        return current.copyWith({.enabledPaymentMethods = enabled, .defaultPaymentMethod = method});
+      },
+      detailsOf({{"defaultPaymentMethod", json::text(paymentMethodName(method))}}),
+      QStringLiteral("settings.defaultPayment.updated"));
+}
+
+void VelmorantController::updatePaymentMethodEnabled(PaymentMethod method, bool enabled) {
+  updateSystemSettings(
+      QStringLiteral("Payment method settings"),
+      [&](const SystemSettings& current) {
+        PaymentMethodSet methods;
+        if (enabled) {
+          methods = current.enabledPaymentMethods;
+          methods.insert(method);
+        } else if (current.enabledPaymentMethods.size() > 1) {
+          for (const PaymentMethod kept : current.enabledPaymentMethods) {
+            if (kept != method) methods.insert(kept);
+          }
+        } else {
+          methods = current.enabledPaymentMethods;  // the last enabled method stays
+        }
+        const PaymentMethod defaultMethod = methods.contains(current.defaultPaymentMethod)
+                                                ? current.defaultPaymentMethod
+                                                : methods.front();
+        return current.copyWith(
+            {.enabledPaymentMethods = methods, .defaultPaymentMethod = defaultMethod});
+      },
+      detailsOf({{"method", json::text(paymentMethodName(method))}, {"enabled", enabled}}),
+      QStringLiteral("settings.paymentMethods.updated"));
+}
+
+void VelmorantController::updateBackupSettings(bool enabled) {
+  updateSystemSettings(
+      QStringLiteral("Backup settings"),
+      [&](const SystemSettings& current) {
+        return current.copyWith({.autoBackupEnabled = enabled});
+      },
+      detailsOf({{"autoBackupEnabled", enabled}, {"remoteBackupEnabled", true}}),
+      QStringLiteral("settings.backup.updated"));
+}
+
+void VelmorantController::importSystemSettingsJson(const QString& jsonText) {
+  updateSystemSettings(
+      QStringLiteral("Settings import"),
+      [&](const SystemSettings& current) {
+        return m_state->settingsJson.importSettings(jsonText, current);
+      },
+      detailsOf({{"format", "json"}}), QStringLiteral("settings.imported"));
+}
+
+QString VelmorantController::exportSystemSettingsJson() {
+  const SystemSettings& settings = m_state->systemSettings;
+  const QString text = m_state->settingsJson.exportSettings(settings);
+  recordAuditEvent(detailsOf({{"format", "json"}}), settings.id, kSettingsEntityType,
+                   QStringLiteral("settings.exported"));
+  return text;
+}
+
+// ---- Getters
+
+const SystemSettings& VelmorantController::systemSettings() const {
+  return m_state->systemSettings;
+}
+
+std::vector<PaymentMethod> VelmorantController::enabledPaymentMethods() const {
+  std::vector<PaymentMethod> methods = m_state->systemSettings.enabledPaymentMethods.values();
+  std::sort(methods.begin(), methods.end(), [](PaymentMethod left, PaymentMethod right) {
+    return paymentMethodName(left) < paymentMethodName(right);
+  });
+  return methods;
+}
+
+QString VelmorantController::defaultPaymentMethodLabel() const {
+  const SystemSettings& settings = m_state->systemSettings;
+  return settings.labelForPaymentMethod(settings.defaultPaymentMethod);
+}
+
+QString VelmorantController::lanReadinessLabel() const {
+  const SystemSettings& settings = m_state->systemSettings;
+  if (!settings.lanSyncEnabled) return QStringLiteral("Disabled");
+  return QStringLiteral("Enabled: ") + settings.lanHost.value_or(QStringLiteral("local network")) +
+         QStringLiteral(":") + QString::number(settings.lanPort.value_or(0));
+}
+
+std::int64_t VelmorantController::autoBackupIntervalMinutes() const {
+  return m_state->systemSettings.autoBackupIntervalMinutes;
+}
+
+// ---- Store profile
+
+QCoro::Task<bool> VelmorantController::saveStoreProfile(StoreProfileInput input) {
+  const BusyOperationOutcome outcome = co_await runBusyOperation(
+      QStringLiteral("Store profile save"), [this, input]() -> QCoro::Task<QString> {
+        requirePermission(StaffPermission::settings, QStringLiteral("Store profile update"));
+        const QString name = trimText(input.name);
+        if (name.isEmpty()) throw StateError(QStringLiteral("Business name is required."));
+
+        // Until the cloud web portal knows the shop, this e-mail is how its
+        // owner or admin is reached: it may not be dropped or malformed.
+        const StoreProfile& current = m_state->storeProfile;
+        const std::optional<QString> email = fieldValue(input.email);
+        if (!hasCloudIdentityLink() &&
+            ((!isBlank(current.email) && !email) || (email && !isWellFormedEmailAddress(*email)))) {
+          throw StateError(QStringLiteral(
+              "Owner/admin email must stay valid until cloud web portal setup is complete."));
+        }
+
+        const StoreProfile profile = current.copyWith({
+            .name = name,
+            .phone = fieldValue(input.phone),
+            .email = email,
+            .address = fieldValue(input.address),
+            .mobileMoneyNumber = fieldValue(input.mobileMoneyNumber),
+            .receiptFooter = fieldValue(input.receiptFooter),
+            .taxDisplayName = fieldValue(input.taxDisplayName),
+            .taxRegistrationNumber = fieldValue(input.taxRegistrationNumber),
+        });
+        const PreparedMutableSyncMutation mutation = prepareOperatorMutation(
+            profile.id, kStoreEntityType, SyncOperation::update, profile.toMap());
+        m_state->repository->commitScopedMutationBatch(
+            {mutation.task},
+            {.storeProfile = profile, .resolvedSyncTaskRecords = mutation.supersededRecords});
+        m_state->storeProfile = profile;
+
+        recordAuditEvent(
+            detailsOf({{"name", json::text(profile.name)},
+                       {"phone", json::text(profile.phone)},
+                       {"emailSet", profile.email.has_value()},
+                       {"receiptFooterSet", profile.receiptFooter.has_value()},
+                       {"taxProfileSet", profile.taxDisplayName.has_value() ||
+                                             profile.taxRegistrationNumber.has_value()}}),
+            profile.id, kStoreEntityType, QStringLiteral("store.updated"));
+        recordSupersededAudit(profile.id, kStoreEntityType, mutation);
+        co_return QStringLiteral("Store profile updated");
+      });
+  co_return outcome == BusyOperationOutcome::succeeded;
+}
+
+}  // namespace velmorant

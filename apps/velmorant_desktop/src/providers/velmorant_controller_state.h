@@ -1,0 +1,125 @@
+#pragma once
+
+// The private state of VelmorantController, shared by its area files. Only
+// the controller's own sources (and its test fixture) include this header.
+
+#include "app/app_config.h"
+#include "auth/pin_auth_service.h"
+#include "core_domain/identity/store_profile.h"
+#include "core_domain/identity/terminal_profile.h"
+#include "core_domain/settings/system_settings.h"
+#include "core_domain/staff/session_record.h"
+#include "core_domain/staff/user_account.h"
+#include "core_domain/sync/sync_context.h"
+#include "core_domain/utc_date_time.h"
+#include "data_local/pos_repository.h"
+#include "data_local/sqlite_local_store.h"
+#include "data_remote/http_cloud_shop_recovery_port.h"
+#include "data_remote/http_tenant_provisioning_backend.h"
+#include "hardware/process_runner.h"
+#include "inventory/inventory_service.h"
+#include "providers/barcode_input_stream.h"
+#include "reports/sales_report_service.h"
+#include "sales/cart.h"
+#include "sales/cashier_sell_flow_cue.h"
+#include "settings/system_settings_json_service.h"
+#include "sync_engine/offline_first_identity_service.h"
+#include "sync_engine/queue_reconciliation_report.h"
+#include "sync_engine/queue_recovery_checklist.h"
+#include "sync_engine/queue_recovery_guidance.h"
+#include "sync_engine/queue_support_handoff.h"
+#include "sync_engine/queue_support_intake.h"
+#include "sync_engine/sync_coordinator.h"
+
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+namespace velmorant {
+
+struct VelmorantControllerState {
+  // ---- Construction, lifetime and status
+
+  AppConfig config;
+  ProcessRunner* processRunner = nullptr;
+  // The platform's runner when the controller made its own.
+  std::unique_ptr<ProcessRunner> ownedProcessRunner;
+  // The one connection to velmorant.db; shared with the sync coordinators
+  // (a running push keeps it alive), closed by dispose().
+  std::shared_ptr<SqliteLocalStore> store;
+  std::unique_ptr<BarcodeInputStream> barcodeInput;
+  std::unique_ptr<BackendTenantProvisioningPort> tenantProvisioningPort;
+  std::unique_ptr<HttpCloudShopRecoveryPort> cloudShopRecoveryPort;
+  std::unique_ptr<PosRepository> repository;
+  std::unique_ptr<OfflineFirstIdentityService> identityService;
+  std::unique_ptr<InventoryService> inventory;
+  // Rebuilt whenever the staff list changes (refreshAuthService).
+  std::unique_ptr<PinAuthService> authService;
+  bool disposed = false;
+
+  // Stateless services, one shared instance each.
+  SalesReportService salesReports;
+  SystemSettingsJsonService settingsJson;
+  QueueReconciliationService queueReconciliation;
+  QueueRecoveryGuidanceService queueRecoveryGuidance;
+  QueueRecoveryChecklistService queueRecoveryChecklist;
+  QueueSupportHandoffService queueSupportHandoff;
+  QueueSupportIntakeService queueSupportIntake;
+
+  // Terminal state (the start values are the ones a fresh controller shows).
+  std::optional<UserAccount> currentUser;
+  std::optional<SessionRecord> activeSession;
+  Cart cart;
+  std::optional<QString> selectedCustomerId;
+  QString statusMessage = QStringLiteral("Ready");
+  CashierSellFlowCue sellFlowCue = CashierSellFlowCue::ready();
+  bool busy = false;
+  std::optional<QString> lastBackupPath;
+  std::optional<UtcDateTime> lastProtectionAt;
+  std::optional<QString> lastSetupPackExportPath;
+  std::optional<QString> lastSetupPackImportPath;
+  bool stockAlertsEnabled = true;
+  int expiryWarningDays = 30;
+
+  // ---- Local identity, guards and audit
+
+  // Generated at first use when the configured ids are placeholders.
+  std::optional<QString> offlineFirstTenantId;
+  std::optional<QString> offlineFirstStoreId;
+  std::optional<QString> offlineFirstBranchId;
+  std::optional<QString> offlineFirstDeviceId;
+  // Keeps audit times strictly increasing.
+  std::optional<UtcDateTime> lastAuditAt;
+
+  // ---- Profiles and settings
+
+  StoreProfile storeProfile;
+  TerminalProfile terminalProfile;
+  SystemSettings systemSettings;
+  // The Windows printer chosen for receipts (from the settings).
+  std::optional<QString> receiptPrinterName;
+
+  // ---- Sync runtime scope (rebuilt as one unit)
+
+  SyncContext syncContext;
+  std::shared_ptr<SyncCoordinator> syncCoordinator;
+
+  // ---- Sign-in, staff, shifts and cart
+
+  // ---- Backups, sync runs and queue views
+  bool periodicSyncRunning = false;
+  std::optional<UtcDateTime> lastPeriodicSyncAttemptAt;
+
+  // ---- Gold operations, reads and views
+
+  // ---- Checkout, receipts and printing
+
+  // ---- Catalogue, stock and reports
+
+  // ---- Onboarding, cloud provisioning and setup packs
+
+  // ---- Recovery
+};
+
+}  // namespace velmorant
