@@ -269,6 +269,24 @@ TEST_F(ControllerSignIn, SignInOpensTheOperatorsShiftOnceAndLogoutLeavesItOpen) 
   EXPECT_EQ(liveTasks(*restarted, "session").size(), 1u);
 }
 
+TEST_F(ControllerSignIn, ASignInWhoseShiftCannotBeOpenedLeavesTheTerminalAsItWas) {
+  const auto controller = start(demoWithSampleData());
+  ASSERT_TRUE(controller->authenticateByPin(QStringLiteral("2468")));  // the admin
+  const std::optional<UserAccount> admin = controller->currentUser();
+  const std::optional<SessionRecord> adminShift = controller->activeSession();
+
+  Access::store(*controller)
+      .connection()
+      .exec(
+          "CREATE TEMP TRIGGER refuse_tasks BEFORE INSERT ON sync_tasks "
+          "BEGIN SELECT RAISE(ABORT, 'disk is full'); END");
+  EXPECT_ANY_THROW(controller->authenticateByPin(kOwnerPin));
+  EXPECT_EQ(controller->currentUser(), admin);
+  EXPECT_EQ(controller->activeSession(), adminShift);
+  EXPECT_EQ(controller->sessions().size(), 1u);
+  EXPECT_EQ(auditEvents(*controller, "auth.login").size(), 1u);
+}
+
 TEST_F(ControllerSignIn, AnOldDigestIsReplacedAtItsFirstSignInWithItsTaskInOneWrite) {
   const auto controller = start(demoWithSampleData());
   const QString legacy = PinDigest::legacySha256(QStringLiteral("2580"));
@@ -465,6 +483,21 @@ TEST_F(ControllerSignIn, EditingAnAccountKeepsItsRowAndWithoutAPinItsDigest) {
   ASSERT_EQ(tasks.size(), 1u);
   EXPECT_EQ(json::decode(tasks[0].payloadJson())["isActive"], false);
   EXPECT_EQ(auditEvents(*controller, "sync_queue.superseded").size(), 2u);
+}
+
+TEST_F(ControllerSignIn, AnOperatorWhoEditsTheirOwnAccountWorksOnWithItAsSaved) {
+  const auto controller = start(demoWithSampleData());
+  ASSERT_TRUE(controller->authenticateByPin(kOwnerPin));
+  ASSERT_TRUE(controller->canManageSettings());
+  ASSERT_TRUE(waitForTask(controller->saveStaffMember(
+      {.userId = QStringLiteral("own_001"),
+       .username = QStringLiteral("owner"),
+       .displayName = QStringLiteral("Ama Owner"),
+       .role = UserRole::owner,
+       .permissions = StaffPermissionSet{StaffPermission::userManagement}})));
+  EXPECT_EQ(controller->currentUser()->displayName, QStringLiteral("Ama Owner"));
+  EXPECT_FALSE(controller->canManageSettings());
+  EXPECT_TRUE(controller->canManageUsers());
 }
 
 TEST_F(ControllerSignIn, ANewAccountWithoutAPinHasNoDigest) {

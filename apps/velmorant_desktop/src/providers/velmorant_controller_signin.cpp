@@ -88,13 +88,23 @@ void VelmorantController::completeSignIn(const UserAccount& user, const QString&
     refreshAuthService();
   }
 
+  // A shift that cannot be opened leaves the terminal as it was before the
+  // attempt; the store's error reaches the page.
   const SyncContext& context = m_state->syncContext;
-  m_state->currentUser = signedIn;
-  m_state->activeSession = m_state->repository->getCurrentSession({.tenantId = context.tenantId,
-                                                                   .storeId = context.storeId,
-                                                                   .deviceId = context.deviceId,
-                                                                   .operatorId = signedIn.id});
-  ensureSession();
+  const std::optional<UserAccount> previousUser = m_state->currentUser;
+  const std::optional<SessionRecord> previousSession = m_state->activeSession;
+  try {
+    m_state->currentUser = signedIn;
+    m_state->activeSession = m_state->repository->getCurrentSession({.tenantId = context.tenantId,
+                                                                     .storeId = context.storeId,
+                                                                     .deviceId = context.deviceId,
+                                                                     .operatorId = signedIn.id});
+    ensureSession();
+  } catch (...) {
+    m_state->currentUser = previousUser;
+    m_state->activeSession = previousSession;
+    throw;
+  }
 
   const QString summary = stockLoginAlertSummary();
   const QString status = !m_state->stockAlertsEnabled || summary == kNoStockAlerts
