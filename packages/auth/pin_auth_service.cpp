@@ -29,6 +29,14 @@ PinAuthService::PinAuthService(std::vector<UserAccount> users, std::optional<QSt
       m_storeId(std::move(storeId)),
       m_branchId(std::move(branchId)) {}
 
+bool PinAuthService::isFourDigitPin(const QString& pin) {
+  if (pin.size() != 4) return false;
+  for (const QChar c : pin) {
+    if (c < QLatin1Char('0') || c > QLatin1Char('9')) return false;
+  }
+  return true;
+}
+
 QString PinAuthService::hashPin(const QString& pin) { return PinDigest::hash(pin); }
 
 QString PinAuthService::attemptKeyFor(const QString& pin) {

@@ -76,6 +76,8 @@ class PinAuthService {
   PinAuthService(std::vector<UserAccount> users, std::optional<QString> tenantId,
                  std::optional<QString> storeId, std::optional<QString> branchId);
 
+  // The one form of an operator PIN: exactly four ASCII digits.
+  static bool isFourDigitPin(const QString& pin);
   // The stored form of a new PIN (PinDigest::hash).
   static QString hashPin(const QString& pin);
   // "pin:" and the SHA-256 of the trimmed PIN, as 64 lower-case hex digits.

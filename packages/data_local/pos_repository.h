@@ -104,6 +104,10 @@ class PosRepository {
                                             const std::optional<UtcDateTime>& createdFrom,
                                             const std::optional<UtcDateTime>& createdTo) const;
   void saveSale(const Sale& sale) const;
+  // The sales of the scope booked into one cash session (getSalesOfSession):
+  // what a shift's expected cash is counted from.
+  std::vector<Sale> listSalesOfSession(const StoreScopeFilter& scope,
+                                       const QString& sessionId) const;
   // Shop, terminal and identity
   std::optional<StoreProfile> getStoreProfile() const;
   void saveStoreProfile(const StoreProfile& profile) const;

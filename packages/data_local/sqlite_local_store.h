@@ -348,6 +348,10 @@ class SqliteLocalStore {
                                            const std::optional<UtcDateTime>& createdFrom,
                                            const std::optional<UtcDateTime>& createdTo);
 
+  // Sales of one cash session: those of getAllSales(scope) whose session id
+  // is `sessionId`, in the same order; only that session's rows are read.
+  std::vector<Sale> getSalesOfSession(const StoreScopeFilter& scope, const QString& sessionId);
+
   // Gold ledger reads (gold/gold_party_trade_reads.cpp, gold_money_reads.cpp,
   // gold_receipt_report_reads.cpp). Each keeps the rows of the scope, where a
   // row without a branch or device passes a given one, with no limit. Every

@@ -70,6 +70,12 @@ class VelmorantControllerTestAccess {
   static void rebuildRuntimeScope(VelmorantController& controller, const SyncContext& context) {
     controller.rebuildRuntimeScope(context);
   }
+  static void refreshAuthService(VelmorantController& controller) {
+    controller.refreshAuthService();
+  }
+  static SessionRecord ensureSession(VelmorantController& controller) {
+    return controller.ensureSession();
+  }
 };
 
 namespace testing {

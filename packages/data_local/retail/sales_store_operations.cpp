@@ -24,6 +24,11 @@ std::vector<Sale> SqliteLocalStore::getSalesCreatedBetween(
       .getSalesCreatedBetween(scope, createdFrom, createdTo);
 }
 
+std::vector<Sale> SqliteLocalStore::getSalesOfSession(const StoreScopeFilter& scope,
+                                                      const QString& sessionId) {
+  return SalesTables(connection(), &statementCache()).getSalesOfSession(scope, sessionId);
+}
+
 void SqliteLocalStore::saveSale(const Sale& sale) {
   runInImmediateTransactionOrJoin(
       [&] { SalesTables(connection(), &statementCache()).saveSaleRows(sale); });
@@ -42,6 +47,11 @@ std::vector<Sale> PosRepository::listSalesCreatedBetween(
     const StoreScopeFilter& scope, const std::optional<UtcDateTime>& createdFrom,
     const std::optional<UtcDateTime>& createdTo) const {
   return m_store->getSalesCreatedBetween(scope, createdFrom, createdTo);
+}
+
+std::vector<Sale> PosRepository::listSalesOfSession(const StoreScopeFilter& scope,
+                                                    const QString& sessionId) const {
+  return m_store->getSalesOfSession(scope, sessionId);
 }
 
 void PosRepository::saveSale(const Sale& sale) const { m_store->saveSale(sale); }

@@ -292,6 +292,17 @@ std::optional<Sale> SalesTables::getSaleById(const QString& id,
   return std::move(sales.front());
 }
 
+std::vector<Sale> SalesTables::getSalesOfSession(const StoreScopeFilter& scope,
+                                                 const QString& sessionId) const {
+  return readSalesWhere(
+      scopeFilterSql(scope) + " AND session_id = ?5",
+      [&](SQLite::Statement& query) {
+        RecordRowBinder(query).scope(scope);
+        RecordRowBinder(query, 5).text(sessionId);
+      },
+      keepEverySale);
+}
+
 void SalesTables::saveSaleRows(const Sale& sale) const {
   const StatementUse upsert(m_db, m_cache, saleUpsertSql());
   RecordRowBinder(*upsert)

@@ -45,6 +45,11 @@ class SalesTables {
   // branch is not filtered, so `scope.branchId` is not used.
   std::optional<Sale> getSaleById(const QString& id, const StoreScopeFilter& scope) const;
 
+  // The sales of the scope that belong to one cash session (its sales and
+  // the refunds booked into it), in getAllSales order.
+  std::vector<Sale> getSalesOfSession(const StoreScopeFilter& scope,
+                                      const QString& sessionId) const;
+
   // Writes the sale row (insert, or every other column rewritten), then
   // replaces all its lines and payments with the sale's own, in list order.
   // The caller provides the transaction: a failing line or payment insert

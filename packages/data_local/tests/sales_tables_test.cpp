@@ -344,6 +344,8 @@ class SalesReadPaths : public SalesTablesTest {
                                   .amount = i % 4 == 0 ? 7.5 : 0.25 * i}};
       }
       if (i % 9 == 5) s.lines.clear();
+      if (i % 3 != 2)
+        s.sessionId = i % 3 == 0 ? QStringLiteral("shift-a") : QStringLiteral("shift-b");
       if (i % 8 == 6) {
         s.payments.insert(s.payments.begin(), payment(s.id + "-p0", s.id, PaymentMethod::card, 1));
       }
@@ -440,6 +442,31 @@ TEST_F(SalesReadPaths, SetBasedReadsGiveWhatWasStoredAndBoundedReadsWhatTheFullR
     const std::optional<Sale> byId = repository.getSaleById(s.id);
     ASSERT_TRUE(byId.has_value()) << s.id.toStdString();
     expectSameSales({*byId}, {s});
+  }
+}
+
+TEST_F(SalesReadPaths, SessionReadKeepsWhatTheFullReadHasOfThatSession) {
+  const std::vector<StoreScopeFilter> scopes = {
+      {},
+      {.tenantId = QStringLiteral("T1"), .storeId = QStringLiteral("S1")},
+      {.tenantId = QStringLiteral("T1"),
+       .storeId = QStringLiteral("S1"),
+       .branchId = QStringLiteral("B1"),
+       .deviceId = QStringLiteral("D1")},
+      {.tenantId = QStringLiteral("T9"), .storeId = QStringLiteral("S1")},
+  };
+  for (const StoreScopeFilter& scope : scopes) {
+    SCOPED_TRACE(scope.tenantId.value_or("-").toStdString() + "/" +
+                 scope.storeId.value_or("-").toStdString());
+    const std::vector<Sale> all = repository.listSales(scope);
+    for (const QString& session : {QStringLiteral("shift-a"), QStringLiteral("shift-b"),
+                                   QStringLiteral("shift-none"), QString()}) {
+      std::vector<Sale> kept;
+      std::copy_if(all.begin(), all.end(), std::back_inserter(kept),
+                   [&](const Sale& s) { return s.sessionId == session; });
+      SCOPED_TRACE(session.toStdString());
+      expectSameSales(repository.listSalesOfSession(scope, session), kept);
+    }
   }
 }
 

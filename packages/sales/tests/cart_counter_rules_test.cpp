@@ -6,8 +6,8 @@
 #include "data_local/pos_repository.h"
 #include "data_local/sqlite_local_store.h"
 #include "inventory/inventory_service.h"
-#include "sales/tests/local_zone.h"
 #include "support/fixed_clock.h"
+#include "support/local_zone.h"
 #include "support/table_cases.h"
 #include "support/temp_data_dir.h"
 

@@ -1,6 +1,6 @@
 #include "sales/receipt_text.h"
 
-#include "sales/tests/local_zone.h"
+#include "support/local_zone.h"
 #include "support/table_cases.h"
 
 #include <gtest/gtest.h>

@@ -1,12 +1,16 @@
 #pragma once
 
 #include "app/app_config.h"
+#include "auth/pin_auth_attempt_status.h"
 #include "core_domain/identity/store_profile.h"
 #include "core_domain/identity/terminal_profile.h"
 #include "core_domain/json_map_fwd.h"
+#include "core_domain/sales/customer.h"
 #include "core_domain/sales/payment_method.h"
+#include "core_domain/sales/sale.h"
 #include "core_domain/settings/discount_rule.h"
 #include "core_domain/settings/system_settings.h"
+#include "core_domain/staff/cash_movement.h"
 #include "core_domain/staff/session_record.h"
 #include "core_domain/staff/staff_permission.h"
 #include "core_domain/staff/user_account.h"
@@ -187,6 +191,130 @@ class VelmorantController : public QObject {
   // (PIN sign-in and logout, staff accounts, shifts and cash movements, the
   // counter's cart, scans and retail customers.)
 
+  // PIN sign-in (velmorant_controller_signin.cpp). Plain operations: every
+  // outcome is the status message, and none throws for a bad PIN.
+
+  // Signs an operator in by PIN alone and opens (or resumes) the operator's
+  // shift. Refused, with its reason as the status message: a PIN that is
+  // not four digits, a PIN that two active operators share, a PIN or
+  // terminal that is locked after too many failures, and a PIN nobody has.
+  bool authenticateByPin(const QString& pin);
+  // Whether a sign-in with this PIN may be tried now: the stricter of the
+  // PIN's own lock and this terminal's lock, so the sign-in screen can show
+  // the time left before a submit.
+  PinAuthAttemptStatus authStatusForPin(const QString& pin);
+  // More than one active operator of this terminal's scope has the PIN.
+  bool hasAmbiguousActivePin(const QString& pin) const;
+  // An active operator of this terminal's scope other than `exceptUserId`
+  // (and, with `ignoreSeedUsers`, other than the demonstration accounts)
+  // has the PIN. False for a PIN that is not four digits.
+  bool isPinAlreadyAssigned(const QString& pin,
+                            const std::optional<QString>& exceptUserId = std::nullopt,
+                            bool ignoreSeedUsers = false) const;
+  // The active ones of staffUsers().
+  std::vector<UserAccount> availableUsers() const;
+  // Which accounts a PIN opens on this terminal, for the sign-in screen.
+  QString tenantLoginScopeLabel() const;
+  // Forgets the operator and the shift (which stays open) and empties the cart.
+  void logout();
+
+  // Staff accounts (velmorant_controller_staff.cpp).
+
+  // One account as the staff page edits it. A blank `pin` keeps the
+  // account's PIN; without `userId` (or with one nobody has) a new account
+  // is made; without `permissions` the role's defaults apply.
+  struct StaffMemberInput {
+    std::optional<QString> userId{};
+    QString username{};
+    QString displayName{};
+    UserRole role = UserRole::cashier;
+    bool isActive = true;
+    std::optional<StaffPermissionSet> permissions{};
+    std::optional<QString> pin{};
+  };
+  // Busy-guarded ("Staff save"; needs User management): true when saved.
+  // The PIN is stored only as a digest; the account is queued for sync.
+  QCoro::Task<bool> saveStaffMember(StaffMemberInput input);
+
+  // Shifts and cash (velmorant_controller_shifts.cpp).
+
+  // Busy-guarded ("Shift open"; needs Shift management). Opens the
+  // operator's shift with its float, or changes the float (and, when given,
+  // the notes) of the one already open. A negative float counts as 0.
+  QCoro::Task<bool> openShift(double openingCash, std::optional<QString> notes = std::nullopt);
+  // Busy-guarded ("Shift close"): closes the operator's shift (opening one
+  // first when none is open) with the cash counted and the cash expected.
+  QCoro::Task<bool> closeSession(double closingCash, std::optional<QString> notes = std::nullopt);
+  // Busy-guarded ("Cash movement"): money put into or taken out of the
+  // drawer in the operator's shift; the amount must be above zero.
+  QCoro::Task<bool> recordCashMovement(CashMovementType type, double amount,
+                                       std::optional<QString> reason = std::nullopt,
+                                       std::optional<QString> notes = std::nullopt);
+  // The float, the cash payments of the shift's sales (refunds included)
+  // and its signed cash movements.
+  double expectedCashForSession(const SessionRecord& session) const;
+  // The signed amounts of the shift's movements: pay-ins and drawer
+  // corrections add, pay-outs and expenses take away.
+  double cashMovementTotalForSession(const QString& sessionId) const;
+  std::vector<CashMovement> cashMovementsForSession(const QString& sessionId) const;
+  // The shifts of this terminal (every branch), newest opening first.
+  std::vector<SessionRecord> sessions() const;
+  // The movements of this terminal's scope, newest first.
+  std::vector<CashMovement> cashMovements() const;
+  // The shift report copied from the staff page: a header line, then one
+  // line per shift in the order of sessions().
+  QString buildShiftCsv() const;
+
+  // The counter's cart and scans (velmorant_controller_cart.cpp). Each
+  // publishes its cue and status message and notifies; none throws for a
+  // refused item.
+
+  // A scanned code, looked up by barcode or SKU.
+  void handleBarcode(const QString& code);
+  // One more of the product, when it can still be sold.
+  void addToCart(const Product& product);
+  void removeCartLine(const QString& productId);
+  void incrementCartLine(const QString& productId);
+  void decrementCartLine(const QString& productId);
+  // Held within 0 (which removes the line) and what may be sold of it.
+  void updateCartLineQuantity(const QString& productId, std::int64_t quantity);
+  void clearCart();
+  // An unlisted item sold as a service at `price`; a quantity not above 0
+  // adds one. Throws a StateError for a blank name or a price not above 0.
+  Product addQuickSaleItem(const QString& name, const std::optional<QString>& note,
+                           std::int64_t quantity, double price);
+
+  // Retail customers (velmorant_controller_customers.cpp).
+
+  // The customers of this terminal's scope by name, ignoring case.
+  std::vector<Customer> customers() const;
+  // Name, phone or e-mail containing the query (at most 20); an empty query
+  // gives the first 10 customers.
+  std::vector<Customer> findCustomers(const QString& query) const;
+  // Attaches a customer to the current sale, or (none) detaches it.
+  void selectCustomer(const std::optional<Customer>& customer);
+  // The attached customer as stored now; none when it no longer exists.
+  std::optional<Customer> selectedCustomer() const;
+  // Always a new customer (the same name twice makes two), queued for sync.
+  // Throws a StateError for a blank name; nothing is stored then.
+  Customer upsertCustomer(const QString& name, const std::optional<QString>& phone = std::nullopt,
+                          const std::optional<QString>& email = std::nullopt,
+                          const std::optional<QString>& address = std::nullopt,
+                          const std::optional<QString>& notes = std::nullopt);
+  // The customer's entries of salesHistoryLedger(): sales carrying its id,
+  // and sales without a customer id whose customer name is its name.
+  std::vector<Sale> purchaseHistoryForCustomer(const Customer& customer) const;
+
+  // Sale read-outs (velmorant_controller_sales_reads.cpp).
+
+  // Every sale of the scope, newest first.
+  std::vector<Sale> sales() const;
+  // The completed and refunded sales, newest first.
+  std::vector<Sale> salesHistoryLedger() const;
+  std::optional<Sale> latestSale() const;
+  // Any branch of this terminal's tenant, store and device.
+  std::optional<Sale> saleById(const QString& id) const;
+
   // ---- Backups, sync runs and queue views
   // (start-up, scheduled and manual backups; periodic and manual sync runs,
   // sync settings; readiness labels, queue views and support bundle intake.)
@@ -303,6 +431,37 @@ class VelmorantController : public QObject {
   void seedIfEmpty();
   // Rebuilds the PIN service over the staff of the scope (forgets locks).
   void refreshAuthService();
+
+  // ---- Sign-in, staff, shifts and cart (velmorant_controller_signin.cpp and
+  // the files beside it)
+
+  // The signed-in operator's open shift: the one already held, else the
+  // newest open one of the operator on this terminal, else a new one.
+  // StateError "No authenticated operator" without an operator.
+  SessionRecord ensureSession();
+  // A new shift of the signed-in operator on this terminal, stored with its
+  // task, held as activeSession and audited ("shift.opened" with `details`
+  // and the operator's id).
+  SessionRecord openSession(double openingFloat, const std::optional<QString>& notes,
+                            JsonMap details);
+  // A signed-in operator becomes current, its shift is ensured, and the
+  // sign-in is announced and audited. With `rehashPin`, the account's digest
+  // is first replaced by a new one of `pin` (with its sync task).
+  void completeSignIn(const UserAccount& user, const QString& pin, bool rehashPin);
+  // The staff sync payload of an account ("user" tasks).
+  JsonMap staffSyncPayload(const UserAccount& user) const;
+  // One immediate transaction: `saveRecord`, the older tasks the change
+  // supersedes archived, the new task queued. All or nothing.
+  void commitMutableRecordChange(const PreparedMutableSyncMutation& mutation,
+                                 const std::function<void()>& saveRecord);
+  // A shift's new or changed record with its queued task, in one batch.
+  PreparedMutableSyncMutation commitSessionChange(const SessionRecord& session,
+                                                  SyncOperation operation);
+  // The cue and its message as the status message; does not notify.
+  void publishSellFlowCue(const CashierSellFlowCue& cue);
+  // The stock alert clause of the sign-in text: "No stock alerts" or the
+  // alerts (filled by the catalogue area, velmorant_controller_catalog.cpp).
+  QString stockLoginAlertSummary() const;
 
   // ---- Settings (velmorant_controller_settings.cpp)
   void loadSystemSettings();

@@ -10,4 +10,10 @@ namespace velmorant {
 // folder. Until they are read, alerts stay on with 30 expiry days.
 void VelmorantController::restoreStockAlertSettings() {}
 
+// The stock alert clause of the sign-in text. Until the stock alerts are
+// read here, a sign-in has none to report.
+QString VelmorantController::stockLoginAlertSummary() const {
+  return QStringLiteral("No stock alerts");
+}
+
 }  // namespace velmorant

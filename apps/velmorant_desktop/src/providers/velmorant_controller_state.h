@@ -5,6 +5,7 @@
 
 #include "app/app_config.h"
 #include "auth/pin_auth_service.h"
+#include "auth/terminal_pin_lock.h"
 #include "core_domain/identity/store_profile.h"
 #include "core_domain/identity/terminal_profile.h"
 #include "core_domain/settings/system_settings.h"
@@ -106,6 +107,10 @@ struct VelmorantControllerState {
   std::shared_ptr<SyncCoordinator> syncCoordinator;
 
   // ---- Sign-in, staff, shifts and cart
+
+  // Failed sign-ins in a row on this terminal, whatever the PIN. Unlike the
+  // PIN service's counts it outlives every rebuild of that service.
+  TerminalPinLock terminalPinLock;
 
   // ---- Backups, sync runs and queue views
   bool periodicSyncRunning = false;

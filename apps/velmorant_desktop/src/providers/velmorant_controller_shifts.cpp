@@ -1,0 +1,340 @@
+// Shifts (cash sessions) and cash movements. A shift belongs to one operator
+// on this terminal; it is opened by the first of a sign-in, an explicit open,
+// a cash movement, a checkout or a close, and stays open across sign-outs
+// and restarts until it is closed. Its expected cash is the float, the cash
+// taken by its sales (refunds are booked into the refunded sale's shift) and
+// its signed movements.
+
+#include "core_domain/clock.h"
+#include "core_domain/errors.h"
+#include "core_domain/json_map.h"
+#include "core_domain/number_text.h"
+#include "core_domain/sales/sale.h"
+#include "core_domain/sync/scoped_id_factory.h"
+#include "core_domain/text_utils.h"
+#include "data_local/retail/scoped_mutation_batch_options.h"
+#include "providers/velmorant_controller.h"
+#include "providers/velmorant_controller_state.h"
+
+#include <QStringList>
+
+#include <cmath>
+
+namespace velmorant {
+
+namespace {
+
+const QString kSessionEntityType = QStringLiteral("session");
+
+// Counted and expected cash closer than this are taken as equal.
+constexpr double kReconciliationTolerance = 0.009;
+
+// Positive for money put into the drawer, negative for money taken out.
+double signedAmount(const CashMovement& movement) {
+  const double amount = std::abs(movement.amount);
+  switch (movement.type) {
+    case CashMovementType::payIn:
+    case CashMovementType::drawerCorrection:
+      return amount;
+    case CashMovementType::payOut:
+    case CashMovementType::expense:
+      break;
+  }
+  return -amount;
+}
+
+QString displayName(CashMovementType type) {
+  switch (type) {
+    case CashMovementType::payIn:
+      return QStringLiteral("Pay in");
+    case CashMovementType::payOut:
+      return QStringLiteral("Pay out");
+    case CashMovementType::expense:
+      return QStringLiteral("Expense");
+    case CashMovementType::drawerCorrection:
+      break;
+  }
+  return QStringLiteral("Drawer correction");
+}
+
+QString amountText(double value) { return doubleToFixedText(value, 2); }
+
+// A CSV field, in double quotes (inner quotes doubled) when it holds a
+// comma, a double quote or a line feed.
+QString csvField(const QString& value) {
+  if (!value.contains(QLatin1Char(',')) && !value.contains(QLatin1Char('"')) &&
+      !value.contains(QLatin1Char('\n'))) {
+    return value;
+  }
+  QString quoted = value;
+  quoted.replace(QLatin1String("\""), QLatin1String("\"\""));
+  return QLatin1Char('"') + quoted + QLatin1Char('"');
+}
+
+JsonMap detailsOf(std::initializer_list<std::pair<const char*, JsonMap>> entries) {
+  JsonMap details = JsonMap::object();
+  for (const auto& [key, value] : entries) details[key] = value;
+  return details;
+}
+
+}  // namespace
+
+// ---- Opening, ensuring and closing
+
+PreparedMutableSyncMutation VelmorantController::commitSessionChange(const SessionRecord& session,
+                                                                     SyncOperation operation) {
+  const PreparedMutableSyncMutation mutation =
+      prepareOperatorMutation(session.id, kSessionEntityType, operation, session.toMap());
+  m_state->repository->commitScopedMutationBatch(
+      {mutation.task},
+      {.sessionsToUpsert = {session}, .resolvedSyncTaskRecords = mutation.supersededRecords});
+  return mutation;
+}
+
+SessionRecord VelmorantController::openSession(double openingFloat,
+                                               const std::optional<QString>& notes,
+                                               JsonMap details) {
+  const UserAccount& operatorAccount = *m_state->currentUser;
+  const SyncContext& context = m_state->syncContext;
+  const UtcDateTime now = Clock::now();
+  const SessionRecord session{
+      .id = ScopedIdFactory::create(kSessionEntityType, {operatorAccount.id},
+                                    {.tenantId = context.tenantId,
+                                     .storeId = context.storeId,
+                                     .deviceId = context.deviceId,
+                                     .now = now}),
+      .operatorId = operatorAccount.id,
+      .tenantId = context.tenantId,
+      .storeId = context.storeId,
+      .branchId = context.branchId,
+      .deviceId = context.deviceId,
+      .openedAt = now,
+      .openingFloat = openingFloat,
+      .notes = notes,
+  };
+  commitSessionChange(session, SyncOperation::create);
+  m_state->activeSession = session;
+  details["operatorId"] = operatorAccount.id.toStdString();
+  recordAuditEvent(details, session.id, kSessionEntityType, QStringLiteral("shift.opened"));
+  return session;
+}
+
+SessionRecord VelmorantController::ensureSession() {
+  if (!m_state->currentUser) throw StateError(QStringLiteral("No authenticated operator"));
+  if (!m_state->activeSession) {
+    const SyncContext& context = m_state->syncContext;
+    m_state->activeSession =
+        m_state->repository->getCurrentSession({.tenantId = context.tenantId,
+                                                .storeId = context.storeId,
+                                                .deviceId = context.deviceId,
+                                                .operatorId = m_state->currentUser->id});
+  }
+  if (m_state->activeSession) return *m_state->activeSession;
+  return openSession(0, std::nullopt, JsonMap::object());
+}
+
+QCoro::Task<bool> VelmorantController::openShift(double openingCash, std::optional<QString> notes) {
+  BusyOperationBody body = [this, openingCash, notes]() -> QCoro::Task<QString> {
+    requirePermission(StaffPermission::shiftManagement, QStringLiteral("Open shift"));
+    if (!m_state->currentUser) throw StateError(QStringLiteral("No authenticated operator"));
+    if (!std::isfinite(openingCash)) {
+      throw StateError(QStringLiteral("Opening cash must be a number"));
+    }
+    const double opening = openingCash < 0 ? 0 : openingCash;
+    const std::optional<QString> givenNotes = trimmedOrAbsent(notes);
+
+    if (m_state->activeSession) {
+      // The open shift keeps its id and opening time.
+      const SessionRecord updated =
+          m_state->activeSession->copyWith({.openingFloat = opening, .notes = givenNotes});
+      const PreparedMutableSyncMutation mutation =
+          commitSessionChange(updated, SyncOperation::update);
+      m_state->activeSession = updated;
+      recordAuditEvent(detailsOf({{"openingCash", opening},
+                                  {"operatorId", json::text(updated.operatorId)},
+                                  {"mode", "updated_open_shift"}}),
+                       updated.id, kSessionEntityType, QStringLiteral("shift.opened"));
+      recordSupersededAudit(updated.id, kSessionEntityType, mutation);
+      co_return QStringLiteral("Shift opening cash updated");
+    }
+
+    openSession(opening, givenNotes, detailsOf({{"openingCash", opening}}));
+    co_return QStringLiteral("Shift opened");
+  };
+  const BusyOperationOutcome outcome =
+      co_await runBusyOperation(QStringLiteral("Shift open"), std::move(body));
+  co_return outcome == BusyOperationOutcome::succeeded;
+}
+
+QCoro::Task<bool> VelmorantController::closeSession(double closingCash,
+                                                    std::optional<QString> notes) {
+  BusyOperationBody body = [this, closingCash, notes]() -> QCoro::Task<QString> {
+    requirePermission(StaffPermission::shiftManagement, QStringLiteral("Close shift"));
+    // Checked before the shift is ensured, so a refused close stores nothing.
+    if (!std::isfinite(closingCash)) {
+      throw StateError(QStringLiteral("Closing cash must be a number"));
+    }
+    if (closingCash < 0) throw StateError(QStringLiteral("Closing cash cannot be negative"));
+    const SessionRecord session = ensureSession();
+    const double expected = expectedCashForSession(session);
+    const SessionRecord closed = session.copyWith({.closedAt = Clock::now(),
+                                                   .closingCash = closingCash,
+                                                   .expectedCash = expected,
+                                                   .notes = trimmedOrAbsent(notes)});
+    const PreparedMutableSyncMutation mutation = commitSessionChange(closed, SyncOperation::update);
+
+    const double difference = closingCash - expected;
+    recordAuditEvent(detailsOf({{"closingCash", closingCash},
+                                {"expectedCash", expected},
+                                {"difference", difference},
+                                {"notes", json::text(closed.notes)}}),
+                     closed.id, kSessionEntityType, QStringLiteral("shift.closed"));
+    if (std::abs(difference) > kReconciliationTolerance) {
+      recordAuditEvent(detailsOf({{"closingCash", closingCash},
+                                  {"expectedCash", expected},
+                                  {"difference", difference}}),
+                       closed.id, kSessionEntityType,
+                       QStringLiteral("shift.reconciliation_difference"));
+    }
+    recordSupersededAudit(closed.id, kSessionEntityType, mutation);
+    m_state->activeSession.reset();
+    co_return QStringLiteral("Shift closed");
+  };
+  const BusyOperationOutcome outcome =
+      co_await runBusyOperation(QStringLiteral("Shift close"), std::move(body));
+  co_return outcome == BusyOperationOutcome::succeeded;
+}
+
+// ---- Cash movements
+
+QCoro::Task<bool> VelmorantController::recordCashMovement(CashMovementType type, double amount,
+                                                          std::optional<QString> reason,
+                                                          std::optional<QString> notes) {
+  BusyOperationBody body = [this, type, amount, reason, notes]() -> QCoro::Task<QString> {
+    requirePermission(StaffPermission::shiftManagement, QStringLiteral("Cash movement"));
+    // Checked before the shift is ensured, so a refused movement stores nothing.
+    if (!(amount > 0)) {
+      throw StateError(QStringLiteral("Cash movement amount must be greater than zero"));
+    }
+    if (std::isinf(amount)) {
+      throw StateError(QStringLiteral("Cash movement amount must be a number"));
+    }
+    const SessionRecord session = ensureSession();
+    const UserAccount& operatorAccount = *m_state->currentUser;
+    const SyncContext& context = m_state->syncContext;
+    const UtcDateTime now = Clock::now();
+    const CashMovement movement{
+        .id = ScopedIdFactory::create(QStringLiteral("cash_move"),
+                                      {session.id, cashMovementTypeName(type)},
+                                      {.tenantId = context.tenantId,
+                                       .storeId = context.storeId,
+                                       .deviceId = context.deviceId,
+                                       .now = now}),
+        .sessionId = session.id,
+        .operatorId = operatorAccount.id,
+        .tenantId = context.tenantId,
+        .storeId = context.storeId,
+        .branchId = context.branchId,
+        .deviceId = context.deviceId,
+        .type = type,
+        .amount = amount,
+        .occurredAt = now,
+        .reason = trimmedOrAbsent(reason),
+        .notes = trimmedOrAbsent(notes),
+    };
+    const SyncTask task = m_state->syncCoordinator->preparePendingTask(
+        movement.id, QStringLiteral("cash_movement"), SyncOperation::create, movement.toMap());
+    m_state->repository->runInImmediateTransaction([&] {
+      m_state->repository->saveCashMovement(movement);
+      m_state->store->enqueue(task);
+    });
+    recordAuditEvent(detailsOf({{"sessionId", json::text(movement.sessionId)},
+                                {"type", json::text(cashMovementTypeName(type))},
+                                {"amount", amount},
+                                {"signedAmount", signedAmount(movement)},
+                                {"reason", json::text(movement.reason)}}),
+                     movement.id, QStringLiteral("cashMovement"),
+                     QStringLiteral("cash_movement.created"));
+    co_return displayName(type) + QStringLiteral(" recorded");
+  };
+  const BusyOperationOutcome outcome =
+      co_await runBusyOperation(QStringLiteral("Cash movement"), std::move(body));
+  co_return outcome == BusyOperationOutcome::succeeded;
+}
+
+// ---- Reads
+
+double VelmorantController::expectedCashForSession(const SessionRecord& session) const {
+  const SyncContext& context = m_state->syncContext;
+  double cashTaken = 0;
+  for (const Sale& sale : m_state->repository->listSalesOfSession({.tenantId = context.tenantId,
+                          .storeId = context.storeId,
+                          .branchId = context.branchId,
+                          .deviceId = context.deviceId},
+                                                                  session.id)) {
+    for (const Payment& payment : sale.payments) {
+      if (payment.method == PaymentMethod::cash) cashTaken += payment.amount;
+    }
+  }
+  return session.openingFloat + cashTaken + cashMovementTotalForSession(session.id);
+}
+
+double VelmorantController::cashMovementTotalForSession(const QString& sessionId) const {
+  double total = 0;
+  for (const CashMovement& movement : cashMovementsForSession(sessionId)) {
+    total += signedAmount(movement);
+  }
+  return total;
+}
+
+std::vector<CashMovement> VelmorantController::cashMovementsForSession(
+    const QString& sessionId) const {
+  const SyncContext& context = m_state->syncContext;
+  return m_state->repository->listCashMovements({.sessionId = sessionId,
+                                                 .tenantId = context.tenantId,
+                                                 .storeId = context.storeId,
+                                                 .branchId = context.branchId,
+                                                 .deviceId = context.deviceId});
+}
+
+std::vector<SessionRecord> VelmorantController::sessions() const {
+  const SyncContext& context = m_state->syncContext;
+  return m_state->repository->listSessions(
+      {.tenantId = context.tenantId, .storeId = context.storeId, .deviceId = context.deviceId});
+}
+
+std::vector<CashMovement> VelmorantController::cashMovements() const {
+  const SyncContext& context = m_state->syncContext;
+  return m_state->repository->listCashMovements({.tenantId = context.tenantId,
+                                                 .storeId = context.storeId,
+                                                 .branchId = context.branchId,
+                                                 .deviceId = context.deviceId});
+}
+
+QString VelmorantController::buildShiftCsv() const {
+  QStringList lines{
+      QStringLiteral("shiftId,operatorId,openedAt,closedAt,openingCash,expectedCash,"
+                     "countedCash,difference,cashMovements,notes")};
+  for (const SessionRecord& session : sessions()) {
+    const bool open = !session.closedAt;
+    const double expected = open ? expectedCashForSession(session) : session.expectedCash;
+    const QStringList fields{
+        session.id,
+        session.operatorId,
+        session.openedAt.toIsoString(),
+        open ? QString() : session.closedAt->toIsoString(),
+        amountText(session.openingFloat),
+        amountText(expected),
+        open ? QString() : amountText(session.closingCash),
+        open ? QString() : amountText(session.closingCash - session.expectedCash),
+        amountText(cashMovementTotalForSession(session.id)),
+        session.notes.value_or(QString()),
+    };
+    QStringList escaped;
+    for (const QString& field : fields) escaped.append(csvField(field));
+    lines.append(escaped.join(QLatin1Char(',')));
+  }
+  return lines.join(QLatin1Char('\n'));
+}
+
+}  // namespace velmorant

@@ -1,0 +1,174 @@
+// PIN sign-in and logout. Each attempt verifies the PIN once against every
+// active account's digest; that one pass answers the shared-PIN question and
+// the sign-in itself. Failures are counted per PIN value by the PIN service
+// and, whatever the PIN, per terminal here.
+
+#include "auth/pin_auth_service.h"
+#include "core_domain/clock.h"
+#include "core_domain/json_map.h"
+#include "core_domain/text_utils.h"
+#include "providers/sample_shop_data.h"
+#include "providers/velmorant_controller.h"
+#include "providers/velmorant_controller_state.h"
+
+#include <QStringList>
+
+namespace velmorant {
+
+namespace {
+
+const QString kInvalidPinFormat = QStringLiteral("Enter a valid 4-digit operator PIN.");
+const QString kSharedPin = QStringLiteral(
+    "PIN is assigned to more than one active operator in this tenant/store/branch. Ask an admin "
+    "to reset one PIN.");
+const QString kLoginFailed =
+    QStringLiteral("Login failed. Check the 4-digit operator PIN and try again.");
+const QString kJustLocked = QStringLiteral("Too many PIN attempts. PIN locked temporarily.");
+const QString kNoStockAlerts = QStringLiteral("No stock alerts");
+
+// One verification pass of a 4-digit PIN over the staff of the terminal's
+// scope as stored now.
+PinMatchPass matchStoredStaff(const VelmorantController& controller, const QString& pin) {
+  const SyncContext& context = controller.syncContext();
+  const PinAuthService staff(controller.staffUsers(), context.tenantId, context.storeId,
+                             context.branchId);
+  return staff.matchPin(pin);
+}
+
+}  // namespace
+
+bool VelmorantController::authenticateByPin(const QString& pin) {
+  const QString trimmed = trimText(pin);
+  if (!PinAuthService::isFourDigitPin(trimmed)) {
+    finishPlainOperation(kInvalidPinFormat);
+    return false;
+  }
+
+  PinAuthService& auth = *m_state->authService;
+  const PinMatchPass pass = auth.matchPin(trimmed);
+  // A shared PIN is a set-up fault, not a guess: refused, never counted.
+  if (pass.isShared()) {
+    finishPlainOperation(kSharedPin);
+    return false;
+  }
+
+  const UtcDateTime now = Clock::now();
+  const PinAuthAttemptStatus status = PinAuthAttemptStatus::stricter(
+      auth.statusFor(pass.attemptKey()), m_state->terminalPinLock.status(now));
+  if (!status.allowed) {
+    finishPlainOperation(status.retryMessage(now));
+    return false;
+  }
+
+  const PinSignInResult result = auth.signIn(pass);
+  if (result.outcome == PinSignInOutcome::signedIn && result.user) {
+    m_state->terminalPinLock.recordSuccess();
+    completeSignIn(*result.user, trimmed, result.needsRehash);
+    return true;
+  }
+
+  const bool terminalLocked = m_state->terminalPinLock.recordFailure(now);
+  const bool pinLocked = result.outcome == PinSignInOutcome::failedAndLocked;
+  finishPlainOperation(terminalLocked || pinLocked ? kJustLocked : kLoginFailed);
+  return false;
+}
+
+void VelmorantController::completeSignIn(const UserAccount& user, const QString& pin,
+                                         bool rehashPin) {
+  UserAccount signedIn = user;
+  if (rehashPin) {
+    // A digest of an older form or cost is replaced while the PIN is at
+    // hand; the service is rebuilt so the next sign-in sees the new one.
+    signedIn.pinHash = PinAuthService::hashPin(pin);
+    signedIn.pin.reset();
+    const PreparedMutableSyncMutation mutation = m_state->syncCoordinator->prepareMutableMutation(
+        signedIn.id, QStringLiteral("user"), SyncOperation::update, staffSyncPayload(signedIn),
+        userRoleName(signedIn.role), signedIn.id);
+    commitMutableRecordChange(mutation, [&] { m_state->repository->saveUser(signedIn); });
+    refreshAuthService();
+  }
+
+  // A shift that cannot be opened leaves the terminal as it was before the
+  // attempt; the store's error reaches the page.
+  const SyncContext& context = m_state->syncContext;
+  const std::optional<UserAccount> previousUser = m_state->currentUser;
+  const std::optional<SessionRecord> previousSession = m_state->activeSession;
+  try {
+    m_state->currentUser = signedIn;
+    m_state->activeSession = m_state->repository->getCurrentSession({.tenantId = context.tenantId,
+                                                                     .storeId = context.storeId,
+                                                                     .deviceId = context.deviceId,
+                                                                     .operatorId = signedIn.id});
+    ensureSession();
+  } catch (...) {
+    m_state->currentUser = previousUser;
+    m_state->activeSession = previousSession;
+    throw;
+  }
+
+  const QString summary = stockLoginAlertSummary();
+  const QString status = !m_state->stockAlertsEnabled || summary == kNoStockAlerts
+                             ? signedIn.displayName + QStringLiteral(" signed in.")
+                             : QStringLiteral("Welcome ") + signedIn.displayName +
+                                   QStringLiteral(". Stock alerts: ") + summary;
+  JsonMap details = JsonMap::object();
+  details["role"] = userRoleName(signedIn.role).toStdString();
+  details["method"] = "pin_only";
+  recordAuditEvent(details, signedIn.id, QStringLiteral("user"), QStringLiteral("auth.login"));
+  finishPlainOperation(status);
+}
+
+PinAuthAttemptStatus VelmorantController::authStatusForPin(const QString& pin) {
+  return PinAuthAttemptStatus::stricter(m_state->authService->statusForPin(pin),
+                                        m_state->terminalPinLock.status(Clock::now()));
+}
+
+bool VelmorantController::hasAmbiguousActivePin(const QString& pin) const {
+  const QString trimmed = trimText(pin);
+  return PinAuthService::isFourDigitPin(trimmed) && matchStoredStaff(*this, trimmed).isShared();
+}
+
+bool VelmorantController::isPinAlreadyAssigned(const QString& pin,
+                                               const std::optional<QString>& exceptUserId,
+                                               bool ignoreSeedUsers) const {
+  const QString trimmed = trimText(pin);
+  if (!PinAuthService::isFourDigitPin(trimmed)) return false;
+  for (const PinMatch& match : matchStoredStaff(*this, trimmed).inScopeMatches()) {
+    if (exceptUserId && match.user.id == *exceptUserId) continue;
+    if (ignoreSeedUsers && isSampleUserId(match.user.id)) continue;
+    return true;
+  }
+  return false;
+}
+
+std::vector<UserAccount> VelmorantController::availableUsers() const {
+  std::vector<UserAccount> users = staffUsers();
+  std::erase_if(users, [](const UserAccount& user) { return !user.isActive; });
+  return users;
+}
+
+QString VelmorantController::tenantLoginScopeLabel() const {
+  const SyncContext& context = m_state->syncContext;
+  QStringList ids;
+  for (const QString* id : {&context.tenantId, &context.storeId, &context.branchId}) {
+    if (!isBlank(*id)) ids.append(*id);
+  }
+  switch (m_state->config.tenantOperatingMode()) {
+    case TenantOperatingMode::singleTenant:
+      return QStringLiteral("PIN scope: this shop terminal");
+    case TenantOperatingMode::multiTenant:
+      return QStringLiteral("PIN scope: tenant/store/branch ") + ids.join(QStringLiteral(" / "));
+    case TenantOperatingMode::saasTenant:
+      break;
+  }
+  return QStringLiteral("PIN scope: SaaS tenant/store/branch ") + ids.join(QStringLiteral(" / "));
+}
+
+void VelmorantController::logout() {
+  m_state->activeSession.reset();
+  m_state->currentUser.reset();
+  m_state->cart.clear();
+  finishPlainOperation(QStringLiteral("Logged out"));
+}
+
+}  // namespace velmorant

@@ -1,0 +1,158 @@
+// Staff accounts: the one place accounts are created and changed. The PIN is
+// stored only as a digest; every save is queued for sync with the account's
+// staff payload, audited, and rebuilds the PIN service.
+
+#include "core_domain/clock.h"
+#include "core_domain/errors.h"
+#include "core_domain/json_map.h"
+#include "core_domain/sync/scoped_id_factory.h"
+#include "core_domain/text_utils.h"
+#include "providers/velmorant_controller.h"
+#include "providers/velmorant_controller_state.h"
+
+#include <QStringList>
+
+namespace velmorant {
+
+namespace {
+
+const QString kUserSyncEntityType = QStringLiteral("user");
+const QString kStaffEntityType = QStringLiteral("staff");
+
+// The names of the account's effective permissions, sorted.
+JsonMap permissionNames(const UserAccount& user) {
+  QStringList names;
+  for (const StaffPermission permission : user.effectivePermissions()) {
+    names.append(staffPermissionName(permission));
+  }
+  names.sort();
+  return json::textList(names);
+}
+
+std::optional<QString> orContext(const std::optional<QString>& own, const QString& context) {
+  return isBlank(own) ? std::optional<QString>(context) : own;
+}
+
+}  // namespace
+
+JsonMap VelmorantController::staffSyncPayload(const UserAccount& user) const {
+  const SyncContext& context = m_state->syncContext;
+  JsonMap payload = JsonMap::object();
+  payload["id"] = user.id.toStdString();
+  payload["username"] = trimText(user.username).toLower().toStdString();
+  payload["displayName"] = trimText(user.displayName).toStdString();
+  payload["role"] = userRoleName(user.role).toStdString();
+  payload["tenantId"] = json::text(orContext(user.tenantId, context.tenantId));
+  payload["storeId"] = json::text(orContext(user.storeId, context.storeId));
+  payload["branchId"] = json::text(orContext(user.branchId, context.branchId));
+  payload["deviceId"] = json::text(orContext(user.deviceId, context.deviceId));
+  payload["pinHash"] = json::text(user.pinHash);
+  payload["isActive"] = user.isActive;
+  payload["permissions"] = permissionNames(user);
+  payload["updatedAt"] = json::time(Clock::now());
+  return payload;
+}
+
+void VelmorantController::commitMutableRecordChange(const PreparedMutableSyncMutation& mutation,
+                                                    const std::function<void()>& saveRecord) {
+  SqliteLocalStore& store = *m_state->store;
+  m_state->repository->runInImmediateTransaction([&] {
+    saveRecord();
+    for (const ResolvedSyncTaskRecord& superseded : mutation.supersededRecords) {
+      store.finalizeResolvedSyncTaskInCurrentTransaction(superseded);
+    }
+    store.enqueue(mutation.task);
+  });
+}
+
+QCoro::Task<bool> VelmorantController::saveStaffMember(StaffMemberInput input) {
+  BusyOperationBody body = [this, input]() -> QCoro::Task<QString> {
+    requirePermission(StaffPermission::userManagement, QStringLiteral("Staff save"));
+    const QString username = trimText(input.username).toLower();
+    const QString displayName = trimText(input.displayName);
+    if (username.isEmpty() || displayName.isEmpty()) {
+      throw StateError(QStringLiteral("Staff username and display name are required"));
+    }
+    const std::optional<QString> pin = trimmedOrAbsent(input.pin);
+    if (pin) {
+      if (!PinAuthService::isFourDigitPin(*pin)) {
+        throw StateError(QStringLiteral("PIN must be exactly 4 digits"));
+      }
+      if (isPinAlreadyAssigned(*pin, input.userId)) {
+        throw StateError(QStringLiteral("PIN is already assigned to another active operator"));
+      }
+    }
+
+    const SyncContext& context = m_state->syncContext;
+    const UtcDateTime now = Clock::now();
+    std::optional<UserAccount> existing;
+    if (input.userId) {
+      for (UserAccount& user : staffUsers()) {
+        if (user.id == *input.userId) {
+          existing = std::move(user);
+          break;
+        }
+      }
+    }
+    const UserAccount account{
+        .id = existing ? existing->id
+                       : ScopedIdFactory::create(QStringLiteral("user"), {username},
+                                                 {.tenantId = context.tenantId,
+                                                  .storeId = context.storeId,
+                                                  .deviceId = context.deviceId,
+                                                  .now = now}),
+        .username = username,
+        .displayName = displayName,
+        .role = input.role,
+        .tenantId = context.tenantId,
+        .storeId = context.storeId,
+        // An account keeps the branch it is stored under (the sample
+        // accounts have none): a changed branch would store a second
+        // row beside the first, which would keep its old PIN and flags.
+        .branchId = existing ? existing->branchId : std::optional(context.branchId),
+        .deviceId = context.deviceId,
+        .pinHash = pin ? std::optional(PinAuthService::hashPin(*pin))
+                       : (existing ? existing->pinHash : std::nullopt),
+        .isActive = input.isActive,
+        .permissions = input.permissions,
+    };
+
+    const PreparedMutableSyncMutation mutation = prepareOperatorMutation(
+        account.id, kUserSyncEntityType, existing ? SyncOperation::update : SyncOperation::create,
+        staffSyncPayload(account));
+    commitMutableRecordChange(mutation, [&] { m_state->repository->saveUser(account); });
+    refreshAuthService();
+    // An operator who changed their own account works on with it as saved
+    // (role, permissions, active flag).
+    if (m_state->currentUser && m_state->currentUser->id == account.id) {
+      m_state->currentUser = account;
+    }
+
+    JsonMap details = JsonMap::object();
+    details["username"] = username.toStdString();
+    details["role"] = userRoleName(account.role).toStdString();
+    details["isActive"] = account.isActive;
+    details["tenantId"] = json::text(account.tenantId);
+    details["storeId"] = json::text(account.storeId);
+    details["branchId"] = json::text(account.branchId);
+    details["permissions"] = permissionNames(account);
+    details["pinChanged"] = pin.has_value();
+    recordAuditEvent(details, account.id, kStaffEntityType,
+                     existing ? QStringLiteral("staff.updated") : QStringLiteral("staff.created"));
+    JsonMap named = JsonMap::object();
+    named["username"] = username.toStdString();
+    if (!account.isActive) {
+      recordAuditEvent(named, account.id, kStaffEntityType, QStringLiteral("staff.deactivated"));
+    }
+    if (pin) {
+      recordAuditEvent(named, account.id, kStaffEntityType, QStringLiteral("staff.pin_reset"));
+    }
+    recordSupersededAudit(account.id, kStaffEntityType, mutation);
+    co_return QStringLiteral("Staff saved: ") + displayName;
+  };
+  const BusyOperationOutcome outcome =
+      co_await runBusyOperation(QStringLiteral("Staff save"), std::move(body));
+  co_return outcome == BusyOperationOutcome::succeeded;
+}
+
+}  // namespace velmorant

@@ -1,0 +1,591 @@
+// PIN sign-in on a real shop database: the PIN and terminal locks, who a PIN
+// opens, the shift a sign-in opens, the replacement of old digests, and the
+// staff save that is the only way accounts change.
+
+#include "controller_test_fixture.h"
+
+#include "core_domain/security/pin_digest.h"
+
+#include <functional>
+
+namespace velmorant {
+namespace {
+
+using testing::ControllerEnvironment;
+using testing::ControllerTest;
+using testing::forEachCase;
+using testing::waitForTask;
+
+// The demonstration accounts' PINs (owner "Store Owner", cashier).
+const QString kOwnerPin = QStringLiteral("1357");
+const QString kCashierPin = QStringLiteral("4680");
+
+const QString kFailed =
+    QStringLiteral("Login failed. Check the 4-digit operator PIN and try again.");
+const QString kJustLocked = QStringLiteral("Too many PIN attempts. PIN locked temporarily.");
+const QString kFormat = QStringLiteral("Enter a valid 4-digit operator PIN.");
+const QString kShared = QStringLiteral(
+    "PIN is assigned to more than one active operator in this tenant/store/branch. Ask an admin "
+    "to reset one PIN.");
+const QString kOwnerIn = QStringLiteral("Store Owner signed in.");
+
+QString tryAgainIn(const char* left) {
+  return QStringLiteral("Too many PIN attempts. Try again in ") + QLatin1String(left) +
+         QLatin1Char('.');
+}
+
+class ControllerSignIn : public ControllerTest {
+ protected:
+  // An account of the terminal's scope with a digest of `pin`, stored
+  // directly (as another terminal's sync would) and made known to the PIN
+  // service.
+  static UserAccount addStaff(VelmorantController& controller, const QString& id,
+                              const QString& pin,
+                              const std::function<void(UserAccount&)>& adjust = {}) {
+    const SyncContext& scope = controller.syncContext();
+    UserAccount user{.id = id,
+                     .username = id,
+                     .displayName = QStringLiteral("Staff ") + id,
+                     .role = UserRole::cashier,
+                     .tenantId = scope.tenantId,
+                     .storeId = scope.storeId,
+                     .branchId = scope.branchId,
+                     .deviceId = scope.deviceId,
+                     .pinHash = PinDigest::hash(pin),
+                     .isActive = true};
+    if (adjust) adjust(user);
+    Access::repository(controller).saveUser(user);
+    Access::refreshAuthService(controller);
+    return user;
+  }
+
+  static std::optional<UserAccount> storedUser(VelmorantController& controller, const QString& id) {
+    for (const UserAccount& user : controller.staffUsers()) {
+      if (user.id == id) return user;
+    }
+    return std::nullopt;
+  }
+
+  static std::vector<QString> eventTypes(VelmorantController& controller) {
+    std::vector<QString> types;
+    for (const AuditEvent& event : auditEvents(controller)) types.push_back(event.eventType);
+    return types;
+  }
+};
+
+TEST_F(ControllerSignIn, FailuresLockThePinAndTheTerminalUntilTheirTimeIsUp) {
+  struct Attempt {
+    std::int64_t afterSeconds;
+    const char* pin;
+    QString status;
+  };
+  struct Scenario {
+    const char* name;
+    std::vector<Attempt> attempts;
+  };
+  const QString& in = kOwnerIn;
+  const std::vector<Scenario> scenarios = {
+      {"five tries with one PIN",
+       {{0, "9999", kFailed},
+        {0, "9999", kFailed},
+        {0, "9999", kFailed},
+        {0, "9999", kFailed},
+        {0, "9999", kJustLocked},
+        {0, "9999", tryAgainIn("2m 0s")},
+        {61, "9999", tryAgainIn("0m 59s")},
+        {0, "1357", tryAgainIn("0m 59s")},
+        {59, "1357", in},
+        {0, "9999", kFailed}}},
+      {"five PINs lock the terminal, and then the right PIN too",
+       {{0, "1111", kFailed},
+        {0, "2222", kFailed},
+        {0, "3333", kFailed},
+        {0, "5555", kFailed},
+        {0, "6666", kJustLocked},
+        {0, "1357", tryAgainIn("2m 0s")},
+        {119, "1357", tryAgainIn("0m 1s")},
+        {1, "1357", in}}},
+      {"a success starts the count again",
+       {{0, "1111", kFailed},
+        {0, "2222", kFailed},
+        {0, "3333", kFailed},
+        {0, "5555", kFailed},
+        {0, "1357", in},
+        {0, "1111", kFailed},
+        {0, "2222", kFailed},
+        {0, "3333", kFailed},
+        {0, "5555", kFailed},
+        {0, "1357", in}}},
+      {"the second lock without a success lasts 240 s",
+       {{0, "1111", kFailed},
+        {0, "2222", kFailed},
+        {0, "3333", kFailed},
+        {0, "5555", kFailed},
+        {0, "6666", kJustLocked},
+        {120, "7777", kFailed},
+        {0, "8888", kFailed},
+        {0, "1212", kFailed},
+        {0, "1313", kFailed},
+        {0, "1414", kJustLocked},
+        {0, "1357", tryAgainIn("4m 0s")},
+        {239, "1357", tryAgainIn("0m 1s")},
+        {1, "1357", in}}},
+      {"format errors and shared PINs are not counted",
+       {{0, "1111", kFailed},
+        {0, "2222", kFailed},
+        {0, "3333", kFailed},
+        {0, "5555", kFailed},
+        {0, "12a4", kFormat},
+        {0, "123", kFormat},
+        {0, "12345", kFormat},
+        {0, "", kFormat},
+        {0, "\xd9\xa1\xd9\xa2\xd9\xa3\xd9\xa4", kFormat},  // four Arabic-Indic digits
+        {0, "4680", kShared},
+        {0, "4680", kShared},
+        {0, "1357", in}}},
+  };
+  int shop = 0;
+  for (const Scenario& scenario : scenarios) {
+    SCOPED_TRACE(scenario.name);
+    const auto controller = start(demoWithSampleData(), QStringLiteral("shop%1").arg(++shop));
+    addStaff(*controller, QStringLiteral("second_cashier"), kCashierPin);
+    int step = 0;
+    for (const Attempt& attempt : scenario.attempts) {
+      SCOPED_TRACE(::testing::Message() << "attempt " << ++step << " with " << attempt.pin);
+      clock.advanceSeconds(attempt.afterSeconds);
+      const bool signedIn = controller->authenticateByPin(QString::fromUtf8(attempt.pin));
+      EXPECT_EQ(controller->statusMessage(), attempt.status);
+      EXPECT_EQ(signedIn, attempt.status == in);
+      EXPECT_EQ(controller->currentUser().has_value(), signedIn);
+      if (signedIn) controller->logout();
+    }
+  }
+}
+
+TEST_F(ControllerSignIn, TheTerminalLockOutlivesAStaffSaveAndShowsBeforeASubmit) {
+  const auto controller = start(demoWithSampleData());
+  for (const char* pin : {"1111", "2222", "3333", "5555"}) {
+    controller->authenticateByPin(QString::fromLatin1(pin));
+  }
+  EXPECT_TRUE(controller->authStatusForPin(kOwnerPin).allowed);
+  controller->authenticateByPin(QStringLiteral("6666"));
+
+  const PinAuthAttemptStatus status = controller->authStatusForPin(kOwnerPin);
+  EXPECT_FALSE(status.allowed);
+  EXPECT_EQ(status.lockScope, PinAuthLockScope::terminal);
+  EXPECT_EQ(status.lockedUntil, clock.now().addSeconds(120));
+
+  // An admin at this terminal saves a colleague (the PIN service is rebuilt).
+  clock.advanceSeconds(30);
+  signIn(*controller, UserRole::admin);
+  ASSERT_TRUE(waitForTask(controller->saveStaffMember(
+      {.username = "efua", .displayName = "Efua", .pin = QStringLiteral("8642")})));
+  controller->logout();
+
+  EXPECT_FALSE(controller->authenticateByPin(kOwnerPin));
+  EXPECT_EQ(controller->statusMessage(), tryAgainIn("1m 30s"));
+  EXPECT_EQ(controller->authStatusForPin(QStringLiteral("8642")).lockScope,
+            PinAuthLockScope::terminal);
+}
+
+TEST_F(ControllerSignIn, APinOpensOnlyTheActiveAccountsOfTheTerminalsScope) {
+  const auto controller = start(demoWithSampleData());
+  const auto branch = [](const char* value) {
+    return [value](UserAccount& user) { user.branchId = QString::fromLatin1(value); };
+  };
+  addStaff(*controller, QStringLiteral("any_branch"), QStringLiteral("2021"),
+           branch("REPLACE_ME_BRANCH_ID"));
+  addStaff(*controller, QStringLiteral("demo_branch"), QStringLiteral("2024"),
+           branch("branch_demo"));
+  addStaff(*controller, QStringLiteral("other_branch"), QStringLiteral("2022"),
+           branch("branch-elsewhere"));
+  addStaff(*controller, QStringLiteral("left"), QStringLiteral("2023"),
+           [](UserAccount& user) { user.isActive = false; });
+  // An inactive account never blocks the PIN of an active one.
+  addStaff(*controller, QStringLiteral("left_with_owner_pin"), kOwnerPin,
+           [](UserAccount& user) { user.isActive = false; });
+
+  struct Case {
+    QString pin;
+    QString signedInId;  // empty: refused
+  };
+  forEachCase<Case>(
+      {
+          {"2021", "any_branch"},
+          {"2024", "demo_branch"},
+          {"2022", ""},
+          {"2023", ""},
+          {"1357", "own_001"},
+          {" 1357 ", "own_001"},
+          {"\t2021\n", "any_branch"},
+      },
+      [&](const Case& c) {
+        SCOPED_TRACE(c.pin.toStdString());
+        EXPECT_EQ(controller->authenticateByPin(c.pin), !c.signedInId.isEmpty());
+        EXPECT_EQ(controller->currentUser() ? controller->currentUser()->id : QString(),
+                  c.signedInId);
+        if (c.signedInId.isEmpty()) {
+          EXPECT_EQ(controller->statusMessage(), kFailed);
+        }
+        controller->logout();
+      });
+}
+
+TEST_F(ControllerSignIn, SignInOpensTheOperatorsShiftOnceAndLogoutLeavesItOpen) {
+  const auto controller = start(demoWithSampleData());
+  ASSERT_TRUE(controller->authenticateByPin(kOwnerPin));
+  EXPECT_EQ(controller->statusMessage(), kOwnerIn);
+  EXPECT_EQ(controller->currentUser()->id, QStringLiteral("own_001"));
+  ASSERT_TRUE(controller->activeSession().has_value());
+  const SessionRecord shift = *controller->activeSession();
+  EXPECT_EQ(shift.operatorId, QStringLiteral("own_001"));
+  EXPECT_EQ(shift.openedAt, clock.now());
+  EXPECT_EQ(shift.openingFloat, 0);
+  EXPECT_FALSE(shift.closedAt.has_value());
+  EXPECT_EQ(liveTasks(*controller, "session").size(), 1u);
+
+  const std::vector<AuditEvent> logins = auditEvents(*controller, "auth.login");
+  ASSERT_EQ(logins.size(), 1u);
+  EXPECT_EQ(logins[0].entityType, QStringLiteral("user"));
+  EXPECT_EQ(logins[0].entityId, QStringLiteral("own_001"));
+  EXPECT_EQ(logins[0].actorUserId, QStringLiteral("own_001"));
+  EXPECT_EQ(detailsOf(logins[0]), JsonMap({{"role", "owner"}, {"method", "pin_only"}}));
+  EXPECT_EQ(eventTypes(*controller),
+            (std::vector<QString>{QStringLiteral("shift.opened"), QStringLiteral("auth.login")}));
+
+  controller->addQuickSaleItem(QStringLiteral("Bag"), std::nullopt, 1, 2);
+  controller->logout();
+  EXPECT_EQ(controller->statusMessage(), QStringLiteral("Logged out"));
+  EXPECT_FALSE(controller->currentUser().has_value());
+  EXPECT_FALSE(controller->activeSession().has_value());
+  EXPECT_TRUE(controller->cart().isEmpty());
+
+  // The same operator comes back to the same shift, also after a restart.
+  clock.advanceSeconds(600);
+  const auto restarted = start(demoWithSampleData());
+  ASSERT_TRUE(restarted->authenticateByPin(kOwnerPin));
+  EXPECT_EQ(restarted->activeSession(), shift);
+  EXPECT_EQ(restarted->sessions().size(), 1u);
+  EXPECT_EQ(liveTasks(*restarted, "session").size(), 1u);
+}
+
+TEST_F(ControllerSignIn, ASignInWhoseShiftCannotBeOpenedLeavesTheTerminalAsItWas) {
+  const auto controller = start(demoWithSampleData());
+  ASSERT_TRUE(controller->authenticateByPin(QStringLiteral("2468")));  // the admin
+  const std::optional<UserAccount> admin = controller->currentUser();
+  const std::optional<SessionRecord> adminShift = controller->activeSession();
+
+  Access::store(*controller)
+      .connection()
+      .exec(
+          "CREATE TEMP TRIGGER refuse_tasks BEFORE INSERT ON sync_tasks "
+          "BEGIN SELECT RAISE(ABORT, 'disk is full'); END");
+  EXPECT_ANY_THROW(controller->authenticateByPin(kOwnerPin));
+  EXPECT_EQ(controller->currentUser(), admin);
+  EXPECT_EQ(controller->activeSession(), adminShift);
+  EXPECT_EQ(controller->sessions().size(), 1u);
+  EXPECT_EQ(auditEvents(*controller, "auth.login").size(), 1u);
+}
+
+TEST_F(ControllerSignIn, AnOldDigestIsReplacedAtItsFirstSignInWithItsTaskInOneWrite) {
+  const auto controller = start(demoWithSampleData());
+  const QString legacy = PinDigest::legacySha256(QStringLiteral("2580"));
+  addStaff(*controller, QStringLiteral("old_timer"), QStringLiteral("2580"),
+           [&](UserAccount& user) {
+             user.pinHash = legacy;
+             user.branchId.reset();  // as accounts of older versions were stored
+           });
+
+  // The replacement cannot be queued: the sign-in fails and the old digest stays.
+  SQLite::Database& db = Access::store(*controller).connection();
+  db.exec(
+      "CREATE TEMP TRIGGER refuse_tasks BEFORE INSERT ON sync_tasks "
+      "BEGIN SELECT RAISE(ABORT, 'disk is full'); END");
+  EXPECT_ANY_THROW(controller->authenticateByPin(QStringLiteral("2580")));
+  EXPECT_EQ(storedUser(*controller, "old_timer")->pinHash, legacy);
+  EXPECT_TRUE(liveTasks(*controller, "user").empty());
+  db.exec("DROP TRIGGER refuse_tasks");
+  controller->logout();
+
+  ASSERT_TRUE(controller->authenticateByPin(QStringLiteral("2580")));
+  const UserAccount renewed = *storedUser(*controller, "old_timer");
+  ASSERT_TRUE(renewed.pinHash.has_value());
+  EXPECT_TRUE(PinDigest::isArgon2Digest(*renewed.pinHash));
+  EXPECT_TRUE(PinDigest::verify(QStringLiteral("2580"), *renewed.pinHash).matches);
+  EXPECT_FALSE(renewed.branchId.has_value());
+  EXPECT_EQ(controller->staffUsers().size(), 5u);  // the four demonstration accounts and this one
+  const std::vector<SyncTask> tasks = liveTasks(*controller, "user");
+  ASSERT_EQ(tasks.size(), 1u);
+  EXPECT_EQ(tasks[0].entityId(), QStringLiteral("old_timer"));
+  EXPECT_EQ(json::decode(tasks[0].payloadJson())["pinHash"], renewed.pinHash->toStdString());
+
+  // Once only: the next sign-in finds the new digest.
+  controller->logout();
+  clock.advanceSeconds(5);
+  ASSERT_TRUE(controller->authenticateByPin(QStringLiteral("2580")));
+  EXPECT_EQ(storedUser(*controller, "old_timer")->pinHash, renewed.pinHash);
+  EXPECT_EQ(liveTasks(*controller, "user").size(), 1u);
+}
+
+TEST_F(ControllerSignIn, PinQuestionsOfTheStaffPage) {
+  const auto controller = start(demoWithSampleData());
+  addStaff(*controller, QStringLiteral("second_cashier"), kCashierPin);
+  struct Case {
+    QString pin;
+    std::optional<QString> exceptUserId;
+    bool ignoreSeedUsers;
+    bool assigned;
+    bool ambiguous;
+  };
+  forEachCase<Case>(
+      {
+          {"1357", std::nullopt, false, true, false},
+          {" 1357 ", std::nullopt, false, true, false},
+          {"1357", QStringLiteral("own_001"), false, false, false},
+          {"1357", std::nullopt, true, false, false},
+          {"4680", QStringLiteral("cash_001"), false, true, true},
+          {"4680", QStringLiteral("cash_001"), true, true, true},
+          {"9999", std::nullopt, false, false, false},
+          {"135", std::nullopt, false, false, false},
+      },
+      [&](const Case& c) {
+        SCOPED_TRACE(c.pin.toStdString());
+        EXPECT_EQ(controller->isPinAlreadyAssigned(c.pin, c.exceptUserId, c.ignoreSeedUsers),
+                  c.assigned);
+        EXPECT_EQ(controller->hasAmbiguousActivePin(c.pin), c.ambiguous);
+      });
+}
+
+TEST_F(ControllerSignIn, PinScopeLabelFollowsTheTenantMode) {
+  struct Case {
+    const char* mode;
+    QString label;
+  };
+  const ControllerEnvironment ids = {{"VELMORANT_ONBOARDING_MODE", "preprovisioned_saas"},
+                                     {"VELMORANT_TENANT_ID", "tenant-1"},
+                                     {"VELMORANT_STORE_ID", "store-1"},
+                                     {"VELMORANT_BRANCH_ID", "branch-1"},
+                                     {"VELMORANT_DEVICE_ID", "device-1"}};
+  int shop = 0;
+  forEachCase<Case>(
+      {
+          {"single_tenant", "PIN scope: this shop terminal"},
+          {"multi_tenant", "PIN scope: tenant/store/branch tenant-1 / store-1 / branch-1"},
+          {"saas_tenant", "PIN scope: SaaS tenant/store/branch tenant-1 / store-1 / branch-1"},
+      },
+      [&](const Case& c) {
+        ControllerEnvironment environment = ids;
+        environment.emplace_back(QStringLiteral("VELMORANT_TENANT_MODE"), c.mode);
+        const auto controller = start(environment, QStringLiteral("shop%1").arg(++shop));
+        EXPECT_EQ(controller->tenantLoginScopeLabel(), c.label);
+      });
+}
+
+// ---- Staff save
+
+TEST_F(ControllerSignIn, AStaffSaveStoresADigestQueuesTheAccountAndAuditsIt) {
+  const auto controller = start(demoWithSampleData());
+  signIn(*controller, UserRole::owner);
+  const SyncContext& scope = controller->syncContext();
+  ASSERT_TRUE(waitForTask(controller->saveStaffMember({
+      .username = QStringLiteral(" Ama "),
+      .displayName = QStringLiteral(" Ama Mensah "),
+      .role = UserRole::cashier,
+      .permissions = StaffPermissionSet{StaffPermission::sell, StaffPermission::refund},
+      .pin = QStringLiteral(" 2580 "),
+  })));
+  EXPECT_EQ(controller->statusMessage(), QStringLiteral("Staff saved: Ama Mensah"));
+
+  std::optional<UserAccount> saved;
+  for (const UserAccount& user : controller->staffUsers()) {
+    if (user.username == QStringLiteral("ama")) saved = user;
+  }
+  ASSERT_TRUE(saved.has_value());
+  EXPECT_TRUE(saved->id.startsWith(QStringLiteral("user_")));
+  EXPECT_EQ(saved->displayName, QStringLiteral("Ama Mensah"));
+  EXPECT_EQ(saved->branchId, scope.branchId);
+  EXPECT_FALSE(saved->pin.has_value());
+  ASSERT_TRUE(saved->pinHash.has_value());
+  EXPECT_TRUE(PinDigest::isArgon2Digest(*saved->pinHash));
+  EXPECT_TRUE(PinDigest::verify(QStringLiteral("2580"), *saved->pinHash).matches);
+
+  const std::vector<SyncTask> tasks = liveTasks(*controller, "user");
+  ASSERT_EQ(tasks.size(), 1u);
+  EXPECT_EQ(tasks[0].operation(), SyncOperation::create);
+  const JsonMap payload = json::decode(tasks[0].payloadJson());
+  EXPECT_EQ(payload["id"], saved->id.toStdString());
+  EXPECT_EQ(payload["username"], "ama");
+  EXPECT_EQ(payload["displayName"], "Ama Mensah");
+  EXPECT_EQ(payload["role"], "cashier");
+  EXPECT_EQ(payload["branchId"], scope.branchId.toStdString());
+  EXPECT_EQ(payload["pinHash"], saved->pinHash->toStdString());
+  EXPECT_EQ(payload["isActive"], true);
+  EXPECT_EQ(payload["permissions"], JsonMap({"refund", "sell"}));
+  EXPECT_EQ(payload["updatedAt"], clock.now().toIsoString().toStdString());
+  EXPECT_FALSE(payload.contains("pin"));
+
+  const std::vector<AuditEvent> created = auditEvents(*controller, "staff.created");
+  ASSERT_EQ(created.size(), 1u);
+  EXPECT_EQ(created[0].entityType, QStringLiteral("staff"));
+  EXPECT_EQ(created[0].entityId, saved->id);
+  const JsonMap details = detailsOf(created[0]);
+  EXPECT_EQ(details["username"], "ama");
+  EXPECT_EQ(details["permissions"], JsonMap({"refund", "sell"}));
+  EXPECT_EQ(details["pinChanged"], true);
+  EXPECT_EQ(auditEvents(*controller, "staff.pin_reset").size(), 1u);
+  EXPECT_TRUE(auditEvents(*controller, "staff.deactivated").empty());
+
+  // The PIN service knows the new account at once.
+  controller->logout();
+  EXPECT_TRUE(controller->authenticateByPin(QStringLiteral("2580")));
+  EXPECT_EQ(controller->currentUser()->id, saved->id);
+}
+
+TEST_F(ControllerSignIn, EditingAnAccountKeepsItsRowAndWithoutAPinItsDigest) {
+  const auto controller = start(demoWithSampleData());
+  signIn(*controller, UserRole::owner);
+  const UserAccount before = *storedUser(*controller, "cash_001");
+  ASSERT_FALSE(before.branchId.has_value());  // demonstration accounts have no branch
+
+  // Renamed, no PIN given: the digest stays.
+  ASSERT_TRUE(waitForTask(controller->saveStaffMember({.userId = QStringLiteral("cash_001"),
+                                                       .username = QStringLiteral("cashier"),
+                                                       .displayName = QStringLiteral("Kofi"),
+                                                       .pin = QStringLiteral("  ")})));
+  // Saved again with the PIN it already has: allowed (the account itself is excepted).
+  ASSERT_TRUE(waitForTask(controller->saveStaffMember({.userId = QStringLiteral("cash_001"),
+                                                       .username = QStringLiteral("cashier"),
+                                                       .displayName = QStringLiteral("Kofi"),
+                                                       .pin = kCashierPin})))
+      << controller->statusMessage().toStdString();
+  const UserAccount renamed = *storedUser(*controller, "cash_001");
+  EXPECT_EQ(renamed.displayName, QStringLiteral("Kofi"));
+  EXPECT_FALSE(renamed.branchId.has_value());
+  EXPECT_TRUE(PinDigest::verify(kCashierPin, *renamed.pinHash).matches);
+
+  // Deactivated: one row still, and its PIN opens nothing.
+  ASSERT_TRUE(waitForTask(controller->saveStaffMember({.userId = QStringLiteral("cash_001"),
+                                                       .username = QStringLiteral("cashier"),
+                                                       .displayName = QStringLiteral("Kofi"),
+                                                       .isActive = false})));
+  EXPECT_EQ(controller->staffUsers().size(), 4u);
+  EXPECT_FALSE(storedUser(*controller, "cash_001")->isActive);
+  EXPECT_EQ(controller->availableUsers().size(), 3u);
+  const std::vector<AuditEvent> deactivated = auditEvents(*controller, "staff.deactivated");
+  ASSERT_EQ(deactivated.size(), 1u);
+  EXPECT_EQ(detailsOf(deactivated[0]), JsonMap({{"username", "cashier"}}));
+  EXPECT_EQ(auditEvents(*controller, "staff.updated").size(), 3u);
+  controller->logout();
+  EXPECT_FALSE(controller->authenticateByPin(kCashierPin));
+
+  // One queued change of the account: each save replaced the one before.
+  const std::vector<SyncTask> tasks = liveTasks(*controller, "user");
+  ASSERT_EQ(tasks.size(), 1u);
+  EXPECT_EQ(json::decode(tasks[0].payloadJson())["isActive"], false);
+  EXPECT_EQ(auditEvents(*controller, "sync_queue.superseded").size(), 2u);
+}
+
+TEST_F(ControllerSignIn, AnOperatorWhoEditsTheirOwnAccountWorksOnWithItAsSaved) {
+  const auto controller = start(demoWithSampleData());
+  ASSERT_TRUE(controller->authenticateByPin(kOwnerPin));
+  ASSERT_TRUE(controller->canManageSettings());
+  ASSERT_TRUE(waitForTask(controller->saveStaffMember(
+      {.userId = QStringLiteral("own_001"),
+       .username = QStringLiteral("owner"),
+       .displayName = QStringLiteral("Ama Owner"),
+       .role = UserRole::owner,
+       .permissions = StaffPermissionSet{StaffPermission::userManagement}})));
+  EXPECT_EQ(controller->currentUser()->displayName, QStringLiteral("Ama Owner"));
+  EXPECT_FALSE(controller->canManageSettings());
+  EXPECT_TRUE(controller->canManageUsers());
+}
+
+TEST_F(ControllerSignIn, ANewAccountWithoutAPinHasNoDigest) {
+  const auto controller = start(demoWithSampleData());
+  signIn(*controller, UserRole::owner);
+  ASSERT_TRUE(waitForTask(controller->saveStaffMember(
+      {.username = QStringLiteral("yaw"), .displayName = QStringLiteral("Yaw")})));
+  std::optional<UserAccount> saved;
+  for (const UserAccount& user : controller->staffUsers()) {
+    if (user.username == QStringLiteral("yaw")) saved = user;
+  }
+  ASSERT_TRUE(saved.has_value());
+  EXPECT_FALSE(saved->pinHash.has_value());
+  EXPECT_EQ(auditEvents(*controller, "staff.pin_reset").size(), 0u);
+  EXPECT_EQ(detailsOf(auditEvents(*controller, "staff.created")[0])["pinChanged"], false);
+}
+
+TEST_F(ControllerSignIn, RefusedStaffSavesStoreNothing) {
+  const auto controller = start(demoWithSampleData());
+  struct Case {
+    UserRole role;
+    VelmorantController::StaffMemberInput input;
+    QString failure;
+  };
+  const auto named = [](VelmorantController::StaffMemberInput input) {
+    if (input.username.isEmpty()) input.username = QStringLiteral("ama");
+    if (input.displayName.isEmpty()) input.displayName = QStringLiteral("Ama");
+    return input;
+  };
+  forEachCase<Case>(
+      {
+          {UserRole::owner,
+           {.username = "  ", .displayName = "Ama"},
+           "Staff username and display name are required"},
+          {UserRole::owner,
+           {.username = "ama", .displayName = " "},
+           "Staff username and display name are required"},
+          {UserRole::owner, named({.pin = QStringLiteral("12a4")}), "PIN must be exactly 4 digits"},
+          {UserRole::owner, named({.pin = QStringLiteral("12345")}),
+           "PIN must be exactly 4 digits"},
+          {UserRole::owner, named({.pin = QStringLiteral("1357")}),
+           "PIN is already assigned to another active operator"},
+          {UserRole::owner, named({.userId = QStringLiteral("adm_001"), .pin = kOwnerPin}),
+           "PIN is already assigned to another active operator"},
+          {UserRole::cashier, named({}), "Staff save requires User management permission"},
+      },
+      [&](const Case& c) {
+        signIn(*controller, c.role);
+        const auto rowsBefore = rowCounts(*controller);
+        const std::size_t eventsBefore = auditEvents(*controller).size();
+        EXPECT_FALSE(waitForTask(controller->saveStaffMember(c.input)));
+        EXPECT_EQ(controller->statusMessage(),
+                  QStringLiteral("Staff save failed: Bad state: ") + c.failure);
+        auto rowsAfter = rowCounts(*controller);
+        const bool refusedPermission = c.role == UserRole::cashier;
+        rowsAfter["audit_events"] -= refusedPermission ? 1 : 0;
+        EXPECT_EQ(rowsAfter, rowsBefore);
+        EXPECT_EQ(auditEvents(*controller).size(), eventsBefore + (refusedPermission ? 1 : 0));
+      });
+  EXPECT_EQ(auditEvents(*controller, "access.denied").size(), 1u);
+}
+
+TEST_F(ControllerSignIn, AStaffSaveThatCannotBeQueuedLeavesAccountAndQueueAsTheyWere) {
+  const auto controller = start(demoWithSampleData());
+  signIn(*controller, UserRole::owner);
+  ASSERT_TRUE(waitForTask(controller->saveStaffMember(
+      {.userId = QStringLiteral("mgr_001"), .username = "manager", .displayName = "Abena"})));
+  const std::vector<SyncTask> queued = liveTasks(*controller, "user");
+  ASSERT_EQ(queued.size(), 1u);
+  const auto rowsBefore = rowCounts(*controller);
+  const std::size_t eventsBefore = auditEvents(*controller).size();
+
+  Access::store(*controller)
+      .connection()
+      .exec(
+          "CREATE TEMP TRIGGER refuse_tasks BEFORE INSERT ON sync_tasks "
+          "BEGIN SELECT RAISE(ABORT, 'disk is full'); END");
+  EXPECT_FALSE(waitForTask(controller->saveStaffMember({.userId = QStringLiteral("mgr_001"),
+                                                        .username = "manager",
+                                                        .displayName = "Abena Boateng",
+                                                        .isActive = false})));
+  EXPECT_TRUE(controller->statusMessage().startsWith(QStringLiteral("Staff save failed: ")));
+  EXPECT_EQ(rowCounts(*controller), rowsBefore);
+  EXPECT_EQ(auditEvents(*controller).size(), eventsBefore);
+  EXPECT_EQ(liveTasks(*controller, "user"), queued);
+  EXPECT_EQ(storedUser(*controller, "mgr_001")->displayName, QStringLiteral("Abena"));
+  EXPECT_TRUE(storedUser(*controller, "mgr_001")->isActive);
+}
+
+}  // namespace
+}  // namespace velmorant
