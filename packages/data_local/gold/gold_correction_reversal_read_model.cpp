@@ -185,11 +185,10 @@ GoldTransactionCorrectionReversalReadModel GoldTransactionCorrectionReversalRead
             .correctionDecision = decision,
             .originalRecordTable = entry.legacyTable,
             .originalRecordId = entry.id,
-            .originalSnapshotHash =
-                ids.snapshotHash(QStringLiteral("original"), entry.updatedAt.toIsoString(),
-                                 entry.kind),
-            .correctedSnapshotHash = ids.snapshotHash(ids.pathName, command.occurredAtText,
-                                                      entry.kind),
+            .originalSnapshotHash = ids.snapshotHash(QStringLiteral("original"),
+                                                     entry.updatedAt.toIsoString(), entry.kind),
+            .correctedSnapshotHash =
+                ids.snapshotHash(ids.pathName, command.occurredAtText, entry.kind),
             .correctionRecordId = ids.correctionRecordId()});
     const GoldSideEffectReversalPlan plan = GoldSideEffectReversalRules::createPlan(
         command.approvingUserId, auditEntry, command.businessDate, command.occurredAtText,

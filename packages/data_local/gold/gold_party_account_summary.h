@@ -34,8 +34,7 @@ struct GoldPartyAccountSummary {
   // The date text of the latest event, as stored; none without an event.
   std::optional<QString> latestEventAt{};
 
-  friend bool operator==(const GoldPartyAccountSummary&,
-                         const GoldPartyAccountSummary&) = default;
+  friend bool operator==(const GoldPartyAccountSummary&, const GoldPartyAccountSummary&) = default;
 };
 
 namespace gold_party_summary {

@@ -26,10 +26,11 @@ void keepGreatest(std::optional<QString>& greatest, QString date) {
 }
 
 template <typename Record, typename DateOf>
-void keepGreatestBusinessDate(std::optional<QString>& greatest,
-                              const std::vector<Record>& records, DateOf dateOf) {
+void keepGreatestBusinessDate(std::optional<QString>& greatest, const std::vector<Record>& records,
+                              DateOf dateOf) {
   for (const Record& record : records) {
-    if (!record.isReversed) keepGreatest(greatest, recordBusinessDate(record.businessDate, dateOf(record)));
+    if (!record.isReversed)
+      keepGreatest(greatest, recordBusinessDate(record.businessDate, dateOf(record)));
   }
 }
 
@@ -93,10 +94,10 @@ QString latestBusinessDateFromTransactions(
     const std::vector<GoldBuyingTransactionLocalRecord>& buys,
     const std::vector<GoldSellingTransactionLocalRecord>& sales) {
   std::optional<QString> greatest;
-  keepGreatestBusinessDate(greatest, buys,
-                           [](const auto& record) -> const QString& { return transactionAt(record); });
-  keepGreatestBusinessDate(greatest, sales,
-                           [](const auto& record) -> const QString& { return transactionAt(record); });
+  keepGreatestBusinessDate(
+      greatest, buys, [](const auto& record) -> const QString& { return transactionAt(record); });
+  keepGreatestBusinessDate(
+      greatest, sales, [](const auto& record) -> const QString& { return transactionAt(record); });
   return greatest ? *greatest : todayUtcBusinessDate();
 }
 

@@ -91,7 +91,8 @@ QString goldTransactionHistoryEntryKindName(GoldTransactionHistoryEntryKind kind
 }
 
 QString goldTransactionHistoryEntryKindText(GoldTransactionHistoryEntryKind kind) {
-  return enumValueText(u"GoldTransactionHistoryEntryKind", goldTransactionHistoryEntryKindName(kind));
+  return enumValueText(u"GoldTransactionHistoryEntryKind",
+                       goldTransactionHistoryEntryKindName(kind));
 }
 
 QString goldTransactionHistoryEntryKindDisplayName(GoldTransactionHistoryEntryKind kind) {
@@ -202,8 +203,8 @@ GoldTransactionHistoryEntry goldHistoryEntryFromAccountMovement(
       {record.id, input.legacyPartyCode(), input.partyDisplayName(),
        goldAccountMovementTypeName(input.movementType()), type.workflowName, type.contractTable,
        type.legacyPartyLedgerTable, input.paymentMode(), input.chequeNo(), input.recipient(),
-       input.description(), input.legacyReferenceNo(), record.idempotencyKey,
-       record.auditIntentId, record.businessDate});
+       input.description(), input.legacyReferenceNo(), record.idempotencyKey, record.auditIntentId,
+       record.businessDate});
   return entry;
 }
 
@@ -249,10 +250,10 @@ GoldTransactionHistoryEntry goldHistoryEntryFromCapitalMovement(
   entry.balanceAfter = record.draft.currentCapitalAfter();
   entry.reference = type.ruleId;
   entry.searchTokens = goldHistorySearchTokens(
-      {record.id, typeName, type.ruleId, type.sourceForm, type.sourceProcedure,
-       type.contractTable, QStringLiteral("Capital"), QStringLiteral("CapitalDetails"),
-       input.legacyMonthLabel(), QString::number(input.legacyYear()), record.idempotencyKey,
-       record.auditIntentId, record.businessDate});
+      {record.id, typeName, type.ruleId, type.sourceForm, type.sourceProcedure, type.contractTable,
+       QStringLiteral("Capital"), QStringLiteral("CapitalDetails"), input.legacyMonthLabel(),
+       QString::number(input.legacyYear()), record.idempotencyKey, record.auditIntentId,
+       record.businessDate});
   return entry;
 }
 

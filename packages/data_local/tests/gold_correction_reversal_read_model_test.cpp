@@ -72,44 +72,45 @@ TEST(GoldCorrectionReversal, PlansOneCompensatingRowPerSurfaceTheEntryTouched) {
     GoldTransactionHistoryEntry entry;
     GoldReportRows rows;
   };
-  forEachCase<Case>(
-      {{"a buy without transfer: the cash rows carry its amount",
-        entry(Kind::buying, 1500),
-        {{"globalLedger", "1500.00 -> -1500.00 " + kGlobal},
-         {"partyLedger", "1500.00 -> -1500.00 " + kParty},
-         {"partyMasterBalance", "1500.00 -> -1500.00 " + kBalance},
-         {"stockMovement", "1500.00 -> -1500.00 " + kStock},
-         {"cashMovement", "1500.00 -> -1500.00 " + kCash},
-         {"dailyCashExposure", "1500.00 -> -1500.00 " + kDaily}}},
-       {"a payment: its transfer is what the cash rows undo",
-        entry(Kind::accountMovement, 100, 25.5),
-        {{"globalLedger", "100.00 -> -100.00 " + kGlobal},
-         {"partyLedger", "100.00 -> -100.00 " + kParty},
-         {"partyMasterBalance", "100.00 -> -100.00 " + kBalance},
-         {"cashMovement", "25.50 -> -25.50 " + kCash},
-         {"dailyCashExposure", "25.50 -> -25.50 " + kDaily}}},
-       {"an expense",
-        entry(Kind::expense, 12.345),
-        {{"globalLedger", "12.35 -> -12.35 " + kGlobal},
-         {"cashMovement", "12.35 -> -12.35 " + kCash},
-         {"dailyCashExposure", "12.35 -> -12.35 " + kDaily}}},
-       {"a capital movement",
-        entry(Kind::capitalMovement, 600),
-        {{"globalLedger", "600.00 -> -600.00 " + kGlobal},
-         {"cashMovement", "600.00 -> -600.00 " + kCash},
-         {"dailyCashExposure", "600.00 -> -600.00 " + kDaily},
-         {"capitalMovement", "600.00 -> -600.00 " + kCapital}}}},
-      [](const Case& c) {
-        const auto model = GoldTransactionCorrectionReversalReadModel::fromEntry(
-            reversal(), c.entry, decisionFor(GoldProtectedOperation::reverseTransaction));
-        EXPECT_TRUE(model.allowed) << c.name;
-        EXPECT_EQ(model.compensatingRows, c.rows) << c.name;
-      });
+  forEachCase<Case>({{"a buy without transfer: the cash rows carry its amount",
+                      entry(Kind::buying, 1500),
+                      {{"globalLedger", "1500.00 -> -1500.00 " + kGlobal},
+                       {"partyLedger", "1500.00 -> -1500.00 " + kParty},
+                       {"partyMasterBalance", "1500.00 -> -1500.00 " + kBalance},
+                       {"stockMovement", "1500.00 -> -1500.00 " + kStock},
+                       {"cashMovement", "1500.00 -> -1500.00 " + kCash},
+                       {"dailyCashExposure", "1500.00 -> -1500.00 " + kDaily}}},
+                     {"a payment: its transfer is what the cash rows undo",
+                      entry(Kind::accountMovement, 100, 25.5),
+                      {{"globalLedger", "100.00 -> -100.00 " + kGlobal},
+                       {"partyLedger", "100.00 -> -100.00 " + kParty},
+                       {"partyMasterBalance", "100.00 -> -100.00 " + kBalance},
+                       {"cashMovement", "25.50 -> -25.50 " + kCash},
+                       {"dailyCashExposure", "25.50 -> -25.50 " + kDaily}}},
+                     {"an expense",
+                      entry(Kind::expense, 12.345),
+                      {{"globalLedger", "12.35 -> -12.35 " + kGlobal},
+                       {"cashMovement", "12.35 -> -12.35 " + kCash},
+                       {"dailyCashExposure", "12.35 -> -12.35 " + kDaily}}},
+                     {"a capital movement",
+                      entry(Kind::capitalMovement, 600),
+                      {{"globalLedger", "600.00 -> -600.00 " + kGlobal},
+                       {"cashMovement", "600.00 -> -600.00 " + kCash},
+                       {"dailyCashExposure", "600.00 -> -600.00 " + kDaily},
+                       {"capitalMovement", "600.00 -> -600.00 " + kCapital}}}},
+                    [](const Case& c) {
+                      const auto model = GoldTransactionCorrectionReversalReadModel::fromEntry(
+                          reversal(), c.entry,
+                          decisionFor(GoldProtectedOperation::reverseTransaction));
+                      EXPECT_TRUE(model.allowed) << c.name;
+                      EXPECT_EQ(model.compensatingRows, c.rows) << c.name;
+                    });
 
   GoldTransactionCorrectionReversalCommand correction = reversal();
   correction.path = GoldTransactionCorrectionReversalPath::supersedingCorrection;
   const auto superseding = GoldTransactionCorrectionReversalReadModel::fromEntry(
-      correction, entry(Kind::selling, 80), decisionFor(GoldProtectedOperation::editFinancialRecord));
+      correction, entry(Kind::selling, 80),
+      decisionFor(GoldProtectedOperation::editFinancialRecord));
   EXPECT_TRUE(superseding.allowed);
   EXPECT_EQ(superseding.compensatingRows.size(), 6u);
 }

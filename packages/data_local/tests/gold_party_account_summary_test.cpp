@@ -26,8 +26,7 @@ class GoldPartyAccounts : public testing::GoldStoreTest {
     return service().listSupplierAccountSummaries(scope());
   }
 
-  void customer(const QString& name, const QString& code,
-                std::optional<double> balance = 250) {
+  void customer(const QString& name, const QString& code, std::optional<double> balance = 250) {
     GoldCustomer::Fields fields = testing::customerFields(name, code);
     fields.legacyBalanceAmount = balance;
     ledger.insert(testing::goldCustomerRecord("cust-" + code, terminal, fields, at(0)));
@@ -72,8 +71,8 @@ TEST_F(GoldPartyAccounts, TheLatestEventGivesTheBalanceAndATieGoesToTheTrade) {
     bool paymentIsLatest;
   };
   const std::vector<Case> cases = {
-      {"a payment of 2 May after a buy at 17:00 on 1 May", "2024-05-01T17:00:00.000Z",
-       "2024-05-02", true},
+      {"a payment of 2 May after a buy at 17:00 on 1 May", "2024-05-01T17:00:00.000Z", "2024-05-02",
+       true},
       {"a buy of 2 May after a payment at 17:00 on 1 May", "2024-05-02", "2024-05-01T17:00:00.000Z",
        false},
       {"the same date text", "2024-05-01T10:00:00.000Z", "2024-05-01T10:00:00.000Z", false},
@@ -90,8 +89,8 @@ TEST_F(GoldPartyAccounts, TheLatestEventGivesTheBalanceAndATieGoesToTheTrade) {
       const auto bought = buy("buy-1", "C-1", c.buyAt, 40);
       const auto paid = movement("pay-1", Movement::customerPayment, "C-1", 30, c.paymentAt);
       const GoldPartyAccountSummary summary = customers().at(0);
-      EXPECT_EQ(summary.currentBalance, c.paymentIsLatest ? paid.draft.balanceAfter()
-                                                          : bought.draft.customerBalanceAfter())
+      EXPECT_EQ(summary.currentBalance,
+                c.paymentIsLatest ? paid.draft.balanceAfter() : bought.draft.customerBalanceAfter())
           << c.name << " in " << zone;
       EXPECT_EQ(summary.latestEventAt, c.paymentIsLatest ? c.paymentAt : c.buyAt);
       EXPECT_NE(paid.draft.balanceAfter(), bought.draft.customerBalanceAfter());
@@ -114,7 +113,8 @@ TEST_F(GoldPartyAccounts, TotalsCountThePartyKindOfEachMovementAndIgnoreLetterCa
   reversed.isReversed = true;
   ledger.insert(reversed);
   movement("debit-1", Movement::customerDebit, "C-7", 15, "2024-05-03T11:00:00.000Z");
-  movement("edit-1", Movement::customerCreditEditOrDebitEdit, "C-7", 99, "2024-05-04T09:00:00.000Z");
+  movement("edit-1", Movement::customerCreditEditOrDebitEdit, "C-7", 99,
+           "2024-05-04T09:00:00.000Z");
   // The supplier sharing the code: in its own account, never in the customer's.
   const auto supplierDebit =
       movement("sdebit-1", Movement::supplierDebit, "C-7", 500, "2024-05-08T09:00:00.000Z");
@@ -130,17 +130,17 @@ TEST_F(GoldPartyAccounts, TotalsCountThePartyKindOfEachMovementAndIgnoreLetterCa
   EXPECT_EQ(customerSummary.currentBalance, 40);
 
   const GoldPartyAccountSummary supplierSummary = suppliers().at(0);
-  EXPECT_EQ(supplierSummary, (GoldPartyAccountSummary{.legacyPartyCode = "c-7",
-                                                      .displayName = "Kofi",
-                                                      .openingBalance = 250,
-                                                      .currentBalance =
-                                                          supplierDebit.draft.balanceAfter(),
-                                                      .legacyDebitAmount = 12,
-                                                      .legacyCreditAmount = 3,
-                                                      .transactionCount = 0,
-                                                      .paymentTotal = 7,
-                                                      .debitTotal = 500,
-                                                      .latestEventAt = "2024-05-08T09:00:00.000Z"}));
+  EXPECT_EQ(supplierSummary,
+            (GoldPartyAccountSummary{.legacyPartyCode = "c-7",
+                                     .displayName = "Kofi",
+                                     .openingBalance = 250,
+                                     .currentBalance = supplierDebit.draft.balanceAfter(),
+                                     .legacyDebitAmount = 12,
+                                     .legacyCreditAmount = 3,
+                                     .transactionCount = 0,
+                                     .paymentTotal = 7,
+                                     .debitTotal = 500,
+                                     .latestEventAt = "2024-05-08T09:00:00.000Z"}));
 }
 
 TEST_F(GoldPartyAccounts, ListsComeByNameAndTheReportOrderIsByBalanceThenName) {
@@ -164,11 +164,16 @@ TEST_F(GoldPartyAccounts, ListsComeByNameAndTheReportOrderIsByBalanceThenName) {
 }
 
 TEST(GoldPartySummaryTotals, SumInListOrder) {
-  const std::vector<GoldPartyAccountSummary> summaries = {
-      {.currentBalance = 0.1, .legacyDebitAmount = 1, .legacyCreditAmount = 2,
-       .paymentTotal = 3, .debitTotal = 4},
-      {.currentBalance = 0.2, .legacyDebitAmount = 10, .legacyCreditAmount = 20,
-       .paymentTotal = 30, .debitTotal = 40}};
+  const std::vector<GoldPartyAccountSummary> summaries = {{.currentBalance = 0.1,
+                                                           .legacyDebitAmount = 1,
+                                                           .legacyCreditAmount = 2,
+                                                           .paymentTotal = 3,
+                                                           .debitTotal = 4},
+                                                          {.currentBalance = 0.2,
+                                                           .legacyDebitAmount = 10,
+                                                           .legacyCreditAmount = 20,
+                                                           .paymentTotal = 30,
+                                                           .debitTotal = 40}};
   EXPECT_EQ(gold_party_summary::sumLegacyDebit(summaries), 11);
   EXPECT_EQ(gold_party_summary::sumLegacyCredit(summaries), 22);
   EXPECT_EQ(gold_party_summary::sumPayment(summaries), 33);

@@ -1,5 +1,5 @@
-#include "data_local/gold/gold_date_text.h"
 #include "data_local/gold/gold_report_summary_helpers.h"
+#include "data_local/gold/gold_date_text.h"
 
 #include "gold_summary_test_support.h"
 #include "support/fixed_clock.h"
@@ -41,8 +41,7 @@ TEST(GoldDateTexts, CompareInstantsWhenBothReadAndTextsOtherwise) {
     QString older;
   };
   const std::vector<Case> cases = {
-      {"a plain date is midnight, after hours of the day before", "2024-03-01",
-       "2024-02-29T09:00"},
+      {"a plain date is midnight, after hours of the day before", "2024-03-01", "2024-02-29T09:00"},
       {"a plain date is before hours of its own day", "2024-03-01T09:00", "2024-03-01"},
       {"instants, not texts, when both read", "2024-03-01T08:00:00Z", "20240301T070000Z"},
       {"day/month/year is compared as text", "31/05/24", "2024-05-01"},
@@ -65,10 +64,12 @@ TEST(GoldDateTexts, CompareInstantsWhenBothReadAndTextsOtherwise) {
 TEST(GoldDateTexts, SortStablyAndTakeTheFirstOfEquallyNewTexts) {
   std::vector<QString> dates = {"2024-03-01T08:00:00Z", "31/05/24", "2024-03-01T10:00:00+02:00",
                                 "2024-02-29"};
-  sortByGoldDateText(dates, [](const QString& date) { return date; }, true);
+  sortByGoldDateText(
+      dates, [](const QString& date) { return date; }, true);
   EXPECT_EQ(dates, (std::vector<QString>{"31/05/24", "2024-03-01T08:00:00Z",
                                          "2024-03-01T10:00:00+02:00", "2024-02-29"}));
-  sortByGoldDateText(dates, [](const QString& date) { return date; }, false);
+  sortByGoldDateText(
+      dates, [](const QString& date) { return date; }, false);
   EXPECT_EQ(dates, (std::vector<QString>{"2024-02-29", "2024-03-01T08:00:00Z",
                                          "2024-03-01T10:00:00+02:00", "31/05/24"}));
 
@@ -92,6 +93,9 @@ TEST(GoldBusinessDates, StoredDateFirstThenTheDateEveryWriteDerived) {
       {std::nullopt, "2024-05-01", "2024-05-01"},
       {std::nullopt, "2024-05-01T00:30:00+03:00", "2024-05-01"},
       {std::nullopt, " 2024-05-01 09:00 ", "2024-05-01"},
+      // A date without dashes is no business date: shorter than ten
+      // characters, it is its own.
+      {std::nullopt, "20240501", "20240501"},
       // Texts no write would take keep their own first ten characters.
       {std::nullopt, "31/05/24", "31/05/24"},
       {std::nullopt, "1 May 2024 at noon", "1 May 2024"},
@@ -118,14 +122,15 @@ TEST(GoldBusinessDates, LatestIsTheGreatestTextOfRecordsNotReversedElseTodayInUt
   EXPECT_EQ(gold_summary::latestBusinessDateFromTransactions({mayFirst, reversed}, {typed}),
             "20240430");
 
-  const auto payment = testing::datedMovement("mv-1", scope, GoldAccountMovementType::customerPayment,
-                                              "C-1", 10, "2024-05-04T10:00:00Z", kUpdated);
+  const auto payment =
+      testing::datedMovement("mv-1", scope, GoldAccountMovementType::customerPayment, "C-1", 10,
+                             "2024-05-04T10:00:00Z", kUpdated);
   const auto expense = testing::datedExpense("ex-1", scope, 10, "2024-05-02", kUpdated);
-  EXPECT_EQ(gold_summary::latestBusinessDateFromCapitalCashExpense(
-                {testing::datedCapital("cap-1", scope, Capital::initialization, "2024-05-03",
-                                       kUpdated)},
-                {}, {expense}, {payment}),
-            "2024-05-04");
+  EXPECT_EQ(
+      gold_summary::latestBusinessDateFromCapitalCashExpense(
+          {testing::datedCapital("cap-1", scope, Capital::initialization, "2024-05-03", kUpdated)},
+          {}, {expense}, {payment}),
+      "2024-05-04");
 
   testing::FixedClock clock("2026-12-14T22:30:00.000Z");
   LocalZone east("EAT-3");
@@ -135,10 +140,10 @@ TEST(GoldBusinessDates, LatestIsTheGreatestTextOfRecordsNotReversedElseTodayInUt
 
 TEST(GoldSummaryHelpers, CapitalComponentsLatestStateAndInitialCapital) {
   const GoldRowScope scope;
-  auto olderStart = testing::datedCapital("cap-0", scope, Capital::initialization, "2024-02-01",
-                                          kUpdated);
-  GoldCapitalMovementInput::Fields fields = testing::capitalFields(Capital::initialization,
-                                                                   "2024-03-01");
+  auto olderStart =
+      testing::datedCapital("cap-0", scope, Capital::initialization, "2024-02-01", kUpdated);
+  GoldCapitalMovementInput::Fields fields =
+      testing::capitalFields(Capital::initialization, "2024-03-01");
   fields.initialCapitalAmount = 7000;
   const auto start = testing::goldCapitalRecord("cap-1", scope, fields, kUpdated);
   const auto addition =
@@ -164,12 +169,15 @@ TEST(GoldSummaryHelpers, ScopeCheckNamesTheTenantFirst) {
     QString error;
   };
   forEachCase<Case>(
-      {{"  ", "", "argument: Invalid argument (tenantId): is required for V4D-03 summary scope: \"  \""},
-       {"tenant-1", " ", "argument: Invalid argument (storeId): is required for V4D-03 summary scope: \" \""},
+      {{"  ", "",
+        "argument: Invalid argument (tenantId): is required for V4D-03 summary scope: \"  \""},
+       {"tenant-1", " ",
+        "argument: Invalid argument (storeId): is required for V4D-03 summary scope: \" \""},
        {"tenant-1", "store-1", "<no error>"}},
       [](const Case& c) {
-        EXPECT_EQ(testing::readError([&] { gold_summary::validateSummaryScope(c.tenant, c.store); }),
-                  c.error);
+        EXPECT_EQ(
+            testing::readError([&] { gold_summary::validateSummaryScope(c.tenant, c.store); }),
+            c.error);
       });
 }
 
@@ -179,9 +187,10 @@ TEST(GoldSummaryHelpers, OutputByContractIsTheFirstInListOrder) {
       "out-1", scope, testing::outputDescriptorFields("gold_profit_output_contract"), kUpdated);
   const auto second = testing::goldOutputRecord(
       "out-2", scope, testing::outputDescriptorFields("gold_profit_output_contract"), kUpdated);
-  EXPECT_EQ(gold_summary::selectReportOutputByContract({first, second},
-                                                       "gold_profit_output_contract")->id,
-            "out-1");
+  EXPECT_EQ(
+      gold_summary::selectReportOutputByContract({first, second}, "gold_profit_output_contract")
+          ->id,
+      "out-1");
   EXPECT_EQ(gold_summary::selectReportOutputByContract({first}, "GOLD_PROFIT_OUTPUT_CONTRACT"),
             std::nullopt);
 }

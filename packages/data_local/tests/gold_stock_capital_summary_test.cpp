@@ -36,8 +36,8 @@ class GoldLedgerSummaries : public testing::GoldStoreTest {
   }
   GoldSellingTransactionLocalRecord sale(const QString& id, double gross, double transfer,
                                          const QString& at) {
-    GoldSellingInput::Fields fields = testing::sellFields(
-        GoldSellingTransactionType::supplierGold, gross, 0.5, 5200, transfer, 0);
+    GoldSellingInput::Fields fields = testing::sellFields(GoldSellingTransactionType::supplierGold,
+                                                          gross, 0.5, 5200, transfer, 0);
     fields.transactionAtText = at;
     return stored(testing::goldSellingRecord(id, terminal, fields, this->at(0)));
   }
@@ -61,11 +61,10 @@ TEST_F(GoldLedgerSummaries, EverySummaryChecksTheScopeFirst) {
 }
 
 TEST_F(GoldLedgerSummaries, StockLeavesReversedTradesOutOfEveryFigure) {
-  EXPECT_EQ(service().summarizeGoldStock(scope()),
-            (GoldStockSummary{.tenantId = "tenant-1",
-                              .storeId = "store-1",
-                              .branchId = "branch-1",
-                              .deviceId = "device-1"}));
+  EXPECT_EQ(service().summarizeGoldStock(scope()), (GoldStockSummary{.tenantId = "tenant-1",
+                                                                     .storeId = "store-1",
+                                                                     .branchId = "branch-1",
+                                                                     .deviceId = "device-1"}));
 
   const auto first = buy("buy-1", 10.25, 100, "2024-03-05T10:00:00.000Z");
   const auto second = buy("buy-2", 3.5, 0, "2024-03-04");
@@ -106,8 +105,8 @@ TEST_F(GoldLedgerSummaries, CapitalTakesTheLatestStateAndLeavesReversedRowsOut) 
 
   stored(testing::datedCapital("cap-1", terminal, Capital::initialization, "2024-03-01", at(0)));
   stored(testing::datedCapital("cap-2", terminal, Capital::addition, "2024-03-04", at(1)));
-  const auto deduction = stored(
-      testing::datedCapital("cap-3", terminal, Capital::deduction, "2024-03-04", at(2)));
+  const auto deduction =
+      stored(testing::datedCapital("cap-3", terminal, Capital::deduction, "2024-03-04", at(2)));
   // Capital-details rows may be reversed; the state rows never are.
   ledger.setColumn("gold_capital_movements", "cap-2", "is_reversed", SqlValue(std::int64_t{1}));
   stored(testing::datedExpense("exp-1", terminal, 25.125, "2024-03-05 09:15:00", at(0)));
@@ -142,14 +141,13 @@ TEST_F(GoldLedgerSummaries, ReportsCountTheCatalogue) {
     GoldReceiptReportExceptionDisposition::Fields fields =
         testing::exceptionDispositionFields(blocked ? "blocked" : "open");
     fields.doNotImplementWithoutFollowup = blocked;
-    ledger.insert(
-        testing::goldExceptionRecord(QStringLiteral("exc-%1").arg(++number), terminal, fields, at(0)));
+    ledger.insert(testing::goldExceptionRecord(QStringLiteral("exc-%1").arg(++number), terminal,
+                                               fields, at(0)));
   }
-  EXPECT_EQ(service().summarizeReports(scope()),
-            (GoldReportSummary{.outputDescriptorCount = 3,
-                               .printCapableOutputCount = 2,
-                               .previewCapableOutputCount = 1,
-                               .blockedExceptionCount = 2}));
+  EXPECT_EQ(service().summarizeReports(scope()), (GoldReportSummary{.outputDescriptorCount = 3,
+                                                                    .printCapableOutputCount = 2,
+                                                                    .previewCapableOutputCount = 1,
+                                                                    .blockedExceptionCount = 2}));
 }
 
 }  // namespace

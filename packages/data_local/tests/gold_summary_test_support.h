@@ -59,16 +59,15 @@ inline GoldAccountMovementLocalRecord datedMovement(const QString& id, const Gol
 }
 
 inline GoldExpenseLocalRecord datedExpense(const QString& id, const GoldRowScope& scope,
-                                           double amount, const QString& at,
-                                           UtcDateTime updated) {
+                                           double amount, const QString& at, UtcDateTime updated) {
   GoldExpenseInput::Fields fields = expenseFields(QStringLiteral("Fuel"), amount);
   fields.expenseDateText = at;
   return goldExpenseRecord(id, scope, fields, updated);
 }
 
 inline GoldCapitalMovementLocalRecord datedCapital(const QString& id, const GoldRowScope& scope,
-                                                   GoldCapitalMovementType type,
-                                                   const QString& at, UtcDateTime updated) {
+                                                   GoldCapitalMovementType type, const QString& at,
+                                                   UtcDateTime updated) {
   return goldCapitalRecord(id, scope, capitalFields(type, at), updated);
 }
 

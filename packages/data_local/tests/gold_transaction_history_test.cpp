@@ -49,8 +49,10 @@ TEST_F(GoldHistorySearch, ScopeIsCheckedBeforeAnythingIsReadAndReadFailuresPassO
     QString error;
   };
   forEachCase<Case>(
-      {{" ", "", "argument: Invalid argument (tenantId): is required for V4D-02 search scope: \" \""},
-       {"tenant-1", "  ", "argument: Invalid argument (storeId): is required for V4D-02 search scope: \"  \""},
+      {{" ", "",
+        "argument: Invalid argument (tenantId): is required for V4D-02 search scope: \" \""},
+       {"tenant-1", "  ",
+        "argument: Invalid argument (storeId): is required for V4D-02 search scope: \"  \""},
        // A scope that reads meets the broken row: the whole search fails.
        {"tenant-1", "store-1", "state: Bad state: Required Velmorant numeric field was null."}},
       [&](const Case& c) {
@@ -95,7 +97,8 @@ TEST_F(GoldHistorySearch, ReversedEntriesAreNeverShownYetCountAsScanned) {
   ledger.insert(reversed);
   ledger.insert(testing::datedBuy("buy-kept", terminal, "2024-03-01", at(0)));
   for (const std::optional<QString>& text :
-       {std::optional<QString>(), std::optional<QString>("buy-"), std::optional<QString>("reversed")}) {
+       {std::optional<QString>(), std::optional<QString>("buy-"),
+        std::optional<QString>("reversed")}) {
     const GoldTransactionHistoryPage page = search(text);
     EXPECT_EQ(page.performanceCheck.scannedRows, 2);
     EXPECT_EQ(page.totalCount, static_cast<std::int64_t>(page.rows.size()));
@@ -158,29 +161,29 @@ TEST_F(GoldHistorySearch, SearchLooksInsideEachTokenWithoutRegardToCase) {
   ledger.insert(testing::goldExpenseRecord(
       "exp-1", terminal, testing::expenseFields(QStringLiteral("Fuel"), 25), at(0)));
   ledger.insert(testing::datedCapital("cap-1", terminal, Capital::addition, "2024-03-01", at(0)));
-  auto keyed = testing::datedCapital("cap-2", terminal, Capital::initialization, "2024-03-01", at(1));
+  auto keyed =
+      testing::datedCapital("cap-2", terminal, Capital::initialization, "2024-03-01", at(1));
   ledger.insert(keyed);
 
   struct Case {
     QString text;
     std::vector<QString> ids;
   };
-  forEachCase<Case>(
-      {{"cap", {"cap-2", "cap-1"}},
-       {"  CAPITALDETAILS ", {"cap-2", "cap-1"}},
-       {"frmExpenditure.frm", {"exp-1"}},
-       {"saveme", {"exp-1"}},
-       {"GOLD_EXPENSES", {"exp-1"}},
-       {"generator diesel", {"exp-1"}},
-       {"REF77", {"pay-1"}},
-       {"chq-55", {"sale-1"}},
-       {"darko", {"buy-1"}},
-       {"r-1001", {"buy-1"}},
-       {"3H-CAPITAL-INITIAL", {"cap-2"}},
-       // Words are not split: no single token holds both.
-       {"ama cash", {}},
-       {"   ", {"pay-1", "sale-1", "buy-1", "exp-1", "cap-2", "cap-1"}}},
-      [&](const Case& c) { EXPECT_EQ(idsOf(search(c.text).rows), c.ids); });
+  forEachCase<Case>({{"cap", {"cap-2", "cap-1"}},
+                     {"  CAPITALDETAILS ", {"cap-2", "cap-1"}},
+                     {"frmExpenditure.frm", {"exp-1"}},
+                     {"saveme", {"exp-1"}},
+                     {"GOLD_EXPENSES", {"exp-1"}},
+                     {"generator diesel", {"exp-1"}},
+                     {"REF77", {"pay-1"}},
+                     {"chq-55", {"sale-1"}},
+                     {"darko", {"buy-1"}},
+                     {"r-1001", {"buy-1"}},
+                     {"3H-CAPITAL-INITIAL", {"cap-2"}},
+                     // Words are not split: no single token holds both.
+                     {"ama cash", {}},
+                     {"   ", {"pay-1", "sale-1", "buy-1", "exp-1", "cap-2", "cap-1"}}},
+                    [&](const Case& c) { EXPECT_EQ(idsOf(search(c.text).rows), c.ids); });
 }
 
 TEST_F(GoldHistorySearch, MoreEntriesThanTheBudgetWarnEvenWhenOneRowMatches) {
@@ -210,10 +213,12 @@ TEST(GoldHistoryLayouts, ReceiptAndReprintLayoutsFollowTheEntryKind) {
     return testing::goldOutputRecord(id, scope, fields, time);
   };
   const auto buying = goldHistoryEntryFromBuying(testing::datedBuy("b", scope, "2024-03-01", time));
-  const auto selling = goldHistoryEntryFromSelling(testing::datedSale("s", scope, "2024-03-01", time));
-  const auto payment = goldHistoryEntryFromAccountMovement(testing::datedMovement(
-      "m", scope, Movement::customerPayment, "C-1", 5, "2024-03-01", time));
-  const auto expense = goldHistoryEntryFromExpense(testing::datedExpense("e", scope, 5, "2024-03-01", time));
+  const auto selling =
+      goldHistoryEntryFromSelling(testing::datedSale("s", scope, "2024-03-01", time));
+  const auto payment = goldHistoryEntryFromAccountMovement(
+      testing::datedMovement("m", scope, Movement::customerPayment, "C-1", 5, "2024-03-01", time));
+  const auto expense =
+      goldHistoryEntryFromExpense(testing::datedExpense("e", scope, 5, "2024-03-01", time));
 
   const std::vector receipts = {
       output("o-audit", "gold_customer_buying_receipt_audit", true, false,
