@@ -416,8 +416,8 @@ class SqliteLocalStore {
   // Gold records by row key (gold/gold_ledger_scan.h): the rows of the scope
   // whose SQLite row keys are given, each read as its read above reads it,
   // with its key, in no particular order. For the few rows a narrow pass
-  // picked out (a history page, a party's latest event); a key stays valid
-  // only while no row is written.
+  // picked out (a history page, a party's latest event). A key is the row's
+  // SQLite rowid, meant for the call that read it (a VACUUM renumbers rows).
   std::vector<std::pair<std::int64_t, GoldBuyingTransactionLocalRecord>>
   getGoldBuyingTransactionsByRowKeys(const std::vector<std::int64_t>& rowKeys,
                                      const StoreScopeFilter& scope);

@@ -23,6 +23,11 @@ namespace velmorant {
 // regard to letter case; a payment or debit counts only for the party kind
 // of its movement type, so a supplier sharing a customer's code stays out
 // of the customer's account. A failing read passes its error on.
+//
+// A list reads the party side's trades and the payments and debits once
+// each, narrowly, and reads whole only the row of each party's latest
+// event (its balance after comes from its prepared draft): a row the
+// records would refuse to read fails the list when it is such a row.
 class GoldPartyAccountSummaryService {
  public:
   GoldPartyAccountSummaryService(GoldPartyDao partyDao, GoldTransactionDao transactionDao,

@@ -79,6 +79,12 @@ struct GoldReportSummary {
 // are now; a failing read passes its error on and nothing is returned. A
 // scope without records is no failure: counts and totals are 0, the latest
 // values none.
+//
+// The stock and capital summaries read each table once, narrowly, and take
+// the calculated amount of a trade from the calculation kernel once per
+// distinct calculation input, the capital after from the latest state's
+// record: the figures are those of the prepared records, while the texts a
+// figure does not use are not checked row by row.
 class GoldStockCapitalReportSummaryService {
  public:
   GoldStockCapitalReportSummaryService(GoldTransactionDao transactionDao,
@@ -89,11 +95,6 @@ class GoldStockCapitalReportSummaryService {
   GoldStockSummary summarizeGoldStock(const GoldLedgerScope& scope) const;
   GoldCapitalSummary summarizeCapital(const GoldLedgerScope& scope) const;
   GoldReportSummary summarizeReports(const GoldLedgerScope& scope) const;
-
-  const GoldTransactionDao& transactionDao() const { return m_transactionDao; }
-  const GoldAccountMovementDao& accountMovementDao() const { return m_accountMovementDao; }
-  const GoldExpenseCapitalDao& expenseCapitalDao() const { return m_expenseCapitalDao; }
-  const GoldReceiptReportDao& receiptReportDao() const { return m_receiptReportDao; }
 
  private:
   GoldTransactionDao m_transactionDao;

@@ -27,7 +27,14 @@ class GoldTransactionHistoryService {
   // entries of the scope read against the budget. A blank tenant or store
   // fails with validateGoldHistoryScope's error and a negative page size or
   // offset with an ArgumentError, before anything is read; a failing read
-  // passes its error on and no page is returned.
+  // passes its error on and no page is returned. Rows are read whole (and
+  // checked as the record reads check them) only for the page and for the
+  // few a search cannot judge from their stored texts: a row the records
+  // would refuse to read fails a search that reads it whole, and is
+  // otherwise judged by the columns the search looks at.
+  //
+  // A search reads every row of the scope once, narrowly, so its time grows
+  // with the shop's whole history (about 1 s for a million rows).
   GoldTransactionHistoryPage searchTransactionHistoryPage(
       const GoldTransactionHistoryQuery& query) const;
 
