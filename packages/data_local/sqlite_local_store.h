@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace SQLite {
@@ -420,6 +421,26 @@ class SqliteLocalStore {
   // The most recently updated summary (then the most recently created), or none.
   std::optional<GoldReceiptReportCatalogSummaryLocalRecord>
   getLatestGoldReceiptReportCatalogSummary(const StoreScopeFilter& scope = {});
+
+  // Gold records by row key (gold/gold_ledger_scan.h): the rows of the scope
+  // whose SQLite row keys are given, each read as its read above reads it,
+  // with its key, in no particular order. For the few rows a narrow pass
+  // picked out (a history page, a party's latest event). A key is the row's
+  // SQLite rowid, meant for the call that read it (a VACUUM renumbers rows).
+  std::vector<std::pair<std::int64_t, GoldBuyingTransactionLocalRecord>>
+  getGoldBuyingTransactionsByRowKeys(const std::vector<std::int64_t>& rowKeys,
+                                     const StoreScopeFilter& scope);
+  std::vector<std::pair<std::int64_t, GoldSellingTransactionLocalRecord>>
+  getGoldSellingTransactionsByRowKeys(const std::vector<std::int64_t>& rowKeys,
+                                      const StoreScopeFilter& scope);
+  std::vector<std::pair<std::int64_t, GoldAccountMovementLocalRecord>>
+  getGoldAccountMovementsByRowKeys(const std::vector<std::int64_t>& rowKeys,
+                                   const StoreScopeFilter& scope);
+  std::vector<std::pair<std::int64_t, GoldExpenseLocalRecord>> getGoldExpensesByRowKeys(
+      const std::vector<std::int64_t>& rowKeys, const StoreScopeFilter& scope);
+  std::vector<std::pair<std::int64_t, GoldCapitalMovementLocalRecord>>
+  getGoldCapitalStatesByRowKeys(const std::vector<std::int64_t>& rowKeys,
+                                const StoreScopeFilter& scope);
 
  private:
   struct PreparedPath {

@@ -29,6 +29,10 @@ class GoldPartyDao {
   std::vector<GoldCustomerLocalRecord> listCustomers(const StoreScopeFilter& scope = {}) const;
   std::vector<GoldSupplierLocalRecord> listSuppliers(const StoreScopeFilter& scope = {}) const;
 
+  // The store the DAO reads, for the narrow passes of the history, the party
+  // accounts and the summaries (gold/gold_ledger_scan.h).
+  SqliteLocalStore& store() const { return *m_store; }
+
  private:
   SqliteLocalStore* m_store;
 };
@@ -46,6 +50,9 @@ class GoldTransactionDao {
   std::vector<GoldSellingTransactionLocalRecord> listSellingTransactionsForSupplier(
       const QString& supplierCode, const StoreScopeFilter& scope = {}) const;
 
+  // The store the DAO reads (see GoldPartyDao::store).
+  SqliteLocalStore& store() const { return *m_store; }
+
  private:
   SqliteLocalStore* m_store;
 };
@@ -58,6 +65,9 @@ class GoldAccountMovementDao {
       const StoreScopeFilter& scope = {}) const;
   std::vector<GoldAccountMovementLocalRecord> listAccountMovementsForParty(
       const QString& partyCode, const StoreScopeFilter& scope = {}) const;
+
+  // The store the DAO reads (see GoldPartyDao::store).
+  SqliteLocalStore& store() const { return *m_store; }
 
  private:
   SqliteLocalStore* m_store;
@@ -76,6 +86,9 @@ class GoldExpenseCapitalDao {
       const StoreScopeFilter& scope = {}) const;
   std::optional<GoldCapitalMovementLocalRecord> getLatestCapitalState(
       const StoreScopeFilter& scope = {}) const;
+
+  // The store the DAO reads (see GoldPartyDao::store).
+  SqliteLocalStore& store() const { return *m_store; }
 
  private:
   SqliteLocalStore* m_store;

@@ -296,4 +296,26 @@ std::optional<GoldCapitalMovementLocalRecord> SqliteLocalStore::getLatestGoldCap
   return std::move(states.front());
 }
 
+// ---- Records by row key ----
+
+std::vector<std::pair<std::int64_t, GoldAccountMovementLocalRecord>>
+SqliteLocalStore::getGoldAccountMovementsByRowKeys(const std::vector<std::int64_t>& rowKeys,
+                                                   const StoreScopeFilter& scope) {
+  return readByRowKeys(connection(), movementSelect(), "gold_account_movements", scope, rowKeys,
+                       readMovement);
+}
+
+std::vector<std::pair<std::int64_t, GoldExpenseLocalRecord>>
+SqliteLocalStore::getGoldExpensesByRowKeys(const std::vector<std::int64_t>& rowKeys,
+                                           const StoreScopeFilter& scope) {
+  return readByRowKeys(connection(), expenseSelect(), "gold_expenses", scope, rowKeys, readExpense);
+}
+
+std::vector<std::pair<std::int64_t, GoldCapitalMovementLocalRecord>>
+SqliteLocalStore::getGoldCapitalStatesByRowKeys(const std::vector<std::int64_t>& rowKeys,
+                                                const StoreScopeFilter& scope) {
+  return readByRowKeys(connection(), capitalSelect(capitalStateColumns()), "gold_capital_state",
+                       scope, rowKeys, readCapitalState);
+}
+
 }  // namespace velmorant

@@ -296,4 +296,20 @@ SqliteLocalStore::getGoldSellingTransactionsForSupplier(const QString& supplierC
                     [&](RecordRowBinder& b) { b.text(code); });
 }
 
+// ---- Records by row key ----
+
+std::vector<std::pair<std::int64_t, GoldBuyingTransactionLocalRecord>>
+SqliteLocalStore::getGoldBuyingTransactionsByRowKeys(const std::vector<std::int64_t>& rowKeys,
+                                                     const StoreScopeFilter& scope) {
+  return readByRowKeys(connection(), buyingSelect(), "gold_buying_transactions", scope, rowKeys,
+                       readBuying);
+}
+
+std::vector<std::pair<std::int64_t, GoldSellingTransactionLocalRecord>>
+SqliteLocalStore::getGoldSellingTransactionsByRowKeys(const std::vector<std::int64_t>& rowKeys,
+                                                      const StoreScopeFilter& scope) {
+  return readByRowKeys(connection(), sellingSelect(), "gold_selling_transactions", scope, rowKeys,
+                       readSelling);
+}
+
 }  // namespace velmorant

@@ -14,6 +14,7 @@
 #include <SQLiteCpp/Statement.h>
 #include <QString>
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <utility>
@@ -80,6 +81,29 @@ template <typename Read>
 auto readScoped(SQLite::Database& db, const std::string& sql, const char* table,
                 const StoreScopeFilter& scope, Read read) {
   return readScoped(db, sql, table, scope, read, [](RecordRowBinder&) {});
+}
+
+// The rows of the scope whose SQLite row keys are given, each made by
+// `read(reader)` and paired with its key ("rowid AS row_key" leads the
+// select list; the keys are bound as one JSON array).
+template <typename Read>
+auto readByRowKeys(SQLite::Database& db, const std::string& selectList, const char* table,
+                   const StoreScopeFilter& scope, const std::vector<std::int64_t>& rowKeys,
+                   Read read) {
+  std::string keys = "[";
+  for (std::size_t i = 0; i < rowKeys.size(); ++i) {
+    if (i > 0) keys += ',';
+    keys += std::to_string(rowKeys[i]);
+  }
+  keys += ']';
+  const std::string sql = selectSql("rowid AS row_key, " + selectList, table, scope,
+                                    "rowid IN (SELECT value FROM json_each(?5))", "rowid");
+  return readScoped(
+      db, sql, table, scope,
+      [&](const RecordRowReader& row) {
+        return std::pair(row.requiredInteger("row_key"), read(row));
+      },
+      [&](RecordRowBinder& b) { b.value(SqlValue(keys)); });
 }
 
 // The id and scope of a row: id, tenant and store required texts, branch and

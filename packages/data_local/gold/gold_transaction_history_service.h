@@ -1,0 +1,47 @@
+#pragma once
+
+#include "data_local/gold/gold_daos.h"
+#include "data_local/gold/gold_transaction_history.h"
+
+namespace velmorant {
+
+// One page of the shop's saved gold work for the history tab: buys, sales,
+// payments and debits, expenses and capital merged into one list, filtered
+// by the search text, newest first. It only reads. The controller builds
+// one over new DAOs of its store for each search:
+//
+//   GoldTransactionHistoryService history(repository.goldTransactionDao(),
+//                                         repository.goldAccountMovementDao(),
+//                                         repository.goldExpenseCapitalDao());
+//   const GoldTransactionHistoryPage page = history.searchTransactionHistoryPage(query);
+class GoldTransactionHistoryService {
+ public:
+  GoldTransactionHistoryService(GoldTransactionDao transactionDao,
+                                GoldAccountMovementDao accountMovementDao,
+                                GoldExpenseCapitalDao expenseCapitalDao);
+
+  // The page of the query: the matching entries (reversed ones only when
+  // the query includes them), sorted by compareGoldHistoryEntries, from the
+  // query's offset on, at most its page size of them; the number of
+  // matching entries; whether more lie beyond the page; and the number of
+  // entries of the scope read against the budget. A blank tenant or store
+  // fails with validateGoldHistoryScope's error and a negative page size or
+  // offset with an ArgumentError, before anything is read; a failing read
+  // passes its error on and no page is returned. Rows are read whole (and
+  // checked as the record reads check them) only for the page and for the
+  // few a search cannot judge from their stored texts: a row the records
+  // would refuse to read fails a search that reads it whole, and is
+  // otherwise judged by the columns the search looks at.
+  //
+  // A search reads every row of the scope once, narrowly, so its time grows
+  // with the shop's whole history (about 1 s for a million rows).
+  GoldTransactionHistoryPage searchTransactionHistoryPage(
+      const GoldTransactionHistoryQuery& query) const;
+
+ private:
+  GoldTransactionDao m_transactionDao;
+  GoldAccountMovementDao m_accountMovementDao;
+  GoldExpenseCapitalDao m_expenseCapitalDao;
+};
+
+}  // namespace velmorant

@@ -1,0 +1,199 @@
+#include "data_local/gold/gold_report_summary_helpers.h"
+#include "data_local/gold/gold_date_text.h"
+
+#include "gold_summary_test_support.h"
+#include "support/fixed_clock.h"
+
+namespace velmorant {
+namespace {
+
+using testing::forEachCase;
+using testing::GoldRowScope;
+using testing::LocalZone;
+using Capital = GoldCapitalMovementType;
+
+const UtcDateTime kUpdated = UtcDateTime::fromUtcFields(2024, 6, 1);
+
+TEST(GoldReportAmounts, RoundTheExactValueHalvesAwayFromZeroAndKeepTheSign) {
+  struct Case {
+    double value;
+    QString text;
+  };
+  forEachCase<Case>({{0.125, "0.13"},
+                     // 1.005 lies just below 1.005 as a double.
+                     {1.005, "1.00"},
+                     {-0.004, "-0.00"},
+                     {2.5, "2.50"},
+                     {-1.5, "-1.50"},
+                     {0, "0.00"},
+                     {1500, "1500.00"}},
+                    [](const Case& c) {
+                      EXPECT_EQ(gold_summary::reportAmount(c.value), c.text);
+                      EXPECT_EQ(gold_summary::reportNullableAmount(c.value), c.text);
+                    });
+  EXPECT_EQ(gold_summary::reportNullableAmount(std::nullopt), "not available");
+}
+
+TEST(GoldDateTexts, CompareInstantsWhenBothReadAndTextsOtherwise) {
+  struct Case {
+    const char* name;
+    QString newer;
+    QString older;
+  };
+  const std::vector<Case> cases = {
+      {"a plain date is midnight, after hours of the day before", "2024-03-01", "2024-02-29T09:00"},
+      {"a plain date is before hours of its own day", "2024-03-01T09:00", "2024-03-01"},
+      {"instants, not texts, when both read", "2024-03-01T08:00:00Z", "20240301T070000Z"},
+      {"day/month/year is compared as text", "31/05/24", "2024-05-01"},
+      {"two unread texts as texts, whatever they mean", "31/05/24", "01/06/24"},
+      // The text that reads stands for its UTC form: 05:00Z comes before
+      // the typed 07, whatever its own text says.
+      {"a read text against an unread one by its UTC form", "2024-03-01T07 in the morning",
+       "2024-03-01T10:00:00+05:00"},
+  };
+  for (const char* zone : {"UTC", "EAT-3"}) {
+    LocalZone local(zone);
+    forEachCase(cases, [](const Case& c) {
+      EXPECT_GT(compareGoldDateTexts(c.newer, c.older), 0);
+      EXPECT_LT(compareGoldDateTexts(c.older, c.newer), 0);
+    });
+    EXPECT_EQ(compareGoldDateTexts("2024-03-01T10:00:00+02:00", "2024-03-01T08:00:00.000Z"), 0);
+  }
+}
+
+TEST(GoldDateTexts, SortStablyAndTakeTheFirstOfEquallyNewTexts) {
+  std::vector<QString> dates = {"2024-03-01T08:00:00Z", "31/05/24", "2024-03-01T10:00:00+02:00",
+                                "2024-02-29"};
+  sortByGoldDateText(
+      dates, [](const QString& date) { return date; }, true);
+  EXPECT_EQ(dates, (std::vector<QString>{"31/05/24", "2024-03-01T08:00:00Z",
+                                         "2024-03-01T10:00:00+02:00", "2024-02-29"}));
+  sortByGoldDateText(
+      dates, [](const QString& date) { return date; }, false);
+  EXPECT_EQ(dates, (std::vector<QString>{"2024-02-29", "2024-03-01T08:00:00Z",
+                                         "2024-03-01T10:00:00+02:00", "31/05/24"}));
+
+  EXPECT_EQ(gold_summary::latestText({std::nullopt, "  ", "2024-03-01T10:00:00+02:00",
+                                      "2024-03-01T08:00:00Z", "2024-02-28T23:00"}),
+            "2024-03-01T10:00:00+02:00");
+  EXPECT_EQ(gold_summary::latestText({std::nullopt, " "}), std::nullopt);
+}
+
+TEST(GoldBusinessDates, StoredDateFirstThenTheDateEveryWriteDerived) {
+  struct Case {
+    std::optional<QString> stored;
+    QString dateText;
+    QString businessDate;
+  };
+  const std::vector<Case> cases = {
+      {"2024-05-02", "2024-05-01T17:00:00.000Z", "2024-05-02"},
+      {" 2024-05-02 ", "2024-05-01", "2024-05-02"},
+      {"  ", "2024-05-01", "2024-05-01"},
+      // The day as entered, also east of UTC, where its UTC date is the day before.
+      {std::nullopt, "2024-05-01", "2024-05-01"},
+      {std::nullopt, "2024-05-01T00:30:00+03:00", "2024-05-01"},
+      {std::nullopt, " 2024-05-01 09:00 ", "2024-05-01"},
+      // A date without dashes is no business date: shorter than ten
+      // characters, it is its own.
+      {std::nullopt, "20240501", "20240501"},
+      // Texts no write would take keep their own first ten characters.
+      {std::nullopt, "31/05/24", "31/05/24"},
+      {std::nullopt, "1 May 2024 at noon", "1 May 2024"},
+  };
+  for (const char* zone : {"UTC", "EAT-3"}) {
+    LocalZone local(zone);
+    forEachCase(cases, [](const Case& c) {
+      EXPECT_EQ(gold_summary::recordBusinessDate(c.stored, c.dateText), c.businessDate);
+    });
+  }
+}
+
+TEST(GoldBusinessDates, LatestIsTheGreatestTextOfRecordsNotReversedElseTodayInUtc) {
+  const GoldRowScope scope;
+  auto mayFirst = testing::datedBuy("buy-1", scope, "2024-05-01", kUpdated);
+  auto reversed = testing::datedBuy("buy-2", scope, "2024-05-03", kUpdated);
+  reversed.isReversed = true;
+  reversed.businessDate = QStringLiteral("2024-06-01");
+  // A date written without dashes is shorter than ten characters and keeps
+  // its own text, greater than any "2024-..." by code units.
+  const auto typed = testing::datedSale("sale-1", scope, "20240430", kUpdated);
+  EXPECT_EQ(gold_summary::latestBusinessDateFromTransactions({mayFirst, reversed}, {}),
+            "2024-05-01");
+  EXPECT_EQ(gold_summary::latestBusinessDateFromTransactions({mayFirst, reversed}, {typed}),
+            "20240430");
+
+  const auto payment =
+      testing::datedMovement("mv-1", scope, GoldAccountMovementType::customerPayment, "C-1", 10,
+                             "2024-05-04T10:00:00Z", kUpdated);
+  const auto expense = testing::datedExpense("ex-1", scope, 10, "2024-05-02", kUpdated);
+  EXPECT_EQ(
+      gold_summary::latestBusinessDateFromCapitalCashExpense(
+          {testing::datedCapital("cap-1", scope, Capital::initialization, "2024-05-03", kUpdated)},
+          {}, {expense}, {payment}),
+      "2024-05-04");
+
+  testing::FixedClock clock("2026-12-14T22:30:00.000Z");
+  LocalZone east("EAT-3");
+  EXPECT_EQ(gold_summary::latestBusinessDateFromTransactions({reversed}, {}), "2026-12-14");
+  EXPECT_EQ(gold_summary::latestBusinessDateFromCapitalCashExpense({}, {}, {}, {}), "2026-12-14");
+}
+
+TEST(GoldSummaryHelpers, CapitalComponentsLatestStateAndInitialCapital) {
+  const GoldRowScope scope;
+  auto olderStart =
+      testing::datedCapital("cap-0", scope, Capital::initialization, "2024-02-01", kUpdated);
+  GoldCapitalMovementInput::Fields fields =
+      testing::capitalFields(Capital::initialization, "2024-03-01");
+  fields.initialCapitalAmount = 7000;
+  const auto start = testing::goldCapitalRecord("cap-1", scope, fields, kUpdated);
+  const auto addition =
+      testing::datedCapital("cap-2", scope, Capital::addition, "2024-03-04", kUpdated);
+  const auto deduction =
+      testing::datedCapital("cap-3", scope, Capital::deduction, "2024-03-04", kUpdated);
+  const std::vector records = {olderStart, start, addition, deduction};
+
+  EXPECT_EQ(gold_summary::sumCapitalComponents(records, Capital::initialization), 12000.0);
+  EXPECT_EQ(gold_summary::sumCapitalComponents(records, Capital::deduction), 500.0);
+  EXPECT_EQ(gold_summary::sumCapitalComponents(records, Capital::addition), 600.0);
+  // Of two states of one day the first met is the latest.
+  EXPECT_EQ(gold_summary::latestCapitalState(records)->id, "cap-2");
+  EXPECT_EQ(gold_summary::latestCapitalState({}), std::nullopt);
+  EXPECT_EQ(gold_summary::latestInitialCapital(records), 7000.0);
+  EXPECT_EQ(gold_summary::latestInitialCapital({addition}), std::nullopt);
+}
+
+TEST(GoldSummaryHelpers, ScopeCheckNamesTheTenantFirst) {
+  struct Case {
+    QString tenant;
+    QString store;
+    QString error;
+  };
+  forEachCase<Case>(
+      {{"  ", "",
+        "argument: Invalid argument (tenantId): is required for V4D-03 summary scope: \"  \""},
+       {"tenant-1", " ",
+        "argument: Invalid argument (storeId): is required for V4D-03 summary scope: \" \""},
+       {"tenant-1", "store-1", "<no error>"}},
+      [](const Case& c) {
+        EXPECT_EQ(
+            testing::readError([&] { gold_summary::validateSummaryScope(c.tenant, c.store); }),
+            c.error);
+      });
+}
+
+TEST(GoldSummaryHelpers, OutputByContractIsTheFirstInListOrder) {
+  const GoldRowScope scope;
+  const auto first = testing::goldOutputRecord(
+      "out-1", scope, testing::outputDescriptorFields("gold_profit_output_contract"), kUpdated);
+  const auto second = testing::goldOutputRecord(
+      "out-2", scope, testing::outputDescriptorFields("gold_profit_output_contract"), kUpdated);
+  EXPECT_EQ(
+      gold_summary::selectReportOutputByContract({first, second}, "gold_profit_output_contract")
+          ->id,
+      "out-1");
+  EXPECT_EQ(gold_summary::selectReportOutputByContract({first}, "GOLD_PROFIT_OUTPUT_CONTRACT"),
+            std::nullopt);
+}
+
+}  // namespace
+}  // namespace velmorant
