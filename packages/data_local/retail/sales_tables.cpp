@@ -292,6 +292,32 @@ std::optional<Sale> SalesTables::getSaleById(const QString& id,
   return std::move(sales.front());
 }
 
+std::vector<Sale> SalesTables::getUnsyncedSales(const StoreScopeFilter& scope) const {
+  return readSalesWhere(
+      scopeFilterSql(scope) + " AND synced_at IS NULL",
+      [&](SQLite::Statement& query) { RecordRowBinder(query).scope(scope); }, keepEverySale);
+}
+
+std::optional<UtcDateTime> SalesTables::latestSyncedAt(const StoreScopeFilter& scope) const {
+  // The greatest text is not always the latest time ("…00.000500Z" sorts
+  // before "…00.000Z"), but the latest time lies in the greatest text's
+  // millisecond: those few are read and compared as times.
+  const std::string where = scopeFilterSql(scope);
+  const StatementUse query(m_db, m_cache,
+                           "SELECT synced_at FROM sales WHERE " + where +
+                               " AND synced_at IS NOT NULL AND substr(synced_at, 1, 23) = "
+                               "(SELECT substr(MAX(synced_at), 1, 23) FROM sales WHERE " +
+                               where + ")");
+  RecordRowBinder(*query).scope(scope);
+  std::optional<UtcDateTime> latest;
+  RecordRowReader rows = rowsOf(*query, "sales");
+  while (rows.step()) {
+    const UtcDateTime syncedAt = rows.requiredTime("synced_at");
+    if (!latest || *latest < syncedAt) latest = syncedAt;
+  }
+  return latest;
+}
+
 void SalesTables::saveSaleRows(const Sale& sale) const {
   const StatementUse upsert(m_db, m_cache, saleUpsertSql());
   RecordRowBinder(*upsert)

@@ -45,6 +45,14 @@ class SalesTables {
   // branch is not filtered, so `scope.branchId` is not used.
   std::optional<Sale> getSaleById(const QString& id, const StoreScopeFilter& scope) const;
 
+  // Of getAllSales, the sales not yet synced (no synced_at), in its order;
+  // with a tenant and a store given, the index of unsynced sales serves it,
+  // so the synced history is never read.
+  std::vector<Sale> getUnsyncedSales(const StoreScopeFilter& scope) const;
+  // The latest synced_at of the sales getAllSales gives; none when no sale
+  // of the scope has one.
+  std::optional<UtcDateTime> latestSyncedAt(const StoreScopeFilter& scope) const;
+
   // Writes the sale row (insert, or every other column rewritten), then
   // replaces all its lines and payments with the sale's own, in list order.
   // The caller provides the transaction: a failing line or payment insert
