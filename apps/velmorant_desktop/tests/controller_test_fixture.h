@@ -70,6 +70,20 @@ class VelmorantControllerTestAccess {
   static void rebuildRuntimeScope(VelmorantController& controller, const SyncContext& context) {
     controller.rebuildRuntimeScope(context);
   }
+
+  // ---- Backups, sync runs and queue views
+  static std::int64_t repairMissingLocalSyncTasks(VelmorantController& controller) {
+    return controller.repairMissingLocalSyncTasks();
+  }
+  static void makeFailedSyncTasksRetryableNow(VelmorantController& controller) {
+    controller.makeFailedSyncTasksRetryableNow();
+  }
+  static bool failedSyncTasksAllHaveAuthErrors(VelmorantController& controller) {
+    return controller.failedSyncTasksAllHaveAuthErrors();
+  }
+  static QCoro::Task<> syncAfterWrite(VelmorantController& controller) {
+    return controller.syncAfterWrite();
+  }
 };
 
 namespace testing {
