@@ -41,9 +41,18 @@ std::vector<QString> SqliteLocalStore::getArchivedSyncEntityTypes(const QString&
 }
 
 std::int64_t SqliteLocalStore::countSyncedSyncTasks(const SyncScopeFilter& scope) {
-  const StatementUse query(connection(), &statementCache(),
-                           std::string("SELECT COUNT(*) FROM synced_sync_tasks WHERE ") +
-                               kScopeFilterNullBranchPassesSql);
+  // For a terminal's whole scope the rows with its branch and those without
+  // one are counted as two ranges of the archive's scope index, read from
+  // the index alone.
+  const bool wholeScope = scope.tenantId && scope.storeId && scope.branchId && scope.deviceId;
+  const std::string sql =
+      wholeScope
+          ? "SELECT (SELECT COUNT(*) FROM synced_sync_tasks WHERE tenant_id = ?1 AND store_id = ?2"
+            " AND branch_id = ?3 AND device_id = ?4) + (SELECT COUNT(*) FROM synced_sync_tasks"
+            " WHERE tenant_id = ?1 AND store_id = ?2 AND branch_id IS NULL AND device_id = ?4)"
+          : std::string("SELECT COUNT(*) FROM synced_sync_tasks WHERE ") +
+                kScopeFilterNullBranchPassesSql;
+  const StatementUse query(connection(), &statementCache(), sql);
   RecordRowBinder(*query).scope(scope);
   query->executeStep();
   const std::int64_t count = query->getColumn(0).getInt64();

@@ -164,6 +164,10 @@ TEST_F(SyncWorkLookups, TheLatestSyncIsTheLatestTimeEvenWhenItsTextSortsFirst) {
   EXPECT_EQ(repository.getLatestSaleSyncedAt(terminal), at(20, 500));
   EXPECT_EQ(repository.getLatestSaleSyncedAt({.storeId = "s2"}), at(50));
   EXPECT_EQ(repository.getLatestSaleSyncedAt({}), at(50));
+
+  const auto plan = planOfFirstStatement(
+      store, [&] { store.getLatestSaleSyncedAt(terminal); }, terminal);
+  EXPECT_TRUE(mentions(plan, "USING INDEX idx_sales_synced_at")) << ::testing::PrintToString(plan);
 }
 
 TEST_F(SyncWorkLookups, ArchivedEntityTypesFollowTheArchivesScopeRules) {
@@ -227,9 +231,13 @@ TEST_F(SyncWorkLookups, TheSyncedCountIsTheLengthOfTheSyncedList) {
         EXPECT_EQ(repository.countSyncedSyncTasks(scope),
                   static_cast<std::int64_t>(repository.listSyncedSyncTasks(scope).size()));
       });
-  EXPECT_EQ(repository.countSyncedSyncTasks(
-                {.tenantId = "t1", .storeId = "s1", .branchId = "b1", .deviceId = "d1"}),
-            2);
+  const StoreScopeFilter terminal{
+      .tenantId = "t1", .storeId = "s1", .branchId = "b1", .deviceId = "d1"};
+  EXPECT_EQ(repository.countSyncedSyncTasks(terminal), 2);
+  const auto plan = planOfFirstStatement(
+      store, [&] { store.countSyncedSyncTasks(terminal); }, terminal);
+  EXPECT_TRUE(mentions(plan, "USING COVERING INDEX idx_synced_sync_tasks_scope"))
+      << ::testing::PrintToString(plan);
 }
 
 }  // namespace
