@@ -146,6 +146,14 @@ class PosRepository {
   void commitScopedMutationBatch(const std::vector<SyncTask>& syncTasks,
                                  const ScopedMutationBatchOptions& options) const;
 
+  // Sync work lookups: forwarded to the store operations of the same name,
+  // listUnsyncedSales to getUnsyncedSales.
+  std::vector<Sale> listUnsyncedSales(const StoreScopeFilter& scope = {}) const;
+  std::optional<UtcDateTime> getLatestSaleSyncedAt(const StoreScopeFilter& scope = {}) const;
+  std::vector<QString> getArchivedSyncEntityTypes(const QString& entityId,
+                                                  const SyncScopeFilter& scope = {}) const;
+  std::int64_t countSyncedSyncTasks(const SyncScopeFilter& scope = {}) const;
+
   // Gold ledger DAOs (gold/gold_daos.h): a new one over the store on every
   // call; none holds state of its own.
   GoldPartyDao goldPartyDao() const;

@@ -442,6 +442,21 @@ class SqliteLocalStore {
   getGoldCapitalStatesByRowKeys(const std::vector<std::int64_t>& rowKeys,
                                 const StoreScopeFilter& scope);
 
+  // Sync work lookups (sync/sync_work_lookups.cpp): what the queue repair
+  // and the sync summary ask of a store whose synced history is large, read
+  // through indexes instead of listing it.
+  // The sales of getAllSales without a synced_at, in its order.
+  std::vector<Sale> getUnsyncedSales(const StoreScopeFilter& scope = {});
+  // The latest synced_at among the sales getAllSales gives.
+  std::optional<UtcDateTime> getLatestSaleSyncedAt(const StoreScopeFilter& scope = {});
+  // The entity types (as stored) of the synced and the resolved archive rows
+  // of the scope that carry `entityId`, as getSyncedSyncTasks and
+  // getResolvedSyncTasks filter the scope.
+  std::vector<QString> getArchivedSyncEntityTypes(const QString& entityId,
+                                                  const SyncScopeFilter& scope = {});
+  // How many rows getSyncedSyncTasks gives.
+  std::int64_t countSyncedSyncTasks(const SyncScopeFilter& scope = {});
+
  private:
   struct PreparedPath {
     QString path;

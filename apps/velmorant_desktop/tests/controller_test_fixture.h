@@ -76,6 +76,20 @@ class VelmorantControllerTestAccess {
   static SessionRecord ensureSession(VelmorantController& controller) {
     return controller.ensureSession();
   }
+
+  // ---- Backups, sync runs and queue views
+  static std::int64_t repairMissingLocalSyncTasks(VelmorantController& controller) {
+    return controller.repairMissingLocalSyncTasks();
+  }
+  static void makeFailedSyncTasksRetryableNow(VelmorantController& controller) {
+    controller.makeFailedSyncTasksRetryableNow();
+  }
+  static bool failedSyncTasksAllHaveAuthErrors(VelmorantController& controller) {
+    return controller.failedSyncTasksAllHaveAuthErrors();
+  }
+  static QCoro::Task<> syncAfterWrite(VelmorantController& controller) {
+    return controller.syncAfterWrite();
+  }
 };
 
 namespace testing {

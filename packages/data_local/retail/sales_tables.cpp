@@ -303,6 +303,42 @@ std::vector<Sale> SalesTables::getSalesOfSession(const StoreScopeFilter& scope,
       keepEverySale);
 }
 
+std::vector<Sale> SalesTables::getUnsyncedSales(const StoreScopeFilter& scope) const {
+  return readSalesWhere(
+      scopeFilterSql(scope) + " AND synced_at IS NULL",
+      [&](SQLite::Statement& query) { RecordRowBinder(query).scope(scope); }, keepEverySale);
+}
+
+std::optional<UtcDateTime> SalesTables::latestSyncedAt(const StoreScopeFilter& scope) const {
+  const std::string where = scopeFilterSql(scope) + " AND synced_at IS NOT NULL";
+  std::optional<QString> greatest;
+  {
+    const StatementUse query(
+        m_db, m_cache,
+        "SELECT synced_at FROM sales WHERE " + where + " ORDER BY synced_at DESC LIMIT 1");
+    RecordRowBinder(*query).scope(scope);
+    RecordRowReader rows = rowsOf(*query, "sales");
+    if (rows.step()) greatest = rows.requiredText("synced_at");
+  }
+  if (!greatest) return std::nullopt;
+  // The greatest text is not always the latest time ("…00.000500Z" sorts
+  // before "…00.000Z"), but the latest time lies in the greatest text's
+  // millisecond, whose texts all sort from "<millisecond>" to
+  // "<millisecond>Z": those few are read and compared as times.
+  const QString millisecond = greatest->left(23);
+  const StatementUse query(
+      m_db, m_cache,
+      "SELECT synced_at FROM sales WHERE " + where + " AND synced_at BETWEEN ?5 AND ?6");
+  RecordRowBinder(*query).scope(scope).text(millisecond).text(millisecond + QLatin1Char('Z'));
+  std::optional<UtcDateTime> latest;
+  RecordRowReader rows = rowsOf(*query, "sales");
+  while (rows.step()) {
+    const UtcDateTime syncedAt = rows.requiredTime("synced_at");
+    if (!latest || *latest < syncedAt) latest = syncedAt;
+  }
+  return latest;
+}
+
 void SalesTables::saveSaleRows(const Sale& sale) const {
   const StatementUse upsert(m_db, m_cache, saleUpsertSql());
   RecordRowBinder(*upsert)

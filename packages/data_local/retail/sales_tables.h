@@ -49,6 +49,13 @@ class SalesTables {
   // the refunds booked into it), in getAllSales order.
   std::vector<Sale> getSalesOfSession(const StoreScopeFilter& scope,
                                       const QString& sessionId) const;
+  // Of getAllSales, the sales not yet synced (no synced_at), in its order;
+  // with a tenant and a store given, the index of unsynced sales serves it,
+  // so the synced history is never read.
+  std::vector<Sale> getUnsyncedSales(const StoreScopeFilter& scope) const;
+  // The latest synced_at of the sales getAllSales gives; none when no sale
+  // of the scope has one.
+  std::optional<UtcDateTime> latestSyncedAt(const StoreScopeFilter& scope) const;
 
   // Writes the sale row (insert, or every other column rewritten), then
   // replaces all its lines and payments with the sale's own, in list order.

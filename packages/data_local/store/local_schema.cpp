@@ -722,6 +722,13 @@ const std::vector<std::string_view>& localSchemaIndexesAfterMainColumns() {
       // Sales of a scope within a span of time (a day's sales, a report's period).
       "CREATE INDEX IF NOT EXISTS idx_sales_scope_created_at ON sales(tenant_id, store_id, "
       "created_at);",
+      // The sales still waiting for their sync: the queue repair before each
+      // push reads them here instead of every sale of the shop.
+      "CREATE INDEX IF NOT EXISTS idx_sales_unsynced ON sales(tenant_id, store_id, created_at) "
+      "WHERE synced_at IS NULL;",
+      // The latest sale sync of a scope, for the sync summary.
+      "CREATE INDEX IF NOT EXISTS idx_sales_synced_at ON sales(tenant_id, store_id, synced_at) "
+      "WHERE synced_at IS NOT NULL;",
       // The trade rows still without a business date: the start-up backfill
       // finds them here instead of reading every row of the five tables.
       "CREATE INDEX IF NOT EXISTS idx_gold_buying_transactions_business_date_missing ON "
@@ -750,6 +757,14 @@ const std::vector<std::string_view>& localSchemaIndexesAfterSettingsColumns() {
       "synced_sync_tasks(sequence_number);",
       "CREATE INDEX IF NOT EXISTS idx_resolved_sync_tasks_sequence ON "
       "resolved_sync_tasks(sequence_number);",
+      // Whether a record already has archived sync work: the queue repair
+      // looks single records up here.
+      "CREATE INDEX IF NOT EXISTS idx_synced_sync_tasks_entity ON synced_sync_tasks(entity_id);",
+      // The synced count of a scope, read from the index alone.
+      "CREATE INDEX IF NOT EXISTS idx_synced_sync_tasks_scope ON synced_sync_tasks(tenant_id, "
+      "store_id, branch_id, device_id);",
+      "CREATE INDEX IF NOT EXISTS idx_resolved_sync_tasks_entity ON "
+      "resolved_sync_tasks(entity_id);",
       "CREATE INDEX IF NOT EXISTS idx_terminal_provisioning_attempts_occurred_at"
       " ON terminal_provisioning_attempts(occurred_at DESC, attempt_id DESC);",
   };

@@ -1,10 +1,10 @@
 #include "gold_read_test_support.h"
+#include "store_test_support.h"
 
 #include "data_local/store/record_rows.h"
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
-#include <sqlite3.h>
 
 #include <string>
 #include <vector>
@@ -14,6 +14,7 @@ namespace {
 
 using testing::forEachCase;
 using testing::GoldRowScope;
+using testing::preparedSql;
 using testing::readError;
 
 template <typename Record>
@@ -257,22 +258,6 @@ TEST_F(GoldPartyTradeReads, CopiedRowsBelongToTheirNewScopeInTheirOwnOrder) {
   EXPECT_EQ(copies[0].idempotencyKey, std::nullopt);
   EXPECT_EQ(copies[0].draft.calculation(), source.draft.calculation());
   EXPECT_EQ(store.getGoldBuyingTransactions(terminal.filter()).size(), 1u);
-}
-
-// The SQL texts of the statements the store prepares while `action` runs.
-std::vector<std::string> preparedSql(SQLite::Database& db, const std::function<void()>& action) {
-  std::vector<std::string> texts;
-  sqlite3_trace_v2(
-      db.getHandle(), SQLITE_TRACE_STMT,
-      [](unsigned, void* context, void* statement, void*) {
-        static_cast<std::vector<std::string>*>(context)->push_back(
-            sqlite3_sql(static_cast<sqlite3_stmt*>(statement)));
-        return 0;
-      },
-      &texts);
-  action();
-  sqlite3_trace_v2(db.getHandle(), 0, nullptr, nullptr);
-  return texts;
 }
 
 TEST_F(GoldPartyTradeReads, AScopedReadSeeksTheTenantAndStoreIndex) {

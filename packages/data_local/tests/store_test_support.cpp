@@ -1,6 +1,7 @@
 #include "store_test_support.h"
 
 #include <SQLiteCpp/Statement.h>
+#include <sqlite3.h>
 #include <QDir>
 
 #include <algorithm>
@@ -132,6 +133,21 @@ void createOldTable(SQLite::Database& db, const std::string& table,
 
 QStringList filesIn(const QString& folder) {
   return QDir(folder).entryList(QDir::Files, QDir::Name);
+}
+
+std::vector<std::string> preparedSql(SQLite::Database& db, const std::function<void()>& action) {
+  std::vector<std::string> texts;
+  sqlite3_trace_v2(
+      db.getHandle(), SQLITE_TRACE_STMT,
+      [](unsigned, void* context, void* statement, void*) {
+        static_cast<std::vector<std::string>*>(context)->push_back(
+            sqlite3_sql(static_cast<sqlite3_stmt*>(statement)));
+        return 0;
+      },
+      &texts);
+  action();
+  sqlite3_trace_v2(db.getHandle(), 0, nullptr, nullptr);
+  return texts;
 }
 
 }  // namespace velmorant::testing

@@ -5,6 +5,7 @@
 #include <SQLiteCpp/Database.h>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <set>
@@ -36,6 +37,10 @@ std::vector<TextRow> schemaDump(SQLite::Database& db);
 // the `omitted` columns, plus an optional table constraint.
 void createOldTable(SQLite::Database& db, const std::string& table,
                     const std::set<std::string>& omitted, const std::string& tableConstraint = {});
+
+// The SQL texts of the statements run while `action` runs, in order (each
+// time one starts, kept statements included).
+std::vector<std::string> preparedSql(SQLite::Database& db, const std::function<void()>& action);
 
 // Files in a folder (names), sorted.
 QStringList filesIn(const QString& folder);

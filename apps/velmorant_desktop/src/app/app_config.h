@@ -113,6 +113,9 @@ class AppConfig {
   std::optional<QString> environmentValue(const QString& name) const;
 
   const AppPlatform& platform() const { return m_platform; }
+  // The environment the configuration was read from, for variables read
+  // later by their exact name.
+  const QProcessEnvironment& environment() const { return m_environment; }
 
   static QString joinPath(const QString& first, const QString& second, bool windows);
   static QString expandConfiguredPath(const QString& path, const QProcessEnvironment& environment,

@@ -2,6 +2,7 @@
 
 #include "app/app_config.h"
 #include "auth/pin_auth_attempt_status.h"
+#include "app/startup_backup_service.h"
 #include "core_domain/identity/store_profile.h"
 #include "core_domain/identity/terminal_profile.h"
 #include "core_domain/json_map_fwd.h"
@@ -14,10 +15,18 @@
 #include "core_domain/staff/session_record.h"
 #include "core_domain/staff/staff_permission.h"
 #include "core_domain/staff/user_account.h"
+#include "core_domain/support/support_bundle_intake_record.h"
+#include "core_domain/sync/resolved_sync_task_record.h"
 #include "core_domain/sync/sync_context.h"
+#include "core_domain/sync/sync_task.h"
+#include "core_domain/sync/synced_sync_task_record.h"
 #include "core_domain/utc_date_time.h"
+#include "data_local/store/store_scope_filter.h"
 #include "sales/cart.h"
 #include "sales/cashier_sell_flow_cue.h"
+#include "sync_engine/queue_reconciliation_report.h"
+#include "sync_engine/queue_recovery_guidance.h"
+#include "sync_engine/sync_overview.h"
 
 #include <QCoroTask>
 #include <QList>
@@ -39,6 +48,8 @@ class ProcessRunner;
 class SyncCoordinator;
 struct AuditEvent;
 struct PreparedMutableSyncMutation;
+struct QueueSupportIntakePacket;
+struct SupportBundleInspection;
 struct VelmorantControllerState;
 enum class SyncOperation;
 
@@ -319,6 +330,73 @@ class VelmorantController : public QObject {
   // (start-up, scheduled and manual backups; periodic and manual sync runs,
   // sync settings; readiness labels, queue views and support bundle intake.)
 
+  // Backups (velmorant_controller_backups.cpp). Each run copies the database,
+  // verified and with its manifest, to a removable drive when one is plugged
+  // in and to the Documents backup folder.
+
+  // The run the shell makes once the controller is built (and onboarding
+  // after it ends): never fails, always notifies.
+  void runStartupBackups();
+  // The shell's scheduled run: nothing while automatic backup is off or a
+  // long operation runs; the status message is left as it is.
+  QCoro::Task<std::optional<OperationalBackupResult>> runPeriodicAutoBackup();
+  // The protection page's "back up now" (busy-guarded, no permission needed).
+  QCoro::Task<> runOperationalProtectionBackupNow();
+
+  const std::optional<OperationalBackupResult>& lastBackupResult() const;
+  // The configuration's backups folder and Documents backup folder.
+  QString backupDirectory() const;
+  QString documentsBackupDirectory() const;
+  // "Not yet", "just now", "5m ago", "2h ago", "3d ago".
+  QString lastProtectionTimeLabel() const;
+  bool pendriveDetected() const;
+  QString backupReadinessSummary() const;
+  // "OK", "Failed", "No drive" or "Not checked".
+  QString pendriveProtectionStatusLabel() const;
+
+  // Sync runs and settings (velmorant_controller_sync.cpp).
+
+  // The shell's background protection, every 60 s: throttled to the sync
+  // interval (24 h while automatic sync is off) unless forced. Repairs the
+  // queue and pushes it; never fails. A run while another is under way
+  // returns at once.
+  QCoro::Task<> runPeriodicSyncProtection(bool force = false);
+  // The protection page's "sync now": fetches the cloud link or a fresh
+  // token when needed, then retrySync.
+  QCoro::Task<> retrySyncProtectionNow();
+  // Busy-guarded: repairs the queue, pushes it and reports the outcome.
+  QCoro::Task<> retrySync();
+  // Needs the settings permission.
+  void updateSyncSettings(bool autoSyncEnabled, std::int64_t syncIntervalMinutes,
+                          std::int64_t autoBackupIntervalMinutes);
+  std::int64_t syncIntervalMinutes() const;
+  bool autoSyncEnabled() const;
+
+  // Queue views and readiness (velmorant_controller_queue_views.cpp); each
+  // call reads the store again.
+
+  // The live tasks of the scope in queue order, and those failed or held for
+  // manager review.
+  std::vector<SyncTask> syncTasks() const;
+  std::vector<SyncTask> failedSyncTasks() const;
+  std::vector<SyncTask> reviewRequiredSyncTasks() const;
+  // The archives of the scope, newest first.
+  std::vector<ResolvedSyncTaskRecord> resolvedSyncTasks() const;
+  std::vector<SyncedSyncTaskRecord> syncedTasks() const;
+  SyncOverview syncOverview() const;
+  bool onlineSyncReadyOutOfBox() const;
+  QString onlineSyncReadinessSummary() const;
+  // "Connection setup refreshing", "Ready" or "Saved here".
+  QString onlineSyncReadinessLabel() const;
+  // "Saved here", "Connection setup refreshing", "Needs review", "Waiting"
+  // or "Protected".
+  QString onlineSyncProtectionStatusLabel() const;
+  QueueReconciliationReport queueReconciliationReport() const;
+  QueueRecoveryGuidance queueRecoveryGuidance() const;
+  // The support bundles taken in for this tenant, store and device, newest
+  // inspected first.
+  std::vector<SupportBundleIntakeRecord> supportBundleIntakeRecords() const;
+
   // ---- Gold operations, reads and views
   // (gold writes, history, reprint requests, reports, form options, the
   // dashboard and workflow snapshots, previews and the selling check.)
@@ -503,8 +581,47 @@ class VelmorantController : public QObject {
   void applyLocalOnboardingToProfiles();
   // The saved stock alert settings (velmorant_controller_catalog.cpp).
   void restoreStockAlertSettings();
-  // The last support bundle intake (velmorant_controller_sync.cpp).
+  // The last support bundle intake (velmorant_controller_queue_views.cpp).
   void restoreLastSupportBundleIntake();
+  // Links the terminal to its cloud shop or fetches a fresh sync token,
+  // rebuilding the runtime scope when it stores one; true when the terminal
+  // ends linked with a usable token. Without force it leaves a local-only
+  // terminal alone (velmorant_controller_onboarding.cpp).
+  QCoro::Task<bool> provisionCloudTenantNow(bool force);
+
+  // ---- Backups, sync runs and queue views
+  // What the other areas call: checkout, refunds, catalogue writes and the
+  // end of onboarding push at once after their write (and wait for it);
+  // onboarding backs up through runStartupBackups; link repair and recovery
+  // use the backup run, the queue repairs and the token steps.
+
+  // One forced background sync run, after a completed write.
+  QCoro::Task<> syncAfterWrite();
+  // Both destinations, without touching the controller's state.
+  OperationalBackupResult runVerifiedBackups();
+  // Keeps a run's result and the path of its copy (the removable one first).
+  void keepBackupResult(const OperationalBackupResult& result);
+  // The scope filter of the running sync context.
+  StoreScopeFilter syncScopeFilter() const;
+  // The provisioning step, as the sync runs call it.
+  QCoro::Task<bool> provisionCloudTenant(bool force);
+  // Clears the terminal's sync token and rebuilds the runtime scope without it.
+  void invalidateStaleSyncToken();
+  // Every failed task of the scope failed on an authorisation error, and the
+  // linked terminal holds a token to blame.
+  bool failedSyncTasksAllHaveAuthErrors() const;
+  // The three repairs before every push, in this order: the linked cloud ids
+  // onto queued tasks, the sales (and their stock movements) that never got
+  // a task, and failed tasks made due now.
+  std::int64_t backfillLinkedCloudSyncMetadata();
+  std::int64_t repairMissingLocalSyncTasks();
+  void makeFailedSyncTasksRetryableNow();
+  // The status of retrySync once the flags are set; throws what went wrong.
+  QCoro::Task<QString> retrySyncOutcome();
+  std::int64_t reviewRequiredTaskCount() const;
+  SupportBundleIntakeRecord buildSupportBundleIntakeRecord(
+      const SupportBundleInspection& inspection, const QString& bundlePath,
+      const QueueSupportIntakePacket& intakePacket, const QString& recordId) const;
 
   std::unique_ptr<VelmorantControllerState> m_state;
 };

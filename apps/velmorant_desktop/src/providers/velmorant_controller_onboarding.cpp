@@ -11,4 +11,12 @@ namespace velmorant {
 // laid over them yet.
 void VelmorantController::applyLocalOnboardingToProfiles() {}
 
+// Cloud tenant provisioning: the sync runs ask it for the cloud link or a
+// fresh sync token. Until it is built no terminal is linked or refreshed by
+// it, and it says so.
+QCoro::Task<bool> VelmorantController::provisionCloudTenantNow(bool force) {
+  Q_UNUSED(force);
+  co_return false;
+}
+
 }  // namespace velmorant

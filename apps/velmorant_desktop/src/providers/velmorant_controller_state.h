@@ -4,6 +4,7 @@
 // the controller's own sources (and its test fixture) include this header.
 
 #include "app/app_config.h"
+#include "app/startup_backup_service.h"
 #include "auth/pin_auth_service.h"
 #include "auth/terminal_pin_lock.h"
 #include "core_domain/identity/store_profile.h"
@@ -11,10 +12,12 @@
 #include "core_domain/settings/system_settings.h"
 #include "core_domain/staff/session_record.h"
 #include "core_domain/staff/user_account.h"
+#include "core_domain/support/support_bundle_intake_record.h"
 #include "core_domain/sync/sync_context.h"
 #include "core_domain/utc_date_time.h"
 #include "data_local/pos_repository.h"
 #include "data_local/sqlite_local_store.h"
+#include "data_local/support/support_bundle_check.h"
 #include "data_remote/http_cloud_shop_recovery_port.h"
 #include "data_remote/http_tenant_provisioning_backend.h"
 #include "hardware/process_runner.h"
@@ -34,6 +37,9 @@
 
 #include <QString>
 
+#include <QCoroTask>
+
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -113,8 +119,20 @@ struct VelmorantControllerState {
   TerminalPinLock terminalPinLock;
 
   // ---- Backups, sync runs and queue views
+
+  // The last backup run's outcome (lastBackupPath and lastProtectionAt above
+  // go with it).
+  std::optional<OperationalBackupResult> lastBackupResult;
+  // A background sync run is under way; independent of busy.
   bool periodicSyncRunning = false;
+  // When a background run last passed its throttle.
   std::optional<UtcDateTime> lastPeriodicSyncAttemptAt;
+  // The newest support bundle re-inspected at start, and its intake record.
+  std::optional<SupportBundleInspection> lastSupportBundleInspection;
+  std::optional<SupportBundleIntakeRecord> lastSupportBundleIntakeRecord;
+  // When set, the sync runs call this instead of provisionCloudTenantNow:
+  // tests stand in their own cloud link here.
+  std::function<QCoro::Task<bool>(bool force)> cloudProvisioning;
 
   // ---- Gold operations, reads and views
 

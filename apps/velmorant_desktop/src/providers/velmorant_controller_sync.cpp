@@ -1,13 +1,378 @@
-// Backups, periodic and manual sync runs, sync settings, readiness labels,
-// queue views and support bundle intake.
+// Periodic and manual sync runs, the queue repairs before every push, the
+// sync token's invalidation and the sync settings.
 
+#include "core_domain/catalog/stock_movement.h"
+#include "core_domain/clock.h"
+#include "core_domain/identity/local_cloud_identity_mapping.h"
+#include "core_domain/identity/user_facing_status_labels.h"
+#include "core_domain/json_map.h"
+#include "core_domain/sales/sale.h"
+#include "core_domain/text_utils.h"
 #include "providers/velmorant_controller.h"
 #include "providers/velmorant_controller_state.h"
 
+#include <QPointer>
+#include <QSet>
+
+#include <algorithm>
+
 namespace velmorant {
 
-// Construction step 21: the last support bundle taken in by this terminal,
-// read back from the store. None is read back yet.
-void VelmorantController::restoreLastSupportBundleIntake() {}
+namespace {
+
+constexpr std::int64_t kMicrosecondsPerSecond = 1000000;
+// Automatic sync switched off still pushes once a day.
+constexpr std::int64_t kDaySeconds = 24 * 60 * 60;
+
+const QString kSaleEntityType = QStringLiteral("sale");
+const QString kStockMovementEntityType = QStringLiteral("stock_movement");
+
+QString linkedButNotRefreshedText() {
+  return QStringLiteral(
+      "Online sync is linked. The app could not refresh this terminal yet; local work remains "
+      "saved and will retry automatically.");
+}
+
+QString backgroundSyncFailedText() {
+  return QStringLiteral(
+      "Background sync retry failed. Sales remain saved locally and queued for later retry.");
+}
+
+QString syncFailedText() {
+  return UserFacingStatusLabels::labelFor(QStringLiteral("sync-failed")) +
+         QStringLiteral(
+             ". Sales remain saved locally; retry when the network and online service are "
+             "available.");
+}
+
+QString reviewRequiredText(std::int64_t count) {
+  return QString::number(count) +
+         QStringLiteral(" restored sync task(s) still require manager adoption");
+}
+
+// "sale:<id>": which records already have sync work.
+QString syncEntityKey(const QString& entityType, const QString& entityId) {
+  return entityType.toLower() + QLatin1Char(':') + entityId;
+}
+
+// Provisioning that has not reached a usable link yet.
+bool waitsForCloudLink(CloudProvisioningStatus status) {
+  return status == CloudProvisioningStatus::pending || status == CloudProvisioningStatus::failed ||
+         status == CloudProvisioningStatus::syncing;
+}
+
+bool isAuthorisationError(const std::optional<QString>& lastError) {
+  const QString error = lastError.value_or(QString()).toLower();
+  return error.contains(QLatin1String("statuscode: 401")) ||
+         error.contains(QLatin1String("missing_access_token")) ||
+         error.contains(QLatin1String("access_token")) ||
+         error.contains(QLatin1String("unauthorized"));
+}
+
+}  // namespace
+
+// ---- Background and manual runs
+
+QCoro::Task<> VelmorantController::runPeriodicSyncProtection(bool force) {
+  const AppConfig& config = m_state->config;
+  if (!onlineSyncConfigured() && !config.cloudTenantProvisioningCanRun() &&
+      !hasCloudIdentityLink()) {
+    co_return;
+  }
+  if (m_state->periodicSyncRunning) co_return;
+
+  const UtcDateTime now = Clock::now();
+  const SystemSettings& settings = m_state->systemSettings;
+  const std::int64_t intervalSeconds =
+      settings.autoSyncEnabled ? settings.syncIntervalMinutes * 60 : kDaySeconds;
+  const std::optional<UtcDateTime>& lastAttempt = m_state->lastPeriodicSyncAttemptAt;
+  if (!force && lastAttempt &&
+      now.microsecondsSinceEpoch() - lastAttempt->microsecondsSinceEpoch() <
+          intervalSeconds * kMicrosecondsPerSecond) {
+    co_return;
+  }
+
+  // Taken before any network work: a run that fails waits for the next
+  // interval like any other (a forced run still goes).
+  m_state->lastPeriodicSyncAttemptAt = now;
+  m_state->periodicSyncRunning = true;
+  const QPointer<VelmorantController> alive(this);
+  // Ends the run on every path out of this frame: the flag cleared, one
+  // notification.
+  struct Ending {
+    QPointer<VelmorantController> controller;
+    ~Ending() {
+      if (!controller) return;
+      controller->m_state->periodicSyncRunning = false;
+      controller->notifyListeners();
+    }
+  };
+  const Ending ending{alive};
+  try {
+    if (waitsForCloudLink(m_state->terminalProfile.cloudProvisioningStatus) ||
+        linkedCloudTerminalMissingSyncToken()) {
+      co_await provisionCloudTenant(force);
+      if (!alive) co_return;
+    }
+    if (!onlineSyncConfigured()) {
+      m_state->lastProtectionAt = now;
+      if (!syncTasks().empty() && hasCloudIdentityLink()) {
+        m_state->statusMessage = linkedButNotRefreshedText();
+      }
+      co_return;
+    }
+    if (!hasCloudIdentityLink() && config.cloudTenantProvisioningCanRun()) {
+      // The shop's cloud link comes first.
+      m_state->lastProtectionAt = now;
+      co_return;
+    }
+
+    backfillLinkedCloudSyncMetadata();
+    repairMissingLocalSyncTasks();
+    makeFailedSyncTasksRetryableNow();
+    co_await m_state->syncCoordinator->flush();
+    if (!alive) co_return;
+
+    // A token the backend refuses is dropped and a fresh one fetched, once a run.
+    if (failedSyncTasksAllHaveAuthErrors()) {
+      invalidateStaleSyncToken();
+      co_await provisionCloudTenant(true);
+      if (!alive) co_return;
+      if (onlineSyncConfigured()) {
+        backfillLinkedCloudSyncMetadata();
+        makeFailedSyncTasksRetryableNow();
+        co_await m_state->syncCoordinator->flush();
+        if (!alive) co_return;
+      }
+    }
+    m_state->lastProtectionAt = now;
+  } catch (...) {
+    if (alive) m_state->statusMessage = backgroundSyncFailedText();
+  }
+}
+
+QCoro::Task<> VelmorantController::syncAfterWrite() { co_await runPeriodicSyncProtection(true); }
+
+QCoro::Task<> VelmorantController::retrySyncProtectionNow() {
+  if (m_state->busy) co_return;
+  const QPointer<VelmorantController> alive(this);
+  try {
+    const bool linked = hasCloudIdentityLink();
+    if ((m_state->config.cloudTenantProvisioningCanRun() || linked) &&
+        (!linked || linkedCloudTerminalMissingSyncToken())) {
+      co_await provisionCloudTenant(true);
+      if (!alive) co_return;
+    }
+    if (onlineSyncConfigured()) {
+      co_await retrySync();
+      if (!alive) co_return;
+      m_state->lastProtectionAt = Clock::now();
+      notifyListeners();
+      co_return;
+    }
+    m_state->lastProtectionAt = Clock::now();
+    if (linkedCloudTerminalMissingSyncToken()) {
+      m_state->statusMessage = linkedButNotRefreshedText();
+    } else if (onlineSyncReadyOutOfBox()) {
+      m_state->statusMessage =
+          QStringLiteral("Online sync is ready. Local work remains saved until sync can run.");
+    } else {
+      m_state->statusMessage = QStringLiteral(
+          "Online sync is local-only for this setup. Documents and pendrive backups remain the "
+          "local protection layers.");
+    }
+  } catch (...) {
+    // Sync failures reach the shop as a status, never as an error.
+    if (!alive) co_return;
+    m_state->statusMessage = syncFailedText();
+  }
+  notifyListeners();
+}
+
+QCoro::Task<> VelmorantController::retrySync() {
+  // Its failure has a sentence of its own, so the body reports every ending
+  // itself.
+  co_await runBusyOperation(QStringLiteral("Sync"), [this]() -> QCoro::Task<QString> {
+    try {
+      co_return co_await retrySyncOutcome();
+    } catch (...) {
+      co_return syncFailedText();
+    }
+  });
+}
+
+QCoro::Task<QString> VelmorantController::retrySyncOutcome() {
+  const QPointer<VelmorantController> alive(this);
+  if (const std::int64_t review = reviewRequiredTaskCount(); review > 0) {
+    co_return reviewRequiredText(review);
+  }
+  if (waitsForCloudLink(m_state->terminalProfile.cloudProvisioningStatus) ||
+      linkedCloudTerminalMissingSyncToken()) {
+    co_await provisionCloudTenant(true);
+    if (!alive) co_return QString();
+  }
+  if (!hasCloudIdentityLink() && m_state->config.cloudTenantProvisioningCanRun()) {
+    co_return UserFacingStatusLabels::labelFor(QStringLiteral("pending-cloud-link")) +
+        QStringLiteral("; local data is safe and will sync after setup.");
+  }
+  if (!onlineSyncConfigured()) {
+    co_return linkedCloudTerminalMissingSyncToken()
+        ? linkedButNotRefreshedText()
+        : QStringLiteral(
+              "VPS sync needs a terminal sync token. Local work remains queued safely; do not "
+              "create tokens manually.");
+  }
+
+  backfillLinkedCloudSyncMetadata();
+  const std::int64_t repaired = repairMissingLocalSyncTasks();
+  makeFailedSyncTasksRetryableNow();
+  const int completed = co_await m_state->syncCoordinator->flush();
+  if (!alive) co_return QString();
+
+  if (completed > 0) {
+    co_return QStringLiteral("Sync completed for %1 task(s)").arg(completed);
+  }
+  if (const std::int64_t review = reviewRequiredTaskCount(); review > 0) {
+    co_return reviewRequiredText(review);
+  }
+  if (const std::size_t failed = failedSyncTasks().size(); failed > 0) {
+    co_return QStringLiteral("Sync still has %1 failed task(s). Open Sync & Backup for details.")
+        .arg(failed);
+  }
+  if (repaired > 0) {
+    co_return QStringLiteral("Recovered %1 local sync task(s); retrying VPS upload.").arg(repaired);
+  }
+  co_return QStringLiteral("No sync work completed");
+}
+
+QCoro::Task<bool> VelmorantController::provisionCloudTenant(bool force) {
+  if (m_state->cloudProvisioning) co_return co_await m_state->cloudProvisioning(force);
+  co_return co_await provisionCloudTenantNow(force);
+}
+
+// ---- The sync token
+
+void VelmorantController::invalidateStaleSyncToken() {
+  const TerminalProfile cleared =
+      m_state->terminalProfile.copyWith({.deviceSyncToken = std::nullopt,
+                                         .deviceSyncTokenIssuedAt = std::nullopt,
+                                         .deviceSyncTokenExpiresAt = std::nullopt});
+  m_state->terminalProfile = cleared;
+  m_state->repository->saveTerminalProfile(cleared);
+  rebuildRuntimeScope(m_state->syncContext);
+}
+
+bool VelmorantController::failedSyncTasksAllHaveAuthErrors() const {
+  const std::vector<SyncTask> failed = failedSyncTasks();
+  if (failed.empty() || !hasCloudIdentityLink() ||
+      isBlank(m_state->terminalProfile.deviceSyncToken)) {
+    return false;
+  }
+  return std::all_of(failed.begin(), failed.end(),
+                     [](const SyncTask& task) { return isAuthorisationError(task.lastError()); });
+}
+
+// ---- Queue repairs before a push
+
+std::int64_t VelmorantController::backfillLinkedCloudSyncMetadata() {
+  const std::optional<LocalCloudIdentityMapping> mapping =
+      m_state->repository->getLocalCloudIdentityMapping();
+  if (!mapping || mapping->mappingStatus != LocalCloudMappingStatus::cloudLinked) return 0;
+  return m_state->repository->backfillCloudSyncMetadata(*mapping);
+}
+
+// A sale has sync work when a live task, or a synced or resolved archive
+// record, of the scope names it: a sale the backend refused for good, or a
+// manager resolved, is not queued again on every run. The live queue is read
+// whole (it is short); the archives, which grow with every push, are asked
+// only about the sales still unsynced.
+std::int64_t VelmorantController::repairMissingLocalSyncTasks() {
+  PosRepository& repository = *m_state->repository;
+  const StoreScopeFilter scope = syncScopeFilter();
+  QSet<QString> keys;
+  for (const SyncTask& task : repository.listSyncTasks(scope)) {
+    keys.insert(syncEntityKey(task.entityType(), task.entityId()));
+  }
+  const auto hasSyncWork = [&](const QString& entityType, const QString& entityId) {
+    const QString key = syncEntityKey(entityType, entityId);
+    if (keys.contains(key)) return true;
+    for (const QString& archivedType : repository.getArchivedSyncEntityTypes(entityId, scope)) {
+      if (syncEntityKey(archivedType, entityId) == key) return true;
+    }
+    return false;
+  };
+
+  SyncCoordinator& coordinator = *m_state->syncCoordinator;
+  std::vector<SyncTask> tasks;
+  QSet<QString> queuedSaleIds;
+  std::int64_t sequenceNumber = 0;
+  const auto nextSequenceNumber = [&] {
+    if (sequenceNumber == 0) sequenceNumber = m_state->store->nextSyncSequenceNumber();
+    return sequenceNumber++;
+  };
+
+  for (const Sale& sale : repository.listUnsyncedSales(scope)) {
+    if (hasSyncWork(kSaleEntityType, sale.id)) continue;
+    const SyncOperation operation =
+        sale.originalSaleId ? SyncOperation::update : SyncOperation::create;
+    tasks.push_back(coordinator.preparePendingTask(sale.id, kSaleEntityType, operation,
+                                                   sale.toMap(), nextSequenceNumber()));
+    keys.insert(syncEntityKey(kSaleEntityType, sale.id));
+    queuedSaleIds.insert(sale.id);
+  }
+  if (!queuedSaleIds.isEmpty()) {
+    // Only the movements of the sales queued just now: those of sales that
+    // already had sync work are never repaired.
+    for (const StockMovement& movement : repository.listStockMovements(scope)) {
+      if (!movement.saleId || !queuedSaleIds.contains(*movement.saleId)) continue;
+      if (hasSyncWork(kStockMovementEntityType, movement.id)) continue;
+      tasks.push_back(coordinator.preparePendingTask(movement.id, kStockMovementEntityType,
+                                                     SyncOperation::create, movement.toMap(),
+                                                     nextSequenceNumber()));
+      keys.insert(syncEntityKey(kStockMovementEntityType, movement.id));
+    }
+  }
+  if (tasks.empty()) return 0;
+  repository.commitScopedMutationBatch(tasks);
+  return static_cast<std::int64_t>(tasks.size());
+}
+
+// A failed task waiting out its back-off is sent by this run; one held for
+// manager review is not.
+void VelmorantController::makeFailedSyncTasksRetryableNow() {
+  const UtcDateTime now = Clock::now();
+  for (const SyncTask& task : failedSyncTasks()) {
+    if (task.requiresManagerReview() || !task.nextAttemptAt() || !(*task.nextAttemptAt() > now)) {
+      continue;
+    }
+    m_state->store->updateTask(task.copyWith({.nextAttemptAt = std::optional<UtcDateTime>()}));
+  }
+}
+
+// ---- Settings
+
+void VelmorantController::updateSyncSettings(bool autoSyncEnabled, std::int64_t syncIntervalMinutes,
+                                             std::int64_t autoBackupIntervalMinutes) {
+  JsonMap details = JsonMap::object();
+  details["autoSyncEnabled"] = autoSyncEnabled;
+  details["syncIntervalMinutes"] = syncIntervalMinutes;
+  details["autoBackupIntervalMinutes"] = autoBackupIntervalMinutes;
+  updateSystemSettings(
+      QStringLiteral("Sync settings"),
+      [&](const SystemSettings& current) {
+        return current.copyWith({.autoSyncEnabled = autoSyncEnabled,
+                                 .syncIntervalMinutes = syncIntervalMinutes,
+                                 .autoBackupIntervalMinutes = autoBackupIntervalMinutes});
+      },
+      details, QStringLiteral("settings.sync.updated"));
+}
+
+std::int64_t VelmorantController::syncIntervalMinutes() const {
+  return m_state->systemSettings.syncIntervalMinutes;
+}
+
+bool VelmorantController::autoSyncEnabled() const {
+  return m_state->systemSettings.autoSyncEnabled;
+}
 
 }  // namespace velmorant

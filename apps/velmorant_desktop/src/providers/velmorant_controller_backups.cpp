@@ -1,0 +1,106 @@
+// Backups to the Documents folder and a removable drive: the start-up run,
+// the scheduled run, the manual run of the protection page, and the labels
+// that tell the shop how protected its data is.
+
+#include "core_domain/clock.h"
+#include "providers/velmorant_controller.h"
+#include "providers/velmorant_controller_state.h"
+
+namespace velmorant {
+
+namespace {
+
+const QString kStoreEntityType = QStringLiteral("store");
+
+}  // namespace
+
+OperationalBackupResult VelmorantController::runVerifiedBackups() {
+  // The removable drive's root may be named by the environment the
+  // configuration was read from.
+  const QProcessEnvironment environment = m_state->config.environment();
+  const StartupBackupService backups(*m_state->processRunner, [environment](const QString& name) {
+    return environment.value(name);
+  });
+  return backups.runVerifiedBackups(m_state->config, *m_state->store);
+}
+
+void VelmorantController::keepBackupResult(const OperationalBackupResult& result) {
+  m_state->lastBackupResult = result;
+  m_state->lastBackupPath = lastBackupPathOf(result);
+}
+
+void VelmorantController::runStartupBackups() {
+  try {
+    const OperationalBackupResult result = runVerifiedBackups();
+    keepBackupResult(result);
+    m_state->lastProtectionAt = Clock::now();
+    recordAuditEvent(backupAuditDetails(result, false), m_state->storeProfile.id, kStoreEntityType,
+                     QStringLiteral("backup.startup.completed"));
+    m_state->statusMessage = startupBackupStatusMessage(result);
+  } catch (...) {
+    m_state->statusMessage = startupBackupFailedMessage();
+  }
+  notifyListeners();
+}
+
+QCoro::Task<std::optional<OperationalBackupResult>> VelmorantController::runPeriodicAutoBackup() {
+  if (!m_state->systemSettings.autoBackupEnabled || m_state->busy) co_return std::nullopt;
+  try {
+    const OperationalBackupResult result = runVerifiedBackups();
+    keepBackupResult(result);
+    recordAuditEvent(backupAuditDetails(result, true), m_state->storeProfile.id, kStoreEntityType,
+                     QStringLiteral("backup.auto.completed"));
+    notifyListeners();
+    co_return result;
+  } catch (...) {
+    notifyListeners();
+    co_return std::nullopt;
+  }
+}
+
+QCoro::Task<> VelmorantController::runOperationalProtectionBackupNow() {
+  // Its failure has a sentence of its own, so the body reports every ending
+  // itself.
+  co_await runBusyOperation(QStringLiteral("Backup protection"), [this]() -> QCoro::Task<QString> {
+    try {
+      const OperationalBackupResult result = runVerifiedBackups();
+      keepBackupResult(result);
+      m_state->lastProtectionAt = Clock::now();
+      recordAuditEvent(backupAuditDetails(result, false), m_state->storeProfile.id,
+                       kStoreEntityType, QStringLiteral("backup.operational.completed"));
+      co_return protectionBackupStatusMessage(result, m_state->config);
+    } catch (...) {
+      co_return protectionBackupFailedMessage();
+    }
+  });
+}
+
+const std::optional<OperationalBackupResult>& VelmorantController::lastBackupResult() const {
+  return m_state->lastBackupResult;
+}
+
+QString VelmorantController::backupDirectory() const {
+  return m_state->config.resolvedBackupDirectory();
+}
+
+QString VelmorantController::documentsBackupDirectory() const {
+  return m_state->config.documentsBackupDirectory();
+}
+
+QString VelmorantController::lastProtectionTimeLabel() const {
+  return velmorant::lastProtectionTimeLabel(m_state->lastProtectionAt, Clock::now());
+}
+
+bool VelmorantController::pendriveDetected() const {
+  return velmorant::pendriveDetected(m_state->lastBackupResult);
+}
+
+QString VelmorantController::backupReadinessSummary() const {
+  return velmorant::backupReadinessSummary(m_state->lastBackupResult);
+}
+
+QString VelmorantController::pendriveProtectionStatusLabel() const {
+  return velmorant::pendriveProtectionStatusLabel(m_state->lastBackupResult);
+}
+
+}  // namespace velmorant
