@@ -1,16 +1,20 @@
 #pragma once
 
 #include "data_local/gold/gold_local_records_fwd.h"
+#include "data_local/gold/gold_write_fwd.h"
 #include "data_local/store/store_scope_filter.h"
 
 #include <QString>
 
+#include <cstdint>
 #include <optional>
 #include <vector>
 
 namespace velmorant {
 
 class SqliteLocalStore;
+class SyncTask;
+struct AuditEvent;
 
 // The gold data access objects: thin views of the store that hold nothing
 // but it, cheap to build and built anew by PosRepository on every call
@@ -21,6 +25,11 @@ class SqliteLocalStore;
 //
 //   repository.goldTransactionDao().listBuyingTransactions(
 //       {.tenantId = tenant, .storeId = store, .branchId = branch, .deviceId = device});
+//
+// The writes of the local write service (gold/velmorant_local_write_service.h)
+// and the look-ups the controller makes beside them forward likewise to the
+// store's gold writes (gold/gold_dao_writes.cpp); every DAO also hands out
+// the store's next sync sequence number.
 
 // Customers and suppliers.
 class GoldPartyDao {
@@ -28,6 +37,23 @@ class GoldPartyDao {
   explicit GoldPartyDao(SqliteLocalStore& store) : m_store(&store) {}
   std::vector<GoldCustomerLocalRecord> listCustomers(const StoreScopeFilter& scope = {}) const;
   std::vector<GoldSupplierLocalRecord> listSuppliers(const StoreScopeFilter& scope = {}) const;
+
+  // Writes and look-ups
+  void commitCustomerMasterWriteWithPendingSync(const GoldCustomerLocalRecord& record,
+                                                const SyncTask& task,
+                                                const AuditEvent& auditEvent) const;
+  void commitSupplierMasterWriteWithPendingSync(const GoldSupplierLocalRecord& record,
+                                                const SyncTask& task,
+                                                const AuditEvent& auditEvent) const;
+  std::vector<GoldCustomerLocalRecord> searchCustomers(const QString& query,
+                                                       const StoreScopeFilter& scope = {}) const;
+  std::vector<GoldSupplierLocalRecord> searchSuppliers(const QString& query,
+                                                       const StoreScopeFilter& scope = {}) const;
+  std::optional<GoldCustomerLocalRecord> getCustomerByLegacyCode(
+      const QString& legacyCustomerCode, const StoreScopeFilter& scope) const;
+  std::optional<GoldSupplierLocalRecord> getSupplierByLegacyCode(
+      const QString& legacySupplierCode, const StoreScopeFilter& scope) const;
+  std::int64_t nextSyncSequenceNumber() const;
 
  private:
   SqliteLocalStore* m_store;
@@ -46,6 +72,13 @@ class GoldTransactionDao {
   std::vector<GoldSellingTransactionLocalRecord> listSellingTransactionsForSupplier(
       const QString& supplierCode, const StoreScopeFilter& scope = {}) const;
 
+  // Writes
+  void commitBuyingWriteWithSideEffects(const GoldBuyingWriteSideEffectEnvelope& envelope,
+                                        const SyncTask& contractTask) const;
+  void commitSellingWriteWithSideEffects(const GoldSellingWriteSideEffectEnvelope& envelope,
+                                         const SyncTask& contractTask) const;
+  std::int64_t nextSyncSequenceNumber() const;
+
  private:
   SqliteLocalStore* m_store;
 };
@@ -58,6 +91,11 @@ class GoldAccountMovementDao {
       const StoreScopeFilter& scope = {}) const;
   std::vector<GoldAccountMovementLocalRecord> listAccountMovementsForParty(
       const QString& partyCode, const StoreScopeFilter& scope = {}) const;
+
+  // Writes
+  void commitPaymentDebitWriteWithSideEffects(
+      const GoldPaymentDebitWriteSideEffectEnvelope& envelope, const SyncTask& contractTask) const;
+  std::int64_t nextSyncSequenceNumber() const;
 
  private:
   SqliteLocalStore* m_store;
@@ -77,6 +115,16 @@ class GoldExpenseCapitalDao {
   std::optional<GoldCapitalMovementLocalRecord> getLatestCapitalState(
       const StoreScopeFilter& scope = {}) const;
 
+  // Writes
+  void commitExpenseWriteWithSideEffects(const GoldExpenseWriteSideEffectEnvelope& envelope,
+                                         const SyncTask& contractTask) const;
+  void commitCapitalMovementWriteWithSideEffects(const GoldCapitalWriteSideEffectEnvelope& envelope,
+                                                 const SyncTask& contractTask) const;
+  void commitExpenseCategoryMasterWriteWithPendingSync(const GoldExpenseCategoryLocalRecord& record,
+                                                       const SyncTask& task,
+                                                       const AuditEvent& auditEvent) const;
+  std::int64_t nextSyncSequenceNumber() const;
+
  private:
   SqliteLocalStore* m_store;
 };
@@ -95,6 +143,10 @@ class GoldReceiptReportDao {
       const StoreScopeFilter& scope = {}, bool blockedOnly = false) const;
   std::optional<GoldReceiptReportCatalogSummaryLocalRecord> getLatestCatalogSummary(
       const StoreScopeFilter& scope = {}) const;
+
+  // Receipt reprints: the audit event of the request, as stored.
+  AuditEvent recordReceiptReprintAuditEvent(const GoldReceiptReprintRequest& request) const;
+  std::int64_t nextSyncSequenceNumber() const;
 
  private:
   SqliteLocalStore* m_store;

@@ -528,7 +528,7 @@ void SqliteLocalStore::upsertSystemSettings(const SystemSettings& s) {
 
 void SqliteLocalStore::recordAuditEvent(const AuditEvent& e) {
   static const std::string sql = wholeRecordUpsertSql("audit_events", kAuditColumns, "id");
-  SQLite::Statement upsert(connection(), sql);
+  SQLite::Statement& upsert = cachedStatement(sql);
   RecordRowBinder(upsert)
       .text(e.id)
       .text(e.eventType)
