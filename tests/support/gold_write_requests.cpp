@@ -13,13 +13,14 @@ GoldPermissionDecision goldWriteDecision(
     const std::function<void(GoldPermissionContext&, GoldPermissionSubject&)>& change) {
   const GoldPermissionRequirement requirement = GoldPermissionRules::requirementFor(operation);
   const QString branch = scope.branchId.value_or(QString());
-  GoldPermissionSubject subject{.actorUserId = kGoldWriteActor,
-                                .roleCode = QStringLiteral("owner"),
-                                .permissionCodes = QSet<QString>(requirement.permissionCodes.begin(),
-                                                                 requirement.permissionCodes.end()),
-                                .tenantId = scope.tenantId,
-                                .branchId = branch,
-                                .isActive = true};
+  GoldPermissionSubject subject{
+      .actorUserId = kGoldWriteActor,
+      .roleCode = QStringLiteral("owner"),
+      .permissionCodes =
+          QSet<QString>(requirement.permissionCodes.begin(), requirement.permissionCodes.end()),
+      .tenantId = scope.tenantId,
+      .branchId = branch,
+      .isActive = true};
   GoldPermissionContext context{
       .operation = operation,
       .tenantId = scope.tenantId,
@@ -37,10 +38,13 @@ GoldPermissionDecision goldWriteDecision(
 }
 
 QString goldPayloadHashText(const QString& recordId, const GoldRowScope& scope, UtcDateTime at) {
-  return QStringLiteral("v4c01:") +
-         QStringList{scope.tenantId, scope.storeId, scope.branchId.value_or(QString()),
-                     scope.deviceId.value_or(QString()), recordId, at.toIsoString()}
-             .join(u':');
+  return QStringLiteral("v4c01:") + QStringList{scope.tenantId,
+                                                scope.storeId,
+                                                scope.branchId.value_or(QString()),
+                                                scope.deviceId.value_or(QString()),
+                                                recordId,
+                                                at.toIsoString()}
+                                        .join(u':');
 }
 
 AuditEvent goldMasterAuditEvent(const QString& recordId, const QString& entityType,

@@ -29,8 +29,7 @@ inline const QString kGoldWriteActor = QStringLiteral("user-owner-1");
 // reason and an approval by another user where the operation asks for them.
 // `change` edits the context and the subject before the rules run.
 GoldPermissionDecision goldWriteDecision(
-    GoldProtectedOperation operation, const QString& targetRecordId,
-    const GoldRowScope& scope = {},
+    GoldProtectedOperation operation, const QString& targetRecordId, const GoldRowScope& scope = {},
     UtcDateTime at = UtcDateTime::fromUtcFields(2024, 3, 5, 10, 30),
     const std::function<void(GoldPermissionContext&, GoldPermissionSubject&)>& change = {});
 

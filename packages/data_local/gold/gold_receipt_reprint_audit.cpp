@@ -26,9 +26,10 @@ constexpr const char* kReprintRuntimeScope =
 
 void checkScopePart(const char* name, const QString& value) {
   if (isBlank(value)) {
-    throw ArgumentError(QString::fromLatin1(name),
-                        QStringLiteral("V4E-03 requires explicit scope for protected audit records."),
-                        ErrorValue(value));
+    throw ArgumentError(
+        QString::fromLatin1(name),
+        QStringLiteral("V4E-03 requires explicit scope for protected audit records."),
+        ErrorValue(value));
   }
   if (trimText(value) != value) {
     throw ArgumentError(
@@ -62,10 +63,10 @@ AuditEvent SqliteLocalStore::recordVelmorantReceiptReprintAuditEvent(
   const std::optional<QString> givenKey = trimmedOrAbsent(request.idempotencyKey);
   const QString idempotencyKey =
       givenKey ? *givenKey
-               : QStringLiteral("gold-reprint:") +
-                     QStringList{request.tenantId, request.storeId, request.targetRecordId,
-                                 request.payloadHashText}
-                         .join(u':');
+               : QStringLiteral("gold-reprint:") + QStringList{request.tenantId, request.storeId,
+                                                               request.targetRecordId,
+                                                               request.payloadHashText}
+                                                       .join(u':');
   const std::optional<UtcDateTime> requestedAt =
       UtcDateTime::tryParse(trimText(request.requestedAtText));
 

@@ -54,10 +54,16 @@ std::string masterUpsertSql(const char* table, const std::vector<const char*>& c
 }
 
 const std::vector<const char*>& tradeMetadataColumns() {
-  static const std::vector<const char*> columns = {
-      "legacy_source_row_hash", "idempotency_key", "audit_intent_id", "correction_id",
-      "original_record_id",     "reversal_id",     "is_reversed",     "business_date",
-      "created_at",             "updated_at"};
+  static const std::vector<const char*> columns = {"legacy_source_row_hash",
+                                                   "idempotency_key",
+                                                   "audit_intent_id",
+                                                   "correction_id",
+                                                   "original_record_id",
+                                                   "reversal_id",
+                                                   "is_reversed",
+                                                   "business_date",
+                                                   "created_at",
+                                                   "updated_at"};
   return columns;
 }
 
@@ -185,13 +191,13 @@ void supersedeEarlierMasterTasks(SqliteLocalStore& store, const SyncTask& task,
                                  const AuditEvent& auditEvent) {
   const SyncContext scope{task.tenantId().value_or(QString()), task.storeId().value_or(QString()),
                           task.branchId().value_or(QString()), task.deviceId().value_or(QString())};
-  const std::vector<SyncTask> queued = store.getLiveSyncTasksForEntity(
-      SyncEntityFilter{.entityType = task.entityType(),
-                       .entityId = task.entityId(),
-                       .tenantId = scope.tenantId,
-                       .storeId = scope.storeId,
-                       .branchId = task.branchId(),
-                       .deviceId = task.deviceId()});
+  const std::vector<SyncTask> queued =
+      store.getLiveSyncTasksForEntity(SyncEntityFilter{.entityType = task.entityType(),
+                                                       .entityId = task.entityId(),
+                                                       .tenantId = scope.tenantId,
+                                                       .storeId = scope.storeId,
+                                                       .branchId = task.branchId(),
+                                                       .deviceId = task.deviceId()});
   for (const SyncTask& earlier : queued) {
     if (earlier.id() == task.id()) continue;
     if (earlier.state() != SyncState::pending && earlier.state() != SyncState::failed) continue;
@@ -221,13 +227,12 @@ void commitMasterWrite(SqliteLocalStore& store, const Record& record, const Sync
 void SqliteLocalStore::insertGoldBuyingTransaction(const GoldBuyingTransactionLocalRecord& record) {
   static const std::string sql = plainInsertSql(
       "gold_buying_transactions",
-      withScopeAndMetadata({"transaction_type", "legacy_source_table", "legacy_party_code",
-                            "party_display_name", "gross_weight_grams", "particle_count",
-                            "water_deduction", "weight_lbs", "pure_carat_value", "buy_rate",
-                            "effective_gold_value", "buying_amount", "transfer_or_payment_amount",
-                            "transaction_at", "customer_balance_after", "karat",
-                            "legacy_receipt_ref_no", "domain_draft_json",
-                            "legacy_transaction_json"}));
+      withScopeAndMetadata(
+          {"transaction_type", "legacy_source_table", "legacy_party_code", "party_display_name",
+           "gross_weight_grams", "particle_count", "water_deduction", "weight_lbs",
+           "pure_carat_value", "buy_rate", "effective_gold_value", "buying_amount",
+           "transfer_or_payment_amount", "transaction_at", "customer_balance_after", "karat",
+           "legacy_receipt_ref_no", "domain_draft_json", "legacy_transaction_json"}));
   const GoldBuyingInput& input = record.draft.input();
   const GoldCalculationResult& calculation = record.draft.calculation();
   SQLite::Statement& insert = cachedStatement(sql);
@@ -260,13 +265,12 @@ void SqliteLocalStore::insertGoldSellingTransaction(
     const GoldSellingTransactionLocalRecord& record) {
   static const std::string sql = plainInsertSql(
       "gold_selling_transactions",
-      withScopeAndMetadata({"transaction_type", "legacy_source_table", "legacy_supplier_code",
-                            "party_display_name", "gross_weight_grams", "water_deduction",
-                            "weight_lbs", "pure_carat_value", "sell_rate", "effective_gold_value",
-                            "selling_amount", "transfer_or_payment_amount", "transaction_at",
-                            "supplier_balance_after", "karat",
-                            "legacy_transfer_balance_write_status", "domain_draft_json",
-                            "legacy_transaction_json"}));
+      withScopeAndMetadata(
+          {"transaction_type", "legacy_source_table", "legacy_supplier_code", "party_display_name",
+           "gross_weight_grams", "water_deduction", "weight_lbs", "pure_carat_value", "sell_rate",
+           "effective_gold_value", "selling_amount", "transfer_or_payment_amount", "transaction_at",
+           "supplier_balance_after", "karat", "legacy_transfer_balance_write_status",
+           "domain_draft_json", "legacy_transaction_json"}));
   const GoldSellingInput& input = record.draft.input();
   const GoldCalculationResult& calculation = record.draft.calculation();
   SQLite::Statement& insert = cachedStatement(sql);
@@ -297,32 +301,31 @@ void SqliteLocalStore::insertGoldSellingTransaction(
 }
 
 void SqliteLocalStore::insertGoldAccountMovement(const GoldAccountMovementLocalRecord& record) {
-  static const std::string sql = plainInsertSql(
-      "gold_account_movements",
-      withScopeAndMetadata({"movement_type",
-                            "party_kind",
-                            "contract_table",
-                            "legacy_global_table",
-                            "legacy_party_ledger_table",
-                            "legacy_party_code",
-                            "party_display_name",
-                            "movement_amount",
-                            "transfer_amount",
-                            "opening_balance",
-                            "balance_after",
-                            "legacy_source_code",
-                            "movement_at",
-                            "payment_mode",
-                            "cheque_no",
-                            "recipient",
-                            "description",
-                            "legacy_reference_no",
-                            "gold_grams_snapshot",
-                            "gold_volume_snapshot",
-                            "writes_party_ledger",
-                            "domain_draft_json",
-                            "legacy_global_ledger_json",
-                            "legacy_party_ledger_json"}));
+  static const std::string sql =
+      plainInsertSql("gold_account_movements", withScopeAndMetadata({"movement_type",
+                                                                     "party_kind",
+                                                                     "contract_table",
+                                                                     "legacy_global_table",
+                                                                     "legacy_party_ledger_table",
+                                                                     "legacy_party_code",
+                                                                     "party_display_name",
+                                                                     "movement_amount",
+                                                                     "transfer_amount",
+                                                                     "opening_balance",
+                                                                     "balance_after",
+                                                                     "legacy_source_code",
+                                                                     "movement_at",
+                                                                     "payment_mode",
+                                                                     "cheque_no",
+                                                                     "recipient",
+                                                                     "description",
+                                                                     "legacy_reference_no",
+                                                                     "gold_grams_snapshot",
+                                                                     "gold_volume_snapshot",
+                                                                     "writes_party_ledger",
+                                                                     "domain_draft_json",
+                                                                     "legacy_global_ledger_json",
+                                                                     "legacy_party_ledger_json"}));
   const GoldAccountMovementInput& input = record.draft.input();
   const GoldAccountMovementTypeFields& type = input.typeFields();
   SQLite::Statement& insert = cachedStatement(sql);
@@ -357,11 +360,11 @@ void SqliteLocalStore::insertGoldAccountMovement(const GoldAccountMovementLocalR
 }
 
 void SqliteLocalStore::insertGoldExpense(const GoldExpenseLocalRecord& record) {
-  static const std::string sql = plainInsertSql(
-      "gold_expenses",
-      withScopeAndMetadata({"amount", "category_name", "description", "expense_date",
-                            "created_by_legacy_user", "legacy_month_label", "domain_draft_json",
-                            "legacy_expenditure_json"}));
+  static const std::string sql =
+      plainInsertSql("gold_expenses",
+                     withScopeAndMetadata({"amount", "category_name", "description", "expense_date",
+                                           "created_by_legacy_user", "legacy_month_label",
+                                           "domain_draft_json", "legacy_expenditure_json"}));
   const GoldExpenseInput& input = record.draft.input();
   SQLite::Statement& insert = cachedStatement(sql);
   RecordRowBinder binder(insert);
@@ -380,31 +383,30 @@ void SqliteLocalStore::insertGoldExpense(const GoldExpenseLocalRecord& record) {
 
 void SqliteLocalStore::insertGoldCapitalMovement(const GoldCapitalMovementLocalRecord& record) {
   static const std::string stateSql =
-      plainInsertSql("gold_capital_state",
-                     {"id",
-                      "tenant_id",
-                      "store_id",
-                      "branch_id",
-                      "device_id",
-                      "movement_type",
-                      "initial_capital",
-                      "opening_current_capital",
-                      "current_capital",
-                      "payment_amount",
-                      "buying_amount",
-                      "expense_amount",
-                      "selling_amount",
-                      "profit_amount",
-                      "movement_date",
-                      "legacy_month_label",
-                      "legacy_year",
-                      "source_form",
-                      "source_procedure",
-                      "domain_draft_json",
-                      "legacy_capital_json",
-                      "legacy_source_row_hash",
-                      "created_at",
-                      "updated_at"});
+      plainInsertSql("gold_capital_state", {"id",
+                                            "tenant_id",
+                                            "store_id",
+                                            "branch_id",
+                                            "device_id",
+                                            "movement_type",
+                                            "initial_capital",
+                                            "opening_current_capital",
+                                            "current_capital",
+                                            "payment_amount",
+                                            "buying_amount",
+                                            "expense_amount",
+                                            "selling_amount",
+                                            "profit_amount",
+                                            "movement_date",
+                                            "legacy_month_label",
+                                            "legacy_year",
+                                            "source_form",
+                                            "source_procedure",
+                                            "domain_draft_json",
+                                            "legacy_capital_json",
+                                            "legacy_source_row_hash",
+                                            "created_at",
+                                            "updated_at"});
   static const std::string movementSql = plainInsertSql(
       "gold_capital_movements",
       withScopeAndMetadata({"movement_type", "opening_current_capital", "current_capital_after",
@@ -473,11 +475,11 @@ void SqliteLocalStore::insertGoldCapitalMovement(const GoldCapitalMovementLocalR
 // ---- Master rows ----
 
 void SqliteLocalStore::upsertGoldExpenseCategory(const GoldExpenseCategoryLocalRecord& record) {
-  static const std::string sql = masterUpsertSql(
-      "gold_expense_categories",
-      {"id", "tenant_id", "store_id", "branch_id", "device_id", "category_name",
-       "legacy_category_code", "domain_category_json", "legacy_category_json",
-       "legacy_source_row_hash", "idempotency_key", "created_at", "updated_at"});
+  static const std::string sql =
+      masterUpsertSql("gold_expense_categories",
+                      {"id", "tenant_id", "store_id", "branch_id", "device_id", "category_name",
+                       "legacy_category_code", "domain_category_json", "legacy_category_json",
+                       "legacy_source_row_hash", "idempotency_key", "created_at", "updated_at"});
   SQLite::Statement& upsert = cachedStatement(sql);
   RecordRowBinder binder(upsert);
   bindScope(binder, record);
@@ -493,35 +495,33 @@ void SqliteLocalStore::upsertGoldExpenseCategory(const GoldExpenseCategoryLocalR
 }
 
 void SqliteLocalStore::upsertGoldCustomer(const GoldCustomerLocalRecord& record) {
-  static const std::string sql = masterUpsertSql(
-      "gold_customers",
-      {"id",
-       "tenant_id",
-       "store_id",
-       "branch_id",
-       "device_id",
-       "legacy_customer_code",
-       "display_name",
-       "address_line",
-       "town",
-       "telephone",
-       "contact_person",
-       "mobile_no",
-       "office_no",
-       "legacy_balance_amount",
-       "credit_limit_amount",
-       "last_transaction_at",
-       "legacy_balance_type",
-       "is_terminated",
-       "depot_name",
-       "legacy_debit_amount",
-       "legacy_credit_amount",
-       "velmorant_customer_id",
-       "legacy_source_table",
-       "legacy_source_row_hash",
-       "idempotency_key",
-       "created_at",
-       "updated_at"});
+  static const std::string sql = masterUpsertSql("gold_customers", {"id",
+                                                                    "tenant_id",
+                                                                    "store_id",
+                                                                    "branch_id",
+                                                                    "device_id",
+                                                                    "legacy_customer_code",
+                                                                    "display_name",
+                                                                    "address_line",
+                                                                    "town",
+                                                                    "telephone",
+                                                                    "contact_person",
+                                                                    "mobile_no",
+                                                                    "office_no",
+                                                                    "legacy_balance_amount",
+                                                                    "credit_limit_amount",
+                                                                    "last_transaction_at",
+                                                                    "legacy_balance_type",
+                                                                    "is_terminated",
+                                                                    "depot_name",
+                                                                    "legacy_debit_amount",
+                                                                    "legacy_credit_amount",
+                                                                    "velmorant_customer_id",
+                                                                    "legacy_source_table",
+                                                                    "legacy_source_row_hash",
+                                                                    "idempotency_key",
+                                                                    "created_at",
+                                                                    "updated_at"});
   const GoldCustomer& c = record.customer;
   SQLite::Statement& upsert = cachedStatement(sql);
   RecordRowBinder binder(upsert);
@@ -552,41 +552,39 @@ void SqliteLocalStore::upsertGoldCustomer(const GoldCustomerLocalRecord& record)
 }
 
 void SqliteLocalStore::upsertGoldSupplier(const GoldSupplierLocalRecord& record) {
-  static const std::string sql = masterUpsertSql(
-      "gold_suppliers",
-      {"id",
-       "tenant_id",
-       "store_id",
-       "branch_id",
-       "device_id",
-       "legacy_supplier_code",
-       "display_name",
-       "supplier_display_name",
-       "address_line",
-       "town",
-       "telephone",
-       "contact_person",
-       "mobile_no",
-       "office_no",
-       "legacy_balance_amount",
-       "current_balance",
-       "legacy_credit_limit",
-       "last_transaction_at",
-       "legacy_balance_type",
-       "balance_type",
-       "is_terminated",
-       "remarks",
-       "legacy_debit_amount",
-       "debit_total",
-       "legacy_credit_amount",
-       "credit_total",
-       "velmorant_party_bridge_id",
-       "legacy_source_table",
-       "legacy_source_row_hash",
-       "idempotency_key",
-       "sync_version",
-       "created_at",
-       "updated_at"});
+  static const std::string sql = masterUpsertSql("gold_suppliers", {"id",
+                                                                    "tenant_id",
+                                                                    "store_id",
+                                                                    "branch_id",
+                                                                    "device_id",
+                                                                    "legacy_supplier_code",
+                                                                    "display_name",
+                                                                    "supplier_display_name",
+                                                                    "address_line",
+                                                                    "town",
+                                                                    "telephone",
+                                                                    "contact_person",
+                                                                    "mobile_no",
+                                                                    "office_no",
+                                                                    "legacy_balance_amount",
+                                                                    "current_balance",
+                                                                    "legacy_credit_limit",
+                                                                    "last_transaction_at",
+                                                                    "legacy_balance_type",
+                                                                    "balance_type",
+                                                                    "is_terminated",
+                                                                    "remarks",
+                                                                    "legacy_debit_amount",
+                                                                    "debit_total",
+                                                                    "legacy_credit_amount",
+                                                                    "credit_total",
+                                                                    "velmorant_party_bridge_id",
+                                                                    "legacy_source_table",
+                                                                    "legacy_source_row_hash",
+                                                                    "idempotency_key",
+                                                                    "sync_version",
+                                                                    "created_at",
+                                                                    "updated_at"});
   const GoldSupplier& s = record.supplier;
   const SqlValue balance = numberValue(s.legacyBalanceAmount());
   const SqlValue balanceType = bitValue(s.legacyBalanceType());

@@ -105,8 +105,8 @@ AuditEvent materializeVelmorantAuditEvent(const GoldAuditIntent& intent,
       .occurredAt = requestedAt ? *requestedAt : subject.fallbackTime,
       .tenantId = subject.tenantId,
       .storeId = subject.storeId,
-      .branchId = subject.branchId ? subject.branchId
-                                   : std::optional<QString>(decision.context().branchId),
+      .branchId =
+          subject.branchId ? subject.branchId : std::optional<QString>(decision.context().branchId),
       .deviceId = subject.deviceId,
       .actorUserId = decision.subject().actorUserId,
       .actorRole = decision.subject().roleCode,

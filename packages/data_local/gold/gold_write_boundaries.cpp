@@ -20,10 +20,10 @@ namespace {
 struct BoundaryFamily {
   const char* workItem;
   const char* policy;
-  const char* table;        // entity type of the boundary task
-  const char* idKey;        // the record id's key in the envelope map
-  const char* taskSuffix;   // of the boundary task's id and key
-  const char* recordKey;    // the record's key in the boundary task's payload
+  const char* table;       // entity type of the boundary task
+  const char* idKey;       // the record id's key in the envelope map
+  const char* taskSuffix;  // of the boundary task's id and key
+  const char* recordKey;   // the record's key in the boundary task's payload
   const char* runtimeScope;
 };
 
@@ -46,26 +46,33 @@ constexpr const char* kExpenseCapitalScope =
 constexpr const char* kExpenseCapitalPolicy =
     "ATOMIC_EXPENSE_CAPITAL_WRITE_WITH_V3H_AUDIT_SYNC_SIDE_EFFECT_PLAN";
 
-constexpr BoundaryFamily kBuying{"V4B-01",
-                                 "ATOMIC_BUYING_WRITE_WITH_V3_LEDGER_STOCK_AUDIT_SYNC_SIDE_EFFECT_PLAN",
-                                 "gold_buying_transactions",
-                                 "transaction_id",
-                                 ":v4b01-sync",
-                                 "transaction",
-                                 kBuyingScope};
+constexpr BoundaryFamily kBuying{
+    "V4B-01",
+    "ATOMIC_BUYING_WRITE_WITH_V3_LEDGER_STOCK_AUDIT_SYNC_SIDE_EFFECT_PLAN",
+    "gold_buying_transactions",
+    "transaction_id",
+    ":v4b01-sync",
+    "transaction",
+    kBuyingScope};
 constexpr BoundaryFamily kSelling{
-    "V4B-02",          "ATOMIC_SELLING_WRITE_WITH_V3_LEDGER_STOCK_AUDIT_SYNC_SIDE_EFFECT_PLAN",
-    "gold_selling_transactions", "transaction_id",
-    ":v4b02-sync",     "transaction",
+    "V4B-02",
+    "ATOMIC_SELLING_WRITE_WITH_V3_LEDGER_STOCK_AUDIT_SYNC_SIDE_EFFECT_PLAN",
+    "gold_selling_transactions",
+    "transaction_id",
+    ":v4b02-sync",
+    "transaction",
     kSellingScope};
 constexpr BoundaryFamily kPaymentDebit{
-    "V4B-03",          "ATOMIC_PAYMENT_DEBIT_WRITE_WITH_V3_LEDGER_AUDIT_SYNC_SIDE_EFFECT_PLAN",
-    "gold_account_movements", "account_movement_id",
-    ":v4b03-sync",     "account_movement",
+    "V4B-03",
+    "ATOMIC_PAYMENT_DEBIT_WRITE_WITH_V3_LEDGER_AUDIT_SYNC_SIDE_EFFECT_PLAN",
+    "gold_account_movements",
+    "account_movement_id",
+    ":v4b03-sync",
+    "account_movement",
     kPaymentDebitScope};
-constexpr BoundaryFamily kExpense{"V4B-04",        kExpenseCapitalPolicy, "gold_expenses",
-                                  "expense_id",    ":v4b04-expense-sync", "expense",
-                                  kExpenseCapitalScope};
+constexpr BoundaryFamily kExpense{
+    "V4B-04",  kExpenseCapitalPolicy, "gold_expenses", "expense_id", ":v4b04-expense-sync",
+    "expense", kExpenseCapitalScope};
 constexpr BoundaryFamily kCapital{"V4B-04",
                                   kExpenseCapitalPolicy,
                                   "gold_capital_movements",
@@ -219,11 +226,9 @@ JsonMap expenseCapitalSurfaces(const char* first) {
 
 // ---- Record completion ----
 
-GoldBuyingTransactionLocalRecord withV4B01SideEffects(const GoldBuyingTransactionLocalRecord& record,
-                                                      const QString& auditIntentId,
-                                                      const QString& businessDate,
-                                                      const QString& idempotencyKey,
-                                                      const JsonMap& sideEffects) {
+GoldBuyingTransactionLocalRecord withV4B01SideEffects(
+    const GoldBuyingTransactionLocalRecord& record, const QString& auditIntentId,
+    const QString& businessDate, const QString& idempotencyKey, const JsonMap& sideEffects) {
   return completed(record, auditIntentId, businessDate, idempotencyKey, sideEffects,
                    kTradeDateError);
 }
@@ -273,8 +278,9 @@ GoldBuyingWriteSideEffectEnvelope GoldBuyingWriteBoundary::prepare(
   const QString businessDate = intent.source().businessDateText;
   GoldInventoryBuyLot buyLot =
       GoldInventoryLotRules::createBuyLotFromBuyingDraft(record.draft, record.id + ":buy-lot");
-  GoldInventoryBalanceMovement buyMovement = GoldInventoryBalanceRules::createBuyMovementFromBuyingDraft(
-      record.draft, record.id + ":inventory-buy-increase");
+  GoldInventoryBalanceMovement buyMovement =
+      GoldInventoryBalanceRules::createBuyMovementFromBuyingDraft(
+          record.draft, record.id + ":inventory-buy-increase");
   GoldCashEntryConnection cash = GoldCashEntryConnectionRules::fromBuyingDraft(record.draft);
 
   JsonMap effects = sideEffectHead(kBuying);
@@ -336,7 +342,8 @@ GoldPaymentDebitWriteSideEffectEnvelope GoldPaymentDebitWriteBoundary::prepare(
   GoldAuditIntent intent = GoldAuditIntentRules::emitForAccountMovementDraft(
       record.draft, payloadHashText, decision, record.id);
   const QString businessDate = intent.source().businessDateText;
-  GoldCashEntryConnection cash = GoldCashEntryConnectionRules::fromAccountMovementDraft(record.draft);
+  GoldCashEntryConnection cash =
+      GoldCashEntryConnectionRules::fromAccountMovementDraft(record.draft);
   GoldPaymentDebitApplicationPlan plan = record.draft.toApplicationPlan();
 
   JsonMap effects = sideEffectHead(kPaymentDebit);
@@ -416,16 +423,15 @@ JsonMap GoldBuyingWriteSideEffectEnvelope::toContractMap() const {
 
 JsonMap GoldSellingWriteSideEffectEnvelope::toContractMap() const {
   JsonMap map = envelopeHead(kSelling, kSelling.table, record, auditIntent);
-  map["side_effect_surfaces"] =
-      textList({"gold_selling_transactions", "supplier_ledger_contract_when_vb6_writes_it",
-                "supplier_balance_after", "inventory_sell_depletion_request",
-                "inventory_sell_movement", "cash_in_connection", "audit_intent",
-                "sync_outbox_task"});
+  map["side_effect_surfaces"] = textList(
+      {"gold_selling_transactions", "supplier_ledger_contract_when_vb6_writes_it",
+       "supplier_balance_after", "inventory_sell_depletion_request", "inventory_sell_movement",
+       "cash_in_connection", "audit_intent", "sync_outbox_task"});
   map["selling_transaction"] = record.toContractMap();
-  copySideEffects(map, record,
-                  {"supplier_ledger_contract", "supplier_balance_after",
-                   "inventory_sell_depletion_request", "inventory_sell_movement",
-                   "cash_connection"});
+  copySideEffects(
+      map, record,
+      {"supplier_ledger_contract", "supplier_balance_after", "inventory_sell_depletion_request",
+       "inventory_sell_movement", "cash_connection"});
   addEnvelopeTail(map, kSelling, auditIntent, syncTask, true);
   return map;
 }
@@ -457,8 +463,9 @@ JsonMap GoldExpenseWriteSideEffectEnvelope::toContractMap() const {
 
 JsonMap GoldCapitalWriteSideEffectEnvelope::toContractMap() const {
   const bool writesDetails = record.draft.input().typeFields().writesCapitalDetails;
-  JsonMap map = envelopeHead(kCapital, writesDetails ? "gold_capital_movements" : "gold_capital_state",
-                             record, auditIntent);
+  JsonMap map =
+      envelopeHead(kCapital, writesDetails ? "gold_capital_movements" : "gold_capital_state",
+                   record, auditIntent);
   map["movement_type"] = json::text(goldCapitalMovementTypeName(record.movementType()));
   map["side_effect_surfaces"] = expenseCapitalSurfaces("gold_expenses");
   copySideEffects(map, record,

@@ -84,11 +84,9 @@ class GoldExpenseCapitalWriteBoundary {
 // (buys and sales), "Velmorant V4B-03 businessDate must be YYYY-MM-DD."
 // (payments and debits), "Velmorant V4B-04 businessDate must be
 // YYYY-MM-DD." (expenses and capital).
-GoldBuyingTransactionLocalRecord withV4B01SideEffects(const GoldBuyingTransactionLocalRecord& record,
-                                                      const QString& auditIntentId,
-                                                      const QString& businessDate,
-                                                      const QString& idempotencyKey,
-                                                      const JsonMap& sideEffects);
+GoldBuyingTransactionLocalRecord withV4B01SideEffects(
+    const GoldBuyingTransactionLocalRecord& record, const QString& auditIntentId,
+    const QString& businessDate, const QString& idempotencyKey, const JsonMap& sideEffects);
 GoldSellingTransactionLocalRecord withV4B02SideEffects(
     const GoldSellingTransactionLocalRecord& record, const QString& auditIntentId,
     const QString& businessDate, const QString& idempotencyKey, const JsonMap& sideEffects);

@@ -39,8 +39,7 @@ GoldPermissionDecision VelmorantLocalRoleWriteGate::enforceBeforeWrite(
       GoldPermissionRules::evaluate(decision.context(), decision.subject());
   if (reevaluated.denied()) {
     throw refuse("local role re-evaluation returned " +
-                 goldPermissionDecisionKindName(reevaluated.kind()) + ": " +
-                 reevaluated.message());
+                 goldPermissionDecisionKindName(reevaluated.kind()) + ": " + reevaluated.message());
   }
   if (reevaluated.context().operation != requiredOperation ||
       reevaluated.requirement().operation != requiredOperation) {

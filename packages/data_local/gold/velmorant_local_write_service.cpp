@@ -110,9 +110,9 @@ GoldBuyingTransactionLocalRecord VelmorantLocalWriteService::commitBuyingWriteWi
     const GoldBuyingTransactionLocalRecord& record,
     const GoldPermissionDecision& permissionDecision, const QString& payloadHashText,
     std::optional<UtcDateTime> now) const {
-  const auto write = checkAndStamp(record, "gold-buying", GoldProtectedOperation::buyGold,
-                                   permissionDecision, now,
-                                   requirePricedTrade<GoldBuyingTransactionLocalRecord>);
+  const auto write =
+      checkAndStamp(record, "gold-buying", GoldProtectedOperation::buyGold, permissionDecision, now,
+                    requirePricedTrade<GoldBuyingTransactionLocalRecord>);
   const GoldBuyingWriteSideEffectEnvelope envelope = GoldBuyingWriteBoundary::prepare(
       write.record, write.stamp.time, write.stamp.idempotencyKey, payloadHashText, write.decision);
   const SyncTask task = VelmorantBuyingPendingSyncTaskBuilder::build(
@@ -125,9 +125,9 @@ GoldSellingTransactionLocalRecord VelmorantLocalWriteService::commitSellingWrite
     const GoldSellingTransactionLocalRecord& record,
     const GoldPermissionDecision& permissionDecision, const QString& payloadHashText,
     std::optional<UtcDateTime> now) const {
-  const auto write = checkAndStamp(record, "gold-selling", GoldProtectedOperation::sellGold,
-                                   permissionDecision, now,
-                                   requirePricedTrade<GoldSellingTransactionLocalRecord>);
+  const auto write =
+      checkAndStamp(record, "gold-selling", GoldProtectedOperation::sellGold, permissionDecision,
+                    now, requirePricedTrade<GoldSellingTransactionLocalRecord>);
   const GoldSellingWriteSideEffectEnvelope envelope = GoldSellingWriteBoundary::prepare(
       write.record, write.stamp.time, write.stamp.idempotencyKey, payloadHashText, write.decision);
   const SyncTask task = VelmorantSellingPendingSyncTaskBuilder::build(
@@ -137,9 +137,8 @@ GoldSellingTransactionLocalRecord VelmorantLocalWriteService::commitSellingWrite
 }
 
 GoldAccountMovementLocalRecord VelmorantLocalWriteService::commitPaymentDebitWriteWithSideEffects(
-    const GoldAccountMovementLocalRecord& record,
-    const GoldPermissionDecision& permissionDecision, const QString& payloadHashText,
-    std::optional<UtcDateTime> now) const {
+    const GoldAccountMovementLocalRecord& record, const GoldPermissionDecision& permissionDecision,
+    const QString& payloadHashText, std::optional<UtcDateTime> now) const {
   const auto write =
       checkAndStamp(record, "gold-account-movement", GoldProtectedOperation::editFinancialRecord,
                     permissionDecision, now, kNoFigureCheck);
@@ -154,9 +153,9 @@ GoldAccountMovementLocalRecord VelmorantLocalWriteService::commitPaymentDebitWri
 GoldExpenseLocalRecord VelmorantLocalWriteService::commitExpenseWriteWithSideEffects(
     const GoldExpenseLocalRecord& record, const GoldPermissionDecision& permissionDecision,
     const QString& payloadHashText, std::optional<UtcDateTime> now) const {
-  const auto write = checkAndStamp(record, "gold-expense",
-                                   GoldProtectedOperation::editFinancialRecord,
-                                   permissionDecision, now, kNoFigureCheck);
+  const auto write =
+      checkAndStamp(record, "gold-expense", GoldProtectedOperation::editFinancialRecord,
+                    permissionDecision, now, kNoFigureCheck);
   const GoldExpenseWriteSideEffectEnvelope envelope =
       GoldExpenseCapitalWriteBoundary::prepareExpense(write.record, write.stamp.time,
                                                       write.stamp.idempotencyKey, payloadHashText,
@@ -169,16 +168,15 @@ GoldExpenseLocalRecord VelmorantLocalWriteService::commitExpenseWriteWithSideEff
 
 GoldCapitalMovementLocalRecord
 VelmorantLocalWriteService::commitCapitalMovementWriteWithSideEffects(
-    const GoldCapitalMovementLocalRecord& record,
-    const GoldPermissionDecision& permissionDecision, const QString& payloadHashText,
-    std::optional<UtcDateTime> now) const {
-  const auto write = checkAndStamp(record, "gold-capital",
-                                   GoldProtectedOperation::editFinancialRecord,
-                                   permissionDecision, now, kNoFigureCheck);
+    const GoldCapitalMovementLocalRecord& record, const GoldPermissionDecision& permissionDecision,
+    const QString& payloadHashText, std::optional<UtcDateTime> now) const {
+  const auto write =
+      checkAndStamp(record, "gold-capital", GoldProtectedOperation::editFinancialRecord,
+                    permissionDecision, now, kNoFigureCheck);
   const GoldCapitalWriteSideEffectEnvelope envelope =
-      GoldExpenseCapitalWriteBoundary::prepareCapitalMovement(
-          write.record, write.stamp.time, write.stamp.idempotencyKey, payloadHashText,
-          write.decision);
+      GoldExpenseCapitalWriteBoundary::prepareCapitalMovement(write.record, write.stamp.time,
+                                                              write.stamp.idempotencyKey,
+                                                              payloadHashText, write.decision);
   const SyncTask task = VelmorantCapitalPendingSyncTaskBuilder::build(
       write.stamp.time, envelope, m_expenseCapitalDao.nextSyncSequenceNumber());
   m_expenseCapitalDao.commitCapitalMovementWriteWithSideEffects(envelope, task);

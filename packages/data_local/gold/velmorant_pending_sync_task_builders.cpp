@@ -252,11 +252,11 @@ SyncTask contractTask(const BuilderCodes& codes, const TaskSubject& subject, con
 
 // A transaction write's task: `addDomainMaps` writes the family's domain maps.
 template <typename Envelope, typename AddDomainMaps>
-SyncTask buildTransactionTask(const BuilderCodes& codes, UtcDateTime time,
-                              const Envelope& envelope, std::int64_t sequenceNumber,
-                              AddDomainMaps addDomainMaps) {
+SyncTask buildTransactionTask(const BuilderCodes& codes, UtcDateTime time, const Envelope& envelope,
+                              std::int64_t sequenceNumber, AddDomainMaps addDomainMaps) {
   const auto& record = envelope.record;
-  TaskSubject subject{.recordId = record.id, .tenantId = record.tenantId, .storeId = record.storeId};
+  TaskSubject subject{
+      .recordId = record.id, .tenantId = record.tenantId, .storeId = record.storeId};
   subject.idempotencyKey = required(record.idempotencyKey, "idempotencyKey", codes);
   subject.branchId = required(record.branchId, "branchId", codes);
   subject.deviceId = required(record.deviceId, "deviceId", codes);
@@ -276,7 +276,8 @@ SyncTask buildTransactionTask(const BuilderCodes& codes, UtcDateTime time,
 template <typename Record>
 SyncTask buildMasterTask(const BuilderCodes& codes, const char* domainMapKey, UtcDateTime time,
                          const Record& record, std::int64_t sequenceNumber) {
-  TaskSubject subject{.recordId = record.id, .tenantId = record.tenantId, .storeId = record.storeId};
+  TaskSubject subject{
+      .recordId = record.id, .tenantId = record.tenantId, .storeId = record.storeId};
   subject.branchId = required(record.branchId, "branchId", codes);
   subject.deviceId = required(record.deviceId, "deviceId", codes);
   const QString recordKey = required(record.idempotencyKey, "idempotencyKey", codes);
@@ -372,13 +373,15 @@ QString VelmorantExpenseCapitalSyncEnqueueContract::capitalWriteEventTypeFor(
                                                               : kCapitalState.writeEvent);
 }
 
-SyncTask VelmorantMasterPendingSyncTaskBuilder::buildCustomer(
-    UtcDateTime time, const GoldCustomerLocalRecord& record, std::int64_t sequenceNumber) {
+SyncTask VelmorantMasterPendingSyncTaskBuilder::buildCustomer(UtcDateTime time,
+                                                              const GoldCustomerLocalRecord& record,
+                                                              std::int64_t sequenceNumber) {
   return buildMasterTask(kCustomerMaster, "customerMaster", time, record, sequenceNumber);
 }
 
-SyncTask VelmorantMasterPendingSyncTaskBuilder::buildSupplier(
-    UtcDateTime time, const GoldSupplierLocalRecord& record, std::int64_t sequenceNumber) {
+SyncTask VelmorantMasterPendingSyncTaskBuilder::buildSupplier(UtcDateTime time,
+                                                              const GoldSupplierLocalRecord& record,
+                                                              std::int64_t sequenceNumber) {
   return buildMasterTask(kSupplierMaster, "supplierMaster", time, record, sequenceNumber);
 }
 

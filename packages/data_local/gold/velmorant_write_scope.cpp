@@ -16,10 +16,11 @@ namespace {
 QString checkedPart(const char* name, const std::optional<QString>& value,
                     const QString& recordType) {
   if (isBlank(value)) {
-    throw ArgumentError(QString::fromLatin1(name),
-                        "V4C-03 requires non-empty tenant/store/branch/device scope for Velmorant " +
-                            recordType + " writes.",
-                        ErrorValue(value));
+    throw ArgumentError(
+        QString::fromLatin1(name),
+        "V4C-03 requires non-empty tenant/store/branch/device scope for Velmorant " + recordType +
+            " writes.",
+        ErrorValue(value));
   }
   if (trimText(*value) != *value) {
     throw ArgumentError(
@@ -34,8 +35,8 @@ QString checkedPart(const char* name, const std::optional<QString>& value,
 }  // namespace
 
 VelmorantWriteScope VelmorantWriteScope::validate(const QString& recordType,
-                                                  const QString& recordId,
-                                                  const QString& tenantId, const QString& storeId,
+                                                  const QString& recordId, const QString& tenantId,
+                                                  const QString& storeId,
                                                   const std::optional<QString>& branchId,
                                                   const std::optional<QString>& deviceId) {
   checkedPart("recordType", recordType, recordType);

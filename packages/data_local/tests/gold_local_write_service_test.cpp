@@ -109,7 +109,8 @@ class GoldLocalWriteService : public GoldWriteTest {
   }
 };
 
-TEST_F(GoldLocalWriteService, EveryTransactionWriteStoresItsRowOneAuditEventAndTwoTasksBoundaryFirst) {
+TEST_F(GoldLocalWriteService,
+       EveryTransactionWriteStoresItsRowOneAuditEventAndTwoTasksBoundaryFirst) {
   forEachCase<Family>(families(), [&](const Family& family) {
     SCOPED_TRACE(family.name);
     const QString id = QStringLiteral("w-") + QLatin1String(family.name);
@@ -136,7 +137,8 @@ TEST_F(GoldLocalWriteService, EveryTransactionWriteStoresItsRowOneAuditEventAndT
     ASSERT_EQ(tasks.size(), 2u);
     EXPECT_EQ(tasks[0].id(), id + QLatin1String(family.boundarySuffix));
     EXPECT_EQ(tasks[0].sequenceNumber(), std::nullopt);
-    EXPECT_EQ(tasks[0].idempotencyKey(), write.idempotencyKey + QLatin1String(family.boundarySuffix));
+    EXPECT_EQ(tasks[0].idempotencyKey(),
+              write.idempotencyKey + QLatin1String(family.boundarySuffix));
     EXPECT_EQ(tasks[1].id(), id + QLatin1String(family.contractSuffix));
     EXPECT_EQ(tasks[1].entityType(), QLatin1String(family.contractEntityType));
     EXPECT_EQ(tasks[1].sequenceNumber(), sequence);
@@ -166,8 +168,8 @@ TEST_F(GoldLocalWriteService, AnyRefusedInsertLeavesNothingOfTheWrite) {
       [&](const Case& c) {
         SCOPED_TRACE(c.table + " " + c.when);
         SQLite::Database& db = store.connection();
-        db.exec("CREATE TEMP TRIGGER refuse_write BEFORE INSERT ON " + c.table + " WHEN " +
-                c.when + " BEGIN SELECT RAISE(ABORT, 'refused by the test'); END;");
+        db.exec("CREATE TEMP TRIGGER refuse_write BEFORE INSERT ON " + c.table + " WHEN " + c.when +
+                " BEGIN SELECT RAISE(ABORT, 'refused by the test'); END;");
         const std::vector<long long> before = writtenCounts();
         const std::int64_t sequence = store.nextSyncSequenceNumber();
         const QString id = QStringLiteral("refused-") + QString::number(before.back() + sequence);
@@ -198,9 +200,9 @@ TEST_F(GoldLocalWriteService, TheRoleGateChecksInItsOrderAndRefusesBeforeAnythin
     std::optional<Op> requirementOf{};
     bool forceAllowed = false;
   };
-  const QString gate =
-      QStringLiteral("state: V4E-02 rejects Velmorant gold-buying write gate-1 before persistence "
-                     "because ");
+  const QString gate = QStringLiteral(
+      "state: V4E-02 rejects Velmorant gold-buying write gate-1 before persistence "
+      "because ");
   forEachCase<Case>(
       {{Op::buyGold, [](auto&, auto& s) { s.roleCode = QStringLiteral("  "); },
         gate + "local role code is empty."},
@@ -268,9 +270,11 @@ TEST_F(GoldLocalWriteService, TheScopeIsCheckedPartByPartAndNeverTrimmed) {
           r.tenantId = QString();
         },
         "argument recordId" + blank},
-       {[](auto& r) { r.tenantId = QStringLiteral("tenant-1 "); }, "argument tenantId" + unnormalized},
+       {[](auto& r) { r.tenantId = QStringLiteral("tenant-1 "); },
+        "argument tenantId" + unnormalized},
        {[](auto& r) { r.storeId = QStringLiteral("\t"); }, "argument storeId" + blank},
-       {[](auto& r) { r.branchId = QStringLiteral(" branch-1"); }, "argument branchId" + unnormalized},
+       {[](auto& r) { r.branchId = QStringLiteral(" branch-1"); },
+        "argument branchId" + unnormalized},
        {[](auto& r) { r.deviceId.reset(); }, "argument deviceId" + blank}},
       [&](const Case& c) {
         GoldBuyingTransactionLocalRecord record = buying("scope-1");
@@ -287,14 +291,15 @@ TEST_F(GoldLocalWriteService, TheScopeIsCheckedPartByPartAndNeverTrimmed) {
 
 TEST_F(GoldLocalWriteService, TheDecisionMustNameTheRecordsTenantAndBranch) {
   // Context and subject of another branch pass the gate, not the scope check.
-  const GoldPermissionDecision otherBranch = testing::goldWriteDecision(
-      Op::buyGold, "d-1", terminal, writeTime(), [](auto& c, auto& s) {
+  const GoldPermissionDecision otherBranch =
+      testing::goldWriteDecision(Op::buyGold, "d-1", terminal, writeTime(), [](auto& c, auto& s) {
         c.branchId = QStringLiteral("branch-2");
         s.branchId = QStringLiteral("branch-2");
       });
   const std::vector<long long> before = writtenCounts();
   EXPECT_EQ(errorOf([&] {
-              service().commitBuyingWriteWithSideEffects(buying("d-1"), otherBranch, hashFor("d-1"));
+              service().commitBuyingWriteWithSideEffects(buying("d-1"), otherBranch,
+                                                         hashFor("d-1"));
             }),
             "argument permissionDecision.context: V4C-03 rejects Velmorant writes whose permission "
             "decision tenant/branch scope does not match the record scope.");
@@ -302,9 +307,9 @@ TEST_F(GoldLocalWriteService, TheDecisionMustNameTheRecordsTenantAndBranch) {
 
   // A context tenant with a trailing blank is the record's tenant; the audit
   // event names the record's own tenant text.
-  const GoldPermissionDecision padded = testing::goldWriteDecision(
-      Op::buyGold, "d-2", terminal, writeTime(),
-      [](auto& c, auto&) { c.tenantId = QStringLiteral("tenant-1 "); });
+  const GoldPermissionDecision padded =
+      testing::goldWriteDecision(Op::buyGold, "d-2", terminal, writeTime(),
+                                 [](auto& c, auto&) { c.tenantId = QStringLiteral("tenant-1 "); });
   const GoldBuyingTransactionLocalRecord stored =
       service().commitBuyingWriteWithSideEffects(buying("d-2"), padded, hashFor("d-2"));
   const std::optional<AuditEvent> event = auditEvent("V4E01:" + *stored.auditIntentId);
@@ -353,8 +358,7 @@ TEST_F(GoldLocalWriteService, ARepeatedIdIsRefusedAndTheStoredRowStaysAsItWas) {
   };
   forEachCase<Case>(
       {{"gold_buying_transactions", writeBuying},
-       {"gold_selling_transactions",
-        [this](const QString& id, int) { commit(selling(id)); }},
+       {"gold_selling_transactions", [this](const QString& id, int) { commit(selling(id)); }},
        {"gold_account_movements",
         [this](const QString& id, int n) {
           auto& self = *this;
@@ -369,25 +373,25 @@ TEST_F(GoldLocalWriteService, ARepeatedIdIsRefusedAndTheStoredRowStaysAsItWas) {
        {"gold_capital_state",
         [this](const QString& id, int n) {
           auto& self = *this;
-          self.commit(self.capital(id, n == 0 ? GoldCapitalMovementType::addition
-                                              : GoldCapitalMovementType::deduction));
+          self.commit(self.capital(
+              id, n == 0 ? GoldCapitalMovementType::addition : GoldCapitalMovementType::deduction));
         }}},
       [&](const Case& c) {
         SCOPED_TRACE(c.table);
         const QString id = QStringLiteral("dup-") + QLatin1String(c.table);
         c.write(id, 0);
-        const auto rowBefore = testing::queryRows(
-            store.connection(), std::string("SELECT * FROM ") + c.table + " WHERE id = '" +
-                                    id.toStdString() + "'");
+        const auto rowBefore =
+            testing::queryRows(store.connection(), std::string("SELECT * FROM ") + c.table +
+                                                       " WHERE id = '" + id.toStdString() + "'");
         const std::vector<long long> before = writtenCounts();
         EXPECT_EQ(errorOf([&] { c.write(id, 1); }),
                   "state: Velmorant " + QLatin1String(c.table) + " row " + id +
                       " is already stored; a saved gold row is never rewritten.");
         EXPECT_EQ(writtenCounts(), before);
-        EXPECT_EQ(testing::queryRows(store.connection(), std::string("SELECT * FROM ") + c.table +
-                                                             " WHERE id = '" + id.toStdString() +
-                                                             "'"),
-                  rowBefore);
+        EXPECT_EQ(
+            testing::queryRows(store.connection(), std::string("SELECT * FROM ") + c.table +
+                                                       " WHERE id = '" + id.toStdString() + "'"),
+            rowBefore);
       });
 
   // A movement row under the id of an initialisation counts as stored too.
@@ -403,9 +407,9 @@ TEST_F(GoldLocalWriteService, ACapitalInitialisationStoresOnlyItsStateUnderTheMo
   commit(capital("cap-init", GoldCapitalMovementType::initialization));
   EXPECT_EQ(count("gold_capital_state"), 1);
   EXPECT_EQ(count("gold_capital_movements"), 0);
-  EXPECT_EQ(testing::queryText(store.connection(),
-                               "SELECT initial_capital FROM gold_capital_state"),
-            "5000");
+  EXPECT_EQ(
+      testing::queryText(store.connection(), "SELECT initial_capital FROM gold_capital_state"),
+      "5000");
 
   const std::vector<SyncTask> tasks = queuedInOrder();
   ASSERT_EQ(tasks.size(), 2u);

@@ -87,7 +87,9 @@ class GoldWriteTest : public GoldStoreTest {
   GoldPermissionDecision decisionFor(GoldProtectedOperation operation, const QString& id) const {
     return goldWriteDecision(operation, id, terminal, writeTime());
   }
-  QString hashFor(const QString& id) const { return goldPayloadHashText(id, terminal, writeTime()); }
+  QString hashFor(const QString& id) const {
+    return goldPayloadHashText(id, terminal, writeTime());
+  }
 
   // Rows of a table.
   long long count(const std::string& table) {
