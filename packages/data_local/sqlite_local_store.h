@@ -437,6 +437,9 @@ class SqliteLocalStore {
                                              const SyncTask& contractTask);
   void commitGoldCapitalMovementWriteWithSideEffects(
       const GoldCapitalWriteSideEffectEnvelope& envelope, const SyncTask& contractTask);
+  // recordAuditEvent with the detail given as the UTF-8 JSON text a gold
+  // write made of it; the event's own detail is not read.
+  void recordAuditEvent(const AuditEvent& event, const std::string& detailJson);
 
   // A master save: the record's upsert, the caller's audit event, then the
   // master's sync task. A pending or failed task of the same master still

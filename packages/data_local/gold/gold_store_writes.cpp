@@ -5,6 +5,7 @@
 #include "data_local/gold/gold_master_local_records.h"
 #include "data_local/gold/gold_transaction_local_record.h"
 #include "data_local/gold/gold_write_audit_events.h"
+#include "data_local/gold/gold_write_json.h"
 #include "data_local/gold/gold_write_side_effect_envelopes.h"
 #include "data_local/sqlite_local_store.h"
 #include "data_local/store/record_rows.h"
@@ -72,6 +73,13 @@ std::vector<const char*> withScopeAndMetadata(std::vector<const char*> middle) {
   columns.insert(columns.end(), middle.begin(), middle.end());
   columns.insert(columns.end(), tradeMetadataColumns().begin(), tradeMetadataColumns().end());
   return columns;
+}
+
+// The persisted domain draft's JSON text (toPersistedDomainDraftJson), as
+// UTF-8 for binding.
+template <typename Draft>
+SqlValue persistedDraft(const GoldTransactionLocalRecord<Draft>& record) {
+  return SqlValue(goldWriteJsonText(record.toPersistedDomainDraftMap()));
 }
 
 SqlValue numberValue(const std::optional<double>& value) {
@@ -164,9 +172,7 @@ void commitTransactionWrite(SqliteLocalStore& store, const Envelope& envelope,
   store.runInImmediateTransaction([&] {
     insert(record);
     requireWriteMetadata(table, record);
-    const JsonMap envelopeMap = envelope.toContractMap();
-    const JsonMap recordMap = record.toContractMap();
-    store.recordAuditEvent(materializeVelmorantAuditEvent(
+    const MaterializedAuditEvent audit = materializeVelmorantAuditEvent(
         envelope.auditIntent,
         VelmorantAuditEventSubject{.recordId = record.id,
                                    .tenantId = record.tenantId,
@@ -178,8 +184,9 @@ void commitTransactionWrite(SqliteLocalStore& store, const Envelope& envelope,
                                    .table = table,
                                    .sourceMicrochunk = sourceMicrochunk,
                                    .fallbackTime = envelope.syncTask.createdAt(),
-                                   .recordMap = &recordMap},
-        envelopeMap));
+                                   .recordEntries = protectedChangeEntries(record)},
+        envelope.auditIntentContractMapText(), envelope.contractMapText());
+    store.recordAuditEvent(audit.event, audit.detailJson);
     store.enqueue(envelope.syncTask);
     store.enqueue(contractTask);
   });
@@ -224,7 +231,13 @@ void commitMasterWrite(SqliteLocalStore& store, const Record& record, const Sync
 
 // ---- Transaction rows ----
 
-void SqliteLocalStore::insertGoldBuyingTransaction(const GoldBuyingTransactionLocalRecord& record) {
+namespace {
+
+// Each row written with the persisted domain draft text given (the one
+// its write boundary wrote already, or the record's own).
+
+void insertBuyingRow(SqliteLocalStore& store, const GoldBuyingTransactionLocalRecord& record,
+                     const SqlValue& draftJson) {
   static const std::string sql = plainInsertSql(
       "gold_buying_transactions",
       withScopeAndMetadata(
@@ -235,7 +248,7 @@ void SqliteLocalStore::insertGoldBuyingTransaction(const GoldBuyingTransactionLo
            "legacy_receipt_ref_no", "domain_draft_json", "legacy_transaction_json"}));
   const GoldBuyingInput& input = record.draft.input();
   const GoldCalculationResult& calculation = record.draft.calculation();
-  SQLite::Statement& insert = cachedStatement(sql);
+  SQLite::Statement& insert = store.cachedStatement(sql);
   RecordRowBinder binder(insert);
   bindScope(binder, record);
   binder.text(goldBuyingTransactionTypeName(input.transactionType()))
@@ -255,14 +268,14 @@ void SqliteLocalStore::insertGoldBuyingTransaction(const GoldBuyingTransactionLo
       .number(record.draft.customerBalanceAfter())
       .number(calculation.karat())
       .text(input.legacyReceiptRefNo())
-      .text(record.toPersistedDomainDraftJson())
+      .value(draftJson)
       .text(record.toLegacyTransactionJson());
   bindTradeMetadata(binder, record);
-  insertRow(*this, insert, "gold_buying_transactions", record.id, record.idempotencyKey);
+  insertRow(store, insert, "gold_buying_transactions", record.id, record.idempotencyKey);
 }
 
-void SqliteLocalStore::insertGoldSellingTransaction(
-    const GoldSellingTransactionLocalRecord& record) {
+void insertSellingRow(SqliteLocalStore& store, const GoldSellingTransactionLocalRecord& record,
+                      const SqlValue& draftJson) {
   static const std::string sql = plainInsertSql(
       "gold_selling_transactions",
       withScopeAndMetadata(
@@ -273,7 +286,7 @@ void SqliteLocalStore::insertGoldSellingTransaction(
            "domain_draft_json", "legacy_transaction_json"}));
   const GoldSellingInput& input = record.draft.input();
   const GoldCalculationResult& calculation = record.draft.calculation();
-  SQLite::Statement& insert = cachedStatement(sql);
+  SQLite::Statement& insert = store.cachedStatement(sql);
   RecordRowBinder binder(insert);
   bindScope(binder, record);
   binder.text(goldSellingTransactionTypeName(input.transactionType()))
@@ -294,13 +307,14 @@ void SqliteLocalStore::insertGoldSellingTransaction(
       .text(QString::fromLatin1(input.typeFields().persistsTransferAndBalanceOnTransaction
                                     ? "PERSISTED_BY_ORDINARY_SUPPLIER_CALCBAL"
                                     : "NOT_WRITTEN_BY_FRMSUPPLIERSGOLD_COMMENTED_LINES"))
-      .text(record.toPersistedDomainDraftJson())
+      .value(draftJson)
       .text(record.toLegacyTransactionJson());
   bindTradeMetadata(binder, record);
-  insertRow(*this, insert, "gold_selling_transactions", record.id, record.idempotencyKey);
+  insertRow(store, insert, "gold_selling_transactions", record.id, record.idempotencyKey);
 }
 
-void SqliteLocalStore::insertGoldAccountMovement(const GoldAccountMovementLocalRecord& record) {
+void insertAccountMovementRow(SqliteLocalStore& store, const GoldAccountMovementLocalRecord& record,
+                              const SqlValue& draftJson) {
   static const std::string sql =
       plainInsertSql("gold_account_movements", withScopeAndMetadata({"movement_type",
                                                                      "party_kind",
@@ -328,7 +342,7 @@ void SqliteLocalStore::insertGoldAccountMovement(const GoldAccountMovementLocalR
                                                                      "legacy_party_ledger_json"}));
   const GoldAccountMovementInput& input = record.draft.input();
   const GoldAccountMovementTypeFields& type = input.typeFields();
-  SQLite::Statement& insert = cachedStatement(sql);
+  SQLite::Statement& insert = store.cachedStatement(sql);
   RecordRowBinder binder(insert);
   bindScope(binder, record);
   binder.text(goldAccountMovementTypeName(input.movementType()))
@@ -352,21 +366,22 @@ void SqliteLocalStore::insertGoldAccountMovement(const GoldAccountMovementLocalR
       .value(numberValue(input.goldGramsSnapshot()))
       .value(numberValue(input.goldVolumeSnapshot()))
       .flag(type.writesPartyLedger)
-      .text(record.toPersistedDomainDraftJson())
+      .value(draftJson)
       .text(record.toLegacyGlobalLedgerJson())
       .text(record.toLegacyPartyLedgerJson());
   bindTradeMetadata(binder, record);
-  insertRow(*this, insert, "gold_account_movements", record.id, record.idempotencyKey);
+  insertRow(store, insert, "gold_account_movements", record.id, record.idempotencyKey);
 }
 
-void SqliteLocalStore::insertGoldExpense(const GoldExpenseLocalRecord& record) {
+void insertExpenseRow(SqliteLocalStore& store, const GoldExpenseLocalRecord& record,
+                      const SqlValue& draftJson) {
   static const std::string sql =
       plainInsertSql("gold_expenses",
                      withScopeAndMetadata({"amount", "category_name", "description", "expense_date",
                                            "created_by_legacy_user", "legacy_month_label",
                                            "domain_draft_json", "legacy_expenditure_json"}));
   const GoldExpenseInput& input = record.draft.input();
-  SQLite::Statement& insert = cachedStatement(sql);
+  SQLite::Statement& insert = store.cachedStatement(sql);
   RecordRowBinder binder(insert);
   bindScope(binder, record);
   binder.number(record.draft.amount())
@@ -375,13 +390,14 @@ void SqliteLocalStore::insertGoldExpense(const GoldExpenseLocalRecord& record) {
       .text(input.expenseDateText())
       .text(input.currentUser())
       .text(input.legacyMonthLabel())
-      .text(record.toPersistedDomainDraftJson())
+      .value(draftJson)
       .text(record.toLegacyExpenditureJson());
   bindTradeMetadata(binder, record);
-  insertRow(*this, insert, "gold_expenses", record.id, record.idempotencyKey);
+  insertRow(store, insert, "gold_expenses", record.id, record.idempotencyKey);
 }
 
-void SqliteLocalStore::insertGoldCapitalMovement(const GoldCapitalMovementLocalRecord& record) {
+void insertCapitalRows(SqliteLocalStore& store, const GoldCapitalMovementLocalRecord& record,
+                       const SqlValue& draftJson) {
   static const std::string stateSql =
       plainInsertSql("gold_capital_state", {"id",
                                             "tenant_id",
@@ -416,10 +432,9 @@ void SqliteLocalStore::insertGoldCapitalMovement(const GoldCapitalMovementLocalR
   const GoldCapitalMovementInput& input = record.draft.input();
   const GoldCapitalMovementTypeFields& type = input.typeFields();
   const QString typeName = goldCapitalMovementTypeName(input.movementType());
-  const QString draftJson = record.toPersistedDomainDraftJson();
   const bool initialization = input.movementType() == GoldCapitalMovementType::initialization;
 
-  SQLite::Statement& state = cachedStatement(stateSql);
+  SQLite::Statement& state = store.cachedStatement(stateSql);
   RecordRowBinder stateBinder(state);
   bindScope(stateBinder, record);
   stateBinder.text(typeName)
@@ -436,23 +451,23 @@ void SqliteLocalStore::insertGoldCapitalMovement(const GoldCapitalMovementLocalR
       .integer(input.legacyYear())
       .text(type.sourceForm)
       .text(type.sourceProcedure)
-      .text(draftJson)
+      .value(draftJson)
       .text(record.toLegacyCapitalJson())
       .text(record.legacySourceRowHash)
       .time(record.createdAt)
       .time(record.updatedAt);
-  insertRow(*this, state, "gold_capital_state", record.id, std::nullopt);
+  insertRow(store, state, "gold_capital_state", record.id, std::nullopt);
 
   const std::optional<QString> detailsJson = record.toLegacyCapitalDetailsJson();
   if (!detailsJson) {
     // Only the state row is written; a movement row already under this id
     // would read as part of this write, so the id counts as used.
-    if (rowStored(*this, "gold_capital_movements", record.id)) {
+    if (rowStored(store, "gold_capital_movements", record.id)) {
       refuseStoredRow("gold_capital_movements", record.id);
     }
     return;
   }
-  SQLite::Statement& movement = cachedStatement(movementSql);
+  SQLite::Statement& movement = store.cachedStatement(movementSql);
   RecordRowBinder binder(movement);
   bindScope(binder, record);
   binder.text(typeName)
@@ -466,10 +481,33 @@ void SqliteLocalStore::insertGoldCapitalMovement(const GoldCapitalMovementLocalR
       .text(input.movementDateText())
       .text(input.legacyMonthLabel())
       .integer(input.legacyYear())
-      .text(draftJson)
+      .value(draftJson)
       .text(*detailsJson);
   bindTradeMetadata(binder, record);
-  insertRow(*this, movement, "gold_capital_movements", record.id, record.idempotencyKey);
+  insertRow(store, movement, "gold_capital_movements", record.id, record.idempotencyKey);
+}
+
+}  // namespace
+
+void SqliteLocalStore::insertGoldBuyingTransaction(const GoldBuyingTransactionLocalRecord& record) {
+  insertBuyingRow(*this, record, persistedDraft(record));
+}
+
+void SqliteLocalStore::insertGoldSellingTransaction(
+    const GoldSellingTransactionLocalRecord& record) {
+  insertSellingRow(*this, record, persistedDraft(record));
+}
+
+void SqliteLocalStore::insertGoldAccountMovement(const GoldAccountMovementLocalRecord& record) {
+  insertAccountMovementRow(*this, record, persistedDraft(record));
+}
+
+void SqliteLocalStore::insertGoldExpense(const GoldExpenseLocalRecord& record) {
+  insertExpenseRow(*this, record, persistedDraft(record));
+}
+
+void SqliteLocalStore::insertGoldCapitalMovement(const GoldCapitalMovementLocalRecord& record) {
+  insertCapitalRows(*this, record, persistedDraft(record));
 }
 
 // ---- Master rows ----
@@ -629,25 +667,37 @@ void SqliteLocalStore::upsertGoldSupplier(const GoldSupplierLocalRecord& record)
 void SqliteLocalStore::commitGoldBuyingWriteWithSideEffects(
     const GoldBuyingWriteSideEffectEnvelope& envelope, const SyncTask& contractTask) {
   commitTransactionWrite(*this, envelope, contractTask, "gold_buying_transactions", "V4B-01",
-                         [this](const auto& record) { insertGoldBuyingTransaction(record); });
+                         [this, &envelope](const auto& record) {
+                           insertBuyingRow(*this, record,
+                                           SqlValue(envelope.persistedDomainDraftText()));
+                         });
 }
 
 void SqliteLocalStore::commitGoldSellingWriteWithSideEffects(
     const GoldSellingWriteSideEffectEnvelope& envelope, const SyncTask& contractTask) {
   commitTransactionWrite(*this, envelope, contractTask, "gold_selling_transactions", "V4B-02",
-                         [this](const auto& record) { insertGoldSellingTransaction(record); });
+                         [this, &envelope](const auto& record) {
+                           insertSellingRow(*this, record,
+                                            SqlValue(envelope.persistedDomainDraftText()));
+                         });
 }
 
 void SqliteLocalStore::commitGoldPaymentDebitWriteWithSideEffects(
     const GoldPaymentDebitWriteSideEffectEnvelope& envelope, const SyncTask& contractTask) {
   commitTransactionWrite(*this, envelope, contractTask, "gold_account_movements", "V4B-03",
-                         [this](const auto& record) { insertGoldAccountMovement(record); });
+                         [this, &envelope](const auto& record) {
+                           insertAccountMovementRow(*this, record,
+                                                    SqlValue(envelope.persistedDomainDraftText()));
+                         });
 }
 
 void SqliteLocalStore::commitGoldExpenseWriteWithSideEffects(
     const GoldExpenseWriteSideEffectEnvelope& envelope, const SyncTask& contractTask) {
   commitTransactionWrite(*this, envelope, contractTask, "gold_expenses", "V4B-04",
-                         [this](const auto& record) { insertGoldExpense(record); });
+                         [this, &envelope](const auto& record) {
+                           insertExpenseRow(*this, record,
+                                            SqlValue(envelope.persistedDomainDraftText()));
+                         });
 }
 
 void SqliteLocalStore::commitGoldCapitalMovementWriteWithSideEffects(
@@ -655,7 +705,10 @@ void SqliteLocalStore::commitGoldCapitalMovementWriteWithSideEffects(
   // The audit event names the movements table for every capital write, an
   // initialisation (which stores only its state row) too.
   commitTransactionWrite(*this, envelope, contractTask, "gold_capital_movements", "V4B-04",
-                         [this](const auto& record) { insertGoldCapitalMovement(record); });
+                         [this, &envelope](const auto& record) {
+                           insertCapitalRows(*this, record,
+                                             SqlValue(envelope.persistedDomainDraftText()));
+                         });
 }
 
 void SqliteLocalStore::commitGoldCustomerMasterWriteWithPendingSync(

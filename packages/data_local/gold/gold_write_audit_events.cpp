@@ -1,5 +1,7 @@
 #include "data_local/gold/gold_write_audit_events.h"
 
+#include "data_local/gold/gold_write_json.h"
+
 #include "core_domain/text_utils.h"
 #include "gold_domain/audit/gold_audit_intent.h"
 
@@ -80,9 +82,10 @@ JsonMap v4e03ProtectedChangeAuditDetail(const GoldAuditIntent& intent, const Jso
   return detail;
 }
 
-AuditEvent materializeVelmorantAuditEvent(const GoldAuditIntent& intent,
-                                          const VelmorantAuditEventSubject& subject,
-                                          const JsonMap& envelopeMap) {
+MaterializedAuditEvent materializeVelmorantAuditEvent(const GoldAuditIntent& intent,
+                                                      const VelmorantAuditEventSubject& subject,
+                                                      const std::string& auditIntentText,
+                                                      const std::string& envelopeText) {
   const GoldPermissionDecision& decision = intent.permissionDecision();
   const std::optional<UtcDateTime> requestedAt =
       UtcDateTime::tryParse(trimText(intent.source().requestedAtText));
@@ -91,15 +94,18 @@ AuditEvent materializeVelmorantAuditEvent(const GoldAuditIntent& intent,
   detail["microchunk"] = "V4E-01";
   detail["source_microchunk"] = subject.sourceMicrochunk;
   detail["policy"] = "PERSIST_VELMORANT_AUDIT_INTENT_WITH_LOCAL_WRITE";
-  detail["audit_intent"] = intent.toContractMap();
+  detail["audit_intent"] = nullptr;
   detail["business_date"] = json::text(subject.businessDate);
   detail["idempotency_key"] = json::text(subject.idempotencyKey);
-  detail["side_effect_envelope"] = envelopeMap;
-  detail.update(v4e03ProtectedChangeAuditDetail(intent, envelopeMap, subject.recordMap));
+  detail["side_effect_envelope"] = nullptr;
+  detail.update(v4e03ProtectedChangeAuditDetail(intent, JsonMap::object(), &subject.recordEntries));
   detail["runtime_scope"] = kAuditRuntimeScope;
   detail["production_release_authorized"] = false;
+  std::string detailText = goldWriteJsonTextWithEntries(
+      std::move(detail),
+      {{"audit_intent", &auditIntentText}, {"side_effect_envelope", &envelopeText}});
 
-  return AuditEvent{
+  AuditEvent event{
       .id = "V4E01:" + intent.auditIntentId(),
       .eventType = "velmorant." + goldAuditIntentActionName(intent.action()),
       .occurredAt = requestedAt ? *requestedAt : subject.fallbackTime,
@@ -112,8 +118,9 @@ AuditEvent materializeVelmorantAuditEvent(const GoldAuditIntent& intent,
       .actorRole = decision.subject().roleCode,
       .entityType = QString::fromLatin1(subject.table),
       .entityId = subject.recordId,
-      .detailJson = json::encode(detail),
+      .detailJson = std::nullopt,
   };
+  return MaterializedAuditEvent{std::move(event), std::move(detailText)};
 }
 
 }  // namespace velmorant

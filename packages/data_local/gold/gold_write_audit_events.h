@@ -10,6 +10,7 @@
 #include <QString>
 
 #include <optional>
+#include <string>
 
 namespace velmorant {
 
@@ -31,9 +32,8 @@ struct VelmorantAuditEventSubject {
   const char* sourceMicrochunk = "";
   // When the intent's request time does not read as a time.
   UtcDateTime fallbackTime{};
-  // The record's contract map, from which the correction and reversal
-  // details are read; none to look for it in the envelope map instead.
-  const JsonMap* recordMap = nullptr;
+  // The record's correction and reversal entries (protectedChangeEntries).
+  JsonMap recordEntries = JsonMap::object();
 };
 
 // The audit event of a gold transaction write: id "V4E01:" + the intent id,
@@ -43,9 +43,29 @@ struct VelmorantAuditEventSubject {
 // actor and role, and the details: the work items and policy, the intent,
 // business date, idempotency key, the envelope map, the protected-change
 // detail below, the runtime scope and "production_release_authorized": false.
-AuditEvent materializeVelmorantAuditEvent(const GoldAuditIntent& intent,
-                                          const VelmorantAuditEventSubject& subject,
-                                          const JsonMap& envelopeMap);
+// The intent's and the envelope's maps come as their compact JSON texts,
+// written in as they are; the event's detail is left out of the event and
+// given as its UTF-8 text beside it, as the store binds it.
+struct MaterializedAuditEvent {
+  AuditEvent event;
+  std::string detailJson;
+};
+MaterializedAuditEvent materializeVelmorantAuditEvent(const GoldAuditIntent& intent,
+                                                      const VelmorantAuditEventSubject& subject,
+                                                      const std::string& auditIntentText,
+                                                      const std::string& envelopeText);
+
+// The entries of a record's contract map that the protected-change detail
+// reads: "correctionId", "originalRecordId", "reversalId", "isReversed".
+template <typename Record>
+JsonMap protectedChangeEntries(const Record& record) {
+  JsonMap map = JsonMap::object();
+  map["correctionId"] = json::text(record.correctionId);
+  map["originalRecordId"] = json::text(record.originalRecordId);
+  map["reversalId"] = json::text(record.reversalId);
+  map["isReversed"] = record.isReversed;
+  return map;
+}
 
 // Whether the audited write is a correction, a reversal or a reprint:
 // "v4e03_policy", "v4e03_recorded", "protected_change_kinds",

@@ -1,5 +1,7 @@
 #include "data_local/gold/gold_write_boundaries.h"
 
+#include "data_local/gold/gold_write_json.h"
+
 #include "core_domain/errors.h"
 #include "core_domain/text_utils.h"
 #include "gold_domain/audit/gold_audit_intent_rules.h"
@@ -11,6 +13,7 @@
 
 #include <initializer_list>
 #include <utility>
+#include <vector>
 
 namespace velmorant {
 
@@ -134,25 +137,30 @@ void addSideEffectTail(JsonMap& map, const BoundaryFamily& family, const GoldAud
   map["runtime_scope"] = family.runtimeScope;
 }
 
-// The boundary sync task of a completed record.
+// The boundary sync task of a completed record, whose record and intent
+// texts are written already.
 template <typename Draft>
 SyncTask boundaryTask(const BoundaryFamily& family, const GoldTransactionLocalRecord<Draft>& record,
-                      const GoldAuditIntent& intent, const QString& idempotencyKey,
-                      UtcDateTime stampTime) {
+                      GoldWriteTexts& texts, const QString& idempotencyKey, UtcDateTime stampTime) {
   JsonMap payload = JsonMap::object();
   payload["microchunk"] = family.workItem;
   payload["entity_type"] = family.table;
   payload["entity_id"] = json::text(record.id);
-  payload[family.recordKey] = record.toContractMap();
-  payload["side_effects"] = orNull(record.sideEffectEnvelope);
-  payload["audit_intent"] = intent.toContractMap();
+  payload[family.recordKey] = nullptr;
+  payload["side_effects"] = nullptr;
+  payload["audit_intent"] = nullptr;
+  texts.boundaryPayload.set(goldWriteJsonTextWithEntries(
+      std::move(payload), {{family.recordKey, &texts.record.get({})},
+                           {"side_effects", &texts.sideEffects.get({})},
+                           {"audit_intent", &texts.auditIntent.get({})}}));
+  const std::string& text = texts.boundaryPayload.get({});
   const QString suffix = QString::fromLatin1(family.taskSuffix);
   return SyncTask(SyncTask::Fields{
       .id = record.id + suffix,
       .entityType = QString::fromLatin1(family.table),
       .entityId = record.id,
       .operation = SyncOperation::create,
-      .payloadJson = json::encode(payload),
+      .payloadJson = QString::fromStdString(text),
       .tenantId = record.tenantId,
       .storeId = record.storeId,
       .branchId = record.branchId,
@@ -173,6 +181,28 @@ SyncTask boundaryTask(const BoundaryFamily& family, const GoldTransactionLocalRe
       .state = SyncState::pending,
       .createdAt = stampTime,
   });
+}
+
+// The texts of a completed write, written once for its boundary task, its
+// envelope, its contract task, its row and its audit event: the side-effect
+// map, the record's contract map and persisted domain draft (each written
+// with an empty map for the side effects, whose text then takes its place),
+// and the audit intent's map.
+template <typename Draft>
+GoldWriteTexts writeTexts(GoldTransactionLocalRecord<Draft>& record,
+                          const GoldAuditIntent& intent) {
+  using Record = GoldTransactionLocalRecord<Draft>;
+  GoldWriteTexts texts;
+  texts.sideEffects.set(goldWriteJsonText(*record.sideEffectEnvelope));
+  const std::vector<GoldWriteJsonEntry> effects = {
+      {Record::sideEffectEnvelopeKey(), &texts.sideEffects.get({})}};
+  JsonMap saved = std::exchange(*record.sideEffectEnvelope, JsonMap::object());
+  texts.record.set(goldWriteJsonTextWithEntries(record.toContractMap(), effects));
+  texts.persistedDraft.set(
+      goldWriteJsonTextWithEntries(record.toPersistedDomainDraftMap(), effects));
+  *record.sideEffectEnvelope = std::move(saved);
+  texts.auditIntent.set(goldWriteJsonText(intent.toContractMap()));
+  return texts;
 }
 
 // The envelope map up to the surfaces: work item, policy, table, id, scope,
@@ -197,10 +227,11 @@ JsonMap envelopeHead(const BoundaryFamily& family, const char* table,
   return map;
 }
 
-void addEnvelopeTail(JsonMap& map, const BoundaryFamily& family, const GoldAuditIntent& intent,
-                     const SyncTask& syncTask, bool stockSideEffect) {
-  map["audit_intent"] = intent.toContractMap();
-  map["sync_task"] = syncTask.toMap();
+// The envelope map's last entries; the audit intent and the boundary task
+// are left null for the caller to fill (completeMap, writeText below).
+void addEnvelopeTail(JsonMap& map, const BoundaryFamily& family, bool stockSideEffect) {
+  map["audit_intent"] = nullptr;
+  map["sync_task"] = nullptr;
   map["has_ledger_side_effect"] = true;
   map["has_stock_side_effect"] = stockSideEffect;
   map["has_audit_side_effect"] = true;
@@ -293,13 +324,15 @@ GoldBuyingWriteSideEffectEnvelope GoldBuyingWriteBoundary::prepare(
 
   GoldBuyingTransactionLocalRecord done =
       withV4B01SideEffects(record, intent.auditIntentId(), businessDate, idempotencyKey, effects);
-  SyncTask task = boundaryTask(kBuying, done, intent, idempotencyKey, stampTime);
+  GoldWriteTexts texts = writeTexts(done, intent);
+  SyncTask task = boundaryTask(kBuying, done, texts, idempotencyKey, stampTime);
   return GoldBuyingWriteSideEffectEnvelope{.record = std::move(done),
                                            .auditIntent = std::move(intent),
                                            .buyLot = std::move(buyLot),
                                            .buyMovement = std::move(buyMovement),
                                            .cashConnection = std::move(cash),
-                                           .syncTask = std::move(task)};
+                                           .syncTask = std::move(task),
+                                           .texts = std::move(texts)};
 }
 
 GoldSellingWriteSideEffectEnvelope GoldSellingWriteBoundary::prepare(
@@ -326,13 +359,15 @@ GoldSellingWriteSideEffectEnvelope GoldSellingWriteBoundary::prepare(
 
   GoldSellingTransactionLocalRecord done =
       withV4B02SideEffects(record, intent.auditIntentId(), businessDate, idempotencyKey, effects);
-  SyncTask task = boundaryTask(kSelling, done, intent, idempotencyKey, stampTime);
+  GoldWriteTexts texts = writeTexts(done, intent);
+  SyncTask task = boundaryTask(kSelling, done, texts, idempotencyKey, stampTime);
   return GoldSellingWriteSideEffectEnvelope{.record = std::move(done),
                                             .auditIntent = std::move(intent),
                                             .sellDepletionRequest = std::move(depletion),
                                             .sellMovement = std::move(sellMovement),
                                             .cashConnection = std::move(cash),
-                                            .syncTask = std::move(task)};
+                                            .syncTask = std::move(task),
+                                            .texts = std::move(texts)};
 }
 
 GoldPaymentDebitWriteSideEffectEnvelope GoldPaymentDebitWriteBoundary::prepare(
@@ -356,12 +391,14 @@ GoldPaymentDebitWriteSideEffectEnvelope GoldPaymentDebitWriteBoundary::prepare(
 
   GoldAccountMovementLocalRecord done =
       withV4B03SideEffects(record, intent.auditIntentId(), businessDate, idempotencyKey, effects);
-  SyncTask task = boundaryTask(kPaymentDebit, done, intent, idempotencyKey, stampTime);
+  GoldWriteTexts texts = writeTexts(done, intent);
+  SyncTask task = boundaryTask(kPaymentDebit, done, texts, idempotencyKey, stampTime);
   return GoldPaymentDebitWriteSideEffectEnvelope{.record = std::move(done),
                                                  .auditIntent = std::move(intent),
                                                  .applicationPlan = std::move(plan),
                                                  .cashConnection = std::move(cash),
-                                                 .syncTask = std::move(task)};
+                                                 .syncTask = std::move(task),
+                                                 .texts = std::move(texts)};
 }
 
 GoldExpenseWriteSideEffectEnvelope GoldExpenseCapitalWriteBoundary::prepareExpense(
@@ -378,9 +415,12 @@ GoldExpenseWriteSideEffectEnvelope GoldExpenseCapitalWriteBoundary::prepareExpen
 
   GoldExpenseLocalRecord done =
       withV4B04SideEffects(record, intent.auditIntentId(), businessDate, idempotencyKey, effects);
-  SyncTask task = boundaryTask(kExpense, done, intent, idempotencyKey, stampTime);
-  return GoldExpenseWriteSideEffectEnvelope{
-      .record = std::move(done), .auditIntent = std::move(intent), .syncTask = std::move(task)};
+  GoldWriteTexts texts = writeTexts(done, intent);
+  SyncTask task = boundaryTask(kExpense, done, texts, idempotencyKey, stampTime);
+  return GoldExpenseWriteSideEffectEnvelope{.record = std::move(done),
+                                            .auditIntent = std::move(intent),
+                                            .syncTask = std::move(task),
+                                            .texts = std::move(texts)};
 }
 
 GoldCapitalWriteSideEffectEnvelope GoldExpenseCapitalWriteBoundary::prepareCapitalMovement(
@@ -400,79 +440,215 @@ GoldCapitalWriteSideEffectEnvelope GoldExpenseCapitalWriteBoundary::prepareCapit
 
   GoldCapitalMovementLocalRecord done =
       withV4B04SideEffects(record, intent.auditIntentId(), businessDate, idempotencyKey, effects);
-  SyncTask task = boundaryTask(kCapital, done, intent, idempotencyKey, stampTime);
-  return GoldCapitalWriteSideEffectEnvelope{
-      .record = std::move(done), .auditIntent = std::move(intent), .syncTask = std::move(task)};
+  GoldWriteTexts texts = writeTexts(done, intent);
+  SyncTask task = boundaryTask(kCapital, done, texts, idempotencyKey, stampTime);
+  return GoldCapitalWriteSideEffectEnvelope{.record = std::move(done),
+                                            .auditIntent = std::move(intent),
+                                            .syncTask = std::move(task),
+                                            .texts = std::move(texts)};
 }
 
 // ---- Envelope maps ----
 
-JsonMap GoldBuyingWriteSideEffectEnvelope::toContractMap() const {
-  JsonMap map = envelopeHead(kBuying, kBuying.table, record, auditIntent);
+namespace {
+
+// The envelope map with the record, the audit intent and the boundary task
+// left null; `recordKey` is none where the map holds no record map.
+JsonMap skeletonOf(const GoldBuyingWriteSideEffectEnvelope& e) {
+  JsonMap map = envelopeHead(kBuying, kBuying.table, e.record, e.auditIntent);
   map["side_effect_surfaces"] =
       textList({"gold_buying_transactions", "customer_ledger_contract", "customer_balance_after",
                 "inventory_buy_lot", "inventory_buy_movement", "cash_out_connection",
                 "audit_intent", "sync_outbox_task"});
-  map["buying_transaction"] = record.toContractMap();
-  copySideEffects(map, record,
+  map["buying_transaction"] = nullptr;
+  copySideEffects(map, e.record,
                   {"customer_ledger_contract", "customer_balance_after", "inventory_buy_lot",
                    "inventory_buy_movement", "cash_connection"});
-  addEnvelopeTail(map, kBuying, auditIntent, syncTask, true);
+  addEnvelopeTail(map, kBuying, true);
   return map;
 }
+constexpr const char* recordKeyOf(const GoldBuyingWriteSideEffectEnvelope&) {
+  return "buying_transaction";
+}
 
-JsonMap GoldSellingWriteSideEffectEnvelope::toContractMap() const {
-  JsonMap map = envelopeHead(kSelling, kSelling.table, record, auditIntent);
+JsonMap skeletonOf(const GoldSellingWriteSideEffectEnvelope& e) {
+  JsonMap map = envelopeHead(kSelling, kSelling.table, e.record, e.auditIntent);
   map["side_effect_surfaces"] = textList(
       {"gold_selling_transactions", "supplier_ledger_contract_when_vb6_writes_it",
        "supplier_balance_after", "inventory_sell_depletion_request", "inventory_sell_movement",
        "cash_in_connection", "audit_intent", "sync_outbox_task"});
-  map["selling_transaction"] = record.toContractMap();
+  map["selling_transaction"] = nullptr;
   copySideEffects(
-      map, record,
+      map, e.record,
       {"supplier_ledger_contract", "supplier_balance_after", "inventory_sell_depletion_request",
        "inventory_sell_movement", "cash_connection"});
-  addEnvelopeTail(map, kSelling, auditIntent, syncTask, true);
+  addEnvelopeTail(map, kSelling, true);
   return map;
 }
+constexpr const char* recordKeyOf(const GoldSellingWriteSideEffectEnvelope&) {
+  return "selling_transaction";
+}
 
-JsonMap GoldPaymentDebitWriteSideEffectEnvelope::toContractMap() const {
-  JsonMap map = envelopeHead(kPaymentDebit, kPaymentDebit.table, record, auditIntent);
-  map["movement_type"] = json::text(goldAccountMovementTypeName(record.movementType()));
+JsonMap skeletonOf(const GoldPaymentDebitWriteSideEffectEnvelope& e) {
+  JsonMap map = envelopeHead(kPaymentDebit, kPaymentDebit.table, e.record, e.auditIntent);
+  map["movement_type"] = json::text(goldAccountMovementTypeName(e.record.movementType()));
   map["side_effect_surfaces"] =
       textList({"gold_account_movements", "global_masterfile_candidate",
                 "party_ledger_candidate_when_vb6_writes_it", "party_master_balance_after",
                 "cash_or_balance_only_connection", "audit_intent", "sync_outbox_task"});
-  map["account_movement"] = record.toContractMap();
-  map["payment_debit_application_plan"] = applicationPlan.toContractMap();
-  copySideEffects(map, record,
+  map["account_movement"] = nullptr;
+  map["payment_debit_application_plan"] = e.applicationPlan.toContractMap();
+  copySideEffects(map, e.record,
                   {"global_masterfile_candidate", "party_ledger_candidate",
                    "party_master_balance_after", "cash_connection"});
-  addEnvelopeTail(map, kPaymentDebit, auditIntent, syncTask, false);
+  addEnvelopeTail(map, kPaymentDebit, false);
   return map;
 }
+constexpr const char* recordKeyOf(const GoldPaymentDebitWriteSideEffectEnvelope&) {
+  return "account_movement";
+}
 
-JsonMap GoldExpenseWriteSideEffectEnvelope::toContractMap() const {
-  JsonMap map = envelopeHead(kExpense, kExpense.table, record, auditIntent);
+JsonMap skeletonOf(const GoldExpenseWriteSideEffectEnvelope& e) {
+  JsonMap map = envelopeHead(kExpense, kExpense.table, e.record, e.auditIntent);
   map["side_effect_surfaces"] = expenseCapitalSurfaces("gold_expenses");
-  map["expense"] = record.toContractMap();
-  copySideEffects(map, record, {"legacy_expenditure_candidate", "expense_cash_out_candidate"});
-  addEnvelopeTail(map, kExpense, auditIntent, syncTask, false);
+  map["expense"] = nullptr;
+  copySideEffects(map, e.record, {"legacy_expenditure_candidate", "expense_cash_out_candidate"});
+  addEnvelopeTail(map, kExpense, false);
   return map;
 }
+constexpr const char* recordKeyOf(const GoldExpenseWriteSideEffectEnvelope&) { return "expense"; }
 
-JsonMap GoldCapitalWriteSideEffectEnvelope::toContractMap() const {
-  const bool writesDetails = record.draft.input().typeFields().writesCapitalDetails;
+// The capital map carries the draft's state and movement maps, not the record's.
+JsonMap skeletonOf(const GoldCapitalWriteSideEffectEnvelope& e) {
+  const bool writesDetails = e.record.draft.input().typeFields().writesCapitalDetails;
   JsonMap map =
       envelopeHead(kCapital, writesDetails ? "gold_capital_movements" : "gold_capital_state",
-                   record, auditIntent);
-  map["movement_type"] = json::text(goldCapitalMovementTypeName(record.movementType()));
+                   e.record, e.auditIntent);
+  map["movement_type"] = json::text(goldCapitalMovementTypeName(e.record.movementType()));
   map["side_effect_surfaces"] = expenseCapitalSurfaces("gold_expenses");
-  copySideEffects(map, record,
+  copySideEffects(map, e.record,
                   {"capital_state", "capital_movement", "legacy_capital_candidate",
                    "legacy_capitaldetails_candidate"});
-  addEnvelopeTail(map, kCapital, auditIntent, syncTask, false);
+  addEnvelopeTail(map, kCapital, false);
   return map;
+}
+constexpr const char* recordKeyOf(const GoldCapitalWriteSideEffectEnvelope&) { return nullptr; }
+
+template <typename Envelope>
+JsonMap completeMap(const Envelope& e) {
+  JsonMap map = skeletonOf(e);
+  if (const char* key = recordKeyOf(e)) map[key] = e.record.toContractMap();
+  map["audit_intent"] = e.auditIntent.toContractMap();
+  map["sync_task"] = e.syncTask.toMap();
+  return map;
+}
+
+template <typename Envelope>
+std::string writeText(const Envelope& e) {
+  // The boundary task's map, its payload (a long JSON text) quoted once.
+  const std::string payload = goldWriteJsonQuoted(
+      e.texts.boundaryPayload.get([&e] { return e.syncTask.payloadJson().toStdString(); }));
+  const std::string task = goldWriteJsonTextWithEntries(
+      e.syncTask.copyWith({.payloadJson = QString()}).toMap(), {{"payloadJson", &payload}});
+  std::vector<GoldWriteJsonEntry> entries = {{"audit_intent", &e.auditIntentContractMapText()},
+                                             {"sync_task", &task}};
+  if (const char* key = recordKeyOf(e)) entries.push_back({key, &e.recordContractMapText()});
+  return goldWriteJsonTextWithEntries(skeletonOf(e), entries);
+}
+
+template <typename Envelope>
+const std::string& envelopeText(const Envelope& e) {
+  return e.texts.envelope.get([&e] { return writeText(e); });
+}
+
+template <typename Envelope>
+const std::string& recordText(const Envelope& e) {
+  return e.texts.record.get([&e] { return goldWriteJsonText(e.record.toContractMap()); });
+}
+
+template <typename Envelope>
+const std::string& persistedText(const Envelope& e) {
+  return e.texts.persistedDraft.get(
+      [&e] { return goldWriteJsonText(e.record.toPersistedDomainDraftMap()); });
+}
+
+template <typename Envelope>
+const std::string& intentText(const Envelope& e) {
+  return e.texts.auditIntent.get([&e] { return goldWriteJsonText(e.auditIntent.toContractMap()); });
+}
+
+}  // namespace
+
+JsonMap GoldBuyingWriteSideEffectEnvelope::toContractMap() const { return completeMap(*this); }
+const std::string& GoldBuyingWriteSideEffectEnvelope::contractMapText() const {
+  return envelopeText(*this);
+}
+const std::string& GoldBuyingWriteSideEffectEnvelope::recordContractMapText() const {
+  return recordText(*this);
+}
+const std::string& GoldBuyingWriteSideEffectEnvelope::auditIntentContractMapText() const {
+  return intentText(*this);
+}
+const std::string& GoldBuyingWriteSideEffectEnvelope::persistedDomainDraftText() const {
+  return persistedText(*this);
+}
+
+JsonMap GoldSellingWriteSideEffectEnvelope::toContractMap() const { return completeMap(*this); }
+const std::string& GoldSellingWriteSideEffectEnvelope::contractMapText() const {
+  return envelopeText(*this);
+}
+const std::string& GoldSellingWriteSideEffectEnvelope::recordContractMapText() const {
+  return recordText(*this);
+}
+const std::string& GoldSellingWriteSideEffectEnvelope::auditIntentContractMapText() const {
+  return intentText(*this);
+}
+const std::string& GoldSellingWriteSideEffectEnvelope::persistedDomainDraftText() const {
+  return persistedText(*this);
+}
+
+JsonMap GoldPaymentDebitWriteSideEffectEnvelope::toContractMap() const {
+  return completeMap(*this);
+}
+const std::string& GoldPaymentDebitWriteSideEffectEnvelope::contractMapText() const {
+  return envelopeText(*this);
+}
+const std::string& GoldPaymentDebitWriteSideEffectEnvelope::recordContractMapText() const {
+  return recordText(*this);
+}
+const std::string& GoldPaymentDebitWriteSideEffectEnvelope::auditIntentContractMapText() const {
+  return intentText(*this);
+}
+const std::string& GoldPaymentDebitWriteSideEffectEnvelope::persistedDomainDraftText() const {
+  return persistedText(*this);
+}
+
+JsonMap GoldExpenseWriteSideEffectEnvelope::toContractMap() const { return completeMap(*this); }
+const std::string& GoldExpenseWriteSideEffectEnvelope::contractMapText() const {
+  return envelopeText(*this);
+}
+const std::string& GoldExpenseWriteSideEffectEnvelope::recordContractMapText() const {
+  return recordText(*this);
+}
+const std::string& GoldExpenseWriteSideEffectEnvelope::auditIntentContractMapText() const {
+  return intentText(*this);
+}
+const std::string& GoldExpenseWriteSideEffectEnvelope::persistedDomainDraftText() const {
+  return persistedText(*this);
+}
+
+JsonMap GoldCapitalWriteSideEffectEnvelope::toContractMap() const { return completeMap(*this); }
+const std::string& GoldCapitalWriteSideEffectEnvelope::contractMapText() const {
+  return envelopeText(*this);
+}
+const std::string& GoldCapitalWriteSideEffectEnvelope::recordContractMapText() const {
+  return recordText(*this);
+}
+const std::string& GoldCapitalWriteSideEffectEnvelope::auditIntentContractMapText() const {
+  return intentText(*this);
+}
+const std::string& GoldCapitalWriteSideEffectEnvelope::persistedDomainDraftText() const {
+  return persistedText(*this);
 }
 
 }  // namespace velmorant

@@ -1,12 +1,14 @@
 #include "data_local/gold/velmorant_pending_sync_task_builders.h"
 
 #include "data_local/gold/gold_master_local_records.h"
+#include "data_local/gold/gold_write_json.h"
 
 #include "core_domain/errors.h"
 #include "core_domain/json_map.h"
 #include "core_domain/text_utils.h"
 
 #include <utility>
+#include <vector>
 
 namespace velmorant {
 
@@ -222,14 +224,14 @@ JsonMap envelopeHead(const BuilderCodes& codes, const TaskSubject& subject, bool
   return map;
 }
 
-SyncTask contractTask(const BuilderCodes& codes, const TaskSubject& subject, const JsonMap& payload,
+SyncTask contractTask(const BuilderCodes& codes, const TaskSubject& subject, QString payloadJson,
                       UtcDateTime time, std::int64_t sequenceNumber) {
   return SyncTask(SyncTask::Fields{
       .id = subject.taskId,
       .entityType = QString::fromLatin1(codes.entityType),
       .entityId = subject.recordId,
       .operation = subject.operation,
-      .payloadJson = json::encode(payload),
+      .payloadJson = std::move(payloadJson),
       .tenantId = subject.tenantId,
       .storeId = subject.storeId,
       .branchId = subject.branchId,
@@ -250,10 +252,16 @@ SyncTask contractTask(const BuilderCodes& codes, const TaskSubject& subject, con
   });
 }
 
-// A transaction write's task: `addDomainMaps` writes the family's domain maps.
-template <typename Envelope, typename AddDomainMaps>
+using DomainMaps = std::vector<std::pair<const char*, JsonMap>>;
+
+// A transaction write's task. Its domain maps are `before`, the record at
+// `recordKey`, `after`, the audit intent and the side-effect envelope; the
+// record, the intent and the envelope go in as the texts the envelope
+// wrote once.
+template <typename Envelope>
 SyncTask buildTransactionTask(const BuilderCodes& codes, UtcDateTime time, const Envelope& envelope,
-                              std::int64_t sequenceNumber, AddDomainMaps addDomainMaps) {
+                              std::int64_t sequenceNumber, const DomainMaps& before,
+                              const char* recordKey, const DomainMaps& after) {
   const auto& record = envelope.record;
   TaskSubject subject{
       .recordId = record.id, .tenantId = record.tenantId, .storeId = record.storeId};
@@ -264,12 +272,23 @@ SyncTask buildTransactionTask(const BuilderCodes& codes, UtcDateTime time, const
   subject.operation = SyncOperation::create;
 
   JsonMap payload = envelopeHead(codes, subject, false, time, sequenceNumber);
-  addDomainMaps(payload);
+  std::vector<GoldWriteJsonEntry> written = {
+      {recordKey, &envelope.recordContractMapText()},
+      {"auditIntent", &envelope.auditIntentContractMapText()},
+      {"sideEffectEnvelope", &envelope.contractMapText()}};
+  for (const auto& [key, map] : before) payload[key] = map;
+  payload[recordKey] = nullptr;
+  for (const auto& [key, map] : after) payload[key] = map;
+  payload["auditIntent"] = nullptr;
+  payload["sideEffectEnvelope"] = nullptr;
   payload["legacyV4BTaskId"] = json::text(envelope.syncTask.id());
   payload["legacyV4BEntityType"] = json::text(envelope.syncTask.entityType());
   payload["backendMaterialized"] = false;
   payload["productionReleaseAuthorized"] = false;
-  return contractTask(codes, subject, payload, time, sequenceNumber);
+  return contractTask(
+      codes, subject,
+      QString::fromStdString(goldWriteJsonTextWithEntries(std::move(payload), written)), time,
+      sequenceNumber);
 }
 
 // A master save's task, under a stamp of its own.
@@ -291,7 +310,7 @@ SyncTask buildMasterTask(const BuilderCodes& codes, const char* domainMapKey, Ut
   payload["backendMaterialized"] = false;
   payload["productionReleaseAuthorized"] = false;
   payload["liveSyncStarted"] = false;
-  return contractTask(codes, subject, payload, time, sequenceNumber);
+  return contractTask(codes, subject, json::encode(payload), time, sequenceNumber);
 }
 
 bool writesCapitalMovementRow(const GoldCapitalMovementLocalRecord& record) {
@@ -303,43 +322,27 @@ bool writesCapitalMovementRow(const GoldCapitalMovementLocalRecord& record) {
 SyncTask VelmorantBuyingPendingSyncTaskBuilder::build(
     UtcDateTime time, const GoldBuyingWriteSideEffectEnvelope& envelope,
     std::int64_t sequenceNumber) {
-  return buildTransactionTask(kBuying, time, envelope, sequenceNumber, [&](JsonMap& payload) {
-    payload["transaction"] = envelope.record.toContractMap();
-    payload["auditIntent"] = envelope.auditIntent.toContractMap();
-    payload["sideEffectEnvelope"] = envelope.toContractMap();
-  });
+  return buildTransactionTask(kBuying, time, envelope, sequenceNumber, {}, "transaction", {});
 }
 
 SyncTask VelmorantSellingPendingSyncTaskBuilder::build(
     UtcDateTime time, const GoldSellingWriteSideEffectEnvelope& envelope,
     std::int64_t sequenceNumber) {
-  return buildTransactionTask(kSelling, time, envelope, sequenceNumber, [&](JsonMap& payload) {
-    payload["transaction"] = envelope.record.toContractMap();
-    payload["auditIntent"] = envelope.auditIntent.toContractMap();
-    payload["sideEffectEnvelope"] = envelope.toContractMap();
-  });
+  return buildTransactionTask(kSelling, time, envelope, sequenceNumber, {}, "transaction", {});
 }
 
 SyncTask VelmorantPaymentDebitPendingSyncTaskBuilder::build(
     UtcDateTime time, const GoldPaymentDebitWriteSideEffectEnvelope& envelope,
     std::int64_t sequenceNumber) {
-  return buildTransactionTask(kPaymentDebit, time, envelope, sequenceNumber, [&](JsonMap& payload) {
-    payload["accountMovement"] = envelope.record.toContractMap();
-    payload["applicationPlan"] = envelope.applicationPlan.toContractMap();
-    payload["cashConnection"] = envelope.cashConnection.toContractMap();
-    payload["auditIntent"] = envelope.auditIntent.toContractMap();
-    payload["sideEffectEnvelope"] = envelope.toContractMap();
-  });
+  return buildTransactionTask(kPaymentDebit, time, envelope, sequenceNumber, {}, "accountMovement",
+                              {{"applicationPlan", envelope.applicationPlan.toContractMap()},
+                               {"cashConnection", envelope.cashConnection.toContractMap()}});
 }
 
 SyncTask VelmorantExpensePendingSyncTaskBuilder::build(
     UtcDateTime time, const GoldExpenseWriteSideEffectEnvelope& envelope,
     std::int64_t sequenceNumber) {
-  return buildTransactionTask(kExpense, time, envelope, sequenceNumber, [&](JsonMap& payload) {
-    payload["expense"] = envelope.record.toContractMap();
-    payload["auditIntent"] = envelope.auditIntent.toContractMap();
-    payload["sideEffectEnvelope"] = envelope.toContractMap();
-  });
+  return buildTransactionTask(kExpense, time, envelope, sequenceNumber, {}, "expense", {});
 }
 
 SyncTask VelmorantCapitalPendingSyncTaskBuilder::build(
@@ -347,12 +350,10 @@ SyncTask VelmorantCapitalPendingSyncTaskBuilder::build(
     std::int64_t sequenceNumber) {
   const BuilderCodes& codes =
       writesCapitalMovementRow(envelope.record) ? kCapitalMovement : kCapitalState;
-  return buildTransactionTask(codes, time, envelope, sequenceNumber, [&](JsonMap& payload) {
-    payload["capitalState"] = envelope.record.draft.toCapitalStateContractMap();
-    payload["capitalMovement"] = envelope.record.toContractMap();
-    payload["auditIntent"] = envelope.auditIntent.toContractMap();
-    payload["sideEffectEnvelope"] = envelope.toContractMap();
-  });
+  // "capitalState" is the draft's state map; "capitalMovement" the whole record.
+  return buildTransactionTask(codes, time, envelope, sequenceNumber,
+                              {{"capitalState", envelope.record.draft.toCapitalStateContractMap()}},
+                              "capitalMovement", {});
 }
 
 QString VelmorantExpenseCapitalSyncEnqueueContract::capitalEntityTypeFor(

@@ -1,6 +1,7 @@
 #include "gold_write_test_support.h"
 
 #include "data_local/gold/gold_write_boundaries.h"
+#include "data_local/gold/gold_write_json.h"
 #include "data_local/gold/velmorant_pending_sync_task_builders.h"
 
 #include <string>
@@ -121,6 +122,44 @@ TEST_F(GoldSyncTaskBuilders, TheBuyingEnvelopeCarriesItsKeysInOrderAndNumbersAsN
                                       "production_release_authorized"}));
 }
 
+TEST_F(GoldSyncTaskBuilders, TheTextsAWriteMakesOnceAreItsMapsAsJsonWritesThem) {
+  const auto same = [](const auto& envelope, const JsonMap& boundaryPayload) {
+    EXPECT_EQ(envelope.contractMapText(), goldWriteJsonText(envelope.toContractMap()));
+    EXPECT_EQ(envelope.recordContractMapText(), goldWriteJsonText(envelope.record.toContractMap()));
+    EXPECT_EQ(envelope.auditIntentContractMapText(),
+              goldWriteJsonText(envelope.auditIntent.toContractMap()));
+    EXPECT_EQ(envelope.persistedDomainDraftText(),
+              envelope.record.toPersistedDomainDraftJson().toStdString());
+    EXPECT_EQ(envelope.syncTask.payloadJson().toStdString(), goldWriteJsonText(boundaryPayload));
+  };
+  const GoldBuyingWriteSideEffectEnvelope buy = buyingEnvelope();
+  JsonMap payload = JsonMap::object();
+  payload["microchunk"] = "V4B-01";
+  payload["entity_type"] = "gold_buying_transactions";
+  payload["entity_id"] = "buy-1";
+  payload["transaction"] = buy.record.toContractMap();
+  payload["side_effects"] = *buy.record.sideEffectEnvelope;
+  payload["audit_intent"] = buy.auditIntent.toContractMap();
+  same(buy, payload);
+
+  // The capital map carries no record map of its own; a name outside ASCII
+  // is written as the writer writes it.
+  GoldCapitalMovementLocalRecord record = capital("cap-1", GoldCapitalMovementType::initialization);
+  record.legacySourceRowHash = QStringLiteral("Ɔdoom \"row\"");
+  const GoldCapitalWriteSideEffectEnvelope initialisation =
+      GoldExpenseCapitalWriteBoundary::prepareCapitalMovement(
+          record.withV4C02WriteMetadata("k", stampTime()), stampTime(), "k", hashFor("cap-1"),
+          decisionFor(Op::editFinancialRecord, "cap-1"));
+  payload = JsonMap::object();
+  payload["microchunk"] = "V4B-04";
+  payload["entity_type"] = "gold_capital_movements";
+  payload["entity_id"] = "cap-1";
+  payload["capital_movement"] = initialisation.record.toContractMap();
+  payload["side_effects"] = *initialisation.record.sideEffectEnvelope;
+  payload["audit_intent"] = initialisation.auditIntent.toContractMap();
+  same(initialisation, payload);
+}
+
 TEST_F(GoldSyncTaskBuilders, AMasterEnvelopeEndsWithItsOneMapAndNoBoundaryTask) {
   GoldSupplierLocalRecord record = testing::goldSupplierRecord(
       "sup-1", terminal, testing::supplierFields("Kofi", "S-010"), writeTime());
@@ -160,8 +199,13 @@ TEST_F(GoldSyncTaskBuilders, BuildersRefuseBlankOrPaddedKeysAndScopeInTheirOrder
   const auto buyingWith =
       [this](const std::function<void(GoldBuyingTransactionLocalRecord&)>& change) {
         return [this, change] {
-          GoldBuyingWriteSideEffectEnvelope envelope = buyingEnvelope();
-          change(envelope.record);
+          // The boundary completes the record with the key it is given.
+          GoldBuyingTransactionLocalRecord record = buying("buy-1");
+          record.idempotencyKey = QStringLiteral("key-1");
+          change(record);
+          const GoldBuyingWriteSideEffectEnvelope envelope = GoldBuyingWriteBoundary::prepare(
+              record, stampTime(), record.idempotencyKey.value_or(QString()), hashFor("buy-1"),
+              decisionFor(Op::buyGold, "buy-1"));
           return testing::readError(
               [&] { VelmorantBuyingPendingSyncTaskBuilder::build(stampTime(), envelope, 1); });
         };
