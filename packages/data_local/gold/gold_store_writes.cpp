@@ -133,12 +133,15 @@ bool rowStored(SqliteLocalStore& store, const char* table, const QString& id) {
 // already used in the shop, is refused in the system's words.
 void insertRow(SqliteLocalStore& store, SQLite::Statement& insert, const char* table,
                const QString& id, const std::optional<QString>& idempotencyKey) {
+  // The texts bound in place belong to the caller: the bindings go with the run.
   try {
     insert.exec();
+    insert.clearBindings();
   } catch (const SQLite::Exception& error) {
+    insert.tryReset();
+    insert.clearBindings();
     const int code = error.getExtendedErrorCode();
     if (code != SQLITE_CONSTRAINT_PRIMARYKEY && code != SQLITE_CONSTRAINT_UNIQUE) throw;
-    insert.tryReset();
     if (rowStored(store, table, id)) refuseStoredRow(table, id);
     if (code == SQLITE_CONSTRAINT_UNIQUE && idempotencyKey) {
       throw StateError("Velmorant " + QString::fromLatin1(table) + " row " + id +
@@ -268,7 +271,7 @@ void insertBuyingRow(SqliteLocalStore& store, const GoldBuyingTransactionLocalRe
       .number(record.draft.customerBalanceAfter())
       .number(calculation.karat())
       .text(input.legacyReceiptRefNo())
-      .value(draftJson)
+      .valueInPlace(draftJson)
       .text(record.toLegacyTransactionJson());
   bindTradeMetadata(binder, record);
   insertRow(store, insert, "gold_buying_transactions", record.id, record.idempotencyKey);
@@ -307,7 +310,7 @@ void insertSellingRow(SqliteLocalStore& store, const GoldSellingTransactionLocal
       .text(QString::fromLatin1(input.typeFields().persistsTransferAndBalanceOnTransaction
                                     ? "PERSISTED_BY_ORDINARY_SUPPLIER_CALCBAL"
                                     : "NOT_WRITTEN_BY_FRMSUPPLIERSGOLD_COMMENTED_LINES"))
-      .value(draftJson)
+      .valueInPlace(draftJson)
       .text(record.toLegacyTransactionJson());
   bindTradeMetadata(binder, record);
   insertRow(store, insert, "gold_selling_transactions", record.id, record.idempotencyKey);
@@ -366,7 +369,7 @@ void insertAccountMovementRow(SqliteLocalStore& store, const GoldAccountMovement
       .value(numberValue(input.goldGramsSnapshot()))
       .value(numberValue(input.goldVolumeSnapshot()))
       .flag(type.writesPartyLedger)
-      .value(draftJson)
+      .valueInPlace(draftJson)
       .text(record.toLegacyGlobalLedgerJson())
       .text(record.toLegacyPartyLedgerJson());
   bindTradeMetadata(binder, record);
@@ -390,7 +393,7 @@ void insertExpenseRow(SqliteLocalStore& store, const GoldExpenseLocalRecord& rec
       .text(input.expenseDateText())
       .text(input.currentUser())
       .text(input.legacyMonthLabel())
-      .value(draftJson)
+      .valueInPlace(draftJson)
       .text(record.toLegacyExpenditureJson());
   bindTradeMetadata(binder, record);
   insertRow(store, insert, "gold_expenses", record.id, record.idempotencyKey);
@@ -451,7 +454,7 @@ void insertCapitalRows(SqliteLocalStore& store, const GoldCapitalMovementLocalRe
       .integer(input.legacyYear())
       .text(type.sourceForm)
       .text(type.sourceProcedure)
-      .value(draftJson)
+      .valueInPlace(draftJson)
       .text(record.toLegacyCapitalJson())
       .text(record.legacySourceRowHash)
       .time(record.createdAt)
@@ -481,7 +484,7 @@ void insertCapitalRows(SqliteLocalStore& store, const GoldCapitalMovementLocalRe
       .text(input.movementDateText())
       .text(input.legacyMonthLabel())
       .integer(input.legacyYear())
-      .value(draftJson)
+      .valueInPlace(draftJson)
       .text(*detailsJson);
   bindTradeMetadata(binder, record);
   insertRow(store, movement, "gold_capital_movements", record.id, record.idempotencyKey);

@@ -544,8 +544,9 @@ void upsertAuditEvent(SqliteLocalStore& store, const AuditEvent& e, const SqlVal
       .text(e.actorRole)
       .text(e.entityType)
       .text(e.entityId)
-      .value(detailJson);
+      .valueInPlace(detailJson);
   upsert.exec();
+  upsert.clearBindings();
 }
 
 }  // namespace

@@ -52,9 +52,12 @@ const std::string& updateSql() {
 }
 
 void writeTask(SQLite::Statement& statement, const SyncTask& task) {
+  // The payload (kilobytes of JSON) is bound where it is, not copied again.
+  const std::array<SqlValue, 33> values = syncTaskColumnValues(task);
   RecordRowBinder binder(statement);
-  for (const SqlValue& value : syncTaskColumnValues(task)) binder.value(value);
+  for (const SqlValue& value : values) binder.valueInPlace(value);
   statement.exec();
+  statement.clearBindings();
 }
 
 // The highest sequence number of one table, 0 when it holds none: one seek

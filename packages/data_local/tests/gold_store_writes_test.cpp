@@ -2,6 +2,8 @@
 
 #include "core_domain/audit/audit_event.h"
 
+#include <sqlite3.h>
+
 #include <string>
 #include <vector>
 
@@ -197,6 +199,34 @@ TEST_F(GoldStoreWrites, ACodeLookupIgnoresCaseAndTakesTheNewestOfTheShop) {
   const auto customer = repository.goldPartyDao().getCustomerByLegacyCode("c-9", terminal.filter());
   ASSERT_TRUE(customer);
   EXPECT_EQ(customer->id, "cus-1");
+}
+
+TEST_F(GoldStoreWrites, TheNextSequenceNumberSeeksTheEndOfEachSequenceIndex) {
+  // The statements the store runs for the number, and how SQLite runs them.
+  std::vector<std::string> texts;
+  sqlite3* db = store.connection().getHandle();
+  sqlite3_trace_v2(
+      db, SQLITE_TRACE_STMT,
+      [](unsigned, void* context, void* statement, void*) {
+        static_cast<std::vector<std::string>*>(context)->push_back(
+            sqlite3_sql(static_cast<sqlite3_stmt*>(statement)));
+        return 0;
+      },
+      &texts);
+  repository.goldTransactionDao().nextSyncSequenceNumber();
+  sqlite3_trace_v2(db, 0, nullptr, nullptr);
+
+  std::vector<std::string> plans;
+  for (const std::string& text : texts) {
+    SQLite::Statement plan(store.connection(), "EXPLAIN QUERY PLAN " + text);
+    while (plan.executeStep()) plans.push_back(plan.getColumn("detail").getString());
+  }
+  EXPECT_EQ(plans,
+            (std::vector<std::string>{
+                "SEARCH sync_tasks USING COVERING INDEX idx_sync_tasks_sequence",
+                "SEARCH synced_sync_tasks USING COVERING INDEX idx_synced_sync_tasks_sequence",
+                "SEARCH resolved_sync_tasks USING COVERING INDEX "
+                "idx_resolved_sync_tasks_sequence"}));
 }
 
 }  // namespace
