@@ -5,8 +5,6 @@
 
 #include "core_domain/json_map.h"
 
-#include <QString>
-
 #include <string>
 #include <vector>
 

@@ -68,6 +68,19 @@ TEST_F(GoldStoreWrites, TheAuditEventNamesTheWriteItsRequestTimeAndItsEnvelope) 
   EXPECT_EQ(detail["side_effect_envelope"]["sync_task"]["id"], "sell-1:v4b02-sync");
 }
 
+TEST_F(GoldStoreWrites, ARequestTimeTheEventCannotReadTakesTheWritesTime) {
+  // The trade's form takes a minute past 59 as the next hour; a stored
+  // time cannot be written from it.
+  GoldBuyingInput::Fields fields =
+      testing::buyFields(GoldBuyingTransactionType::customerGold, 12.5, 0.75, 5400, 2, 100, 50);
+  fields.transactionAtText = QStringLiteral("2024-03-05 10:75");
+  commit(testing::goldBuyingRecord("buy-late", terminal, fields, writeTime()));
+  const std::vector<AuditEvent> events = store.getAuditEvents();
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0].occurredAt, writeTime());
+  EXPECT_EQ(json::decode(*events[0].detailJson)["business_date"], "2024-03-05");
+}
+
 TEST_F(GoldStoreWrites, CorrectionAndReversalDataOfTheRecordReachItsAuditDetail) {
   struct Case {
     std::function<void()> write;
