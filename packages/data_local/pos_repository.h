@@ -21,6 +21,7 @@ class GoldTransactionDao;
 class GoldAccountMovementDao;
 class GoldExpenseCapitalDao;
 class GoldReceiptReportDao;
+class VelmorantLocalWriteService;
 struct SupportBundleIntakeRecord;
 
 // Sync queue records
@@ -161,6 +162,11 @@ class PosRepository {
   GoldAccountMovementDao goldAccountMovementDao() const;
   GoldExpenseCapitalDao goldExpenseCapitalDao() const;
   GoldReceiptReportDao goldReceiptReportDao() const;
+
+  // The gold local write service (gold/velmorant_local_write_service.h): a
+  // new one on every call, over new party, transaction, account-movement and
+  // expense/capital DAOs of the store.
+  VelmorantLocalWriteService velmorantLocalWriteService() const;
 
  private:
   SqliteLocalStore* m_store;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data_local/gold/gold_local_records_fwd.h"
+#include "data_local/gold/gold_write_fwd.h"
 #include "data_local/identity/shop_identity_tables.h"
 #include "data_local/staff/staff_tables.h"
 #include "data_local/store/store_scope_filter.h"
@@ -456,6 +457,96 @@ class SqliteLocalStore {
                                                   const SyncScopeFilter& scope = {});
   // How many rows getSyncedSyncTasks gives.
   std::int64_t countSyncedSyncTasks(const SyncScopeFilter& scope = {});
+
+  // Gold ledger writes (gold/gold_store_writes.cpp). The local write service
+  // (gold/velmorant_local_write_service.h) calls these after it has checked
+  // the scope and the permission, stamped the write and let the write
+  // boundary and the task builder prepare it; nothing here checks business
+  // rules again. Each commit is one immediate transaction of
+  // runInImmediateTransaction (so it fails at its BEGIN inside another open
+  // transaction): everything it writes is stored, or, at any failure,
+  // nothing.
+
+  // A gold transaction write: the envelope's record (a plain insert, below),
+  // then the audit event "V4E01:" + the audit intent id made from the
+  // envelope, then the envelope's boundary sync task and the contract task,
+  // in this order. A record without an idempotency key or business date is
+  // refused (StateError). A task id already queued leaves that task as it is.
+  void commitGoldBuyingWriteWithSideEffects(const GoldBuyingWriteSideEffectEnvelope& envelope,
+                                            const SyncTask& contractTask);
+  void commitGoldSellingWriteWithSideEffects(const GoldSellingWriteSideEffectEnvelope& envelope,
+                                             const SyncTask& contractTask);
+  void commitGoldPaymentDebitWriteWithSideEffects(
+      const GoldPaymentDebitWriteSideEffectEnvelope& envelope, const SyncTask& contractTask);
+  void commitGoldExpenseWriteWithSideEffects(const GoldExpenseWriteSideEffectEnvelope& envelope,
+                                             const SyncTask& contractTask);
+  void commitGoldCapitalMovementWriteWithSideEffects(
+      const GoldCapitalWriteSideEffectEnvelope& envelope, const SyncTask& contractTask);
+  // recordAuditEvent with the detail given as the UTF-8 JSON text a gold
+  // write made of it; the event's own detail is not read.
+  void recordAuditEvent(const AuditEvent& event, const std::string& detailJson);
+
+  // A master save: the record's upsert, the caller's audit event, then the
+  // master's sync task. A pending or failed task of the same master still
+  // queued (same entity type and record, in the task's scope) is archived as
+  // resolved, superseded by this save, before the new task is queued; a
+  // task being sent is left to finish.
+  void commitGoldCustomerMasterWriteWithPendingSync(const GoldCustomerLocalRecord& record,
+                                                    const SyncTask& task,
+                                                    const AuditEvent& auditEvent);
+  void commitGoldSupplierMasterWriteWithPendingSync(const GoldSupplierLocalRecord& record,
+                                                    const SyncTask& task,
+                                                    const AuditEvent& auditEvent);
+  void commitGoldExpenseCategoryMasterWriteWithPendingSync(
+      const GoldExpenseCategoryLocalRecord& record, const SyncTask& task,
+      const AuditEvent& auditEvent);
+
+  // The row writes, inside the caller's transaction (none of their own).
+  // Stored financial rows are never rewritten: the five transaction kinds
+  // are plain inserts, and an id already stored (or an idempotency key
+  // already used in the shop) fails with a StateError naming the table and
+  // the id. A capital write inserts its state row and, for the types that
+  // write capital details, its movement row under the same id; an
+  // initialisation whose id a movement row already holds is refused too.
+  void insertGoldBuyingTransaction(const GoldBuyingTransactionLocalRecord& record);
+  void insertGoldSellingTransaction(const GoldSellingTransactionLocalRecord& record);
+  void insertGoldAccountMovement(const GoldAccountMovementLocalRecord& record);
+  void insertGoldExpense(const GoldExpenseLocalRecord& record);
+  void insertGoldCapitalMovement(const GoldCapitalMovementLocalRecord& record);
+  // Masters are upserted by id: every column but the id and the first
+  // creation time takes the record's value.
+  void upsertGoldExpenseCategory(const GoldExpenseCategoryLocalRecord& record);
+  void upsertGoldCustomer(const GoldCustomerLocalRecord& record);
+  void upsertGoldSupplier(const GoldSupplierLocalRecord& record);
+
+  // Party search (gold/gold_party_trade_reads.cpp): the parties of the scope
+  // (each absent id filters nothing; a row without a branch or device
+  // passes a given one) any of whose texts, lower-cased, contains the
+  // trimmed, lower-cased query ("%" and "_" in it act as wildcards; an empty
+  // query finds every party): customers by display name, code, telephone,
+  // mobile, town, contact person, office number and depot; suppliers by
+  // display name, code, telephone, mobile, town, contact person, office
+  // number, address and remarks. By display name without regard to case,
+  // then code; at most 50.
+  std::vector<GoldCustomerLocalRecord> searchGoldCustomers(const QString& query,
+                                                           const StoreScopeFilter& scope = {});
+  std::vector<GoldSupplierLocalRecord> searchGoldSuppliers(const QString& query,
+                                                           const StoreScopeFilter& scope = {});
+  // The party of the tenant and store (both required: absent ones match
+  // nothing) whose code equals the trimmed code without regard to case, the
+  // branch and device filtering as in the search; the most recently updated
+  // one, or none.
+  std::optional<GoldCustomerLocalRecord> getGoldCustomerByLegacyCode(
+      const QString& legacyCustomerCode, const StoreScopeFilter& scope);
+  std::optional<GoldSupplierLocalRecord> getGoldSupplierByLegacyCode(
+      const QString& legacySupplierCode, const StoreScopeFilter& scope);
+
+  // Receipt reprints (gold/gold_receipt_reprint_audit.cpp): checks the
+  // request, then stores its audit event "V4E03:" + the reprint's audit
+  // intent id in an immediate transaction of its own and returns it. The id
+  // depends on the actor, the target and the payload hash only, so the same
+  // request again rewrites its one event.
+  AuditEvent recordVelmorantReceiptReprintAuditEvent(const GoldReceiptReprintRequest& request);
 
  private:
   struct PreparedPath {

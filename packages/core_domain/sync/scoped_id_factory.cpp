@@ -14,7 +14,7 @@ namespace {
 // clock reading.
 std::atomic<std::int64_t> g_lastStamp{std::numeric_limits<std::int64_t>::min()};
 
-std::int64_t nextStamp(std::int64_t clockMicros) {
+std::int64_t takeStamp(std::int64_t clockMicros) {
   std::int64_t last = g_lastStamp.load(std::memory_order_relaxed);
   std::int64_t next = 0;
   do {
@@ -46,7 +46,7 @@ QString ScopedIdFactory::normalizeSegment(const QString& segment) {
 QString ScopedIdFactory::create(const QString& prefix, const QStringList& parts,
                                 const ScopedIdOptions& options) {
   const UtcDateTime now = options.now ? *options.now : UtcDateTime::now();
-  const std::int64_t stamp = nextStamp(now.microsecondsSinceEpoch());
+  const std::int64_t stamp = takeStamp(now.microsecondsSinceEpoch());
 
   QStringList segments{normalizeSegment(prefix)};
   for (const auto* scopeId :
@@ -58,6 +58,10 @@ QString ScopedIdFactory::create(const QString& prefix, const QStringList& parts,
   }
   segments.append(QString::number(stamp));
   return segments.join(QLatin1Char('_'));
+}
+
+std::int64_t ScopedIdFactory::nextStamp(UtcDateTime now) {
+  return takeStamp(now.microsecondsSinceEpoch());
 }
 
 void ScopedIdFactory::resetForTesting() {

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstdint>
 #include <optional>
 
 namespace velmorant {
@@ -33,6 +34,12 @@ class ScopedIdFactory {
   // run of characters other than a-z and 0-9 made one "_", no "_" at either
   // end, and "na" when nothing is left.
   static QString normalizeSegment(const QString& segment);
+
+  // The microsecond stamp create() would end an identifier made at `now`
+  // with, handed out as create() hands it out (so later stamps and
+  // identifiers of this process are larger): `now`'s microseconds since the
+  // epoch, or one more than the previous stamp when that would not be larger.
+  static std::int64_t nextStamp(UtcDateTime now);
 
   // Tests only: forgets the last stamp, as a fresh process would.
   static void resetForTesting();

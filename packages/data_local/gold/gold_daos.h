@@ -1,16 +1,20 @@
 #pragma once
 
 #include "data_local/gold/gold_local_records_fwd.h"
+#include "data_local/gold/gold_write_fwd.h"
 #include "data_local/store/store_scope_filter.h"
 
 #include <QString>
 
+#include <cstdint>
 #include <optional>
 #include <vector>
 
 namespace velmorant {
 
 class SqliteLocalStore;
+class SyncTask;
+struct AuditEvent;
 
 // The gold data access objects: thin views of the store that hold nothing
 // but it, cheap to build and built anew by PosRepository on every call
@@ -21,6 +25,11 @@ class SqliteLocalStore;
 //
 //   repository.goldTransactionDao().listBuyingTransactions(
 //       {.tenantId = tenant, .storeId = store, .branchId = branch, .deviceId = device});
+//
+// The writes of the local write service (gold/velmorant_local_write_service.h)
+// and the look-ups the controller makes beside them forward likewise to the
+// store's gold writes (gold/gold_dao_writes.cpp); every DAO also hands out
+// the store's next sync sequence number.
 
 // Customers and suppliers.
 class GoldPartyDao {
@@ -32,6 +41,22 @@ class GoldPartyDao {
   // The store the DAO reads, for the narrow passes of the history, the party
   // accounts and the summaries (gold/gold_ledger_scan.h).
   SqliteLocalStore& store() const { return *m_store; }
+  // Writes and look-ups
+  void commitCustomerMasterWriteWithPendingSync(const GoldCustomerLocalRecord& record,
+                                                const SyncTask& task,
+                                                const AuditEvent& auditEvent) const;
+  void commitSupplierMasterWriteWithPendingSync(const GoldSupplierLocalRecord& record,
+                                                const SyncTask& task,
+                                                const AuditEvent& auditEvent) const;
+  std::vector<GoldCustomerLocalRecord> searchCustomers(const QString& query,
+                                                       const StoreScopeFilter& scope = {}) const;
+  std::vector<GoldSupplierLocalRecord> searchSuppliers(const QString& query,
+                                                       const StoreScopeFilter& scope = {}) const;
+  std::optional<GoldCustomerLocalRecord> getCustomerByLegacyCode(
+      const QString& legacyCustomerCode, const StoreScopeFilter& scope) const;
+  std::optional<GoldSupplierLocalRecord> getSupplierByLegacyCode(
+      const QString& legacySupplierCode, const StoreScopeFilter& scope) const;
+  std::int64_t nextSyncSequenceNumber() const;
 
  private:
   SqliteLocalStore* m_store;
@@ -52,6 +77,12 @@ class GoldTransactionDao {
 
   // The store the DAO reads (see GoldPartyDao::store).
   SqliteLocalStore& store() const { return *m_store; }
+  // Writes
+  void commitBuyingWriteWithSideEffects(const GoldBuyingWriteSideEffectEnvelope& envelope,
+                                        const SyncTask& contractTask) const;
+  void commitSellingWriteWithSideEffects(const GoldSellingWriteSideEffectEnvelope& envelope,
+                                         const SyncTask& contractTask) const;
+  std::int64_t nextSyncSequenceNumber() const;
 
  private:
   SqliteLocalStore* m_store;
@@ -68,6 +99,10 @@ class GoldAccountMovementDao {
 
   // The store the DAO reads (see GoldPartyDao::store).
   SqliteLocalStore& store() const { return *m_store; }
+  // Writes
+  void commitPaymentDebitWriteWithSideEffects(
+      const GoldPaymentDebitWriteSideEffectEnvelope& envelope, const SyncTask& contractTask) const;
+  std::int64_t nextSyncSequenceNumber() const;
 
  private:
   SqliteLocalStore* m_store;
@@ -89,6 +124,15 @@ class GoldExpenseCapitalDao {
 
   // The store the DAO reads (see GoldPartyDao::store).
   SqliteLocalStore& store() const { return *m_store; }
+  // Writes
+  void commitExpenseWriteWithSideEffects(const GoldExpenseWriteSideEffectEnvelope& envelope,
+                                         const SyncTask& contractTask) const;
+  void commitCapitalMovementWriteWithSideEffects(const GoldCapitalWriteSideEffectEnvelope& envelope,
+                                                 const SyncTask& contractTask) const;
+  void commitExpenseCategoryMasterWriteWithPendingSync(const GoldExpenseCategoryLocalRecord& record,
+                                                       const SyncTask& task,
+                                                       const AuditEvent& auditEvent) const;
+  std::int64_t nextSyncSequenceNumber() const;
 
  private:
   SqliteLocalStore* m_store;
@@ -108,6 +152,10 @@ class GoldReceiptReportDao {
       const StoreScopeFilter& scope = {}, bool blockedOnly = false) const;
   std::optional<GoldReceiptReportCatalogSummaryLocalRecord> getLatestCatalogSummary(
       const StoreScopeFilter& scope = {}) const;
+
+  // Receipt reprints: the audit event of the request, as stored.
+  AuditEvent recordReceiptReprintAuditEvent(const GoldReceiptReprintRequest& request) const;
+  std::int64_t nextSyncSequenceNumber() const;
 
  private:
   SqliteLocalStore* m_store;

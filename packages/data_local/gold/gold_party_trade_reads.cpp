@@ -312,4 +312,90 @@ SqliteLocalStore::getGoldSellingTransactionsByRowKeys(const std::vector<std::int
                        readSelling);
 }
 
+// ---- Party search and look-up by code ----
+
+namespace {
+
+constexpr const char* kCustomerSearchSql =
+    "(lower(coalesce(display_name, '')) LIKE ?5 OR lower(coalesce(legacy_customer_code, '')) LIKE "
+    "?5 OR lower(coalesce(telephone, '')) LIKE ?5 OR lower(coalesce(mobile_no, '')) LIKE ?5 OR "
+    "lower(coalesce(town, '')) LIKE ?5 OR lower(coalesce(contact_person, '')) LIKE ?5 OR "
+    "lower(coalesce(office_no, '')) LIKE ?5 OR lower(coalesce(depot_name, '')) LIKE ?5)";
+constexpr const char* kSupplierSearchSql =
+    "(lower(coalesce(display_name, '')) LIKE ?5 OR lower(coalesce(legacy_supplier_code, '')) LIKE "
+    "?5 OR lower(coalesce(telephone, '')) LIKE ?5 OR lower(coalesce(mobile_no, '')) LIKE ?5 OR "
+    "lower(coalesce(town, '')) LIKE ?5 OR lower(coalesce(contact_person, '')) LIKE ?5 OR "
+    "lower(coalesce(office_no, '')) LIKE ?5 OR lower(coalesce(address_line, '')) LIKE ?5 OR "
+    "lower(coalesce(remarks, '')) LIKE ?5)";
+constexpr const char* kSearchLimitSql = " LIMIT 50";
+
+const std::vector<const char*>& customerColumns() {
+  static const std::vector<const char*> columns = partyColumns(
+      "legacy_customer_code", "credit_limit_amount", "depot_name", "velmorant_customer_id");
+  return columns;
+}
+
+const std::vector<const char*>& supplierColumns() {
+  static const std::vector<const char*> columns = [] {
+    std::vector<const char*> list = partyColumns("legacy_supplier_code", "legacy_credit_limit",
+                                                 "remarks", "velmorant_party_bridge_id");
+    list.push_back("sync_version");
+    return list;
+  }();
+  return columns;
+}
+
+QString searchPattern(const QString& query) {
+  return QLatin1Char('%') + trimText(query).toLower() + QLatin1Char('%');
+}
+
+}  // namespace
+
+std::vector<GoldCustomerLocalRecord> SqliteLocalStore::searchGoldCustomers(
+    const QString& query, const StoreScopeFilter& scope) {
+  const std::string sql = selectSql(customerColumns(), "gold_customers", scope, kCustomerSearchSql,
+                                    "display_name COLLATE NOCASE ASC, legacy_customer_code ASC") +
+                          kSearchLimitSql;
+  const QString pattern = searchPattern(query);
+  return readScoped(connection(), sql, "gold_customers", scope, readCustomer,
+                    [&](RecordRowBinder& b) { b.text(pattern); });
+}
+
+std::vector<GoldSupplierLocalRecord> SqliteLocalStore::searchGoldSuppliers(
+    const QString& query, const StoreScopeFilter& scope) {
+  const std::string sql = selectSql(supplierColumns(), "gold_suppliers", scope, kSupplierSearchSql,
+                                    "display_name COLLATE NOCASE ASC, legacy_supplier_code ASC") +
+                          kSearchLimitSql;
+  const QString pattern = searchPattern(query);
+  return readScoped(connection(), sql, "gold_suppliers", scope, readSupplier,
+                    [&](RecordRowBinder& b) { b.text(pattern); });
+}
+
+std::optional<GoldCustomerLocalRecord> SqliteLocalStore::getGoldCustomerByLegacyCode(
+    const QString& legacyCustomerCode, const StoreScopeFilter& scope) {
+  // The tenant and the store always filter: without them nothing matches.
+  if (!scope.tenantId || !scope.storeId) return std::nullopt;
+  const std::string sql =
+      selectSql(customerColumns(), "gold_customers", scope,
+                "lower(legacy_customer_code) = lower(?5)", "updated_at DESC", true);
+  const QString code = trimText(legacyCustomerCode);
+  auto found = readScoped(connection(), sql, "gold_customers", scope, readCustomer,
+                          [&](RecordRowBinder& b) { b.text(code); });
+  if (found.empty()) return std::nullopt;
+  return std::move(found.front());
+}
+
+std::optional<GoldSupplierLocalRecord> SqliteLocalStore::getGoldSupplierByLegacyCode(
+    const QString& legacySupplierCode, const StoreScopeFilter& scope) {
+  if (!scope.tenantId || !scope.storeId) return std::nullopt;
+  const std::string sql =
+      selectSql(supplierColumns(), "gold_suppliers", scope,
+                "lower(legacy_supplier_code) = lower(?5)", "updated_at DESC", true);
+  const QString code = trimText(legacySupplierCode);
+  auto found = readScoped(connection(), sql, "gold_suppliers", scope, readSupplier,
+                          [&](RecordRowBinder& b) { b.text(code); });
+  if (found.empty()) return std::nullopt;
+  return std::move(found.front());
+}
+
 }  // namespace velmorant

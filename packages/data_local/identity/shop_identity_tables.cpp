@@ -526,9 +526,12 @@ void SqliteLocalStore::upsertSystemSettings(const SystemSettings& s) {
   upsert.exec();
 }
 
-void SqliteLocalStore::recordAuditEvent(const AuditEvent& e) {
+namespace {
+
+// The audit row's upsert, the detail bound as given.
+void upsertAuditEvent(SqliteLocalStore& store, const AuditEvent& e, const SqlValue& detailJson) {
   static const std::string sql = wholeRecordUpsertSql("audit_events", kAuditColumns, "id");
-  SQLite::Statement upsert(connection(), sql);
+  SQLite::Statement& upsert = store.cachedStatement(sql);
   RecordRowBinder(upsert)
       .text(e.id)
       .text(e.eventType)
@@ -541,8 +544,19 @@ void SqliteLocalStore::recordAuditEvent(const AuditEvent& e) {
       .text(e.actorRole)
       .text(e.entityType)
       .text(e.entityId)
-      .text(e.detailJson);
+      .valueInPlace(detailJson);
   upsert.exec();
+  upsert.clearBindings();
+}
+
+}  // namespace
+
+void SqliteLocalStore::recordAuditEvent(const AuditEvent& e) {
+  upsertAuditEvent(*this, e, textValue(e.detailJson));
+}
+
+void SqliteLocalStore::recordAuditEvent(const AuditEvent& e, const std::string& detailJson) {
+  upsertAuditEvent(*this, e, SqlValue(detailJson));
 }
 
 std::optional<StoreProfile> SqliteLocalStore::getStoreProfile() {

@@ -181,6 +181,14 @@ RecordRowBinder& RecordRowBinder::value(const SqlValue& value) {
   return *this;
 }
 
+RecordRowBinder& RecordRowBinder::valueInPlace(const SqlValue& value) {
+  if (const auto* text = std::get_if<std::string>(&value)) {
+    m_statement.bindNoCopy(m_next++, *text);
+    return *this;
+  }
+  return this->value(value);
+}
+
 RecordRowBinder& RecordRowBinder::text(const QString& value) {
   return this->value(textValue(value));
 }

@@ -143,6 +143,10 @@ class RecordRowBinder {
   RecordRowBinder& flag(bool value);
   RecordRowBinder& null();
   RecordRowBinder& value(const SqlValue& value);
+  // The same, a text bound where it is, without a copy: the value must stay
+  // alive and unchanged until the statement has run and its bindings are
+  // cleared (for the long JSON texts of a write).
+  RecordRowBinder& valueInPlace(const SqlValue& value);
   // The four scope ids in the order tenant, store, branch, device, for the
   // filters below: an absent id is bound as NULL and keeps every row.
   RecordRowBinder& scope(const StoreScopeFilter& scope);

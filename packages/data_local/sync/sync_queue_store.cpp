@@ -52,18 +52,25 @@ const std::string& updateSql() {
 }
 
 void writeTask(SQLite::Statement& statement, const SyncTask& task) {
+  // The payload (kilobytes of JSON) is bound where it is, not copied again.
+  const std::array<SqlValue, 33> values = syncTaskColumnValues(task);
   RecordRowBinder binder(statement);
-  for (const SqlValue& value : syncTaskColumnValues(task)) binder.value(value);
+  for (const SqlValue& value : values) binder.valueInPlace(value);
   statement.exec();
+  statement.clearBindings();
 }
 
-// The highest sequence number of one table, 0 when it holds none.
-std::int64_t highestSequenceNumber(SQLite::Database& db, const char* table) {
-  SQLite::Statement query(
-      db, std::string("SELECT MAX(sequence_number) AS sequence_number FROM ") + table);
+// The highest sequence number of one table, 0 when it holds none: one seek
+// at the end of the table's sequence-number index (sync_tasks and both
+// archives have one), whatever the number of rows.
+std::int64_t highestSequenceNumber(SqliteLocalStore& store, const char* table) {
+  SQLite::Statement& query = store.cachedStatement(
+      std::string("SELECT MAX(sequence_number) AS sequence_number FROM ") + table);
   RecordRowReader row(query, table);
   row.step();
-  return row.optionalInteger("sequence_number").value_or(0);
+  const std::optional<std::int64_t> highest = row.optionalInteger("sequence_number");
+  query.reset();
+  return highest.value_or(0);
 }
 
 }  // namespace
@@ -230,10 +237,9 @@ std::vector<SyncTask> SqliteLocalStore::getLiveSyncTasksForEntity(const SyncEnti
 }
 
 std::int64_t SqliteLocalStore::nextSyncSequenceNumber() {
-  SQLite::Database& db = connection();
-  const std::int64_t highest = std::max({highestSequenceNumber(db, "sync_tasks"),
-                                         highestSequenceNumber(db, "synced_sync_tasks"),
-                                         highestSequenceNumber(db, "resolved_sync_tasks")});
+  const std::int64_t highest = std::max({highestSequenceNumber(*this, "sync_tasks"),
+                                         highestSequenceNumber(*this, "synced_sync_tasks"),
+                                         highestSequenceNumber(*this, "resolved_sync_tasks")});
   if (highest == std::numeric_limits<std::int64_t>::max()) {
     throw RangeError(QStringLiteral("The sync sequence numbers are exhausted."));
   }

@@ -3,7 +3,10 @@
 // Gold contract sync tasks as the gold write path queues them: the task and
 // its payload envelope, keys in wire order, with domain maps shaped like the
 // stored records' contract maps. Header-only so that the sync benchmarks can
-// build the same tasks.
+// build the same tasks without a store. The ids, keys, contract codes and
+// top-level entries agree with the write path's own builders
+// (gold_write_task_normalisation_test.cpp checks them against each other);
+// only the domain maps inside are made up.
 
 #include "core_domain/json_map.h"
 #include "core_domain/sync/sync_task.h"
@@ -77,14 +80,14 @@ inline const GoldFamilyCodes& goldFamilyCodes(GoldWriteFamily family) {
        ":v4b03-sync", "gold_account_movements"},
       {"V6B-04", kTransactionPolicyExpense, "gold_expense", "gold_expense_committed",
        "expense_capital", "financial_ledger", "gold_expenses", "expense_capital",
-       ":v6b04-expense-sync", kExpenseScope, ":v4b04-sync", "gold_expenses"},
+       ":v6b04-expense-sync", kExpenseScope, ":v4b04-expense-sync", "gold_expenses"},
       {"V6B-04", kTransactionPolicyExpense, "gold_capital_state", "gold_capital_state_written",
        "expense_capital", "capital_snapshot", "gold_capital_state", "expense_capital",
-       ":v6b04-capital-sync", kExpenseScope, ":v4b04-sync", "gold_capital_movements"},
+       ":v6b04-capital-sync", kExpenseScope, ":v4b04-capital-sync", "gold_capital_movements"},
       {"V6B-04", kTransactionPolicyExpense, "gold_capital_movement",
        "gold_capital_movement_committed", "expense_capital", "financial_ledger",
        "gold_capital_movements", "expense_capital", ":v6b04-capital-sync", kExpenseScope,
-       ":v4b04-sync", "gold_capital_movements"},
+       ":v4b04-capital-sync", "gold_capital_movements"},
       {"V14AF", kMasterPolicy, "gold_customer", "gold_customer_master_written", "party_master",
        "reference_master", "gold_customers", "party_master", ":v14af-customer-master-sync",
        kMasterScope, nullptr, nullptr},
@@ -116,6 +119,22 @@ struct GoldWriteSample {
   std::int64_t sequenceNumber = 7;
   UtcDateTime stampedAt = UtcDateTime::fromUtcFields(2026, 3, 14, 9, 30, 15, 250);
 };
+
+// The contract task's key: the write's own, or for a master save the
+// record's key followed by ":" and the save's microsecond stamp (every save
+// is a change of its own).
+inline QString goldContractTaskKey(const GoldWriteSample& sample) {
+  if (!isGoldMasterFamily(sample.family)) return sample.idempotencyKey;
+  return sample.idempotencyKey + u':' + QString::number(sample.stampedAt.microsecondsSinceEpoch());
+}
+
+// The contract task's id: the record id and the builder's suffix, for a
+// master save followed by ":" and the stamp.
+inline QString goldContractTaskId(const GoldWriteSample& sample) {
+  const QString id = sample.recordId + QLatin1String(goldFamilyCodes(sample.family).taskIdSuffix);
+  if (!isGoldMasterFamily(sample.family)) return id;
+  return id + u':' + QString::number(sample.stampedAt.microsecondsSinceEpoch());
+}
 
 namespace gold_envelope_detail {
 
@@ -241,16 +260,18 @@ inline SyncTask boundaryTask(const GoldWriteSample& sample, const GoldFamilyCode
   payload["transaction"] = record;
   payload["side_effects"] = sideEffectMap(sample, codes);
   payload["audit_intent"] = auditIntentMap(sample, codes);
-  return SyncTask({.id = sample.recordId + QLatin1String(codes.boundaryTaskSuffix),
-                   .entityType = QString::fromLatin1(codes.boundaryEntityType),
-                   .entityId = sample.recordId,
-                   .payloadJson = QString::fromStdString(payload.dump()),
-                   .tenantId = sample.tenantId,
-                   .storeId = sample.storeId,
-                   .branchId = sample.branchId,
-                   .deviceId = sample.deviceId,
-                   .idempotencyKey = sample.idempotencyKey,
-                   .createdAt = sample.stampedAt});
+  return SyncTask(
+      {.id = sample.recordId + QLatin1String(codes.boundaryTaskSuffix),
+       .entityType = QString::fromLatin1(codes.boundaryEntityType),
+       .entityId = sample.recordId,
+       .payloadJson = QString::fromStdString(payload.dump()),
+       .tenantId = sample.tenantId,
+       .storeId = sample.storeId,
+       .branchId = sample.branchId,
+       .deviceId = sample.deviceId,
+       // The boundary task is pushed on its own, under a key of its own.
+       .idempotencyKey = sample.idempotencyKey + QLatin1String(codes.boundaryTaskSuffix),
+       .createdAt = sample.stampedAt});
 }
 
 inline JsonMap envelopeContractMap(const GoldWriteSample& sample, const GoldFamilyCodes& codes,
@@ -335,7 +356,7 @@ inline JsonMap goldSyncEnvelope(const GoldWriteSample& sample) {
   envelope["velmorantMergePolicy"] = "manager_review";
   envelope["velmorantLocalTable"] = codes.localTable;
   envelope["velmorantDomainArea"] = codes.domainArea;
-  envelope["velmorantIdempotencyKey"] = utf8(sample.idempotencyKey);
+  envelope["velmorantIdempotencyKey"] = utf8(goldContractTaskKey(sample));
   envelope["velmorantIdempotencyKeyVersion"] = 1;
   envelope["velmorantRecordVersion"] = 1;
   envelope["velmorantMutationVersion"] = 1;
@@ -406,7 +427,7 @@ inline SyncTask goldContractTask(const GoldWriteSample& sample,
   const GoldFamilyCodes& codes = goldFamilyCodes(sample.family);
   const JsonMap payload = envelope ? *envelope : goldSyncEnvelope(sample);
   SyncTask::Fields fields{
-      .id = sample.recordId + QLatin1String(codes.taskIdSuffix),
+      .id = goldContractTaskId(sample),
       .entityType = QString::fromLatin1(codes.entityType),
       .entityId = sample.recordId,
       .operation =
@@ -418,7 +439,7 @@ inline SyncTask goldContractTask(const GoldWriteSample& sample,
       .deviceId = sample.deviceId,
       .createdByDeviceId = sample.deviceId,
       .createdAtLocal = sample.stampedAt,
-      .idempotencyKey = sample.idempotencyKey,
+      .idempotencyKey = goldContractTaskKey(sample),
       .sequenceNumber = sample.sequenceNumber,
       .createdAt = sample.stampedAt,
   };

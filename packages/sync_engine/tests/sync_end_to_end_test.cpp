@@ -154,7 +154,7 @@ TEST_F(SyncEndToEndTest, BothTasksOfAGoldBuyingWriteReachTheBackend) {
   EXPECT_EQ(store->getSyncedSyncTasks().at(0).taskId, boundary.id());
   EXPECT_EQ(liveTask(contract.id()).retryCount(), 1);
 
-  // Retried, its lookup passes over the boundary task's receipt of the same key.
+  // Retried, it is pushed again and applied once.
   clock.advanceSeconds(15);
   EXPECT_EQ(flush(), 1);
 
@@ -163,9 +163,11 @@ TEST_F(SyncEndToEndTest, BothTasksOfAGoldBuyingWriteReachTheBackend) {
   ASSERT_EQ(applied.size(), 2u);
   EXPECT_EQ(applied[0]["entityType"], "gold_buying_transactions");
   EXPECT_EQ(applied[1]["entityType"], "gold_buying_transaction");
-  for (const JsonMap& mutation : applied) {
-    EXPECT_EQ(mutation["mutationId"], sample.idempotencyKey.toStdString());
-  }
+  // The boundary task carries the write's key with its suffix; the contract
+  // task the write's key itself.
+  EXPECT_EQ(applied[0]["mutationId"], boundary.idempotencyKey().value().toStdString());
+  EXPECT_EQ(applied[1]["mutationId"], sample.idempotencyKey.toStdString());
+  EXPECT_NE(boundary.idempotencyKey().value(), sample.idempotencyKey);
   EXPECT_EQ(applied[1]["payload"]["velmorantConflictClass"], "financial_ledger");
   EXPECT_EQ(applied[1]["payload"]["velmorantIdempotencyKey"], sample.idempotencyKey.toStdString());
   EXPECT_EQ(store->getSyncedSyncTasks().size(), 2u);
