@@ -438,12 +438,15 @@ class VelmorantController : public QObject {
   // text is "<label> failed: <error>"). The body returns its success status
   // text; whatever it throws becomes the failure text. Refused at once,
   // changing and announcing nothing, while busy. The body may be a lambda
-  // coroutine: it is kept alive until it ends.
+  // coroutine: it is kept alive until it ends. Name the body and move it in:
+  // GCC 12 destroys a lambda temporary inside a co_await expression twice.
   //
-  //   co_return co_await runBusyOperation(u"Staff save"_s, [=, this]() -> QCoro::Task<QString> {
+  //   BusyOperationBody body = [=, this]() -> QCoro::Task<QString> {
   //     ...;
   //     co_return u"Staff saved: "_s + name;
-  //   }) == BusyOperationOutcome::succeeded;
+  //   };
+  //   co_return co_await runBusyOperation(u"Staff save"_s, std::move(body)) ==
+  //             BusyOperationOutcome::succeeded;
   using BusyOperationBody = std::function<QCoro::Task<QString>()>;
   QCoro::Task<BusyOperationOutcome> runBusyOperation(QString label, BusyOperationBody body);
   // Ends a plain operation: the status message, then a notification.

@@ -61,7 +61,7 @@ QCoro::Task<std::optional<OperationalBackupResult>> VelmorantController::runPeri
 QCoro::Task<> VelmorantController::runOperationalProtectionBackupNow() {
   // Its failure has a sentence of its own, so the body reports every ending
   // itself.
-  co_await runBusyOperation(QStringLiteral("Backup protection"), [this]() -> QCoro::Task<QString> {
+  BusyOperationBody body = [this]() -> QCoro::Task<QString> {
     try {
       const OperationalBackupResult result = runVerifiedBackups();
       keepBackupResult(result);
@@ -72,7 +72,8 @@ QCoro::Task<> VelmorantController::runOperationalProtectionBackupNow() {
     } catch (...) {
       co_return protectionBackupFailedMessage();
     }
-  });
+  };
+  co_await runBusyOperation(QStringLiteral("Backup protection"), std::move(body));
 }
 
 const std::optional<OperationalBackupResult>& VelmorantController::lastBackupResult() const {

@@ -247,50 +247,50 @@ std::int64_t VelmorantController::autoBackupIntervalMinutes() const {
 // ---- Store profile
 
 QCoro::Task<bool> VelmorantController::saveStoreProfile(StoreProfileInput input) {
-  const BusyOperationOutcome outcome = co_await runBusyOperation(
-      QStringLiteral("Store profile save"), [this, input]() -> QCoro::Task<QString> {
-        requirePermission(StaffPermission::settings, QStringLiteral("Store profile update"));
-        const QString name = trimText(input.name);
-        if (name.isEmpty()) throw StateError(QStringLiteral("Business name is required."));
+  BusyOperationBody body = [this, input]() -> QCoro::Task<QString> {
+    requirePermission(StaffPermission::settings, QStringLiteral("Store profile update"));
+    const QString name = trimText(input.name);
+    if (name.isEmpty()) throw StateError(QStringLiteral("Business name is required."));
 
-        // Until the cloud web portal knows the shop, this e-mail is how its
-        // owner or admin is reached: it may not be dropped or malformed.
-        const StoreProfile& current = m_state->storeProfile;
-        const std::optional<QString> email = fieldValue(input.email);
-        if (!hasCloudIdentityLink() &&
-            ((!isBlank(current.email) && !email) || (email && !isWellFormedEmailAddress(*email)))) {
-          throw StateError(QStringLiteral(
-              "Owner/admin email must stay valid until cloud web portal setup is complete."));
-        }
+    // Until the cloud web portal knows the shop, this e-mail is how its
+    // owner or admin is reached: it may not be dropped or malformed.
+    const StoreProfile& current = m_state->storeProfile;
+    const std::optional<QString> email = fieldValue(input.email);
+    if (!hasCloudIdentityLink() &&
+        ((!isBlank(current.email) && !email) || (email && !isWellFormedEmailAddress(*email)))) {
+      throw StateError(QStringLiteral(
+          "Owner/admin email must stay valid until cloud web portal setup is complete."));
+    }
 
-        const StoreProfile profile = current.copyWith({
-            .name = name,
-            .phone = fieldValue(input.phone),
-            .email = email,
-            .address = fieldValue(input.address),
-            .mobileMoneyNumber = fieldValue(input.mobileMoneyNumber),
-            .receiptFooter = fieldValue(input.receiptFooter),
-            .taxDisplayName = fieldValue(input.taxDisplayName),
-            .taxRegistrationNumber = fieldValue(input.taxRegistrationNumber),
-        });
-        const PreparedMutableSyncMutation mutation = prepareOperatorMutation(
-            profile.id, kStoreEntityType, SyncOperation::update, profile.toMap());
-        m_state->repository->commitScopedMutationBatch(
-            {mutation.task},
-            {.storeProfile = profile, .resolvedSyncTaskRecords = mutation.supersededRecords});
-        m_state->storeProfile = profile;
+    const StoreProfile profile = current.copyWith({
+        .name = name,
+        .phone = fieldValue(input.phone),
+        .email = email,
+        .address = fieldValue(input.address),
+        .mobileMoneyNumber = fieldValue(input.mobileMoneyNumber),
+        .receiptFooter = fieldValue(input.receiptFooter),
+        .taxDisplayName = fieldValue(input.taxDisplayName),
+        .taxRegistrationNumber = fieldValue(input.taxRegistrationNumber),
+    });
+    const PreparedMutableSyncMutation mutation = prepareOperatorMutation(
+        profile.id, kStoreEntityType, SyncOperation::update, profile.toMap());
+    m_state->repository->commitScopedMutationBatch(
+        {mutation.task},
+        {.storeProfile = profile, .resolvedSyncTaskRecords = mutation.supersededRecords});
+    m_state->storeProfile = profile;
 
-        recordAuditEvent(
-            detailsOf({{"name", json::text(profile.name)},
-                       {"phone", json::text(profile.phone)},
-                       {"emailSet", profile.email.has_value()},
-                       {"receiptFooterSet", profile.receiptFooter.has_value()},
-                       {"taxProfileSet", profile.taxDisplayName.has_value() ||
-                                             profile.taxRegistrationNumber.has_value()}}),
-            profile.id, kStoreEntityType, QStringLiteral("store.updated"));
-        recordSupersededAudit(profile.id, kStoreEntityType, mutation);
-        co_return QStringLiteral("Store profile updated");
-      });
+    recordAuditEvent(detailsOf({{"name", json::text(profile.name)},
+                                {"phone", json::text(profile.phone)},
+                                {"emailSet", profile.email.has_value()},
+                                {"receiptFooterSet", profile.receiptFooter.has_value()},
+                                {"taxProfileSet", profile.taxDisplayName.has_value() ||
+                                                      profile.taxRegistrationNumber.has_value()}}),
+                     profile.id, kStoreEntityType, QStringLiteral("store.updated"));
+    recordSupersededAudit(profile.id, kStoreEntityType, mutation);
+    co_return QStringLiteral("Store profile updated");
+  };
+  const BusyOperationOutcome outcome =
+      co_await runBusyOperation(QStringLiteral("Store profile save"), std::move(body));
   co_return outcome == BusyOperationOutcome::succeeded;
 }
 

@@ -192,13 +192,14 @@ QCoro::Task<> VelmorantController::retrySyncProtectionNow() {
 QCoro::Task<> VelmorantController::retrySync() {
   // Its failure has a sentence of its own, so the body reports every ending
   // itself.
-  co_await runBusyOperation(QStringLiteral("Sync"), [this]() -> QCoro::Task<QString> {
+  BusyOperationBody body = [this]() -> QCoro::Task<QString> {
     try {
       co_return co_await retrySyncOutcome();
     } catch (...) {
       co_return syncFailedText();
     }
-  });
+  };
+  co_await runBusyOperation(QStringLiteral("Sync"), std::move(body));
 }
 
 QCoro::Task<QString> VelmorantController::retrySyncOutcome() {
