@@ -75,8 +75,8 @@ QCoro::Task<bool> VelmorantController::provisionCloudTenantNow(bool force) {
       ownerAdmin = primaryOwnerAdminForCloudProvisioning();
       const QString email = trimText(m_state->storeProfile.email.value_or(QString()));
       if (email.isEmpty() || !isWellFormedEmailAddress(email)) {
-        throw StateError(QStringLiteral(
-            "Owner/admin email is required before cloud web portal setup can run."));
+        throw StateError(
+            QStringLiteral("Owner/admin email is required before cloud web portal setup can run."));
       }
     }
     const SyncContext& context = m_state->syncContext;
@@ -90,10 +90,10 @@ QCoro::Task<bool> VelmorantController::provisionCloudTenantNow(bool force) {
                                       .ownerAdmin = ownerAdmin};
 
     // The screens show the attempt while it runs.
-    keepTerminalProfile(
-        m_state->terminalProfile.copyWith({.lastProvisioningAttemptAt = now,
-                                           .cloudProvisioningStatus = CloudProvisioningStatus::syncing,
-                                           .cloudProvisioningError = std::nullopt}));
+    keepTerminalProfile(m_state->terminalProfile.copyWith(
+        {.lastProvisioningAttemptAt = now,
+         .cloudProvisioningStatus = CloudProvisioningStatus::syncing,
+         .cloudProvisioningError = std::nullopt}));
     notifyListeners();
 
     const TenantProvisioningResult result =

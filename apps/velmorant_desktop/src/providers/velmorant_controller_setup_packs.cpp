@@ -90,8 +90,7 @@ QCoro::Task<std::optional<QString>> VelmorantController::exportDeviceSetupPackFi
     details["allowedDeviceRole"] = "cashier";
     details["validForHours"] = 24;
     details["containsSecrets"] = false;
-    recordAuditEvent(details,
-                     fileName.isEmpty() ? QStringLiteral("device_setup_pack") : fileName,
+    recordAuditEvent(details, fileName.isEmpty() ? QStringLiteral("device_setup_pack") : fileName,
                      QStringLiteral("deviceSetupPack"),
                      QStringLiteral("device.setup_pack_exported"));
     co_return QStringLiteral("Device setup file saved. Use it to join another device.");
@@ -112,8 +111,9 @@ bool VelmorantController::hasActiveLocalDataBeforeImport() {
          m_state->activeSession.has_value();
 }
 
-QCoro::Task<bool> VelmorantController::importDeviceSetupPackFile(
-    bool allowReplacingActiveLocalData, QString deviceLabel, QString filePath) {
+QCoro::Task<bool> VelmorantController::importDeviceSetupPackFile(bool allowReplacingActiveLocalData,
+                                                                 QString deviceLabel,
+                                                                 QString filePath) {
   BusyOperationBody body = [=, this]() -> QCoro::Task<QString> {
     const QString path = trimText(filePath);
     if (path.isEmpty()) throw StateError(QStringLiteral("Choose a setup file to import."));
@@ -121,8 +121,8 @@ QCoro::Task<bool> VelmorantController::importDeviceSetupPackFile(
     if (!allowReplacingActiveLocalData && hasActiveLocalDataBeforeImport()) {
       throw StateError(kLocalDataNeedsConfirmation);
     }
-    co_return joinExistingShopWithSetupPackJsonInternal(
-        allowReplacingActiveLocalData, deviceLabel, readUtf8TextFile(path), path);
+    co_return joinExistingShopWithSetupPackJsonInternal(allowReplacingActiveLocalData, deviceLabel,
+                                                        readUtf8TextFile(path), path);
   };
   const BusyOperationOutcome outcome =
       co_await runBusyOperation(QStringLiteral("Import setup file"), std::move(body));
@@ -135,8 +135,8 @@ QCoro::Task<bool> VelmorantController::joinExistingShopWithSetupPackJson(
     if (!allowReplacingActiveLocalData && hasActiveLocalDataBeforeImport()) {
       throw StateError(kLocalDataNeedsConfirmation);
     }
-    co_return joinExistingShopWithSetupPackJsonInternal(allowReplacingActiveLocalData,
-                                                        deviceLabel, jsonText, std::nullopt);
+    co_return joinExistingShopWithSetupPackJsonInternal(allowReplacingActiveLocalData, deviceLabel,
+                                                        jsonText, std::nullopt);
   };
   const BusyOperationOutcome outcome =
       co_await runBusyOperation(QStringLiteral("Import setup file"), std::move(body));
@@ -158,8 +158,7 @@ QString VelmorantController::joinExistingShopWithSetupPackJsonInternal(
   details["branchName"] = pack.branchName.toStdString();
   details["setupPackId"] = pack.setupPackId.toStdString();
   details["importedFromFile"] = importedPath.has_value();
-  recordAuditEvent(details, joined.registration.localDeviceId,
-                   QStringLiteral("deviceRegistration"),
+  recordAuditEvent(details, joined.registration.localDeviceId, QStringLiteral("deviceRegistration"),
                    QStringLiteral("device.joined_from_setup_pack"));
   return joinedStatusText();
 }
