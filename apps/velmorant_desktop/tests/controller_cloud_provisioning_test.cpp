@@ -40,7 +40,8 @@ class ControllerCloudProvisioning : public ControllerOnboardingTest {
   }
 
   // The terminal profile as a test sets it, held and stored.
-  static void setTerminal(VelmorantController& controller, const TerminalProfile::Changes& changes) {
+  static void setTerminal(VelmorantController& controller,
+                          const TerminalProfile::Changes& changes) {
     VelmorantControllerState& state = Access::state(controller);
     state.terminalProfile = state.terminalProfile.copyWith(changes);
     Access::repository(controller).saveTerminalProfile(state.terminalProfile);
@@ -257,8 +258,9 @@ TEST_F(ControllerCloudProvisioning, EachFailureOfANewShopsLinkReachesTheShopByIt
           {"403", refusal(403, QStringLiteral("Provisioning key is not valid.")), kNotAuthorised},
           {"409", refusal(409, QStringLiteral("Terminal 401 exists")), kDuplicate},
           {"500", refusal(500, QStringLiteral("Error 401 403 409")), kGeneric},
-          {"an answer without a token",
-           BackendFault::rewriteJson([](JsonMap& body) { body["mapping"].erase("deviceSyncToken"); }),
+          {"an answer without a token", BackendFault::rewriteJson([](JsonMap& body) {
+             body["mapping"].erase("deviceSyncToken");
+           }),
            kNoToken},
       },
       [&, folder = 0](const Case& c) mutable {
@@ -315,7 +317,8 @@ TEST_F(ControllerCloudProvisioning, ALinkedTerminalStaysLinkedWhenItsTokenCannot
       });
 }
 
-TEST_F(ControllerCloudProvisioning, AfterAnAllUnauthorisedPushTheBackgroundRunRelinksAndPushesAgain) {
+TEST_F(ControllerCloudProvisioning,
+       AfterAnAllUnauthorisedPushTheBackgroundRunRelinksAndPushesAgain) {
   const auto controller = onboardedAndLinked(QStringLiteral("shop"));
   ASSERT_TRUE(controller->syncTasks().empty());
   JsonMap payload = JsonMap::object();

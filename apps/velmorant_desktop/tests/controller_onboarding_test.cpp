@@ -43,28 +43,25 @@ TEST_F(ControllerOnboarding, TheWizardsChecksRefuseBeforeAnythingIsWritten) {
           {"blank shop name", [](Input& in) { in.shopName = QStringLiteral("   "); }, required},
           {"blank phone", [](Input& in) { in.phone = QString(); }, required},
           {"blank owner", [](Input& in) { in.ownerName = QStringLiteral(" "); }, required},
-          {"no e-mail",
-           [](Input& in) { in.ownerEmail = QStringLiteral("  "); },
+          {"no e-mail", [](Input& in) { in.ownerEmail = QStringLiteral("  "); },
            QStringLiteral("Owner/admin email is required for web portal login")},
           {"no dot after the at sign",
-           [](Input& in) { in.ownerEmail = QStringLiteral("ama@amagold"); },
-           badEmail},
+           [](Input& in) { in.ownerEmail = QStringLiteral("ama@amagold"); }, badEmail},
           {"a blank inside",
-           [](Input& in) { in.ownerEmail = QStringLiteral("ama mensah@amagold.test"); },
-           badEmail},
+           [](Input& in) { in.ownerEmail = QStringLiteral("ama mensah@amagold.test"); }, badEmail},
           {"the sample shop's name",
            [](Input& in) { in.shopName = QStringLiteral("  Dudev Odirev Odidu "); },
            QStringLiteral("Enter your real shop name (the default shop name is not allowed).")},
           {"three digits", [](Input& in) { in.pin = QStringLiteral("482"); }, badPin},
           {"five digits", [](Input& in) { in.pin = QStringLiteral("48261"); }, badPin},
           {"a letter", [](Input& in) { in.pin = QStringLiteral("48a6"); }, badPin},
-          {"a PIN another operator holds",
-           [](Input& in) { in.pin = QStringLiteral("7391"); },
+          {"a PIN another operator holds", [](Input& in) { in.pin = QStringLiteral("7391"); },
            QStringLiteral("PIN is already assigned to another active operator")},
       },
       [&, folder = 0](const Case& c) mutable {
         SCOPED_TRACE(c.name);
-        const auto controller = start(demoWithSampleData(), QStringLiteral("checks%1").arg(++folder));
+        const auto controller =
+            start(demoWithSampleData(), QStringLiteral("checks%1").arg(++folder));
         // A real cashier already serves with 7391 (the sample accounts' PINs
         // never count).
         const SyncContext& scope = controller->syncContext();
@@ -193,8 +190,7 @@ TEST_F(ControllerOnboarding, WithProvisioningTheTenantRequestIsQueuedAndClosedBy
   // The onboarding's sync run linked the shop at once: the link is the
   // request's receipt, so it was never pushed.
   ASSERT_EQ(provisioningRequests().size(), 1u);
-  EXPECT_EQ(controller->terminalProfile().cloudProvisioningStatus,
-            CloudProvisioningStatus::linked);
+  EXPECT_EQ(controller->terminalProfile().cloudProvisioningStatus, CloudProvisioningStatus::linked);
   EXPECT_TRUE(liveTasks(*controller, QStringLiteral("tenant_onboarding")).empty());
   std::optional<SyncedSyncTaskRecord> closed;
   for (const SyncedSyncTaskRecord& record : controller->syncedTasks()) {
@@ -204,13 +200,13 @@ TEST_F(ControllerOnboarding, WithProvisioningTheTenantRequestIsQueuedAndClosedBy
   EXPECT_EQ(closed->syncReceiptId, QStringLiteral("cloud_tenant_linked_") + closed->taskId);
   EXPECT_EQ(closed->entityId, controller->syncContext().tenantId);
   const JsonMap payload = json::decode(closed->payloadJson);
-  EXPECT_EQ(keysOf(payload),
-            (std::vector<std::string>{
-                "localTenantId", "localStoreId", "localBranchId", "localDeviceId", "storeName",
-                "storePhone", "storeAddress", "ownerAdminId", "ownerAdminUsername",
-                "ownerAdminDisplayName", "ownerAdminRole", "ownerAdminEmail", "taxProfileCode",
-                "onboardingMode", "requestedAt", "visibility",
-                "id"}));  // the queue's own: the entity id
+  EXPECT_EQ(
+      keysOf(payload),
+      (std::vector<std::string>{
+          "localTenantId", "localStoreId", "localBranchId", "localDeviceId", "storeName",
+          "storePhone", "storeAddress", "ownerAdminId", "ownerAdminUsername",
+          "ownerAdminDisplayName", "ownerAdminRole", "ownerAdminEmail", "taxProfileCode",
+          "onboardingMode", "requestedAt", "visibility", "id"}));  // the queue's own: the entity id
   EXPECT_EQ(payload["ownerAdminEmail"], kOwnerEmail.toStdString());
   EXPECT_EQ(payload["ownerAdminRole"], "admin");
   EXPECT_EQ(payload["taxProfileCode"], "ghana_vat_2026");
@@ -301,26 +297,24 @@ TEST_F(ControllerOnboarding, OnboardingTextsAndNames) {
     QString ownerName;
     QString username;
   };
-  forEachCase<SlugCase>({{"  Ama    Mensah ", "ama_mensah"},
-                         {"Kofi O'Neil-Boateng", "kofi_o_neil_boateng"},
-                         {"__Esi__", "esi"},
-                         {"#!@ ", "operator"}},
-                        [](const SlugCase& c) {
-                          EXPECT_EQ(onboardingSlugFor(c.ownerName), c.username);
-                        });
+  forEachCase<SlugCase>(
+      {{"  Ama    Mensah ", "ama_mensah"},
+       {"Kofi O'Neil-Boateng", "kofi_o_neil_boateng"},
+       {"__Esi__", "esi"},
+       {"#!@ ", "operator"}},
+      [](const SlugCase& c) { EXPECT_EQ(onboardingSlugFor(c.ownerName), c.username); });
 
   struct TaxCase {
     std::optional<QString> displayName;
     QString code;
   };
-  forEachCase<TaxCase>({{"VAT/NHIL/GETFund", "ghana_vat_2026"},
-                        {"  nhil levy ", "ghana_vat_2026"},
-                        {"GetFund", "ghana_vat_2026"},
-                        {"VAT", "universal_flexible"},
-                        {std::nullopt, "universal_flexible"}},
-                       [](const TaxCase& c) {
-                         EXPECT_EQ(onboardingTaxProfileCode(c.displayName), c.code);
-                       });
+  forEachCase<TaxCase>(
+      {{"VAT/NHIL/GETFund", "ghana_vat_2026"},
+       {"  nhil levy ", "ghana_vat_2026"},
+       {"GetFund", "ghana_vat_2026"},
+       {"VAT", "universal_flexible"},
+       {std::nullopt, "universal_flexible"}},
+      [](const TaxCase& c) { EXPECT_EQ(onboardingTaxProfileCode(c.displayName), c.code); });
   EXPECT_EQ(onboardingTaxDisplayName(QStringLiteral("ghana_vat_2026")),
             QStringLiteral("VAT/NHIL/GETFund"));
   EXPECT_EQ(onboardingTaxDisplayName(QStringLiteral("universal_flexible")), QStringLiteral("Tax"));

@@ -704,7 +704,7 @@ class VelmorantController : public QObject {
   // Links the terminal to its cloud shop or fetches a fresh sync token,
   // rebuilding the runtime scope when it stores one; true when the terminal
   // ends linked with a usable token. Without force it leaves a local-only
-  // terminal alone (velmorant_controller_onboarding.cpp).
+  // terminal alone (velmorant_controller_cloud_provisioning.cpp).
   QCoro::Task<bool> provisionCloudTenantNow(bool force);
 
   // ---- Backups, sync runs and queue views
