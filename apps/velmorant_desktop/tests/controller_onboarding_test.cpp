@@ -292,6 +292,51 @@ TEST_F(ControllerOnboarding, TheWizardIsDueUntilARealOwnerServesANamedShop) {
       });
 }
 
+TEST_F(ControllerOnboarding, AtStartTheStoredIdentityIsLaidOverTheTerminalProfile) {
+  {
+    SCOPED_TRACE("a cloud link the terminal row lost");
+    auto controller = onboardedAndLinked(QStringLiteral("linked"));
+    const TerminalProfile linked = controller->terminalProfile();
+    const auto mapping = *Access::repository(*controller).getLocalCloudIdentityMapping();
+    Access::repository(*controller)
+        .saveTerminalProfile(
+            linked.copyWith({.cloudTenantId = std::nullopt,
+                             .cloudDeviceId = std::nullopt,
+                             .cloudProvisioningStatus = CloudProvisioningStatus::failed,
+                             .cloudProvisioningError = QStringLiteral("old")}));
+    controller.reset();
+    clock.advanceSeconds(3600);
+
+    const auto restarted = start(withProvisioning(), QStringLiteral("linked"));
+
+    const TerminalProfile& terminal = restarted->terminalProfile();
+    EXPECT_EQ(terminal.cloudProvisioningStatus, CloudProvisioningStatus::linked);
+    EXPECT_EQ(terminal.cloudProvisioningError, std::nullopt);
+    EXPECT_EQ(terminal.cloudTenantId, mapping.cloudTenantId);
+    EXPECT_EQ(terminal.cloudDeviceId, mapping.cloudDeviceId);
+    EXPECT_EQ(terminal.cloudLinkedAt, mapping.linkedAt);
+    EXPECT_EQ(terminal.lastSeenAt, clock.now());
+    EXPECT_EQ(terminal.deviceSyncToken, linked.deviceSyncToken);
+    EXPECT_TRUE(Access::repository(*restarted).getTerminalProfile() == terminal);
+    EXPECT_FALSE(restarted->needsOwnerOnboarding());
+  }
+  {
+    SCOPED_TRACE("an offline shop whose terminal was kept local");
+    auto controller = start({}, QStringLiteral("offline"));
+    ASSERT_TRUE(onboard(*controller));
+    Access::repository(*controller)
+        .saveTerminalProfile(controller->terminalProfile().copyWith(
+            {.cloudProvisioningStatus = CloudProvisioningStatus::localOnly}));
+    controller.reset();
+
+    const auto restarted = start({}, QStringLiteral("offline"));
+
+    EXPECT_EQ(restarted->terminalProfile().cloudProvisioningStatus,
+              CloudProvisioningStatus::pending);
+    EXPECT_EQ(restarted->terminalProfile().cloudTenantId, std::nullopt);
+  }
+}
+
 TEST_F(ControllerOnboarding, OnboardingTextsAndNames) {
   struct SlugCase {
     QString ownerName;
