@@ -435,7 +435,8 @@ class VelmorantController : public QObject {
   // then the admin is signed in with an open shift, the cloud tenant request
   // queued (when provisioning runs), one sync run forced and the start-up
   // backups made. True when the shop was set up; the status message says
-  // why not otherwise, and a refused or failed setup changes no record.
+  // why not otherwise. A refused setup, or one whose writes fail, changes
+  // no record.
   QCoro::Task<bool> completeOwnerOnboarding(OwnerOnboardingInput input);
   // The wizard is due rather than the PIN sign-in. Like the getters below
   // that look at local onboarding, it may repair an unusable local identity
