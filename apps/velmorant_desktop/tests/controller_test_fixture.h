@@ -90,6 +90,14 @@ class VelmorantControllerTestAccess {
   static QCoro::Task<> syncAfterWrite(VelmorantController& controller) {
     return controller.syncAfterWrite();
   }
+
+  // ---- Onboarding, cloud provisioning and setup packs
+  static QCoro::Task<bool> provisionCloudTenantNow(VelmorantController& controller, bool force) {
+    return controller.provisionCloudTenantNow(force);
+  }
+  static bool hasActiveLocalDataBeforeImport(VelmorantController& controller) {
+    return controller.hasActiveLocalDataBeforeImport();
+  }
 };
 
 namespace testing {

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "app/app_config.h"
-#include "auth/pin_auth_attempt_status.h"
 #include "app/startup_backup_service.h"
+#include "auth/pin_auth_attempt_status.h"
 #include "core_domain/identity/store_profile.h"
 #include "core_domain/identity/terminal_profile.h"
 #include "core_domain/json_map_fwd.h"
@@ -47,6 +47,9 @@ class BarcodeInputStream;
 class ProcessRunner;
 class SyncCoordinator;
 struct AuditEvent;
+struct DeviceSetupPack;
+struct LocalOnboardingCompletion;
+struct OfflineFirstIdentityResult;
 struct PreparedMutableSyncMutation;
 struct QueueSupportIntakePacket;
 struct SupportBundleInspection;
@@ -412,6 +415,119 @@ class VelmorantController : public QObject {
   // (owner onboarding, cloud tenant provisioning, device setup packs and
   // joining a shop.)
 
+  // Owner onboarding (velmorant_controller_onboarding.cpp).
+
+  // The first-run wizard's answers. Every text is trimmed; a blank address
+  // counts as none. `taxProfileCode` "ghana_vat_2026" gives the tax name
+  // "VAT/NHIL/GETFund", any other code "Tax".
+  struct OwnerOnboardingInput {
+    QString shopName{};
+    QString phone{};
+    QString ownerName{};
+    QString ownerEmail{};
+    QString pin{};
+    std::optional<QString> address{};
+    QString taxProfileCode{};
+  };
+  // Busy-guarded ("Store setup"): sets the shop up on its first device. The
+  // profiles, the sample accounts made inactive, the offline shop identity,
+  // the tenant admin and the seeded basics are written in one transaction;
+  // then the admin is signed in with an open shift, the cloud tenant request
+  // queued (when provisioning runs), one sync run forced and the start-up
+  // backups made. True when the shop was set up; the status message says
+  // why not otherwise. A refused setup, or one whose writes fail, changes
+  // no record.
+  QCoro::Task<bool> completeOwnerOnboarding(OwnerOnboardingInput input);
+  // The wizard is due rather than the PIN sign-in. Like the getters below
+  // that look at local onboarding, it may repair an unusable local identity
+  // and lay a stored cloud link over the profiles (so it is not const).
+  bool needsOwnerOnboarding();
+  // A real active PIN user (owner or admin unless this device joined a shop)
+  // with an identity mapping or a named store.
+  bool hasDurableOnboardingRecord() const;
+  // Why this configuration may not onboard at all, or nothing.
+  std::optional<QString> onboardingIdentityBlocker() const;
+  // Why a new shop may not be created on this device, or nothing.
+  std::optional<QString> createNewShopBlocker();
+  bool canCreateNewShopFromOnboarding();
+  // Whether web and mobile see the shop already or only after cloud setup.
+  QString webMobileVisibilityLabel() const;
+
+  // Cloud tenant provisioning (velmorant_controller_cloud_provisioning.cpp).
+
+  // "Store ready offline", "Cloud setup pending", "Syncing this device",
+  // "Cloud linked" or "Cloud setup failed — retry when internet is
+  // available", by the terminal's provisioning status.
+  QString cloudProvisioningCustomerLabel() const;
+  // "Device linked", "Cloud setup pending" or "Store ready offline", by the
+  // terminal's registration status.
+  QString terminalRegistrationLabel() const;
+
+  // Device setup packs and joining a shop (velmorant_controller_setup_packs.cpp).
+
+  // Busy-guarded ("Device setup file export"; needs Settings): writes the
+  // setup file with which another device joins this shop. The path written,
+  // or nothing when refused, failed or busy.
+  QCoro::Task<std::optional<QString>> exportDeviceSetupPackFile(QString targetPath);
+  // The setup file's text (a cashier pack valid for 24 hours).
+  QString generateDeviceSetupPackJson() const;
+  // "<shop name>-device-setup-<UTC time, ':' as '-'>.tillvane-device-setup.json".
+  QString deviceSetupPackDefaultFileName() const;
+  // Busy-guarded ("Import setup file"): joins the shop of a setup file. A
+  // device with local shop data needs `allowReplacingActiveLocalData`. A
+  // blank label gives "Linked cashier device". True when joined.
+  QCoro::Task<bool> importDeviceSetupPackFile(bool allowReplacingActiveLocalData,
+                                              QString deviceLabel, QString filePath);
+  // The same from the setup file's text pasted by the user (or a setup code).
+  QCoro::Task<bool> joinExistingShopWithSetupPackJson(bool allowReplacingActiveLocalData,
+                                                      QString deviceLabel, QString jsonText);
+  // Busy-guarded ("Join shop"): joins from a setup code (or pasted setup
+  // file text); a device holding another shop's identity is refused.
+  QCoro::Task<bool> joinExistingShopWithSetupCode(QString deviceLabel, QString setupCode);
+
+ private:
+  // Onboarding
+  QCoro::Task<QString> runOwnerOnboarding(OwnerOnboardingInput input);
+  // The writes of a completed wizard, all in one transaction; on failure
+  // the held profiles are restored and the error passed on.
+  UserAccount commitOwnerOnboarding(const OwnerOnboardingInput& input, UtcDateTime now);
+  // Whether local onboarding is complete; lays what it found over the
+  // profiles (see velmorant_controller_onboarding.cpp).
+  LocalOnboardingCompletion localOnboardingCompletion();
+  bool hasCompletedLocalDeviceOnboarding();
+  // The staff of the scope are all sample accounts (and there are some).
+  bool usesSeedUsersOnly() const;
+  void queueCloudTenantProvisioning(const UserAccount& admin, UtcDateTime requestedAt,
+                                    const StoreProfile& store, const TerminalProfile& terminal);
+  // Closes the queued tenant onboarding tasks as synced: the cloud link is
+  // their receipt.
+  void finalizeCloudTenantOnboardingTasks(UtcDateTime linkedAt,
+                                          const std::optional<QString>& responseBody);
+  // Holds and stores the terminal profile; when its device id changed, the
+  // rows of the old id go.
+  void keepTerminalProfile(const TerminalProfile& profile);
+
+  // Cloud provisioning
+  UserAccount primaryOwnerAdminForCloudProvisioning() const;
+  bool isStaleCloudProvisioningAttempt(UtcDateTime now) const;
+  // The failure end of provisionCloudTenantNow: false, with the failure
+  // recorded on the terminal, in the status message and in the audit.
+  bool recordCloudProvisioningFailure(const QString& userText, bool wasLinked, UtcDateTime now);
+
+  // Setup packs
+  bool hasActiveLocalDataBeforeImport();
+  // Reads the pack from `text`, joins its shop and lays the new identity
+  // over the profiles and the runtime scope; the status text of the join.
+  QString joinExistingShopWithSetupPackJsonInternal(bool allowReplacingActiveLocalData,
+                                                    const QString& deviceLabel, const QString& text,
+                                                    const std::optional<QString>& importedPath);
+  // The identity service's join and the profiles that follow it, in one
+  // transaction; the runtime scope then follows the joined shop.
+  OfflineFirstIdentityResult joinAndApplyToProfiles(const QString& deviceLabel,
+                                                    const DeviceSetupPack& pack,
+                                                    bool allowReplacingActiveLocalData);
+
+ public:
   // ---- Recovery
   // (recovering a shop from the cloud, cloud link repair, baseline apply.)
 
@@ -589,7 +705,7 @@ class VelmorantController : public QObject {
   // Links the terminal to its cloud shop or fetches a fresh sync token,
   // rebuilding the runtime scope when it stores one; true when the terminal
   // ends linked with a usable token. Without force it leaves a local-only
-  // terminal alone (velmorant_controller_onboarding.cpp).
+  // terminal alone (velmorant_controller_cloud_provisioning.cpp).
   QCoro::Task<bool> provisionCloudTenantNow(bool force);
 
   // ---- Backups, sync runs and queue views
