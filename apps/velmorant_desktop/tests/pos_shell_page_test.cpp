@@ -65,9 +65,18 @@ class PosShellPageTest : public ControllerTest {
     window->show();
     QApplication::setActiveWindow(window.get());
     if (paint) {
-      window->repaint();
+      paintFirstFrame();
       settle();
     }
+  }
+
+  // Runs the event loop until the window's first frame is painted, as it
+  // is once the window is exposed, and no further.
+  void paintFirstFrame() {
+    for (int round = 0; round < 50 && !page->painted(); ++round) {
+      QCoreApplication::processEvents();
+    }
+    ASSERT_TRUE(page->painted());
   }
 
   VelmorantController& controller() const { return page->controller(); }
@@ -133,7 +142,8 @@ TEST_F(PosShellPageTest, StartsTheFirstScreenFirstAndBacksUpAndSyncsRightAfterTh
   EXPECT_EQ(auditCount(QStringLiteral("backup.startup.completed")), 0u);
   EXPECT_EQ(controller().statusMessage(), QStringLiteral("Ready"));
 
-  window->repaint();
+  paintFirstFrame();
+  EXPECT_FALSE(page->startFinished()) << "nothing runs inside the painting";
   settle();
 
   EXPECT_TRUE(page->startFinished());

@@ -95,6 +95,7 @@ class PosShellPage : public QWidget {
   // Runs once; the first paint of the page asks for it.
   void finishStart();
   bool startFinished() const { return m_startFinished; }
+  bool painted() const { return m_painted; }
 
   // ---- Timers and their work
   QTimer& focusTimer() { return m_focusTimer; }

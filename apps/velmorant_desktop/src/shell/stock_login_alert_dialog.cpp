@@ -115,8 +115,10 @@ StockLoginAlertDialog::StockLoginAlertDialog(const StockLoginAlertLists& lists, 
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);
   outer->addWidget(frame);
-  setStyleSheet(QStringLiteral("QDialog#%1 { background: transparent; }")
-                    .arg(QString::fromLatin1(kIdentityKey)));
+  // The card floats on the page colour, its shadow visible around it.
+  setStyleSheet(QStringLiteral("QDialog#%1 { background: #%2; }")
+                    .arg(QString::fromLatin1(kIdentityKey))
+                    .arg(AppColors::pageBackground & 0xFFFFFFu, 6, 16, QLatin1Char('0')));
 
   m_continue->setDefault(true);
   connect(m_continue, &QPushButton::clicked, this, &QDialog::accept);
