@@ -489,6 +489,29 @@ TEST_F(PosShellPageTest, WithAutomaticBackupOffTheHoursPassWithoutBackupOrWarnin
   EXPECT_EQ(page->schedule().backupHoursDone(), (std::set<int>{12, 17, 21}));
 }
 
+TEST_F(PosShellPageTest, TheSignInScreenTakesAPinAndShowsWhyOneIsRefused) {
+  open();
+  auto* signInScreen = qobject_cast<SignInPlaceholderScreen*>(page->currentScreen());
+  ASSERT_NE(signInScreen, nullptr);
+  EXPECT_TRUE(signInScreen->pinField()->hasFocus());
+
+  QTest::keyClicks(signInScreen->pinField(), QStringLiteral("9999"));
+  QTest::keyClick(signInScreen->pinField(), Qt::Key_Return);
+  settle();
+  EXPECT_EQ(page->currentScreen(), signInScreen);
+  EXPECT_EQ(signInScreen->messageText(),
+            QStringLiteral("Login failed. Check the 4-digit operator PIN and try again."));
+  EXPECT_TRUE(signInScreen->pinField()->text().isEmpty());
+
+  // The sample cashier's PIN.
+  QTest::keyClicks(signInScreen->pinField(), QStringLiteral("4680"));
+  QTest::mouseClick(signInScreen->signInButton(), Qt::LeftButton);
+  settle();
+  ASSERT_TRUE(controller().currentUser().has_value());
+  EXPECT_EQ(controller().currentUser()->role, UserRole::cashier);
+  EXPECT_EQ(page->currentScreenKey(), QStringLiteral("velmorant_navigation_page_0"));
+}
+
 TEST_F(PosShellPageTest, RendersAPlaceholderPageAtThreeWindowSizes) {
   open();
   signInAs(UserRole::owner);
