@@ -2,6 +2,7 @@
 
 #include "core_domain/text_utils.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QSaveFile>
 
@@ -33,10 +34,23 @@ QString safeReceiptJobName(const QString& jobName) {
   return safe.isEmpty() ? QStringLiteral("receipt") : safe;
 }
 
+QString receiptArchiveFileName(const QString& jobName) {
+  constexpr qsizetype kLongestName = 114;
+  constexpr qsizetype kKeptEachSide = 48;
+  QString name = safeReceiptJobName(jobName);
+  if (name.size() > kLongestName) {
+    const QByteArray digest =
+        QCryptographicHash::hash(name.toLatin1(), QCryptographicHash::Sha256).toHex().left(16);
+    name = name.left(kKeptEachSide) + QLatin1Char('_') + QString::fromLatin1(digest) +
+           QLatin1Char('_') + name.right(kKeptEachSide);
+  }
+  return name + QStringLiteral(".bin");
+}
+
 FileReceiptTransport::FileReceiptTransport(QString directory) : m_directory(std::move(directory)) {}
 
 QString FileReceiptTransport::archivePathFor(const QString& jobName) const {
-  return QDir(m_directory).filePath(safeReceiptJobName(jobName) + QStringLiteral(".bin"));
+  return QDir(m_directory).filePath(receiptArchiveFileName(jobName));
 }
 
 QCoro::Task<ReceiptDelivery> FileReceiptTransport::send(QByteArray bytes, QString jobName) {
