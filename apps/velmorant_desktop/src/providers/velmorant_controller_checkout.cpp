@@ -151,8 +151,8 @@ QCoro::Task<> VelmorantController::completeCashSale(PaymentMethod method,
                         .amount = sale.totalAmount,
                         .paymentMethodName = methodName});
     const QPointer<VelmorantController> alive(this);
-    co_await printSaleReceipt(sale, QStringLiteral("Sale completed: ") + sale.id, false,
-                              std::nullopt);
+    const QString printedMessage = QStringLiteral("Sale completed: ") + sale.id;
+    co_await printSaleReceipt(sale, printedMessage, false, std::nullopt);
     if (!alive) co_return QString();
     m_state->selectedCustomerId.reset();
     co_return m_state->statusMessage;
@@ -188,8 +188,8 @@ QCoro::Task<> VelmorantController::refundSale(QString saleId) {
     refunded = true;
 
     const QPointer<VelmorantController> alive(this);
-    co_await printSaleReceipt(refund, QStringLiteral("Refund recorded for ") + original->id, false,
-                              original);
+    const QString printedMessage = QStringLiteral("Refund recorded for ") + original->id;
+    co_await printSaleReceipt(refund, printedMessage, false, original);
     if (!alive) co_return QString();
     JsonMap details = JsonMap::object();
     details["refundSaleId"] = refund.id.toStdString();

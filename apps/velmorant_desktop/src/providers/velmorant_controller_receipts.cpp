@@ -271,8 +271,8 @@ QCoro::Task<> VelmorantController::reprintSaleReceipt(QString saleId) {
       co_return m_state->statusMessage;
     }
     const QPointer<VelmorantController> alive(this);
-    co_await printSaleReceipt(*sale, QStringLiteral("Receipt reprinted for ") + saleId, true,
-                              original);
+    const QString printedMessage = QStringLiteral("Receipt reprinted for ") + saleId;
+    co_await printSaleReceipt(*sale, printedMessage, true, original);
     if (!alive) co_return QString();
     co_return m_state->statusMessage;
   };
