@@ -1,0 +1,400 @@
+#include "sync_engine/compact_json_object.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <system_error>
+
+namespace velmorant {
+
+namespace {
+
+// Bytes a dumped string holds as they are: printable ASCII and DEL, but not
+// the quote or the backslash.
+constexpr std::array<bool, 256> kPlainBytes = [] {
+  std::array<bool, 256> table{};
+  for (int c = 0x20; c < 0x80; ++c) table[static_cast<std::size_t>(c)] = c != '"' && c != '\\';
+  return table;
+}();
+
+bool isPlain(std::string_view text) {
+  return std::all_of(text.begin(), text.end(),
+                     [](char c) { return kPlainBytes[static_cast<unsigned char>(c)]; });
+}
+
+// A lower-case hex digit's value (the dump writes \u escapes in lower case).
+int lowerHexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// The text of a string as read (between its quotes), unescaped.
+std::string unescape(std::string_view content) {
+  if (content.find('\\') == std::string_view::npos) return std::string(content);
+  std::string text;
+  text.reserve(content.size());
+  for (std::size_t i = 0; i < content.size(); ++i) {
+    if (content[i] != '\\') {
+      text += content[i];
+      continue;
+    }
+    const char escaped = content[++i];
+    switch (escaped) {
+      case 'b':
+        text += '\b';
+        break;
+      case 'f':
+        text += '\f';
+        break;
+      case 'n':
+        text += '\n';
+        break;
+      case 'r':
+        text += '\r';
+        break;
+      case 't':
+        text += '\t';
+        break;
+      case 'u':
+        text +=
+            static_cast<char>(lowerHexDigit(content[i + 3]) * 16 + lowerHexDigit(content[i + 4]));
+        i += 4;
+        break;
+      default:  // the quote and the backslash
+        text += escaped;
+        break;
+    }
+  }
+  return text;
+}
+
+// Whether the texts are all different. The keys of a compact text have one
+// spelling each, so equal texts are equal keys.
+bool allDistinct(std::vector<std::string_view>::iterator first,
+                 std::vector<std::string_view>::iterator last) {
+  if (last - first < 2) return true;
+  std::sort(first, last);
+  return std::adjacent_find(first, last) == last;
+}
+
+// Reads a compact JSON text byte by byte, refusing whatever the compact dump
+// would write otherwise.
+class CompactReader {
+ public:
+  CompactReader(const char* begin, const char* end) : m_p(begin), m_end(end) {}
+
+  const char* position() const { return m_p; }
+  bool atEnd() const { return m_p == m_end; }
+  bool next(char c) const { return m_p != m_end && *m_p == c; }
+  bool take(char c) {
+    if (!next(c)) return false;
+    ++m_p;
+    return true;
+  }
+
+  // A string from its opening quote; `content` is what stands between the
+  // quotes, as written.
+  bool string(std::string_view& content) {
+    if (!take('"')) return false;
+    const char* start = m_p;
+    for (;;) {
+      while (m_p != m_end && kPlainBytes[static_cast<unsigned char>(*m_p)]) ++m_p;
+      if (m_p == m_end) return false;
+      const auto byte = static_cast<unsigned char>(*m_p);
+      if (byte == '"') {
+        content = std::string_view(start, static_cast<std::size_t>(m_p - start));
+        ++m_p;
+        return true;
+      }
+      if (byte == '\\') {
+        if (!escape()) return false;
+      } else if (byte < 0x20 || !utf8Sequence()) {
+        return false;
+      }
+    }
+  }
+
+  // A number; `value` gets what the parser makes of it: an unsigned number
+  // when it has no sign, fraction or exponent, a signed one when it only has
+  // a minus sign, else a floating-point number.
+  bool number(JsonMap* value) {
+    const char* start = m_p;
+    take('-');
+    if (!take('0')) {
+      if (m_p == m_end || *m_p < '1' || *m_p > '9') return false;
+      digits();
+    }
+    bool isFloat = false;
+    if (take('.')) {
+      if (!digits()) return false;
+      isFloat = true;
+    }
+    if (next('e') || next('E')) {
+      ++m_p;
+      if (!take('+')) take('-');
+      if (!digits()) return false;
+      isFloat = true;
+    }
+    const std::string_view token(start, static_cast<std::size_t>(m_p - start));
+    if (isFloat) return canonicalFloat(token, value);
+    if (*start == '-') {
+      std::int64_t integer = 0;
+      if (token == "-0" || !fullyRead(std::from_chars(start, m_p, integer))) return false;
+      if (value) *value = integer;
+      return true;
+    }
+    std::uint64_t integer = 0;
+    if (!fullyRead(std::from_chars(start, m_p, integer))) return false;
+    if (value) *value = integer;
+    return true;
+  }
+
+  bool literal(std::string_view word) {
+    if (static_cast<std::size_t>(m_end - m_p) < word.size() ||
+        std::string_view(m_p, word.size()) != word) {
+      return false;
+    }
+    m_p += word.size();
+    return true;
+  }
+
+  // Any value; `depth` is the nesting of what holds it.
+  bool value(int depth) {
+    if (m_p == m_end) return false;
+    switch (*m_p) {
+      case '"': {
+        std::string_view content;
+        return string(content);
+      }
+      case '{':
+        ++m_p;
+        return object(depth + 1);
+      case '[':
+        ++m_p;
+        return array(depth + 1);
+      case 't':
+        return literal("true");
+      case 'f':
+        return literal("false");
+      case 'n':
+        return literal("null");
+      default:
+        return number(nullptr);
+    }
+  }
+
+ private:
+  // After the backslash: only the escapes the dump writes.
+  bool escape() {
+    if (m_end - m_p < 2) return false;
+    switch (m_p[1]) {
+      case '"':
+      case '\\':
+      case 'b':
+      case 'f':
+      case 'n':
+      case 'r':
+      case 't':
+        m_p += 2;
+        return true;
+      case 'u': {
+        // Control characters without a short escape, as \u00xx.
+        if (m_end - m_p < 6 || m_p[2] != '0' || m_p[3] != '0') return false;
+        const int high = lowerHexDigit(m_p[4]);
+        const int low = lowerHexDigit(m_p[5]);
+        if (high < 0 || high > 1 || low < 0) return false;
+        const int code = high * 16 + low;
+        if (code == '\b' || code == '\t' || code == '\n' || code == '\f' || code == '\r') {
+          return false;
+        }
+        m_p += 6;
+        return true;
+      }
+      default:
+        return false;
+    }
+  }
+
+  // One well-formed UTF-8 sequence of two to four bytes (no overlong forms,
+  // surrogates or code points past U+10FFFF).
+  bool utf8Sequence() {
+    const auto lead = static_cast<unsigned char>(*m_p);
+    int length = 0;
+    unsigned char low = 0x80;
+    unsigned char high = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+      length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+      length = 3;
+      if (lead == 0xE0) low = 0xA0;
+      if (lead == 0xED) high = 0x9F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+      length = 4;
+      if (lead == 0xF0) low = 0x90;
+      if (lead == 0xF4) high = 0x8F;
+    } else {
+      return false;
+    }
+    if (m_end - m_p < length) return false;
+    const auto second = static_cast<unsigned char>(m_p[1]);
+    if (second < low || second > high) return false;
+    for (int i = 2; i < length; ++i) {
+      const auto byte = static_cast<unsigned char>(m_p[i]);
+      if (byte < 0x80 || byte > 0xBF) return false;
+    }
+    m_p += length;
+    return true;
+  }
+
+  bool digits() {
+    const char* start = m_p;
+    while (m_p != m_end && isDigit(*m_p)) ++m_p;
+    return m_p != start;
+  }
+
+  bool fullyRead(std::from_chars_result result) const {
+    return result.ec == std::errc() && result.ptr == m_p;
+  }
+
+  // A fraction or exponent is read as a double and dumped in its shortest
+  // form that reads back the same; the text must be that form already. The
+  // dump's own formatting decides, so the two cannot drift apart.
+  bool canonicalFloat(std::string_view token, JsonMap* value) const {
+    double number = 0;
+    if (!fullyRead(std::from_chars(token.data(), m_p, number)) || !std::isfinite(number)) {
+      return false;
+    }
+    std::array<char, 64> written{};
+    const char* end =
+        nlohmann::detail::to_chars(written.data(), written.data() + written.size(), number);
+    if (std::string_view(written.data(), static_cast<std::size_t>(end - written.data())) != token) {
+      return false;
+    }
+    if (value) *value = number;
+    return true;
+  }
+
+  bool object(int depth) {
+    if (depth > CompactJsonObject::kMaxDepth) return false;
+    if (take('}')) return true;
+    const std::size_t first = m_keys.size();
+    do {
+      std::string_view key;
+      if (!string(key) || !take(':') || !value(depth)) return false;
+      m_keys.push_back(key);
+    } while (take(','));
+    if (!take('}')) return false;
+    const bool distinct =
+        allDistinct(m_keys.begin() + static_cast<std::ptrdiff_t>(first), m_keys.end());
+    m_keys.resize(first);
+    return distinct;
+  }
+
+  bool array(int depth) {
+    if (depth > CompactJsonObject::kMaxDepth) return false;
+    if (take(']')) return true;
+    do {
+      if (!value(depth)) return false;
+    } while (take(','));
+    return take(']');
+  }
+
+  const char* m_p;
+  const char* m_end;
+  std::vector<std::string_view> m_keys;  // of the objects being read, innermost last
+};
+
+}  // namespace
+
+std::optional<CompactJsonObject> CompactJsonObject::read(std::string_view text) {
+  CompactReader reader(text.data(), text.data() + text.size());
+  if (!reader.take('{')) return std::nullopt;
+  JsonMap members = JsonMap::object();
+  auto& entries = members.get_ref<JsonMap::object_t&>();
+  std::vector<std::string_view> nested;
+  std::vector<std::string_view> keys;
+  if (!reader.take('}')) {
+    do {
+      std::string_view key;
+      if (!reader.string(key) || !reader.take(':') || reader.atEnd()) return std::nullopt;
+      JsonMap value;
+      const char* start = reader.position();
+      switch (*start) {
+        case '"': {
+          std::string_view content;
+          if (!reader.string(content)) return std::nullopt;
+          value = unescape(content);
+          break;
+        }
+        case '{':
+        case '[':
+          if (!reader.value(0)) return std::nullopt;
+          nested.emplace_back(start, static_cast<std::size_t>(reader.position() - start));
+          value = JsonMap::binary(JsonMap::binary_t::container_type{}, nested.size() - 1);
+          break;
+        case 't':
+        case 'f':
+        case 'n':
+          if (!reader.value(0)) return std::nullopt;
+          value = *start == 't' ? JsonMap(true) : *start == 'f' ? JsonMap(false) : JsonMap();
+          break;
+        default:
+          if (!reader.number(&value)) return std::nullopt;
+          break;
+      }
+      keys.push_back(key);
+      entries.emplace_back(unescape(key), std::move(value));
+    } while (reader.take(','));
+    if (!reader.take('}')) return std::nullopt;
+  }
+  if (!reader.atEnd() || !allDistinct(keys.begin(), keys.end())) return std::nullopt;
+  return CompactJsonObject(std::move(members), std::move(nested));
+}
+
+namespace {
+
+void appendString(std::string& out, const std::string& text) {
+  if (isPlain(text)) {
+    out += '"';
+    out += text;
+    out += '"';
+  } else {
+    out += JsonMap(text).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  }
+}
+
+}  // namespace
+
+std::string CompactJsonObject::write(const JsonMap& members) const {
+  if (!members.is_object()) {
+    return members.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  }
+  std::size_t size = 2;
+  for (const std::string_view text : m_nested) size += text.size();
+  std::string out;
+  out.reserve(size + members.size() * 48);
+  out += '{';
+  bool first = true;
+  for (auto it = members.begin(); it != members.end(); ++it) {
+    if (!first) out += ',';
+    first = false;
+    appendString(out, it.key());
+    out += ':';
+    const JsonMap& value = it.value();
+    if (value.is_binary()) {
+      out += m_nested.at(static_cast<std::size_t>(value.get_binary().subtype()));
+    } else if (value.is_string()) {
+      appendString(out, value.get_ref<const std::string&>());
+    } else {
+      out += value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    }
+  }
+  out += '}';
+  return out;
+}
+
+}  // namespace velmorant
