@@ -4,11 +4,14 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <system_error>
 
 namespace velmorant {
 
 namespace {
+
+constexpr std::size_t kRoomForEntries = 80;
 
 // Bytes a dumped string holds as they are: printable ASCII and DEL, but not
 // the quote or the backslash.
@@ -72,14 +75,44 @@ std::string unescape(std::string_view content) {
   return text;
 }
 
-// Whether the texts are all different. The keys of a compact text have one
-// spelling each, so equal texts are equal keys.
-bool allDistinct(std::vector<std::string_view>::iterator first,
-                 std::vector<std::string_view>::iterator last) {
-  if (last - first < 2) return true;
-  std::sort(first, last);
-  return std::adjacent_find(first, last) == last;
-}
+// The keys of one object, to find a key given twice. The keys of a compact
+// text have one spelling each, so equal texts are equal keys. A 128-bit
+// sketch of the keys seen (one bit per key, chosen from its length and a few
+// of its bytes) sends only keys whose bit is taken to the exact comparison.
+class KeySet {
+ public:
+  explicit KeySet(std::vector<std::string_view>& keys) : m_keys(keys), m_first(keys.size()) {}
+  ~KeySet() { m_keys.resize(m_first); }
+  KeySet(const KeySet&) = delete;
+  KeySet& operator=(const KeySet&) = delete;
+
+  // False when the object has the key already.
+  bool add(std::string_view key) {
+    const std::size_t sketch = sketchOf(key);
+    std::uint64_t& word = m_sketch[(sketch >> 6u) & 1u];
+    const std::uint64_t bit = std::uint64_t{1} << (sketch & 63u);
+    if ((word & bit) != 0 && std::find(m_keys.begin() + static_cast<std::ptrdiff_t>(m_first),
+                                       m_keys.end(), key) != m_keys.end()) {
+      return false;
+    }
+    word |= bit;
+    m_keys.push_back(key);
+    return true;
+  }
+
+ private:
+  static std::size_t sketchOf(std::string_view key) {
+    if (key.empty()) return 0;
+    const auto byte = [&](std::size_t i) {
+      return static_cast<std::size_t>(static_cast<unsigned char>(key[i]));
+    };
+    return key.size() * 37u + byte(0) * 11u + byte(key.size() / 2) * 7u + byte(key.size() - 1);
+  }
+
+  std::vector<std::string_view>& m_keys;
+  std::size_t m_first;
+  std::array<std::uint64_t, 2> m_sketch{};
+};
 
 // Reads a compact JSON text byte by byte, refusing whatever the compact dump
 // would write otherwise.
@@ -102,6 +135,7 @@ class CompactReader {
     if (!take('"')) return false;
     const char* start = m_p;
     for (;;) {
+      skipPlainWords();
       while (m_p != m_end && kPlainBytes[static_cast<unsigned char>(*m_p)]) ++m_p;
       if (m_p == m_end) return false;
       const auto byte = static_cast<unsigned char>(*m_p);
@@ -188,6 +222,24 @@ class CompactReader {
   }
 
  private:
+  // Skips whole 8-byte words of plain bytes, eight at a time: a word is
+  // plain when none of its bytes is below 0x20, a quote, a backslash or
+  // above 0x7F.
+  void skipPlainWords() {
+    constexpr std::uint64_t kOnes = 0x0101010101010101u;
+    constexpr std::uint64_t kHighBits = 0x8080808080808080u;
+    const auto hasZeroByte = [](std::uint64_t word) { return (word - kOnes) & ~word & kHighBits; };
+    while (m_end - m_p >= 8) {
+      std::uint64_t word = 0;
+      std::memcpy(&word, m_p, sizeof word);
+      const std::uint64_t special =
+          (word & kHighBits) | ((word - kOnes * 0x20) & ~word & kHighBits) |
+          hasZeroByte(word ^ (kOnes * '"')) | hasZeroByte(word ^ (kOnes * '\\'));
+      if (special != 0) return;
+      m_p += 8;
+    }
+  }
+
   // After the backslash: only the escapes the dump writes.
   bool escape() {
     if (m_end - m_p < 2) return false;
@@ -281,17 +333,12 @@ class CompactReader {
   bool object(int depth) {
     if (depth > CompactJsonObject::kMaxDepth) return false;
     if (take('}')) return true;
-    const std::size_t first = m_keys.size();
+    KeySet keys(m_keys);
     do {
       std::string_view key;
-      if (!string(key) || !take(':') || !value(depth)) return false;
-      m_keys.push_back(key);
+      if (!string(key) || !keys.add(key) || !take(':') || !value(depth)) return false;
     } while (take(','));
-    if (!take('}')) return false;
-    const bool distinct =
-        allDistinct(m_keys.begin() + static_cast<std::ptrdiff_t>(first), m_keys.end());
-    m_keys.resize(first);
-    return distinct;
+    return take('}');
   }
 
   bool array(int depth) {
@@ -315,12 +362,18 @@ std::optional<CompactJsonObject> CompactJsonObject::read(std::string_view text) 
   if (!reader.take('{')) return std::nullopt;
   JsonMap members = JsonMap::object();
   auto& entries = members.get_ref<JsonMap::object_t&>();
+  // Room for the payloads the queue holds and the entries the guard adds,
+  // so that the keys (constant, hence copied) are not copied as they grow.
+  entries.reserve(kRoomForEntries);
   std::vector<std::string_view> nested;
-  std::vector<std::string_view> keys;
+  std::vector<std::string_view> keyTexts;
+  KeySet keys(keyTexts);
   if (!reader.take('}')) {
     do {
       std::string_view key;
-      if (!reader.string(key) || !reader.take(':') || reader.atEnd()) return std::nullopt;
+      if (!reader.string(key) || !keys.add(key) || !reader.take(':') || reader.atEnd()) {
+        return std::nullopt;
+      }
       JsonMap value;
       const char* start = reader.position();
       switch (*start) {
@@ -346,12 +399,11 @@ std::optional<CompactJsonObject> CompactJsonObject::read(std::string_view text) 
           if (!reader.number(&value)) return std::nullopt;
           break;
       }
-      keys.push_back(key);
       entries.emplace_back(unescape(key), std::move(value));
     } while (reader.take(','));
     if (!reader.take('}')) return std::nullopt;
   }
-  if (!reader.atEnd() || !allDistinct(keys.begin(), keys.end())) return std::nullopt;
+  if (!reader.atEnd()) return std::nullopt;
   return CompactJsonObject(std::move(members), std::move(nested));
 }
 
