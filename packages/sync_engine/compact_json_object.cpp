@@ -11,6 +11,8 @@ namespace velmorant {
 
 namespace {
 
+// Room made at once for the top-level entries: the queue's largest payloads
+// hold about 35, and the boundary guard adds up to 16.
 constexpr std::size_t kRoomForEntries = 80;
 
 // Bytes a dumped string holds as they are: printable ASCII and DEL, but not
