@@ -54,9 +54,13 @@ const WrittenGoldTasks& writtenGoldTasks() {
   return tasks;
 }
 
-// Arg 0: the buying write's contract task; arg 1: the customer save's.
+// First arg 0: the buying write's contract task; 1: the customer save's.
+// Second arg 0: the payload read at its top level (as the flush does);
+// 1: read whole, for comparison.
 void BM_NormalizeGoldTask(benchmark::State& state) {
-  const SyncBoundaryGuard guard;
+  const SyncBoundaryGuard guard(state.range(1) == 1
+                                    ? SyncBoundaryGuard::PayloadReading::whole
+                                    : SyncBoundaryGuard::PayloadReading::topLevelWhenCompact);
   const SyncTask& task =
       state.range(0) == 1 ? writtenGoldTasks().customerMaster : writtenGoldTasks().buying;
   for (auto _ : state) {
@@ -65,7 +69,10 @@ void BM_NormalizeGoldTask(benchmark::State& state) {
   }
   state.counters["payload_bytes"] = static_cast<double>(task.payloadJson().toUtf8().size());
 }
-BENCHMARK(BM_NormalizeGoldTask)->Arg(0)->Arg(1)->ArgName("master");
+BENCHMARK(BM_NormalizeGoldTask)
+    ->ArgsProduct({{0, 1}, {0, 1}})
+    ->ArgNames({"master", "whole"})
+    ->Unit(benchmark::kMicrosecond);
 
 // Each iteration pushes a new change (its own idempotency key), so the
 // backend applies it rather than answering with a duplicate receipt.

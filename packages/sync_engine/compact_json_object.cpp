@@ -421,6 +421,14 @@ void appendString(std::string& out, const std::string& text) {
   }
 }
 
+// Integers are written in plain decimal, as the dump writes them.
+template <typename Integer>
+void appendInteger(std::string& out, Integer value) {
+  std::array<char, 24> digits{};
+  const auto result = std::to_chars(digits.data(), digits.data() + digits.size(), value);
+  out.append(digits.data(), result.ptr);
+}
+
 }  // namespace
 
 std::string CompactJsonObject::write(const JsonMap& members) const {
@@ -443,6 +451,14 @@ std::string CompactJsonObject::write(const JsonMap& members) const {
       out += m_nested.at(static_cast<std::size_t>(value.get_binary().subtype()));
     } else if (value.is_string()) {
       appendString(out, value.get_ref<const std::string&>());
+    } else if (value.is_number_unsigned()) {
+      appendInteger(out, value.get<std::uint64_t>());
+    } else if (value.is_number_integer()) {
+      appendInteger(out, value.get<std::int64_t>());
+    } else if (value.is_boolean()) {
+      out += value.get<bool>() ? "true" : "false";
+    } else if (value.is_null()) {
+      out += "null";
     } else {
       out += value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
     }
