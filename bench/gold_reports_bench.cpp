@@ -1,8 +1,9 @@
 // The five gold reports over the spread gold ledger of gold_bench_ledger.h:
-// 1,000,000 gold rows of one scope lying evenly over ten years of trading,
-// so a day holds about 110 buys, 55 sales, 68 payments and debits, 27
-// expenses and 14 capital writes, with the receipt and report catalogue set
-// up (every report is ready).
+// 1,000,000 gold rows of one scope lying evenly over 5,000 days (nearly
+// fourteen years) of trading, so every day, the latest too, holds 80 buys,
+// 40 sales, 50 payments and debits, 20 expenses and 10 capital writes
+// (less the reversed rows and the writes that only state capital), with
+// the receipt and report catalogue set up (every report is ready).
 //
 // Times each report as the controller builds it for its dialog: the stock,
 // inventory and profit report, the capital, cash and expense report and the
@@ -32,7 +33,7 @@ namespace {
 
 using namespace velmorant;
 
-constexpr int kSpreadDays = 3650;
+constexpr int kSpreadDays = 5000;
 
 const QStringList& reportContracts() {
   static const QStringList contracts = {"gold_customer_buying_receipt_output_contract",

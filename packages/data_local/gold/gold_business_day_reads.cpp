@@ -238,9 +238,11 @@ class BusinessDayReads {
         condition += column + (range.lower ? " < ?6" : " < ?5");
         bounds.push_back(*range.upper);
       }
+      // In the date index's order, so that the range is read through it.
+      const std::string order = column + " DESC";
       const std::string sql =
           selectSql(std::string("rowid AS row_key, ") + table.dateColumn + ", updated_at",
-                    table.table, m_scope, condition.c_str(), "rowid");
+                    table.table, m_scope, condition.c_str(), order.c_str());
       StatementUse query(m_store.connection(), &m_store.statementCache(), sql);
       RecordRowBinder binder(*query);
       binder.scope(m_scope);
