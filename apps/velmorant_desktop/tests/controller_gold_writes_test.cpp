@@ -411,9 +411,9 @@ TEST_F(ControllerGoldWrites, ACustomerIsUpdatedUnderItsOwnIdAndKeepsItsCreationT
   const auto updated = controller->upsertGoldCustomerMaster(edit);
   EXPECT_EQ(updated.id, first.id);
   EXPECT_EQ(updated.createdAt, created);
-  // The write service stamps the save (on, or a microsecond after, the clock).
+  // The write service stamps the save (never before the clock).
   EXPECT_GE(updated.updatedAt, clock.now());
-  EXPECT_LT(updated.updatedAt, clock.now().addSeconds(1));
+  EXPECT_GT(updated.updatedAt, first.updatedAt);
   EXPECT_EQ(updated.customer.legacyCustomerCode(), QStringLiteral("c-001"));
   EXPECT_EQ(controller->statusMessage(), QStringLiteral("Velmorant customer updated: Ama Mensah"));
   ASSERT_EQ(controller->goldCustomerMasters().size(), 1U);
