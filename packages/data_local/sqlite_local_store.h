@@ -294,6 +294,10 @@ class SqliteLocalStore {
   std::int64_t removeStoreProfilesOtherThan(const QString& storeId);
   // Deletes every device registration but that of `localDeviceId`; how many went.
   std::int64_t removeDeviceRegistrationsOtherThan(const QString& localDeviceId);
+  // Deletes every terminal profile row but that of `deviceId` (rows are
+  // keyed by device id, so a terminal whose device id changed keeps its old
+  // row otherwise); how many went.
+  std::int64_t removeTerminalProfilesOtherThan(const QString& deviceId);
 
   // Staff, shifts and cash
   // Users of the scope ordered by display name (binary collation). A row

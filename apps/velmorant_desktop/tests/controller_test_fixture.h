@@ -20,6 +20,7 @@
 #include "core_domain/sync/sync_task.h"
 #include "gold_domain/permissions/gold_permission_decision.h"
 #include "gold_domain/permissions/gold_protected_operation.h"
+#include "hardware/receipt/receipt_transport.h"
 
 #include "support/fixed_clock.h"
 #include "support/recording_process_runner.h"
@@ -32,6 +33,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoroTask>
+#include <QFile>
 #include <QHostAddress>
 #include <QProcessEnvironment>
 
@@ -104,6 +106,14 @@ class VelmorantControllerTestAccess {
   static QString goldPayloadHashText(VelmorantController& controller, const QString& recordId,
                                      UtcDateTime time) {
     return controller.goldPayloadHashText(recordId, time);
+  }
+
+  // ---- Onboarding, cloud provisioning and setup packs
+  static QCoro::Task<bool> provisionCloudTenantNow(VelmorantController& controller, bool force) {
+    return controller.provisionCloudTenantNow(force);
+  }
+  static bool hasActiveLocalDataBeforeImport(VelmorantController& controller) {
+    return controller.hasActiveLocalDataBeforeImport();
   }
 };
 
@@ -222,6 +232,27 @@ class ControllerTest : public ::testing::Test {
       counts[table] = count.getColumn(0).getInt64();
     }
     return counts;
+  }
+
+  // ---- Checkout, receipts and printing
+
+  // The terminal linked to its cloud shop on the test backend with the
+  // backend's token, so a forced sync after a write pushes there.
+  static void linkToCloud(VelmorantController& controller) {
+    VelmorantControllerState& state = Access::state(controller);
+    state.terminalProfile =
+        state.terminalProfile.copyWith({.cloudProvisioningStatus = CloudProvisioningStatus::linked,
+                                        .deviceSyncToken = TestBackend::kDefaultToken});
+    Access::repository(controller).saveTerminalProfile(state.terminalProfile);
+    Access::rebuildRuntimeScope(controller, controller.syncContext());
+  }
+
+  // The bytes the receipt archive holds for a job ("receipt_<sale id>" and
+  // the like); empty when there is none.
+  static QByteArray receiptArchive(VelmorantController& controller, const QString& jobName) {
+    QFile file(controller.config().resolvedReceiptDirectory() + QStringLiteral("/") +
+               receiptArchiveFileName(jobName));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
   }
 
   TempDataDir dir;
