@@ -77,10 +77,18 @@ class VelmorantPermissionValidationSnapshot;
 class VelmorantSellingConstraintCheck;
 class VelmorantSellingConstraintSnapshot;
 class VelmorantSupplierWorkflowSnapshot;
+class GoldDailyBusinessReportReadModel;
+class GoldReceiptReprintFromHistoryReadModel;
+class VelmorantCapitalCashExpenseReport;
+class VelmorantCustomerSupplierBalancesReport;
+class VelmorantDailyBuyingSellingBusinessReport;
+class VelmorantGoldStockInventoryProfitReport;
 enum class GoldProtectedOperation;
 struct GoldLedgerScope;
+struct GoldPostTransactionReceiptReadModel;
 struct GoldTransactionCorrectionReversalCommand;
 struct GoldTransactionCorrectionReversalReadModel;
+struct GoldTransactionHistoryDetailReadModel;
 struct GoldTransactionHistoryEntry;
 struct GoldTransactionHistoryPage;
 
@@ -538,6 +546,31 @@ class VelmorantController : public QObject {
   GoldTransactionCorrectionReversalReadModel buildGoldTransactionCorrectionReversalPath(
       const GoldTransactionCorrectionReversalCommand& command,
       const GoldTransactionHistoryEntry& entry) const;
+  // The detail dialog and the receipt preview of a history entry
+  // (velmorant_controller_gold_reports.cpp).
+  GoldTransactionHistoryDetailReadModel buildGoldTransactionHistoryDetail(
+      const GoldTransactionHistoryEntry& entry) const;
+  GoldPostTransactionReceiptReadModel buildGoldPostTransactionReceiptDisplay(
+      const GoldTransactionHistoryEntry& entry) const;
+  // A reprint of the entry's receipt asked for from the history: when the
+  // operator's reprint decision allows it and a receipt layout fits the
+  // entry, one audit event records the request (keyed by the scope and the
+  // entry, so asking twice carries the same key); otherwise nothing is
+  // stored. No transaction, stock, cash or sync task is written either way.
+  // Sets the status message ("Receipt reprint request recorded for ..." or
+  // "Receipt reprint is not available for ...") and notifies.
+  GoldReceiptReprintFromHistoryReadModel requestGoldReceiptReprintFromHistory(
+      const GoldTransactionHistoryEntry& entry);
+
+  // The gold reports of the running scope, read anew on every call
+  // (velmorant_controller_gold_reports.cpp): the three reports of the
+  // scope's latest business date, the shop day from the whole scope's
+  // summaries, and every customer's and supplier's balance.
+  VelmorantGoldStockInventoryProfitReport buildGoldStockInventoryProfitReport() const;
+  VelmorantCapitalCashExpenseReport buildGoldCapitalCashExpenseReport() const;
+  VelmorantDailyBuyingSellingBusinessReport buildGoldDailyBuyingSellingBusinessReport() const;
+  GoldDailyBusinessReportReadModel buildGoldDailyBusinessReport() const;
+  VelmorantCustomerSupplierBalancesReport buildGoldCustomerSupplierBalancesReport() const;
 
   // Choice lists of the gold forms, read anew on every call.
   // Next, current and previous year and the years of the capital movements,
