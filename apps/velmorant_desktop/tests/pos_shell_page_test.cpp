@@ -3,15 +3,12 @@
 // reports, driven by keys through the window as a scanner types them.
 
 #include "shell/pos_shell_page.h"
-#include "app/app_updater_service.h"
-#include "app/velmorant_main_window.h"
-#include "controller_test_fixture.h"
-#include "design_system/app_theme.h"
 #include "design_system/components/barcode_input.h"
 #include "design_system/widgets/message_bar.h"
 #include "shell/counter_scan_field.h"
 #include "shell/placeholder_pages.h"
 #include "shell/sign_in_placeholder_screen.h"
+#include "shell_window_fixture.h"
 
 #include "support/local_zone.h"
 #include "support/screenshot_dir.h"
@@ -28,7 +25,7 @@ namespace {
 using testing::ControllerEnvironment;
 using testing::ControllerTest;
 using testing::forEachCase;
-using testing::RecordingProgramExit;
+using testing::settle;
 
 int crashEntries(const QString& path) {
   QFile file(path);
@@ -36,50 +33,14 @@ int crashEntries(const QString& path) {
   return static_cast<int>(QString::fromUtf8(file.readAll()).count(QStringLiteral("--- crash ")));
 }
 
-// Queued rebuilds and pages handed to deleteLater, as the event loop would
-// run them after the current event.
-void settle() {
-  for (int round = 0; round < 3; ++round) {
-    QCoreApplication::processEvents();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-  }
-}
-
-class PosShellPageTest : public ControllerTest {
+class PosShellPageTest : public testing::ShellWindowTest {
  protected:
-  static void SetUpTestSuite() {
-    if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance())) {
-      AppTheme::apply(*app);
-    }
-  }
-
-  // The program's window over a data folder of its own, shown and painted
-  // once (which finishes the start).
+  // The program's window over a shop set up by its owner (with the sample
+  // products of a demonstration installation), shown and painted once.
   void open(const ControllerEnvironment& variables = demoWithSampleData(), bool paint = true) {
-    const AppConfig config = configFor(variables);
-    window = std::make_unique<VelmorantMainWindow>(std::make_unique<AppUpdaterService>(
-        config, AppUpdaterOptions::forConfig(config), runner, programExit));
-    page = qobject_cast<PosShellPage*>(window->centralWidget());
-    ASSERT_NE(page, nullptr);
-    window->resize(1024, 700);
-    window->show();
-    QApplication::setActiveWindow(window.get());
-    if (paint) {
-      paintFirstFrame();
-      settle();
-    }
+    setUpShop(variables);
+    openWindow(variables, paint);
   }
-
-  // Runs the event loop until the window's first frame is painted, as it
-  // is once the window is exposed, and no further.
-  void paintFirstFrame() {
-    for (int round = 0; round < 50 && !page->painted(); ++round) {
-      QCoreApplication::processEvents();
-    }
-    ASSERT_TRUE(page->painted());
-  }
-
-  VelmorantController& controller() const { return page->controller(); }
 
   // An operator of the running scope at the counter, announced as a sign-in
   // would announce it.
@@ -122,10 +83,6 @@ class PosShellPageTest : public ControllerTest {
   }
 
   std::size_t auditCount(const QString& type) { return auditEvents(controller(), type).size(); }
-
-  RecordingProgramExit programExit;
-  std::unique_ptr<VelmorantMainWindow> window;
-  PosShellPage* page = nullptr;
 };
 
 TEST_F(PosShellPageTest, StartsTheFirstScreenFirstAndBacksUpAndSyncsRightAfterTheFirstPaint) {
@@ -139,7 +96,9 @@ TEST_F(PosShellPageTest, StartsTheFirstScreenFirstAndBacksUpAndSyncsRightAfterTh
   EXPECT_FALSE(page->syncTimer().isActive());
   EXPECT_FALSE(page->backupTimer().isActive());
   EXPECT_FALSE(page->startFinished());
-  EXPECT_EQ(auditCount(QStringLiteral("backup.startup.completed")), 0u);
+  // The shop's set-up made its own start-up backup.
+  const std::size_t backupsBefore = auditCount(QStringLiteral("backup.startup.completed"));
+  EXPECT_EQ(backupsBefore, 1u);
   EXPECT_EQ(controller().statusMessage(), QStringLiteral("Ready"));
 
   paintFirstFrame();
@@ -147,7 +106,7 @@ TEST_F(PosShellPageTest, StartsTheFirstScreenFirstAndBacksUpAndSyncsRightAfterTh
   settle();
 
   EXPECT_TRUE(page->startFinished());
-  EXPECT_EQ(auditCount(QStringLiteral("backup.startup.completed")), 1u);
+  EXPECT_EQ(auditCount(QStringLiteral("backup.startup.completed")), backupsBefore + 1);
   EXPECT_EQ(controller().statusMessage(),
             QStringLiteral("Startup backup completed to Documents. Pendrive was not detected or "
                            "needs attention."));
@@ -160,7 +119,7 @@ TEST_F(PosShellPageTest, StartsTheFirstScreenFirstAndBacksUpAndSyncsRightAfterTh
   window->repaint();
   settle();
   page->finishStart();
-  EXPECT_EQ(auditCount(QStringLiteral("backup.startup.completed")), 1u);
+  EXPECT_EQ(auditCount(QStringLiteral("backup.startup.completed")), backupsBefore + 1);
 }
 
 TEST_F(PosShellPageTest, AScannerOnTheCounterIsHandledOnceAndOtherKeysAreLeftAlone) {
@@ -503,8 +462,8 @@ TEST_F(PosShellPageTest, TheSignInScreenTakesAPinAndShowsWhyOneIsRefused) {
             QStringLiteral("Login failed. Check the 4-digit operator PIN and try again."));
   EXPECT_TRUE(signInScreen->pinField()->text().isEmpty());
 
-  // The sample cashier's PIN.
-  QTest::keyClicks(signInScreen->pinField(), QStringLiteral("4680"));
+  // The cashier's PIN.
+  QTest::keyClicks(signInScreen->pinField(), kCashierPin);
   QTest::mouseClick(signInScreen->signInButton(), Qt::LeftButton);
   settle();
   ASSERT_TRUE(controller().currentUser().has_value());

@@ -7,6 +7,7 @@
 #include "providers/barcode_input_stream.h"
 #include "providers/velmorant_controller.h"
 #include "shell/counter_scan_field.h"
+#include "shell/first_run_onboarding_screen.h"
 #include "shell/placeholder_pages.h"
 #include "shell/sign_in_placeholder_screen.h"
 #include "shell/stock_login_alert_dialog.h"
@@ -150,8 +151,13 @@ void PosShellPage::rebuild() {
   try {
     if (!m_controller->currentUser()) {
       m_stockAlertShown = false;
-      showScreen(QString::fromLatin1(kSignInKey),
-                 [this] { return new SignInPlaceholderScreen(*m_controller); });
+      if (m_controller->needsOwnerOnboarding()) {
+        showScreen(QString::fromLatin1(kOnboardingKey),
+                   [this] { return new FirstRunOnboardingScreen(*m_controller); });
+      } else {
+        showScreen(QString::fromLatin1(kSignInKey),
+                   [this] { return new SignInPlaceholderScreen(*m_controller); });
+      }
       return;
     }
     maybeShowStockLoginAlert();
