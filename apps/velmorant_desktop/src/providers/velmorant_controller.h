@@ -24,6 +24,9 @@
 #include "data_local/store/store_scope_filter.h"
 #include "sales/cart.h"
 #include "sales/cashier_sell_flow_cue.h"
+#include "sales/receipt_text.h"
+#include "sales/sale_amounts.h"
+#include "settings/velmorant_printer_settings_map_document.h"
 #include "sync_engine/queue_reconciliation_report.h"
 #include "sync_engine/queue_recovery_guidance.h"
 #include "sync_engine/sync_overview.h"
@@ -45,6 +48,7 @@ namespace velmorant {
 
 class BarcodeInputStream;
 class ProcessRunner;
+class ReceiptPrinter;
 class SyncCoordinator;
 struct AuditEvent;
 struct DeviceSetupPack;
@@ -407,6 +411,103 @@ class VelmorantController : public QObject {
   // ---- Checkout, receipts and printing
   // (checkout and refunds, receipt texts, printing and the printer choice.)
 
+  // Checkout and refunds (velmorant_controller_checkout.cpp). Both are
+  // busy-guarded, print their receipt once stored (a printing fault never
+  // undoes the sale) and then push at once.
+
+  // Sells the cart, paid in full by `method` (any method, despite the name).
+  // Nothing happens for an empty cart or while busy. A method switched off
+  // in the settings, or a cart line holding more than can be sold (cut back
+  // first, so the cashier confirms again), stops before anything is stored.
+  // Any failure before the sale is stored ends with "Sale not completed.
+  // Retry or ask a manager." and leaves the cart as it was.
+  QCoro::Task<> completeCashSale(PaymentMethod method,
+                                 std::optional<QString> paymentReference = std::nullopt);
+  // Refunds a stored sale in full into the refunding operator's open shift
+  // (needs the Refund permission). A sale that is missing or already
+  // refunded (a refund included) ends with "Refund skipped".
+  QCoro::Task<> refundSale(QString saleId);
+
+  // The counter's totals, from the cart and the current settings at each read.
+  double currentSaleSubtotal() const;
+  double currentSaleDiscountAmount() const;
+  double currentSaleTaxAmount() const;
+  double currentSaleTotalDue() const;
+  // All of them at once, with the tax lines and the sale notes.
+  SaleAmounts currentSaleAmounts() const;
+  // The discount and tax rates of the settings with the store profile's
+  // country and tax name.
+  SaleAmountRules saleAmountRules() const;
+
+  // Receipts (velmorant_controller_receipts.cpp).
+
+  // The receipt text of a stored sale as it would print now (shop details,
+  // labels and printer of this moment); the refund receipt for a refund
+  // given with its original.
+  QString renderSaleReceipt(const Sale& sale,
+                            const std::optional<Sale>& originalSale = std::nullopt) const;
+  // Busy-guarded: prints a stored sale's receipt again (a refund with its
+  // original as a refund receipt).
+  QCoro::Task<> reprintSaleReceipt(QString saleId);
+  // The newest sale of salesHistoryLedger(), when there is one.
+  QCoro::Task<> reprintLatestSaleReceipt();
+  // Busy-guarded; needs the settings permission, whose refusal the call
+  // throws. A sample receipt of the current printer settings goes into the
+  // local receipt archive only; no printer is used.
+  QCoro::Task<> testReceiptPrinter();
+
+  // The nine printer values of the settings page; texts are trimmed, blank
+  // host and printer name are cleared.
+  struct ReceiptPrinterSettingsInput {
+    bool archiveFallback = true;
+    bool cashDrawerKick = false;
+    QString codePage = QStringLiteral("CP437");
+    QString connectionType = QStringLiteral("usb");
+    QString paperWidth = QStringLiteral("80mm");
+    std::optional<QString> networkHost{};
+    QString printerMode = QStringLiteral("archive");
+    std::optional<QString> windowsPrinterName{};
+    std::int64_t networkPort = 9100;
+  };
+  // Needs the settings permission; saved, queued and audited like every
+  // settings change.
+  void updateReceiptPrinterSettings(const ReceiptPrinterSettingsInput& input);
+  // Keeps the Windows printer chosen for receipts in the receipts folder
+  // (a blank name forgets it); the settings are not changed. Never throws:
+  // a failure is the status message.
+  void setReceiptPrinterName(const QString& name);
+
+  // The printer view of the current settings and what the screens show of it.
+  VelmorantPrinterSettingsMapDocument velmorantPrinterSettingsMap() const;
+  QString receiptPrinterLabel() const;
+  // The Windows printer to print to directly (system mode only).
+  std::optional<QString> receiptPrinterName() const;
+  QString printerSummary() const;
+
+ private:
+  // ---- Checkout, receipts and printing (private)
+
+  // Cuts every cart line down to what may be sold of its held product,
+  // publishing the stock cue of each line cut; true when any line changed.
+  bool clampCartToAvailableStock();
+  // What a receipt shows besides the sale, as it stands now.
+  SaleReceiptContext receiptContext() const;
+  // The printer for the current settings: a network printer (with or
+  // without the archive copy) when one is configured, else the start-up one.
+  std::shared_ptr<ReceiptPrinter> receiptPrinterForCurrentSettings() const;
+  // Prints a sale's receipt and records the attempt (status, cue, audit
+  // event, receipt activity task). Never fails: a printing fault is what it
+  // records, never a failure of the sale.
+  QCoro::Task<> printSaleReceipt(Sale sale, QString successMessage, bool isReprint,
+                                 std::optional<Sale> originalSale);
+  // Queues one receipt event for the backend, on its own.
+  void queueReceiptActivitySync(const QString& eventType, bool isReprint, const Sale& sale,
+                                const QString& status,
+                                const std::optional<QString>& failureReason = std::nullopt);
+  // velmorant_receipt_printer.txt in the receipts folder.
+  QString receiptPrinterPreferencePath() const;
+
+ public:
   // ---- Catalogue, stock and reports
   // (products, stock adjustments and alerts, categories and unit types,
   // owner sales reports and their CSV files.)
