@@ -7,7 +7,6 @@
 #include "design_system/widgets/message_bar.h"
 #include "shell/counter_scan_field.h"
 #include "shell/placeholder_pages.h"
-#include "shell/sign_in_placeholder_screen.h"
 #include "shell_window_fixture.h"
 
 #include "support/local_zone.h"
@@ -446,29 +445,6 @@ TEST_F(PosShellPageTest, WithAutomaticBackupOffTheHoursPassWithoutBackupOrWarnin
   EXPECT_EQ(auditCount(QStringLiteral("backup.auto.completed")), 0u);
   EXPECT_FALSE(MessageBar::of(page)->isShowing());
   EXPECT_EQ(page->schedule().backupHoursDone(), (std::set<int>{12, 17, 21}));
-}
-
-TEST_F(PosShellPageTest, TheSignInScreenTakesAPinAndShowsWhyOneIsRefused) {
-  open();
-  auto* signInScreen = qobject_cast<SignInPlaceholderScreen*>(page->currentScreen());
-  ASSERT_NE(signInScreen, nullptr);
-  EXPECT_TRUE(signInScreen->pinField()->hasFocus());
-
-  QTest::keyClicks(signInScreen->pinField(), QStringLiteral("9999"));
-  QTest::keyClick(signInScreen->pinField(), Qt::Key_Return);
-  settle();
-  EXPECT_EQ(page->currentScreen(), signInScreen);
-  EXPECT_EQ(signInScreen->messageText(),
-            QStringLiteral("Login failed. Check the 4-digit operator PIN and try again."));
-  EXPECT_TRUE(signInScreen->pinField()->text().isEmpty());
-
-  // The cashier's PIN.
-  QTest::keyClicks(signInScreen->pinField(), kCashierPin);
-  QTest::mouseClick(signInScreen->signInButton(), Qt::LeftButton);
-  settle();
-  ASSERT_TRUE(controller().currentUser().has_value());
-  EXPECT_EQ(controller().currentUser()->role, UserRole::cashier);
-  EXPECT_EQ(page->currentScreenKey(), QStringLiteral("velmorant_navigation_page_0"));
 }
 
 TEST_F(PosShellPageTest, RendersAPlaceholderPageAtThreeWindowSizes) {

@@ -23,6 +23,7 @@
 
 #include <QApplication>
 
+#include <functional>
 #include <memory>
 
 namespace velmorant::testing {
@@ -81,10 +82,14 @@ class ShellWindowTest : public ControllerTest {
 
   // The program's window over the data folder, 1024 x 700, shown and (with
   // `paint`) painted once, which finishes the start.
-  void openWindow(const ControllerEnvironment& variables, bool paint = true) {
+  // `tune` may point the updater elsewhere (at a test release feed).
+  void openWindow(const ControllerEnvironment& variables, bool paint = true,
+                  const std::function<void(AppUpdaterOptions&)>& tune = {}) {
     const AppConfig config = configFor(variables);
-    window = std::make_unique<VelmorantMainWindow>(std::make_unique<AppUpdaterService>(
-        config, AppUpdaterOptions::forConfig(config), runner, programExit));
+    AppUpdaterOptions options = AppUpdaterOptions::forConfig(config);
+    if (tune) tune(options);
+    window = std::make_unique<VelmorantMainWindow>(
+        std::make_unique<AppUpdaterService>(config, options, runner, programExit));
     page = qobject_cast<PosShellPage*>(window->centralWidget());
     ASSERT_NE(page, nullptr);
     window->resize(1024, 700);
