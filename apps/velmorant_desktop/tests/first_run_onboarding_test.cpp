@@ -4,9 +4,13 @@
 // dashboard.
 
 #include "design_system/components/section_card.h"
+#include "design_system/navigation/app_sidebar_nav.h"
 #include "design_system/widgets/app_text_field.h"
 #include "shell/first_run_onboarding_screen.h"
+#include "shell/login_screen.h"
+#include "shell/placeholder_pages.h"
 #include "shell/pos_shell_page.h"
+#include "shell/shell_sidebar.h"
 #include "shell_window_fixture.h"
 
 #include <QApplication>
@@ -127,6 +131,27 @@ TEST_F(FirstRunOnboardingTest, AFreshFolderIsSetUpAndItsOwnerLandsOnTheDashboard
   EXPECT_EQ(controller().storeProfile().name, QStringLiteral("Ama Gold Traders"));
   EXPECT_EQ(page->currentScreenKey(), QStringLiteral("velmorant_navigation_page_0"));
   EXPECT_EQ(page->visibleRoute(), VelmorantShellRoute::dashboard);
+
+  // "Lock app" shows the PIN sign-in; the owner's PIN, typed, opens the
+  // shell again, and "Buy Gold" opens the gold page on its second tab.
+  ASSERT_NE(page->shellSidebar(), nullptr);
+  QTest::mouseClick(page->shellSidebar()->navigation()->lockButton(), Qt::LeftButton);
+  settle();
+  auto* login = qobject_cast<LoginScreen*>(page->currentScreen());
+  ASSERT_NE(login, nullptr);
+  QTest::keyClicks(login->focusTarget(), QStringLiteral("2580"));
+  ASSERT_TRUE(login->autoSubmitTimer().isActive());
+  login->fireAutoSubmit();
+  settle();
+  ASSERT_NE(page->shell(), nullptr) << controller().statusMessage().toStdString();
+  EXPECT_EQ(controller().currentUser()->displayName, QStringLiteral("Ama Mensah"));
+  QTest::mouseClick(page->shellSidebar()->navigation()->entries().at(
+                        visibleSidebarIndexForRoute(VelmorantShellRoute::buyGold)),
+                    Qt::LeftButton);
+  settle();
+  auto* gold = qobject_cast<PlaceholderGoldPage*>(page->currentScreen());
+  ASSERT_NE(gold, nullptr);
+  EXPECT_EQ(gold->tab(), 1);
 
   // The next start opens the PIN sign-in, and the owner's PIN opens it.
   window.reset();

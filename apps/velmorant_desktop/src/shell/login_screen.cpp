@@ -557,6 +557,11 @@ void LoginScreen::submit() {
   const QString pin = m_pin.trimmed();
   if (m_checking || pin.size() != kPinLength) return;
   cancelPendingAutoSubmit();
+  // Enter on a locked PIN tries nothing, as the disabled unlock button.
+  if (!m_controller.authStatusForPin(pin).allowed) {
+    refresh();
+    return;
+  }
   m_checking = true;
   m_checkingPin = pin;
   m_checkError.reset();

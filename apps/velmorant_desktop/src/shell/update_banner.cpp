@@ -84,6 +84,7 @@ UpdateBanner::UpdateBanner(AppUpdaterService& updater, QWidget* parent)
   m_text->setMaxLines(0);
   m_text->setMaximumWidth(kTextMaxWidth);
   m_text->setMinimumHeight(32);
+  m_text->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   m_flow->addWidget(m_text);
   auto* dismiss = new QToolButton(this);
   dismiss->setObjectName(QStringLiteral("updateBannerDismiss"));
@@ -129,7 +130,8 @@ void UpdateBanner::refresh() {
       AppUpdaterService* updater = &m_updater;
       std::function<void()> act;
       if (phase == UpdaterPhase::readyToInstall) {
-        m_action = makeButton(ButtonVariant::filled, QStringLiteral("Install & Restart"),
+        // "&&" shows one ampersand; a single one would mark a shortcut.
+        m_action = makeButton(ButtonVariant::filled, QStringLiteral("Install && Restart"),
                               QStringLiteral("restart"), this);
         act = [updater] { QCoro::Task<> run = updater->applyUpdate(); };
       } else if (phase == UpdaterPhase::error) {
