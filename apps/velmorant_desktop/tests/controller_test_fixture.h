@@ -90,6 +90,14 @@ class VelmorantControllerTestAccess {
   static QCoro::Task<> syncAfterWrite(VelmorantController& controller) {
     return controller.syncAfterWrite();
   }
+
+  // ---- Catalogue, stock and reports
+  static void restoreStockAlertSettings(VelmorantController& controller) {
+    controller.restoreStockAlertSettings();
+  }
+  static QString stockLoginAlertSummary(VelmorantController& controller) {
+    return controller.stockLoginAlertSummary();
+  }
 };
 
 namespace testing {

@@ -26,6 +26,11 @@ std::optional<Product> SqliteLocalStore::findProductByBarcode(const QString& cod
   return CatalogTables(connection()).findProductByBarcode(code, scope);
 }
 
+std::vector<Product> SqliteLocalStore::getProductsWithSkuKey(const QString& skuKey,
+                                                             const StoreScopeFilter& scope) {
+  return CatalogTables(connection(), &statementCache()).getProductsWithSkuKey(skuKey, scope);
+}
+
 bool SqliteLocalStore::hasProducts() { return CatalogTables(connection()).hasProducts(); }
 
 void SqliteLocalStore::upsertProduct(const Product& product) {
@@ -94,6 +99,11 @@ std::optional<Product> PosRepository::getProductById(const QString& id,
 std::optional<Product> PosRepository::findProductByBarcode(const QString& code,
                                                            const StoreScopeFilter& scope) const {
   return m_store->findProductByBarcode(code, scope);
+}
+
+std::vector<Product> PosRepository::listProductsWithSkuKey(const QString& skuKey,
+                                                           const StoreScopeFilter& scope) const {
+  return m_store->getProductsWithSkuKey(skuKey, scope);
 }
 
 void PosRepository::upsertProduct(const Product& product) const { m_store->upsertProduct(product); }

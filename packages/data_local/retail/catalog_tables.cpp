@@ -239,6 +239,22 @@ std::optional<Product> CatalogTables::findProductByBarcode(const QString& code,
   return rowsOf(query, "products").readFirst(readProduct);
 }
 
+std::vector<Product> CatalogTables::getProductsWithSkuKey(const QString& skuKey,
+                                                          const StoreScopeFilter& scope) const {
+  // Both subqueries name their index's expression exactly as the index does
+  // (local_schema.cpp), so each is answered from it.
+  const StatementUse query(
+      m_db, m_cache,
+      sql("SELECT * FROM products WHERE id IN (SELECT id FROM products WHERE upper(trim(sku)) = ?5"
+          " UNION SELECT id FROM products WHERE sku GLOB '*[^ -~]*') AND ",
+          kScopeBranchOrNull, " ORDER BY is_favorite DESC, name COLLATE BINARY ASC"));
+  RecordRowBinder(*query).scope(scope).text(skuKey);
+  std::vector<Product> products = rowsOf(*query, "products").readAll(readProduct);
+  std::erase_if(products,
+                [&](const Product& product) { return trimText(product.sku).toUpper() != skuKey; });
+  return products;
+}
+
 bool CatalogTables::hasProducts() const {
   SQLite::Statement query(m_db, "SELECT COUNT(*) FROM products");
   if (!query.executeStep()) return false;
