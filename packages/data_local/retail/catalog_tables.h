@@ -41,7 +41,8 @@ std::string unitTypeScopedKey(const UnitType& unitType);
 // filter of stock movements and customers, keeps only equal values.
 class CatalogTables {
  public:
-  // With a cache, the writes use the connection's kept statements.
+  // With a cache, the catalogue operations (not those of customers) use the
+  // connection's kept statements.
   explicit CatalogTables(SQLite::Database& db, StatementCache* cache = nullptr)
       : m_db(db), m_cache(cache) {}
 

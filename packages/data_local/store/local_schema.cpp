@@ -728,6 +728,10 @@ const std::vector<std::string_view>& localSchemaIndexesAfterMainColumns() {
       "CREATE INDEX IF NOT EXISTS idx_products_sku_key ON products(upper(trim(sku)));",
       "CREATE INDEX IF NOT EXISTS idx_products_sku_unusual ON products(sku) "
       "WHERE sku GLOB '*[^ -~]*';",
+      // An edited record's queued tasks, which its next change supersedes:
+      // without this every product or category save would walk the whole
+      // queue in sequence order.
+      "CREATE INDEX IF NOT EXISTS idx_sync_tasks_entity ON sync_tasks(entity_id);",
       // The sales still waiting for their sync: the queue repair before each
       // push reads them here instead of every sale of the shop.
       "CREATE INDEX IF NOT EXISTS idx_sales_unsynced ON sales(tenant_id, store_id, created_at) "

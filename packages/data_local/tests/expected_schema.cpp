@@ -677,7 +677,9 @@ const std::vector<ExpectedTable>& expectedTables() {
 
 const std::vector<ExpectedIndexes>& expectedIndexes() {
   static const std::vector<ExpectedIndexes> indexes = {
-      {"sync_tasks", {"idx_sync_tasks_sequence(sequence_number, created_at)"}},
+      {"sync_tasks",
+       {"idx_sync_tasks_entity(entity_id)",
+        "idx_sync_tasks_sequence(sequence_number, created_at)"}},
       {"cash_movements", {"idx_cash_movements_session(session_id, occurred_at DESC)"}},
       {"sale_lines", {"idx_sale_lines_sale(sale_id, id)"}},
       {"payments", {"idx_payments_sale(sale_id, id)"}},

@@ -198,10 +198,13 @@ QCoro::Task<bool> VelmorantController::saveOrUpdateProduct(ProductInput input) {
     details["unitType"] = product.unitTypeName().toStdString();
     details["isFavorite"] = product.isFavorite;
     details["isStockTracked"] = product.isStockTracked;
-    recordAuditEvent(
-        details, product.id, kProductEntityType,
-        existing ? QStringLiteral("product.updated") : QStringLiteral("product.created"));
-    recordSupersededAudit(product.id, kProductEntityType, mutation);
+    // The save's audit events are written together, after its batch.
+    m_state->repository->runInImmediateTransaction([&] {
+      recordAuditEvent(
+          details, product.id, kProductEntityType,
+          existing ? QStringLiteral("product.updated") : QStringLiteral("product.created"));
+      recordSupersededAudit(product.id, kProductEntityType, mutation);
+    });
     co_return (existing ? QStringLiteral("Product updated: ") : QStringLiteral("Product added: ")) +
         product.name;
   };
@@ -289,10 +292,12 @@ QCoro::Task<bool> VelmorantController::adjustProductStock(QString productId,
     details["reference"] = reference.toStdString();
     details["stockOnHand"] = updated.stockOnHand;
     const bool takenAway = quantityChange < 0;
-    recordAuditEvent(
-        details, updated.id, kProductEntityType,
-        takenAway ? QStringLiteral("product.adjusted") : QStringLiteral("product.restocked"));
-    recordSupersededAudit(updated.id, kProductEntityType, mutation);
+    m_state->repository->runInImmediateTransaction([&] {
+      recordAuditEvent(
+          details, updated.id, kProductEntityType,
+          takenAway ? QStringLiteral("product.adjusted") : QStringLiteral("product.restocked"));
+      recordSupersededAudit(updated.id, kProductEntityType, mutation);
+    });
     co_return (takenAway ? QStringLiteral("Adjusted ") : QStringLiteral("Restocked ")) +
         updated.name + QStringLiteral(" by ") + QString::number(quantityChange);
   };
