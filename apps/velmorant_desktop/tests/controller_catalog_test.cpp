@@ -213,6 +213,7 @@ TEST_F(ControllerCatalog, RefusedWritesStoreAndSendNothing) {
     const char* name;
     std::function<QCoro::Task<bool>(VelmorantController&)> write;
     QString status;
+    QString juiceUnit = QStringLiteral("unit");  // the unit of the one product outside snacks
   };
   forEachCase<Case>(
       {
@@ -244,10 +245,11 @@ TEST_F(ControllerCatalog, RefusedWritesStoreAndSendNothing) {
            "Unit type delete failed: Bad state: Built-in unit types cannot be deleted."},
           {"a built-in unit type in use: its count first",
            [](VelmorantController& c) {
-             return c.deleteUnitType(UnitType{.id = "liter", .name = "Litre"});
+             return c.deleteUnitType(UnitType{.id = "kg", .name = "Kilogram"});
            },
-           "Unit type delete failed: Bad state: Move 1 product(s) out of Litre before deleting "
-           "it."},
+           "Unit type delete failed: Bad state: Move 1 product(s) out of Kilogram before deleting "
+           "it.",
+           " KG"},
       },
       [&, folder = 0](const Case& c) mutable {
         SCOPED_TRACE(c.name);
@@ -256,7 +258,7 @@ TEST_F(ControllerCatalog, RefusedWritesStoreAndSendNothing) {
         for (const char* id : {"crisps", "nuts", "popcorn"})
           storeProduct(*controller, id, "snacks");
         Product juice = storeProduct(*controller, "juice", "drinks");
-        juice.customUnitTypeName = QStringLiteral(" Liter");
+        juice.customUnitTypeName = c.juiceUnit;
         Access::repository(*controller).upsertProduct(juice);
         const auto rows = businessRowCounts(*controller);
         const std::size_t before = pushes();

@@ -48,17 +48,15 @@ class ControllerProducts : public CatalogControllerTest {
 
 TEST_F(ControllerProducts, ANewProductGetsAGeneratedSkuAndTheNextMicrosecondWhenItIsTaken) {
   clock.set(UtcDateTime::fromUtcFields(2026, 1, 1));
+  const UtcDateTime newYear = clock.now();
   const auto controller = startLinked();
-  Product holder = storeProduct(*controller, "holder");
-  holder.sku = QStringLiteral(" gene-hefg8dts00 ");  // stored by hand, in any letter case
-  Access::repository(*controller).upsertProduct(holder);
   const std::size_t before = pushes();
 
   ASSERT_TRUE(waitForTask(controller->saveOrUpdateProduct(rice())));
   EXPECT_EQ(controller->statusMessage(), QStringLiteral("Product added: Rice 5kg"));
   const std::optional<Product> saved = productNamed(*controller, "Rice 5kg");
   ASSERT_TRUE(saved);
-  EXPECT_EQ(saved->sku, QStringLiteral("GENE-HEFG8DTS01"));
+  EXPECT_EQ(saved->sku, QStringLiteral("GENE-HEFG8DTS00"));
   EXPECT_TRUE(saved->id.startsWith(QStringLiteral("prod_general_")));
   EXPECT_EQ(saved->categoryId, QStringLiteral("general"));
   EXPECT_EQ(saved->barcode, QStringLiteral("1001001"));
@@ -68,30 +66,43 @@ TEST_F(ControllerProducts, ANewProductGetsAGeneratedSkuAndTheNextMicrosecondWhen
   EXPECT_EQ(saved->updatedAt, clock.now());
   EXPECT_EQ(pushes(), before + 1);
   EXPECT_TRUE(controller->syncTasks().empty());
-
   const auto created = auditEvents(*controller, "product.created");
   ASSERT_EQ(created.size(), 1u);
   EXPECT_EQ(created[0].entityId, saved->id);
-  EXPECT_EQ(detailsOf(created[0]), JsonMap({{"sku", "GENE-HEFG8DTS01"},
+  EXPECT_EQ(detailsOf(created[0]), JsonMap({{"sku", "GENE-HEFG8DTS00"},
                                             {"stockOnHand", 12},
                                             {"categoryId", "general"},
                                             {"unitType", "unit"},
                                             {"isFavorite", false},
                                             {"isStockTracked", true}}));
 
-  // With that SKU and the next twenty all taken, the save asks for a manual one.
-  const UtcDateTime newYear = clock.now();
-  for (int i = 2; i <= 20; ++i) {
+  // Saved in the same microsecond, the next product takes the next one; a
+  // SKU stored by hand with blanks and in lower case is taken too.
+  Input beans = rice();
+  beans.name = QStringLiteral("Beans");
+  ASSERT_TRUE(waitForTask(controller->saveOrUpdateProduct(beans)));
+  EXPECT_EQ(productNamed(*controller, "Beans")->sku, QStringLiteral("GENE-HEFG8DTS01"));
+  Product byHand = storeProduct(*controller, "by_hand");
+  byHand.sku = QStringLiteral(" gene-hefg8dts02 ");
+  Access::repository(*controller).upsertProduct(byHand);
+  Input oil = rice();
+  oil.name = QStringLiteral("Oil");
+  ASSERT_TRUE(waitForTask(controller->saveOrUpdateProduct(oil)));
+  EXPECT_EQ(productNamed(*controller, "Oil")->sku, QStringLiteral("GENE-HEFG8DTS03"));
+
+  // With the time's SKU and the next twenty all taken, the save asks for a
+  // manual one.
+  for (int i = 4; i <= 20; ++i) {
     Product taken = storeProduct(*controller, QStringLiteral("taken%1").arg(i));
     taken.sku = normalizeProductSku("general", newYear.addMicroseconds(i), {});
     Access::repository(*controller).upsertProduct(taken);
   }
-  const std::size_t afterFirst = pushes();
+  const std::size_t afterSaves = pushes();
   EXPECT_FALSE(waitForTask(controller->saveOrUpdateProduct(rice())));
   EXPECT_EQ(controller->statusMessage(),
             QStringLiteral("Product save failed: Bad state: Could not generate a unique SKU. Enter "
                            "a manual SKU and try again."));
-  EXPECT_EQ(pushes(), afterFirst);
+  EXPECT_EQ(pushes(), afterSaves);
 }
 
 TEST_F(ControllerProducts, ATypedSkuIsStoredUpperCaseAndRefusedWhenAnotherProductHasIt) {
