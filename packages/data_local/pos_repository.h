@@ -131,6 +131,7 @@ class PosRepository {
   // Replacing this terminal's shop identity: forwarded to the store.
   std::int64_t removeStoreProfilesOtherThan(const QString& storeId) const;
   std::int64_t removeDeviceRegistrationsOtherThan(const QString& localDeviceId) const;
+  std::int64_t removeTerminalProfilesOtherThan(const QString& deviceId) const;
 
   // Staff and cash sessions
   std::vector<UserAccount> listUsers(const UserFilter& filter = {}) const;

@@ -294,6 +294,10 @@ class SqliteLocalStore {
   std::int64_t removeStoreProfilesOtherThan(const QString& storeId);
   // Deletes every device registration but that of `localDeviceId`; how many went.
   std::int64_t removeDeviceRegistrationsOtherThan(const QString& localDeviceId);
+  // Deletes every terminal profile row but that of `deviceId` (rows are
+  // keyed by device id, so a terminal whose device id changed keeps its old
+  // row otherwise); how many went.
+  std::int64_t removeTerminalProfilesOtherThan(const QString& deviceId);
 
   // Staff, shifts and cash
   // Users of the scope ordered by display name (binary collation). A row
@@ -442,6 +446,42 @@ class SqliteLocalStore {
   std::vector<std::pair<std::int64_t, GoldCapitalMovementLocalRecord>>
   getGoldCapitalStatesByRowKeys(const std::vector<std::int64_t>& rowKeys,
                                 const StoreScopeFilter& scope);
+
+  // Gold business days (gold/gold_business_day_reads.cpp): what the dated
+  // gold reports read of a long ledger. A row's business date is
+  // gold_summary::recordBusinessDate of its stored business date and its
+  // entered date text (capital state rows store none); reversed rows take no
+  // part. The rows with a stored date are found through the business-date
+  // indexes and only the rows of the date asked for are read whole, so a
+  // read costs what that day holds, whatever the ledger's length. A row the
+  // records would refuse to read fails a read that meets it; the other rows
+  // are not checked.
+
+  // The greatest business date (by UTF-16 code units) of the buys and sales
+  // of the scope; none when there is none.
+  std::optional<QString> getLatestGoldTradeBusinessDate(const StoreScopeFilter& scope);
+  // The same over the capital states, capital movements, expenses and
+  // payments and debits.
+  std::optional<QString> getLatestGoldCapitalCashExpenseBusinessDate(const StoreScopeFilter& scope);
+  // The records of one business date that are not reversed: those the full
+  // read (getGoldBuyingTransactions, ...) gives, in its order.
+  std::vector<GoldBuyingTransactionLocalRecord> getGoldBuyingTransactionsOfBusinessDate(
+      const QString& businessDate, const StoreScopeFilter& scope);
+  std::vector<GoldSellingTransactionLocalRecord> getGoldSellingTransactionsOfBusinessDate(
+      const QString& businessDate, const StoreScopeFilter& scope);
+  std::vector<GoldAccountMovementLocalRecord> getGoldAccountMovementsOfBusinessDate(
+      const QString& businessDate, const StoreScopeFilter& scope);
+  std::vector<GoldExpenseLocalRecord> getGoldExpensesOfBusinessDate(const QString& businessDate,
+                                                                    const StoreScopeFilter& scope);
+  std::vector<GoldCapitalMovementLocalRecord> getGoldCapitalMovementsOfBusinessDate(
+      const QString& businessDate, const StoreScopeFilter& scope);
+  std::vector<GoldCapitalMovementLocalRecord> getGoldCapitalStatesOfBusinessDate(
+      const QString& businessDate, const StoreScopeFilter& scope);
+  // The capital-details rows of the given row keys, as getGoldCapitalStatesByRowKeys
+  // reads the state rows (gold/gold_money_reads.cpp).
+  std::vector<std::pair<std::int64_t, GoldCapitalMovementLocalRecord>>
+  getGoldCapitalMovementsByRowKeys(const std::vector<std::int64_t>& rowKeys,
+                                   const StoreScopeFilter& scope);
 
   // Sync work lookups (sync/sync_work_lookups.cpp): what the queue repair
   // and the sync summary ask of a store whose synced history is large, read

@@ -38,12 +38,6 @@ QString scopeId(const std::optional<QString>& cloud, const std::optional<QString
   return fallback;
 }
 
-// The entity type a request fingerprint was made for (its first part).
-QStringView fingerprintEntityType(const QString& fingerprint) {
-  const qsizetype bar = fingerprint.indexOf(QLatin1Char('|'));
-  return QStringView(fingerprint).left(bar < 0 ? fingerprint.size() : bar);
-}
-
 // Checks one receipt of a page; true when it is the task's own.
 bool isTasksReceipt(const JsonMap& receipt, const QString& idempotencyKey,
                     const QString& fingerprint) {
@@ -70,14 +64,10 @@ bool isTasksReceipt(const JsonMap& receipt, const QString& idempotencyKey,
                        "evidence."));
   }
   if (*key != idempotencyKey) return false;
-  // The two tasks of one gold write share their key: a receipt made for
-  // another entity type is the other task's.
-  const std::optional<QString> receiptFingerprint = textOf(receipt, "requestFingerprint");
-  if (receiptFingerprint &&
-      fingerprintEntityType(*receiptFingerprint) != fingerprintEntityType(fingerprint)) {
-    return false;
-  }
-  if (receiptFingerprint != fingerprint) {
+  // The backend keeps one request per key within the tenant: a receipt of
+  // the task's key made for any other request (another payload, operation or
+  // record) means the key is taken, and pushing would be refused.
+  if (textOf(receipt, "requestFingerprint") != fingerprint) {
     failLookup(QStringLiteral(
         "Remote receipt lookup requestFingerprint does not match the local task payload."));
   }

@@ -19,7 +19,8 @@ class BackendSyncPort;
 
 // The receipt lookup could not tell whether the backend already holds a
 // task's change: a receipt on the list is not canonical evidence, the
-// task's own receipt was made for another payload or is not applied, or the
+// receipt of the task's key was made for another request (another payload,
+// or another record whose change took the key) or is not applied, or the
 // list could not be read at all ("Remote receipt lookup failed before
 // completion: ..."). Never a boundary violation: the task is retried later.
 // Its display text is the message itself.

@@ -2,6 +2,7 @@
 
 #include "core_domain/errors.h"
 #include "core_domain/text_utils.h"
+#include "sync_engine/compact_json_object.h"
 #include "sync_engine/sync_boundary_violation.h"
 #include "sync_engine/velmorant_sync_contract.h"
 
@@ -162,8 +163,7 @@ void checkTaskScope(const SyncContext& context, const SyncTask& task) {
   }
 }
 
-JsonMap decodePayload(const SyncTask& task) {
-  const QByteArray text = task.payloadJson().toUtf8();
+JsonMap decodePayload(const SyncTask& task, const QByteArray& text) {
   JsonMap payload;
   try {
     payload = JsonMap::parse(text.cbegin(), text.cend());
@@ -243,7 +243,12 @@ JsonMap SyncBoundaryGuard::normalizeOwnedPayload(const QString& entityId, const 
 
 SyncTask SyncBoundaryGuard::normalizeTask(const SyncContext& context, const SyncTask& task) const {
   checkTaskScope(context, task);
-  JsonMap payload = decodePayload(task);
+  const QByteArray text = task.payloadJson().toUtf8();
+  std::optional<CompactJsonObject> compact;
+  if (m_reading == PayloadReading::topLevelWhenCompact) {
+    compact = CompactJsonObject::read(std::string_view(text.data(), text.size()));
+  }
+  JsonMap payload = compact ? std::move(compact->members()) : decodePayload(task, text);
 
   const bool gold = VelmorantSyncContract::isVelmorantEntityType(task.entityType()) ||
                     nonBlankText(payload, "velmorantSyncEntityType").has_value();
@@ -253,7 +258,8 @@ SyncTask SyncBoundaryGuard::normalizeTask(const SyncContext& context, const Sync
   JsonMap normalized = normalizeOwnedPayload(task.entityId(), task.entityType(), std::move(payload),
                                              payloadContext ? *payloadContext : context);
   const std::string encoded =
-      normalized.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+      compact ? compact->write(normalized)
+              : normalized.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
   return task.copyWith({
       .payloadJson = QString::fromUtf8(encoded.data(), static_cast<qsizetype>(encoded.size())),
       .tenantId = context.tenantId,

@@ -19,6 +19,15 @@ namespace velmorant {
 // FormatError, and the other contract refusals StateErrors.
 class SyncBoundaryGuard {
  public:
+  // How normalizeTask reads a payload text. The queue holds compact texts
+  // (as the JSON dump writes them), whose top level alone is read and whose
+  // nested maps are written back as they came; any other text is parsed
+  // whole. Reading every text whole gives the same results, more slowly.
+  enum class PayloadReading { topLevelWhenCompact, whole };
+
+  SyncBoundaryGuard() = default;
+  explicit SyncBoundaryGuard(PayloadReading reading) : m_reading(reading) {}
+
   // A copy of `task` ready to send: its payload normalised (a gold payload
   // against the task's cloud scope when the task has all four cloud ids, any
   // other against `context`), its scope ids set to `context`'s and its
@@ -30,6 +39,8 @@ class SyncBoundaryGuard {
                            const JsonMap& payload, const SyncContext& context) const;
 
  private:
+  PayloadReading m_reading = PayloadReading::topLevelWhenCompact;
+
   JsonMap normalizeOwnedPayload(const QString& entityId, const QString& entityType, JsonMap payload,
                                 const SyncContext& context) const;
 };

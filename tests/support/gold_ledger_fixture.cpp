@@ -546,7 +546,7 @@ void GoldLedgerFixture::insert(const GoldReceiptReportCatalogSummaryLocalRecord&
 
 void GoldLedgerFixture::copyRow(const char* table, const QString& sourceId, int count,
                                 const QString& idPrefix, const GoldRowScope& scope,
-                                const char* dateColumn) {
+                                const char* dateColumn, std::int64_t secondsApart) {
   const std::set<std::string> replaced = {"id",
                                           "tenant_id",
                                           "store_id",
@@ -558,7 +558,7 @@ void GoldLedgerFixture::copyRow(const char* table, const QString& sourceId, int 
   std::string sources = "?2 || n.i, ?3, ?4, ?5, ?6";
   if (dateColumn != nullptr) {
     targets += std::string(", ") + dateColumn;
-    sources += ", strftime('%Y-%m-%dT%H:%M:%fZ', '2024-01-01', '+' || n.i || ' seconds')";
+    sources += ", strftime('%Y-%m-%dT%H:%M:%fZ', '2024-01-01', '+' || (n.i * ?8) || ' seconds')";
   }
   for (const std::string& column : columnsOf(table)) {
     if (replaced.count(column) != 0) continue;
@@ -578,6 +578,7 @@ void GoldLedgerFixture::copyRow(const char* table, const QString& sourceId, int 
       .text(scope.branchId)
       .text(scope.deviceId)
       .text(sourceId);
+  if (dateColumn != nullptr) copy.bind(8, static_cast<std::int64_t>(secondsApart));
   copy.exec();
 }
 

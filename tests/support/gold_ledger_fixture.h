@@ -20,6 +20,7 @@
 
 #include <QString>
 
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
@@ -113,10 +114,12 @@ class GoldLedgerFixture {
   // Copies the row `sourceId` of `table` `count` times, in one statement,
   // as the rows `idPrefix` + 0 ... `idPrefix` + (count - 1) of `scope`; the
   // copies carry no idempotency key (the key is unique within a shop). With
-  // `dateColumn`, copy n takes a date-time text n seconds after
-  // 2024-01-01T00:00:00.000Z there, so the copies have an order of their own.
+  // `dateColumn`, copy n takes a date-time text n times `secondsApart`
+  // seconds after 2024-01-01T00:00:00.000Z there, so the copies have an
+  // order of their own.
   void copyRow(const char* table, const QString& sourceId, int count, const QString& idPrefix,
-               const GoldRowScope& scope, const char* dateColumn = nullptr);
+               const GoldRowScope& scope, const char* dateColumn = nullptr,
+               std::int64_t secondsApart = 1);
 
   // Sets one column of one row to a stored value of any kind (NULL, an
   // integer, a real, a text), for rows the system would never write itself.

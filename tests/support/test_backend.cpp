@@ -186,11 +186,7 @@ JsonMap TestSyncLedger::addReceipt(JsonMap receipt) {
   receipt["revision"] = std::to_string(m_revision);
   const std::string* tenant = textEntry(receipt, "tenantId");
   const std::string* key = textEntry(receipt, "idempotencyKey");
-  const std::string* entityType = textEntry(receipt, "entityType");
-  if (tenant && key) {
-    m_byKey.emplace(std::make_tuple(*tenant, *key, entityType ? *entityType : std::string()),
-                    m_receipts.size());
-  }
+  if (tenant && key) m_byKey.emplace(std::make_pair(*tenant, *key), m_receipts.size());
   m_receipts.push_back(receipt);
   return receipt;
 }
@@ -228,9 +224,7 @@ BackendAnswer TestSyncLedger::push(const BackendRequest& request) {
     return BackendHeaders{{QByteArrayLiteral("x-sync-receipt-id"),
                            QByteArray::fromStdString(receipt["receiptId"].get<std::string>())}};
   };
-  if (auto known =
-          m_byKey.find({*textEntry(body, "tenantId"), key, *textEntry(mutation, "entityType")});
-      known != m_byKey.end()) {
+  if (auto known = m_byKey.find({*textEntry(body, "tenantId"), key}); known != m_byKey.end()) {
     const JsonMap& receipt = m_receipts[known->second];
     if (*textEntry(receipt, "requestFingerprint") != fingerprint) {
       return BackendAnswer::error(409, QStringLiteral("idempotency_key_reused"),

@@ -19,7 +19,6 @@
 #include <optional>
 #include <set>
 #include <string>
-#include <tuple>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -122,9 +121,10 @@ struct BackendFault {
 };
 
 // The sync side of the backend: receipts kept per device scope with a
-// revision counter, and pushes deduplicated by idempotency key and entity
-// type (a repeated change gets its first receipt back as DUPLICATE; the same
-// key and entity type with another payload is refused for good).
+// revision counter, and pushes deduplicated by idempotency key within the
+// tenant (a repeated change gets its first receipt back as DUPLICATE; the
+// same key with another request fingerprint is refused for good, whatever
+// record it names).
 class TestSyncLedger {
  public:
   // Every receipt in the order it was made; "revision" is a text.
@@ -143,9 +143,8 @@ class TestSyncLedger {
  private:
   std::vector<JsonMap> m_receipts;
   std::vector<JsonMap> m_mutations;
-  // Receipt positions by tenant, idempotency key and entity type: the two
-  // tasks of one gold write share their key but are two changes.
-  std::map<std::tuple<std::string, std::string, std::string>, std::size_t> m_byKey;
+  // Receipt positions by tenant and idempotency key.
+  std::map<std::pair<std::string, std::string>, std::size_t> m_byKey;
   std::uint64_t m_revision = 0;
 };
 

@@ -66,6 +66,15 @@ QStringList filesUnder(const QString& root) {
   return found;
 }
 
+QStringList foldersUnder(const QString& root) {
+  QStringList found;
+  QDirIterator it(root, QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden,
+                  QDirIterator::Subdirectories);
+  while (it.hasNext()) found << QDir(root).relativeFilePath(it.next());
+  found.sort();
+  return found;
+}
+
 TEST(SingleInstanceLock, ASecondBindFailsWhileTheFirstHoldsAndWorksAfterRelease) {
   SingleInstanceLock first(0);
   ASSERT_TRUE(first.acquire());
@@ -198,7 +207,7 @@ TEST_F(AppStartTest, AFirstStartCreatesTheFiveFoldersInstallsTheHookAndShowsTheW
   ASSERT_NE(window, nullptr);
   EXPECT_TRUE(window->isVisible());
   EXPECT_EQ(window->windowTitle(), QStringLiteral("Velmorant"));
-  EXPECT_EQ(window->centralWidget()->objectName(), QStringLiteral("homePlaceholder"));
+  EXPECT_EQ(window->centralWidget()->objectName(), QStringLiteral("posShellPage"));
   EXPECT_EQ(window->updater().phase(), UpdaterPhase::idle);
   EXPECT_FALSE(window->updater().checksScheduled()) << "a development mode follows no channel";
   EXPECT_TRUE(programExit.exitCodes().empty());
@@ -211,17 +220,20 @@ TEST_F(AppStartTest, AFirstStartCreatesTheFiveFoldersInstallsTheHookAndShowsTheW
   EXPECT_TRUE(window->isVisible());
 
   // Once the first copy has ended, a new one starts normally, over the
-  // folders as they are.
-  QFile kept(chosen.resolvedDataDirectory() + QStringLiteral("/velmorant.db"));
-  ASSERT_TRUE(kept.open(QIODevice::WriteOnly));
-  kept.write("shop data");
-  kept.close();
-  const QStringList before = filesUnder(root());
+  // folders and files as they are.
+  const QString kept = chosen.resolvedReceiptDirectory() + QStringLiteral("/kept.txt");
+  QFile keptFile(kept);
+  ASSERT_TRUE(keptFile.open(QIODevice::WriteOnly));
+  keptFile.write("shop data");
+  keptFile.close();
   second.reset();
   start.reset();
+  const QStringList before = foldersUnder(root());
   auto again = makeStart(port);
   EXPECT_EQ(again->run(), AppStartOutcome::started);
-  EXPECT_EQ(filesUnder(root()), before);
+  EXPECT_EQ(foldersUnder(root()), before);
+  EXPECT_TRUE(filesUnder(root()).contains(QDir(root()).relativeFilePath(kept)));
+  EXPECT_TRUE(QFileInfo::exists(chosen.resolvedDataDirectory() + QStringLiteral("/velmorant.db")));
 }
 
 struct FailureCase {

@@ -18,6 +18,7 @@
 #include "core_domain/audit/audit_event.h"
 #include "core_domain/json_map.h"
 #include "core_domain/sync/sync_task.h"
+#include "hardware/receipt/receipt_transport.h"
 
 #include "support/fixed_clock.h"
 #include "support/recording_process_runner.h"
@@ -30,6 +31,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoroTask>
+#include <QFile>
 #include <QHostAddress>
 #include <QProcessEnvironment>
 
@@ -97,6 +99,14 @@ class VelmorantControllerTestAccess {
   }
   static QString stockLoginAlertSummary(VelmorantController& controller) {
     return controller.stockLoginAlertSummary();
+  }
+
+  // ---- Onboarding, cloud provisioning and setup packs
+  static QCoro::Task<bool> provisionCloudTenantNow(VelmorantController& controller, bool force) {
+    return controller.provisionCloudTenantNow(force);
+  }
+  static bool hasActiveLocalDataBeforeImport(VelmorantController& controller) {
+    return controller.hasActiveLocalDataBeforeImport();
   }
 };
 
@@ -215,6 +225,27 @@ class ControllerTest : public ::testing::Test {
       counts[table] = count.getColumn(0).getInt64();
     }
     return counts;
+  }
+
+  // ---- Checkout, receipts and printing
+
+  // The terminal linked to its cloud shop on the test backend with the
+  // backend's token, so a forced sync after a write pushes there.
+  static void linkToCloud(VelmorantController& controller) {
+    VelmorantControllerState& state = Access::state(controller);
+    state.terminalProfile =
+        state.terminalProfile.copyWith({.cloudProvisioningStatus = CloudProvisioningStatus::linked,
+                                        .deviceSyncToken = TestBackend::kDefaultToken});
+    Access::repository(controller).saveTerminalProfile(state.terminalProfile);
+    Access::rebuildRuntimeScope(controller, controller.syncContext());
+  }
+
+  // The bytes the receipt archive holds for a job ("receipt_<sale id>" and
+  // the like); empty when there is none.
+  static QByteArray receiptArchive(VelmorantController& controller, const QString& jobName) {
+    QFile file(controller.config().resolvedReceiptDirectory() + QStringLiteral("/") +
+               receiptArchiveFileName(jobName));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
   }
 
   TempDataDir dir;

@@ -1,4 +1,5 @@
 #include "features/common/desktop_date_time_formatters.h"
+#include "support/local_zone.h"
 
 #include "support/table_cases.h"
 
@@ -14,28 +15,7 @@ namespace {
 
 using testing::forEachCase;
 
-// Runs a test in another local zone than the UTC the test programs run in,
-// and puts the old one back afterwards.
-class LocalZone {
- public:
-  explicit LocalZone(const char* zone)
-      : m_had(qEnvironmentVariableIsSet("TZ")), m_old(qgetenv("TZ")) {
-    qputenv("TZ", zone);
-    tzset();
-  }
-  ~LocalZone() {
-    if (m_had) {
-      qputenv("TZ", m_old);
-    } else {
-      qunsetenv("TZ");
-    }
-    tzset();
-  }
-
- private:
-  bool m_had;
-  QByteArray m_old;
-};
+using testing::LocalZone;
 
 QDateTime utc(int y, int mo, int d, int h, int mi, int s = 0) {
   return QDateTime(QDate(y, mo, d), QTime(h, mi, s), QTimeZone::utc());

@@ -318,4 +318,13 @@ SqliteLocalStore::getGoldCapitalStatesByRowKeys(const std::vector<std::int64_t>&
                        scope, rowKeys, readCapitalState);
 }
 
+// ---- Capital movements by row key, for the business-day reads ----
+
+std::vector<std::pair<std::int64_t, GoldCapitalMovementLocalRecord>>
+SqliteLocalStore::getGoldCapitalMovementsByRowKeys(const std::vector<std::int64_t>& rowKeys,
+                                                   const StoreScopeFilter& scope) {
+  return readByRowKeys(connection(), capitalSelect(capitalMovementColumns()),
+                       "gold_capital_movements", scope, rowKeys, readCapitalMovement);
+}
+
 }  // namespace velmorant

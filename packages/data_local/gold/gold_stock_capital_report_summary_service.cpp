@@ -312,4 +312,59 @@ GoldReportSummary GoldStockCapitalReportSummaryService::summarizeReports(
   return summary;
 }
 
+// ---- Reports ----
+
+VelmorantGoldStockInventoryProfitReport
+GoldStockCapitalReportSummaryService::buildGoldStockInventoryProfitReport(
+    const GoldLedgerScope& scope) const {
+  gold_summary::validateSummaryScope(scope.tenantId, scope.storeId);
+  const StoreScopeFilter filter = scope.filter();
+  SqliteLocalStore& store = m_transactionDao.store();
+  const QString businessDate =
+      store.getLatestGoldTradeBusinessDate(filter).value_or(gold_summary::todayUtcBusinessDate());
+  return VelmorantGoldStockInventoryProfitReport::fromLocalRows(
+      scope, businessDate, store.getGoldBuyingTransactionsOfBusinessDate(businessDate, filter),
+      store.getGoldSellingTransactionsOfBusinessDate(businessDate, filter),
+      m_receiptReportDao.listOutputDescriptors(filter));
+}
+
+VelmorantCapitalCashExpenseReport
+GoldStockCapitalReportSummaryService::buildCapitalCashExpenseReport(
+    const GoldLedgerScope& scope) const {
+  gold_summary::validateSummaryScope(scope.tenantId, scope.storeId);
+  const StoreScopeFilter filter = scope.filter();
+  SqliteLocalStore& store = m_expenseCapitalDao.store();
+  const QString businessDate = store.getLatestGoldCapitalCashExpenseBusinessDate(filter).value_or(
+      gold_summary::todayUtcBusinessDate());
+  return VelmorantCapitalCashExpenseReport::fromLocalRows(
+      scope, businessDate, store.getGoldCapitalStatesOfBusinessDate(businessDate, filter),
+      store.getGoldCapitalMovementsOfBusinessDate(businessDate, filter),
+      store.getGoldExpensesOfBusinessDate(businessDate, filter),
+      store.getGoldAccountMovementsOfBusinessDate(businessDate, filter),
+      m_receiptReportDao.listOutputDescriptors(filter));
+}
+
+VelmorantDailyBuyingSellingBusinessReport
+GoldStockCapitalReportSummaryService::buildDailyBuyingSellingBusinessReport(
+    const GoldLedgerScope& scope) const {
+  gold_summary::validateSummaryScope(scope.tenantId, scope.storeId);
+  const StoreScopeFilter filter = scope.filter();
+  SqliteLocalStore& store = m_transactionDao.store();
+  const QString businessDate =
+      store.getLatestGoldTradeBusinessDate(filter).value_or(gold_summary::todayUtcBusinessDate());
+  return VelmorantDailyBuyingSellingBusinessReport::fromTransactions(
+      scope, businessDate, store.getGoldBuyingTransactionsOfBusinessDate(businessDate, filter),
+      store.getGoldSellingTransactionsOfBusinessDate(businessDate, filter),
+      m_receiptReportDao.listOutputDescriptors(filter));
+}
+
+GoldDailyBusinessReportReadModel GoldStockCapitalReportSummaryService::buildDailyBusinessReport(
+    const GoldLedgerScope& scope) const {
+  gold_summary::validateSummaryScope(scope.tenantId, scope.storeId);
+  const GoldStockSummary stock = summarizeGoldStock(scope);
+  const GoldCapitalSummary capital = summarizeCapital(scope);
+  return GoldDailyBusinessReportReadModel::fromSummaries(
+      stock, capital, m_receiptReportDao.listOutputDescriptors(scope.filter()));
+}
+
 }  // namespace velmorant

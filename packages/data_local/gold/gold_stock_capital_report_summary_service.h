@@ -3,6 +3,7 @@
 #include "data_local/gold/gold_daos.h"
 #include "data_local/gold/gold_ledger_scope.h"
 #include "data_local/gold/gold_report_summary_helpers.h"
+#include "data_local/gold/gold_stock_capital_reports.h"
 
 #include <QString>
 
@@ -95,6 +96,23 @@ class GoldStockCapitalReportSummaryService {
   GoldStockSummary summarizeGoldStock(const GoldLedgerScope& scope) const;
   GoldCapitalSummary summarizeCapital(const GoldLedgerScope& scope) const;
   GoldReportSummary summarizeReports(const GoldLedgerScope& scope) const;
+
+  // The gold reports of the scope, for the report dialogs. The three dated
+  // reports are of the scope's latest business date: the greatest business
+  // date (gold_summary::recordBusinessDate, the date each write derived) of
+  // a buy or sale, or of a capital state, capital movement, expense or
+  // payment or debit, that is not reversed; today's UTC date when there is
+  // none. Only that date's rows are read whole (the store's business-day
+  // reads); the outputs are the scope's receipt and report catalogue. The
+  // daily business report is made from summarizeGoldStock and
+  // summarizeCapital. A blank tenant or store fails before anything is read.
+  VelmorantGoldStockInventoryProfitReport buildGoldStockInventoryProfitReport(
+      const GoldLedgerScope& scope) const;
+  VelmorantCapitalCashExpenseReport buildCapitalCashExpenseReport(
+      const GoldLedgerScope& scope) const;
+  VelmorantDailyBuyingSellingBusinessReport buildDailyBuyingSellingBusinessReport(
+      const GoldLedgerScope& scope) const;
+  GoldDailyBusinessReportReadModel buildDailyBusinessReport(const GoldLedgerScope& scope) const;
 
  private:
   GoldTransactionDao m_transactionDao;

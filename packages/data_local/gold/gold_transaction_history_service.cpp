@@ -507,4 +507,14 @@ GoldTransactionHistoryPage GoldTransactionHistoryService::searchTransactionHisto
   return page;
 }
 
+GoldReceiptReprintFromHistoryReadModel
+GoldTransactionHistoryService::buildReceiptReprintFromHistory(
+    const GoldReceiptReprintFromHistoryCommand& command, const GoldTransactionHistoryEntry& entry,
+    const GoldPermissionDecision& permissionDecision,
+    const std::vector<GoldReceiptReportOutputLocalRecord>& outputDescriptors,
+    const std::optional<AuditEvent>& auditEvent) const {
+  return GoldReceiptReprintFromHistoryReadModel::fromEntry(command, entry, permissionDecision,
+                                                           outputDescriptors, auditEvent);
+}
+
 }  // namespace velmorant

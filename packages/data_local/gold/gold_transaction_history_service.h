@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data_local/gold/gold_daos.h"
+#include "data_local/gold/gold_history_read_models.h"
 #include "data_local/gold/gold_transaction_history.h"
 
 namespace velmorant {
@@ -37,6 +38,14 @@ class GoldTransactionHistoryService {
   // with the shop's whole history (about 1 s for a million rows).
   GoldTransactionHistoryPage searchTransactionHistoryPage(
       const GoldTransactionHistoryQuery& query) const;
+
+  // Whether the entry's receipt may be printed again
+  // (GoldReceiptReprintFromHistoryReadModel::fromEntry); reads nothing.
+  GoldReceiptReprintFromHistoryReadModel buildReceiptReprintFromHistory(
+      const GoldReceiptReprintFromHistoryCommand& command, const GoldTransactionHistoryEntry& entry,
+      const GoldPermissionDecision& permissionDecision,
+      const std::vector<GoldReceiptReportOutputLocalRecord>& outputDescriptors,
+      const std::optional<AuditEvent>& auditEvent = std::nullopt) const;
 
  private:
   GoldTransactionDao m_transactionDao;

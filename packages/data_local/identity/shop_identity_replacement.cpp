@@ -20,12 +20,22 @@ std::int64_t SqliteLocalStore::removeDeviceRegistrationsOtherThan(const QString&
   return remove.exec();
 }
 
+std::int64_t SqliteLocalStore::removeTerminalProfilesOtherThan(const QString& deviceId) {
+  SQLite::Statement remove(connection(), "DELETE FROM terminal_profile WHERE device_id <> ?1");
+  RecordRowBinder(remove).text(deviceId);
+  return remove.exec();
+}
+
 std::int64_t PosRepository::removeStoreProfilesOtherThan(const QString& storeId) const {
   return m_store->removeStoreProfilesOtherThan(storeId);
 }
 
 std::int64_t PosRepository::removeDeviceRegistrationsOtherThan(const QString& localDeviceId) const {
   return m_store->removeDeviceRegistrationsOtherThan(localDeviceId);
+}
+
+std::int64_t PosRepository::removeTerminalProfilesOtherThan(const QString& deviceId) const {
+  return m_store->removeTerminalProfilesOtherThan(deviceId);
 }
 
 }  // namespace velmorant

@@ -1,5 +1,6 @@
 #include "core_domain/identity/device_registration_record.h"
 #include "core_domain/identity/store_profile.h"
+#include "core_domain/identity/terminal_profile.h"
 #include "sync_test_support.h"
 
 #include <gtest/gtest.h>
@@ -44,6 +45,22 @@ TEST_F(ShopIdentityReplacement, LeavesOnlyTheKeptProfileAndRegistration) {
   EXPECT_EQ(repository.removeStoreProfilesOtherThan("s-new"), 0);
   EXPECT_EQ(repository.removeDeviceRegistrationsOtherThan("d-other"), 1);
   EXPECT_EQ(count("device_registrations"), 0);
+}
+
+TEST_F(ShopIdentityReplacement, ATerminalWhoseDeviceIdChangedKeepsOnlyItsNewRow) {
+  // A copied profile keeps its provisioning time: with both rows stored the
+  // read could hand out either.
+  const TerminalProfile old{.deviceId = "d-old",
+                            .deviceLabel = "Till",
+                            .provisionedAt = UtcDateTime::fromUtcFields(2026, 1, 1)};
+  const TerminalProfile moved = old.copyWith({.deviceId = QStringLiteral("d-new")});
+  repository.saveTerminalProfile(old);
+  repository.saveTerminalProfile(moved);
+  EXPECT_EQ(count("terminal_profile"), 2);
+
+  EXPECT_EQ(repository.removeTerminalProfilesOtherThan("d-new"), 1);
+  EXPECT_EQ(repository.getTerminalProfile(), moved);
+  EXPECT_EQ(repository.removeTerminalProfilesOtherThan("d-new"), 0);
 }
 
 TEST_F(ShopIdentityReplacement, RollsBackWithTheTransactionItJoined) {

@@ -2,8 +2,12 @@
 
 #include "core_domain/text_utils.h"
 
+#include <QCryptographicHash>
 #include <QDir>
-#include <QSaveFile>
+#include <QTemporaryFile>
+
+#include <filesystem>
+#include <system_error>
 
 namespace velmorant {
 
@@ -33,10 +37,23 @@ QString safeReceiptJobName(const QString& jobName) {
   return safe.isEmpty() ? QStringLiteral("receipt") : safe;
 }
 
+QString receiptArchiveFileName(const QString& jobName) {
+  constexpr qsizetype kLongestName = 114;
+  constexpr qsizetype kKeptEachSide = 48;
+  QString name = safeReceiptJobName(jobName);
+  if (name.size() > kLongestName) {
+    const QByteArray digest =
+        QCryptographicHash::hash(name.toLatin1(), QCryptographicHash::Sha256).toHex().left(16);
+    name = name.left(kKeptEachSide) + QLatin1Char('_') + QString::fromLatin1(digest) +
+           QLatin1Char('_') + name.right(kKeptEachSide);
+  }
+  return name + QStringLiteral(".bin");
+}
+
 FileReceiptTransport::FileReceiptTransport(QString directory) : m_directory(std::move(directory)) {}
 
 QString FileReceiptTransport::archivePathFor(const QString& jobName) const {
-  return QDir(m_directory).filePath(safeReceiptJobName(jobName) + QStringLiteral(".bin"));
+  return QDir(m_directory).filePath(receiptArchiveFileName(jobName));
 }
 
 QCoro::Task<ReceiptDelivery> FileReceiptTransport::send(QByteArray bytes, QString jobName) {
@@ -50,15 +67,21 @@ QCoro::Task<ReceiptDelivery> FileReceiptTransport::send(QByteArray bytes, QStrin
                                      .arg(QDir::toNativeSeparators(path), reason));
   };
   // Written beside the target and renamed over it, so a reader never sees
-  // half a receipt and a failed write leaves the earlier file as it was.
-  QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly)) throw failed(file.errorString());
-  if (file.write(bytes) != bytes.size()) {
-    const QString reason = file.errorString();
-    file.cancelWriting();
-    throw failed(reason);
-  }
-  if (!file.commit()) throw failed(file.errorString());
+  // half a receipt and a failed write leaves the earlier file as it was. The
+  // bytes are flushed to the system, not forced to the disk: the archive is
+  // a copy of a sale the database already holds, and waiting for the disk
+  // on every receipt would hold up the counter on a busy machine.
+  QTemporaryFile part(path + QStringLiteral(".XXXXXX.part"));
+  if (!part.open()) throw failed(part.errorString());
+  part.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
+                      QFileDevice::ReadOther);
+  if (part.write(bytes) != bytes.size() || !part.flush()) throw failed(part.errorString());
+  part.close();
+  std::error_code renameError;
+  std::filesystem::rename(std::filesystem::path(part.fileName().toStdU16String()),
+                          std::filesystem::path(path.toStdU16String()), renameError);
+  if (renameError) throw failed(QString::fromStdString(renameError.message()));
+  part.setAutoRemove(false);  // it is the archive file now
   co_return ReceiptDelivery::archived;
 }
 

@@ -37,7 +37,14 @@ class ReceiptTransport {
 // 0-9, "_", "." and "-" replaced by "_", "receipt" when nothing is left.
 QString safeReceiptJobName(const QString& jobName);
 
-// The local receipt archive: each job becomes "<safe job name>.bin" in the
+// The file name of a job in the receipt archive: the safe job name and
+// ".bin". A safe name longer than 114 characters (refund ids carry the whole
+// sale id, and file systems and Windows paths have their limits) keeps its
+// first and last 48 characters around 16 hex digits of its SHA-256, so
+// every job still has a file of its own and the name stays readable.
+QString receiptArchiveFileName(const QString& jobName);
+
+// The local receipt archive: each job becomes its archive file name in the
 // archive folder, holding exactly the bytes sent; a later job of the same
 // name replaces the file. The folder is created when missing.
 class FileReceiptTransport final : public ReceiptTransport {

@@ -91,5 +91,25 @@ TEST(SafeReceiptJobNames, KeepOnlyPlainFileNameCharacters) {
       [](const Case& c) { EXPECT_EQ(safeReceiptJobName(c.jobName), c.expected); });
 }
 
+TEST(ReceiptArchiveFileNames, LongJobNamesAreShortenedYetStayDistinctAndReadable) {
+  EXPECT_EQ(receiptArchiveFileName("receipt_sale/1 a"), "receipt_sale_1_a.bin");
+  EXPECT_EQ(receiptArchiveFileName(""), "receipt.bin");
+  const QString longest(114, QLatin1Char('a'));
+  EXPECT_EQ(receiptArchiveFileName(longest), longest + ".bin");
+
+  // A refund's job carries the scope twice and the whole sale id.
+  const QString head = QStringLiteral("receipt_refund_local_tenant_offline_first_17724429");
+  const QString tail = QStringLiteral("user_manager_1772529300000003_archive");
+  const QString one = head + QString(120, QLatin1Char('1')) + tail;
+  const QString two = head + QString(120, QLatin1Char('2')) + tail;
+  const QString shortened = receiptArchiveFileName(one);
+  EXPECT_EQ(shortened.size(), 118);
+  EXPECT_TRUE(shortened.startsWith(head.left(48))) << shortened.toStdString();
+  EXPECT_TRUE(shortened.endsWith(tail + ".bin")) << shortened.toStdString();
+  EXPECT_NE(shortened, receiptArchiveFileName(two));
+  EXPECT_EQ(shortened, receiptArchiveFileName(" " + one + " "));
+  EXPECT_EQ(receiptArchiveFileName(one + "/"), receiptArchiveFileName(one + "_"));
+}
+
 }  // namespace
 }  // namespace velmorant

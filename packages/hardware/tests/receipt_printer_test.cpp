@@ -1,24 +1,15 @@
 #include "hardware/receipt/receipt_printer.h"
 #include "hardware/receipt/network_receipt_transport.h"
 
+#include "support/network_printer_peers.h"
 #include "support/table_cases.h"
 #include "support/temp_data_dir.h"
 
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QHostAddress>
-#include <QTcpServer>
-#include <QTcpSocket>
-
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <memory>
@@ -28,7 +19,10 @@ namespace velmorant {
 namespace {
 
 using namespace std::chrono_literals;
+using testing::ByteKeepingPrinter;
 using testing::forEachCase;
+using testing::FullBacklogListener;
+using testing::releasedPort;
 using testing::TempDataDir;
 
 // What a print or send came to: where the bytes went, or the error's text.
@@ -49,91 +43,6 @@ Outcome settle(QCoro::Task<ReceiptDelivery> task) {
   };
   return QCoro::waitFor(caught(std::move(task)));
 }
-
-// Runs the event loop until `done` holds; a generous bound keeps a broken
-// peer from hanging the test run.
-template <typename Done>
-bool processEventsUntil(Done done) {
-  QDeadlineTimer deadline(20s);
-  while (!done() && !deadline.hasExpired()) {
-    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-  }
-  return done();
-}
-
-// A network printer on 127.0.0.1 that keeps every byte of every job; a job
-// ends when the sender closes its connection.
-class ByteKeepingPrinter {
- public:
-  ByteKeepingPrinter() {
-    EXPECT_TRUE(m_server.listen(QHostAddress::LocalHost, 0));
-    QObject::connect(&m_server, &QTcpServer::newConnection, [this] {
-      while (QTcpSocket* socket = m_server.nextPendingConnection()) {
-        auto buffer = std::make_shared<QByteArray>();
-        QObject::connect(socket, &QTcpSocket::readyRead,
-                         [socket, buffer] { buffer->append(socket->readAll()); });
-        QObject::connect(socket, &QTcpSocket::disconnected, [this, socket, buffer] {
-          buffer->append(socket->readAll());
-          m_jobs.push_back(*buffer);
-          socket->deleteLater();
-        });
-      }
-    });
-  }
-  int port() const { return m_server.serverPort(); }
-  bool waitForJobs(std::size_t count) {
-    return processEventsUntil([&] { return m_jobs.size() >= count; });
-  }
-  const std::vector<QByteArray>& jobs() const { return m_jobs; }
-
- private:
-  QTcpServer m_server;
-  std::vector<QByteArray> m_jobs;
-};
-
-// A port that was just in use and is now closed: connecting is refused.
-int releasedPort() {
-  QTcpServer server;
-  EXPECT_TRUE(server.listen(QHostAddress::LocalHost, 0));
-  const int port = server.serverPort();
-  server.close();
-  return port;
-}
-
-// A listener whose accept queue is full and never drained: the system drops
-// further connection requests, so a new connection is never answered.
-class FullBacklogListener {
- public:
-  FullBacklogListener() {
-    m_listener = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = 0;
-    EXPECT_EQ(::bind(m_listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    EXPECT_EQ(::listen(m_listener, 0), 0);
-    socklen_t length = sizeof address;
-    EXPECT_EQ(::getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
-    m_port = ntohs(address.sin_port);
-    for (int i = 0; i < 4; ++i) {
-      const int filler = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
-      ::connect(filler, reinterpret_cast<sockaddr*>(&address), sizeof address);
-      m_fillers.push_back(filler);
-    }
-  }
-  ~FullBacklogListener() {
-    for (int filler : m_fillers) ::close(filler);
-    ::close(m_listener);
-  }
-  FullBacklogListener(const FullBacklogListener&) = delete;
-  FullBacklogListener& operator=(const FullBacklogListener&) = delete;
-  int port() const { return m_port; }
-
- private:
-  int m_listener = -1;
-  int m_port = 0;
-  std::vector<int> m_fillers;
-};
 
 // A transport that records what it was given and can be made to fail.
 class RecordingTransport final : public ReceiptTransport {

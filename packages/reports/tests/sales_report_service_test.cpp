@@ -1,4 +1,5 @@
 #include "reports/sales_report_service.h"
+#include "support/local_zone.h"
 
 #include "support/table_cases.h"
 
@@ -80,21 +81,7 @@ QStringList saleIds(const SalesReportSummary& summary) {
   return ids;
 }
 
-// Sets the process's local zone for one test.
-class LocalZone {
- public:
-  explicit LocalZone(const char* zone) : m_previous(qgetenv("TZ")) {
-    qputenv("TZ", zone);
-    tzset();
-  }
-  ~LocalZone() {
-    qputenv("TZ", m_previous);
-    tzset();
-  }
-
- private:
-  QByteArray m_previous;
-};
+using testing::LocalZone;
 
 TEST(SalesReport, ASaleAndItsRefundCancelOut) {
   Sale original = sale("s1", {line("p1", "Bread", 4, 25.0)});

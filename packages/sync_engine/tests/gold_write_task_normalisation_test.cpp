@@ -2,6 +2,7 @@
 // guard that prepares them for the backend; and the hand-built tasks of the
 // other sync tests held against them.
 
+#include "sync_engine/compact_json_object.h"
 #include "sync_engine/sync_boundary_guard.h"
 
 #include "data_local/gold/gold_write_boundaries.h"
@@ -17,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace velmorant {
@@ -184,6 +186,26 @@ TEST(GoldWriteTaskNormalisation, EveryBuiltGoldTaskIsSentUnderItsCloudScopeWithI
     EXPECT_EQ(sent.tenantId(), kContext.tenantId);
     // A second pass (prepared, then sent) changes nothing more.
     EXPECT_EQ(guard.normalizeTask(kContext, sent).payloadJson(), sent.payloadJson());
+  });
+}
+
+// The queue's gold tasks are read at their top level only (their domain
+// maps are written back as they came); the result is the whole reading's,
+// under the active scope and under the cloud scope, and on a second pass.
+TEST(GoldWriteTaskNormalisation, TopLevelReadingGivesTheWholeReadingsTaskForEveryWriteKind) {
+  const SyncBoundaryGuard quick;
+  const SyncBoundaryGuard whole(SyncBoundaryGuard::PayloadReading::whole);
+  forEachCase<GoldWriteFamily>(kFamilies, [&](GoldWriteFamily family) {
+    GoldWriteSample sample;
+    sample.family = family;
+    const SyncTask built = builtTask(sample);
+    for (const SyncTask& queued : {built, withCloudScope(built)}) {
+      const QByteArray text = queued.payloadJson().toUtf8();
+      ASSERT_TRUE(CompactJsonObject::read(std::string_view(text.data(), text.size())));
+      const SyncTask sent = quick.normalizeTask(kContext, queued);
+      EXPECT_EQ(sent, whole.normalizeTask(kContext, queued));
+      EXPECT_EQ(quick.normalizeTask(kContext, sent), whole.normalizeTask(kContext, sent));
+    }
   });
 }
 

@@ -9,6 +9,9 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
+#include <string>
+#include <typeinfo>
 
 namespace velmorant {
 namespace {
@@ -284,6 +287,82 @@ TEST(SyncBoundaryGuard, RefusesPayloadsThatAreNotJsonObjects) {
   } catch (const StateError& error) {
     EXPECT_EQ(error.message(), "Sync payload for product:p1 must be a JSON object.");
   }
+}
+
+// What normalizeTask gives: the task, or the kind and text of its failure.
+struct Outcome {
+  std::optional<SyncTask> task;
+  std::string failure;
+};
+
+Outcome outcomeOf(const SyncBoundaryGuard& guard, const SyncTask& task) {
+  try {
+    return {guard.normalizeTask(kContext, task), {}};
+  } catch (const std::exception& error) {
+    return {std::nullopt, std::string(typeid(error).name()) + ": " + error.what()};
+  }
+}
+
+// Compact payloads are read at their top level only; the results, refusals
+// included, are those of reading them whole. Nested maps in the places of
+// scope ids, versions and codes count as values that are not texts.
+TEST(SyncBoundaryGuard, ReadsCompactPayloadsAtTheTopLevelWithTheWholeReadingsResults) {
+  struct Case {
+    QString entityType;
+    QString entityId;
+    std::string payload;
+    bool cloud = false;
+  };
+  const SyncBoundaryGuard quick;
+  const SyncBoundaryGuard whole(SyncBoundaryGuard::PayloadReading::whole);
+  const std::string envelope = testing::goldSyncEnvelope(GoldWriteSample{}).dump();
+  forEachCase<Case>(
+      {
+          {"gold_buying_transaction", GoldWriteSample{}.recordId, envelope},
+          {"gold_buying_transaction", GoldWriteSample{}.recordId, envelope, true},
+          {"gold_expense", "e1",
+           R"({"id":"e1","detail":{"note":"a\"b\n\u0001 caf\u00e9","amount":-0.0,"n":[1.5,1e+20]},)"
+           R"("velmorantRecordVersion":"7"})"},
+          {"gold_expense", "e1",
+           R"({"id":"e1","detail":{"note":"a\"b\n\u0001 café ₵","amount":-0.0,"n":[1.5,1e+20]},)"
+           R"("velmorantRecordVersion":"7"})"},
+          {"gold_expense", "e1",
+           R"({"velmorantIdempotencyKey":{"k":1},"velmorantMutationVersion":[2]})"},
+          {"gold_expense", "e1", R"({"velmorantSyncEntityType":{"code":"gold_expense"}})"},
+          {"gold_expense", "e1",
+           R"({"velmorantWriteEventType":{},"velmorantSyncWriteEventType":"gold_expense_committed"})"},
+          {"gold_expense", "e1",
+           R"({"velmorantRecordVersion":-3,"velmorantMutationVersion":18446744073709551615})"},
+          {"gold_expense", "e1", R"({"velmorantWriteEventType":"gold_capital_state_written"})"},
+          {"gold_expense", "e1", R"({"tenantId":{"id":"tenant-1"}})"},
+          {"customer", "c1", R"({"tenantId":{"id":"tenant-1"}})"},
+          {"customer", "c1", R"({"id":"c1","branchId":null,"extra":{"tenantId":"tenant-2"}})"},
+          {"product", "p1", R"({"id":{"value":"p1"}})"},
+          {"product", "p1", R"({"id":"p1","lines":[{"id":"l1"},{"id":"l2"}]})"},
+          {"sale", "s1", R"({"id":"s1","storeId":["store-1"]})"},
+          {"sale", "s1", R"({"id":"s1","lines":[]})"},
+          {"store", "store-1", R"({"id":{"x":1},"name":"Main"})"},
+          {"store", "store-1", R"({"id":"store-1","settings":{"id":"other"}})"},
+          {"terminalProfile", "device-1", R"({"deviceId":{}})"},
+          {"product", "p1", R"({"id":"p1","id":"p2"})"},
+          {"product", "p1", R"({"id": "p1", "lines": [1]})"},
+          {"product", "p1", "{oops"},
+          {"product", "p1", "[1,2]"},
+      },
+      [&](const Case& c) {
+        SCOPED_TRACE(c.payload.substr(0, 120));
+        SyncTask task = plainTask(c.entityType, c.entityId, QString::fromStdString(c.payload));
+        if (c.cloud) {
+          task = task.copyWith({.cloudTenantId = std::optional(kCloud.tenantId),
+                                .cloudStoreId = std::optional(kCloud.storeId),
+                                .cloudBranchId = std::optional(kCloud.branchId),
+                                .cloudDeviceId = std::optional(kCloud.deviceId)});
+        }
+        const Outcome expected = outcomeOf(whole, task);
+        const Outcome actual = outcomeOf(quick, task);
+        EXPECT_EQ(actual.failure, expected.failure);
+        EXPECT_EQ(actual.task, expected.task);
+      });
 }
 
 TEST(SyncBoundaryGuard, UsesTheActiveScopeForGoldTasksWithoutAFullCloudScope) {

@@ -1,6 +1,7 @@
 // Work queued by the shop's writes reaches the backend through the flush:
 // a counter sale with its stock movement and a customer saved twice; the
-// two tasks of a gold buying write.
+// two tasks of a gold buying write; a gold buying write and two saves of a
+// gold customer made through the local write service.
 #include "sync_engine/tests/sync_coordinator_fixture.h"
 
 #include "core_domain/catalog/product.h"
@@ -8,9 +9,15 @@
 #include "core_domain/sales/customer.h"
 #include "core_domain/sales/sale.h"
 #include "core_domain/sync/resolved_sync_task_record.h"
+#include "core_domain/sync/superseded_sync_task.h"
 #include "core_domain/sync/synced_sync_task_record.h"
 #include "data_local/retail/scoped_mutation_batch_options.h"
 #include "sync_engine/tests/gold_sync_envelope.h"
+#include "sync_engine/tests/gold_written_tasks.h"
+
+#include <algorithm>
+#include <map>
+#include <string>
 
 namespace velmorant {
 namespace {
@@ -172,6 +179,107 @@ TEST_F(SyncEndToEndTest, BothTasksOfAGoldBuyingWriteReachTheBackend) {
   EXPECT_EQ(applied[1]["payload"]["velmorantIdempotencyKey"], sample.idempotencyKey.toStdString());
   EXPECT_EQ(store->getSyncedSyncTasks().size(), 2u);
   EXPECT_TRUE(store->getResolvedSyncTasks().empty());
+}
+
+// The pushed mutation's entity type, for faults aimed at one kind of task.
+std::string pushedEntityType(const BackendRequest& request) {
+  const JsonMap body = request.json();
+  const JsonMap* mutation =
+      body.is_object() && body.contains("mutations") && !body["mutations"].empty()
+          ? &body["mutations"][0]
+          : nullptr;
+  return mutation && mutation->contains("entityType") && (*mutation)["entityType"].is_string()
+             ? (*mutation)["entityType"].get<std::string>()
+             : std::string();
+}
+
+// The shop's real gold writes on an unreliable line: the boundary task's
+// answer is lost after the backend applied it, and the customer's first
+// save meets a busy backend and is then replaced by the second save. The
+// runs end with every change applied once and the customer as last saved.
+TEST_F(SyncEndToEndTest, GoldWritesOfTheWriteServiceReachTheBackendAsLastSaved) {
+  const QString buyId = QStringLiteral("gold-buy-1");
+  const QString customerId = QStringLiteral("gold-customer-1");
+  const GoldBuyingTransactionLocalRecord bought =
+      testing::writeGoldBuying(*store, buyId, clock.now());
+  const GoldCustomerLocalRecord firstSave =
+      testing::saveGoldCustomer(*store, customerId, QStringLiteral("Ama Mensah"), clock.now());
+  const SyncTask boundary =
+      testing::queuedTaskOfType(*store, QStringLiteral("gold_buying_transactions"));
+  const SyncTask contract =
+      testing::queuedTaskOfType(*store, QStringLiteral("gold_buying_transaction"));
+  const SyncTask firstMaster = testing::queuedTaskOfType(*store, QStringLiteral("gold_customer"));
+  ASSERT_EQ(liveTasks().size(), 3u);
+  // Each task of the write is its own change under its own key.
+  EXPECT_EQ(contract.idempotencyKey(), bought.idempotencyKey);
+  EXPECT_NE(boundary.idempotencyKey(), contract.idempotencyKey());
+  EXPECT_TRUE(boundary.idempotencyKey().value().startsWith(*bought.idempotencyKey));
+
+  backend.setFaultSource(TestBackend::kPushPath,
+                         [](const BackendRequest& request) -> std::optional<BackendFault> {
+                           const std::string type = pushedEntityType(request);
+                           if (type == "gold_buying_transactions") {
+                             return BackendFault::dropConnection();  // applied, answer lost
+                           }
+                           if (type == "gold_customer") {
+                             return BackendFault::replaceWith(BackendAnswer::empty(503));
+                           }
+                           return std::nullopt;
+                         });
+  EXPECT_EQ(flush(), 1);
+  EXPECT_EQ(liveTask(boundary.id()).state(), SyncState::failed);
+  EXPECT_EQ(liveTask(firstMaster.id()).state(), SyncState::failed);
+  ASSERT_EQ(store->getSyncedSyncTasks().size(), 1u);
+  EXPECT_EQ(store->getSyncedSyncTasks()[0].taskId, contract.id());
+  backend.setFaultSource(TestBackend::kPushPath, {});
+
+  // The customer saved again while the first save waits for its retry.
+  clock.advanceSeconds(40);
+  const GoldCustomerLocalRecord secondSave = testing::saveGoldCustomer(
+      *store, customerId, QStringLiteral("Ama Mensah-Boateng"), clock.now());
+  ASSERT_EQ(liveTasks().size(), 2u);
+  const SyncTask secondMaster = testing::queuedTaskOfType(*store, QStringLiteral("gold_customer"));
+  EXPECT_NE(secondMaster.id(), firstMaster.id());
+  EXPECT_NE(secondMaster.idempotencyKey(), firstMaster.idempotencyKey());
+  // The record keeps its key; each save's task carries its own.
+  EXPECT_EQ(secondSave.idempotencyKey, firstSave.idempotencyKey);
+
+  // The boundary task is found applied by its receipt and not pushed again.
+  const std::size_t pushesBefore = pushCount();
+  EXPECT_EQ(flush(), 2);
+  EXPECT_EQ(pushCount(), pushesBefore + 1);
+  EXPECT_TRUE(liveTasks().empty());
+  EXPECT_EQ(flush(), 0);
+
+  const std::vector<JsonMap>& applied = backend.sync().appliedMutations();
+  ASSERT_EQ(applied.size(), 3u);
+  std::map<std::string, int> appliedPerKey;
+  for (const JsonMap& mutation : applied)
+    ++appliedPerKey[mutation["mutationId"].get<std::string>()];
+  EXPECT_EQ(appliedPerKey,
+            (std::map<std::string, int>{{boundary.idempotencyKey().value().toStdString(), 1},
+                                        {contract.idempotencyKey().value().toStdString(), 1},
+                                        {secondMaster.idempotencyKey().value().toStdString(), 1}}));
+  const JsonMap& customer = applied.back();
+  EXPECT_EQ(customer["entityType"], "gold_customer");
+  EXPECT_EQ(customer["payload"]["customerMaster"]["displayName"], "Ama Mensah-Boateng");
+  EXPECT_EQ(customer["payload"]["velmorantIdempotencyKey"],
+            secondMaster.idempotencyKey().value().toStdString());
+
+  std::vector<QString> synced;
+  for (const SyncedSyncTaskRecord& record : store->getSyncedSyncTasks()) {
+    synced.push_back(record.taskId);
+  }
+  std::sort(synced.begin(), synced.end());
+  std::vector<QString> expected{boundary.id(), contract.id(), secondMaster.id()};
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(synced, expected);
+  const std::vector<ResolvedSyncTaskRecord> resolved = store->getResolvedSyncTasks();
+  ASSERT_EQ(resolved.size(), 1u);
+  EXPECT_EQ(resolved[0].taskId, firstMaster.id());
+  EXPECT_EQ(resolved[0].resolutionReason, supersededSyncTaskReason());
+  EXPECT_EQ(resolved[0].state, SyncState::failed);
+  EXPECT_EQ(json::decode(resolved[0].payloadJson)["customerMaster"]["displayName"], "Ama Mensah");
 }
 
 }  // namespace

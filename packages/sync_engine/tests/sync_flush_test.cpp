@@ -182,6 +182,36 @@ TEST_F(SyncFlushTest, FinalRefusalResolvesTheTaskAndAuditsIt) {
       });
 }
 
+// The backend keeps one request per idempotency key within the tenant: a
+// new change under a key it already holds for another record is refused for
+// good, and the backend's first change stays as it was.
+TEST_F(SyncFlushTest, ChangeUnderAKeyTheBackendHoldsForAnotherRecordIsRefusedForGood) {
+  const SyncTask task = queueProduct(QStringLiteral("p1"));
+  JsonMap other = JsonMap::object();
+  other["tenantId"] = testing::kTerminal.tenantId.toStdString();
+  other["storeId"] = testing::kTerminal.storeId.toStdString();
+  other["branchId"] = testing::kTerminal.branchId.toStdString();
+  other["deviceId"] = testing::kTerminal.deviceId.toStdString();
+  other["idempotencyKey"] = task.idempotencyKey().value_or(task.id()).toStdString();
+  other["requestFingerprint"] = "customer|c1|upsert|{}";
+  other["entityType"] = "customer";
+  other["status"] = "APPLIED";
+  backend.sync().addReceipt(other);
+
+  EXPECT_EQ(flush(), 0);
+
+  EXPECT_EQ(pushCount(), 1u);
+  EXPECT_TRUE(backend.sync().appliedMutations().empty());
+  EXPECT_EQ(backend.sync().receipts().size(), 1u);
+  EXPECT_TRUE(liveTasks().empty());
+  const std::vector<ResolvedSyncTaskRecord> resolved = store->getResolvedSyncTasks();
+  ASSERT_EQ(resolved.size(), 1u);
+  EXPECT_EQ(resolved[0].taskId, task.id());
+  EXPECT_TRUE(resolved[0].resolutionReason.contains(QStringLiteral("idempotency_key_reused")))
+      << resolved[0].resolutionReason.toStdString();
+  EXPECT_EQ(auditEvents(QStringLiteral("sync_queue.remote_rejection")).size(), 1u);
+}
+
 TEST_F(SyncFlushTest, RetryableRefusalsAndAuthenticationFailuresBackOff) {
   struct Case {
     const char* name;
@@ -343,8 +373,15 @@ TEST_F(SyncFlushTest, FailedLookupBacksTheTaskOffWithoutAPush) {
            rewriteReceipts([](JsonMap& receipt) { receipt["status"] = "applied"; }),
            QStringLiteral("Remote receipt lookup status must be uppercase canonical receipt "
                           "evidence.")},
-          {"its receipt made for another payload", rewriteReceipts([](JsonMap& receipt) {
-             receipt["requestFingerprint"] = receipt["requestFingerprint"].get<std::string>() + " ";
+          {"its receipt made for another payload",
+           rewriteReceipts([](JsonMap& receipt) { receipt["requestFingerprint"] = "other"; }),
+           QStringLiteral("Remote receipt lookup requestFingerprint does not match the local task "
+                          "payload.")},
+          // The key is the backend's name of one request within the tenant,
+          // whatever record that request changed.
+          {"its key used for a change of another record", rewriteReceipts([](JsonMap& receipt) {
+             receipt["requestFingerprint"] = "customer|c1|upsert|{}";
+             receipt["entityType"] = "customer";
            }),
            QStringLiteral("Remote receipt lookup requestFingerprint does not match the local task "
                           "payload.")},
@@ -373,7 +410,7 @@ TEST_F(SyncFlushTest, FailedLookupBacksTheTaskOffWithoutAPush) {
   // receipt.
   clock.advanceSeconds(15);
   backend.clearRequests();
-  EXPECT_EQ(flush(), 7);
+  EXPECT_EQ(flush(), 8);
   EXPECT_EQ(pushCount(), 0u);
 }
 

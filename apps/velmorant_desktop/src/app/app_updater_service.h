@@ -102,6 +102,7 @@ class AppUpdaterService : public QObject {
   bool isInRollout(int rolloutPercent) const;
 
   const AppConfig& config() const { return m_config; }
+  ProcessRunner& processRunner() const { return m_processRunner; }
   UpdaterPhase phase() const { return m_phase; }
   const std::optional<DesktopReleaseManifest>& offeredManifest() const { return m_offeredManifest; }
   double progress() const { return m_progress; }

@@ -1,6 +1,7 @@
 #include "app/velmorant_main_window.h"
 
 #include "app/app_updater_service.h"
+#include "shell/pos_shell_page.h"
 
 namespace velmorant {
 
@@ -20,11 +21,7 @@ VelmorantMainWindow::~VelmorantMainWindow() {
 }
 
 QWidget* makeHomeScreen(AppUpdaterService& updater, QWidget* parent) {
-  // Until the shell page exists the home screen is an empty page.
-  Q_UNUSED(updater);
-  auto* home = new QWidget(parent);
-  home->setObjectName(QStringLiteral("homePlaceholder"));
-  return home;
+  return new PosShellPage(updater, parent);
 }
 
 }  // namespace velmorant

@@ -26,4 +26,13 @@ QString staffPermissionLabel(StaffPermission permission) {
   return staffPermissionName(permission);
 }
 
+QStringList sortedPermissionNames(const UserAccount& user) {
+  QStringList names;
+  for (const StaffPermission permission : user.effectivePermissions()) {
+    names.append(staffPermissionName(permission));
+  }
+  names.sort();
+  return names;
+}
+
 }  // namespace velmorant

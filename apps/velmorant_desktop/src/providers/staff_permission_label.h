@@ -1,8 +1,10 @@
 #pragma once
 
 #include "core_domain/staff/staff_permission.h"
+#include "core_domain/staff/user_account.h"
 
 #include <QString>
+#include <QStringList>
 
 namespace velmorant {
 
@@ -10,5 +12,9 @@ namespace velmorant {
 // "Stock adjust", "Product edit", "Reports", "Settings", "Backup",
 // "User management", "Shift management".
 QString staffPermissionLabel(StaffPermission permission);
+
+// The names of the account's effective permissions, sorted (as staff audit
+// events list them).
+QStringList sortedPermissionNames(const UserAccount& user);
 
 }  // namespace velmorant

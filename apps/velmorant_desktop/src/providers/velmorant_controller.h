@@ -29,6 +29,9 @@
 #include "reports/sales_report_service.h"
 #include "sales/cart.h"
 #include "sales/cashier_sell_flow_cue.h"
+#include "sales/receipt_text.h"
+#include "sales/sale_amounts.h"
+#include "settings/velmorant_printer_settings_map_document.h"
 #include "sync_engine/queue_reconciliation_report.h"
 #include "sync_engine/queue_recovery_guidance.h"
 #include "sync_engine/sync_overview.h"
@@ -50,8 +53,12 @@ namespace velmorant {
 
 class BarcodeInputStream;
 class ProcessRunner;
+class ReceiptPrinter;
 class SyncCoordinator;
 struct AuditEvent;
+struct DeviceSetupPack;
+struct LocalOnboardingCompletion;
+struct OfflineFirstIdentityResult;
 struct PreparedMutableSyncMutation;
 struct QueueSupportIntakePacket;
 struct SupportBundleInspection;
@@ -409,6 +416,103 @@ class VelmorantController : public QObject {
   // ---- Checkout, receipts and printing
   // (checkout and refunds, receipt texts, printing and the printer choice.)
 
+  // Checkout and refunds (velmorant_controller_checkout.cpp). Both are
+  // busy-guarded, print their receipt once stored (a printing fault never
+  // undoes the sale) and then push at once.
+
+  // Sells the cart, paid in full by `method` (any method, despite the name).
+  // Nothing happens for an empty cart or while busy. A method switched off
+  // in the settings, or a cart line holding more than can be sold (cut back
+  // first, so the cashier confirms again), stops before anything is stored.
+  // Any failure before the sale is stored ends with "Sale not completed.
+  // Retry or ask a manager." and leaves the cart as it was.
+  QCoro::Task<> completeCashSale(PaymentMethod method,
+                                 std::optional<QString> paymentReference = std::nullopt);
+  // Refunds a stored sale in full into the refunding operator's open shift
+  // (needs the Refund permission). A sale that is missing or already
+  // refunded (a refund included) ends with "Refund skipped".
+  QCoro::Task<> refundSale(QString saleId);
+
+  // The counter's totals, from the cart and the current settings at each read.
+  double currentSaleSubtotal() const;
+  double currentSaleDiscountAmount() const;
+  double currentSaleTaxAmount() const;
+  double currentSaleTotalDue() const;
+  // All of them at once, with the tax lines and the sale notes.
+  SaleAmounts currentSaleAmounts() const;
+  // The discount and tax rates of the settings with the store profile's
+  // country and tax name.
+  SaleAmountRules saleAmountRules() const;
+
+  // Receipts (velmorant_controller_receipts.cpp).
+
+  // The receipt text of a stored sale as it would print now (shop details,
+  // labels and printer of this moment); the refund receipt for a refund
+  // given with its original.
+  QString renderSaleReceipt(const Sale& sale,
+                            const std::optional<Sale>& originalSale = std::nullopt) const;
+  // Busy-guarded: prints a stored sale's receipt again (a refund with its
+  // original as a refund receipt).
+  QCoro::Task<> reprintSaleReceipt(QString saleId);
+  // The newest sale of salesHistoryLedger(), when there is one.
+  QCoro::Task<> reprintLatestSaleReceipt();
+  // Busy-guarded; needs the settings permission, whose refusal the call
+  // throws. A sample receipt of the current printer settings goes into the
+  // local receipt archive only; no printer is used.
+  QCoro::Task<> testReceiptPrinter();
+
+  // The nine printer values of the settings page; texts are trimmed, blank
+  // host and printer name are cleared.
+  struct ReceiptPrinterSettingsInput {
+    bool archiveFallback = true;
+    bool cashDrawerKick = false;
+    QString codePage = QStringLiteral("CP437");
+    QString connectionType = QStringLiteral("usb");
+    QString paperWidth = QStringLiteral("80mm");
+    std::optional<QString> networkHost{};
+    QString printerMode = QStringLiteral("archive");
+    std::optional<QString> windowsPrinterName{};
+    std::int64_t networkPort = 9100;
+  };
+  // Needs the settings permission; saved, queued and audited like every
+  // settings change.
+  void updateReceiptPrinterSettings(const ReceiptPrinterSettingsInput& input);
+  // Keeps the Windows printer chosen for receipts in the receipts folder
+  // (a blank name forgets it); the settings are not changed. Never throws:
+  // a failure is the status message.
+  void setReceiptPrinterName(const QString& name);
+
+  // The printer view of the current settings and what the screens show of it.
+  VelmorantPrinterSettingsMapDocument velmorantPrinterSettingsMap() const;
+  QString receiptPrinterLabel() const;
+  // The Windows printer to print to directly (system mode only).
+  std::optional<QString> receiptPrinterName() const;
+  QString printerSummary() const;
+
+ private:
+  // ---- Checkout, receipts and printing (private)
+
+  // Cuts every cart line down to what may be sold of its held product,
+  // publishing the stock cue of each line cut; true when any line changed.
+  bool clampCartToAvailableStock();
+  // What a receipt shows besides the sale, as it stands now.
+  SaleReceiptContext receiptContext() const;
+  // The printer for the current settings: a network printer (with or
+  // without the archive copy) when one is configured, else the start-up one.
+  std::shared_ptr<ReceiptPrinter> receiptPrinterForCurrentSettings() const;
+  // Prints a sale's receipt and records the attempt (status, cue, audit
+  // event, receipt activity task). Never fails: a printing fault is what it
+  // records, never a failure of the sale.
+  QCoro::Task<> printSaleReceipt(Sale sale, QString successMessage, bool isReprint,
+                                 std::optional<Sale> originalSale);
+  // Queues one receipt event for the backend, on its own.
+  void queueReceiptActivitySync(const QString& eventType, bool isReprint, const Sale& sale,
+                                const QString& status,
+                                const std::optional<QString>& failureReason = std::nullopt);
+  // velmorant_receipt_printer.txt in the receipts folder.
+  QString receiptPrinterPreferencePath() const;
+
+ public:
   // ---- Catalogue, stock and reports
   // (products, stock adjustments and alerts, categories and unit types,
   // owner sales reports and their CSV files.)
@@ -512,6 +616,119 @@ class VelmorantController : public QObject {
   // (owner onboarding, cloud tenant provisioning, device setup packs and
   // joining a shop.)
 
+  // Owner onboarding (velmorant_controller_onboarding.cpp).
+
+  // The first-run wizard's answers. Every text is trimmed; a blank address
+  // counts as none. `taxProfileCode` "ghana_vat_2026" gives the tax name
+  // "VAT/NHIL/GETFund", any other code "Tax".
+  struct OwnerOnboardingInput {
+    QString shopName{};
+    QString phone{};
+    QString ownerName{};
+    QString ownerEmail{};
+    QString pin{};
+    std::optional<QString> address{};
+    QString taxProfileCode{};
+  };
+  // Busy-guarded ("Store setup"): sets the shop up on its first device. The
+  // profiles, the sample accounts made inactive, the offline shop identity,
+  // the tenant admin and the seeded basics are written in one transaction;
+  // then the admin is signed in with an open shift, the cloud tenant request
+  // queued (when provisioning runs), one sync run forced and the start-up
+  // backups made. True when the shop was set up; the status message says
+  // why not otherwise. A refused setup, or one whose writes fail, changes
+  // no record.
+  QCoro::Task<bool> completeOwnerOnboarding(OwnerOnboardingInput input);
+  // The wizard is due rather than the PIN sign-in. Like the getters below
+  // that look at local onboarding, it may repair an unusable local identity
+  // and lay a stored cloud link over the profiles (so it is not const).
+  bool needsOwnerOnboarding();
+  // A real active PIN user (owner or admin unless this device joined a shop)
+  // with an identity mapping or a named store.
+  bool hasDurableOnboardingRecord() const;
+  // Why this configuration may not onboard at all, or nothing.
+  std::optional<QString> onboardingIdentityBlocker() const;
+  // Why a new shop may not be created on this device, or nothing.
+  std::optional<QString> createNewShopBlocker();
+  bool canCreateNewShopFromOnboarding();
+  // Whether web and mobile see the shop already or only after cloud setup.
+  QString webMobileVisibilityLabel() const;
+
+  // Cloud tenant provisioning (velmorant_controller_cloud_provisioning.cpp).
+
+  // "Store ready offline", "Cloud setup pending", "Syncing this device",
+  // "Cloud linked" or "Cloud setup failed — retry when internet is
+  // available", by the terminal's provisioning status.
+  QString cloudProvisioningCustomerLabel() const;
+  // "Device linked", "Cloud setup pending" or "Store ready offline", by the
+  // terminal's registration status.
+  QString terminalRegistrationLabel() const;
+
+  // Device setup packs and joining a shop (velmorant_controller_setup_packs.cpp).
+
+  // Busy-guarded ("Device setup file export"; needs Settings): writes the
+  // setup file with which another device joins this shop. The path written,
+  // or nothing when refused, failed or busy.
+  QCoro::Task<std::optional<QString>> exportDeviceSetupPackFile(QString targetPath);
+  // The setup file's text (a cashier pack valid for 24 hours).
+  QString generateDeviceSetupPackJson() const;
+  // "<shop name>-device-setup-<UTC time, ':' as '-'>.tillvane-device-setup.json".
+  QString deviceSetupPackDefaultFileName() const;
+  // Busy-guarded ("Import setup file"): joins the shop of a setup file. A
+  // device with local shop data needs `allowReplacingActiveLocalData`. A
+  // blank label gives "Linked cashier device". True when joined.
+  QCoro::Task<bool> importDeviceSetupPackFile(bool allowReplacingActiveLocalData,
+                                              QString deviceLabel, QString filePath);
+  // The same from the setup file's text pasted by the user (or a setup code).
+  QCoro::Task<bool> joinExistingShopWithSetupPackJson(bool allowReplacingActiveLocalData,
+                                                      QString deviceLabel, QString jsonText);
+  // Busy-guarded ("Join shop"): joins from a setup code (or pasted setup
+  // file text); a device holding another shop's identity is refused.
+  QCoro::Task<bool> joinExistingShopWithSetupCode(QString deviceLabel, QString setupCode);
+
+ private:
+  // Onboarding
+  QCoro::Task<QString> runOwnerOnboarding(OwnerOnboardingInput input);
+  // The writes of a completed wizard, all in one transaction; on failure
+  // the held profiles are restored and the error passed on.
+  UserAccount commitOwnerOnboarding(const OwnerOnboardingInput& input, UtcDateTime now);
+  // Whether local onboarding is complete; lays what it found over the
+  // profiles (see velmorant_controller_onboarding.cpp).
+  LocalOnboardingCompletion localOnboardingCompletion();
+  bool hasCompletedLocalDeviceOnboarding();
+  // The staff of the scope are all sample accounts (and there are some).
+  bool usesSeedUsersOnly() const;
+  void queueCloudTenantProvisioning(const UserAccount& admin, UtcDateTime requestedAt,
+                                    const StoreProfile& store, const TerminalProfile& terminal);
+  // Closes the queued tenant onboarding tasks as synced: the cloud link is
+  // their receipt.
+  void finalizeCloudTenantOnboardingTasks(UtcDateTime linkedAt,
+                                          const std::optional<QString>& responseBody);
+  // Holds and stores the terminal profile; when its device id changed, the
+  // rows of the old id go.
+  void keepTerminalProfile(const TerminalProfile& profile);
+
+  // Cloud provisioning
+  UserAccount primaryOwnerAdminForCloudProvisioning() const;
+  bool isStaleCloudProvisioningAttempt(UtcDateTime now) const;
+  // The failure end of provisionCloudTenantNow: false, with the failure
+  // recorded on the terminal, in the status message and in the audit.
+  bool recordCloudProvisioningFailure(const QString& userText, bool wasLinked, UtcDateTime now);
+
+  // Setup packs
+  bool hasActiveLocalDataBeforeImport();
+  // Reads the pack from `text`, joins its shop and lays the new identity
+  // over the profiles and the runtime scope; the status text of the join.
+  QString joinExistingShopWithSetupPackJsonInternal(bool allowReplacingActiveLocalData,
+                                                    const QString& deviceLabel, const QString& text,
+                                                    const std::optional<QString>& importedPath);
+  // The identity service's join and the profiles that follow it, in one
+  // transaction; the runtime scope then follows the joined shop.
+  OfflineFirstIdentityResult joinAndApplyToProfiles(const QString& deviceLabel,
+                                                    const DeviceSetupPack& pack,
+                                                    bool allowReplacingActiveLocalData);
+
+ public:
   // ---- Recovery
   // (recovering a shop from the cloud, cloud link repair, baseline apply.)
 
@@ -689,7 +906,7 @@ class VelmorantController : public QObject {
   // Links the terminal to its cloud shop or fetches a fresh sync token,
   // rebuilding the runtime scope when it stores one; true when the terminal
   // ends linked with a usable token. Without force it leaves a local-only
-  // terminal alone (velmorant_controller_onboarding.cpp).
+  // terminal alone (velmorant_controller_cloud_provisioning.cpp).
   QCoro::Task<bool> provisionCloudTenantNow(bool force);
 
   // ---- Backups, sync runs and queue views

@@ -62,7 +62,8 @@ void VelmorantController::seedCategoriesIfMissing() {
   if (!repository.listCategories(fullScope(context)).empty()) return;
   std::vector<Category> categories =
       m_state->config.allowsSampleData() ? sampleCategories() : std::vector{generalCategory()};
-  repository.runInImmediateTransaction([&] {
+  // Owner onboarding seeds inside its own transaction: the rows join it.
+  m_state->store->runInImmediateTransactionOrJoin([&] {
     for (Category& category : categories) {
       category.tenantId = context.tenantId;
       category.storeId = context.storeId;

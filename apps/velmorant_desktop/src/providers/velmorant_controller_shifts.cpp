@@ -1,9 +1,9 @@
 // Shifts (cash sessions) and cash movements. A shift belongs to one operator
 // on this terminal; it is opened by the first of a sign-in, an explicit open,
-// a cash movement, a checkout or a close, and stays open across sign-outs
-// and restarts until it is closed. Its expected cash is the float, the cash
-// taken by its sales (refunds are booked into the refunded sale's shift) and
-// its signed movements.
+// a cash movement, a checkout, a refund or a close, and stays open across
+// sign-outs and restarts until it is closed. Its expected cash is the float,
+// the cash taken by its sales (a refund is paid out of the refunding
+// operator's shift) and its signed movements.
 
 #include "core_domain/clock.h"
 #include "core_domain/errors.h"

@@ -7,6 +7,7 @@
 #include "core_domain/json_map.h"
 #include "core_domain/sync/scoped_id_factory.h"
 #include "core_domain/text_utils.h"
+#include "providers/staff_permission_label.h"
 #include "providers/velmorant_controller.h"
 #include "providers/velmorant_controller_state.h"
 
@@ -21,12 +22,7 @@ const QString kStaffEntityType = QStringLiteral("staff");
 
 // The names of the account's effective permissions, sorted.
 JsonMap permissionNames(const UserAccount& user) {
-  QStringList names;
-  for (const StaffPermission permission : user.effectivePermissions()) {
-    names.append(staffPermissionName(permission));
-  }
-  names.sort();
-  return json::textList(names);
+  return json::textList(sortedPermissionNames(user));
 }
 
 std::optional<QString> orContext(const std::optional<QString>& own, const QString& context) {

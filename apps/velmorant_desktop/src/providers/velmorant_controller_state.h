@@ -21,11 +21,14 @@
 #include "data_remote/http_cloud_shop_recovery_port.h"
 #include "data_remote/http_tenant_provisioning_backend.h"
 #include "hardware/process_runner.h"
+#include "hardware/receipt/network_receipt_transport.h"
+#include "hardware/receipt/receipt_printer.h"
 #include "inventory/inventory_service.h"
 #include "providers/barcode_input_stream.h"
 #include "reports/sales_report_service.h"
 #include "sales/cart.h"
 #include "sales/cashier_sell_flow_cue.h"
+#include "sales/checkout_service.h"
 #include "settings/system_settings_json_service.h"
 #include "sync_engine/offline_first_identity_service.h"
 #include "sync_engine/queue_reconciliation_report.h"
@@ -39,6 +42,7 @@
 
 #include <QCoroTask>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -137,6 +141,16 @@ struct VelmorantControllerState {
   // ---- Gold operations, reads and views
 
   // ---- Checkout, receipts and printing
+
+  // Rebuilt with every runtime scope, over the coordinator of that scope.
+  std::unique_ptr<CheckoutService> checkoutService;
+  // The printer built from the configuration at start, kept for the
+  // controller's life; prints go to it unless the settings name a network
+  // printer.
+  std::shared_ptr<ReceiptPrinter> receiptPrinter;
+  // How long a network printer may take to accept a connection (and each
+  // later write); tests shorten it.
+  std::chrono::milliseconds networkPrinterTimeout = NetworkReceiptTransport::kDefaultConnectTimeout;
 
   // ---- Catalogue, stock and reports
 

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QString>
+
+#include <exception>
+
+namespace velmorant {
+
+struct SystemSettings;
+
+// Why a receipt did not print, in words fit for the counter's status line,
+// the audit log and the backend: the common causes (missing folder, printer
+// out of reach, archive not writable) as a sentence of advice; anything else
+// as the error's own text with tokens, secrets, passwords, fingerprints,
+// stack traces, line breaks and markup brackets taken out, at most 160
+// characters ("Receipt printer unavailable" when nothing is left).
+QString sanitizeReceiptFailureReason(const QString& errorText);
+// The same for an error, from its display text.
+QString sanitizeReceiptFailureReason(const std::exception& error);
+
+// The sample receipt of the printer test: the shop's name, a title, and the
+// mode, paper and code page between two rules as wide as the paper (32
+// characters for "58mm", 42 otherwise), ending with a line feed.
+QString sampleReceiptPrinterTestText(const QString& storeName, const SystemSettings& settings);
+
+}  // namespace velmorant

@@ -1,0 +1,243 @@
+// Device setup packs: the setup file with which another device joins this
+// shop, and joining a shop from such a file, its pasted text or a setup code.
+// A join links the device locally only; the cloud link follows through the
+// next sync run, which sees the joined registration.
+
+#include "core_domain/clock.h"
+#include "core_domain/errors.h"
+#include "core_domain/identity/user_facing_status_labels.h"
+#include "core_domain/json_map.h"
+#include "core_domain/setup/device_setup_pack.h"
+#include "core_domain/text_utils.h"
+#include "providers/onboarding_texts.h"
+#include "providers/velmorant_controller.h"
+#include "providers/velmorant_controller_state.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStringDecoder>
+
+namespace velmorant {
+
+namespace {
+
+const QString kLinkedCashierDevice = QStringLiteral("Linked cashier device");
+const QString kLocalDataNeedsConfirmation = QStringLiteral(
+    "This device already has local shop data. Confirm before importing a setup file.");
+
+// Writes the whole text as UTF-8 through a temporary file, so a failed write
+// leaves no half-written setup file, creating the folder when missing.
+void writeTextFile(const QString& path, const QString& text) {
+  if (!QDir().mkpath(QFileInfo(path).absolutePath())) {
+    throw PlainError(QStringLiteral("Could not create the folder of ") + path + QLatin1Char('.'));
+  }
+  const QByteArray bytes = text.toUtf8();
+  QSaveFile file(path);
+  if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+    throw PlainError(QStringLiteral("Could not write ") + path + QStringLiteral(": ") +
+                     file.errorString());
+  }
+}
+
+QString readUtf8TextFile(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) {
+    throw PlainError(QStringLiteral("Could not read ") + path + QStringLiteral(": ") +
+                     file.errorString());
+  }
+  const QByteArray bytes = file.readAll();
+  QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+  QString text = utf8.decode(bytes);
+  if (utf8.hasError()) {
+    throw FormatError(path + QStringLiteral(" is not UTF-8 text."));
+  }
+  return text;
+}
+
+QString joinedStatusText() {
+  return UserFacingStatusLabels::labelFor(QStringLiteral("join-linked")) +
+         QStringLiteral(". Sync will start when cloud setup is available.");
+}
+
+}  // namespace
+
+// ---- The setup file of this shop
+
+QString VelmorantController::generateDeviceSetupPackJson() const {
+  return m_state->identityService->generateDeviceSetupPackJson();
+}
+
+QString VelmorantController::deviceSetupPackDefaultFileName() const {
+  return deviceSetupPackFileName(m_state->storeProfile.name, Clock::now());
+}
+
+QCoro::Task<std::optional<QString>> VelmorantController::exportDeviceSetupPackFile(
+    QString targetPath) {
+  // Set only when the file was written: a refused or failed export gives none.
+  auto written = std::make_shared<std::optional<QString>>();
+  BusyOperationBody body = [this, targetPath, written]() -> QCoro::Task<QString> {
+    requirePermission(StaffPermission::settings, QStringLiteral("Add another device"));
+    const QString path = trimText(targetPath);
+    if (path.isEmpty()) throw StateError(QStringLiteral("Choose where to save the setup file."));
+    writeTextFile(path, generateDeviceSetupPackJson());
+    m_state->lastSetupPackExportPath = path;
+    *written = path;
+
+    const QString fileName = QFileInfo(path).fileName();
+    JsonMap details = JsonMap::object();
+    details["allowedDeviceRole"] = "cashier";
+    details["validForHours"] = 24;
+    details["containsSecrets"] = false;
+    recordAuditEvent(details, fileName.isEmpty() ? QStringLiteral("device_setup_pack") : fileName,
+                     QStringLiteral("deviceSetupPack"),
+                     QStringLiteral("device.setup_pack_exported"));
+    co_return QStringLiteral("Device setup file saved. Use it to join another device.");
+  };
+  co_await runBusyOperation(QStringLiteral("Device setup file export"), std::move(body));
+  co_return *written;
+}
+
+// ---- Joining a shop
+
+bool VelmorantController::hasActiveLocalDataBeforeImport() {
+  if (!needsOwnerOnboarding()) return true;
+  if (m_state->identityService->currentMapping() ||
+      m_state->identityService->currentDeviceRegistration()) {
+    return true;
+  }
+  return !m_state->repository->listSales(syncScopeFilter()).empty() ||
+         m_state->activeSession.has_value();
+}
+
+QCoro::Task<bool> VelmorantController::importDeviceSetupPackFile(bool allowReplacingActiveLocalData,
+                                                                 QString deviceLabel,
+                                                                 QString filePath) {
+  BusyOperationBody body = [=, this]() -> QCoro::Task<QString> {
+    const QString path = trimText(filePath);
+    if (path.isEmpty()) throw StateError(QStringLiteral("Choose a setup file to import."));
+    // Refused before the file is read.
+    if (!allowReplacingActiveLocalData && hasActiveLocalDataBeforeImport()) {
+      throw StateError(kLocalDataNeedsConfirmation);
+    }
+    co_return joinExistingShopWithSetupPackJsonInternal(allowReplacingActiveLocalData, deviceLabel,
+                                                        readUtf8TextFile(path), path);
+  };
+  const BusyOperationOutcome outcome =
+      co_await runBusyOperation(QStringLiteral("Import setup file"), std::move(body));
+  co_return outcome == BusyOperationOutcome::succeeded;
+}
+
+QCoro::Task<bool> VelmorantController::joinExistingShopWithSetupPackJson(
+    bool allowReplacingActiveLocalData, QString deviceLabel, QString jsonText) {
+  BusyOperationBody body = [=, this]() -> QCoro::Task<QString> {
+    if (!allowReplacingActiveLocalData && hasActiveLocalDataBeforeImport()) {
+      throw StateError(kLocalDataNeedsConfirmation);
+    }
+    co_return joinExistingShopWithSetupPackJsonInternal(allowReplacingActiveLocalData, deviceLabel,
+                                                        jsonText, std::nullopt);
+  };
+  const BusyOperationOutcome outcome =
+      co_await runBusyOperation(QStringLiteral("Import setup file"), std::move(body));
+  co_return outcome == BusyOperationOutcome::succeeded;
+}
+
+QString VelmorantController::joinExistingShopWithSetupPackJsonInternal(
+    bool allowReplacingActiveLocalData, const QString& deviceLabel, const QString& text,
+    const std::optional<QString>& importedPath) {
+  const DeviceSetupPack pack = DeviceSetupPack::fromJoinSource(text);
+  const OfflineFirstIdentityResult joined =
+      joinAndApplyToProfiles(deviceLabel, pack, allowReplacingActiveLocalData);
+  m_state->lastSetupPackImportPath = importedPath;
+
+  JsonMap details = JsonMap::object();
+  details["setupMode"] = name(joined.registration.setupMode).toStdString();
+  details["registrationState"] = name(joined.registration.registrationState).toStdString();
+  details["shopName"] = pack.shopName.toStdString();
+  details["branchName"] = pack.branchName.toStdString();
+  details["setupPackId"] = pack.setupPackId.toStdString();
+  details["importedFromFile"] = importedPath.has_value();
+  recordAuditEvent(details, joined.registration.localDeviceId, QStringLiteral("deviceRegistration"),
+                   QStringLiteral("device.joined_from_setup_pack"));
+  return joinedStatusText();
+}
+
+QCoro::Task<bool> VelmorantController::joinExistingShopWithSetupCode(QString deviceLabel,
+                                                                     QString setupCode) {
+  BusyOperationBody body = [=, this]() -> QCoro::Task<QString> {
+    const QString code = trimText(setupCode);
+    if (code.isEmpty()) {
+      throw StateError(QStringLiteral("Setup code is required to join an existing shop."));
+    }
+    const DeviceSetupPack pack = DeviceSetupPack::fromJoinSource(code);
+    // A device holding another shop's identity is refused by the identity
+    // service: a code join never replaces local data.
+    const OfflineFirstIdentityResult joined = joinAndApplyToProfiles(deviceLabel, pack, false);
+
+    JsonMap details = JsonMap::object();
+    details["setupMode"] = name(joined.registration.setupMode).toStdString();
+    details["registrationState"] = name(joined.registration.registrationState).toStdString();
+    details["shopName"] = pack.shopName.toStdString();
+    details["branchName"] = pack.branchName.toStdString();
+    recordAuditEvent(details, joined.registration.localDeviceId,
+                     QStringLiteral("deviceRegistration"),
+                     QStringLiteral("device.joined_existing_shop"));
+    co_return joinedStatusText();
+  };
+  const BusyOperationOutcome outcome =
+      co_await runBusyOperation(QStringLiteral("Join shop"), std::move(body));
+  co_return outcome == BusyOperationOutcome::succeeded;
+}
+
+// The new mapping, registration and store profile of the identity service,
+// and the controller's profiles moved into the joined shop's scope, in one
+// transaction. The store profile keeps this device's contact, money, tax and
+// cloud details under the shop's name; the terminal waits for its cloud link.
+// The running scope then follows the joined shop, so the next sync run links
+// this device to the shop it joined (nothing is sent here).
+OfflineFirstIdentityResult VelmorantController::joinAndApplyToProfiles(
+    const QString& deviceLabel, const DeviceSetupPack& pack, bool allowReplacingActiveLocalData) {
+  const StoreProfile previousStore = m_state->storeProfile;
+  const TerminalProfile previousTerminal = m_state->terminalProfile;
+  const UtcDateTime now = Clock::now();
+  OfflineFirstIdentityResult joined;
+  try {
+    m_state->repository->runInImmediateTransaction([&] {
+      joined = m_state->identityService->joinExistingShopFromSetupPack(
+          deviceLabel, pack, allowReplacingActiveLocalData);
+      const LocalCloudIdentityMapping& mapping = joined.mapping;
+      const StoreProfile store = previousStore.copyWith({.id = mapping.localStoreId,
+                                                         .tenantId = mapping.localTenantId,
+                                                         .branchId = mapping.localBranchId,
+                                                         .deviceId = mapping.localDeviceId,
+                                                         .name = pack.shopName});
+      m_state->storeProfile = store;
+      m_state->repository->saveStoreProfile(store);
+      const QString label = trimText(deviceLabel);
+      keepTerminalProfile(previousTerminal.copyWith({
+          .deviceId = mapping.localDeviceId,
+          .deviceLabel = label.isEmpty() ? kLinkedCashierDevice : label,
+          .tenantId = mapping.localTenantId,
+          .storeId = mapping.localStoreId,
+          .branchId = mapping.localBranchId,
+          .lastSeenAt = now,
+          .cloudProvisioningStatus = CloudProvisioningStatus::pending,
+          .cloudProvisioningError = std::nullopt,
+      }));
+    });
+  } catch (...) {
+    m_state->storeProfile = previousStore;
+    m_state->terminalProfile = previousTerminal;
+    throw;
+  }
+  const LocalCloudIdentityMapping& mapping = joined.mapping;
+  rebuildRuntimeScope(SyncContext{.tenantId = mapping.localTenantId,
+                                  .storeId = mapping.localStoreId,
+                                  .branchId = mapping.localBranchId,
+                                  .deviceId = mapping.localDeviceId});
+  refreshAuthService();
+  return joined;
+}
+
+}  // namespace velmorant

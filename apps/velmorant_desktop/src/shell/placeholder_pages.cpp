@@ -1,0 +1,115 @@
+#include "shell/placeholder_pages.h"
+
+#include "design_system/components/barcode_input.h"
+#include "design_system/components/empty_state_view.h"
+#include "design_system/components/page_header.h"
+#include "design_system/tokens/app_colors.h"
+#include "design_system/widgets/app_buttons.h"
+#include "providers/velmorant_controller.h"
+#include "shell/counter_scan_field.h"
+
+#include <QBoxLayout>
+#include <QPushButton>
+#include <QTabBar>
+
+namespace velmorant {
+namespace {
+
+QString toText(std::string_view text) {
+  return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+QString eyebrowOf(VelmorantShellRoute route) {
+  return velmorantShellRouteGroup(route).value_or(QStringLiteral("Velmorant"));
+}
+
+}  // namespace
+
+PlaceholderRoutePage::PlaceholderRoutePage(VelmorantController& controller,
+                                           VelmorantShellRoute route, QWidget* parent)
+    : QWidget(parent), m_controller(controller), m_route(route) {
+  setObjectName(velmorantShellPageKey(route));
+  setAutoFillBackground(true);
+  QPalette look = palette();
+  look.setColor(QPalette::Window, argb(AppColors::pageBackground));
+  setPalette(look);
+
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(24, 20, 24, 20);
+  column->setSpacing(16);
+  const QString title = velmorantShellRouteTitle(route);
+  column->addWidget(new PageHeader({.eyebrow = eyebrowOf(route),
+                                    .title = title,
+                                    .subtitle = QStringLiteral("Velmorant keeps trading, records "
+                                                               "and sync running meanwhile."),
+                                    .icon = toText(velmorantShellMetadataFor(route).icon)},
+                                   this));
+  m_body = new QWidget(this);
+  auto* bodyColumn = new QVBoxLayout(m_body);
+  bodyColumn->setContentsMargins(0, 0, 0, 0);
+  bodyColumn->setSpacing(16);
+  column->addWidget(m_body);
+  auto* empty = new EmptyStateView(toText(velmorantShellMetadataFor(route).icon),
+                                   title + QStringLiteral(" is on its way"),
+                                   QStringLiteral("This page comes with a later update of "
+                                                  "Velmorant. Nothing stored here is lost."),
+                                   this);
+  empty->setObjectName(QStringLiteral("placeholderNotice"));
+  column->addWidget(empty, 1);
+}
+
+PlaceholderGoldPage::PlaceholderGoldPage(VelmorantController& controller, int tab,
+                                         std::function<void()> openSyncBackup,
+                                         std::function<void(int tab)> onTabChanged, QWidget* parent)
+    : PlaceholderRoutePage(controller,
+                           routeForVelmorantTabIndex(tab).value_or(VelmorantShellRoute::dashboard),
+                           parent),
+      m_tab(tab) {
+  auto* column = qobject_cast<QVBoxLayout*>(body()->layout());
+  m_tabs = new QTabBar(body());
+  m_tabs->setObjectName(QStringLiteral("goldTabBar"));
+  m_tabs->setExpanding(false);
+  m_tabs->setUsesScrollButtons(true);
+  m_tabs->setElideMode(Qt::ElideNone);
+  for (int index = 0;; ++index) {
+    const std::optional<VelmorantShellRoute> route = routeForVelmorantTabIndex(index);
+    if (!route) break;
+    m_tabs->addTab(velmorantShellRouteTitle(*route));
+  }
+  m_tabs->setCurrentIndex(tab);
+  column->addWidget(m_tabs);
+  // The shell owns the tab: a change only asks it, and the shell builds the
+  // page again on the tab it chose.
+  connect(m_tabs, &QTabBar::tabBarClicked, this, [this, onTabChanged](int index) {
+    if (index >= 0 && index != m_tab && onTabChanged) onTabChanged(index);
+  });
+  if (tab == 0) {
+    m_syncBackup = makeButton(ButtonVariant::tonal, QStringLiteral("Backup / Sync"),
+                              QStringLiteral("cloud_upload"), body());
+    m_syncBackup->setObjectName(QStringLiteral("dashboardSyncBackupCommand"));
+    connect(m_syncBackup, &QPushButton::clicked, this, [openSyncBackup] {
+      if (openSyncBackup) openSyncBackup();
+    });
+    column->addWidget(m_syncBackup, 0, Qt::AlignLeft);
+  }
+}
+
+PlaceholderSettingsPage::PlaceholderSettingsPage(VelmorantController& controller,
+                                                 AppUpdaterService& updater, QWidget* parent)
+    : PlaceholderRoutePage(controller, VelmorantShellRoute::setup, parent), m_updater(updater) {}
+
+PlaceholderCheckoutPage::PlaceholderCheckoutPage(VelmorantController& controller,
+                                                 CounterScanField& scanField, QWidget* parent)
+    : PlaceholderRoutePage(controller, VelmorantShellRoute::hiddenCounterUtility, parent) {
+  m_scanInput = new BarcodeInput(body());
+  m_scanInput->setObjectName(QStringLiteral("counterScanInput"));
+  body()->layout()->addWidget(m_scanInput);
+  scanField.attach(m_scanInput);
+  connect(m_scanInput, &BarcodeInput::submitted, this,
+          [this, field = &scanField](const QString& code) {
+            this->controller().handleBarcode(code);
+            field->clear();
+          });
+}
+
+}  // namespace velmorant

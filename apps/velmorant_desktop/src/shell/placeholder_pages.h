@@ -1,0 +1,95 @@
+#pragma once
+
+#include "shell/velmorant_shell_route.h"
+
+#include <QWidget>
+
+#include <functional>
+
+class QPushButton;
+class QTabBar;
+
+namespace velmorant {
+
+class AppUpdaterService;
+class BarcodeInput;
+class CounterScanField;
+class VelmorantController;
+
+// Stand-ins for the pages of routes whose screens come later. Each is given
+// what the real page will be given and carries the real page's identity key
+// as its objectName, so the shell's page switch already works as it will:
+// a different key means a fresh page.
+
+// A page that names its route and says it is not in this version yet.
+class PlaceholderRoutePage : public QWidget {
+  Q_OBJECT
+
+ public:
+  PlaceholderRoutePage(VelmorantController& controller, VelmorantShellRoute route,
+                       QWidget* parent = nullptr);
+
+  VelmorantShellRoute route() const { return m_route; }
+
+ protected:
+  // The page's column, for the pages that add something of their own.
+  QWidget* body() const { return m_body; }
+  VelmorantController& controller() const { return m_controller; }
+
+ private:
+  VelmorantController& m_controller;
+  VelmorantShellRoute m_route;
+  QWidget* m_body = nullptr;
+};
+
+// The gold page on one of its ten tabs. Its tab row asks the shell for
+// another tab; the dashboard tab's "Backup / Sync" opens the protection page.
+class PlaceholderGoldPage : public PlaceholderRoutePage {
+  Q_OBJECT
+
+ public:
+  PlaceholderGoldPage(VelmorantController& controller, int tab,
+                      std::function<void()> openSyncBackup,
+                      std::function<void(int tab)> onTabChanged, QWidget* parent = nullptr);
+
+  int tab() const { return m_tab; }
+  QTabBar* tabBar() const { return m_tabs; }
+  // Only on the dashboard tab.
+  QPushButton* syncBackupButton() const { return m_syncBackup; }
+
+ private:
+  int m_tab;
+  QTabBar* m_tabs = nullptr;
+  QPushButton* m_syncBackup = nullptr;
+};
+
+// The settings page, given the updater as well.
+class PlaceholderSettingsPage : public PlaceholderRoutePage {
+  Q_OBJECT
+
+ public:
+  PlaceholderSettingsPage(VelmorantController& controller, AppUpdaterService& updater,
+                          QWidget* parent = nullptr);
+
+  AppUpdaterService& updater() const { return m_updater; }
+
+ private:
+  AppUpdaterService& m_updater;
+};
+
+// The counter, given the shell's scan field: it attaches its scan input to
+// it, and Enter in the input hands the code to the counter once.
+class PlaceholderCheckoutPage : public PlaceholderRoutePage {
+  Q_OBJECT
+
+ public:
+  PlaceholderCheckoutPage(VelmorantController& controller, CounterScanField& scanField,
+                          QWidget* parent = nullptr);
+
+  BarcodeInput* scanInput() const { return m_scanInput; }
+
+ private:
+  BarcodeInput* m_scanInput = nullptr;
+};
+
+}  // namespace velmorant

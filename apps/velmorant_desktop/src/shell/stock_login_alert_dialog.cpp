@@ -1,0 +1,131 @@
+#include "shell/stock_login_alert_dialog.h"
+
+#include "design_system/components/app_compact_dialog_content.h"
+#include "design_system/components/app_dialog_frame.h"
+#include "design_system/tokens/app_colors.h"
+#include "design_system/tokens/app_typography.h"
+#include "design_system/widgets/app_buttons.h"
+
+#include <QBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+
+namespace velmorant {
+namespace {
+
+constexpr int kShownNames = 3;
+
+QString line(qsizetype count, const QString& what, const QStringList& names) {
+  return QStringLiteral("\u2022 ") + QString::number(count) + what + stockAlertSampleNames(names);
+}
+
+QLabel* wrappedText(const QString& text, TypeRole role, QRgb color, QWidget* parent) {
+  auto* label = new QLabel(text, parent);
+  label->setWordWrap(true);
+  label->setFont(AppTypography::font(role));
+  QPalette palette = label->palette();
+  palette.setColor(QPalette::WindowText, argb(color));
+  label->setPalette(palette);
+  label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  return label;
+}
+
+}  // namespace
+
+QString stockAlertSampleNames(const QStringList& names) {
+  if (names.isEmpty()) return {};
+  QString text = QStringLiteral(" \u2014 ") + names.mid(0, kShownNames).join(QStringLiteral(", "));
+  if (names.size() > kShownNames) {
+    text += QStringLiteral(" +") + QString::number(names.size() - kShownNames) +
+            QStringLiteral(" more");
+  }
+  return text;
+}
+
+QStringList stockLoginAlertLines(const StockLoginAlertLists& lists) {
+  QStringList lines;
+  if (!lists.outOfStock.isEmpty()) {
+    lines << line(lists.outOfStock.size(), QStringLiteral(" out-of-stock item(s)"),
+                  lists.outOfStock);
+  }
+  if (!lists.lowStock.isEmpty()) {
+    lines << line(lists.lowStock.size(), QStringLiteral(" low-stock item(s)"), lists.lowStock);
+  }
+  if (!lists.expired.isEmpty()) {
+    lines << line(lists.expired.size(), QStringLiteral(" expired item(s)"), lists.expired);
+  }
+  if (!lists.expiring.isEmpty()) {
+    lines << line(lists.expiring.size(),
+                  QStringLiteral(" item(s) expiring within ") +
+                      QString::number(lists.expiryWarningDays) + QStringLiteral(" day(s)"),
+                  lists.expiring);
+  }
+  return lines;
+}
+
+StockLoginAlertDialog::StockLoginAlertDialog(const StockLoginAlertLists& lists, QWidget* parent)
+    : QDialog(parent), m_lines(stockLoginAlertLines(lists)) {
+  setObjectName(QString::fromLatin1(kIdentityKey));
+  setWindowTitle(QStringLiteral("Stock alerts"));
+  setModal(true);
+  setWindowModality(Qt::WindowModal);
+
+  auto* body = new QWidget;
+  auto* column = new QVBoxLayout(body);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(10);
+  column->addWidget(
+      wrappedText(QStringLiteral("Review these stock risks before trading continues."),
+                  TypeRole::bodyMedium, AppColors::ink, body));
+  for (const QString& text : m_lines) {
+    auto* label = wrappedText(text, TypeRole::bodyMedium, AppColors::ink, body);
+    label->setObjectName(QStringLiteral("stockAlertLine"));
+    column->addWidget(label);
+  }
+  column->addSpacing(4);
+  column->addWidget(wrappedText(QStringLiteral("Change alert settings in Setup > Store & device."),
+                                TypeRole::bodySmall, AppColors::mutedText, body));
+  column->addStretch(1);
+
+  CompactDialogLimits limits;
+  limits.maxWidth = 520;
+  limits.minHeight = 240;
+  limits.maxHeight = 420;
+  limits.verticalReserve = 220;
+  m_content = new AppCompactDialogContent(body, limits);
+  if (parent != nullptr) m_content->setReferenceSize(parent->window()->size());
+
+  auto* inner = new QWidget;
+  auto* innerColumn = new QVBoxLayout(inner);
+  innerColumn->setContentsMargins(0, 0, 0, 0);
+  innerColumn->setSpacing(16);
+  innerColumn->addWidget(m_content, 1);
+  auto* actions = new QHBoxLayout;
+  actions->setSpacing(10);
+  actions->addStretch(1);
+  m_continue = makeButton(ButtonVariant::outlined, QStringLiteral("Continue"), {}, inner);
+  m_openStock = makeButton(ButtonVariant::filled, QStringLiteral("Open stock"),
+                           QStringLiteral("inventory"), inner);
+  actions->addWidget(m_continue);
+  actions->addWidget(m_openStock);
+  innerColumn->addLayout(actions);
+
+  auto* frame =
+      new AppDialogFrame(QStringLiteral("Stock alerts"), {}, QStringLiteral("warning"), inner);
+  auto* outer = new QVBoxLayout(this);
+  outer->setContentsMargins(0, 0, 0, 0);
+  outer->addWidget(frame);
+  // The card floats on the page colour, its shadow visible around it.
+  setStyleSheet(QStringLiteral("QDialog#%1 { background: #%2; }")
+                    .arg(QString::fromLatin1(kIdentityKey))
+                    .arg(AppColors::pageBackground & 0xFFFFFFu, 6, 16, QLatin1Char('0')));
+
+  m_continue->setDefault(true);
+  connect(m_continue, &QPushButton::clicked, this, &QDialog::accept);
+  connect(m_openStock, &QPushButton::clicked, this, [this] {
+    accept();
+    Q_EMIT openStockRequested();
+  });
+}
+
+}  // namespace velmorant

@@ -1,0 +1,349 @@
+// Linking an onboarded terminal to its cloud shop through the test backend's
+// provisioning route: the link itself, token refreshes, when no attempt is
+// made, and how each kind of failure reaches the shop.
+
+#include "controller_onboarding_fixture.h"
+
+#include "core_domain/sync/synced_sync_task_record.h"
+#include "data_remote/http_tenant_provisioning_backend.h"
+
+#include <chrono>
+
+namespace velmorant {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::BackendAnswer;
+using testing::BackendFault;
+using testing::ControllerOnboardingTest;
+using testing::forEachCase;
+using testing::TestBackend;
+using testing::TestCloudRoutes;
+using testing::waitForTask;
+
+const QString kUnreachable = QStringLiteral("Internet or cloud server is not reachable.");
+const QString kNotAuthorised = QStringLiteral("Cloud setup is not authorised for this terminal.");
+const QString kDuplicate =
+    QStringLiteral("Online setup found a duplicate shop or terminal record.");
+const QString kGeneric =
+    QStringLiteral("Cloud setup could not complete. Retry when internet is available.");
+const QString kNoToken =
+    QStringLiteral("Cloud did not return a terminal sync token for this linked terminal.");
+const QString kTokenRefresh = QStringLiteral(
+    "Terminal sync token refresh could not complete. Local work remains saved and will retry "
+    "automatically.");
+
+class ControllerCloudProvisioning : public ControllerOnboardingTest {
+ protected:
+  static bool provision(VelmorantController& controller, bool force) {
+    return waitForTask(Access::provisionCloudTenantNow(controller, force));
+  }
+
+  // The terminal profile as a test sets it, held and stored.
+  static void setTerminal(VelmorantController& controller,
+                          const TerminalProfile::Changes& changes) {
+    VelmorantControllerState& state = Access::state(controller);
+    state.terminalProfile = state.terminalProfile.copyWith(changes);
+    Access::repository(controller).saveTerminalProfile(state.terminalProfile);
+  }
+
+  // Provisioning that gives up on a silent backend after 200 ms.
+  static void impatientProvisioning(VelmorantController& controller) {
+    Access::state(controller).tenantProvisioningPort =
+        std::make_unique<BackendTenantProvisioningPort>(
+            std::make_unique<HttpTenantProvisioningBackend>(
+                QUrl(controller.config().backendBaseUrl), QString(),
+                JsonHttpExchangeOptions{.stepTimeout = 200ms}));
+  }
+
+  static BackendFault refusal(int status, const QString& message) {
+    JsonMap body = JsonMap::object();
+    body["message"] = message.toStdString();
+    return BackendFault::replaceWith(BackendAnswer::json(status, body));
+  }
+
+  static JsonMap bodyOf(const testing::BackendRequest& request) { return request.json(); }
+
+  // The failure as the shop sees it: on the terminal, in the status message
+  // and in the audit.
+  static void expectFailure(VelmorantController& controller, const QString& text,
+                            CloudProvisioningStatus status) {
+    const TerminalProfile& terminal = controller.terminalProfile();
+    EXPECT_EQ(terminal.cloudProvisioningStatus, status);
+    EXPECT_EQ(terminal.cloudProvisioningError, text);
+    EXPECT_TRUE(Access::repository(controller).getTerminalProfile() == terminal);
+    EXPECT_EQ(controller.statusMessage(), text);
+    const auto events = auditEvents(controller, QStringLiteral("cloud_tenant.provisioning_failed"));
+    ASSERT_FALSE(events.empty());
+    EXPECT_EQ(detailsOf(events.back())["message"], text.toStdString());
+  }
+};
+
+TEST_F(ControllerCloudProvisioning, ANewShopIsLinkedAndItsTenantRequestClosedByTheLink) {
+  const auto controller = onboardedOffline(QStringLiteral("shop"));
+  ASSERT_EQ(liveTasks(*controller, QStringLiteral("tenant_onboarding")).size(), 1u);
+  const QString taskId = liveTasks(*controller, QStringLiteral("tenant_onboarding"))[0].id();
+  EXPECT_EQ(controller->webMobileVisibilityLabel(),
+            QStringLiteral("Web and mobile will see this store after cloud setup completes."));
+
+  ASSERT_TRUE(provision(*controller, false)) << controller->statusMessage().toStdString();
+
+  ASSERT_EQ(provisioningRequests().size(), 1u);
+  const JsonMap body = bodyOf(provisioningRequests()[0]);
+  EXPECT_EQ(body["setupMode"], "createNewShop");
+  EXPECT_EQ(body["localTenantId"], controller->syncContext().tenantId.toStdString());
+  EXPECT_EQ(body["ownerAdmin"]["email"], kOwnerEmail.toStdString());
+  EXPECT_EQ(body["ownerAdmin"]["id"], controller->currentUser()->id.toStdString());
+
+  const TestCloudRoutes::Device& device = cloud.devices().back();
+  const TerminalProfile& terminal = controller->terminalProfile();
+  EXPECT_EQ(terminal.cloudProvisioningStatus, CloudProvisioningStatus::linked);
+  EXPECT_EQ(terminal.cloudProvisioningError, std::nullopt);
+  EXPECT_EQ(terminal.cloudTenantId, device.tenantId);
+  EXPECT_EQ(terminal.cloudStoreId, device.storeId);
+  EXPECT_EQ(terminal.cloudBranchId, device.branchId);
+  EXPECT_EQ(terminal.cloudDeviceId, device.id);
+  EXPECT_EQ(terminal.cloudLinkedAt, clock.now());
+  EXPECT_EQ(terminal.deviceSyncToken, cloud.tokens().back().token);
+  EXPECT_EQ(terminal.deviceSyncTokenExpiresAt, clock.now().addDays(30));
+  EXPECT_TRUE(Access::repository(*controller).getTerminalProfile() == terminal);
+  EXPECT_EQ(controller->storeProfile().cloudTenantId, device.tenantId);
+  EXPECT_EQ(Access::repository(*controller).getStoreProfile()->cloudStoreId, device.storeId);
+  const auto mapping = Access::repository(*controller).getLocalCloudIdentityMapping();
+  EXPECT_EQ(mapping->mappingStatus, LocalCloudMappingStatus::cloudLinked);
+  EXPECT_EQ(mapping->cloudDeviceId, device.id);
+  EXPECT_EQ(Access::repository(*controller).getDeviceRegistration()->registrationState,
+            DeviceRegistrationState::cloudLinked);
+  // The runtime scope was rebuilt with the new token.
+  EXPECT_EQ(authorizationOf(*controller), QStringLiteral("Bearer ") + *terminal.deviceSyncToken);
+  EXPECT_TRUE(controller->onlineSyncConfigured());
+
+  EXPECT_TRUE(liveTasks(*controller, QStringLiteral("tenant_onboarding")).empty());
+  bool closed = false;
+  for (const SyncedSyncTaskRecord& record : controller->syncedTasks()) {
+    if (record.taskId != taskId) continue;
+    closed = true;
+    EXPECT_EQ(record.syncReceiptId, QStringLiteral("cloud_tenant_linked_") + taskId);
+    EXPECT_EQ(record.syncedAt, clock.now());
+  }
+  EXPECT_TRUE(closed);
+
+  EXPECT_EQ(controller->statusMessage(),
+            QStringLiteral("Cloud setup complete. Web admin account is created for "
+                           "ama@amagold.test. Set or reset the cloud password, then sign in at "
+                           "/admin/login to view shop reports."));
+  const auto linked = auditEvents(*controller, QStringLiteral("cloud_tenant.linked"));
+  ASSERT_EQ(linked.size(), 1u);
+  EXPECT_EQ(linked[0].entityType, QStringLiteral("tenant"));
+  EXPECT_EQ(linked[0].entityId, controller->syncContext().tenantId);
+  EXPECT_EQ(detailsOf(linked[0])["cloudDeviceId"], device.id.toStdString());
+  EXPECT_EQ(detailsOf(linked[0])["webMobileVisibility"],
+            "Web and mobile can see this store after sync.");
+  EXPECT_EQ(controller->cloudProvisioningCustomerLabel(), QStringLiteral("Cloud linked"));
+}
+
+TEST_F(ControllerCloudProvisioning, ALinkedTerminalWhoseTokenRunsOutFetchesAFreshOneAsAJoin) {
+  const auto controller = onboardedAndLinked(QStringLiteral("shop"));
+  const QString oldToken = *controller->terminalProfile().deviceSyncToken;
+  setTerminal(*controller, {.deviceSyncTokenExpiresAt = clock.now().addSeconds(30)});
+
+  ASSERT_TRUE(provision(*controller, false)) << controller->statusMessage().toStdString();
+
+  ASSERT_EQ(provisioningRequests().size(), 2u);
+  const JsonMap body = bodyOf(provisioningRequests()[1]);
+  EXPECT_EQ(body["setupMode"], "joinExistingShop");
+  EXPECT_FALSE(body.contains("ownerAdmin"));
+  const QString token = cloud.tokens().back().token;
+  EXPECT_NE(token, oldToken);
+  EXPECT_EQ(controller->terminalProfile().deviceSyncToken, token);
+  EXPECT_EQ(Access::repository(*controller).getTerminalProfile()->deviceSyncToken, token);
+  EXPECT_EQ(authorizationOf(*controller), QStringLiteral("Bearer ") + token);
+  EXPECT_EQ(controller->statusMessage(),
+            QStringLiteral("Online setup complete. This joined terminal can sync with the "
+                           "existing shop account after branch data sync."));
+
+  // With the fresh token nothing more is asked for.
+  backend.clearRequests();
+  EXPECT_TRUE(provision(*controller, false));
+  EXPECT_TRUE(provisioningRequests().empty());
+  EXPECT_EQ(authorizationOf(*controller), QStringLiteral("Bearer ") + token);
+}
+
+TEST_F(ControllerCloudProvisioning, NoAttemptWhileSwitchedOffLocalOnlyOrAnotherIsUnderWay) {
+  {
+    SCOPED_TRACE("switched off and not linked");
+    const auto controller = onboardedOffline(QStringLiteral("off"), {});
+    const auto before = snapshot(*controller);
+    EXPECT_FALSE(provision(*controller, true));
+    expectUnchanged(before, snapshot(*controller));
+    EXPECT_TRUE(provisioningRequests().empty());
+  }
+  {
+    SCOPED_TRACE("an attempt still marked as under way");
+    const auto controller = onboardedOffline(QStringLiteral("syncing"));
+    setTerminal(*controller, {.lastProvisioningAttemptAt = clock.now(),
+                              .cloudProvisioningStatus = CloudProvisioningStatus::syncing});
+    clock.advanceSeconds(60);
+    EXPECT_FALSE(provision(*controller, false));
+    EXPECT_TRUE(provisioningRequests().empty());
+    clock.advanceSeconds(60);  // 120 s: the attempt was cut off
+    EXPECT_TRUE(provision(*controller, false)) << controller->statusMessage().toStdString();
+    EXPECT_EQ(provisioningRequests().size(), 1u);
+  }
+  {
+    SCOPED_TRACE("a terminal kept local only");
+    backend.clearRequests();
+    const auto controller = onboardedOffline(QStringLiteral("local"));
+    setTerminal(*controller, {.cloudProvisioningStatus = CloudProvisioningStatus::localOnly});
+    EXPECT_FALSE(provision(*controller, false));
+    EXPECT_TRUE(provisioningRequests().empty());
+    EXPECT_EQ(controller->terminalProfile().cloudProvisioningStatus,
+              CloudProvisioningStatus::localOnly);
+    EXPECT_TRUE(provision(*controller, true)) << controller->statusMessage().toStdString();
+    EXPECT_EQ(provisioningRequests().size(), 1u);
+  }
+}
+
+TEST_F(ControllerCloudProvisioning, ANewShopWithoutOwnerEmailOrOwnerIsRefusedBeforeSending) {
+  struct Case {
+    const char* name;
+    std::function<void(VelmorantController&)> change;
+    QString text;
+  };
+  forEachCase<Case>(
+      {
+          {"no owner e-mail",
+           [](VelmorantController& controller) {
+             VelmorantControllerState& state = Access::state(controller);
+             state.storeProfile = state.storeProfile.copyWith({.email = std::nullopt});
+             Access::repository(controller).saveStoreProfile(state.storeProfile);
+           },
+           QStringLiteral("Owner/admin email is required before cloud web portal setup can run.")},
+          {"no active owner or admin",
+           [](VelmorantController& controller) {
+             UserAccount admin = *controller.currentUser();
+             controller.logout();
+             admin.isActive = false;
+             Access::repository(controller).saveUser(admin);
+           },
+           QStringLiteral("Cloud setup requires an active owner/admin account. Create or "
+                          "reactivate a tenant admin before linking this shop online.")},
+      },
+      [&, folder = 0](const Case& c) mutable {
+        SCOPED_TRACE(c.name);
+        const auto controller = onboardedOffline(QStringLiteral("refused%1").arg(++folder));
+        c.change(*controller);
+
+        EXPECT_FALSE(provision(*controller, true));
+
+        expectFailure(*controller, c.text, CloudProvisioningStatus::failed);
+        EXPECT_TRUE(provisioningRequests().empty());
+        EXPECT_EQ(controller->cloudProvisioningCustomerLabel(),
+                  QStringLiteral("Cloud setup failed \u2014 retry when internet is available"));
+      });
+}
+
+TEST_F(ControllerCloudProvisioning, EachFailureOfANewShopsLinkReachesTheShopByItsKind) {
+  struct Case {
+    const char* name;
+    BackendFault fault;
+    QString text;
+  };
+  forEachCase<Case>(
+      {
+          {"silent backend", BackendFault::timeOut(), kUnreachable},
+          {"connection dropped", BackendFault::dropConnection().beforeHandling(), kUnreachable},
+          // The status decides, whatever digits a message carries.
+          {"401", refusal(401, QStringLiteral("Conflict 409 with shop")), kNotAuthorised},
+          {"403", refusal(403, QStringLiteral("Provisioning key is not valid.")), kNotAuthorised},
+          {"409", refusal(409, QStringLiteral("Terminal 401 exists")), kDuplicate},
+          {"500", refusal(500, QStringLiteral("Error 401 403 409")), kGeneric},
+          {"an answer without a token", BackendFault::rewriteJson([](JsonMap& body) {
+             body["mapping"].erase("deviceSyncToken");
+           }),
+           kNoToken},
+      },
+      [&, folder = 0](const Case& c) mutable {
+        SCOPED_TRACE(c.name);
+        const auto controller = onboardedOffline(QStringLiteral("failing%1").arg(++folder));
+        impatientProvisioning(*controller);
+        backend.setFault(TestCloudRoutes::kProvisionPath, c.fault);
+
+        EXPECT_FALSE(provision(*controller, true));
+        backend.clearFaults();
+
+        expectFailure(*controller, c.text, CloudProvisioningStatus::failed);
+        // Nothing of the link was written.
+        const TerminalProfile& terminal = controller->terminalProfile();
+        EXPECT_EQ(terminal.cloudTenantId, std::nullopt);
+        EXPECT_EQ(terminal.cloudDeviceId, std::nullopt);
+        EXPECT_EQ(terminal.deviceSyncToken, std::nullopt);
+        EXPECT_EQ(controller->storeProfile().cloudTenantId, std::nullopt);
+        EXPECT_EQ(Access::repository(*controller).getStoreProfile()->cloudTenantId, std::nullopt);
+        const auto mapping = Access::repository(*controller).getLocalCloudIdentityMapping();
+        EXPECT_EQ(mapping->mappingStatus, LocalCloudMappingStatus::localOnly);
+        EXPECT_EQ(mapping->cloudTenantId, std::nullopt);
+        EXPECT_EQ(liveTasks(*controller, QStringLiteral("tenant_onboarding")).size(), 1u);
+        EXPECT_EQ(authorizationOf(*controller), std::nullopt);
+      });
+}
+
+TEST_F(ControllerCloudProvisioning, ALinkedTerminalStaysLinkedWhenItsTokenCannotBeRefreshed) {
+  struct Case {
+    const char* name;
+    BackendFault fault;
+    QString text;
+  };
+  forEachCase<Case>(
+      {
+          {"silent backend", BackendFault::timeOut(), kUnreachable},
+          {"server error", refusal(500, QStringLiteral("Internal error")), kTokenRefresh},
+      },
+      [&, folder = 0](const Case& c) mutable {
+        SCOPED_TRACE(c.name);
+        const auto controller = onboardedAndLinked(QStringLiteral("linked%1").arg(++folder));
+        impatientProvisioning(*controller);
+        const QString cloudDeviceId = *controller->terminalProfile().cloudDeviceId;
+        setTerminal(*controller, {.deviceSyncTokenExpiresAt = clock.now().addSeconds(-3600)});
+        backend.setFault(TestCloudRoutes::kProvisionPath, c.fault);
+
+        EXPECT_FALSE(provision(*controller, false));
+        backend.clearFaults();
+
+        expectFailure(*controller, c.text, CloudProvisioningStatus::linked);
+        EXPECT_EQ(controller->terminalProfile().cloudDeviceId, cloudDeviceId);
+        EXPECT_EQ(Access::repository(*controller).getLocalCloudIdentityMapping()->mappingStatus,
+                  LocalCloudMappingStatus::cloudLinked);
+      });
+}
+
+TEST_F(ControllerCloudProvisioning,
+       AfterAnAllUnauthorisedPushTheBackgroundRunRelinksAndPushesAgain) {
+  const auto controller = onboardedAndLinked(QStringLiteral("shop"));
+  ASSERT_TRUE(controller->syncTasks().empty());
+  JsonMap payload = JsonMap::object();
+  payload["id"] = "cust-1";
+  payload["name"] = "Kwame";
+  Access::repository(*controller)
+      .commitScopedMutationBatch({Access::state(*controller)
+                                      .syncCoordinator->preparePendingTask(
+                                          QStringLiteral("cust-1"), QStringLiteral("customer"),
+                                          SyncOperation::create, payload)});
+  backend.revokeTokens();
+  backend.clearRequests();
+
+  waitForTask(controller->runPeriodicSyncProtection(true));
+
+  const auto requests = provisioningRequests();
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(bodyOf(requests[0])["setupMode"], "joinExistingShop");
+  const QString token = cloud.tokens().back().token;
+  EXPECT_EQ(controller->terminalProfile().deviceSyncToken, token);
+  EXPECT_TRUE(controller->syncTasks().empty());
+  const auto pushes = backend.requestsTo(TestBackend::kPushPath);
+  ASSERT_EQ(pushes.size(), 2u);  // refused, then sent again with the fresh token
+  EXPECT_EQ(pushes.back().header("authorization"), (QStringLiteral("Bearer ") + token).toUtf8());
+}
+
+}  // namespace
+}  // namespace velmorant

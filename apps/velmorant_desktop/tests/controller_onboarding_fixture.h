@@ -1,0 +1,118 @@
+#pragma once
+
+// The controller's owner onboarding, cloud link and setup packs against the
+// test backend's cloud routes: a shop's wizard answers, terminals onboarded
+// with or without their cloud link, and a snapshot of everything a refused
+// or failed step must leave as it was.
+
+#include "controller_test_fixture.h"
+
+#include "core_domain/identity/device_registration_record.h"
+#include "core_domain/identity/local_cloud_identity_mapping.h"
+#include "data_remote/http_remote_backend.h"
+#include "sync_engine/backend_sync_port.h"
+
+#include "support/test_backend_cloud_routes.h"
+
+namespace velmorant::testing {
+
+class ControllerOnboardingTest : public ControllerTest {
+ protected:
+  static inline const QString kOwnerEmail = QStringLiteral("ama@amagold.test");
+
+  static ControllerEnvironment withProvisioning(ControllerEnvironment variables = {}) {
+    variables.emplace_back(QStringLiteral("VELMORANT_ENABLE_CLOUD_TENANT_PROVISIONING"),
+                           QStringLiteral("1"));
+    return variables;
+  }
+
+  static VelmorantController::OwnerOnboardingInput wizardAnswers() {
+    return {.shopName = QStringLiteral("Ama Gold Traders"),
+            .phone = QStringLiteral("0244 000 111"),
+            .ownerName = QStringLiteral("Ama Mensah"),
+            .ownerEmail = kOwnerEmail,
+            .pin = QStringLiteral("4826"),
+            .address = QStringLiteral("12 Ring Road, Accra"),
+            .taxProfileCode = QStringLiteral("ghana_vat_2026")};
+  }
+
+  static bool onboard(VelmorantController& controller,
+                      const VelmorantController::OwnerOnboardingInput& input = wizardAnswers()) {
+    return waitForTask(controller.completeOwnerOnboarding(input));
+  }
+
+  // A shop onboarded on this terminal whose cloud link has not been made
+  // yet: the sync run of the onboarding finds no cloud.
+  std::unique_ptr<VelmorantController> onboardedOffline(
+      const QString& folder, const ControllerEnvironment& variables = withProvisioning()) {
+    auto controller = start(variables, folder);
+    Access::state(*controller).cloudProvisioning = [](bool) -> QCoro::Task<bool> {
+      co_return false;
+    };
+    EXPECT_TRUE(onboard(*controller)) << controller->statusMessage().toStdString();
+    Access::state(*controller).cloudProvisioning = {};
+    return controller;
+  }
+
+  // A shop onboarded and linked to the test backend's cloud by its
+  // onboarding.
+  std::unique_ptr<VelmorantController> onboardedAndLinked(const QString& folder) {
+    auto controller = start(withProvisioning(), folder);
+    EXPECT_TRUE(onboard(*controller)) << controller->statusMessage().toStdString();
+    EXPECT_EQ(controller->terminalProfile().cloudProvisioningStatus,
+              CloudProvisioningStatus::linked);
+    return controller;
+  }
+
+  std::vector<BackendRequest> provisioningRequests() const {
+    return backend.requestsTo(TestCloudRoutes::kProvisionPath);
+  }
+
+  // Everything of the shop's identity and staff, held and stored.
+  struct ShopSnapshot {
+    StoreProfile heldStore;
+    TerminalProfile heldTerminal;
+    std::optional<StoreProfile> store;
+    std::optional<TerminalProfile> terminal;
+    std::vector<UserAccount> users;
+    std::optional<LocalCloudIdentityMapping> mapping;
+    std::optional<DeviceRegistrationRecord> registration;
+    std::map<std::string, std::int64_t> rows;
+  };
+
+  static ShopSnapshot snapshot(VelmorantController& controller) {
+    const PosRepository& repository = Access::repository(controller);
+    return ShopSnapshot{.heldStore = controller.storeProfile(),
+                        .heldTerminal = controller.terminalProfile(),
+                        .store = repository.getStoreProfile(),
+                        .terminal = repository.getTerminalProfile(),
+                        .users = repository.listUsers(),
+                        .mapping = repository.getLocalCloudIdentityMapping(),
+                        .registration = repository.getDeviceRegistration(),
+                        .rows = rowCounts(controller)};
+  }
+
+  // Each part on its own, so a failure names what changed.
+  static void expectUnchanged(const ShopSnapshot& before, const ShopSnapshot& after) {
+    EXPECT_TRUE(before.heldStore == after.heldStore) << "held store profile";
+    EXPECT_TRUE(before.heldTerminal == after.heldTerminal) << "held terminal profile";
+    EXPECT_TRUE(before.store == after.store) << "stored store profile";
+    EXPECT_TRUE(before.terminal == after.terminal) << "stored terminal profile";
+    EXPECT_TRUE(before.users == after.users) << "users";
+    EXPECT_TRUE(before.mapping == after.mapping) << "identity mapping";
+    EXPECT_TRUE(before.registration == after.registration) << "device registration";
+    EXPECT_EQ(before.rows, after.rows);
+  }
+
+  static std::optional<QString> authorizationOf(VelmorantController& controller) {
+    for (const auto& [name, value] :
+         Access::state(controller).syncCoordinator->port().backend().headers()) {
+      if (name == QStringLiteral("authorization")) return value;
+    }
+    return std::nullopt;
+  }
+
+  TestCloudRoutes cloud{backend};
+};
+
+}  // namespace velmorant::testing

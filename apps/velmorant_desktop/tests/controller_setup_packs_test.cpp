@@ -1,0 +1,334 @@
+// Device setup packs through the controller: the main terminal writes its
+// shop's setup file, a second terminal (a controller on its own data folder)
+// joins from the file, its pasted text or a setup code, and then links to
+// the same cloud shop.
+
+#include "controller_onboarding_fixture.h"
+
+#include "core_domain/setup/device_setup_pack.h"
+#include "providers/onboarding_texts.h"
+
+#include <QFile>
+
+namespace velmorant {
+namespace {
+
+using testing::ControllerOnboardingTest;
+using testing::forEachCase;
+using testing::waitForTask;
+
+const QString kJoined =
+    QStringLiteral("Device linked. Sync will start when cloud setup is available.");
+const QString kLocalData = QStringLiteral(
+    "This device already has local shop data. Confirm before importing a setup file.");
+
+class ControllerSetupPacks : public ControllerOnboardingTest {
+ protected:
+  QString writeFile(const QString& name, const QByteArray& bytes) const {
+    const QString path = dir.filePath(name);
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+    return path;
+  }
+
+  static QString setupCodeOf(const QString& packJson) {
+    return QStringLiteral("VELMORANT-SETUP:") +
+           QString::fromLatin1(packJson.toUtf8().toBase64(QByteArray::Base64UrlEncoding |
+                                                          QByteArray::OmitTrailingEquals));
+  }
+
+  static std::optional<QString> exportPack(VelmorantController& controller, const QString& path) {
+    return waitForTask(controller.exportDeviceSetupPackFile(path));
+  }
+};
+
+TEST_F(ControllerSetupPacks, TheProposedFileNameCarriesTheShopAndTheTimeWithoutColons) {
+  struct Case {
+    QString shopName;
+    QString fileName;
+  };
+  const QString stamp = QStringLiteral("-device-setup-2026-03-02T09-15-00.000Z");
+  forEachCase<Case>(
+      {
+          {"Ama Gold Traders", "ama-gold-traders" + stamp + ".tillvane-device-setup.json"},
+          {"Ama Gold!", "ama-gold" + stamp + ".tillvane-device-setup.json"},
+          {"  --Kofi & Sons--  ", "kofi-sons" + stamp + ".tillvane-device-setup.json"},
+          {"#!%", "shop" + stamp + ".tillvane-device-setup.json"},
+      },
+      [&](const Case& c) {
+        const QString name = deviceSetupPackFileName(c.shopName, clock.now());
+        EXPECT_EQ(name, c.fileName);
+        EXPECT_FALSE(name.contains(QLatin1Char(':')));
+      });
+  const auto controller = start();
+  Access::state(*controller).storeProfile.name = QStringLiteral("Ama Gold!");
+  EXPECT_EQ(controller->deviceSetupPackDefaultFileName(),
+            "ama-gold" + stamp + ".tillvane-device-setup.json");
+}
+
+TEST_F(ControllerSetupPacks, AnExportThatIsRefusedWritesNoFile) {
+  struct Case {
+    const char* name;
+    bool onboarded;
+    UserRole role;
+    QString path;
+    QString message;
+  };
+  forEachCase<Case>(
+      {
+          {"without the settings permission", true, UserRole::cashier, "packs/a.json",
+           "Add another device requires Settings permission"},
+          {"without a path", true, UserRole::owner, "   ", "Choose where to save the setup file."},
+          {"before the shop exists", false, UserRole::owner, "packs/b.json",
+           "Create the shop on the main device before adding another device."},
+      },
+      [&, folder = 0](const Case& c) mutable {
+        SCOPED_TRACE(c.name);
+        const QString name = QStringLiteral("refused%1").arg(++folder);
+        const auto controller = c.onboarded ? onboardedOffline(name) : start({}, name);
+        signIn(*controller, c.role);
+        const QString path = c.path.trimmed().isEmpty() ? c.path : dir.filePath(c.path);
+
+        EXPECT_EQ(exportPack(*controller, path), std::nullopt);
+
+        EXPECT_EQ(controller->statusMessage(),
+                  QStringLiteral("Device setup file export failed: Bad state: ") + c.message);
+        EXPECT_FALSE(QFile::exists(path));
+        EXPECT_EQ(controller->lastSetupPackExportPath(), std::nullopt);
+        EXPECT_FALSE(controller->busy());
+      });
+}
+
+TEST_F(ControllerSetupPacks, TheExportedFileIsAValidPackOfThisShopWithoutSecrets) {
+  const auto controller = onboardedAndLinked(QStringLiteral("main"));
+  const QString path = dir.filePath(QStringLiteral("usb/setup files/ama.json"));  // new folders
+
+  EXPECT_EQ(exportPack(*controller, QStringLiteral("  ") + path + QStringLiteral(" ")), path);
+
+  EXPECT_EQ(controller->statusMessage(),
+            QStringLiteral("Device setup file saved. Use it to join another device."));
+  EXPECT_EQ(controller->lastSetupPackExportPath(), path);
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QString text = QString::fromUtf8(file.readAll());
+  const DeviceSetupPack pack = DeviceSetupPack::fromJson(text);
+  EXPECT_NO_THROW(pack.validateForDeviceJoin());
+  const auto mapping = Access::repository(*controller).getLocalCloudIdentityMapping();
+  EXPECT_EQ(pack.localTenantId, mapping->localTenantId);
+  EXPECT_EQ(pack.localStoreId, mapping->localStoreId);
+  EXPECT_EQ(pack.issuerDeviceId, mapping->localDeviceId);
+  EXPECT_EQ(pack.shopName, QStringLiteral("Ama Gold Traders"));
+  EXPECT_EQ(pack.allowedDeviceRole, QStringLiteral("cashier"));
+  EXPECT_FALSE(text.contains(*controller->terminalProfile().deviceSyncToken));
+  EXPECT_FALSE(text.contains(QLatin1String("token"), Qt::CaseInsensitive));
+
+  const auto events = auditEvents(*controller, QStringLiteral("device.setup_pack_exported"));
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0].entityType, QStringLiteral("deviceSetupPack"));
+  EXPECT_EQ(events[0].entityId, QStringLiteral("ama.json"));
+  EXPECT_EQ(events[0].detailJson,
+            QStringLiteral(R"({"allowedDeviceRole":"cashier","validForHours":24,)"
+                           R"("containsSecrets":false})"));
+}
+
+TEST_F(ControllerSetupPacks, AnImportThatIsRefusedChangesNoRecord) {
+  const auto main = onboardedOffline(QStringLiteral("main"));
+  const QString packJson = main->generateDeviceSetupPackJson();
+  QString tampered = packJson;
+  tampered.replace(QStringLiteral("Ama Gold Traders"), QStringLiteral("Ama Gold traders"));
+
+  struct Case {
+    const char* name;
+    VelmorantController* device;  // none: a fresh terminal
+    QString path;
+    QString message;
+    std::int64_t hoursLater = 0;
+  };
+  forEachCase<Case>(
+      {
+          // Refused before the file is read: it does not even exist.
+          {"a device with its own shop", main.get(), dir.filePath("absent.json"),
+           "Bad state: " + kLocalData},
+          {"no path", nullptr, "  ", "Bad state: Choose a setup file to import."},
+          {"an expired pack", nullptr, writeFile("expired.json", packJson.toUtf8()),
+           "Bad state: Setup file has expired. Generate a new setup file from the main device.",
+           25},
+          {"an edited pack", nullptr, writeFile("edited.json", tampered.toUtf8()),
+           "Bad state: Setup file integrity check failed. Generate a new setup file from the "
+           "main device."},
+          {"not UTF-8", nullptr, writeFile("latin1.json", QByteArray("{\"shopName\":\"Caf\xe9\"}")),
+           dir.filePath("latin1.json") + " is not UTF-8 text."},
+          // Text that does not open an object is read as a setup code.
+          {"not a pack", nullptr, writeFile("list.json", "[1, 2]"),
+           "Bad state: Setup code is not valid. Use a setup file, QR payload, or a code "
+           "generated from the main device."},
+          {"a pack without its id", nullptr, writeFile("partial.json", R"({"shopName": "Ama"})"),
+           "Bad state: Setup file is missing setupPackId."},
+      },
+      [&, folder = 0](const Case& c) mutable {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<VelmorantController> fresh;
+        VelmorantController* device = c.device;
+        if (device == nullptr) {
+          fresh = start(withProvisioning(), QStringLiteral("second%1").arg(++folder));
+          device = fresh.get();
+        }
+        const auto before = snapshot(*device);
+        const UtcDateTime started = clock.now();
+        clock.advanceSeconds(c.hoursLater * 3600);
+
+        EXPECT_FALSE(waitForTask(device->importDeviceSetupPackFile(false, {}, c.path)));
+        clock.set(started);
+
+        EXPECT_EQ(device->statusMessage(),
+                  QStringLiteral("Import setup file failed: ") + c.message);
+        expectUnchanged(before, snapshot(*device));
+        EXPECT_EQ(device->lastSetupPackImportPath(), std::nullopt);
+      });
+}
+
+TEST_F(ControllerSetupPacks, ASecondTerminalJoinsFromTheFileAndLinksToTheSameCloudShop) {
+  const auto main = onboardedAndLinked(QStringLiteral("main"));
+  const QString path = dir.filePath(QStringLiteral("ama.tillvane-device-setup.json"));
+  ASSERT_EQ(exportPack(*main, path), path);
+  const auto mainMapping = *Access::repository(*main).getLocalCloudIdentityMapping();
+
+  auto second = start(withProvisioning(), QStringLiteral("second"));
+  EXPECT_TRUE(second->needsOwnerOnboarding());
+  EXPECT_FALSE(Access::hasActiveLocalDataBeforeImport(*second));
+  ASSERT_TRUE(waitForTask(second->importDeviceSetupPackFile(false, QStringLiteral("  "), path)))
+      << second->statusMessage().toStdString();
+
+  EXPECT_EQ(second->statusMessage(), kJoined);
+  EXPECT_EQ(second->lastSetupPackImportPath(), path);
+  const auto mapping = *Access::repository(*second).getLocalCloudIdentityMapping();
+  EXPECT_EQ(mapping.localTenantId, mainMapping.localTenantId);
+  EXPECT_EQ(mapping.localStoreId, mainMapping.localStoreId);
+  EXPECT_EQ(mapping.localBranchId, mainMapping.localBranchId);
+  EXPECT_NE(mapping.localDeviceId, mainMapping.localDeviceId);
+  EXPECT_EQ(mapping.mappingStatus, LocalCloudMappingStatus::localOnly);
+  const auto registration = *Access::repository(*second).getDeviceRegistration();
+  EXPECT_EQ(registration.setupMode, DeviceSetupMode::joinExistingShop);
+  EXPECT_EQ(registration.registrationState, DeviceRegistrationState::joinLinked);
+  EXPECT_EQ(second->storeProfile().name, QStringLiteral("Ama Gold Traders"));
+  EXPECT_EQ(second->storeProfile().id, mapping.localStoreId);
+  const TerminalProfile& terminal = second->terminalProfile();
+  EXPECT_EQ(terminal.deviceId, mapping.localDeviceId);
+  EXPECT_EQ(terminal.deviceLabel, QStringLiteral("Linked cashier device"));
+  EXPECT_EQ(terminal.cloudProvisioningStatus, CloudProvisioningStatus::pending);
+  // The running scope is the joined shop's, so the link that follows
+  // names it.
+  EXPECT_EQ(second->syncContext().tenantId, mapping.localTenantId);
+  EXPECT_EQ(second->syncContext().deviceId, mapping.localDeviceId);
+  EXPECT_EQ(second->createNewShopBlocker(),
+            QStringLiteral("This device is already in join-shop mode. Finish joining the shop or "
+                           "restore from backup."));
+  const auto joined = auditEvents(*second, QStringLiteral("device.joined_from_setup_pack"));
+  ASSERT_EQ(joined.size(), 1u);
+  EXPECT_EQ(joined[0].entityId, mapping.localDeviceId);
+  const JsonMap details = detailsOf(joined[0]);
+  EXPECT_EQ(details["setupMode"], "joinExistingShop");
+  EXPECT_EQ(details["registrationState"], "joinLinked");
+  EXPECT_EQ(details["shopName"], "Ama Gold Traders");
+  EXPECT_EQ(details["importedFromFile"], true);
+  EXPECT_TRUE(provisioningRequests().size() == 1u);  // joining sent nothing
+
+  // The next background run links the joined terminal to the main one's cloud shop.
+  waitForTask(second->runPeriodicSyncProtection(true));
+  ASSERT_EQ(provisioningRequests().size(), 2u);
+  EXPECT_EQ(provisioningRequests()[1].json()["setupMode"], "joinExistingShop");
+  EXPECT_EQ(second->terminalProfile().cloudProvisioningStatus, CloudProvisioningStatus::linked);
+  EXPECT_EQ(second->terminalProfile().cloudTenantId, main->terminalProfile().cloudTenantId);
+  EXPECT_EQ(second->terminalProfile().cloudStoreId, main->terminalProfile().cloudStoreId);
+  EXPECT_NE(second->terminalProfile().cloudDeviceId, main->terminalProfile().cloudDeviceId);
+  EXPECT_EQ(cloud.devices().size(), 2u);
+
+  // Started again, the terminal runs as the joined device.
+  const QString deviceId = second->terminalProfile().deviceId;
+  second.reset();
+  const auto restarted = start(withProvisioning(), QStringLiteral("second"));
+  EXPECT_EQ(restarted->terminalProfile().deviceId, deviceId);
+  EXPECT_EQ(restarted->syncContext().deviceId, deviceId);
+  EXPECT_EQ(restarted->syncContext().storeId, mainMapping.localStoreId);
+  EXPECT_EQ(restarted->terminalProfile().cloudProvisioningStatus, CloudProvisioningStatus::linked);
+}
+
+TEST_F(ControllerSetupPacks, AJoinedDeviceJoinsAgainOnlyWhenConfirmedAndKeepsItsDeviceId) {
+  const auto main = onboardedOffline(QStringLiteral("main"));
+  const auto second = start(withProvisioning(), QStringLiteral("second"));
+
+  // Pasted text: nothing was imported from a file.
+  ASSERT_TRUE(waitForTask(second->joinExistingShopWithSetupPackJson(
+      false, QStringLiteral(" Back counter "), main->generateDeviceSetupPackJson())))
+      << second->statusMessage().toStdString();
+  EXPECT_EQ(second->statusMessage(), kJoined);
+  EXPECT_EQ(second->lastSetupPackImportPath(), std::nullopt);
+  EXPECT_EQ(second->terminalProfile().deviceLabel, QStringLiteral("Back counter"));
+  EXPECT_EQ(detailsOf(auditEvents(
+                *second, QStringLiteral("device.joined_from_setup_pack"))[0])["importedFromFile"],
+            false);
+  const auto first = *Access::repository(*second).getDeviceRegistration();
+
+  // A second pack needs the confirmation now.
+  clock.advanceSeconds(600);
+  const QString path =
+      writeFile(QStringLiteral("again.json"), main->generateDeviceSetupPackJson().toUtf8());
+  const auto before = snapshot(*second);
+  EXPECT_FALSE(waitForTask(second->importDeviceSetupPackFile(false, {}, path)));
+  EXPECT_EQ(second->statusMessage(), "Import setup file failed: Bad state: " + kLocalData);
+  expectUnchanged(before, snapshot(*second));
+
+  ASSERT_TRUE(waitForTask(second->importDeviceSetupPackFile(true, {}, path)))
+      << second->statusMessage().toStdString();
+  const auto again = *Access::repository(*second).getDeviceRegistration();
+  EXPECT_EQ(again.localDeviceId, first.localDeviceId);
+  EXPECT_EQ(again.registeredAt, first.registeredAt);
+  EXPECT_EQ(second->terminalProfile().deviceId, first.localDeviceId);
+  EXPECT_EQ(second->lastSetupPackImportPath(), path);
+  EXPECT_EQ(rowCounts(*second)["terminal_profile"], 1);
+}
+
+TEST_F(ControllerSetupPacks, ASetupCodeJoinsAFreshDeviceButNeverALinkedOne) {
+  const auto main = onboardedAndLinked(QStringLiteral("main"));
+  const QString code = setupCodeOf(main->generateDeviceSetupPackJson());
+
+  struct Case {
+    const char* name;
+    bool linkedDevice;
+    QString code;
+    QString message;
+  };
+  forEachCase<Case>(
+      {
+          {"no code", false, "   ", "Setup code is required to join an existing shop."},
+          {"a device linked to its shop", true, code, "This device is already linked to a shop."},
+      },
+      [&, folder = 0](const Case& c) mutable {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<VelmorantController> fresh;
+        VelmorantController* device = main.get();
+        if (!c.linkedDevice) {
+          fresh = start(withProvisioning(), QStringLiteral("refused%1").arg(++folder));
+          device = fresh.get();
+        }
+        const auto before = snapshot(*device);
+        EXPECT_FALSE(waitForTask(device->joinExistingShopWithSetupCode({}, c.code)));
+        EXPECT_EQ(device->statusMessage(), "Join shop failed: Bad state: " + c.message);
+        expectUnchanged(before, snapshot(*device));
+      });
+
+  const auto second = start(withProvisioning(), QStringLiteral("second"));
+  ASSERT_TRUE(waitForTask(
+      second->joinExistingShopWithSetupCode(QStringLiteral("Till 2"), QStringLiteral(" ") + code)))
+      << second->statusMessage().toStdString();
+  EXPECT_EQ(second->statusMessage(), kJoined);
+  EXPECT_EQ(second->storeProfile().id, main->syncContext().storeId);
+  const auto events = auditEvents(*second, QStringLiteral("device.joined_existing_shop"));
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0].entityType, QStringLiteral("deviceRegistration"));
+  EXPECT_EQ(detailsOf(events[0])["shopName"], "Ama Gold Traders");
+}
+
+}  // namespace
+}  // namespace velmorant

@@ -1,0 +1,542 @@
+// The shell page on a real controller over a temporary data folder: its
+// start order, timers, scan capture, route guard, page switch and failure
+// reports, driven by keys through the window as a scanner types them.
+
+#include "shell/pos_shell_page.h"
+#include "app/app_updater_service.h"
+#include "app/velmorant_main_window.h"
+#include "controller_test_fixture.h"
+#include "design_system/app_theme.h"
+#include "design_system/components/barcode_input.h"
+#include "design_system/widgets/message_bar.h"
+#include "shell/counter_scan_field.h"
+#include "shell/placeholder_pages.h"
+#include "shell/sign_in_placeholder_screen.h"
+
+#include "support/local_zone.h"
+#include "support/screenshot_dir.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QPushButton>
+#include <QTabBar>
+#include <QtTest/QTest>
+
+namespace velmorant {
+namespace {
+
+using testing::ControllerEnvironment;
+using testing::ControllerTest;
+using testing::forEachCase;
+using testing::RecordingProgramExit;
+
+int crashEntries(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return 0;
+  return static_cast<int>(QString::fromUtf8(file.readAll()).count(QStringLiteral("--- crash ")));
+}
+
+// Queued rebuilds and pages handed to deleteLater, as the event loop would
+// run them after the current event.
+void settle() {
+  for (int round = 0; round < 3; ++round) {
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+}
+
+class PosShellPageTest : public ControllerTest {
+ protected:
+  static void SetUpTestSuite() {
+    if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance())) {
+      AppTheme::apply(*app);
+    }
+  }
+
+  // The program's window over a data folder of its own, shown and painted
+  // once (which finishes the start).
+  void open(const ControllerEnvironment& variables = demoWithSampleData(), bool paint = true) {
+    const AppConfig config = configFor(variables);
+    window = std::make_unique<VelmorantMainWindow>(std::make_unique<AppUpdaterService>(
+        config, AppUpdaterOptions::forConfig(config), runner, programExit));
+    page = qobject_cast<PosShellPage*>(window->centralWidget());
+    ASSERT_NE(page, nullptr);
+    window->resize(1024, 700);
+    window->show();
+    QApplication::setActiveWindow(window.get());
+    if (paint) {
+      paintFirstFrame();
+      settle();
+    }
+  }
+
+  // Runs the event loop until the window's first frame is painted, as it
+  // is once the window is exposed, and no further.
+  void paintFirstFrame() {
+    for (int round = 0; round < 50 && !page->painted(); ++round) {
+      QCoreApplication::processEvents();
+    }
+    ASSERT_TRUE(page->painted());
+  }
+
+  VelmorantController& controller() const { return page->controller(); }
+
+  // An operator of the running scope at the counter, announced as a sign-in
+  // would announce it.
+  void signInAs(UserRole role) {
+    signIn(controller(), role);
+    Q_EMIT controller().changed();
+    settle();
+  }
+
+  void signOut() {
+    controller().logout();
+    settle();
+  }
+
+  void openCounterWithoutFocusedInput() {
+    page->openRoute(VelmorantShellRoute::hiddenCounterUtility);
+    settle();
+    ASSERT_EQ(page->currentScreenKey(), QStringLiteral("checkout_page"));
+    if (QWidget* focused = QApplication::focusWidget()) focused->clearFocus();
+    ASSERT_EQ(QApplication::focusWidget(), nullptr);
+  }
+
+  // Keys as a scanner types them: through the window, `gapMs` apart.
+  void typeThroughWindow(const QString& text, std::int64_t gapMs, bool enter = true) {
+    QWindow* handle = window->windowHandle();
+    for (const QChar c : text) {
+      clock.advanceMicroseconds(gapMs * 1000);
+      QTest::keyClick(handle, c.toLatin1());
+    }
+    if (enter) {
+      clock.advanceMicroseconds(gapMs * 1000);
+      QTest::keyClick(handle, Qt::Key_Return);
+    }
+  }
+
+  std::int64_t cartQuantity() const {
+    std::int64_t quantity = 0;
+    for (const CartLine& line : controller().cart().lines()) quantity += line.quantity;
+    return quantity;
+  }
+
+  std::size_t auditCount(const QString& type) { return auditEvents(controller(), type).size(); }
+
+  RecordingProgramExit programExit;
+  std::unique_ptr<VelmorantMainWindow> window;
+  PosShellPage* page = nullptr;
+};
+
+TEST_F(PosShellPageTest, StartsTheFirstScreenFirstAndBacksUpAndSyncsRightAfterTheFirstPaint) {
+  open(demoWithSampleData(), false);
+  // Before the first paint: the controller, the first route, the first
+  // screen and the focus timer; no backup yet and no minute timers.
+  EXPECT_EQ(page->selectedRoute(), VelmorantShellRoute::dashboard);
+  EXPECT_EQ(page->currentScreenKey(), QString::fromLatin1(PosShellPage::kSignInKey));
+  EXPECT_TRUE(page->focusTimer().isActive());
+  EXPECT_EQ(page->focusTimer().interval(), 2000);
+  EXPECT_FALSE(page->syncTimer().isActive());
+  EXPECT_FALSE(page->backupTimer().isActive());
+  EXPECT_FALSE(page->startFinished());
+  EXPECT_EQ(auditCount(QStringLiteral("backup.startup.completed")), 0u);
+  EXPECT_EQ(controller().statusMessage(), QStringLiteral("Ready"));
+
+  paintFirstFrame();
+  EXPECT_FALSE(page->startFinished()) << "nothing runs inside the painting";
+  settle();
+
+  EXPECT_TRUE(page->startFinished());
+  EXPECT_EQ(auditCount(QStringLiteral("backup.startup.completed")), 1u);
+  EXPECT_EQ(controller().statusMessage(),
+            QStringLiteral("Startup backup completed to Documents. Pendrive was not detected or "
+                           "needs attention."));
+  EXPECT_TRUE(page->syncTimer().isActive());
+  EXPECT_EQ(page->syncTimer().interval(), 60000);
+  EXPECT_TRUE(page->backupTimer().isActive());
+  EXPECT_EQ(page->backupTimer().interval(), 60000);
+
+  // Painting again starts nothing again.
+  window->repaint();
+  settle();
+  page->finishStart();
+  EXPECT_EQ(auditCount(QStringLiteral("backup.startup.completed")), 1u);
+}
+
+TEST_F(PosShellPageTest, AScannerOnTheCounterIsHandledOnceAndOtherKeysAreLeftAlone) {
+  open();
+  signInAs(UserRole::cashier);
+
+  struct ScanCase {
+    const char* name;
+    std::function<void()> arrange;
+    QString keys;
+    std::int64_t gapMs;
+    std::int64_t added;                  // items put in the cart
+    std::optional<QString> statusAfter;  // none: left as it was
+  };
+  const QString rice = QStringLiteral("1001001");  // a sample product's barcode
+  const std::vector<ScanCase> cases = {
+      {"a scanner on the counter with 20 ms gaps", [this] { openCounterWithoutFocusedInput(); },
+       rice, 20, 1, QStringLiteral("Added Imported Rice 5kg")},
+      {"an unknown code reaches the counter once", [this] { openCounterWithoutFocusedInput(); },
+       QStringLiteral("12345"), 20, 0, QStringLiteral("Barcode not found: 12345")},
+      {"keys typed by hand never make a code", [this] { openCounterWithoutFocusedInput(); },
+       QStringLiteral("12345"), 120, 0, std::nullopt},
+      {"a scan into the focused scan field is handled by the field alone",
+       [this] {
+         openCounterWithoutFocusedInput();
+         auto* checkout = qobject_cast<PlaceholderCheckoutPage*>(page->currentScreen());
+         ASSERT_NE(checkout, nullptr);
+         checkout->scanInput()->setFocus();
+         ASSERT_EQ(QApplication::focusWidget(), checkout->scanInput());
+       },
+       rice, 20, 1, QStringLiteral("Added Imported Rice 5kg")},
+      {"the same keys on another route",
+       [this] {
+         page->openRoute(VelmorantShellRoute::buyGold);
+         settle();
+       },
+       rice, 20, 0, std::nullopt},
+  };
+  forEachCase(cases, [&](const ScanCase& c) {
+    SCOPED_TRACE(c.name);
+    c.arrange();
+    controller().clearCart();
+    settle();
+    const QString statusBefore = controller().statusMessage();
+    typeThroughWindow(c.keys, c.gapMs);
+    settle();
+    EXPECT_EQ(cartQuantity(), c.added);
+    EXPECT_EQ(controller().statusMessage(), c.statusAfter.value_or(statusBefore));
+    EXPECT_TRUE(page->scanBuffer().buffer().isEmpty());
+    EXPECT_TRUE(page->scanField().text().isEmpty()) << "the field is cleared after its scan";
+  });
+
+  // Nobody signed in: the counter route stays selected, but no key counts.
+  openCounterWithoutFocusedInput();
+  signOut();
+  if (QWidget* focused = QApplication::focusWidget()) focused->clearFocus();
+  const QString statusBefore = controller().statusMessage();
+  typeThroughWindow(QStringLiteral("12345"), 20);
+  EXPECT_EQ(controller().statusMessage(), statusBefore);
+}
+
+TEST_F(PosShellPageTest, TheFocusTimerGivesTheScanFieldTheFocusOnlyOnTheSignedInCounter) {
+  open();
+  page->openRoute(VelmorantShellRoute::hiddenCounterUtility);
+  settle();
+  EXPECT_EQ(page->currentScreenKey(), QString::fromLatin1(PosShellPage::kSignInKey));
+
+  signInAs(UserRole::cashier);
+  ASSERT_EQ(page->currentScreenKey(), QStringLiteral("checkout_page"));
+  QLineEdit* field = page->scanField().input();
+  ASSERT_NE(field, nullptr);
+  field->clearFocus();
+  page->tickFocus();
+  EXPECT_TRUE(field->hasFocus());
+
+  page->openRoute(VelmorantShellRoute::dashboard);
+  settle();
+  auto* gold = qobject_cast<PlaceholderGoldPage*>(page->currentScreen());
+  ASSERT_NE(gold, nullptr);
+  gold->tabBar()->setFocus();
+  page->tickFocus();
+  EXPECT_TRUE(gold->tabBar()->hasFocus());
+}
+
+TEST_F(PosShellPageTest, ACashierPickingStaffOrSettingsKeepsTheRouteAndIsToldWhy) {
+  open();
+  signInAs(UserRole::cashier);
+  page->openRoute(VelmorantShellRoute::buyGold);
+  settle();
+  QWidget* before = page->currentScreen();
+
+  struct GuardCase {
+    int sidebarIndex;
+    QString message;
+  };
+  forEachCase<GuardCase>({{11, QStringLiteral("Ask an owner or admin to manage staff.")},
+                          {12, QStringLiteral("Ask an owner or manager to change settings.")}},
+                         [&](const GuardCase& c) {
+                           page->selectRouteFromVisibleSidebarIndex(c.sidebarIndex);
+                           settle();
+                           EXPECT_EQ(page->selectedRoute(), VelmorantShellRoute::buyGold);
+                           EXPECT_EQ(page->currentScreen(), before);
+                           MessageBar* bar = MessageBar::of(page);
+                           EXPECT_TRUE(bar->isShowing());
+                           EXPECT_EQ(bar->text(), c.message);
+                           EXPECT_EQ(bar->durationMs(), 3000);
+                         });
+
+  // An owner on Settings locks the till; a cashier then sees the dashboard,
+  // and the owner finds Settings again.
+  signOut();
+  signInAs(UserRole::owner);
+  page->selectRouteFromVisibleSidebarIndex(12);
+  settle();
+  EXPECT_EQ(page->currentScreenKey(), QStringLiteral("settings_page"));
+  signOut();
+  signInAs(UserRole::cashier);
+  EXPECT_EQ(page->selectedRoute(), VelmorantShellRoute::setup);
+  EXPECT_EQ(page->visibleRoute(), VelmorantShellRoute::dashboard);
+  EXPECT_EQ(page->currentScreenKey(), QStringLiteral("velmorant_navigation_page_0"));
+  signOut();
+  signInAs(UserRole::owner);
+  EXPECT_EQ(page->currentScreenKey(), QStringLiteral("settings_page"));
+
+  // Positions outside the sidebar select the dashboard.
+  for (int index : {-1, 13, 40}) {
+    page->selectRouteFromVisibleSidebarIndex(index);
+    settle();
+    EXPECT_EQ(page->selectedRoute(), VelmorantShellRoute::dashboard) << index;
+  }
+}
+
+TEST_F(PosShellPageTest, EachRouteShowsItsPageAndAPageIsReplacedOnlyWhenItsKeyChanges) {
+  open();
+  signInAs(UserRole::owner);
+  for (VelmorantShellRoute route : kAllVelmorantShellRoutes) {
+    SCOPED_TRACE(velmorantShellRouteName(route).toStdString());
+    QPointer<QWidget> previous = page->currentScreen();
+    const bool sameKey = page->currentScreenKey() == velmorantShellPageKey(route);
+    page->openRoute(route);
+    settle();
+    EXPECT_EQ(page->currentScreenKey(), velmorantShellPageKey(route));
+    ASSERT_NE(page->currentScreen(), nullptr);
+    EXPECT_EQ(page->currentScreen()->objectName(), velmorantShellPageKey(route));
+    EXPECT_TRUE(page->currentScreen()->isVisible());
+    if (!sameKey) {
+      EXPECT_TRUE(previous.isNull()) << "the old page is gone";
+    }
+    if (const std::optional<int> tab = velmorantShellMetadataFor(route).goldTabIndex) {
+      auto* gold = qobject_cast<PlaceholderGoldPage*>(page->currentScreen());
+      ASSERT_NE(gold, nullptr);
+      EXPECT_EQ(gold->tab(), *tab);
+      EXPECT_EQ(gold->tabBar()->currentIndex(), *tab);
+    }
+  }
+  auto* settings = qobject_cast<PlaceholderSettingsPage*>(
+      (page->openRoute(VelmorantShellRoute::setup), settle(), page->currentScreen()));
+  ASSERT_NE(settings, nullptr);
+  EXPECT_EQ(&settings->updater(), &page->updater());
+
+  // A change of the controller keeps the page and what it holds.
+  page->openRoute(VelmorantShellRoute::hiddenCounterUtility);
+  settle();
+  QPointer<QWidget> counter = page->currentScreen();
+  page->scanField().input()->setText(QStringLiteral("10010"));
+  controller().clearCart();
+  settle();
+  EXPECT_EQ(page->currentScreen(), counter.data());
+  EXPECT_EQ(page->scanField().text(), QStringLiteral("10010"));
+}
+
+TEST_F(PosShellPageTest, TheGoldPageAsksTheShellForItsTabsAndTheDashboardOpensBackupSync) {
+  open();
+  signInAs(UserRole::cashier);
+  auto* dashboard = qobject_cast<PlaceholderGoldPage*>(page->currentScreen());
+  ASSERT_NE(dashboard, nullptr);
+  QPointer<QWidget> old = dashboard;
+
+  QTabBar* tabs = dashboard->tabBar();
+  QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(3).center());
+  settle();
+  EXPECT_TRUE(old.isNull());
+  EXPECT_EQ(page->selectedRoute(), VelmorantShellRoute::goldCustomers);
+  EXPECT_EQ(visibleSidebarIndexForRoute(page->visibleRoute()), 3);
+  auto* customers = qobject_cast<PlaceholderGoldPage*>(page->currentScreen());
+  ASSERT_NE(customers, nullptr);
+  EXPECT_EQ(customers->tab(), 3);
+  EXPECT_EQ(customers->syncBackupButton(), nullptr);
+
+  page->selectVelmorantRouteFromTab(0);
+  settle();
+  dashboard = qobject_cast<PlaceholderGoldPage*>(page->currentScreen());
+  ASSERT_NE(dashboard, nullptr);
+  ASSERT_NE(dashboard->syncBackupButton(), nullptr);
+  QTest::mouseClick(dashboard->syncBackupButton(), Qt::LeftButton);
+  settle();
+  EXPECT_EQ(page->selectedRoute(), VelmorantShellRoute::syncBackup);
+  EXPECT_EQ(page->currentScreenKey(), QStringLiteral("protection_page"));
+  EXPECT_EQ(visibleSidebarIndexForRoute(page->visibleRoute()), 10);
+}
+
+TEST_F(PosShellPageTest, AFailingCallGivesOneCrashEntryAndAMessageAndTheShellRunsOn) {
+  open();
+  signInAs(UserRole::cashier);
+  openCounterWithoutFocusedInput();
+  QWidget* counter = page->currentScreen();
+  // A damaged database: the scan's product lookup fails.
+  Access::store(controller()).connection().exec("DROP TABLE products");
+  const QString log = controller().config().crashLogPath();
+  ASSERT_EQ(crashEntries(log), 0);
+
+  typeThroughWindow(QStringLiteral("1001001"), 20);
+  settle();
+
+  EXPECT_EQ(crashEntries(log), 1);
+  MessageBar* bar = MessageBar::of(page);
+  EXPECT_TRUE(bar->isShowing());
+  EXPECT_TRUE(bar->text().startsWith(QStringLiteral("Scan failed: "))) << bar->text().toStdString();
+  EXPECT_EQ(bar->tone(), StatusTone::danger);
+  EXPECT_EQ(page->currentScreen(), counter);
+  EXPECT_TRUE(page->focusTimer().isActive());
+  EXPECT_TRUE(page->syncTimer().isActive());
+  EXPECT_TRUE(page->backupTimer().isActive());
+  EXPECT_TRUE(page->scanBuffer().buffer().isEmpty());
+
+  // The next scan fails the same way, once more.
+  typeThroughWindow(QStringLiteral("1001002"), 20);
+  EXPECT_EQ(crashEntries(log), 2);
+}
+
+TEST_F(PosShellPageTest, TheNoonBackupPutOffWhileBusyRunsOnceAndAMissingPendriveIsToldOnce) {
+  testing::LocalZone zone("<+02>-2");
+  open();
+  const auto tickAt = [this](const char* localTime) {
+    clock.set(UtcDateTime::fromQDateTime(
+        QDateTime::fromString(QString::fromLatin1(localTime), Qt::ISODate)));
+    page->tickBackup();
+    settle();
+  };
+  const QString kAuto = QStringLiteral("backup.auto.completed");
+
+  // Busy from 11:59 to 12:03: a long operation waits on a gate.
+  testing::TestGate gate;
+  std::function<QCoro::Task<QString>()> body = [&gate]() -> QCoro::Task<QString> {
+    co_await gate.passage();
+    co_return QStringLiteral("Done");
+  };
+  QCoro::Task<BusyOperationOutcome> busy =
+      Access::runBusyOperation(controller(), QStringLiteral("Long work"), std::move(body));
+  ASSERT_TRUE(controller().busy());
+  for (const char* time : {"2026-03-04T11:59:00+02:00", "2026-03-04T12:00:00+02:00",
+                           "2026-03-04T12:01:00+02:00", "2026-03-04T12:03:00+02:00"}) {
+    tickAt(time);
+  }
+  EXPECT_EQ(auditCount(kAuto), 0u);
+  EXPECT_TRUE(page->schedule().backupPending());
+  gate.open();
+  ASSERT_FALSE(controller().busy());
+
+  tickAt("2026-03-04T12:04:00+02:00");
+  EXPECT_EQ(auditCount(kAuto), 1u);
+  MessageBar* bar = MessageBar::of(page);
+  EXPECT_TRUE(bar->isShowing());
+  EXPECT_EQ(bar->text(), pendriveMissingWarning());
+  EXPECT_EQ(bar->durationMs(), 8000);
+  EXPECT_EQ(bar->tone(), StatusTone::warning);
+  bar->dismiss();
+
+  tickAt("2026-03-04T12:05:00+02:00");
+  tickAt("2026-03-04T12:59:00+02:00");
+  EXPECT_EQ(auditCount(kAuto), 1u) << "the noon backup does not run twice";
+
+  tickAt("2026-03-04T17:00:00+02:00");
+  EXPECT_EQ(auditCount(kAuto), 2u);
+  EXPECT_FALSE(bar->isShowing()) << "still no pendrive: no second warning";
+}
+
+TEST_F(PosShellPageTest, APendriveFoundAgainAndLostAgainIsToldAgain) {
+  const QString drive = dir.filePath(QStringLiteral("pendrive"));
+  ControllerEnvironment variables = demoWithSampleData();
+  variables.emplace_back(QString::fromLatin1(StartupBackupService::kRemovableRootVariable), drive);
+  // A regular file where the drive's folder should be: its copy fails.
+  dir.writeFile(QStringLiteral("pendrive"), "not a drive");
+  open(variables);
+  MessageBar* bar = MessageBar::of(page);
+
+  struct Run {
+    const char* time;
+    bool drivePlugged;
+    bool warned;
+  };
+  forEachCase<Run>({{"2026-03-04T12:00:00Z", false, true},
+                    {"2026-03-04T17:00:00Z", true, false},
+                    {"2026-03-04T21:00:00Z", false, true}},
+                   [&](const Run& r) {
+                     SCOPED_TRACE(r.time);
+                     QFile::remove(drive);
+                     QDir(drive).removeRecursively();
+                     if (r.drivePlugged) {
+                       dir.makeDir(QStringLiteral("pendrive"));
+                     } else {
+                       dir.writeFile(QStringLiteral("pendrive"), "not a drive");
+                     }
+                     bar->dismiss();
+                     clock.set(UtcDateTime::parse(QString::fromLatin1(r.time)));
+                     page->tickBackup();
+                     settle();
+                     EXPECT_EQ(controller().lastBackupResult()->removableReady(), r.drivePlugged);
+                     EXPECT_EQ(bar->isShowing(), r.warned);
+                   });
+}
+
+TEST_F(PosShellPageTest, WithAutomaticBackupOffTheHoursPassWithoutBackupOrWarning) {
+  open();
+  signInAs(UserRole::owner);
+  controller().updateBackupSettings(false);
+  signOut();
+  for (const char* time :
+       {"2026-03-04T12:00:00Z", "2026-03-04T17:00:00Z", "2026-03-04T21:00:00Z"}) {
+    clock.set(UtcDateTime::parse(QString::fromLatin1(time)));
+    page->tickBackup();
+    settle();
+  }
+  EXPECT_EQ(auditCount(QStringLiteral("backup.auto.completed")), 0u);
+  EXPECT_FALSE(MessageBar::of(page)->isShowing());
+  EXPECT_EQ(page->schedule().backupHoursDone(), (std::set<int>{12, 17, 21}));
+}
+
+TEST_F(PosShellPageTest, TheSignInScreenTakesAPinAndShowsWhyOneIsRefused) {
+  open();
+  auto* signInScreen = qobject_cast<SignInPlaceholderScreen*>(page->currentScreen());
+  ASSERT_NE(signInScreen, nullptr);
+  EXPECT_TRUE(signInScreen->pinField()->hasFocus());
+
+  QTest::keyClicks(signInScreen->pinField(), QStringLiteral("9999"));
+  QTest::keyClick(signInScreen->pinField(), Qt::Key_Return);
+  settle();
+  EXPECT_EQ(page->currentScreen(), signInScreen);
+  EXPECT_EQ(signInScreen->messageText(),
+            QStringLiteral("Login failed. Check the 4-digit operator PIN and try again."));
+  EXPECT_TRUE(signInScreen->pinField()->text().isEmpty());
+
+  // The sample cashier's PIN.
+  QTest::keyClicks(signInScreen->pinField(), QStringLiteral("4680"));
+  QTest::mouseClick(signInScreen->signInButton(), Qt::LeftButton);
+  settle();
+  ASSERT_TRUE(controller().currentUser().has_value());
+  EXPECT_EQ(controller().currentUser()->role, UserRole::cashier);
+  EXPECT_EQ(page->currentScreenKey(), QStringLiteral("velmorant_navigation_page_0"));
+}
+
+TEST_F(PosShellPageTest, RendersAPlaceholderPageAtThreeWindowSizes) {
+  open();
+  signInAs(UserRole::owner);
+  struct Size {
+    int width;
+    int height;
+  };
+  for (VelmorantShellRoute route : {VelmorantShellRoute::dashboard, VelmorantShellRoute::setup}) {
+    page->openRoute(route);
+    settle();
+    forEachCase<Size>({{1366, 768}, {1024, 700}, {800, 600}}, [&](const Size& s) {
+      window->resize(s.width, s.height);
+      settle();
+      const QString name = QStringLiteral("shell_%1_%2x%3.png")
+                               .arg(page->currentScreenKey())
+                               .arg(s.width)
+                               .arg(s.height);
+      EXPECT_TRUE(window->grab().save(testing::screenshotPath(name)));
+    });
+  }
+  signOut();
+  window->resize(1024, 700);
+  settle();
+  EXPECT_TRUE(window->grab().save(testing::screenshotPath(QStringLiteral("shell_sign_in.png"))));
+}
+
+}  // namespace
+}  // namespace velmorant
