@@ -7,6 +7,7 @@
 #include "design_system/widgets/message_bar.h"
 #include "shell/counter_scan_field.h"
 #include "shell/placeholder_pages.h"
+#include "shell/stock_login_alert_dialog.h"
 #include "shell_window_fixture.h"
 
 #include "support/local_zone.h"
@@ -25,6 +26,7 @@ using testing::ControllerEnvironment;
 using testing::ControllerTest;
 using testing::forEachCase;
 using testing::settle;
+using testing::waitForTask;
 
 int crashEntries(const QString& path) {
   QFile file(path);
@@ -36,9 +38,13 @@ class PosShellPageTest : public testing::ShellWindowTest {
  protected:
   // The program's window over a shop set up by its owner (with the sample
   // products of a demonstration installation), shown and painted once.
-  void open(const ControllerEnvironment& variables = demoWithSampleData(), bool paint = true) {
+  // The sample stock has products about to expire; the stock alert at
+  // sign-in is switched off unless a test looks at it.
+  void open(const ControllerEnvironment& variables = demoWithSampleData(), bool paint = true,
+            std::optional<bool> stockAlerts = false) {
     setUpShop(variables);
     openWindow(variables, paint);
+    if (stockAlerts) controller().updateStockAlertSettings(*stockAlerts, 30);
   }
 
   // An operator of the running scope at the counter, announced as a sign-in
@@ -85,7 +91,7 @@ class PosShellPageTest : public testing::ShellWindowTest {
 };
 
 TEST_F(PosShellPageTest, StartsTheFirstScreenFirstAndBacksUpAndSyncsRightAfterTheFirstPaint) {
-  open(demoWithSampleData(), false);
+  open(demoWithSampleData(), false, std::nullopt);  // as the shop left them
   // Before the first paint: the controller, the first route, the first
   // screen and the focus timer; no backup yet and no minute timers.
   EXPECT_EQ(page->selectedRoute(), VelmorantShellRoute::dashboard);
@@ -445,6 +451,62 @@ TEST_F(PosShellPageTest, WithAutomaticBackupOffTheHoursPassWithoutBackupOrWarnin
   EXPECT_EQ(auditCount(QStringLiteral("backup.auto.completed")), 0u);
   EXPECT_FALSE(MessageBar::of(page)->isShowing());
   EXPECT_EQ(page->schedule().backupHoursDone(), (std::set<int>{12, 17, 21}));
+}
+
+TEST_F(PosShellPageTest, AfterEachSignInTheStockAlertsOpenOnceAndOpenStockShowsTheStockPage) {
+  open(demoWithSampleData(), true, true);
+  // Sample stock: two products expire within 30 days; the soap runs out and
+  // the rice falls to its restock level.
+  signInAs(UserRole::owner);
+  ASSERT_TRUE(waitForTask(controller().adjustProductStock(
+      QStringLiteral("prod_004"), -17, QStringLiteral("Damaged"), QStringLiteral("count"))));
+  ASSERT_TRUE(waitForTask(controller().adjustProductStock(
+      QStringLiteral("prod_001"), -22, QStringLiteral("Damaged"), QStringLiteral("count"))));
+  signOut();
+  ASSERT_EQ(page->stockAlertDialog(), nullptr);
+
+  signInAs(UserRole::cashier);
+  StockLoginAlertDialog* dialog = page->stockAlertDialog();
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_TRUE(dialog->isVisible());
+  EXPECT_EQ(dialog->objectName(), QStringLiteral("stock_login_alert_compact_dialog"));
+  ASSERT_EQ(dialog->lines().size(), 3);
+  EXPECT_EQ(dialog->lines()[0],
+            QStringLiteral("\u2022 1 out-of-stock item(s) \u2014 Laundry Soap Bar"));
+  EXPECT_EQ(dialog->lines()[1],
+            QStringLiteral("\u2022 1 low-stock item(s) \u2014 Imported Rice 5kg"));
+  EXPECT_TRUE(
+      dialog->lines()[2].startsWith(QStringLiteral("\u2022 2 item(s) expiring within 30 day(s)")));
+  window->resize(1024, 700);
+  EXPECT_TRUE(dialog->grab().save(
+      testing::screenshotPath(QStringLiteral("shell_stock_alert_1024x700.png"))));
+
+  // Continue closes it; further changes do not open it again.
+  QTest::mouseClick(dialog->continueButton(), Qt::LeftButton);
+  settle();
+  EXPECT_EQ(page->stockAlertDialog(), nullptr);
+  controller().clearCart();
+  settle();
+  EXPECT_EQ(page->stockAlertDialog(), nullptr);
+  EXPECT_EQ(page->selectedRoute(), VelmorantShellRoute::dashboard);
+
+  // Signed in again, it opens again; "Open stock" shows the stock page with
+  // the dashboard entry highlighted.
+  signOut();
+  signInAs(UserRole::cashier);
+  dialog = page->stockAlertDialog();
+  ASSERT_NE(dialog, nullptr);
+  QTest::mouseClick(dialog->openStockButton(), Qt::LeftButton);
+  settle();
+  EXPECT_EQ(page->selectedRoute(), VelmorantShellRoute::stockManagement);
+  EXPECT_EQ(page->currentScreenKey(), QStringLiteral("inventory_page"));
+  EXPECT_EQ(visibleSidebarIndexForRoute(page->visibleRoute()), 0);
+
+  // With the alerts switched off, a sign-in opens nothing.
+  controller().updateStockAlertSettings(false, 30);
+  signOut();
+  signInAs(UserRole::cashier);
+  EXPECT_EQ(page->stockAlertDialog(), nullptr);
 }
 
 TEST_F(PosShellPageTest, RendersAPlaceholderPageAtThreeWindowSizes) {

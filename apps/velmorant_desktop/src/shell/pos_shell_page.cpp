@@ -160,6 +160,8 @@ void PosShellPage::rebuild() {
   try {
     if (!m_controller->currentUser()) {
       m_stockAlertShown = false;
+      // The alerts were for the operator who left.
+      if (m_stockAlert) m_stockAlert->close();
       if (m_controller->needsOwnerOnboarding()) {
         showTop(QString::fromLatin1(kOnboardingKey),
                 [this] { return new FirstRunOnboardingScreen(*m_controller); });
@@ -413,9 +415,51 @@ void PosShellPage::onKey(const QKeyEvent& event) {
 
 // ---- Stock alert ----------------------------------------------------------------
 
-void PosShellPage::maybeShowStockLoginAlert() {}
+namespace {
 
-void PosShellPage::showStockLoginAlert() {}
+QStringList productNames(const std::vector<Product>& products) {
+  QStringList names;
+  for (const Product& product : products) names << product.name;
+  return names;
+}
+
+// The stock risks as the counter sees them now.
+StockLoginAlertLists stockLoginAlertListsOf(const VelmorantController& controller) {
+  StockLoginAlertLists lists;
+  lists.outOfStock = productNames(controller.outOfStockProducts());
+  lists.lowStock = productNames(controller.lowStockProducts());
+  lists.expired = productNames(controller.expiredProducts());
+  lists.expiring = productNames(controller.expiringProducts());
+  lists.expiryWarningDays = controller.expiryWarningDays();
+  return lists;
+}
+
+}  // namespace
+
+void PosShellPage::maybeShowStockLoginAlert() {
+  // Once per sign-in, while the alerts are on and there is something to
+  // say (the same lists make the sign-in's "No stock alerts").
+  if (m_stockAlertShown || !m_controller->stockAlertsEnabled()) return;
+  if (stockLoginAlertListsOf(*m_controller).isEmpty()) return;
+  m_stockAlertShown = true;
+  // After this frame, and only while the shell is there.
+  QMetaObject::invokeMethod(
+      this, [this] { guarded(QStringLiteral("Stock alert"), [this] { showStockLoginAlert(); }); },
+      Qt::QueuedConnection);
+}
+
+void PosShellPage::showStockLoginAlert() {
+  if (!m_controller->currentUser()) return;
+  const StockLoginAlertLists lists = stockLoginAlertListsOf(*m_controller);
+  if (lists.isEmpty()) return;
+  auto* dialog = new StockLoginAlertDialog(lists, this);
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  connect(dialog, &StockLoginAlertDialog::openStockRequested, this,
+          [this] { openRoute(VelmorantShellRoute::stockManagement); });
+  m_stockAlert = dialog;
+  // Window-modal, without a loop of its own: the shell goes on meanwhile.
+  dialog->open();
+}
 
 // ---- Failures -------------------------------------------------------------------
 
