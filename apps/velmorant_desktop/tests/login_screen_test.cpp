@@ -339,8 +339,11 @@ TEST_F(LoginScreenTest, TheWideLayoutNeedsRoomAndTheCompactOneDropsTheBadgeAndTh
                                          .arg(c.size.width())
                                          .arg(c.size.height()));
                         });
-  // A refused PIN on the compact form.
+  // A refused PIN on the compact form: its reason is scrolled into view.
   attempt(QStringLiteral("9999"));
+  QWidget* box = screen()->statusBox();
+  const QRect boxInWindow(box->mapTo(window.get(), QPoint(0, 0)), box->size());
+  EXPECT_TRUE(window->rect().contains(boxInWindow));
   type(QStringLiteral("12"));
   shotScreen(QStringLiteral("sign_in_refused_800x600.png"));
 }

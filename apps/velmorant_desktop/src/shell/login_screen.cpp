@@ -540,6 +540,7 @@ void LoginScreen::fireAutoSubmit() {
     submit();
   } else {
     refresh();
+    revealStatus();
   }
 }
 
@@ -597,6 +598,7 @@ void LoginScreen::runCheck() {
     m_checking = false;
     m_checkError = safeErrorMessage(UncaughtErrorHook::errorText(error), kErrorTextLimit, true);
     refresh();
+    revealStatus();
     return;
   }
   // A sign-in makes the shell replace this screen after this call.
@@ -604,6 +606,12 @@ void LoginScreen::runCheck() {
   m_checking = false;
   if (!signedIn) m_pin.clear();
   refresh();
+  if (!signedIn) revealStatus();
+}
+
+void LoginScreen::revealStatus() {
+  // On a low window the card scrolls: the reason must not stay below it.
+  m_scroll->ensureWidgetVisible(m_statusBox, 0, 16);
 }
 
 // ---- What is shown -----------------------------------------------------------------

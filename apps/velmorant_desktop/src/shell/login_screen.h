@@ -151,6 +151,8 @@ class LoginScreen : public QWidget {
   void scheduleAutoSubmit(const QString& text);
   void cancelPendingAutoSubmit();
   void restorePinKeyboardFocus();
+  // Scrolls the status box into view.
+  void revealStatus();
   // The synchronous check, run by the queued call that submit() posts.
   void runCheck();
   // Recomputes the lock and every text, dot and enabled state.

@@ -264,7 +264,11 @@ void PosShellPage::refreshBanner() {
     m_bannerSlot->layout()->addWidget(m_banner);
     m_banner->show();
   } else if (!show && m_banner) {
-    delete m_banner;
+    // Its own close button may be what asked: it goes after that click.
+    UpdateBanner* banner = m_banner;
+    m_banner = nullptr;
+    banner->hide();
+    banner->deleteLater();
   }
 }
 

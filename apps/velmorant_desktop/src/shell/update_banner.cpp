@@ -83,8 +83,6 @@ UpdateBanner::UpdateBanner(AppUpdaterService& updater, QWidget* parent)
   m_text->setObjectName(QStringLiteral("updateBannerText"));
   m_text->setMaxLines(0);
   m_text->setMaximumWidth(kTextMaxWidth);
-  m_text->setMinimumHeight(32);
-  m_text->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   m_flow->addWidget(m_text);
   auto* dismiss = new QToolButton(this);
   dismiss->setObjectName(QStringLiteral("updateBannerDismiss"));
