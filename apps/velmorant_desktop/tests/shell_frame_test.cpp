@@ -387,6 +387,17 @@ TEST_F(UpdateBannerTest, AFailedDownloadShowsItsErrorAndRetryOffersTheUpdateAgai
   EXPECT_EQ(updater().phase(), UpdaterPhase::updateAvailable);
   ASSERT_NE(page->updateBanner(), nullptr);
   EXPECT_EQ(page->updateBanner()->actionButton()->text(), QStringLiteral("Download"));
+
+  // Dismissed, it comes back only for another version.
+  QTest::mouseClick(page->updateBanner()->dismissButton(), Qt::LeftButton);
+  settle();
+  EXPECT_EQ(page->updateBanner(), nullptr);
+  check();
+  EXPECT_EQ(page->updateBanner(), nullptr);
+  publish(QStringLiteral("0.0.3"));
+  check();
+  ASSERT_NE(page->updateBanner(), nullptr);
+  EXPECT_EQ(page->updateBanner()->text(), QStringLiteral("Update available: v0.0.1 to v0.0.3"));
 }
 
 }  // namespace
