@@ -122,6 +122,8 @@ class PosRepository {
       const std::optional<QString>& localDeviceId = std::nullopt) const;
   void saveDeviceRegistration(const DeviceRegistrationRecord& record) const;
   std::optional<LocalCloudIdentityMapping> getLocalCloudIdentityMapping() const;
+  // The scope of the stored profiles (SqliteLocalStore::getStoredProfileScope).
+  StoreScopeFilter getStoredProfileScope() const;
   void saveLocalCloudIdentityMapping(const LocalCloudIdentityMapping& mapping) const;
   std::optional<SystemSettings> getSystemSettings(const SettingsScopeFilter& filter = {}) const;
   void saveSystemSettings(const SystemSettings& settings) const;

@@ -280,6 +280,12 @@ class SqliteLocalStore {
       const std::optional<QString>& localDeviceId = std::nullopt);
   // The earliest created mapping.
   std::optional<LocalCloudIdentityMapping> getLocalCloudIdentityMapping();
+
+  // The shop's scope as the stored profiles give it, reading only their ids
+  // (identity/shop_identity_tables.cpp): the tenant, id, branch and device of
+  // getStoreProfile's profile, then the branch (when it has one) and the
+  // device of getTerminalProfile's; nothing of a profile that is absent.
+  StoreScopeFilter getStoredProfileScope();
   // The most recently updated settings of the scope (ties: the lowest id).
   std::optional<SystemSettings> getSystemSettings(const SettingsScopeFilter& filter = {});
   // Newest first, ties broken by the higher id.

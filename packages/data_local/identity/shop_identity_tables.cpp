@@ -604,6 +604,39 @@ std::optional<LocalCloudIdentityMapping> SqliteLocalStore::getLocalCloudIdentity
       .readFirst(hydrateLocalCloudIdentityMapping);
 }
 
+// Every catalogue read and write starts here: the same rows, in the same
+// order, as the two profile reads, but only the ids are read.
+StoreScopeFilter SqliteLocalStore::getStoredProfileScope() {
+  StoreScopeFilter scope;
+  {
+    const StatementUse query(connection(), &statementCache(),
+                             "SELECT id, tenant_id, branch_id, device_id FROM stores ORDER BY "
+                             "CASE WHEN cloud_tenant_id IS NOT NULL AND cloud_tenant_id <> '' "
+                             "THEN 0 ELSE 1 END, id ASC LIMIT 1");
+    RecordRowReader row(*query, "stores");
+    if (row.step()) {
+      scope.storeId = row.requiredText("id");
+      scope.tenantId = row.optionalText("tenant_id");
+      scope.branchId = row.optionalText("branch_id");
+      scope.deviceId = row.optionalText("device_id");
+    }
+  }
+  const StatementUse query(connection(), &statementCache(),
+                           "SELECT device_id, branch_id FROM terminal_profile ORDER BY CASE "
+                           "WHEN cloud_provisioning_status = 'linked' THEN 0 "
+                           "WHEN backend_terminal_id IS NOT NULL AND backend_terminal_id <> '' "
+                           "THEN 1 ELSE 2 END, provisioned_at ASC LIMIT 1");
+  RecordRowReader row(*query, "terminal_profile");
+  if (row.step()) {
+    const QString deviceId = row.requiredText("device_id");
+    if (std::optional<QString> branchId = row.optionalText("branch_id")) {
+      scope.branchId = std::move(branchId);
+    }
+    scope.deviceId = deviceId;
+  }
+  return scope;
+}
+
 std::optional<SystemSettings> SqliteLocalStore::getSystemSettings(
     const SettingsScopeFilter& filter) {
   // Settings kept without a branch serve every branch of the store.
@@ -654,6 +687,10 @@ void PosRepository::saveDeviceRegistration(const DeviceRegistrationRecord& recor
 
 std::optional<LocalCloudIdentityMapping> PosRepository::getLocalCloudIdentityMapping() const {
   return m_store->getLocalCloudIdentityMapping();
+}
+
+StoreScopeFilter PosRepository::getStoredProfileScope() const {
+  return m_store->getStoredProfileScope();
 }
 
 void PosRepository::saveLocalCloudIdentityMapping(const LocalCloudIdentityMapping& mapping) const {
