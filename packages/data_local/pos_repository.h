@@ -84,6 +84,12 @@ class PosRepository {
   std::vector<Category> listCategories(const StoreScopeFilter& scope = {}) const;
   void saveCategory(const Category& category) const;
   std::vector<UnitType> listUnitTypes(const StoreScopeFilter& scope = {}) const;
+  // Presence of an id among the scope's stored categories and unit types
+  // (SqliteLocalStore::scopeCategoriesInclude, scopeUnitTypesInclude).
+  std::optional<bool> scopeCategoriesInclude(const QString& categoryId,
+                                             const StoreScopeFilter& scope) const;
+  std::optional<bool> scopeUnitTypesInclude(const QString& unitTypeId,
+                                            const StoreScopeFilter& scope) const;
   void saveUnitType(const UnitType& unitType) const;
   std::vector<StockMovement> listStockMovements(const StoreScopeFilter& scope = {}) const;
   void recordStockMovement(const StockMovement& movement) const;

@@ -238,6 +238,15 @@ class SqliteLocalStore {
   void deleteUnitType(const UnitType& unitType, const StoreScopeFilter& scope);
   std::vector<StockMovement> getStockMovements(const StoreScopeFilter& scope = {});
   void recordStockMovement(const StockMovement& movement);
+
+  // Presence checks of a product save (retail/catalog_store_operations.cpp):
+  // absent when the scope keeps no categories (unit types) at all, else
+  // whether one of them has the id; the same answer as looking for the id in
+  // getAllCategories (getAllUnitTypes) of the scope, without reading them.
+  std::optional<bool> scopeCategoriesInclude(const QString& categoryId,
+                                             const StoreScopeFilter& scope);
+  std::optional<bool> scopeUnitTypesInclude(const QString& unitTypeId,
+                                            const StoreScopeFilter& scope);
   std::vector<Customer> getAllCustomers(const StoreScopeFilter& scope = {});
   std::optional<Customer> getCustomerById(const QString& id, const StoreScopeFilter& scope = {});
   std::vector<Customer> findCustomersByQuery(const QString& query,

@@ -597,9 +597,9 @@ std::optional<DeviceRegistrationRecord> SqliteLocalStore::getDeviceRegistration(
 
 std::optional<LocalCloudIdentityMapping> SqliteLocalStore::getLocalCloudIdentityMapping() {
   // Kept: every queued change and every sync run asks for the mapping.
-  const StatementUse query(connection(), &statementCache(),
-                           "SELECT * FROM local_cloud_identity_mappings ORDER BY created_at ASC "
-                           "LIMIT 1");
+  static const std::string sql =
+      "SELECT * FROM local_cloud_identity_mappings ORDER BY created_at ASC LIMIT 1";
+  const StatementUse query(connection(), &statementCache(), sql);
   return RecordRowReader(*query, "local_cloud_identity_mappings")
       .readFirst(hydrateLocalCloudIdentityMapping);
 }
@@ -607,12 +607,18 @@ std::optional<LocalCloudIdentityMapping> SqliteLocalStore::getLocalCloudIdentity
 // Every catalogue read and write starts here: the same rows, in the same
 // order, as the two profile reads, but only the ids are read.
 StoreScopeFilter SqliteLocalStore::getStoredProfileScope() {
+  static const std::string storeSql =
+      "SELECT id, tenant_id, branch_id, device_id FROM stores ORDER BY "
+      "CASE WHEN cloud_tenant_id IS NOT NULL AND cloud_tenant_id <> '' "
+      "THEN 0 ELSE 1 END, id ASC LIMIT 1";
+  static const std::string terminalSql =
+      "SELECT device_id, branch_id FROM terminal_profile ORDER BY CASE "
+      "WHEN cloud_provisioning_status = 'linked' THEN 0 "
+      "WHEN backend_terminal_id IS NOT NULL AND backend_terminal_id <> '' "
+      "THEN 1 ELSE 2 END, provisioned_at ASC LIMIT 1";
   StoreScopeFilter scope;
   {
-    const StatementUse query(connection(), &statementCache(),
-                             "SELECT id, tenant_id, branch_id, device_id FROM stores ORDER BY "
-                             "CASE WHEN cloud_tenant_id IS NOT NULL AND cloud_tenant_id <> '' "
-                             "THEN 0 ELSE 1 END, id ASC LIMIT 1");
+    const StatementUse query(connection(), &statementCache(), storeSql);
     RecordRowReader row(*query, "stores");
     if (row.step()) {
       scope.storeId = row.requiredText("id");
@@ -621,11 +627,7 @@ StoreScopeFilter SqliteLocalStore::getStoredProfileScope() {
       scope.deviceId = row.optionalText("device_id");
     }
   }
-  const StatementUse query(connection(), &statementCache(),
-                           "SELECT device_id, branch_id FROM terminal_profile ORDER BY CASE "
-                           "WHEN cloud_provisioning_status = 'linked' THEN 0 "
-                           "WHEN backend_terminal_id IS NOT NULL AND backend_terminal_id <> '' "
-                           "THEN 1 ELSE 2 END, provisioned_at ASC LIMIT 1");
+  const StatementUse query(connection(), &statementCache(), terminalSql);
   RecordRowReader row(*query, "terminal_profile");
   if (row.step()) {
     const QString deviceId = row.requiredText("device_id");
