@@ -192,7 +192,7 @@ JsonMap TestSyncLedger::addReceipt(JsonMap receipt) {
 }
 
 BackendAnswer TestSyncLedger::push(const BackendRequest& request) {
-  const JsonMap body = request.json();
+  JsonMap body = request.json();
   if (!body.is_object()) return badRequest(QStringLiteral("Push body must be a JSON object."));
   for (const char* key :
        {"tenantId", "storeId", "branchId", "deviceId", "idempotencyKey", "requestFingerprint"}) {
@@ -205,7 +205,7 @@ BackendAnswer TestSyncLedger::push(const BackendRequest& request) {
       !(*mutations)[0].is_object()) {
     return badRequest(QStringLiteral("Push body needs exactly one mutation."));
   }
-  const JsonMap& mutation = (*mutations)[0];
+  JsonMap& mutation = (*mutations)[0];
   const std::string& key = *textEntry(body, "idempotencyKey");
   const std::string& fingerprint = *textEntry(body, "requestFingerprint");
   if (!textEntry(mutation, "mutationId") || *textEntry(mutation, "mutationId") != key) {
@@ -251,7 +251,9 @@ BackendAnswer TestSyncLedger::push(const BackendRequest& request) {
   receipt["status"] = "APPLIED";
   receipt["processedAt"] = UtcDateTime::now().toIsoString().toStdString();
   receipt = addReceipt(std::move(receipt));
-  m_mutations.push_back(mutation);
+  // The body is not used again: its mutation (payload and all) is kept
+  // without copying it.
+  m_mutations.push_back(std::move(mutation));
 
   JsonMap answer = JsonMap::object();
   answer["receipt"] = receipt;
