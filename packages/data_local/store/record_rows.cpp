@@ -158,6 +158,13 @@ bool RecordRowReader::flag(const char* name, bool whenNull) const {
 
 SqlValue RecordRowReader::value(const char* name) const { return readSqlValue(column(name)); }
 
+std::optional<std::string_view> RecordRowReader::textView(const char* name) const {
+  const SQLite::Column value = column(name);
+  if (value.getType() != SQLite::TEXT) return std::nullopt;
+  const char* utf8 = value.getText();  // before its length, as SQLite asks
+  return std::string_view(utf8, static_cast<std::size_t>(value.getBytes()));
+}
+
 // ---- Values and RecordRowBinder ----
 
 SqlValue textValue(const QString& text) { return SqlValue(text.toStdString()); }

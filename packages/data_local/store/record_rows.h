@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <unordered_map>
 #include <utility>
@@ -95,6 +96,11 @@ class RecordRowReader {
 
   // The value as it is stored, of any kind.
   SqlValue value(const char* column) const;
+
+  // The UTF-8 bytes of a TEXT value as SQLite holds them, valid until the
+  // next step; absent for NULL and for every other kind. For hot reads
+  // that decode the text themselves without a copy.
+  std::optional<std::string_view> textView(const char* column) const;
 
  private:
   SQLite::Column column(const char* name) const;
