@@ -53,12 +53,18 @@ RecordRowReader::RecordRowReader(SQLite::Statement& statement, const char* table
 bool RecordRowReader::step() { return m_statement.executeStep(); }
 
 SQLite::Column RecordRowReader::column(const char* name) const {
-  for (const SeenColumn& seen : m_seen) {
-    if (seen.address == name && seen.name == name) return m_statement.getColumn(seen.index);
+  const std::size_t seenCount = m_seen.size();
+  for (std::size_t k = 0, i = m_nextSeen; k < seenCount; ++k, i = i + 1 == seenCount ? 0 : i + 1) {
+    const SeenColumn& seen = m_seen[i];
+    if (seen.address == name && seen.name == name) {
+      m_nextSeen = i + 1 == seenCount ? 0 : i + 1;
+      return m_statement.getColumn(seen.index);
+    }
   }
   const auto found = m_indexes.find(name);
   if (found != m_indexes.end()) {
     m_seen.push_back(SeenColumn{name, found->first, found->second});
+    m_nextSeen = 0;
     return m_statement.getColumn(found->second);
   }
   if (m_missing == MissingColumn::sqliteError) return m_statement.getColumn(name);  // throws

@@ -122,6 +122,9 @@ class RecordRowReader {
     int index;
   };
   mutable std::vector<SeenColumn> m_seen;
+  // Where the next look-up starts: a reader asks for the columns in the same
+  // order on every row, so the next one is usually the entry after the last.
+  mutable std::size_t m_nextSeen = 0;
 };
 
 // Values as they are stored and bound: texts as UTF-8 text, times as their
