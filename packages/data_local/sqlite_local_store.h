@@ -588,6 +588,14 @@ class SqliteLocalStore {
   // request again rewrites its one event.
   AuditEvent recordVelmorantReceiptReprintAuditEvent(const GoldReceiptReprintRequest& request);
 
+  // Catalogue lookups of the product save (retail/catalog_store_operations.cpp).
+  // The products of the scope (as getAllProducts filters it) whose SKU,
+  // trimmed (trimText) and upper-cased (QString::toUpper), equals `skuKey`,
+  // in getAllProducts order. Read through the SKU indexes, not by listing
+  // the catalogue.
+  std::vector<Product> getProductsWithSkuKey(const QString& skuKey,
+                                             const StoreScopeFilter& scope = {});
+
  private:
   struct PreparedPath {
     QString path;

@@ -100,6 +100,14 @@ class VelmorantControllerTestAccess {
   static bool hasActiveLocalDataBeforeImport(VelmorantController& controller) {
     return controller.hasActiveLocalDataBeforeImport();
   }
+
+  // ---- Catalogue, stock and reports
+  static void restoreStockAlertSettings(VelmorantController& controller) {
+    controller.restoreStockAlertSettings();
+  }
+  static QString stockLoginAlertSummary(VelmorantController& controller) {
+    return controller.stockLoginAlertSummary();
+  }
 };
 
 namespace testing {

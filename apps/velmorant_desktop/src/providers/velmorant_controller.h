@@ -3,6 +3,10 @@
 #include "app/app_config.h"
 #include "app/startup_backup_service.h"
 #include "auth/pin_auth_attempt_status.h"
+#include "core_domain/catalog/category.h"
+#include "core_domain/catalog/product.h"
+#include "core_domain/catalog/stock_movement.h"
+#include "core_domain/catalog/unit_type.h"
 #include "core_domain/identity/store_profile.h"
 #include "core_domain/identity/terminal_profile.h"
 #include "core_domain/json_map_fwd.h"
@@ -22,6 +26,7 @@
 #include "core_domain/sync/synced_sync_task_record.h"
 #include "core_domain/utc_date_time.h"
 #include "data_local/store/store_scope_filter.h"
+#include "reports/sales_report_service.h"
 #include "sales/cart.h"
 #include "sales/cashier_sell_flow_cue.h"
 #include "sales/receipt_text.h"
@@ -512,6 +517,101 @@ class VelmorantController : public QObject {
   // (products, stock adjustments and alerts, categories and unit types,
   // owner sales reports and their CSV files.)
 
+  // Categories and unit types (velmorant_controller_catalog.cpp). Lists and
+  // counts read the store on every call. An id is the typed name made
+  // lower-case with "_" between its words (normalizeCategoryId).
+
+  // The scope's stored categories by name, ignoring case; while none is
+  // stored, one per category id of the products ("hot_drinks" named "Hot
+  // Drinks"), by name.
+  std::vector<Category> categories() const;
+  // The scope's stored unit types by name, ignoring case; while none is
+  // stored, the five built-in ones (unit, kg, liter, meter, service).
+  std::vector<UnitType> unitTypes() const;
+  // Products filed under exactly this category id.
+  std::int64_t productCountForCategory(const QString& categoryId) const;
+  // Products whose unit type name has this id.
+  std::int64_t productCountForUnitType(const QString& unitTypeId) const;
+  // Busy-guarded ("Category save"; needs Product edit), then a forced sync
+  // run: true when saved. With an id the category keeps it (a rename);
+  // without one the name gives it, and a name whose id exists updates that
+  // category.
+  QCoro::Task<bool> saveOrUpdateCategory(std::optional<QString> categoryId, QString name);
+  // Busy-guarded ("Category delete"): refused while products use it.
+  QCoro::Task<bool> deleteCategory(Category category);
+  // Busy-guarded ("Unit type save"), as the category save; "service" is
+  // never stock-tracked.
+  QCoro::Task<bool> saveOrUpdateUnitType(bool isStockTrackedByDefault, QString name,
+                                         std::optional<QString> unitTypeId = std::nullopt);
+  // Busy-guarded ("Unit type delete"): refused while products use it and for
+  // the built-in unit types.
+  QCoro::Task<bool> deleteUnitType(UnitType unitType);
+
+  // Products and stock (velmorant_controller_products.cpp).
+
+  // The scope's products, favourites first, then by name.
+  std::vector<Product> products() const;
+  bool canManageProducts() const;
+  bool canAdjustStock() const;
+  // The scope's stock movements, newest first.
+  std::vector<StockMovement> recentStockMovements() const;
+
+  // A product as the product form gives it.
+  struct ProductInput {
+    std::optional<QString> productId{};  // none for a new product
+    QString name{};
+    // Blank: made from the category and the save time (GENE-HEFG8DTS00).
+    QString sku{};
+    QString category{};  // a category id or its name
+    ProductUnitType unitType = ProductUnitType::unit;
+    QString unitTypeText{};  // a unit type id or name; blank: unitType's name
+    double unitPrice = 0;
+    double costPrice = 0;
+    std::int64_t stockOnHand = 0;
+    std::int64_t restockAlertLevel = 0;
+    std::optional<QString> barcode{};
+    std::optional<QString> imageUrl{};
+    std::optional<QString> posColor{};
+    std::optional<UtcDateTime> expiryDate{};
+    bool isAvailable = true;
+    bool isFavorite = false;
+    bool isStockTracked = true;  // a service is never stock-tracked
+  };
+  // Busy-guarded ("Product save"; needs Product edit), then a forced sync
+  // run: true when saved. The category and unit type must exist, amounts
+  // may not be negative, and a typed SKU must be free in any letter case.
+  QCoro::Task<bool> saveOrUpdateProduct(ProductInput input);
+  // Busy-guarded ("Stock adjustment"; needs Stock adjust), then a forced sync
+  // run: true when stored. Changes the stock of a stock-tracked product by
+  // `quantityChange` (not 0, never below zero) with a movement whose type the
+  // reason names (movementTypeForAdjustmentReason).
+  QCoro::Task<bool> adjustProductStock(QString productId, std::int64_t quantityChange,
+                                       QString reason, QString reference);
+
+  // Stock alerts (velmorant_controller_catalog.cpp), each read anew over
+  // products() in its order, on the local calendar day.
+
+  // Stock-tracked products whose expiry day is before today.
+  std::vector<Product> expiredProducts() const;
+  // Not expired, and expiring within expiryWarningDays() days.
+  std::vector<Product> expiringProducts() const;
+  // Stock-tracked products with no stock left.
+  std::vector<Product> outOfStockProducts() const;
+  // Stock-tracked products with some stock, at or below their restock level.
+  std::vector<Product> lowStockProducts() const;
+  // Sets both alert settings (days held within 1..365), saves them to the
+  // receipts folder and says so in the status message. Needs no permission.
+  void updateStockAlertSettings(bool enabled, std::int64_t expiryWarningDays);
+
+  // Owner sales reports (velmorant_controller_reports.cpp).
+
+  // The completed and refunded sales of the scope that pass the filter (both
+  // bounds included), summarised with their breakdowns; every shift of the
+  // terminal is listed. Only the period's sales are read.
+  SalesReportSummary buildSalesReport(const SalesReportFilter& filter = {}) const;
+  // The service that writes a report's seven CSV texts.
+  const SalesReportService& salesReportService() const;
+
   // ---- Onboarding, cloud provisioning and setup packs
   // (owner onboarding, cloud tenant provisioning, device setup packs and
   // joining a shop.)
@@ -842,6 +942,30 @@ class VelmorantController : public QObject {
   SupportBundleIntakeRecord buildSupportBundleIntakeRecord(
       const SupportBundleInspection& inspection, const QString& bundlePath,
       const QueueSupportIntakePacket& intakePacket, const QString& recordId) const;
+
+  // ---- Catalogue, stock and reports (velmorant_controller_catalog.cpp,
+  // velmorant_controller_products.cpp)
+
+  // The running scope as a store filter (a product without a branch belongs
+  // to every branch).
+  StoreScopeFilter catalogScope() const;
+  // The product of the scope, or none.
+  std::optional<Product> scopedProduct(const QString& productId) const;
+  // Another product (not `exceptProductId`) whose SKU, trimmed and
+  // upper-cased, is the given one trimmed and upper-cased; none for a blank
+  // SKU.
+  std::optional<Product> productWithSku(const QString& sku,
+                                        const std::optional<QString>& exceptProductId) const;
+  // The product as it is stored: the running scope's ids, trimmed texts,
+  // "general" for a blank category, no negative amounts, updated now.
+  Product sanitizeScopedProduct(const Product& product) const;
+  StockMovement buildStockMovement(const QString& productId, std::int64_t quantityDelta,
+                                   StockMovementType type, const QString& reference) const;
+  // "<receipts folder>/velmorant_stock_alert_settings.json".
+  QString stockAlertSettingsPath() const;
+  // Writes the alert settings' file; a file that cannot be written leaves
+  // the settings in memory only.
+  void persistStockAlertSettings() const;
 
   std::unique_ptr<VelmorantControllerState> m_state;
 };
