@@ -581,6 +581,15 @@ class SqliteLocalStore {
   std::optional<GoldSupplierLocalRecord> getGoldSupplierByLegacyCode(
       const QString& legacySupplierCode, const StoreScopeFilter& scope);
 
+  // Receipt references of buys (gold/gold_receipt_reference_reads.cpp):
+  // whether a buy of the scope (tenant and store required: absent ones match
+  // nothing; a row without a branch or device passes a given one), reversed
+  // ones included, holds exactly this receipt reference. The reference is
+  // compared as given, case and blanks included; a buy stores its reference
+  // trimmed, so the caller trims it first. Served by the receipt index.
+  bool hasGoldBuyingReceiptReference(const QString& legacyReceiptRefNo,
+                                     const StoreScopeFilter& scope);
+
   // Receipt reprints (gold/gold_receipt_reprint_audit.cpp): checks the
   // request, then stores its audit event "V4E03:" + the reprint's audit
   // intent id in an immediate transaction of its own and returns it. The id

@@ -25,7 +25,9 @@
 #include "core_domain/sync/sync_task.h"
 #include "core_domain/sync/synced_sync_task_record.h"
 #include "core_domain/utc_date_time.h"
+#include "data_local/gold/gold_local_records_fwd.h"
 #include "data_local/store/store_scope_filter.h"
+#include "providers/gold/gold_operation_forms.h"
 #include "reports/sales_report_service.h"
 #include "sales/cart.h"
 #include "sales/cashier_sell_flow_cue.h"
@@ -40,6 +42,7 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <exception>
@@ -65,6 +68,35 @@ struct QueueSupportIntakePacket;
 struct SupportBundleInspection;
 struct VelmorantControllerState;
 enum class SyncOperation;
+// Gold operations, reads and views
+class GoldDailyBusinessReportReadModel;
+class GoldPermissionDecision;
+class GoldReceiptReprintFromHistoryReadModel;
+class GoldSellingTransactionDraft;
+class VelmorantCapitalCashExpenseReport;
+class VelmorantCapitalMovementSnapshot;
+class VelmorantCashCapitalSummarySnapshot;
+class VelmorantCustomerSupplierBalancesReport;
+class VelmorantCustomerWorkflowSnapshot;
+class VelmorantDailyBuyingSellingBusinessReport;
+class VelmorantDashboardExposureSnapshot;
+class VelmorantDashboardProtectionSnapshot;
+class VelmorantDashboardTodayTotalsSnapshot;
+class VelmorantExpenseCapitalAuditPermissionSnapshot;
+class VelmorantExpenseEntryCategorySnapshot;
+class VelmorantGoldStockInventoryProfitReport;
+class VelmorantPermissionValidationSnapshot;
+class VelmorantSellingConstraintCheck;
+class VelmorantSellingConstraintSnapshot;
+class VelmorantSupplierWorkflowSnapshot;
+enum class GoldProtectedOperation;
+struct GoldLedgerScope;
+struct GoldPostTransactionReceiptReadModel;
+struct GoldTransactionCorrectionReversalCommand;
+struct GoldTransactionCorrectionReversalReadModel;
+struct GoldTransactionHistoryDetailReadModel;
+struct GoldTransactionHistoryEntry;
+struct GoldTransactionHistoryPage;
 
 // The editable business fields of the store profile. Each is trimmed; a
 // blank one clears the stored value (the name may not be blank).
@@ -413,6 +445,153 @@ class VelmorantController : public QObject {
   // ---- Gold operations, reads and views
   // (gold writes, history, reprint requests, reports, form options, the
   // dashboard and workflow snapshots, previews and the selling check.)
+  //
+  // Gold writes (velmorant_controller_gold_writes.cpp) are plain operations:
+  // synchronous, never busy-guarded, and every refusal reaches the calling
+  // screen as the error it is, with nothing stored (but the audit of a
+  // refused staff permission) and the status message left as it was. Each
+  // needs the Product edit staff permission; the gold permission decision
+  // the write carries is the controller's own, built for the signed-in
+  // operator with the codes the operation needs (a correction's missing
+  // approver is the operator's id followed by ":v4c01-approval", a
+  // self-approval the audit shows as such), and is checked once more by the
+  // write service before anything is stored. A write stores its record, its
+  // audit event and its sync tasks in one transaction, sets its status
+  // message and returns the record as stored.
+  //
+  // Gold reads (velmorant_controller_gold_reads.cpp) read the running scope
+  // anew on every call and keep nothing.
+
+  // Buys: the customer code, the customer name and the receipt reference
+  // are required, in that order, and the reference may not be one a buy of
+  // the scope already holds (reversed buys included); "Buying saved: ...".
+  GoldBuyingTransactionLocalRecord recordGoldBuyingTransaction(
+      const GoldBuyingTransactionForm& form);
+  // Sales: supplier code, supplier name and date are required; a sale the
+  // stock and capital check blocks fails with its reasons.
+  GoldSellingTransactionLocalRecord recordGoldSellingTransaction(
+      const GoldSellingTransactionForm& form);
+  // Payments and debits: party code, party name and date are required.
+  GoldAccountMovementLocalRecord recordGoldAccountMovement(const GoldAccountMovementForm& form);
+  // Expenses: category, note and date are required.
+  GoldExpenseLocalRecord recordGoldExpense(const GoldExpenseForm& form);
+  // Capital movements: the date is required.
+  GoldCapitalMovementLocalRecord recordGoldCapitalMovement(const GoldCapitalMovementForm& form);
+  // Customer and supplier masters: a new one, or the one of the form's id
+  // edited (keeping its creation time); the code may not belong to another
+  // master of the scope in any letter case.
+  GoldCustomerLocalRecord upsertGoldCustomerMaster(const GoldCustomerMasterForm& form);
+  GoldSupplierLocalRecord upsertGoldSupplierMaster(const GoldSupplierMasterForm& form);
+  // A new expense category; its code may not be one a category of the
+  // scope already has exactly (codes differing in case are different).
+  GoldExpenseCategoryLocalRecord upsertGoldExpenseCategory(const QString& categoryName,
+                                                           const QString& legacyCategoryCode);
+
+  // The stock and capital that limit selling now.
+  VelmorantSellingConstraintSnapshot goldSellingConstraintSnapshot() const;
+  // The check of a prepared sale against them, also as the status message;
+  // stores nothing and never throws for a blocked sale.
+  VelmorantSellingConstraintCheck validateGoldSellingConstraintsForDraft(
+      const GoldSellingTransactionDraft& draft);
+
+  // The scope's gold records, reversed ones included: trades, payments and
+  // debits, expenses and capital movements newest created first; categories
+  // by name (character codes); customers and suppliers by name ignoring
+  // case, then code, terminated ones included.
+  std::vector<GoldBuyingTransactionLocalRecord> goldBuyingTransactions() const;
+  std::vector<GoldSellingTransactionLocalRecord> goldSellingTransactions() const;
+  std::vector<GoldAccountMovementLocalRecord> goldAccountMovements() const;
+  std::vector<GoldExpenseLocalRecord> goldExpenses() const;
+  // Capital added and withdrawn (openings are capital states only).
+  std::vector<GoldCapitalMovementLocalRecord> goldCapitalMovements() const;
+  std::vector<GoldExpenseCategoryLocalRecord> goldExpenseCategories() const;
+  std::vector<GoldCustomerLocalRecord> goldCustomerMasters() const;
+  std::vector<GoldSupplierLocalRecord> goldSupplierMasters() const;
+  // The capital state after the latest capital write, or none.
+  std::optional<GoldCapitalMovementLocalRecord> latestGoldCapitalState() const;
+
+  // Finds: at most 25 records of the list, in its order, any of whose
+  // searched texts contains the trimmed query without regard to case; a
+  // blank query gives the first 25.
+  std::vector<GoldBuyingTransactionLocalRecord> findGoldBuyingTransactions(
+      const QString& query) const;
+  std::vector<GoldSellingTransactionLocalRecord> findGoldSellingTransactions(
+      const QString& query) const;
+  std::vector<GoldAccountMovementLocalRecord> findGoldAccountMovements(const QString& query) const;
+  std::vector<GoldExpenseLocalRecord> findGoldExpenses(const QString& query) const;
+  std::vector<GoldCapitalMovementLocalRecord> findGoldCapitalMovements(const QString& query) const;
+  std::vector<GoldExpenseCategoryLocalRecord> findGoldExpenseCategories(const QString& query) const;
+  // Parties: the store's party search (at most 50) for a query that is not
+  // blank; the first 25 masters for a blank one.
+  std::vector<GoldCustomerLocalRecord> findGoldCustomerMasters(const QString& query) const;
+  std::vector<GoldSupplierLocalRecord> findGoldSupplierMasters(const QString& query) const;
+
+  // The state lines of the gold tabs and the dashboard.
+  VelmorantCustomerWorkflowSnapshot buildGoldCustomerWorkflowSnapshot(const QString& query) const;
+  VelmorantSupplierWorkflowSnapshot buildGoldSupplierWorkflowSnapshot(const QString& query) const;
+  VelmorantCapitalMovementSnapshot buildGoldCapitalMovementSnapshot() const;
+  VelmorantExpenseEntryCategorySnapshot buildGoldExpenseEntryCategorySnapshot(
+      const QString& query) const;
+  VelmorantExpenseCapitalAuditPermissionSnapshot buildGoldExpenseCapitalAuditPermissionSnapshot()
+      const;
+  VelmorantPermissionValidationSnapshot goldPermissionValidationSnapshot() const;
+  VelmorantCashCapitalSummarySnapshot goldCashCapitalSummarySnapshot() const;
+  VelmorantDashboardTodayTotalsSnapshot goldDashboardTodayTotalsSnapshot() const;
+  VelmorantDashboardExposureSnapshot goldDashboardExposureSnapshot() const;
+  VelmorantDashboardProtectionSnapshot goldDashboardProtectionSnapshot() const;
+
+  // The receipt and report layouts of the scope, by output contract, then
+  // report group.
+  std::vector<GoldReceiptReportOutputLocalRecord> goldReceiptReportOutputs() const;
+
+  // The first 75 history entries (reversed ones left out) matching the
+  // search text; a blank text matches every entry.
+  GoldTransactionHistoryPage buildGoldTransactionHistoryPage(const QString& searchText) const;
+  // Whether the command's correction or reversal of the entry is available,
+  // and its compensating lines. Writes nothing, leaves the status as it is.
+  GoldTransactionCorrectionReversalReadModel buildGoldTransactionCorrectionReversalPath(
+      const GoldTransactionCorrectionReversalCommand& command,
+      const GoldTransactionHistoryEntry& entry) const;
+  // The detail dialog and the receipt preview of a history entry
+  // (velmorant_controller_gold_reports.cpp).
+  GoldTransactionHistoryDetailReadModel buildGoldTransactionHistoryDetail(
+      const GoldTransactionHistoryEntry& entry) const;
+  GoldPostTransactionReceiptReadModel buildGoldPostTransactionReceiptDisplay(
+      const GoldTransactionHistoryEntry& entry) const;
+  // A reprint of the entry's receipt asked for from the history: when the
+  // operator's reprint decision allows it and a receipt layout fits the
+  // entry, one audit event records the request (keyed by the scope and the
+  // entry, so asking twice carries the same key); otherwise nothing is
+  // stored. No transaction, stock, cash or sync task is written either way.
+  // Sets the status message ("Receipt reprint request recorded for ..." or
+  // "Receipt reprint is not available for ...") and notifies.
+  GoldReceiptReprintFromHistoryReadModel requestGoldReceiptReprintFromHistory(
+      const GoldTransactionHistoryEntry& entry);
+
+  // The gold reports of the running scope, read anew on every call
+  // (velmorant_controller_gold_reports.cpp): the three reports of the
+  // scope's latest business date, the shop day from the whole scope's
+  // summaries, and every customer's and supplier's balance.
+  VelmorantGoldStockInventoryProfitReport buildGoldStockInventoryProfitReport() const;
+  VelmorantCapitalCashExpenseReport buildGoldCapitalCashExpenseReport() const;
+  VelmorantDailyBuyingSellingBusinessReport buildGoldDailyBuyingSellingBusinessReport() const;
+  GoldDailyBusinessReportReadModel buildGoldDailyBusinessReport() const;
+  VelmorantCustomerSupplierBalancesReport buildGoldCustomerSupplierBalancesReport() const;
+
+  // Choice lists of the gold forms, read anew on every call.
+  // Next, current and previous year and the years of the capital movements,
+  // newest first.
+  QStringList goldBusinessYearOptions() const;
+  // The last 13 months ("2026-03" first), then the month labels of the
+  // expenses and the capital movements, once each ignoring case.
+  QStringList goldBusinessMonthOptions() const;
+  // "CASH", "MOMO" (with a mobile money number), "BANK TRANSFER", "CHEQUE",
+  // the enabled payment methods and the modes of the stored trades and
+  // movements, upper-cased, once each.
+  QStringList goldPaymentModeOptions() const;
+  // The operator, the active staff (name, then username) and the recorders
+  // of the stored expenses, once each ignoring case.
+  QStringList goldRecordedByOptions() const;
 
   // ---- Checkout, receipts and printing
   // (checkout and refunds, receipt texts, printing and the printer choice.)
@@ -1025,6 +1204,32 @@ class VelmorantController : public QObject {
   // Writes the alert settings' file; a file that cannot be written leaves
   // the settings in memory only.
   void persistStockAlertSettings() const;
+
+  // ---- Gold operations, reads and views
+
+  // The running scope as the gold summaries and history take it.
+  GoldLedgerScope goldLedgerScope() const;
+  // The signed-in operator's id, or "local-velmorant-operator".
+  QString goldActorUserId() const;
+  // The gold permission decision of the signed-in operator (granted the
+  // codes of the operation) at `time` for the record: the reason kept only
+  // for reversals, edits, reprints and exports, the approver only for
+  // reversals and edits (and there, when none is given, the operator's id
+  // followed by ":v4c01-approval").
+  GoldPermissionDecision goldServicePermissionDecision(
+      GoldProtectedOperation operation, UtcDateTime time, const QString& targetRecordId,
+      const std::optional<QString>& reason = std::nullopt,
+      const std::optional<QString>& approvedByUserId = std::nullopt) const;
+  // The codes the gold permission rules require for the operation.
+  static QStringList goldServicePermissionCodes(GoldProtectedOperation operation);
+  // "v4c01:" then tenant, store, branch, device, record id and the time,
+  // joined by ":".
+  QString goldPayloadHashText(const QString& recordId, UtcDateTime time) const;
+  // The master of that id, or none for an absent or blank id.
+  std::optional<GoldCustomerLocalRecord> goldCustomerMasterById(
+      const std::optional<QString>& id) const;
+  std::optional<GoldSupplierLocalRecord> goldSupplierMasterById(
+      const std::optional<QString>& id) const;
 
   std::unique_ptr<VelmorantControllerState> m_state;
 };
