@@ -3,10 +3,13 @@
 // cloud (the forced sync run after the save returns at once): the checks,
 // the categories and unit types read, the SKU check through the SKU indexes,
 // the queued change with the tasks it supersedes, the one-transaction batch
-// and the audit event. A new product with a generated SKU and an edit of one
-// product (each edit superseding the last one's queued task), each beside
-// raw SQLite doing the floor of that write: the product's upsert and its
-// task's insert in one immediate transaction, statements prepared once.
+// and the audit events. Beside each, raw SQLite doing the floor of that
+// write in one immediate transaction with statements prepared once:
+// - new_product: a new product with a generated SKU; the floor is the
+//   product's upsert and its task's insert;
+// - product_edit: one product edited again and again, each edit superseding
+//   the queued task of the one before; the floor adds the archiving of that
+//   task and its removal from the queue.
 // Target: within 3x.
 #include "app/app_config.h"
 #include "core_domain/json_map.h"
@@ -143,9 +146,10 @@ void BM_ControllerProductEdit(benchmark::State& state) {
   }
 }
 
-// The floor of either write: the product's upsert and its sync task's insert
-// in one immediate transaction, on a connection of its own with the store's
-// settings; `sameProduct` writes one product again and again.
+// The floor of either write, in one immediate transaction on a connection of
+// its own with the store's settings: the product's upsert and its sync
+// task's insert; with `sameProduct` one product is written again and again,
+// each time archiving and removing the task of the write before.
 void rawWrites(benchmark::State& state, bool sameProduct) {
   Shop shop;
   SQLite::Database db(shop.databasePath.toStdString(), SQLite::OPEN_READWRITE);
@@ -169,6 +173,16 @@ void rawWrites(benchmark::State& state, bool sameProduct) {
       " is_favorite = excluded.is_favorite, pos_color = excluded.pos_color,"
       " is_stock_tracked = excluded.is_stock_tracked, expiry_date = excluded.expiry_date,"
       " updated_at = excluded.updated_at");
+  // The superseded task: archived as resolved, then removed from the queue.
+  SQLite::Statement archive(
+      db,
+      "INSERT INTO resolved_sync_tasks (resolution_id, task_id, entity_type, entity_id,"
+      " operation, payload_json, tenant_id, store_id, branch_id, device_id, idempotency_key,"
+      " sequence_number, retry_count, state, created_at, resolved_at, resolution_reason)"
+      " SELECT 'resolved-' || id, id, entity_type, entity_id, operation, payload_json,"
+      " tenant_id, store_id, branch_id, device_id, idempotency_key, sequence_number,"
+      " retry_count, state, created_at, ?2, 'superseded' FROM sync_tasks WHERE id = ?1");
+  SQLite::Statement removeTask(db, "DELETE FROM sync_tasks WHERE id = ?1");
   SQLite::Statement insertTask(
       db,
       "INSERT INTO sync_tasks (id, entity_type, entity_id, operation, payload_json, tenant_id,"
@@ -204,6 +218,16 @@ void rawWrites(benchmark::State& state, bool sameProduct) {
     upsert.bind(9, static_cast<std::int64_t>(24 + n % 10));
     upsert.bind(10, now);
     upsert.exec();
+    if (sameProduct && n > 0) {
+      const std::string previous = "task-" + std::to_string(n - 1);
+      archive.reset();
+      archive.bind(1, previous);
+      archive.bind(2, now);
+      archive.exec();
+      removeTask.reset();
+      removeTask.bind(1, previous);
+      removeTask.exec();
+    }
     insertTask.reset();
     insertTask.bind(1, "task-" + std::to_string(n));
     insertTask.bind(2, id);

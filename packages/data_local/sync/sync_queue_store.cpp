@@ -292,9 +292,9 @@ void SqliteLocalStore::removeTask(const QString& taskId) {
         QStringLiteral("Pending sync task ") + taskId +
         QStringLiteral(" cannot be deleted outside a guarded finalization delete receipt scope."));
   }
-  SQLite::Statement remove(db, "DELETE FROM sync_tasks WHERE id = ?1");
-  RecordRowBinder(remove).text(taskId);
-  remove.exec();
+  const StatementUse remove(db, &statementCache(), "DELETE FROM sync_tasks WHERE id = ?1");
+  RecordRowBinder(*remove).text(taskId);
+  remove->exec();
 }
 
 std::optional<SyncTask> SqliteLocalStore::getLiveSyncTask(const QString& taskId) {
