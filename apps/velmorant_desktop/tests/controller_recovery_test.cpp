@@ -270,6 +270,38 @@ TEST_F(ControllerRecovery, ADownloadThatCannotBeAppliedChangesNothingLocal) {
       });
 }
 
+TEST_F(ControllerRecovery, TheNewAdminsUsernameAndNameComeFromTheCloudEmail) {
+  struct Case {
+    const char* name;
+    QString email;
+    QString displayName;
+    QString username;
+    QString adminName;
+  };
+  forEachCase<Case>(
+      {
+          {"the part before the at sign", QStringLiteral("owner@adum.test"),
+           QStringLiteral("Kwame"), QStringLiteral("owner"), QStringLiteral("Kwame")},
+          {"punctuation only, no display name", QStringLiteral("+.-@adum.test"),
+           QStringLiteral("   "), QStringLiteral("recovered_admin"),
+           QStringLiteral("+.-@adum.test")},
+      },
+      [&, folder = 0](const Case& c) mutable {
+        SCOPED_TRACE(c.name);
+        cloud.addAccount({.email = c.email, .password = kPassword, .tenantId = kTenant});
+        const auto controller = start({}, QStringLiteral("name%1").arg(++folder));
+        ASSERT_TRUE(signInToCloud(*controller, c.email));
+
+        ASSERT_TRUE(recover(*controller, kOptionKey, kPin, c.displayName))
+            << controller->statusMessage().toStdString();
+
+        ASSERT_TRUE(controller->currentUser().has_value());
+        EXPECT_EQ(controller->currentUser()->username, c.username);
+        EXPECT_EQ(controller->currentUser()->displayName, c.adminName);
+        EXPECT_EQ(controller->storeProfile().email, c.email);
+      });
+}
+
 // ---- The rebuild
 
 class ControllerRecoveryRebuild : public ControllerRecovery {
