@@ -13,6 +13,7 @@
 #include "core_domain/json_map.h"
 #include "core_domain/text_utils.h"
 #include "data_remote/cloud_shop_recovery.h"
+#include "providers/catalog_rules.h"
 #include "providers/velmorant_controller.h"
 #include "providers/velmorant_controller_state.h"
 
@@ -27,23 +28,10 @@ const QString kRecoveredAdminUsername = QStringLiteral("recovered_admin");
 constexpr qsizetype kMinimumCloudPasswordLength = 8;
 
 // The local admin's username from the cloud e-mail: the part before the
-// first "@", trimmed and lower-cased, every run of characters other than a-z
-// and 0-9 made one "_", without a "_" at either end; "recovered_admin" when
-// nothing is left.
+// first "@" made an id as a typed category name is ("Owner.Adum" gives
+// "owner_adum"); "recovered_admin" when nothing is left.
 QString usernameFromEmail(const QString& email) {
-  const QString local = trimText(email.section(QLatin1Char('@'), 0, 0)).toLower();
-  QString username;
-  for (const QChar c : local) {
-    const bool kept = (c >= QLatin1Char('a') && c <= QLatin1Char('z')) ||
-                      (c >= QLatin1Char('0') && c <= QLatin1Char('9'));
-    if (kept) {
-      username.append(c);
-    } else if (!username.endsWith(QLatin1Char('_'))) {
-      username.append(QLatin1Char('_'));
-    }
-  }
-  if (username.startsWith(QLatin1Char('_'))) username.remove(0, 1);
-  if (username.endsWith(QLatin1Char('_'))) username.chop(1);
+  const QString username = normalizeCategoryId(email.section(QLatin1Char('@'), 0, 0));
   return username.isEmpty() ? kRecoveredAdminUsername : username;
 }
 

@@ -21,6 +21,7 @@
 #include "core_domain/staff/session_record.h"
 #include "core_domain/text_utils.h"
 #include "data_remote/cloud_shop_recovery.h"
+#include "data_remote/json_answer_fields.h"
 #include "providers/catalog_rules.h"
 #include "providers/velmorant_controller.h"
 #include "providers/velmorant_controller_state.h"
@@ -34,13 +35,12 @@
 #include <initializer_list>
 #include <limits>
 #include <stdexcept>
-#include <string_view>
 
 namespace velmorant {
 
 namespace {
 
-using Keys = std::initializer_list<std::string_view>;
+using Keys = std::initializer_list<const char*>;
 
 // A cloud record that cannot be read for a reason other than a missing or
 // malformed field (a discount rule whose values have the wrong JSON types):
@@ -53,12 +53,7 @@ class BaselineRecordTypeError : public std::runtime_error {
 // ---- Lenient readers
 
 // The value under `key`, when present and not null.
-const JsonMap* usableValue(const JsonMap& map, std::string_view key) {
-  if (!map.is_object()) return nullptr;
-  const auto found = map.find(key);
-  if (found == map.end() || found->is_null()) return nullptr;
-  return &*found;
-}
+const JsonMap* usableValue(const JsonMap& map, const char* key) { return jsonMember(&map, key); }
 
 // Any JSON value as text: a string as it is, a number in its shortest form,
 // a truth value as "true" or "false", a list or object as compact JSON.
@@ -78,7 +73,7 @@ QString valueText(const JsonMap& value) {
 // fallback when it is not blank, else none.
 std::optional<QString> readOptionalString(const JsonMap& payload, Keys keys,
                                           const std::optional<QString>& fallback = std::nullopt) {
-  for (const std::string_view key : keys) {
+  for (const char* key : keys) {
     if (const JsonMap* value = usableValue(payload, key)) {
       QString text = trimText(valueText(*value));
       if (!text.isEmpty()) return text;
@@ -89,7 +84,7 @@ std::optional<QString> readOptionalString(const JsonMap& payload, Keys keys,
 }
 
 QString readString(const JsonMap& payload, Keys keys, const QString& fallback = QString()) {
-  for (const std::string_view key : keys) {
+  for (const char* key : keys) {
     if (const JsonMap* value = usableValue(payload, key)) {
       QString text = trimText(valueText(*value));
       if (!text.isEmpty()) return text;
@@ -139,7 +134,7 @@ std::optional<std::int64_t> integerOf(const JsonMap& value) {
 }
 
 std::optional<std::int64_t> readOptionalInt(const JsonMap& payload, Keys keys) {
-  for (const std::string_view key : keys) {
+  for (const char* key : keys) {
     if (const JsonMap* value = usableValue(payload, key)) {
       if (const std::optional<std::int64_t> integer = integerOf(*value)) return integer;
     }
@@ -152,7 +147,7 @@ std::int64_t readInt(const JsonMap& payload, Keys keys, std::int64_t fallback = 
 }
 
 double readDouble(const JsonMap& payload, Keys keys, double fallback = 0) {
-  for (const std::string_view key : keys) {
+  for (const char* key : keys) {
     const JsonMap* value = usableValue(payload, key);
     if (!value) continue;
     if (value->is_number()) {
@@ -166,7 +161,7 @@ double readDouble(const JsonMap& payload, Keys keys, double fallback = 0) {
 }
 
 bool readBool(const JsonMap& payload, Keys keys, bool fallback = false) {
-  for (const std::string_view key : keys) {
+  for (const char* key : keys) {
     const JsonMap* value = usableValue(payload, key);
     if (!value) continue;
     if (value->is_boolean()) return value->get<bool>();
@@ -186,7 +181,7 @@ bool readBool(const JsonMap& payload, Keys keys, bool fallback = false) {
 }
 
 std::optional<UtcDateTime> readDate(const JsonMap& payload, Keys keys) {
-  for (const std::string_view key : keys) {
+  for (const char* key : keys) {
     const JsonMap* value = usableValue(payload, key);
     if (!value || !value->is_string()) continue;
     if (const std::optional<UtcDateTime> time =
@@ -199,7 +194,7 @@ std::optional<UtcDateTime> readDate(const JsonMap& payload, Keys keys) {
 
 // The object elements of the first key that holds a list.
 std::vector<const JsonMap*> readMapList(const JsonMap& payload, Keys keys) {
-  for (const std::string_view key : keys) {
+  for (const char* key : keys) {
     const JsonMap* value = usableValue(payload, key);
     if (!value || !value->is_array()) continue;
     std::vector<const JsonMap*> maps;
@@ -237,7 +232,7 @@ std::vector<PaymentMethod> readPaymentMethodOrder(const JsonMap& payload,
                                                   const std::vector<PaymentMethod>& fallback,
                                                   Keys keys = {"paymentMethodOrder",
                                                                "payment_method_order"}) {
-  for (const std::string_view key : keys) {
+  for (const char* key : keys) {
     const JsonMap* value = usableValue(payload, key);
     if (!value) continue;
     const std::optional<QStringList> texts = listTexts(*value);
@@ -263,7 +258,7 @@ PaymentMethodSet readPaymentMethods(const JsonMap& payload, const PaymentMethodS
 // The staff permissions named exactly in `permissions` (else
 // `permissionNames`); none when nothing is named, so the role's defaults hold.
 std::optional<StaffPermissionSet> readPermissions(const JsonMap& payload) {
-  for (const std::string_view key : {"permissions", "permissionNames"}) {
+  for (const char* key : {"permissions", "permissionNames"}) {
     const JsonMap* value = usableValue(payload, key);
     if (!value) continue;
     const std::optional<QStringList> texts = listTexts(*value);
