@@ -133,19 +133,24 @@ TEST_F(ControllerLinkRepair, ALinkedTerminalWithoutADriveIsBackedUpAndRepaired) 
 }
 
 TEST_F(ControllerLinkRepair, WorkPushedAndWorkStillFailingAreCounted) {
+  enum class Backend { accepts, refusesTheToken, unavailable };
   struct Case {
     const char* name;
-    bool pushRefused;
+    Backend answer;
     QString status;
     std::int64_t synced;
     std::int64_t failedAfter;
+    std::size_t provisionings;  // during the repair
   };
   forEachCase<Case>(
       {
-          {"both changes pushed", false, kRepaired, 2, 0},
-          {"the backend refuses both", true,
+          {"both changes pushed", Backend::accepts, kRepaired, 2, 0, 0},
+          // The refused token is dropped, a fresh one fetched and the
+          // second push carries both changes.
+          {"the token refused", Backend::refusesTheToken, kRepaired, 2, 0, 1},
+          {"the backend unavailable", Backend::unavailable,
            QStringLiteral("Cloud link checked and backup saved. 2 item(s) still need review."), 0,
-           2},
+           2, 0},
       },
       [&, folder = 0](const Case& c) mutable {
         SCOPED_TRACE(c.name);
@@ -153,13 +158,18 @@ TEST_F(ControllerLinkRepair, WorkPushedAndWorkStillFailingAreCounted) {
         const auto controller = onboardedAndLinked(QStringLiteral("push%1").arg(++folder));
         queueChange(*controller, QStringLiteral("cust-a%1").arg(folder));
         queueChange(*controller, QStringLiteral("cust-b%1").arg(folder));
-        if (c.pushRefused) {
+        if (c.answer == Backend::unavailable) {
           backend.setFault(TestBackend::kPushPath, BackendFault::replaceWith(BackendAnswer::error(
                                                        503, QStringLiteral("unavailable"),
                                                        QStringLiteral("Try later"), true)));
+        } else if (c.answer == Backend::refusesTheToken) {
+          backend.revokeTokens();
         }
+        const std::size_t provisionings = provisioningRequests().size();
 
         repair(*controller);
+
+        EXPECT_EQ(provisioningRequests().size() - provisionings, c.provisionings);
 
         EXPECT_EQ(controller->statusMessage(), c.status);
         EXPECT_EQ(static_cast<std::int64_t>(controller->failedSyncTasks().size()), c.failedAfter);

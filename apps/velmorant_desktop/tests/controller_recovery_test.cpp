@@ -205,25 +205,25 @@ TEST_F(ControllerRecovery, ADownloadThatCannotBeAppliedChangesNothingLocal) {
   const QString failed = QStringLiteral("Recover shop failed: ");
   struct Case {
     const char* name;
-    std::function<void(testing::TestBackend&, VelmorantController&)> arrange;
+    std::function<void(testing::TestBackend&, TestCloudRoutes&, VelmorantController&)> arrange;
     QString status;
   };
   forEachCase<Case>(
       {
           {"no page counted",
-           [](testing::TestBackend&, VelmorantController& controller) {
+           [](testing::TestBackend&, TestCloudRoutes&, VelmorantController& controller) {
              alterDownloads(controller, [](auto& result) { result.baselinePages = 0; });
            },
            failed + QStringLiteral("Bad state: Velmorant cloud recovery preflight failed: "
                                    "cloud_baseline_page_count_invalid")},
           {"101 pages counted",
-           [](testing::TestBackend&, VelmorantController& controller) {
+           [](testing::TestBackend&, TestCloudRoutes&, VelmorantController& controller) {
              alterDownloads(controller, [](auto& result) { result.baselinePages = 101; });
            },
            failed + QStringLiteral("Bad state: Velmorant cloud recovery preflight failed: "
                                    "cloud_baseline_page_count_invalid")},
           {"no cloud device and no pages",
-           [](testing::TestBackend&, VelmorantController& controller) {
+           [](testing::TestBackend&, TestCloudRoutes&, VelmorantController& controller) {
              alterDownloads(controller, [](auto& result) {
                result.cloudDeviceId = QStringLiteral("  ");
                result.baselinePages = 0;
@@ -233,7 +233,7 @@ TEST_F(ControllerRecovery, ADownloadThatCannotBeAppliedChangesNothingLocal) {
                                    "cloud_device_registration_required, "
                                    "cloud_baseline_page_count_invalid")},
           {"the baseline pull refused",
-           [](testing::TestBackend& backend, VelmorantController&) {
+           [](testing::TestBackend& backend, TestCloudRoutes&, VelmorantController&) {
              backend.setFault(
                  TestCloudRoutes::kBaselinePullPath,
                  BackendFault::replaceWith(testing::BackendAnswer::json(
@@ -241,7 +241,7 @@ TEST_F(ControllerRecovery, ADownloadThatCannotBeAppliedChangesNothingLocal) {
            },
            failed + QStringLiteral("Device token refused")},
           {"the baseline pull timed out",
-           [](testing::TestBackend& backend, VelmorantController& controller) {
+           [](testing::TestBackend& backend, TestCloudRoutes&, VelmorantController& controller) {
              backend.setFault(TestCloudRoutes::kBaselinePullPath, BackendFault::timeOut());
              Access::state(controller).cloudShopRecoveryPort =
                  std::make_unique<HttpCloudShopRecoveryPort>(
@@ -249,13 +249,21 @@ TEST_F(ControllerRecovery, ADownloadThatCannotBeAppliedChangesNothingLocal) {
                      JsonHttpExchangeOptions{.stepTimeout = std::chrono::milliseconds(300)});
            },
            failed},
+          // Last: it leaves the branch with more items than 100 pages of one.
+          {"more than 100 pages on the backend",
+           [](testing::TestBackend&, TestCloudRoutes& cloud, VelmorantController&) {
+             cloud.setBaselinePageCap(1);
+             cloud.addBaselineProducts(kTenant, kStore, kBranch, 101);
+           },
+           failed +
+               QStringLiteral("Cloud recovery baseline exceeded 100 page(s) before completion.")},
       },
       [&, folder = 0](const Case& c) mutable {
         SCOPED_TRACE(c.name);
         backend.clearFaults();
         const auto controller = start({}, QStringLiteral("shop%1").arg(++folder));
         ASSERT_TRUE(signInToCloud(*controller));
-        c.arrange(backend, *controller);
+        c.arrange(backend, cloud, *controller);
         const ShopSnapshot before = snapshot(*controller);
         const SyncContext scope = controller->syncContext();
 
