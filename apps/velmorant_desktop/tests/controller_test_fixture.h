@@ -108,20 +108,20 @@ class VelmorantControllerTestAccess {
     return controller.goldPayloadHashText(recordId, time);
   }
 
-  // ---- Onboarding, cloud provisioning and setup packs
-  static QCoro::Task<bool> provisionCloudTenantNow(VelmorantController& controller, bool force) {
-    return controller.provisionCloudTenantNow(force);
-  }
-  static bool hasActiveLocalDataBeforeImport(VelmorantController& controller) {
-    return controller.hasActiveLocalDataBeforeImport();
-  }
-
   // ---- Catalogue, stock and reports
   static void restoreStockAlertSettings(VelmorantController& controller) {
     controller.restoreStockAlertSettings();
   }
   static QString stockLoginAlertSummary(VelmorantController& controller) {
     return controller.stockLoginAlertSummary();
+  }
+
+  // ---- Onboarding, cloud provisioning and setup packs
+  static QCoro::Task<bool> provisionCloudTenantNow(VelmorantController& controller, bool force) {
+    return controller.provisionCloudTenantNow(force);
+  }
+  static bool hasActiveLocalDataBeforeImport(VelmorantController& controller) {
+    return controller.hasActiveLocalDataBeforeImport();
   }
 };
 

@@ -1181,30 +1181,6 @@ class VelmorantController : public QObject {
       const SupportBundleInspection& inspection, const QString& bundlePath,
       const QueueSupportIntakePacket& intakePacket, const QString& recordId) const;
 
-  // ---- Catalogue, stock and reports (velmorant_controller_catalog.cpp,
-  // velmorant_controller_products.cpp)
-
-  // The running scope as a store filter (a product without a branch belongs
-  // to every branch).
-  StoreScopeFilter catalogScope() const;
-  // The product of the scope, or none.
-  std::optional<Product> scopedProduct(const QString& productId) const;
-  // Another product (not `exceptProductId`) whose SKU, trimmed and
-  // upper-cased, is the given one trimmed and upper-cased; none for a blank
-  // SKU.
-  std::optional<Product> productWithSku(const QString& sku,
-                                        const std::optional<QString>& exceptProductId) const;
-  // The product as it is stored: the running scope's ids, trimmed texts,
-  // "general" for a blank category, no negative amounts, updated now.
-  Product sanitizeScopedProduct(const Product& product) const;
-  StockMovement buildStockMovement(const QString& productId, std::int64_t quantityDelta,
-                                   StockMovementType type, const QString& reference) const;
-  // "<receipts folder>/velmorant_stock_alert_settings.json".
-  QString stockAlertSettingsPath() const;
-  // Writes the alert settings' file; a file that cannot be written leaves
-  // the settings in memory only.
-  void persistStockAlertSettings() const;
-
   // ---- Gold operations, reads and views
 
   // The running scope as the gold summaries and history take it.
@@ -1230,6 +1206,30 @@ class VelmorantController : public QObject {
       const std::optional<QString>& id) const;
   std::optional<GoldSupplierLocalRecord> goldSupplierMasterById(
       const std::optional<QString>& id) const;
+
+  // ---- Catalogue, stock and reports (velmorant_controller_catalog.cpp,
+  // velmorant_controller_products.cpp)
+
+  // The running scope as a store filter (a product without a branch belongs
+  // to every branch).
+  StoreScopeFilter catalogScope() const;
+  // The product of the scope, or none.
+  std::optional<Product> scopedProduct(const QString& productId) const;
+  // Another product (not `exceptProductId`) whose SKU, trimmed and
+  // upper-cased, is the given one trimmed and upper-cased; none for a blank
+  // SKU.
+  std::optional<Product> productWithSku(const QString& sku,
+                                        const std::optional<QString>& exceptProductId) const;
+  // The product as it is stored: the running scope's ids, trimmed texts,
+  // "general" for a blank category, no negative amounts, updated now.
+  Product sanitizeScopedProduct(const Product& product) const;
+  StockMovement buildStockMovement(const QString& productId, std::int64_t quantityDelta,
+                                   StockMovementType type, const QString& reference) const;
+  // "<receipts folder>/velmorant_stock_alert_settings.json".
+  QString stockAlertSettingsPath() const;
+  // Writes the alert settings' file; a file that cannot be written leaves
+  // the settings in memory only.
+  void persistStockAlertSettings() const;
 
   std::unique_ptr<VelmorantControllerState> m_state;
 };
