@@ -433,6 +433,39 @@ TEST_F(ControllerRecoveryRebuild, ARecoveryTakesOverTheCloudShopAndSignsTheNewAd
   EXPECT_EQ(details.value("cloudDeviceId", ""), device.id.toStdString());
 }
 
+TEST_F(ControllerRecoveryRebuild, TheNextStartFindsTheRecoveredShop) {
+  feedBaselineFixture(cloud, kTenant, kStore, kBranch,
+                      QStringLiteral("recovery_baseline_shop.json"));
+  ASSERT_TRUE(signInToCloud(*controller));
+  ASSERT_TRUE(recover(*controller)) << controller->statusMessage().toStdString();
+  const SyncContext recovered = controller->syncContext();
+  const QString adminId = controller->currentUser()->id;
+  EXPECT_FALSE(controller->needsOwnerOnboarding());
+  controller.reset();
+
+  const auto restarted = start();
+
+  EXPECT_TRUE(restarted->syncContext() == recovered);
+  EXPECT_EQ(restarted->terminalProfile().cloudProvisioningStatus, CloudProvisioningStatus::linked);
+  EXPECT_EQ(restarted->storeProfile().name, QStringLiteral("Adum Gold Traders"));
+  EXPECT_FALSE(restarted->needsOwnerOnboarding());
+  EXPECT_DOUBLE_EQ(restarted->systemSettings().defaultTaxRate, 15);
+  ASSERT_TRUE(restarted->authenticateByPin(kPin)) << restarted->statusMessage().toStdString();
+  EXPECT_EQ(restarted->currentUser()->id, adminId);
+  // The operator of the shop this terminal held before cannot sign in.
+  EXPECT_FALSE(restarted->authenticateByPin(QStringLiteral("4826")));
+  // A recovered operator signs in with the cloud's legacy digest, which is
+  // then replaced by a new one.
+  restarted->logout();
+  ASSERT_TRUE(restarted->authenticateByPin(QStringLiteral("5730")));
+  EXPECT_EQ(restarted->currentUser()->id, QStringLiteral("u-esi"));
+  const auto users = Access::repository(*restarted).listUsers();
+  const auto esi = std::find_if(users.begin(), users.end(),
+                                [](const UserAccount& user) { return user.id == u"u-esi"; });
+  ASSERT_NE(esi, users.end());
+  EXPECT_TRUE(PinDigest::isArgon2Digest(esi->pinHash.value_or(QString())));
+}
+
 TEST_F(ControllerRecoveryRebuild, TheBaselineItemsAreReadLenientlyIntoTheRecoveredShop) {
   feedBaselineFixture(cloud, kTenant, kStore, kBranch,
                       QStringLiteral("recovery_baseline_shop.json"));
