@@ -8,6 +8,7 @@
 // roll back at the end so every round starts from the same shop.
 // Target: within 3x.
 #include "app/app_config.h"
+#include "bench_shop_config.h"
 #include "core_domain/json_map.h"
 #include "data_local/pos_repository.h"
 #include "data_remote/cloud_shop_recovery.h"
@@ -67,17 +68,7 @@ const CloudShopRecoveryOption kOption{.key = QStringLiteral("t-adum:s-adum:b-mai
                                       .storeName = QStringLiteral("Adum Gold Traders"),
                                       .branchName = QStringLiteral("Main counter")};
 
-AppConfig configFor(const QTemporaryDir& dir) {
-  QProcessEnvironment environment;
-  environment.insert(QStringLiteral("VELMORANT_ENV"), QStringLiteral("demo"));
-  environment.insert(QStringLiteral("VELMORANT_DATA_DIR"), dir.filePath(QStringLiteral("data")));
-  environment.insert(QStringLiteral("VELMORANT_BACKEND"),
-                     QStringLiteral("https://api.velmorant.example/api"));
-  return AppConfig::fromEnvironment(environment, {.windows = false,
-                                                  .userDataLocation = dir.path(),
-                                                  .documentsLocation = dir.path(),
-                                                  .workingDirectory = dir.path()});
-}
+AppConfig configFor(const QTemporaryDir& dir) { return benchmarks::benchShopConfig(dir); }
 
 // Product items as the cloud sends them: scope ids on the item, the record
 // under "payload", numbers partly as text.
