@@ -6,6 +6,7 @@
 // reads on every rebuild, and what reading every synced record and sale
 // (as a repair that lists them would) costs on the same file.
 #include "app/app_config.h"
+#include "bench_shop_config.h"
 #include "core_domain/identity/terminal_profile.h"
 #include "core_domain/sales/sale.h"
 #include "core_domain/sync/synced_sync_task_record.h"
@@ -13,6 +14,7 @@
 #include "hardware/process_runner.h"
 #include "providers/velmorant_controller.h"
 #include "support/test_backend.h"
+#include "support/trading_history.h"
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
@@ -42,36 +44,14 @@ struct Shop {
 };
 
 AppConfig configFor(const QTemporaryDir& dir, const TestBackend& backend) {
-  QProcessEnvironment environment;
-  environment.insert(QStringLiteral("VELMORANT_ENV"), QStringLiteral("demo"));
-  environment.insert(QStringLiteral("VELMORANT_DATA_DIR"), dir.filePath(QStringLiteral("data")));
-  environment.insert(QStringLiteral("VELMORANT_BACKEND"),
-                     backend.baseUrl().toString() + QStringLiteral("/api"));
-  return AppConfig::fromEnvironment(environment, {.windows = false,
-                                                  .userDataLocation = dir.path(),
-                                                  .documentsLocation = dir.path(),
-                                                  .workingDirectory = dir.path()});
+  return benchmarks::benchShopConfig(
+      dir, {{"VELMORANT_BACKEND", backend.baseUrl().toString() + QStringLiteral("/api")}});
 }
 
 // The sales with a line, a payment and a stock movement each, all synced,
 // and the synced archive rows of their two tasks.
 void fillSyncedHistory(SQLite::Database& db, const SyncContext& scope) {
-  SQLite::Statement sale(db,
-                         "INSERT INTO sales (id, tenant_id, store_id, branch_id, device_id, "
-                         "operator_id, subtotal_amount, total_amount, status, created_at, "
-                         "synced_at) VALUES (?1, ?2, ?3, ?4, ?5, 'own_001', 85, 85, 'completed', "
-                         "?6, ?6)");
-  SQLite::Statement line(db,
-                         "INSERT INTO sale_lines (id, sale_id, product_id, product_name, "
-                         "quantity, unit_price) VALUES (?1, ?2, 'prod_001', 'Imported Rice 5kg', "
-                         "1, 85)");
-  SQLite::Statement payment(db,
-                            "INSERT INTO payments (id, sale_id, method, amount, received_at) "
-                            "VALUES (?1, ?2, 'cash', 85, ?3)");
-  SQLite::Statement movement(db,
-                             "INSERT INTO stock_movements (id, product_id, tenant_id, store_id, "
-                             "branch_id, device_id, quantity_delta, type, occurred_at, sale_id) "
-                             "VALUES (?1, 'prod_001', ?2, ?3, ?4, ?5, -1, 'sale', ?6, ?7)");
+  testing::fillSyncedSales(db, scope, kSales);
   SQLite::Statement synced(db,
                            "INSERT INTO synced_sync_tasks (sync_receipt_id, task_id, entity_type, "
                            "entity_id, operation, payload_json, tenant_id, store_id, branch_id, "
@@ -99,38 +79,9 @@ void fillSyncedHistory(SQLite::Database& db, const SyncContext& scope) {
   };
   db.exec("BEGIN");
   for (int i = 0; i < kSales; ++i) {
-    const std::string id = "sale_" + std::to_string(i);
-    const std::string moveId = "move_" + std::to_string(i);
-    const std::string at = "2025-" + std::to_string(10 + i % 3) + "-1" + std::to_string(i % 10) +
-                           "T10:" + std::to_string(10 + i % 50) + ":00.000Z";
-    sale.reset();
-    sale.bind(1, id);
-    sale.bind(2, tenant);
-    sale.bind(3, store);
-    sale.bind(4, branch);
-    sale.bind(5, device);
-    sale.bind(6, at);
-    sale.exec();
-    line.reset();
-    line.bind(1, "line_" + std::to_string(i));
-    line.bind(2, id);
-    line.exec();
-    payment.reset();
-    payment.bind(1, "payment_" + std::to_string(i));
-    payment.bind(2, id);
-    payment.bind(3, at);
-    payment.exec();
-    movement.reset();
-    movement.bind(1, moveId);
-    movement.bind(2, tenant);
-    movement.bind(3, store);
-    movement.bind(4, branch);
-    movement.bind(5, device);
-    movement.bind(6, at);
-    movement.bind(7, id);
-    movement.exec();
-    archive("sale", id, 2 * i + 1, at);
-    archive("stock_movement", moveId, 2 * i + 2, at);
+    const std::string at = testing::tradingSaleTime(i);
+    archive("sale", "sale_" + std::to_string(i), 2 * i + 1, at);
+    archive("stock_movement", "move_" + std::to_string(i), 2 * i + 2, at);
   }
   db.exec("COMMIT");
 }

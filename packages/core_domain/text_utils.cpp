@@ -37,6 +37,28 @@ QString normalizeEnumWord(const QString& text) {
   return result;
 }
 
+QString capitalizedWords(const QString& text) {
+  QString words;
+  qsizetype pieceStart = -1;
+  const auto endPiece = [&](qsizetype end) {
+    if (pieceStart < 0) return;
+    if (!words.isEmpty()) words.append(QLatin1Char(' '));
+    words.append(text.sliced(pieceStart, 1).toUpper());
+    words.append(QStringView(text).sliced(pieceStart + 1, end - pieceStart - 1));
+    pieceStart = -1;
+  };
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    const QChar c = text.at(i);
+    if (c == QLatin1Char('_') || c == QLatin1Char('-') || c.isSpace()) {
+      endPiece(i);
+    } else if (pieceStart < 0) {
+      pieceStart = i;
+    }
+  }
+  endPiece(text.size());
+  return words;
+}
+
 QString enumValueText(QStringView enumName, QStringView valueName) {
   return enumName.toString() + QLatin1Char('.') + valueName.toString();
 }

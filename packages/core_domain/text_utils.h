@@ -22,6 +22,12 @@ inline qsizetype utf16Length(const QString& text) { return text.size(); }
 // than "a" to "z" and "0" to "9" removed.
 QString normalizeEnumWord(const QString& text);
 
+// Readable words from an id-like text: split at every run of underscores,
+// hyphens or white space, empty pieces dropped, the first character of each
+// piece upper-cased (the rest kept) and the pieces joined by one blank
+// ("hot_drinks" gives "Hot Drinks", "pack_of-6" gives "Pack Of 6").
+QString capitalizedWords(const QString& text);
+
 // "Enum.value": the text form of an enum value in messages.
 QString enumValueText(QStringView enumName, QStringView valueName);
 

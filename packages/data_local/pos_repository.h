@@ -97,6 +97,10 @@ class PosRepository {
   std::vector<Customer> findCustomersByQuery(const QString& query,
                                              const StoreScopeFilter& scope = {}) const;
   void upsertCustomer(const Customer& customer) const;
+  // Catalogue lookups of the product save: forwarded to the store operation
+  // of the same name, listProductsWithSkuKey to getProductsWithSkuKey.
+  std::vector<Product> listProductsWithSkuKey(const QString& skuKey,
+                                              const StoreScopeFilter& scope = {}) const;
 
   // Sales: forwarded likewise, listSales to getAllSales.
   std::vector<Sale> listSales(const StoreScopeFilter& scope = {}) const;

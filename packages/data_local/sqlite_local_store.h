@@ -585,12 +585,29 @@ class SqliteLocalStore {
   std::optional<GoldSupplierLocalRecord> getGoldSupplierByLegacyCode(
       const QString& legacySupplierCode, const StoreScopeFilter& scope);
 
+  // Receipt references of buys (gold/gold_receipt_reference_reads.cpp):
+  // whether a buy of the scope (tenant and store required: absent ones match
+  // nothing; a row without a branch or device passes a given one), reversed
+  // ones included, holds exactly this receipt reference. The reference is
+  // compared as given, case and blanks included; a buy stores its reference
+  // trimmed, so the caller trims it first. Served by the receipt index.
+  bool hasGoldBuyingReceiptReference(const QString& legacyReceiptRefNo,
+                                     const StoreScopeFilter& scope);
+
   // Receipt reprints (gold/gold_receipt_reprint_audit.cpp): checks the
   // request, then stores its audit event "V4E03:" + the reprint's audit
   // intent id in an immediate transaction of its own and returns it. The id
   // depends on the actor, the target and the payload hash only, so the same
   // request again rewrites its one event.
   AuditEvent recordVelmorantReceiptReprintAuditEvent(const GoldReceiptReprintRequest& request);
+
+  // Catalogue lookups of the product save (retail/catalog_store_operations.cpp).
+  // The products of the scope (as getAllProducts filters it) whose SKU,
+  // trimmed (trimText) and upper-cased (QString::toUpper), equals `skuKey`,
+  // in getAllProducts order. Read through the SKU indexes, not by listing
+  // the catalogue.
+  std::vector<Product> getProductsWithSkuKey(const QString& skuKey,
+                                             const StoreScopeFilter& scope = {});
 
  private:
   struct PreparedPath {

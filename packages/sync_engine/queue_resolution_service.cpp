@@ -102,37 +102,13 @@ ResolvedSyncTaskRecord QueueResolutionService::buildResolutionRecord(const QStri
                                                                      const SyncTask& task) const {
   checkResolvableTask(context, task);
   const QString reason = sanitizeResolutionNote(resolutionNote);
-  const SyncTask::Fields& f = task.fields();
-  return ResolvedSyncTaskRecord{
-      .resolutionId = ScopedIdFactory::create(QStringLiteral("resolved"), {task.id()},
-                                              {.tenantId = context.tenantId,
-                                               .storeId = context.storeId,
-                                               .deviceId = context.deviceId,
-                                               .now = now}),
-      .taskId = f.id,
-      .entityType = f.entityType,
-      .entityId = f.entityId,
-      .operation = f.operation,
-      .payloadJson = f.payloadJson,
-      .tenantId = f.tenantId,
-      .storeId = f.storeId,
-      .branchId = f.branchId ? f.branchId : std::optional<QString>(context.branchId),
-      .deviceId = f.deviceId,
-      .idempotencyKey = f.idempotencyKey,
-      .sequenceNumber = f.sequenceNumber,
-      .retryCount = f.retryCount,
-      .state = f.state,
-      .createdAt = f.createdAt,
-      .nextAttemptAt = f.nextAttemptAt,
-      .lastError = f.lastError,
-      .resolvedAt = now,
-      .resolutionReason = reason,
-      .resolvedByUserId = std::nullopt,
-      .resolvedByRole = std::nullopt,
-      .reviewAdoptedAt = f.reviewAdoptedAt,
-      .reviewAdoptedByUserId = f.reviewAdoptedByUserId,
-      .reviewAdoptedByRole = f.reviewAdoptedByRole,
-  };
+  return archivedRecordOfTask(task,
+                              ScopedIdFactory::create(QStringLiteral("resolved"), {task.id()},
+                                                      {.tenantId = context.tenantId,
+                                                       .storeId = context.storeId,
+                                                       .deviceId = context.deviceId,
+                                                       .now = now}),
+                              context.branchId, now, reason, std::nullopt, std::nullopt);
 }
 
 ResolvedSyncTaskRecord QueueResolutionService::buildSupersededRecord(

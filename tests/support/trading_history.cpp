@@ -7,6 +7,11 @@
 
 namespace velmorant::testing {
 
+std::string tradingSaleTime(int i) {
+  return "2025-" + std::to_string(10 + i % 3) + "-1" + std::to_string(i % 10) +
+         "T10:" + std::to_string(10 + i % 50) + ":00.000Z";
+}
+
 void fillSyncedSales(SQLite::Database& db, const SyncContext& scope, int count) {
   SQLite::Statement sale(db,
                          "INSERT INTO sales (id, tenant_id, store_id, branch_id, device_id, "
@@ -31,8 +36,7 @@ void fillSyncedSales(SQLite::Database& db, const SyncContext& scope, int count) 
   db.exec("BEGIN");
   for (int i = 0; i < count; ++i) {
     const std::string id = "sale_" + std::to_string(i);
-    const std::string at = "2025-" + std::to_string(10 + i % 3) + "-1" + std::to_string(i % 10) +
-                           "T10:" + std::to_string(10 + i % 50) + ":00.000Z";
+    const std::string at = tradingSaleTime(i);
     sale.reset();
     sale.bind(1, id);
     sale.bind(2, tenant);

@@ -27,7 +27,9 @@ const QString kFormat = QStringLiteral("Enter a valid 4-digit operator PIN.");
 const QString kShared = QStringLiteral(
     "PIN is assigned to more than one active operator in this tenant/store/branch. Ask an admin "
     "to reset one PIN.");
-const QString kOwnerIn = QStringLiteral("Store Owner signed in.");
+// The demonstration shop's sardines and ice cream expire within the 30 days
+// of the stock alerts, so its owner is welcomed with them.
+const QString kOwnerIn = QStringLiteral("Welcome Store Owner. Stock alerts: 2 expiring soon");
 
 QString tryAgainIn(const char* left) {
   return QStringLiteral("Too many PIN attempts. Try again in ") + QLatin1String(left) +

@@ -18,6 +18,8 @@
 #include "core_domain/audit/audit_event.h"
 #include "core_domain/json_map.h"
 #include "core_domain/sync/sync_task.h"
+#include "gold_domain/permissions/gold_permission_decision.h"
+#include "gold_domain/permissions/gold_protected_operation.h"
 #include "hardware/receipt/receipt_transport.h"
 
 #include "support/fixed_clock.h"
@@ -91,6 +93,27 @@ class VelmorantControllerTestAccess {
   }
   static QCoro::Task<> syncAfterWrite(VelmorantController& controller) {
     return controller.syncAfterWrite();
+  }
+
+  // ---- Gold operations, reads and views
+  static GoldPermissionDecision goldServicePermissionDecision(
+      VelmorantController& controller, GoldProtectedOperation operation, UtcDateTime time,
+      const QString& targetRecordId, const std::optional<QString>& reason = std::nullopt,
+      const std::optional<QString>& approvedByUserId = std::nullopt) {
+    return controller.goldServicePermissionDecision(operation, time, targetRecordId, reason,
+                                                    approvedByUserId);
+  }
+  static QString goldPayloadHashText(VelmorantController& controller, const QString& recordId,
+                                     UtcDateTime time) {
+    return controller.goldPayloadHashText(recordId, time);
+  }
+
+  // ---- Catalogue, stock and reports
+  static void restoreStockAlertSettings(VelmorantController& controller) {
+    controller.restoreStockAlertSettings();
+  }
+  static QString stockLoginAlertSummary(VelmorantController& controller) {
+    return controller.stockLoginAlertSummary();
   }
 
   // ---- Onboarding, cloud provisioning and setup packs

@@ -6,6 +6,7 @@
 #include "support/fixed_clock.h"
 #include "support/gold_ledger_fixture.h"
 #include "support/gold_trade_inputs.h"
+#include "support/local_zone.h"
 #include "support/table_cases.h"
 
 #include "core_domain/errors.h"
@@ -30,31 +31,7 @@ namespace {
 
 using testing::forEachCase;
 using testing::GoldRowScope;
-
-// Runs a test in another local zone than the UTC the test programs run in,
-// and puts the old one back afterwards.
-class LocalZone {
- public:
-  explicit LocalZone(const char* zone)
-      : m_had(qEnvironmentVariableIsSet("TZ")), m_old(qgetenv("TZ")) {
-    qputenv("TZ", zone);
-    tzset();
-  }
-  ~LocalZone() {
-    if (m_had) {
-      qputenv("TZ", m_old);
-    } else {
-      qunsetenv("TZ");
-    }
-    tzset();
-  }
-  LocalZone(const LocalZone&) = delete;
-  LocalZone& operator=(const LocalZone&) = delete;
-
- private:
-  bool m_had;
-  QByteArray m_old;
-};
+using testing::LocalZone;
 
 // Five and a half hours ahead of UTC: 22:00 UTC is 03:30 the next morning.
 constexpr const char* kEastOfUtc = "IST-5:30";

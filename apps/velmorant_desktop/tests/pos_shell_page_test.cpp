@@ -3,15 +3,12 @@
 // reports, driven by keys through the window as a scanner types them.
 
 #include "shell/pos_shell_page.h"
-#include "app/app_updater_service.h"
-#include "app/velmorant_main_window.h"
-#include "controller_test_fixture.h"
-#include "design_system/app_theme.h"
 #include "design_system/components/barcode_input.h"
 #include "design_system/widgets/message_bar.h"
 #include "shell/counter_scan_field.h"
 #include "shell/placeholder_pages.h"
-#include "shell/sign_in_placeholder_screen.h"
+#include "shell/stock_login_alert_dialog.h"
+#include "shell_window_fixture.h"
 
 #include "support/local_zone.h"
 #include "support/screenshot_dir.h"
@@ -28,7 +25,8 @@ namespace {
 using testing::ControllerEnvironment;
 using testing::ControllerTest;
 using testing::forEachCase;
-using testing::RecordingProgramExit;
+using testing::settle;
+using testing::waitForTask;
 
 int crashEntries(const QString& path) {
   QFile file(path);
@@ -36,50 +34,18 @@ int crashEntries(const QString& path) {
   return static_cast<int>(QString::fromUtf8(file.readAll()).count(QStringLiteral("--- crash ")));
 }
 
-// Queued rebuilds and pages handed to deleteLater, as the event loop would
-// run them after the current event.
-void settle() {
-  for (int round = 0; round < 3; ++round) {
-    QCoreApplication::processEvents();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-  }
-}
-
-class PosShellPageTest : public ControllerTest {
+class PosShellPageTest : public testing::ShellWindowTest {
  protected:
-  static void SetUpTestSuite() {
-    if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance())) {
-      AppTheme::apply(*app);
-    }
+  // The program's window over a shop set up by its owner (with the sample
+  // products of a demonstration installation), shown and painted once.
+  // The sample stock has products about to expire; the stock alert at
+  // sign-in is switched off unless a test looks at it.
+  void open(const ControllerEnvironment& variables = demoWithSampleData(), bool paint = true,
+            std::optional<bool> stockAlerts = false) {
+    setUpShop(variables);
+    openWindow(variables, paint);
+    if (stockAlerts) controller().updateStockAlertSettings(*stockAlerts, 30);
   }
-
-  // The program's window over a data folder of its own, shown and painted
-  // once (which finishes the start).
-  void open(const ControllerEnvironment& variables = demoWithSampleData(), bool paint = true) {
-    const AppConfig config = configFor(variables);
-    window = std::make_unique<VelmorantMainWindow>(std::make_unique<AppUpdaterService>(
-        config, AppUpdaterOptions::forConfig(config), runner, programExit));
-    page = qobject_cast<PosShellPage*>(window->centralWidget());
-    ASSERT_NE(page, nullptr);
-    window->resize(1024, 700);
-    window->show();
-    QApplication::setActiveWindow(window.get());
-    if (paint) {
-      paintFirstFrame();
-      settle();
-    }
-  }
-
-  // Runs the event loop until the window's first frame is painted, as it
-  // is once the window is exposed, and no further.
-  void paintFirstFrame() {
-    for (int round = 0; round < 50 && !page->painted(); ++round) {
-      QCoreApplication::processEvents();
-    }
-    ASSERT_TRUE(page->painted());
-  }
-
-  VelmorantController& controller() const { return page->controller(); }
 
   // An operator of the running scope at the counter, announced as a sign-in
   // would announce it.
@@ -122,14 +88,10 @@ class PosShellPageTest : public ControllerTest {
   }
 
   std::size_t auditCount(const QString& type) { return auditEvents(controller(), type).size(); }
-
-  RecordingProgramExit programExit;
-  std::unique_ptr<VelmorantMainWindow> window;
-  PosShellPage* page = nullptr;
 };
 
 TEST_F(PosShellPageTest, StartsTheFirstScreenFirstAndBacksUpAndSyncsRightAfterTheFirstPaint) {
-  open(demoWithSampleData(), false);
+  open(demoWithSampleData(), false, std::nullopt);  // as the shop left them
   // Before the first paint: the controller, the first route, the first
   // screen and the focus timer; no backup yet and no minute timers.
   EXPECT_EQ(page->selectedRoute(), VelmorantShellRoute::dashboard);
@@ -139,7 +101,9 @@ TEST_F(PosShellPageTest, StartsTheFirstScreenFirstAndBacksUpAndSyncsRightAfterTh
   EXPECT_FALSE(page->syncTimer().isActive());
   EXPECT_FALSE(page->backupTimer().isActive());
   EXPECT_FALSE(page->startFinished());
-  EXPECT_EQ(auditCount(QStringLiteral("backup.startup.completed")), 0u);
+  // The shop's set-up made its own start-up backup.
+  const std::size_t backupsBefore = auditCount(QStringLiteral("backup.startup.completed"));
+  EXPECT_EQ(backupsBefore, 1u);
   EXPECT_EQ(controller().statusMessage(), QStringLiteral("Ready"));
 
   paintFirstFrame();
@@ -147,7 +111,7 @@ TEST_F(PosShellPageTest, StartsTheFirstScreenFirstAndBacksUpAndSyncsRightAfterTh
   settle();
 
   EXPECT_TRUE(page->startFinished());
-  EXPECT_EQ(auditCount(QStringLiteral("backup.startup.completed")), 1u);
+  EXPECT_EQ(auditCount(QStringLiteral("backup.startup.completed")), backupsBefore + 1);
   EXPECT_EQ(controller().statusMessage(),
             QStringLiteral("Startup backup completed to Documents. Pendrive was not detected or "
                            "needs attention."));
@@ -160,7 +124,7 @@ TEST_F(PosShellPageTest, StartsTheFirstScreenFirstAndBacksUpAndSyncsRightAfterTh
   window->repaint();
   settle();
   page->finishStart();
-  EXPECT_EQ(auditCount(QStringLiteral("backup.startup.completed")), 1u);
+  EXPECT_EQ(auditCount(QStringLiteral("backup.startup.completed")), backupsBefore + 1);
 }
 
 TEST_F(PosShellPageTest, AScannerOnTheCounterIsHandledOnceAndOtherKeysAreLeftAlone) {
@@ -489,27 +453,60 @@ TEST_F(PosShellPageTest, WithAutomaticBackupOffTheHoursPassWithoutBackupOrWarnin
   EXPECT_EQ(page->schedule().backupHoursDone(), (std::set<int>{12, 17, 21}));
 }
 
-TEST_F(PosShellPageTest, TheSignInScreenTakesAPinAndShowsWhyOneIsRefused) {
-  open();
-  auto* signInScreen = qobject_cast<SignInPlaceholderScreen*>(page->currentScreen());
-  ASSERT_NE(signInScreen, nullptr);
-  EXPECT_TRUE(signInScreen->pinField()->hasFocus());
+TEST_F(PosShellPageTest, AfterEachSignInTheStockAlertsOpenOnceAndOpenStockShowsTheStockPage) {
+  open(demoWithSampleData(), true, true);
+  // Sample stock: two products expire within 30 days; the soap runs out and
+  // the rice falls to its restock level.
+  signInAs(UserRole::owner);
+  ASSERT_TRUE(waitForTask(controller().adjustProductStock(
+      QStringLiteral("prod_004"), -17, QStringLiteral("Damaged"), QStringLiteral("count"))));
+  ASSERT_TRUE(waitForTask(controller().adjustProductStock(
+      QStringLiteral("prod_001"), -22, QStringLiteral("Damaged"), QStringLiteral("count"))));
+  signOut();
+  ASSERT_EQ(page->stockAlertDialog(), nullptr);
 
-  QTest::keyClicks(signInScreen->pinField(), QStringLiteral("9999"));
-  QTest::keyClick(signInScreen->pinField(), Qt::Key_Return);
-  settle();
-  EXPECT_EQ(page->currentScreen(), signInScreen);
-  EXPECT_EQ(signInScreen->messageText(),
-            QStringLiteral("Login failed. Check the 4-digit operator PIN and try again."));
-  EXPECT_TRUE(signInScreen->pinField()->text().isEmpty());
+  signInAs(UserRole::cashier);
+  StockLoginAlertDialog* dialog = page->stockAlertDialog();
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_TRUE(dialog->isVisible());
+  EXPECT_EQ(dialog->objectName(), QStringLiteral("stock_login_alert_compact_dialog"));
+  ASSERT_EQ(dialog->lines().size(), 3);
+  EXPECT_EQ(dialog->lines()[0],
+            QStringLiteral("\u2022 1 out-of-stock item(s) \u2014 Laundry Soap Bar"));
+  EXPECT_EQ(dialog->lines()[1],
+            QStringLiteral("\u2022 1 low-stock item(s) \u2014 Imported Rice 5kg"));
+  EXPECT_TRUE(
+      dialog->lines()[2].startsWith(QStringLiteral("\u2022 2 item(s) expiring within 30 day(s)")));
+  window->resize(1024, 700);
+  EXPECT_TRUE(dialog->grab().save(
+      testing::screenshotPath(QStringLiteral("shell_stock_alert_1024x700.png"))));
 
-  // The sample cashier's PIN.
-  QTest::keyClicks(signInScreen->pinField(), QStringLiteral("4680"));
-  QTest::mouseClick(signInScreen->signInButton(), Qt::LeftButton);
+  // Continue closes it; further changes do not open it again.
+  QTest::mouseClick(dialog->continueButton(), Qt::LeftButton);
   settle();
-  ASSERT_TRUE(controller().currentUser().has_value());
-  EXPECT_EQ(controller().currentUser()->role, UserRole::cashier);
-  EXPECT_EQ(page->currentScreenKey(), QStringLiteral("velmorant_navigation_page_0"));
+  EXPECT_EQ(page->stockAlertDialog(), nullptr);
+  controller().clearCart();
+  settle();
+  EXPECT_EQ(page->stockAlertDialog(), nullptr);
+  EXPECT_EQ(page->selectedRoute(), VelmorantShellRoute::dashboard);
+
+  // Signed in again, it opens again; "Open stock" shows the stock page with
+  // the dashboard entry highlighted.
+  signOut();
+  signInAs(UserRole::cashier);
+  dialog = page->stockAlertDialog();
+  ASSERT_NE(dialog, nullptr);
+  QTest::mouseClick(dialog->openStockButton(), Qt::LeftButton);
+  settle();
+  EXPECT_EQ(page->selectedRoute(), VelmorantShellRoute::stockManagement);
+  EXPECT_EQ(page->currentScreenKey(), QStringLiteral("inventory_page"));
+  EXPECT_EQ(visibleSidebarIndexForRoute(page->visibleRoute()), 0);
+
+  // With the alerts switched off, a sign-in opens nothing.
+  controller().updateStockAlertSettings(false, 30);
+  signOut();
+  signInAs(UserRole::cashier);
+  EXPECT_EQ(page->stockAlertDialog(), nullptr);
 }
 
 TEST_F(PosShellPageTest, RendersAPlaceholderPageAtThreeWindowSizes) {

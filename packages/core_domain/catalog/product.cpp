@@ -11,12 +11,6 @@ namespace velmorant {
 
 namespace {
 
-bool isUnitSeparator(QChar c) {
-  return c == QLatin1Char('_') || c == QLatin1Char('-') || c.isSpace();
-}
-
-QString capitalizedFirst(const QString& piece) { return piece.left(1).toUpper() + piece.mid(1); }
-
 // The calendar day of a time as it holds it.
 QDate calendarDay(const UtcDateTime& time) { return QDate(time.year(), time.month(), time.day()); }
 
@@ -36,18 +30,7 @@ QString Product::unitTypeName() const {
 QString Product::unitLabel() const {
   const QString trimmed = trimText(unitTypeName());
   if (trimmed.isEmpty()) return productUnitTypeName(unitType);
-  QStringList pieces;
-  QString piece;
-  for (QChar c : trimmed) {
-    if (isUnitSeparator(c)) {
-      if (!piece.isEmpty()) pieces.append(capitalizedFirst(piece));
-      piece.clear();
-    } else {
-      piece.append(c);
-    }
-  }
-  if (!piece.isEmpty()) pieces.append(capitalizedFirst(piece));
-  return pieces.join(QLatin1Char(' '));
+  return capitalizedWords(trimmed);
 }
 
 bool Product::affectsInventory() const {

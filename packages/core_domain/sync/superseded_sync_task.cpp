@@ -41,18 +41,13 @@ QString supersededSyncTaskReason() {
   return QStringLiteral("superseded by newer local mutation before remote replay");
 }
 
-ResolvedSyncTaskRecord buildSupersededSyncTaskRecord(
-    const SyncTask& task, const SupersededSyncTaskResolution& resolution) {
-  const SyncContext& scope = resolution.scope;
-  checkSupersededTask(task, scope);
+ResolvedSyncTaskRecord archivedRecordOfTask(const SyncTask& task, QString resolutionId,
+                                            const QString& scopeBranchId, UtcDateTime resolvedAt,
+                                            QString reason, std::optional<QString> resolvedByUserId,
+                                            std::optional<QString> resolvedByRole) {
   const SyncTask::Fields& f = task.fields();
   return ResolvedSyncTaskRecord{
-      .resolutionId = ScopedIdFactory::create(QStringLiteral("resolved"),
-                                              {QStringLiteral("superseded"), task.id()},
-                                              {.tenantId = scope.tenantId,
-                                               .storeId = scope.storeId,
-                                               .deviceId = scope.deviceId,
-                                               .now = resolution.resolvedAt}),
+      .resolutionId = std::move(resolutionId),
       .taskId = f.id,
       .entityType = f.entityType,
       .entityId = f.entityId,
@@ -60,7 +55,7 @@ ResolvedSyncTaskRecord buildSupersededSyncTaskRecord(
       .payloadJson = f.payloadJson,
       .tenantId = f.tenantId,
       .storeId = f.storeId,
-      .branchId = f.branchId ? f.branchId : std::optional<QString>(scope.branchId),
+      .branchId = f.branchId ? f.branchId : std::optional<QString>(scopeBranchId),
       .deviceId = f.deviceId,
       .idempotencyKey = f.idempotencyKey,
       .sequenceNumber = f.sequenceNumber,
@@ -69,14 +64,29 @@ ResolvedSyncTaskRecord buildSupersededSyncTaskRecord(
       .createdAt = f.createdAt,
       .nextAttemptAt = f.nextAttemptAt,
       .lastError = f.lastError,
-      .resolvedAt = resolution.resolvedAt,
-      .resolutionReason = resolution.reason,
-      .resolvedByUserId = emptyAsAbsent(resolution.resolvedByUserId),
-      .resolvedByRole = emptyAsAbsent(resolution.resolvedByRole),
+      .resolvedAt = resolvedAt,
+      .resolutionReason = std::move(reason),
+      .resolvedByUserId = std::move(resolvedByUserId),
+      .resolvedByRole = std::move(resolvedByRole),
       .reviewAdoptedAt = f.reviewAdoptedAt,
       .reviewAdoptedByUserId = f.reviewAdoptedByUserId,
       .reviewAdoptedByRole = f.reviewAdoptedByRole,
   };
+}
+
+ResolvedSyncTaskRecord buildSupersededSyncTaskRecord(
+    const SyncTask& task, const SupersededSyncTaskResolution& resolution) {
+  const SyncContext& scope = resolution.scope;
+  checkSupersededTask(task, scope);
+  return archivedRecordOfTask(
+      task,
+      ScopedIdFactory::create(QStringLiteral("resolved"), {QStringLiteral("superseded"), task.id()},
+                              {.tenantId = scope.tenantId,
+                               .storeId = scope.storeId,
+                               .deviceId = scope.deviceId,
+                               .now = resolution.resolvedAt}),
+      scope.branchId, resolution.resolvedAt, resolution.reason,
+      emptyAsAbsent(resolution.resolvedByUserId), emptyAsAbsent(resolution.resolvedByRole));
 }
 
 }  // namespace velmorant

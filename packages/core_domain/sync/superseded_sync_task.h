@@ -29,6 +29,14 @@ struct SupersededSyncTaskResolution {
   QString reason = supersededSyncTaskReason();
 };
 
+// The archive record of a task leaving the queue without an acknowledgement:
+// the task's own fields with the resolution's id, time, reason and actor. A
+// task without a branch takes the branch of the scope that resolves it.
+ResolvedSyncTaskRecord archivedRecordOfTask(const SyncTask& task, QString resolutionId,
+                                            const QString& scopeBranchId, UtcDateTime resolvedAt,
+                                            QString reason, std::optional<QString> resolvedByUserId,
+                                            std::optional<QString> resolvedByRole);
+
 // The archive record of a pending or failed task that a newer local change of
 // the same record replaces. Refuses, with a StateError, a task that is being
 // sent ("A syncing task cannot be superseded while remote replay is in

@@ -74,6 +74,10 @@ class GoldTransactionDao {
       const QString& partyCode, const StoreScopeFilter& scope = {}) const;
   std::vector<GoldSellingTransactionLocalRecord> listSellingTransactionsForSupplier(
       const QString& supplierCode, const StoreScopeFilter& scope = {}) const;
+  // Whether a buy of the scope holds the receipt reference (see
+  // SqliteLocalStore::hasGoldBuyingReceiptReference).
+  bool hasBuyingReceiptReference(const QString& legacyReceiptRefNo,
+                                 const StoreScopeFilter& scope) const;
 
   // The store the DAO reads (see GoldPartyDao::store).
   SqliteLocalStore& store() const { return *m_store; }

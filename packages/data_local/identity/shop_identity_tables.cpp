@@ -3,6 +3,7 @@
 #include "data_local/pos_repository.h"
 #include "data_local/sqlite_local_store.h"
 #include "data_local/store/record_rows.h"
+#include "data_local/store/statement_cache.h"
 
 #include "core_domain/audit/audit_event.h"
 #include "core_domain/errors.h"
@@ -559,21 +560,23 @@ void SqliteLocalStore::recordAuditEvent(const AuditEvent& e, const std::string& 
   upsertAuditEvent(*this, e, SqlValue(detailJson));
 }
 
+// The two profiles are read by every catalogue read and write: their
+// statements are kept.
 std::optional<StoreProfile> SqliteLocalStore::getStoreProfile() {
-  SQLite::Statement query(connection(),
-                          "SELECT * FROM stores ORDER BY CASE WHEN cloud_tenant_id IS NOT NULL "
-                          "AND cloud_tenant_id <> '' THEN 0 ELSE 1 END, id ASC LIMIT 1");
-  return RecordRowReader(query, "stores").readFirst(hydrateStoreProfile);
+  const StatementUse query(connection(), &statementCache(),
+                           "SELECT * FROM stores ORDER BY CASE WHEN cloud_tenant_id IS NOT NULL "
+                           "AND cloud_tenant_id <> '' THEN 0 ELSE 1 END, id ASC LIMIT 1");
+  return RecordRowReader(*query, "stores").readFirst(hydrateStoreProfile);
 }
 
 std::optional<TerminalProfile> SqliteLocalStore::getTerminalProfile() {
   const SecretProtector& protector = secretProtector();
-  SQLite::Statement query(connection(),
-                          "SELECT * FROM terminal_profile ORDER BY CASE "
-                          "WHEN cloud_provisioning_status = 'linked' THEN 0 "
-                          "WHEN backend_terminal_id IS NOT NULL AND backend_terminal_id <> '' "
-                          "THEN 1 ELSE 2 END, provisioned_at ASC LIMIT 1");
-  return RecordRowReader(query, "terminal_profile").readFirst([&](const RecordRowReader& row) {
+  const StatementUse query(connection(), &statementCache(),
+                           "SELECT * FROM terminal_profile ORDER BY CASE "
+                           "WHEN cloud_provisioning_status = 'linked' THEN 0 "
+                           "WHEN backend_terminal_id IS NOT NULL AND backend_terminal_id <> '' "
+                           "THEN 1 ELSE 2 END, provisioned_at ASC LIMIT 1");
+  return RecordRowReader(*query, "terminal_profile").readFirst([&](const RecordRowReader& row) {
     return hydrateTerminalProfile(row, protector);
   });
 }
@@ -593,9 +596,11 @@ std::optional<DeviceRegistrationRecord> SqliteLocalStore::getDeviceRegistration(
 }
 
 std::optional<LocalCloudIdentityMapping> SqliteLocalStore::getLocalCloudIdentityMapping() {
-  SQLite::Statement query(
-      connection(), "SELECT * FROM local_cloud_identity_mappings ORDER BY created_at ASC LIMIT 1");
-  return RecordRowReader(query, "local_cloud_identity_mappings")
+  // Kept: every queued change and every sync run asks for the mapping.
+  const StatementUse query(connection(), &statementCache(),
+                           "SELECT * FROM local_cloud_identity_mappings ORDER BY created_at ASC "
+                           "LIMIT 1");
+  return RecordRowReader(*query, "local_cloud_identity_mappings")
       .readFirst(hydrateLocalCloudIdentityMapping);
 }
 

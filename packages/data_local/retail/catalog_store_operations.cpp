@@ -13,17 +13,22 @@
 namespace velmorant {
 
 std::vector<Product> SqliteLocalStore::getAllProducts(const StoreScopeFilter& scope) {
-  return CatalogTables(connection()).getAllProducts(scope);
+  return CatalogTables(connection(), &statementCache()).getAllProducts(scope);
 }
 
 std::optional<Product> SqliteLocalStore::getProductById(const QString& id,
                                                         const StoreScopeFilter& scope) {
-  return CatalogTables(connection()).getProductById(id, scope);
+  return CatalogTables(connection(), &statementCache()).getProductById(id, scope);
 }
 
 std::optional<Product> SqliteLocalStore::findProductByBarcode(const QString& code,
                                                               const StoreScopeFilter& scope) {
-  return CatalogTables(connection()).findProductByBarcode(code, scope);
+  return CatalogTables(connection(), &statementCache()).findProductByBarcode(code, scope);
+}
+
+std::vector<Product> SqliteLocalStore::getProductsWithSkuKey(const QString& skuKey,
+                                                             const StoreScopeFilter& scope) {
+  return CatalogTables(connection(), &statementCache()).getProductsWithSkuKey(skuKey, scope);
 }
 
 bool SqliteLocalStore::hasProducts() { return CatalogTables(connection()).hasProducts(); }
@@ -33,31 +38,31 @@ void SqliteLocalStore::upsertProduct(const Product& product) {
 }
 
 std::vector<Category> SqliteLocalStore::getAllCategories(const StoreScopeFilter& scope) {
-  return CatalogTables(connection()).getAllCategories(scope);
+  return CatalogTables(connection(), &statementCache()).getAllCategories(scope);
 }
 
 void SqliteLocalStore::upsertCategory(const Category& category) {
-  CatalogTables(connection()).upsertCategory(category);
+  CatalogTables(connection(), &statementCache()).upsertCategory(category);
 }
 
 void SqliteLocalStore::deleteCategory(const Category& category, const StoreScopeFilter& scope) {
-  CatalogTables(connection()).deleteCategory(category, scope);
+  CatalogTables(connection(), &statementCache()).deleteCategory(category, scope);
 }
 
 std::vector<UnitType> SqliteLocalStore::getAllUnitTypes(const StoreScopeFilter& scope) {
-  return CatalogTables(connection()).getAllUnitTypes(scope);
+  return CatalogTables(connection(), &statementCache()).getAllUnitTypes(scope);
 }
 
 void SqliteLocalStore::upsertUnitType(const UnitType& unitType) {
-  CatalogTables(connection()).upsertUnitType(unitType);
+  CatalogTables(connection(), &statementCache()).upsertUnitType(unitType);
 }
 
 void SqliteLocalStore::deleteUnitType(const UnitType& unitType, const StoreScopeFilter& scope) {
-  CatalogTables(connection()).deleteUnitType(unitType, scope);
+  CatalogTables(connection(), &statementCache()).deleteUnitType(unitType, scope);
 }
 
 std::vector<StockMovement> SqliteLocalStore::getStockMovements(const StoreScopeFilter& scope) {
-  return CatalogTables(connection()).getStockMovements(scope);
+  return CatalogTables(connection(), &statementCache()).getStockMovements(scope);
 }
 
 void SqliteLocalStore::recordStockMovement(const StockMovement& movement) {
@@ -94,6 +99,11 @@ std::optional<Product> PosRepository::getProductById(const QString& id,
 std::optional<Product> PosRepository::findProductByBarcode(const QString& code,
                                                            const StoreScopeFilter& scope) const {
   return m_store->findProductByBarcode(code, scope);
+}
+
+std::vector<Product> PosRepository::listProductsWithSkuKey(const QString& skuKey,
+                                                           const StoreScopeFilter& scope) const {
+  return m_store->getProductsWithSkuKey(skuKey, scope);
 }
 
 void PosRepository::upsertProduct(const Product& product) const { m_store->upsertProduct(product); }

@@ -217,26 +217,45 @@ std::string unitTypeScopedKey(const UnitType& unitType) {
 // Products.
 
 std::vector<Product> CatalogTables::getAllProducts(const StoreScopeFilter& scope) const {
-  SQLite::Statement query(m_db, sql("SELECT * FROM products WHERE ", kScopeBranchOrNull,
-                                    " ORDER BY is_favorite DESC, name COLLATE BINARY ASC"));
-  RecordRowBinder(query).scope(scope);
-  return rowsOf(query, "products").readAll(readProduct);
+  const StatementUse query(m_db, m_cache,
+                           sql("SELECT * FROM products WHERE ", kScopeBranchOrNull,
+                               " ORDER BY is_favorite DESC, name COLLATE BINARY ASC"));
+  RecordRowBinder(*query).scope(scope);
+  return rowsOf(*query, "products").readAll(readProduct);
 }
 
 std::optional<Product> CatalogTables::getProductById(const QString& id,
                                                      const StoreScopeFilter& scope) const {
-  SQLite::Statement query(
-      m_db, sql("SELECT * FROM products WHERE id = ?5 AND ", kScopeBranchOrNull, " LIMIT 1"));
-  RecordRowBinder(query).scope(scope).text(id);
-  return rowsOf(query, "products").readFirst(readProduct);
+  const StatementUse query(
+      m_db, m_cache,
+      sql("SELECT * FROM products WHERE id = ?5 AND ", kScopeBranchOrNull, " LIMIT 1"));
+  RecordRowBinder(*query).scope(scope).text(id);
+  return rowsOf(*query, "products").readFirst(readProduct);
 }
 
 std::optional<Product> CatalogTables::findProductByBarcode(const QString& code,
                                                            const StoreScopeFilter& scope) const {
-  SQLite::Statement query(m_db, sql("SELECT * FROM products WHERE (barcode = ?5 OR sku = ?5) AND ",
-                                    kScopeBranchOrNull, " LIMIT 1"));
-  RecordRowBinder(query).scope(scope).text(code);
-  return rowsOf(query, "products").readFirst(readProduct);
+  const StatementUse query(m_db, m_cache,
+                           sql("SELECT * FROM products WHERE (barcode = ?5 OR sku = ?5) AND ",
+                               kScopeBranchOrNull, " LIMIT 1"));
+  RecordRowBinder(*query).scope(scope).text(code);
+  return rowsOf(*query, "products").readFirst(readProduct);
+}
+
+std::vector<Product> CatalogTables::getProductsWithSkuKey(const QString& skuKey,
+                                                          const StoreScopeFilter& scope) const {
+  // Both subqueries name their index's expression exactly as the index does
+  // (local_schema.cpp), so each is answered from it.
+  const StatementUse query(
+      m_db, m_cache,
+      sql("SELECT * FROM products WHERE id IN (SELECT id FROM products WHERE upper(trim(sku)) = ?5"
+          " UNION SELECT id FROM products WHERE sku GLOB '*[^ -~]*') AND ",
+          kScopeBranchOrNull, " ORDER BY is_favorite DESC, name COLLATE BINARY ASC"));
+  RecordRowBinder(*query).scope(scope).text(skuKey);
+  std::vector<Product> products = rowsOf(*query, "products").readAll(readProduct);
+  std::erase_if(products,
+                [&](const Product& product) { return trimText(product.sku).toUpper() != skuKey; });
+  return products;
 }
 
 bool CatalogTables::hasProducts() const {
@@ -276,15 +295,16 @@ void CatalogTables::upsertProduct(const Product& product) const {
 // Categories and unit types.
 
 std::vector<Category> CatalogTables::getAllCategories(const StoreScopeFilter& scope) const {
-  SQLite::Statement query(m_db, sql("SELECT * FROM scoped_categories WHERE ", kScopeBranchOrNull,
-                                    " ORDER BY name COLLATE NOCASE ASC"));
-  RecordRowBinder(query).scope(scope);
-  return rowsOf(query, "scoped_categories").readAll(readCategory);
+  const StatementUse query(m_db, m_cache,
+                           sql("SELECT * FROM scoped_categories WHERE ", kScopeBranchOrNull,
+                               " ORDER BY name COLLATE NOCASE ASC"));
+  RecordRowBinder(*query).scope(scope);
+  return rowsOf(*query, "scoped_categories").readAll(readCategory);
 }
 
 void CatalogTables::upsertCategory(const Category& category) const {
-  SQLite::Statement upsert(m_db, categoryUpsertSql());
-  RecordRowBinder(upsert)
+  const StatementUse upsert(m_db, m_cache, categoryUpsertSql());
+  RecordRowBinder(*upsert)
       .value(SqlValue(categoryScopedKey(category)))
       .text(category.id)
       .text(category.name)
@@ -292,26 +312,28 @@ void CatalogTables::upsertCategory(const Category& category) const {
       .text(category.storeId)
       .text(category.branchId)
       .text(category.deviceId);
-  upsert.exec();
+  upsert->exec();
 }
 
 void CatalogTables::deleteCategory(const Category& category, const StoreScopeFilter& scope) const {
-  SQLite::Statement remove(
-      m_db, sql("DELETE FROM scoped_categories WHERE scoped_key = ?5 AND ", kScopeBranchOrNull));
-  RecordRowBinder(remove).scope(scope).value(SqlValue(categoryScopedKey(category)));
-  remove.exec();
+  const StatementUse remove(
+      m_db, m_cache,
+      sql("DELETE FROM scoped_categories WHERE scoped_key = ?5 AND ", kScopeBranchOrNull));
+  RecordRowBinder(*remove).scope(scope).value(SqlValue(categoryScopedKey(category)));
+  remove->exec();
 }
 
 std::vector<UnitType> CatalogTables::getAllUnitTypes(const StoreScopeFilter& scope) const {
-  SQLite::Statement query(m_db, sql("SELECT * FROM scoped_unit_types WHERE ", kScopeBranchOrNull,
-                                    " ORDER BY name COLLATE NOCASE ASC"));
-  RecordRowBinder(query).scope(scope);
-  return rowsOf(query, "scoped_unit_types").readAll(readUnitType);
+  const StatementUse query(m_db, m_cache,
+                           sql("SELECT * FROM scoped_unit_types WHERE ", kScopeBranchOrNull,
+                               " ORDER BY name COLLATE NOCASE ASC"));
+  RecordRowBinder(*query).scope(scope);
+  return rowsOf(*query, "scoped_unit_types").readAll(readUnitType);
 }
 
 void CatalogTables::upsertUnitType(const UnitType& unitType) const {
-  SQLite::Statement upsert(m_db, unitTypeUpsertSql());
-  RecordRowBinder(upsert)
+  const StatementUse upsert(m_db, m_cache, unitTypeUpsertSql());
+  RecordRowBinder(*upsert)
       .value(SqlValue(unitTypeScopedKey(unitType)))
       .text(unitType.id)
       .text(unitType.name)
@@ -320,23 +342,25 @@ void CatalogTables::upsertUnitType(const UnitType& unitType) const {
       .text(unitType.branchId)
       .text(unitType.deviceId)
       .flag(unitType.isStockTrackedByDefault);
-  upsert.exec();
+  upsert->exec();
 }
 
 void CatalogTables::deleteUnitType(const UnitType& unitType, const StoreScopeFilter& scope) const {
-  SQLite::Statement remove(
-      m_db, sql("DELETE FROM scoped_unit_types WHERE scoped_key = ?5 AND ", kScopeBranchOrNull));
-  RecordRowBinder(remove).scope(scope).value(SqlValue(unitTypeScopedKey(unitType)));
-  remove.exec();
+  const StatementUse remove(
+      m_db, m_cache,
+      sql("DELETE FROM scoped_unit_types WHERE scoped_key = ?5 AND ", kScopeBranchOrNull));
+  RecordRowBinder(*remove).scope(scope).value(SqlValue(unitTypeScopedKey(unitType)));
+  remove->exec();
 }
 
 // Stock movements.
 
 std::vector<StockMovement> CatalogTables::getStockMovements(const StoreScopeFilter& scope) const {
-  SQLite::Statement query(
-      m_db, sql("SELECT * FROM stock_movements WHERE ", kScopeExact, " ORDER BY occurred_at DESC"));
-  RecordRowBinder(query).scope(scope);
-  return rowsOf(query, "stock_movements").readAll(readStockMovement);
+  const StatementUse query(
+      m_db, m_cache,
+      sql("SELECT * FROM stock_movements WHERE ", kScopeExact, " ORDER BY occurred_at DESC"));
+  RecordRowBinder(*query).scope(scope);
+  return rowsOf(*query, "stock_movements").readAll(readStockMovement);
 }
 
 void CatalogTables::recordStockMovement(const StockMovement& movement) const {

@@ -41,7 +41,8 @@ std::string unitTypeScopedKey(const UnitType& unitType);
 // filter of stock movements and customers, keeps only equal values.
 class CatalogTables {
  public:
-  // With a cache, the writes use the connection's kept statements.
+  // With a cache, the catalogue operations (not those of customers) use the
+  // connection's kept statements.
   explicit CatalogTables(SQLite::Database& db, StatementCache* cache = nullptr)
       : m_db(db), m_cache(cache) {}
 
@@ -52,6 +53,13 @@ class CatalogTables {
   // exactly (no trimming, letter case counts).
   std::optional<Product> findProductByBarcode(const QString& code,
                                               const StoreScopeFilter& scope) const;
+  // The products of the scope whose SKU, trimmed (trimText) and upper-cased
+  // (QString::toUpper), equals `skuKey`, in getAllProducts order. SQLite
+  // folds and trims only ASCII, so the index on its own fold of the SKU
+  // finds the SKUs of printable ASCII, the partial index the few others, and
+  // the exact rule is applied to what those two give.
+  std::vector<Product> getProductsWithSkuKey(const QString& skuKey,
+                                             const StoreScopeFilter& scope) const;
   // Whether `products` holds any row at all, of any scope.
   bool hasProducts() const;
   // Inserts the product or rewrites every column of its row. A product

@@ -722,6 +722,16 @@ const std::vector<std::string_view>& localSchemaIndexesAfterMainColumns() {
       // Sales of a scope within a span of time (a day's sales, a report's period).
       "CREATE INDEX IF NOT EXISTS idx_sales_scope_created_at ON sales(tenant_id, store_id, "
       "created_at);",
+      // A product save checks that its SKU is free, ignoring blanks around
+      // it and letter case: SQLite's own fold finds the SKUs of printable
+      // ASCII, the partial index the few others (to be folded in code).
+      "CREATE INDEX IF NOT EXISTS idx_products_sku_key ON products(upper(trim(sku)));",
+      "CREATE INDEX IF NOT EXISTS idx_products_sku_unusual ON products(sku) "
+      "WHERE sku GLOB '*[^ -~]*';",
+      // An edited record's queued tasks, which its next change supersedes:
+      // without this every product or category save would walk the whole
+      // queue in sequence order.
+      "CREATE INDEX IF NOT EXISTS idx_sync_tasks_entity ON sync_tasks(entity_id);",
       // The sales still waiting for their sync: the queue repair before each
       // push reads them here instead of every sale of the shop.
       "CREATE INDEX IF NOT EXISTS idx_sales_unsynced ON sales(tenant_id, store_id, created_at) "

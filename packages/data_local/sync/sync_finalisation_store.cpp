@@ -3,6 +3,7 @@
 #include "data_local/pos_repository.h"
 #include "data_local/sqlite_local_store.h"
 #include "data_local/store/record_rows.h"
+#include "data_local/store/statement_cache.h"
 #include "data_local/sync/sync_queue_store.h"
 
 #include "core_domain/clock.h"
@@ -120,18 +121,21 @@ QString joinedNames(const QStringList& names) { return names.join(QStringLiteral
 // unless a row with the key is then stored and holds the record's value in
 // every column after the key. `label` ("Synced", "Resolved") and `receiptId`
 // name the archive row in the messages.
-void writeArchiveRow(SQLite::Database& db, const char* table, const NamedValues& values,
+void writeArchiveRow(SqliteLocalStore& store, const char* table, const NamedValues& values,
                      const QString& label, const QString& receiptId, const QString& taskId) {
   std::vector<const char*> columns;
   for (const NamedValue& value : values) columns.push_back(value.name);
   const char* keyColumn = columns.front();
-  SQLite::Statement insert(db, insertOrKeepSql(table, columns, keyColumn));
-  RecordRowBinder binder(insert);
+  const StatementUse insert(store.connection(), &store.statementCache(),
+                            insertOrKeepSql(table, columns, keyColumn));
+  RecordRowBinder binder(*insert);
   for (const NamedValue& value : values) binder.value(value.value);
-  insert.exec();
+  insert->exec();
 
-  SQLite::Statement readBack(db, "SELECT " + columnListSql(columns) + " FROM " + table + " WHERE " +
-                                     keyColumn + " = ?1 LIMIT 1");
+  const StatementUse use(store.connection(), &store.statementCache(),
+                         "SELECT " + columnListSql(columns) + " FROM " + table + " WHERE " +
+                             keyColumn + " = ?1 LIMIT 1");
+  SQLite::Statement& readBack = *use;
   RecordRowBinder(readBack).value(values.front().value);
   const QString archiveRow = label + QStringLiteral(" archive receipt ") + receiptId;
   if (!readBack.executeStep()) {
@@ -151,11 +155,12 @@ void writeArchiveRow(SQLite::Database& db, const char* table, const NamedValues&
   }
 }
 
-std::optional<SyncTask> readLiveTask(SQLite::Database& db, const QString& taskId) {
-  SQLite::Statement query(
-      db, "SELECT " + syncTaskSelectList() + " FROM sync_tasks WHERE id = ?1 LIMIT 1");
-  RecordRowBinder(query).text(taskId);
-  return syncTaskRows(query).readFirst(hydrateSyncTask);
+std::optional<SyncTask> readLiveTask(SqliteLocalStore& store, const QString& taskId) {
+  static const std::string sql =
+      "SELECT " + syncTaskSelectList() + " FROM sync_tasks WHERE id = ?1 LIMIT 1";
+  const StatementUse query(store.connection(), &store.statementCache(), sql);
+  RecordRowBinder(*query).text(taskId);
+  return syncTaskRows(*query).readFirst(hydrateSyncTask);
 }
 
 // The compared fields of the live row in the resolved finalisation.
@@ -181,8 +186,8 @@ constexpr std::array<std::string_view, 19> kResolvedLiveFields{"task_id",
 
 // The live row of a task about to be finalised; `finalization` ("synced",
 // "resolved") names the step in the message.
-SyncTask requireLiveTask(SQLite::Database& db, const QString& taskId, const char* finalization) {
-  std::optional<SyncTask> live = readLiveTask(db, taskId);
+SyncTask requireLiveTask(SqliteLocalStore& store, const QString& taskId, const char* finalization) {
+  std::optional<SyncTask> live = readLiveTask(store, taskId);
   if (!live) {
     throw StateError(QStringLiteral("Live pending sync task ") + taskId +
                      QStringLiteral(" was not found for %1 finalization; pending delete was "
@@ -203,9 +208,9 @@ void requireUnchangedLiveTask(const QString& taskId, const char* finalization,
 
 // Step 4 of the successful finalisation: the live row, read as a task,
 // equals the given task in every one of its 33 columns.
-void checkLiveRowForSyncedFinalization(SQLite::Database& db, const SyncTask& task) {
+void checkLiveRowForSyncedFinalization(SqliteLocalStore& store, const SyncTask& task) {
   const auto given = syncTaskColumnValues(task);
-  const auto stored = syncTaskColumnValues(requireLiveTask(db, task.id(), "synced"));
+  const auto stored = syncTaskColumnValues(requireLiveTask(store, task.id(), "synced"));
   QStringList mismatched;
   for (std::size_t i = 0; i < kSyncTaskColumns.size(); ++i) {
     if (given[i] != stored[i]) mismatched << QString::fromLatin1(kSyncTaskColumns[i]);
@@ -213,10 +218,10 @@ void checkLiveRowForSyncedFinalization(SQLite::Database& db, const SyncTask& tas
   requireUnchangedLiveTask(task.id(), "synced", mismatched);
 }
 
-void checkLiveRowForResolvedFinalization(SQLite::Database& db,
+void checkLiveRowForResolvedFinalization(SqliteLocalStore& store,
                                          const ResolvedSyncTaskRecord& record) {
   const NamedValues given = resolvedArchiveValues(record);
-  const auto stored = syncTaskColumnValues(requireLiveTask(db, record.taskId, "resolved"));
+  const auto stored = syncTaskColumnValues(requireLiveTask(store, record.taskId, "resolved"));
   QStringList mismatched;
   for (const std::string_view name : kResolvedLiveFields) {
     if (valueNamed(given, name) != taskValueNamed(stored, name)) mismatched << nameText(name);
@@ -250,10 +255,12 @@ constexpr const char* kSaleScopeCondition =
     " AND (?5 IS NULL OR branch_id = ?5)"
     " AND (?6 IS NULL OR device_id = ?6)";
 
-void checkSaleSynced(SQLite::Database& db, const QString& saleId, UtcDateTime syncedAt,
+void checkSaleSynced(SqliteLocalStore& store, const QString& saleId, UtcDateTime syncedAt,
                      const SyncScopeFilter& scope) {
-  SQLite::Statement query(
-      db, std::string("SELECT id, synced_at FROM sales") + kSaleScopeCondition + " LIMIT 1");
+  const StatementUse use(
+      store.connection(), &store.statementCache(),
+      std::string("SELECT id, synced_at FROM sales") + kSaleScopeCondition + " LIMIT 1");
+  SQLite::Statement& query = *use;
   bindSaleScope(query, saleId, scope);
   if (!query.executeStep()) {
     throw StateError(QStringLiteral("Sale ") + saleId +
@@ -270,8 +277,10 @@ void checkSaleSynced(SQLite::Database& db, const QString& saleId, UtcDateTime sy
   }
 }
 
-void checkTaskDeleted(SQLite::Database& db, const QString& taskId, const QString& label) {
-  SQLite::Statement query(db, "SELECT 1 FROM sync_tasks WHERE id = ?1 LIMIT 1");
+void checkTaskDeleted(SqliteLocalStore& store, const QString& taskId, const QString& label) {
+  const StatementUse use(store.connection(), &store.statementCache(),
+                         "SELECT 1 FROM sync_tasks WHERE id = ?1 LIMIT 1");
+  SQLite::Statement& query = *use;
   RecordRowBinder(query).text(taskId);
   if (query.executeStep()) {
     throw StateError(QStringLiteral("Pending sync task ") + taskId +
@@ -450,8 +459,7 @@ void SqliteLocalStore::finalizeSuccessfulSyncTask(const SyncTask& task,
       .reviewAdoptedByRole = task.reviewAdoptedByRole(),
   };
   runInOwnImmediateTransaction([&] {
-    SQLite::Database& db = connection();
-    checkLiveRowForSyncedFinalization(db, task);
+    checkLiveRowForSyncedFinalization(*this, task);
     checkSuccessfulFinalizationState(task);
     if (!hasMatchingSyncAcknowledgement(task, receiptId, syncedAt)) {
       throw StateError(QStringLiteral("Pending sync task ") + task.id() +
@@ -465,10 +473,10 @@ void SqliteLocalStore::finalizeSuccessfulSyncTask(const SyncTask& task,
                                       .branchId = task.branchId(),
                                       .deviceId = task.deviceId()};
       markSaleSynced(task.entityId(), syncedAt, saleScope);
-      checkSaleSynced(db, task.entityId(), syncedAt, saleScope);
+      checkSaleSynced(*this, task.entityId(), syncedAt, saleScope);
     }
     runWithGuardedDelete([&] { removeTask(task.id()); });
-    checkTaskDeleted(db, task.id(), QStringLiteral("synced finalization"));
+    checkTaskDeleted(*this, task.id(), QStringLiteral("synced finalization"));
   });
 }
 
@@ -493,20 +501,19 @@ void SqliteLocalStore::finalizeResolvedSyncTaskInCurrentTransaction(
 
 void SqliteLocalStore::finalizeResolvedSyncTaskWithoutOpeningTransaction(
     const QString& label, const ResolvedSyncTaskRecord& record) {
-  SQLite::Database& db = connection();
-  checkLiveRowForResolvedFinalization(db, record);
+  checkLiveRowForResolvedFinalization(*this, record);
   archiveResolvedSyncTask(record);
   runWithGuardedDelete([&] { removeTask(record.taskId); });
-  checkTaskDeleted(db, record.taskId, label);
+  checkTaskDeleted(*this, record.taskId, label);
 }
 
 void SqliteLocalStore::archiveSyncedSyncTask(const SyncedSyncTaskRecord& record) {
-  writeArchiveRow(connection(), "synced_sync_tasks", syncedArchiveValues(record),
-                  QStringLiteral("Synced"), record.syncReceiptId, record.taskId);
+  writeArchiveRow(*this, "synced_sync_tasks", syncedArchiveValues(record), QStringLiteral("Synced"),
+                  record.syncReceiptId, record.taskId);
 }
 
 void SqliteLocalStore::archiveResolvedSyncTask(const ResolvedSyncTaskRecord& record) {
-  writeArchiveRow(connection(), "resolved_sync_tasks", resolvedArchiveValues(record),
+  writeArchiveRow(*this, "resolved_sync_tasks", resolvedArchiveValues(record),
                   QStringLiteral("Resolved"), record.resolutionId, record.taskId);
 }
 

@@ -3,6 +3,7 @@
 #include "data_local/pos_repository.h"
 #include "data_local/sqlite_local_store.h"
 #include "data_local/store/record_rows.h"
+#include "data_local/store/statement_cache.h"
 
 #include "core_domain/clock.h"
 #include "core_domain/errors.h"
@@ -218,22 +219,23 @@ std::vector<SyncTask> SqliteLocalStore::getRetryableTasks(const SyncScopeFilter&
 }
 
 std::vector<SyncTask> SqliteLocalStore::getLiveSyncTasksForEntity(const SyncEntityFilter& filter) {
-  SQLite::Statement query(connection(),
-                          "SELECT " + syncTaskSelectList() +
-                              " FROM sync_tasks"
-                              " WHERE entity_type = ?1 AND entity_id = ?2"
-                              " AND tenant_id = ?3 AND store_id = ?4"
-                              " AND (?5 IS NULL OR branch_id = ?5)"
-                              " AND (?6 IS NULL OR device_id = ?6 OR device_id IS NULL)"
-                              " ORDER BY sequence_number ASC, created_at ASC");
-  RecordRowBinder(query)
+  // Kept: every change of an editable record asks this first.
+  static const std::string sql = "SELECT " + syncTaskSelectList() +
+                                 " FROM sync_tasks"
+                                 " WHERE entity_type = ?1 AND entity_id = ?2"
+                                 " AND tenant_id = ?3 AND store_id = ?4"
+                                 " AND (?5 IS NULL OR branch_id = ?5)"
+                                 " AND (?6 IS NULL OR device_id = ?6 OR device_id IS NULL)"
+                                 " ORDER BY sequence_number ASC, created_at ASC";
+  const StatementUse query(connection(), &statementCache(), sql);
+  RecordRowBinder(*query)
       .text(filter.entityType)
       .text(filter.entityId)
       .text(filter.tenantId)
       .text(filter.storeId)
       .text(filter.branchId)
       .text(filter.deviceId);
-  return readTasks(query);
+  return readTasks(*query);
 }
 
 std::int64_t SqliteLocalStore::nextSyncSequenceNumber() {
@@ -290,9 +292,9 @@ void SqliteLocalStore::removeTask(const QString& taskId) {
         QStringLiteral("Pending sync task ") + taskId +
         QStringLiteral(" cannot be deleted outside a guarded finalization delete receipt scope."));
   }
-  SQLite::Statement remove(db, "DELETE FROM sync_tasks WHERE id = ?1");
-  RecordRowBinder(remove).text(taskId);
-  remove.exec();
+  const StatementUse remove(db, &statementCache(), "DELETE FROM sync_tasks WHERE id = ?1");
+  RecordRowBinder(*remove).text(taskId);
+  remove->exec();
 }
 
 std::optional<SyncTask> SqliteLocalStore::getLiveSyncTask(const QString& taskId) {

@@ -240,6 +240,38 @@ TEST_F(CatalogTablesTest, ListOrderings) {
   EXPECT_EQ(idsOf(repository.listStockMovements()), (Ids{"m-new", "m-mid", "m-old"}));
 }
 
+TEST_F(CatalogTablesTest, SkuLookupIgnoresBlanksAndLetterCaseBeyondAscii) {
+  const StoreScopeFilter scope{T1, S1, B1, D1};
+  const auto withSku = [&](const char* id, const QString& sku, bool favourite = false,
+                           const StoreScopeFilter& own = {T1, S1, std::nullopt, D1}) {
+    Product p = product(QString::fromLatin1(id), own);
+    p.sku = sku;
+    p.isFavorite = favourite;
+    store.upsertProduct(p);
+  };
+  withSku("spaced", QStringLiteral(" ab-1 "));
+  withSku("favourite", QStringLiteral("AB-1"), true);
+  withSku("tabbed", QStringLiteral("\tab-1\u00a0"));  // blanks SQLite does not trim
+  withSku("longer", QStringLiteral("AB-12"));
+  withSku("elsewhere", QStringLiteral("AB-1"), false, {T1, S2, std::nullopt, D1});
+  withSku("accented", QStringLiteral("caf\u00e9"));
+  withSku("long_s", QStringLiteral("\u017Fku"));  // upper-cases to SKU
+
+  struct Case {
+    QString key;
+    Ids ids;
+  };
+  forEachCase<Case>({{"AB-1", {"favourite", "spaced", "tabbed"}},
+                     {"AB-12", {"longer"}},
+                     {QStringLiteral("CAF\u00c9"), {"accented"}},
+                     {"SKU", {"long_s"}},
+                     {"AB", {}}},
+                    [&](const Case& c) {
+                      EXPECT_EQ(idsOf(repository.listProductsWithSkuKey(c.key, scope)), c.ids);
+                    });
+  EXPECT_EQ(idsOf(repository.listProductsWithSkuKey("AB-1", {.storeId = S2})), Ids{"elsewhere"});
+}
+
 TEST_F(CatalogTablesTest, ProductUpsertWritesEveryColumnAndKeepsTheUnitText) {
   const Product first{
       .id = "p1",

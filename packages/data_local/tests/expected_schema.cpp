@@ -677,7 +677,9 @@ const std::vector<ExpectedTable>& expectedTables() {
 
 const std::vector<ExpectedIndexes>& expectedIndexes() {
   static const std::vector<ExpectedIndexes> indexes = {
-      {"sync_tasks", {"idx_sync_tasks_sequence(sequence_number, created_at)"}},
+      {"sync_tasks",
+       {"idx_sync_tasks_entity(entity_id)",
+        "idx_sync_tasks_sequence(sequence_number, created_at)"}},
       {"cash_movements", {"idx_cash_movements_session(session_id, occurred_at DESC)"}},
       {"sale_lines", {"idx_sale_lines_sale(sale_id, id)"}},
       {"payments", {"idx_payments_sale(sale_id, id)"}},
@@ -685,6 +687,7 @@ const std::vector<ExpectedIndexes>& expectedIndexes() {
        {"idx_sales_scope_created_at(tenant_id, store_id, created_at)",
         "idx_sales_synced_at(tenant_id, store_id, synced_at) WHERE",
         "idx_sales_unsynced(tenant_id, store_id, created_at) WHERE"}},
+      {"products", {"idx_products_sku_key(<expression>)", "idx_products_sku_unusual(sku) WHERE"}},
       {"system_settings", {"idx_system_settings_scope(store_id, branch_id, device_id)"}},
       {"terminal_provisioning_attempts",
        {"idx_terminal_provisioning_attempts_occurred_at(occurred_at DESC, attempt_id DESC)"}},

@@ -5,32 +5,9 @@
 // dated as a test needs them.
 
 #include "gold_read_test_support.h"
-
-#include <QByteArray>
-
-#include <ctime>
+#include "support/local_zone.h"
 
 namespace velmorant::testing {
-
-// Runs the process in another local zone (a POSIX TZ text: "EAT-3" is three
-// hours east of UTC) for the life of the object; date texts without a zone
-// are read in it.
-class LocalZone {
- public:
-  explicit LocalZone(const char* zone) : m_previous(qgetenv("TZ")) {
-    qputenv("TZ", zone);
-    tzset();
-  }
-  ~LocalZone() {
-    qputenv("TZ", m_previous);
-    tzset();
-  }
-  LocalZone(const LocalZone&) = delete;
-  LocalZone& operator=(const LocalZone&) = delete;
-
- private:
-  QByteArray m_previous;
-};
 
 // Records of the default trade inputs with the given date text.
 inline GoldBuyingTransactionLocalRecord datedBuy(const QString& id, const GoldRowScope& scope,

@@ -78,7 +78,9 @@ std::vector<std::string> indexDescriptions(SQLite::Database& db, const std::stri
         db, "SELECT name, \"desc\", coll FROM pragma_index_xinfo(?) WHERE key = 1 ORDER BY seqno");
     xinfo.bind(1, name);
     while (xinfo.executeStep()) {
-      std::string key = xinfo.getColumn(0).getString();
+      // A key on an expression has no column name.
+      std::string key =
+          xinfo.getColumn(0).isNull() ? "<expression>" : xinfo.getColumn(0).getString();
       if (xinfo.getColumn(2).getString() != "BINARY")
         key += " COLLATE " + xinfo.getColumn(2).getString();
       if (xinfo.getColumn(1).getInt() != 0) key += " DESC";

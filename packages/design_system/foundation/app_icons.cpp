@@ -600,6 +600,48 @@ const std::map<QString, GlyphMaker>& glyphs() {
           .line(9, 12, 20, 12)
           .poly({{16, 8}, {20, 12}, {16, 16}});
     });
+
+    // The sign-in screen and the update banner.
+    add("hourglass", [] {
+      return Glyph()
+          .line(6, 3, 18, 3)
+          .line(6, 21, 18, 21)
+          .poly({{7.5, 3}, {7.5, 7}, {12, 12}, {7.5, 17}, {7.5, 21}})
+          .poly({{16.5, 3}, {16.5, 7}, {12, 12}, {16.5, 17}, {16.5, 21}})
+          .solid({{9, 19.5}, {15, 19.5}, {12, 16.5}});
+    });
+    add("lock_open", [] {
+      Glyph g;
+      g.rect(5, 10, 14, 10.5, 2).dot(12, 15.2, 1.6);
+      QPainterPath shackle;
+      shackle.moveTo(8, 10);
+      shackle.lineTo(8, 6.5);
+      shackle.arcTo(QRectF(8, 2.5, 8, 8), 180, -180);
+      return g.path(shackle);
+    });
+    add("lock_clock", [] {
+      Glyph g;
+      g.poly({{12, 20}, {3.5, 20}, {3.5, 10}, {15, 10}}).circle(17.5, 16.5, 4.5);
+      g.poly({{17.5, 14}, {17.5, 16.5}, {19.3, 17.6}});
+      QPainterPath shackle;
+      shackle.moveTo(6, 10);
+      shackle.lineTo(6, 7.5);
+      shackle.arcTo(QRectF(6, 3.5, 7, 8), 180, -180);
+      shackle.lineTo(13, 10);
+      return g.path(shackle);
+    });
+    add("downloading", [] {
+      return Glyph()
+          .arc(12, 12, 9, 60, 300)
+          .line(12, 7, 12, 15.5)
+          .poly({{8.5, 12.5}, {12, 16}, {15.5, 12.5}});
+    });
+    add("system_update_alt", [] {
+      return Glyph()
+          .poly({{8, 7}, {4, 7}, {4, 20}, {20, 20}, {20, 7}, {16, 7}})
+          .line(12, 3, 12, 14.5)
+          .poly({{8.5, 11}, {12, 14.5}, {15.5, 11}});
+    });
     return t;
   }();
   return table;

@@ -3,6 +3,10 @@
 #include "app/app_config.h"
 #include "app/startup_backup_service.h"
 #include "auth/pin_auth_attempt_status.h"
+#include "core_domain/catalog/category.h"
+#include "core_domain/catalog/product.h"
+#include "core_domain/catalog/stock_movement.h"
+#include "core_domain/catalog/unit_type.h"
 #include "core_domain/identity/store_profile.h"
 #include "core_domain/identity/terminal_profile.h"
 #include "core_domain/json_map_fwd.h"
@@ -21,7 +25,10 @@
 #include "core_domain/sync/sync_task.h"
 #include "core_domain/sync/synced_sync_task_record.h"
 #include "core_domain/utc_date_time.h"
+#include "data_local/gold/gold_local_records_fwd.h"
 #include "data_local/store/store_scope_filter.h"
+#include "providers/gold/gold_operation_forms.h"
+#include "reports/sales_report_service.h"
 #include "sales/cart.h"
 #include "sales/cashier_sell_flow_cue.h"
 #include "sales/receipt_text.h"
@@ -35,6 +42,7 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <exception>
@@ -51,6 +59,7 @@ class ProcessRunner;
 class ReceiptPrinter;
 class SyncCoordinator;
 struct AuditEvent;
+struct CloudShopRecoveryOption;
 struct DeviceSetupPack;
 struct LocalOnboardingCompletion;
 struct OfflineFirstIdentityResult;
@@ -59,6 +68,35 @@ struct QueueSupportIntakePacket;
 struct SupportBundleInspection;
 struct VelmorantControllerState;
 enum class SyncOperation;
+// Gold operations, reads and views
+class GoldDailyBusinessReportReadModel;
+class GoldPermissionDecision;
+class GoldReceiptReprintFromHistoryReadModel;
+class GoldSellingTransactionDraft;
+class VelmorantCapitalCashExpenseReport;
+class VelmorantCapitalMovementSnapshot;
+class VelmorantCashCapitalSummarySnapshot;
+class VelmorantCustomerSupplierBalancesReport;
+class VelmorantCustomerWorkflowSnapshot;
+class VelmorantDailyBuyingSellingBusinessReport;
+class VelmorantDashboardExposureSnapshot;
+class VelmorantDashboardProtectionSnapshot;
+class VelmorantDashboardTodayTotalsSnapshot;
+class VelmorantExpenseCapitalAuditPermissionSnapshot;
+class VelmorantExpenseEntryCategorySnapshot;
+class VelmorantGoldStockInventoryProfitReport;
+class VelmorantPermissionValidationSnapshot;
+class VelmorantSellingConstraintCheck;
+class VelmorantSellingConstraintSnapshot;
+class VelmorantSupplierWorkflowSnapshot;
+enum class GoldProtectedOperation;
+struct GoldLedgerScope;
+struct GoldPostTransactionReceiptReadModel;
+struct GoldTransactionCorrectionReversalCommand;
+struct GoldTransactionCorrectionReversalReadModel;
+struct GoldTransactionHistoryDetailReadModel;
+struct GoldTransactionHistoryEntry;
+struct GoldTransactionHistoryPage;
 
 // The editable business fields of the store profile. Each is trimmed; a
 // blank one clears the stored value (the name may not be blank).
@@ -407,6 +445,153 @@ class VelmorantController : public QObject {
   // ---- Gold operations, reads and views
   // (gold writes, history, reprint requests, reports, form options, the
   // dashboard and workflow snapshots, previews and the selling check.)
+  //
+  // Gold writes (velmorant_controller_gold_writes.cpp) are plain operations:
+  // synchronous, never busy-guarded, and every refusal reaches the calling
+  // screen as the error it is, with nothing stored (but the audit of a
+  // refused staff permission) and the status message left as it was. Each
+  // needs the Product edit staff permission; the gold permission decision
+  // the write carries is the controller's own, built for the signed-in
+  // operator with the codes the operation needs (a correction's missing
+  // approver is the operator's id followed by ":v4c01-approval", a
+  // self-approval the audit shows as such), and is checked once more by the
+  // write service before anything is stored. A write stores its record, its
+  // audit event and its sync tasks in one transaction, sets its status
+  // message and returns the record as stored.
+  //
+  // Gold reads (velmorant_controller_gold_reads.cpp) read the running scope
+  // anew on every call and keep nothing.
+
+  // Buys: the customer code, the customer name and the receipt reference
+  // are required, in that order, and the reference may not be one a buy of
+  // the scope already holds (reversed buys included); "Buying saved: ...".
+  GoldBuyingTransactionLocalRecord recordGoldBuyingTransaction(
+      const GoldBuyingTransactionForm& form);
+  // Sales: supplier code, supplier name and date are required; a sale the
+  // stock and capital check blocks fails with its reasons.
+  GoldSellingTransactionLocalRecord recordGoldSellingTransaction(
+      const GoldSellingTransactionForm& form);
+  // Payments and debits: party code, party name and date are required.
+  GoldAccountMovementLocalRecord recordGoldAccountMovement(const GoldAccountMovementForm& form);
+  // Expenses: category, note and date are required.
+  GoldExpenseLocalRecord recordGoldExpense(const GoldExpenseForm& form);
+  // Capital movements: the date is required.
+  GoldCapitalMovementLocalRecord recordGoldCapitalMovement(const GoldCapitalMovementForm& form);
+  // Customer and supplier masters: a new one, or the one of the form's id
+  // edited (keeping its creation time); the code may not belong to another
+  // master of the scope in any letter case.
+  GoldCustomerLocalRecord upsertGoldCustomerMaster(const GoldCustomerMasterForm& form);
+  GoldSupplierLocalRecord upsertGoldSupplierMaster(const GoldSupplierMasterForm& form);
+  // A new expense category; its code may not be one a category of the
+  // scope already has exactly (codes differing in case are different).
+  GoldExpenseCategoryLocalRecord upsertGoldExpenseCategory(const QString& categoryName,
+                                                           const QString& legacyCategoryCode);
+
+  // The stock and capital that limit selling now.
+  VelmorantSellingConstraintSnapshot goldSellingConstraintSnapshot() const;
+  // The check of a prepared sale against them, also as the status message;
+  // stores nothing and never throws for a blocked sale.
+  VelmorantSellingConstraintCheck validateGoldSellingConstraintsForDraft(
+      const GoldSellingTransactionDraft& draft);
+
+  // The scope's gold records, reversed ones included: trades, payments and
+  // debits, expenses and capital movements newest created first; categories
+  // by name (character codes); customers and suppliers by name ignoring
+  // case, then code, terminated ones included.
+  std::vector<GoldBuyingTransactionLocalRecord> goldBuyingTransactions() const;
+  std::vector<GoldSellingTransactionLocalRecord> goldSellingTransactions() const;
+  std::vector<GoldAccountMovementLocalRecord> goldAccountMovements() const;
+  std::vector<GoldExpenseLocalRecord> goldExpenses() const;
+  // Capital added and withdrawn (openings are capital states only).
+  std::vector<GoldCapitalMovementLocalRecord> goldCapitalMovements() const;
+  std::vector<GoldExpenseCategoryLocalRecord> goldExpenseCategories() const;
+  std::vector<GoldCustomerLocalRecord> goldCustomerMasters() const;
+  std::vector<GoldSupplierLocalRecord> goldSupplierMasters() const;
+  // The capital state after the latest capital write, or none.
+  std::optional<GoldCapitalMovementLocalRecord> latestGoldCapitalState() const;
+
+  // Finds: at most 25 records of the list, in its order, any of whose
+  // searched texts contains the trimmed query without regard to case; a
+  // blank query gives the first 25.
+  std::vector<GoldBuyingTransactionLocalRecord> findGoldBuyingTransactions(
+      const QString& query) const;
+  std::vector<GoldSellingTransactionLocalRecord> findGoldSellingTransactions(
+      const QString& query) const;
+  std::vector<GoldAccountMovementLocalRecord> findGoldAccountMovements(const QString& query) const;
+  std::vector<GoldExpenseLocalRecord> findGoldExpenses(const QString& query) const;
+  std::vector<GoldCapitalMovementLocalRecord> findGoldCapitalMovements(const QString& query) const;
+  std::vector<GoldExpenseCategoryLocalRecord> findGoldExpenseCategories(const QString& query) const;
+  // Parties: the store's party search (at most 50) for a query that is not
+  // blank; the first 25 masters for a blank one.
+  std::vector<GoldCustomerLocalRecord> findGoldCustomerMasters(const QString& query) const;
+  std::vector<GoldSupplierLocalRecord> findGoldSupplierMasters(const QString& query) const;
+
+  // The state lines of the gold tabs and the dashboard.
+  VelmorantCustomerWorkflowSnapshot buildGoldCustomerWorkflowSnapshot(const QString& query) const;
+  VelmorantSupplierWorkflowSnapshot buildGoldSupplierWorkflowSnapshot(const QString& query) const;
+  VelmorantCapitalMovementSnapshot buildGoldCapitalMovementSnapshot() const;
+  VelmorantExpenseEntryCategorySnapshot buildGoldExpenseEntryCategorySnapshot(
+      const QString& query) const;
+  VelmorantExpenseCapitalAuditPermissionSnapshot buildGoldExpenseCapitalAuditPermissionSnapshot()
+      const;
+  VelmorantPermissionValidationSnapshot goldPermissionValidationSnapshot() const;
+  VelmorantCashCapitalSummarySnapshot goldCashCapitalSummarySnapshot() const;
+  VelmorantDashboardTodayTotalsSnapshot goldDashboardTodayTotalsSnapshot() const;
+  VelmorantDashboardExposureSnapshot goldDashboardExposureSnapshot() const;
+  VelmorantDashboardProtectionSnapshot goldDashboardProtectionSnapshot() const;
+
+  // The receipt and report layouts of the scope, by output contract, then
+  // report group.
+  std::vector<GoldReceiptReportOutputLocalRecord> goldReceiptReportOutputs() const;
+
+  // The first 75 history entries (reversed ones left out) matching the
+  // search text; a blank text matches every entry.
+  GoldTransactionHistoryPage buildGoldTransactionHistoryPage(const QString& searchText) const;
+  // Whether the command's correction or reversal of the entry is available,
+  // and its compensating lines. Writes nothing, leaves the status as it is.
+  GoldTransactionCorrectionReversalReadModel buildGoldTransactionCorrectionReversalPath(
+      const GoldTransactionCorrectionReversalCommand& command,
+      const GoldTransactionHistoryEntry& entry) const;
+  // The detail dialog and the receipt preview of a history entry
+  // (velmorant_controller_gold_reports.cpp).
+  GoldTransactionHistoryDetailReadModel buildGoldTransactionHistoryDetail(
+      const GoldTransactionHistoryEntry& entry) const;
+  GoldPostTransactionReceiptReadModel buildGoldPostTransactionReceiptDisplay(
+      const GoldTransactionHistoryEntry& entry) const;
+  // A reprint of the entry's receipt asked for from the history: when the
+  // operator's reprint decision allows it and a receipt layout fits the
+  // entry, one audit event records the request (keyed by the scope and the
+  // entry, so asking twice carries the same key); otherwise nothing is
+  // stored. No transaction, stock, cash or sync task is written either way.
+  // Sets the status message ("Receipt reprint request recorded for ..." or
+  // "Receipt reprint is not available for ...") and notifies.
+  GoldReceiptReprintFromHistoryReadModel requestGoldReceiptReprintFromHistory(
+      const GoldTransactionHistoryEntry& entry);
+
+  // The gold reports of the running scope, read anew on every call
+  // (velmorant_controller_gold_reports.cpp): the three reports of the
+  // scope's latest business date, the shop day from the whole scope's
+  // summaries, and every customer's and supplier's balance.
+  VelmorantGoldStockInventoryProfitReport buildGoldStockInventoryProfitReport() const;
+  VelmorantCapitalCashExpenseReport buildGoldCapitalCashExpenseReport() const;
+  VelmorantDailyBuyingSellingBusinessReport buildGoldDailyBuyingSellingBusinessReport() const;
+  GoldDailyBusinessReportReadModel buildGoldDailyBusinessReport() const;
+  VelmorantCustomerSupplierBalancesReport buildGoldCustomerSupplierBalancesReport() const;
+
+  // Choice lists of the gold forms, read anew on every call.
+  // Next, current and previous year and the years of the capital movements,
+  // newest first.
+  QStringList goldBusinessYearOptions() const;
+  // The last 13 months ("2026-03" first), then the month labels of the
+  // expenses and the capital movements, once each ignoring case.
+  QStringList goldBusinessMonthOptions() const;
+  // "CASH", "MOMO" (with a mobile money number), "BANK TRANSFER", "CHEQUE",
+  // the enabled payment methods and the modes of the stored trades and
+  // movements, upper-cased, once each.
+  QStringList goldPaymentModeOptions() const;
+  // The operator, the active staff (name, then username) and the recorders
+  // of the stored expenses, once each ignoring case.
+  QStringList goldRecordedByOptions() const;
 
   // ---- Checkout, receipts and printing
   // (checkout and refunds, receipt texts, printing and the printer choice.)
@@ -511,6 +696,101 @@ class VelmorantController : public QObject {
   // ---- Catalogue, stock and reports
   // (products, stock adjustments and alerts, categories and unit types,
   // owner sales reports and their CSV files.)
+
+  // Categories and unit types (velmorant_controller_catalog.cpp). Lists and
+  // counts read the store on every call. An id is the typed name made
+  // lower-case with "_" between its words (normalizeCategoryId).
+
+  // The scope's stored categories by name, ignoring case; while none is
+  // stored, one per category id of the products ("hot_drinks" named "Hot
+  // Drinks"), by name.
+  std::vector<Category> categories() const;
+  // The scope's stored unit types by name, ignoring case; while none is
+  // stored, the five built-in ones (unit, kg, liter, meter, service).
+  std::vector<UnitType> unitTypes() const;
+  // Products filed under exactly this category id.
+  std::int64_t productCountForCategory(const QString& categoryId) const;
+  // Products whose unit type name has this id.
+  std::int64_t productCountForUnitType(const QString& unitTypeId) const;
+  // Busy-guarded ("Category save"; needs Product edit), then a forced sync
+  // run: true when saved. With an id the category keeps it (a rename);
+  // without one the name gives it, and a name whose id exists updates that
+  // category.
+  QCoro::Task<bool> saveOrUpdateCategory(std::optional<QString> categoryId, QString name);
+  // Busy-guarded ("Category delete"): refused while products use it.
+  QCoro::Task<bool> deleteCategory(Category category);
+  // Busy-guarded ("Unit type save"), as the category save; "service" is
+  // never stock-tracked.
+  QCoro::Task<bool> saveOrUpdateUnitType(bool isStockTrackedByDefault, QString name,
+                                         std::optional<QString> unitTypeId = std::nullopt);
+  // Busy-guarded ("Unit type delete"): refused while products use it and for
+  // the built-in unit types.
+  QCoro::Task<bool> deleteUnitType(UnitType unitType);
+
+  // Products and stock (velmorant_controller_products.cpp).
+
+  // The scope's products, favourites first, then by name.
+  std::vector<Product> products() const;
+  bool canManageProducts() const;
+  bool canAdjustStock() const;
+  // The scope's stock movements, newest first.
+  std::vector<StockMovement> recentStockMovements() const;
+
+  // A product as the product form gives it.
+  struct ProductInput {
+    std::optional<QString> productId{};  // none for a new product
+    QString name{};
+    // Blank: made from the category and the save time (GENE-HEFG8DTS00).
+    QString sku{};
+    QString category{};  // a category id or its name
+    ProductUnitType unitType = ProductUnitType::unit;
+    QString unitTypeText{};  // a unit type id or name; blank: unitType's name
+    double unitPrice = 0;
+    double costPrice = 0;
+    std::int64_t stockOnHand = 0;
+    std::int64_t restockAlertLevel = 0;
+    std::optional<QString> barcode{};
+    std::optional<QString> imageUrl{};
+    std::optional<QString> posColor{};
+    std::optional<UtcDateTime> expiryDate{};
+    bool isAvailable = true;
+    bool isFavorite = false;
+    bool isStockTracked = true;  // a service is never stock-tracked
+  };
+  // Busy-guarded ("Product save"; needs Product edit), then a forced sync
+  // run: true when saved. The category and unit type must exist, amounts
+  // may not be negative, and a typed SKU must be free in any letter case.
+  QCoro::Task<bool> saveOrUpdateProduct(ProductInput input);
+  // Busy-guarded ("Stock adjustment"; needs Stock adjust), then a forced sync
+  // run: true when stored. Changes the stock of a stock-tracked product by
+  // `quantityChange` (not 0, never below zero) with a movement whose type the
+  // reason names (movementTypeForAdjustmentReason).
+  QCoro::Task<bool> adjustProductStock(QString productId, std::int64_t quantityChange,
+                                       QString reason, QString reference);
+
+  // Stock alerts (velmorant_controller_catalog.cpp), each read anew over
+  // products() in its order, on the local calendar day.
+
+  // Stock-tracked products whose expiry day is before today.
+  std::vector<Product> expiredProducts() const;
+  // Not expired, and expiring within expiryWarningDays() days.
+  std::vector<Product> expiringProducts() const;
+  // Stock-tracked products with no stock left.
+  std::vector<Product> outOfStockProducts() const;
+  // Stock-tracked products with some stock, at or below their restock level.
+  std::vector<Product> lowStockProducts() const;
+  // Sets both alert settings (days held within 1..365), saves them to the
+  // receipts folder and says so in the status message. Needs no permission.
+  void updateStockAlertSettings(bool enabled, std::int64_t expiryWarningDays);
+
+  // Owner sales reports (velmorant_controller_reports.cpp).
+
+  // The completed and refunded sales of the scope that pass the filter (both
+  // bounds included), summarised with their breakdowns; every shift of the
+  // terminal is listed. Only the period's sales are read.
+  SalesReportSummary buildSalesReport(const SalesReportFilter& filter = {}) const;
+  // The service that writes a report's seven CSV texts.
+  const SalesReportService& salesReportService() const;
 
   // ---- Onboarding, cloud provisioning and setup packs
   // (owner onboarding, cloud tenant provisioning, device setup packs and
@@ -632,6 +912,64 @@ class VelmorantController : public QObject {
   // ---- Recovery
   // (recovering a shop from the cloud, cloud link repair, baseline apply.)
 
+  // Recovering a shop from the cloud (velmorant_controller_recovery.cpp).
+  // Both operations are busy-guarded and report only through the status
+  // message; neither throws towards the caller.
+
+  // "Recover shop login": signs in with the shop's owner or admin cloud
+  // account (the e-mail trimmed and lower-cased, a password of at least 8
+  // characters, both checked before any request) and keeps the account's
+  // recoverable branches for cloudRecoveryOptions(). True when signed in; a
+  // failure forgets any earlier sign-in.
+  QCoro::Task<bool> loadRecoverExistingShopOptions(QString email, QString password);
+  // The branches of the last successful sign-in (kept after a recovery).
+  std::vector<CloudShopRecoveryOption> cloudRecoveryOptions() const;
+  // "Recover shop": registers this terminal as a new device of the signed-in
+  // account's branch `optionKey`, downloads the branch's baseline and
+  // rebuilds the local shop from it in one transaction: the cloud's ids
+  // become the scope, every earlier account is made inactive and a new admin
+  // (`displayName`, else the e-mail) with `pin` is signed in with an open
+  // shift. A blank label gives "Recovered Velmorant terminal". The sign-in,
+  // the branch and the PIN are checked before any request; a download that
+  // is incomplete, or a write that fails, changes nothing here (the cloud
+  // keeps the device registration). True when recovered.
+  QCoro::Task<bool> recoverExistingShopFromCloud(QString deviceLabel, QString optionKey,
+                                                 QString displayName, QString pin);
+
+  // Cloud link repair (velmorant_controller_link_repair.cpp).
+
+  // Busy-guarded ("Cloud link repair"; needs Backup and Settings and a
+  // manager, admin or owner): a verified Documents backup first (without it
+  // nothing is sent), then a fresh terminal token, the queue repairs and a
+  // push (again with a new token when the backend refused the old one).
+  // Every ending is audited: "cloud_link.repaired", "cloud_link.repair_blocked"
+  // (no usable token after the backup) or "cloud_link.repair_failed".
+  QCoro::Task<> repairCloudLinkFromBackupSync();
+
+  // How a baseline walk went: every item adds one to exactly one count.
+  struct CloudRecoveryBaselineApplyReport {
+    std::int64_t appliedItems = 0;
+    std::int64_t skippedItems = 0;  // deletions and items of another scope
+    std::int64_t malformedItems = 0;
+    std::int64_t unsupportedItems = 0;  // entity types this terminal does not keep
+  };
+
+ private:
+  // The recovery's checks, download and commit; returns the status text.
+  QCoro::Task<QString> runShopRecovery(QString deviceLabel, QString optionKey, QString displayName,
+                                       QString pin);
+  // Rebuilds the local shop from the downloaded items of `option`'s branch
+  // (velmorant_controller_recovery_baseline.cpp). Only inside the recovery's
+  // transaction: any failure other than a malformed item propagates and
+  // undoes the whole recovery.
+  CloudRecoveryBaselineApplyReport applyCloudRecoveryBaseline(
+      const std::vector<JsonMap>& items, const QString& sessionEmail,
+      const QString& newLocalDeviceId, const QString& newAdminId,
+      const CloudShopRecoveryOption& option);
+  // The repair's steps; returns the status text.
+  QCoro::Task<QString> runCloudLinkRepair();
+
+ public:
  Q_SIGNALS:
   // Something a page may show has changed.
   void changed();
@@ -842,6 +1180,56 @@ class VelmorantController : public QObject {
   SupportBundleIntakeRecord buildSupportBundleIntakeRecord(
       const SupportBundleInspection& inspection, const QString& bundlePath,
       const QueueSupportIntakePacket& intakePacket, const QString& recordId) const;
+
+  // ---- Gold operations, reads and views
+
+  // The running scope as the gold summaries and history take it.
+  GoldLedgerScope goldLedgerScope() const;
+  // The signed-in operator's id, or "local-velmorant-operator".
+  QString goldActorUserId() const;
+  // The gold permission decision of the signed-in operator (granted the
+  // codes of the operation) at `time` for the record: the reason kept only
+  // for reversals, edits, reprints and exports, the approver only for
+  // reversals and edits (and there, when none is given, the operator's id
+  // followed by ":v4c01-approval").
+  GoldPermissionDecision goldServicePermissionDecision(
+      GoldProtectedOperation operation, UtcDateTime time, const QString& targetRecordId,
+      const std::optional<QString>& reason = std::nullopt,
+      const std::optional<QString>& approvedByUserId = std::nullopt) const;
+  // The codes the gold permission rules require for the operation.
+  static QStringList goldServicePermissionCodes(GoldProtectedOperation operation);
+  // "v4c01:" then tenant, store, branch, device, record id and the time,
+  // joined by ":".
+  QString goldPayloadHashText(const QString& recordId, UtcDateTime time) const;
+  // The master of that id, or none for an absent or blank id.
+  std::optional<GoldCustomerLocalRecord> goldCustomerMasterById(
+      const std::optional<QString>& id) const;
+  std::optional<GoldSupplierLocalRecord> goldSupplierMasterById(
+      const std::optional<QString>& id) const;
+
+  // ---- Catalogue, stock and reports (velmorant_controller_catalog.cpp,
+  // velmorant_controller_products.cpp)
+
+  // The running scope as a store filter (a product without a branch belongs
+  // to every branch).
+  StoreScopeFilter catalogScope() const;
+  // The product of the scope, or none.
+  std::optional<Product> scopedProduct(const QString& productId) const;
+  // Another product (not `exceptProductId`) whose SKU, trimmed and
+  // upper-cased, is the given one trimmed and upper-cased; none for a blank
+  // SKU.
+  std::optional<Product> productWithSku(const QString& sku,
+                                        const std::optional<QString>& exceptProductId) const;
+  // The product as it is stored: the running scope's ids, trimmed texts,
+  // "general" for a blank category, no negative amounts, updated now.
+  Product sanitizeScopedProduct(const Product& product) const;
+  StockMovement buildStockMovement(const QString& productId, std::int64_t quantityDelta,
+                                   StockMovementType type, const QString& reference) const;
+  // "<receipts folder>/velmorant_stock_alert_settings.json".
+  QString stockAlertSettingsPath() const;
+  // Writes the alert settings' file; a file that cannot be written leaves
+  // the settings in memory only.
+  void persistStockAlertSettings() const;
 
   std::unique_ptr<VelmorantControllerState> m_state;
 };

@@ -7,12 +7,19 @@
 #include "providers/barcode_input_stream.h"
 #include "providers/velmorant_controller.h"
 #include "shell/counter_scan_field.h"
+#include "shell/first_run_onboarding_screen.h"
+#include "shell/login_screen.h"
 #include "shell/placeholder_pages.h"
-#include "shell/sign_in_placeholder_screen.h"
+#include "shell/shell_header.h"
+#include "shell/shell_page_frame.h"
+#include "shell/shell_sidebar.h"
+#include "shell/shell_status_bar.h"
 #include "shell/stock_login_alert_dialog.h"
+#include "shell/update_banner.h"
 
 #include <QAbstractSpinBox>
 #include <QApplication>
+#include <QBoxLayout>
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -76,6 +83,8 @@ PosShellPage::PosShellPage(AppUpdaterService& updater, QWidget* parent)
   m_focusTimer.start();
 
   connect(m_controller.get(), &VelmorantController::changed, this, &PosShellPage::scheduleRebuild);
+  // The banner follows the updater by itself, whatever the controller does.
+  connect(&m_updater, &AppUpdaterService::changed, this, &PosShellPage::refreshBanner);
   rebuild();
 }
 
@@ -86,6 +95,7 @@ PosShellPage::~PosShellPage() {
   if (m_watchedWindow) m_watchedWindow->removeEventFilter(this);
   disconnect(&m_controller->barcodeInput(), nullptr, this, nullptr);
   disconnect(m_controller.get(), nullptr, this, nullptr);
+  disconnect(&m_updater, nullptr, this, nullptr);
   // Screens and dialogs read the controller: they go before it.
   delete m_stockAlert;
   for (QWidget* screen : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) delete screen;
@@ -150,35 +160,116 @@ void PosShellPage::rebuild() {
   try {
     if (!m_controller->currentUser()) {
       m_stockAlertShown = false;
-      showScreen(QString::fromLatin1(kSignInKey),
-                 [this] { return new SignInPlaceholderScreen(*m_controller); });
+      // The alerts were for the operator who left.
+      if (m_stockAlert) m_stockAlert->close();
+      if (m_controller->needsOwnerOnboarding()) {
+        showTop(QString::fromLatin1(kOnboardingKey),
+                [this] { return new FirstRunOnboardingScreen(*m_controller); });
+      } else {
+        showTop(QString::fromLatin1(kSignInKey), [this] { return new LoginScreen(*m_controller); });
+      }
+      setShownScreen(m_top, m_topKey);
       return;
     }
     maybeShowStockLoginAlert();
     const VelmorantShellRoute route = visibleRoute();
-    showScreen(velmorantShellPageKey(route), [this, route] { return buildPageForRoute(route); });
+    showTop(QString::fromLatin1(kShellKey), [this] { return buildShell(); });
+    refreshShell(route);
   } catch (...) {
     reportFailure(QStringLiteral("Screen update"));
   }
 }
 
-void PosShellPage::showScreen(const QString& key, const std::function<QWidget*()>& build) {
-  // A page lives as long as its key: the same key keeps it (and what is
+void PosShellPage::showTop(const QString& key, const std::function<QWidget*()>& build) {
+  // A screen lives as long as its key: the same key keeps it (and what is
   // typed into it); another key gives a fresh one.
-  if (m_screen && key == m_screenKey) return;
-  QWidget* screen = build();
-  QWidget* previous = m_screen;
-  m_stack->addWidget(screen);
-  m_stack->setCurrentWidget(screen);
-  m_screen = screen;
-  m_screenKey = key;
-  if (!m_painted) screen->installEventFilter(this);
+  if (m_top && key == m_topKey) return;
+  QWidget* top = build();
+  QWidget* previous = m_top;
+  m_stack->addWidget(top);
+  m_stack->setCurrentWidget(top);
+  m_top = top;
+  m_topKey = key;
+  if (!m_painted) top->installEventFilter(this);
   if (previous != nullptr) {
     m_stack->removeWidget(previous);
     previous->hide();
     previous->deleteLater();
   }
+}
+
+void PosShellPage::setShownScreen(QWidget* screen, const QString& key) {
+  if (screen == m_screen && key == m_screenKey) return;
+  m_screen = screen;
+  m_screenKey = key;
   Q_EMIT screenChanged(key);
+}
+
+QWidget* PosShellPage::shell() const {
+  return m_top && m_topKey == QLatin1String(kShellKey) ? m_top.data() : nullptr;
+}
+
+QWidget* PosShellPage::buildShell() {
+  auto* shell = new QWidget;
+  shell->setObjectName(QString::fromLatin1(kShellKey));
+  auto* row = new QHBoxLayout(shell);
+  row->setContentsMargins(0, 0, 0, 0);
+  row->setSpacing(0);
+  m_sidebar = new ShellSidebar(
+      *m_controller, [this](int index) { selectRouteFromVisibleSidebarIndex(index); }, shell);
+  row->addWidget(m_sidebar);
+  auto* column = new QVBoxLayout;
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
+  m_bannerSlot = new QWidget(shell);
+  m_bannerSlot->setObjectName(QStringLiteral("updateBannerSlot"));
+  auto* slotLayout = new QVBoxLayout(m_bannerSlot);
+  slotLayout->setContentsMargins(0, 0, 0, 0);
+  column->addWidget(m_bannerSlot);
+  m_header = new ShellHeader(*m_controller);
+  m_statusBar = new ShellStatusBar(*m_controller);
+  m_frame = new ShellPageFrame(m_header, m_statusBar, shell);
+  column->addWidget(m_frame, 1);
+  row->addLayout(column, 1);
+  m_banner = nullptr;
+  refreshBanner();
+  return shell;
+}
+
+void PosShellPage::refreshShell(VelmorantShellRoute route) {
+  // While the controller works, the sidebar takes no choice and the frame
+  // takes no click.
+  const bool busy = m_controller->busy();
+  const int position = visibleSidebarIndexForRoute(route);
+  m_sidebar->refresh(position, !busy);
+  m_header->refresh();
+  m_statusBar->refresh();
+  m_frame->setBusy(busy);
+  const QString key = velmorantShellPageKey(route);
+  if (m_frame->page() != nullptr && key == m_screenKey) {
+    m_frame->setPage(m_frame->page(), position);
+    return;
+  }
+  QWidget* page = buildPageForRoute(route);
+  page->setObjectName(key);
+  m_frame->setPage(page, position);
+  setShownScreen(page, key);
+}
+
+void PosShellPage::refreshBanner() {
+  if (!m_bannerSlot) return;
+  const bool show = m_updater.showBanner();
+  if (show && !m_banner) {
+    m_banner = new UpdateBanner(m_updater, m_bannerSlot);
+    m_bannerSlot->layout()->addWidget(m_banner);
+    m_banner->show();
+  } else if (!show && m_banner) {
+    // Its own close button may be what asked: it goes after that click.
+    UpdateBanner* banner = m_banner;
+    m_banner = nullptr;
+    banner->hide();
+    banner->deleteLater();
+  }
 }
 
 QWidget* PosShellPage::buildPageForRoute(VelmorantShellRoute route) {
@@ -302,7 +393,7 @@ void PosShellPage::watchWindow() {
 
 bool PosShellPage::eventFilter(QObject* watched, QEvent* event) {
   // The screen covers the page whole, so its first paint is the page's.
-  if (!m_painted && watched == m_screen && event->type() == QEvent::Paint) notePainted();
+  if (!m_painted && watched == m_top && event->type() == QEvent::Paint) notePainted();
   if (watched == m_watchedWindow && event->type() == QEvent::KeyPress) {
     guarded(QStringLiteral("Scan"), [&] { onKey(*static_cast<QKeyEvent*>(event)); });
   }
@@ -328,9 +419,51 @@ void PosShellPage::onKey(const QKeyEvent& event) {
 
 // ---- Stock alert ----------------------------------------------------------------
 
-void PosShellPage::maybeShowStockLoginAlert() {}
+namespace {
 
-void PosShellPage::showStockLoginAlert() {}
+QStringList productNames(const std::vector<Product>& products) {
+  QStringList names;
+  for (const Product& product : products) names << product.name;
+  return names;
+}
+
+// The stock risks as the counter sees them now.
+StockLoginAlertLists stockLoginAlertListsOf(const VelmorantController& controller) {
+  StockLoginAlertLists lists;
+  lists.outOfStock = productNames(controller.outOfStockProducts());
+  lists.lowStock = productNames(controller.lowStockProducts());
+  lists.expired = productNames(controller.expiredProducts());
+  lists.expiring = productNames(controller.expiringProducts());
+  lists.expiryWarningDays = controller.expiryWarningDays();
+  return lists;
+}
+
+}  // namespace
+
+void PosShellPage::maybeShowStockLoginAlert() {
+  // Once per sign-in, while the alerts are on and there is something to
+  // say (the same lists make the sign-in's "No stock alerts").
+  if (m_stockAlertShown || !m_controller->stockAlertsEnabled()) return;
+  if (stockLoginAlertListsOf(*m_controller).isEmpty()) return;
+  m_stockAlertShown = true;
+  // After this frame, and only while the shell is there.
+  QMetaObject::invokeMethod(
+      this, [this] { guarded(QStringLiteral("Stock alert"), [this] { showStockLoginAlert(); }); },
+      Qt::QueuedConnection);
+}
+
+void PosShellPage::showStockLoginAlert() {
+  if (!m_controller->currentUser()) return;
+  const StockLoginAlertLists lists = stockLoginAlertListsOf(*m_controller);
+  if (lists.isEmpty()) return;
+  auto* dialog = new StockLoginAlertDialog(lists, this);
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  connect(dialog, &StockLoginAlertDialog::openStockRequested, this,
+          [this] { openRoute(VelmorantShellRoute::stockManagement); });
+  m_stockAlert = dialog;
+  // Window-modal, without a loop of its own: the shell goes on meanwhile.
+  dialog->open();
+}
 
 // ---- Failures -------------------------------------------------------------------
 

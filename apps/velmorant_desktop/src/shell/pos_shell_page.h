@@ -2,8 +2,13 @@
 
 #include "app/velmorant_application.h"
 #include "shell/counter_scan_buffer.h"
+#include "shell/shell_header.h"
+#include "shell/shell_page_frame.h"
 #include "shell/shell_schedule.h"
+#include "shell/shell_sidebar.h"
+#include "shell/shell_status_bar.h"
 #include "shell/stock_login_alert_dialog.h"
+#include "shell/update_banner.h"
 #include "shell/velmorant_shell_route.h"
 
 #include "core_domain/staff/staff_permission.h"
@@ -31,8 +36,11 @@ struct OperationalBackupResult;
 
 // The program's home screen. It owns the application controller for the
 // whole run and shows, rebuilt after every change of the controller, the
-// first-run set-up while the shop has no owner, the sign-in screen while
-// nobody is signed in, and otherwise the page of the visible route.
+// first-run set-up while the shop has no owner, the PIN sign-in while
+// nobody is signed in, and otherwise the shell: the sidebar, the update
+// banner while there is one, and the page frame with the header bar and the
+// page of the visible route. The shell lives until the next sign-out; its
+// page is built afresh only when the page's key changes.
 //
 // Start, in this order: the controller is created (a failure propagates to
 // the caller), the first route is the dashboard, the counter's scans are
@@ -53,9 +61,11 @@ class PosShellPage : public QWidget {
   Q_OBJECT
 
  public:
-  // Identity keys of the two screens shown while nobody is signed in.
+  // Identity keys of the two screens shown while nobody is signed in, and
+  // of the shell around the pages.
   static constexpr const char* kOnboardingKey = "first_run_onboarding";
   static constexpr const char* kSignInKey = "login_screen";
+  static constexpr const char* kShellKey = "shell_frame";
 
   static constexpr int kFocusIntervalMs = 2000;
   static constexpr int kSyncIntervalMs = 60000;
@@ -85,9 +95,20 @@ class PosShellPage : public QWidget {
   void openRoute(VelmorantShellRoute route);
 
   // ---- What is shown
-  // The onboarding screen, the sign-in screen or the page; and its key.
+  // The onboarding screen, the sign-in screen or the page of the visible
+  // route; and its key.
   QWidget* currentScreen() const { return m_screen; }
   QString currentScreenKey() const { return m_screenKey; }
+  // The parts of the shell while somebody is signed in, else null.
+  QWidget* shell() const;
+  ShellSidebar* shellSidebar() const { return shell() != nullptr ? m_sidebar.data() : nullptr; }
+  ShellHeader* shellHeader() const { return shell() != nullptr ? m_header.data() : nullptr; }
+  ShellStatusBar* shellStatusBar() const {
+    return shell() != nullptr ? m_statusBar.data() : nullptr;
+  }
+  ShellPageFrame* pageFrame() const { return shell() != nullptr ? m_frame.data() : nullptr; }
+  // The update banner while the updater shows one.
+  UpdateBanner* updateBanner() const { return m_banner; }
   // The stock alert dialog while it is open.
   StockLoginAlertDialog* stockAlertDialog() const { return m_stockAlert; }
 
@@ -129,7 +150,13 @@ class PosShellPage : public QWidget {
   StaffPermissionSet heldPermissions() const;
   void scheduleRebuild();
   void rebuild();
-  void showScreen(const QString& key, const std::function<QWidget*()>& build);
+  // Puts the screen of `key` in the window, built by `build` unless it is
+  // already there.
+  void showTop(const QString& key, const std::function<QWidget*()>& build);
+  void setShownScreen(QWidget* screen, const QString& key);
+  QWidget* buildShell();
+  void refreshShell(VelmorantShellRoute route);
+  void refreshBanner();
   QWidget* buildPageForRoute(VelmorantShellRoute route);
   void maybeShowStockLoginAlert();
   void showStockLoginAlert();
@@ -149,8 +176,17 @@ class PosShellPage : public QWidget {
   UncaughtErrorHook m_errors;
   CounterScanField* m_scanField = nullptr;
   QStackedLayout* m_stack = nullptr;
+  // The widget in the window: a screen, or the shell.
+  QPointer<QWidget> m_top;
+  QString m_topKey;
   QPointer<QWidget> m_screen;
   QString m_screenKey;
+  QPointer<ShellSidebar> m_sidebar;
+  QPointer<ShellHeader> m_header;
+  QPointer<ShellStatusBar> m_statusBar;
+  QPointer<ShellPageFrame> m_frame;
+  QPointer<QWidget> m_bannerSlot;
+  QPointer<UpdateBanner> m_banner;
   QPointer<StockLoginAlertDialog> m_stockAlert;
   QPointer<QWindow> m_watchedWindow;
 

@@ -1,0 +1,503 @@
+// What the gold screens read through the controller: the scoped gold
+// records and their finds, the view snapshots of the tabs and the
+// dashboard, the receipt layouts, the history page, the correction and
+// reversal path and the choice lists of the gold forms. Every call reads
+// the running scope anew; nothing is kept between calls.
+
+#include "core_domain/clock.h"
+#include "core_domain/text_utils.h"
+#include "data_local/gold/gold_correction_reversal_read_model.h"
+#include "data_local/gold/gold_daos.h"
+#include "data_local/gold/gold_ledger_scope.h"
+#include "data_local/gold/gold_master_local_records.h"
+#include "data_local/gold/gold_receipt_report_local_records.h"
+#include "data_local/gold/gold_stock_capital_report_summary_service.h"
+#include "data_local/gold/gold_transaction_history.h"
+#include "data_local/gold/gold_transaction_history_service.h"
+#include "data_local/gold/gold_transaction_local_record.h"
+#include "gold_domain/permissions/gold_permission_decision.h"
+#include "gold_domain/permissions/gold_protected_operation.h"
+#include "providers/gold/gold_summary_figures.h"
+#include "providers/gold/velmorant_dashboard_snapshots.h"
+#include "providers/gold/velmorant_selling_constraint_snapshot.h"
+#include "providers/gold/velmorant_workflow_snapshots.h"
+#include "providers/velmorant_controller.h"
+#include "providers/velmorant_controller_state.h"
+
+#include <QDate>
+#include <QDateTime>
+
+#include <algorithm>
+#include <set>
+
+namespace velmorant {
+
+namespace {
+
+// The most records a find gives.
+constexpr std::size_t kFindLimit = 25;
+
+// Newest created first; records created at the same time keep the store's order.
+template <typename Record>
+std::vector<Record> newestCreatedFirst(std::vector<Record> records) {
+  std::stable_sort(records.begin(), records.end(),
+                   [](const Record& a, const Record& b) { return a.createdAt > b.createdAt; });
+  return records;
+}
+
+QString textOf(const std::optional<QString>& value) { return value.value_or(QString()); }
+
+// The first 25 records (in their order) any of whose texts contains the
+// trimmed query without regard to case; a blank query keeps every record.
+template <typename Record, typename Texts>
+std::vector<Record> findIn(std::vector<Record> records, const QString& query, Texts textsOf) {
+  const QString needle = trimText(query).toLower();
+  std::vector<Record> found;
+  for (Record& record : records) {
+    if (found.size() == kFindLimit) break;
+    bool matches = needle.isEmpty();
+    if (!matches) {
+      for (const QString& text : textsOf(record)) {
+        if (text.toLower().contains(needle)) {
+          matches = true;
+          break;
+        }
+      }
+    }
+    if (matches) found.push_back(std::move(record));
+  }
+  return found;
+}
+
+template <typename Record>
+std::vector<Record> firstOf(std::vector<Record> records) {
+  if (records.size() > kFindLimit) records.erase(records.begin() + kFindLimit, records.end());
+  return records;
+}
+
+// The stock and capital summaries of the scope, as the snapshots take them.
+struct GoldSummaryFigures {
+  GoldStockSummaryFigures stock;
+  GoldCapitalSummaryFigures capital;
+};
+
+GoldSummaryFigures summaryFigures(const PosRepository& repository, const GoldLedgerScope& scope) {
+  const GoldStockCapitalReportSummaryService summaries(
+      repository.goldTransactionDao(), repository.goldAccountMovementDao(),
+      repository.goldExpenseCapitalDao(), repository.goldReceiptReportDao());
+  const GoldStockSummary stock = summaries.summarizeGoldStock(scope);
+  const GoldCapitalSummary capital = summaries.summarizeCapital(scope);
+  return GoldSummaryFigures{
+      .stock = {.buyingTransactionCount = stock.buyingTransactionCount,
+                .sellingTransactionCount = stock.sellingTransactionCount,
+                .buyGrossWeightGramsTotal = stock.buyGrossWeightGramsTotal,
+                .sellGrossWeightGramsTotal = stock.sellGrossWeightGramsTotal,
+                .buyTransferOrPaymentTotal = stock.buyTransferOrPaymentTotal,
+                .sellTransferOrPaymentTotal = stock.sellTransferOrPaymentTotal},
+      .capital = {.capitalStateCount = capital.capitalStateCount,
+                  .expenseTotal = capital.expenseTotal,
+                  .currentCapital = capital.currentCapital}};
+}
+
+// Texts once each: trimmed, blanks skipped, a text equal to an earlier one
+// (ignoring case when asked) skipped.
+class DistinctTexts {
+ public:
+  explicit DistinctTexts(Qt::CaseSensitivity sensitivity) : m_sensitivity(sensitivity) {}
+
+  void add(const QString& value) {
+    const QString text = trimText(value);
+    if (text.isEmpty()) return;
+    const QString key = m_sensitivity == Qt::CaseInsensitive ? text.toLower() : text;
+    if (!m_seen.insert(key).second) return;
+    m_texts.append(text);
+  }
+  const QStringList& texts() const { return m_texts; }
+
+ private:
+  Qt::CaseSensitivity m_sensitivity;
+  std::set<QString> m_seen;
+  QStringList m_texts;
+};
+
+// Today on this terminal's local calendar.
+QDate localToday() { return Clock::now().toQDateTime().toLocalTime().date(); }
+
+}  // namespace
+
+GoldLedgerScope VelmorantController::goldLedgerScope() const {
+  const SyncContext& context = m_state->syncContext;
+  return GoldLedgerScope{.tenantId = context.tenantId,
+                         .storeId = context.storeId,
+                         .branchId = context.branchId,
+                         .deviceId = context.deviceId};
+}
+
+// ---- Scoped lists
+
+std::vector<GoldBuyingTransactionLocalRecord> VelmorantController::goldBuyingTransactions() const {
+  return newestCreatedFirst(
+      m_state->repository->goldTransactionDao().listBuyingTransactions(syncScopeFilter()));
+}
+
+std::vector<GoldSellingTransactionLocalRecord> VelmorantController::goldSellingTransactions()
+    const {
+  return newestCreatedFirst(
+      m_state->repository->goldTransactionDao().listSellingTransactions(syncScopeFilter()));
+}
+
+std::vector<GoldAccountMovementLocalRecord> VelmorantController::goldAccountMovements() const {
+  return newestCreatedFirst(
+      m_state->repository->goldAccountMovementDao().listAccountMovements(syncScopeFilter()));
+}
+
+std::vector<GoldExpenseLocalRecord> VelmorantController::goldExpenses() const {
+  return newestCreatedFirst(
+      m_state->repository->goldExpenseCapitalDao().listExpenses(syncScopeFilter()));
+}
+
+std::vector<GoldCapitalMovementLocalRecord> VelmorantController::goldCapitalMovements() const {
+  return newestCreatedFirst(
+      m_state->repository->goldExpenseCapitalDao().listCapitalMovements(syncScopeFilter()));
+}
+
+std::vector<GoldExpenseCategoryLocalRecord> VelmorantController::goldExpenseCategories() const {
+  std::vector<GoldExpenseCategoryLocalRecord> categories =
+      m_state->repository->goldExpenseCapitalDao().listExpenseCategories(syncScopeFilter());
+  std::stable_sort(
+      categories.begin(), categories.end(),
+      [](const GoldExpenseCategoryLocalRecord& a, const GoldExpenseCategoryLocalRecord& b) {
+        return a.category.categoryName() < b.category.categoryName();
+      });
+  return categories;
+}
+
+std::vector<GoldCustomerLocalRecord> VelmorantController::goldCustomerMasters() const {
+  return m_state->repository->goldPartyDao().listCustomers(syncScopeFilter());
+}
+
+std::vector<GoldSupplierLocalRecord> VelmorantController::goldSupplierMasters() const {
+  return m_state->repository->goldPartyDao().listSuppliers(syncScopeFilter());
+}
+
+std::optional<GoldCapitalMovementLocalRecord> VelmorantController::latestGoldCapitalState() const {
+  return m_state->repository->goldExpenseCapitalDao().getLatestCapitalState(syncScopeFilter());
+}
+
+std::optional<GoldCustomerLocalRecord> VelmorantController::goldCustomerMasterById(
+    const std::optional<QString>& id) const {
+  if (isBlank(id)) return std::nullopt;
+  for (GoldCustomerLocalRecord& master : goldCustomerMasters()) {
+    if (master.id == *id) return std::move(master);
+  }
+  return std::nullopt;
+}
+
+std::optional<GoldSupplierLocalRecord> VelmorantController::goldSupplierMasterById(
+    const std::optional<QString>& id) const {
+  if (isBlank(id)) return std::nullopt;
+  for (GoldSupplierLocalRecord& master : goldSupplierMasters()) {
+    if (master.id == *id) return std::move(master);
+  }
+  return std::nullopt;
+}
+
+// ---- Finds
+
+std::vector<GoldBuyingTransactionLocalRecord> VelmorantController::findGoldBuyingTransactions(
+    const QString& query) const {
+  return findIn(goldBuyingTransactions(), query, [](const GoldBuyingTransactionLocalRecord& r) {
+    const GoldBuyingInput& input = r.draft.input();
+    return QStringList{input.legacyPartyCode(), input.partyDisplayName(),
+                       input.legacyReceiptRefNo(), input.typeFields().legacyTransactionTable,
+                       input.paymentMode()};
+  });
+}
+
+std::vector<GoldSellingTransactionLocalRecord> VelmorantController::findGoldSellingTransactions(
+    const QString& query) const {
+  return findIn(goldSellingTransactions(), query, [](const GoldSellingTransactionLocalRecord& r) {
+    const GoldSellingInput& input = r.draft.input();
+    return QStringList{input.legacySupplierCode(),
+                       input.partyDisplayName(),
+                       input.typeFields().legacyTransactionTable,
+                       input.paymentMode(),
+                       textOf(input.chequeNo()),
+                       textOf(input.recipient())};
+  });
+}
+
+std::vector<GoldAccountMovementLocalRecord> VelmorantController::findGoldAccountMovements(
+    const QString& query) const {
+  return findIn(goldAccountMovements(), query, [](const GoldAccountMovementLocalRecord& r) {
+    const GoldAccountMovementInput& input = r.draft.input();
+    return QStringList{input.legacyPartyCode(),
+                       input.partyDisplayName(),
+                       goldAccountMovementTypeName(input.movementType()),
+                       input.typeFields().workflowName,
+                       input.paymentMode(),
+                       textOf(input.chequeNo()),
+                       textOf(input.recipient()),
+                       textOf(input.description()),
+                       textOf(input.legacyReferenceNo())};
+  });
+}
+
+std::vector<GoldExpenseLocalRecord> VelmorantController::findGoldExpenses(
+    const QString& query) const {
+  return findIn(goldExpenses(), query, [](const GoldExpenseLocalRecord& r) {
+    const GoldExpenseInput& input = r.draft.input();
+    return QStringList{input.categoryName(), input.description(), input.expenseDateText(),
+                       input.currentUser(), input.legacyMonthLabel()};
+  });
+}
+
+std::vector<GoldCapitalMovementLocalRecord> VelmorantController::findGoldCapitalMovements(
+    const QString& query) const {
+  return findIn(goldCapitalMovements(), query, [](const GoldCapitalMovementLocalRecord& r) {
+    const GoldCapitalMovementInput& input = r.draft.input();
+    return QStringList{goldCapitalMovementTypeName(input.movementType()),
+                       input.typeFields().sourceProcedure, input.movementDateText(),
+                       input.legacyMonthLabel(), QString::number(input.legacyYear())};
+  });
+}
+
+std::vector<GoldExpenseCategoryLocalRecord> VelmorantController::findGoldExpenseCategories(
+    const QString& query) const {
+  return findIn(goldExpenseCategories(), query, [](const GoldExpenseCategoryLocalRecord& r) {
+    return QStringList{r.category.categoryName(), r.category.legacyCategoryCode()};
+  });
+}
+
+std::vector<GoldCustomerLocalRecord> VelmorantController::findGoldCustomerMasters(
+    const QString& query) const {
+  const QString text = trimText(query);
+  if (text.isEmpty()) return firstOf(goldCustomerMasters());
+  return m_state->repository->goldPartyDao().searchCustomers(text, syncScopeFilter());
+}
+
+std::vector<GoldSupplierLocalRecord> VelmorantController::findGoldSupplierMasters(
+    const QString& query) const {
+  const QString text = trimText(query);
+  if (text.isEmpty()) return firstOf(goldSupplierMasters());
+  return m_state->repository->goldPartyDao().searchSuppliers(text, syncScopeFilter());
+}
+
+// ---- View snapshots
+
+VelmorantSellingConstraintSnapshot VelmorantController::goldSellingConstraintSnapshot() const {
+  const GoldSummaryFigures figures = summaryFigures(*m_state->repository, goldLedgerScope());
+  return VelmorantSellingConstraintSnapshot::fromLocalReadModels(figures.capital, figures.stock);
+}
+
+VelmorantCustomerWorkflowSnapshot VelmorantController::buildGoldCustomerWorkflowSnapshot(
+    const QString& query) const {
+  return VelmorantCustomerWorkflowSnapshot::fromCustomerRecords(findGoldCustomerMasters(query),
+                                                                query, goldCustomerMasters());
+}
+
+VelmorantSupplierWorkflowSnapshot VelmorantController::buildGoldSupplierWorkflowSnapshot(
+    const QString& query) const {
+  return VelmorantSupplierWorkflowSnapshot::fromSupplierRecords(findGoldSupplierMasters(query),
+                                                                query, goldSupplierMasters());
+}
+
+VelmorantCapitalMovementSnapshot VelmorantController::buildGoldCapitalMovementSnapshot() const {
+  return VelmorantCapitalMovementSnapshot::fromLocalReadModels(
+      latestGoldCapitalState(), goldCapitalMovements(),
+      hasPermission(StaffPermission::productEdit));
+}
+
+VelmorantExpenseEntryCategorySnapshot VelmorantController::buildGoldExpenseEntryCategorySnapshot(
+    const QString& query) const {
+  return VelmorantExpenseEntryCategorySnapshot::fromLocalReadModels(
+      goldExpenseCategories(), goldExpenses(), findGoldExpenseCategories(query),
+      findGoldExpenses(query), hasPermission(StaffPermission::productEdit), query);
+}
+
+VelmorantExpenseCapitalAuditPermissionSnapshot
+VelmorantController::buildGoldExpenseCapitalAuditPermissionSnapshot() const {
+  const UtcDateTime now = Clock::now();
+  const GoldPermissionDecision expenseDecision =
+      goldServicePermissionDecision(GoldProtectedOperation::editFinancialRecord, now,
+                                    QStringLiteral("v5f04-expense-audit-permission"),
+                                    QStringLiteral("Expense audit and permission visibility"));
+  const GoldPermissionDecision capitalDecision =
+      goldServicePermissionDecision(GoldProtectedOperation::editFinancialRecord, now,
+                                    QStringLiteral("v5f04-capital-audit-permission"),
+                                    QStringLiteral("Capital audit and permission visibility"));
+  return VelmorantExpenseCapitalAuditPermissionSnapshot::fromLocalReadModels(
+      goldCapitalMovements(), capitalDecision, goldExpenseCategories(), expenseDecision,
+      goldExpenses(), hasPermission(StaffPermission::productEdit));
+}
+
+VelmorantPermissionValidationSnapshot VelmorantController::goldPermissionValidationSnapshot()
+    const {
+  return VelmorantPermissionValidationSnapshot(hasPermission(StaffPermission::productEdit));
+}
+
+VelmorantCashCapitalSummarySnapshot VelmorantController::goldCashCapitalSummarySnapshot() const {
+  const GoldSummaryFigures figures = summaryFigures(*m_state->repository, goldLedgerScope());
+  return VelmorantCashCapitalSummarySnapshot::fromLocalReadModels(
+      goldAccountMovements(), goldCapitalMovements(), figures.capital, goldExpenses(),
+      figures.stock);
+}
+
+VelmorantDashboardTodayTotalsSnapshot VelmorantController::goldDashboardTodayTotalsSnapshot()
+    const {
+  return VelmorantDashboardTodayTotalsSnapshot::fromLocalReadModels(
+      goldAccountMovements(), goldBuyingTransactions(), goldSellingTransactions());
+}
+
+VelmorantDashboardExposureSnapshot VelmorantController::goldDashboardExposureSnapshot() const {
+  const GoldSummaryFigures figures = summaryFigures(*m_state->repository, goldLedgerScope());
+  return VelmorantDashboardExposureSnapshot::fromLocalReadModels(goldAccountMovements(),
+                                                                 figures.capital, figures.stock);
+}
+
+VelmorantDashboardProtectionSnapshot VelmorantController::goldDashboardProtectionSnapshot() const {
+  const SyncOverview overview = syncOverview();
+  QString documentsStatus = QStringLiteral("Not run today");
+  if (const std::optional<OperationalBackupResult>& last = m_state->lastBackupResult) {
+    if (last->documents.status == BackupDestinationStatus::created) {
+      documentsStatus = QStringLiteral("OK");
+    } else if (last->documents.status == BackupDestinationStatus::failed) {
+      documentsStatus = QStringLiteral("Failed");
+    }
+  }
+  return VelmorantDashboardProtectionSnapshot(
+      {.queuedCount = overview.queuedCount,
+       .alertCount = overview.alertCount,
+       .reviewRequiredCount = static_cast<std::int64_t>(reviewRequiredSyncTasks().size()),
+       .documentsBackupStatus = documentsStatus,
+       .removableDriveBackupStatus = pendriveProtectionStatusLabel()});
+}
+
+// ---- Receipt layouts, history and the correction path
+
+std::vector<GoldReceiptReportOutputLocalRecord> VelmorantController::goldReceiptReportOutputs()
+    const {
+  std::vector<GoldReceiptReportOutputLocalRecord> outputs =
+      m_state->repository->goldReceiptReportDao().listOutputDescriptors(syncScopeFilter());
+  std::stable_sort(
+      outputs.begin(), outputs.end(),
+      [](const GoldReceiptReportOutputLocalRecord& a, const GoldReceiptReportOutputLocalRecord& b) {
+        const int contract = QString::compare(a.descriptor.outputContract(),
+                                              b.descriptor.outputContract(), Qt::CaseSensitive);
+        if (contract != 0) return contract < 0;
+        return a.descriptor.reportGroup() < b.descriptor.reportGroup();
+      });
+  return outputs;
+}
+
+GoldTransactionHistoryPage VelmorantController::buildGoldTransactionHistoryPage(
+    const QString& searchText) const {
+  const PosRepository& repository = *m_state->repository;
+  const GoldTransactionHistoryService history(repository.goldTransactionDao(),
+                                              repository.goldAccountMovementDao(),
+                                              repository.goldExpenseCapitalDao());
+  const SyncContext& context = m_state->syncContext;
+  return history.searchTransactionHistoryPage(
+      GoldTransactionHistoryQuery{.tenantId = context.tenantId,
+                                  .storeId = context.storeId,
+                                  .branchId = context.branchId,
+                                  .deviceId = context.deviceId,
+                                  .searchText = trimmedOrAbsent(searchText),
+                                  .includeReversed = false,
+                                  .pageSize = 75,
+                                  .pageOffset = 0,
+                                  .rowBudget = 1000});
+}
+
+GoldTransactionCorrectionReversalReadModel
+VelmorantController::buildGoldTransactionCorrectionReversalPath(
+    const GoldTransactionCorrectionReversalCommand& command,
+    const GoldTransactionHistoryEntry& entry) const {
+  const UtcDateTime time = UtcDateTime::tryParse(command.occurredAtText).value_or(Clock::now());
+  const GoldProtectedOperation operation =
+      command.path == GoldTransactionCorrectionReversalPath::compensatingReversal
+          ? GoldProtectedOperation::reverseTransaction
+          : GoldProtectedOperation::editFinancialRecord;
+  // A blank approver counts as none given.
+  const std::optional<QString> approver =
+      isBlank(command.approvingUserId) ? std::nullopt : std::optional(command.approvingUserId);
+  return GoldTransactionCorrectionReversalReadModel::fromEntry(
+      command, entry,
+      goldServicePermissionDecision(operation, time, entry.id, command.reason, approver));
+}
+
+// ---- Form options
+
+QStringList VelmorantController::goldBusinessYearOptions() const {
+  const int year = localToday().year();
+  std::set<std::int64_t, std::greater<>> years{year - 1, year, year + 1};
+  for (const GoldCapitalMovementLocalRecord& movement : goldCapitalMovements()) {
+    years.insert(movement.draft.input().legacyYear());
+  }
+  QStringList options;
+  for (const std::int64_t value : years) options.append(QString::number(value));
+  return options;
+}
+
+QStringList VelmorantController::goldBusinessMonthOptions() const {
+  DistinctTexts months(Qt::CaseInsensitive);
+  const QDate today = localToday();
+  const QDate firstOfMonth(today.year(), today.month(), 1);
+  for (int i = 0; i < 13; ++i) {
+    const QDate month = firstOfMonth.addMonths(-i);
+    months.add(QStringLiteral("%1-%2")
+                   .arg(month.year(), 4, 10, QLatin1Char('0'))
+                   .arg(month.month(), 2, 10, QLatin1Char('0')));
+  }
+  for (const GoldExpenseLocalRecord& expense : goldExpenses()) {
+    months.add(expense.draft.input().legacyMonthLabel());
+  }
+  for (const GoldCapitalMovementLocalRecord& movement : goldCapitalMovements()) {
+    months.add(movement.draft.input().legacyMonthLabel());
+  }
+  return months.texts();
+}
+
+QStringList VelmorantController::goldPaymentModeOptions() const {
+  DistinctTexts modes(Qt::CaseSensitive);
+  const auto add = [&modes](const QString& text) { modes.add(trimText(text).toUpper()); };
+  add(QStringLiteral("CASH"));
+  if (!isBlank(m_state->storeProfile.mobileMoneyNumber)) add(QStringLiteral("MOMO"));
+  add(QStringLiteral("BANK TRANSFER"));
+  add(QStringLiteral("CHEQUE"));
+  const SystemSettings& settings = m_state->systemSettings;
+  for (const PaymentMethod method : enabledPaymentMethods()) {
+    if (method != PaymentMethod::other) {
+      add(settings.labelForPaymentMethod(method));
+      continue;
+    }
+    const QString label = QStringLiteral("Other/custom");
+    add(label);
+    add(isBlank(settings.customPaymentMethodLabel) ? label : settings.customPaymentMethodLabel);
+  }
+  for (const GoldBuyingTransactionLocalRecord& buy : goldBuyingTransactions()) {
+    add(buy.draft.input().paymentMode());
+  }
+  for (const GoldSellingTransactionLocalRecord& sale : goldSellingTransactions()) {
+    add(sale.draft.input().paymentMode());
+  }
+  for (const GoldAccountMovementLocalRecord& movement : goldAccountMovements()) {
+    add(movement.draft.input().paymentMode());
+  }
+  return modes.texts();
+}
+
+QStringList VelmorantController::goldRecordedByOptions() const {
+  DistinctTexts names(Qt::CaseInsensitive);
+  if (const std::optional<UserAccount>& user = m_state->currentUser) names.add(user->displayName);
+  for (const UserAccount& staff : availableUsers()) {
+    names.add(staff.displayName);
+    names.add(staff.username);
+  }
+  for (const GoldExpenseLocalRecord& expense : goldExpenses()) {
+    names.add(expense.draft.input().currentUser());
+  }
+  return names.texts();
+}
+
+}  // namespace velmorant

@@ -1,0 +1,454 @@
+// What the gold screens read through the controller on a real shop
+// database: finds, the history page and the correction path, the view
+// snapshots over saved records, the receipt layouts and the choice lists
+// of the gold forms, on a terminal whose local day is not UTC's.
+
+#include "controller_gold_test_support.h"
+
+#include "data_local/gold/gold_correction_reversal_read_model.h"
+#include "data_local/gold/gold_receipt_report_local_records.h"
+#include "data_local/gold/gold_transaction_history.h"
+#include "providers/gold/velmorant_dashboard_snapshots.h"
+#include "providers/gold/velmorant_workflow_snapshots.h"
+
+#include "support/gold_trade_inputs.h"
+
+namespace velmorant {
+namespace {
+
+using testing::forEachCase;
+using testing::GoldControllerTest;
+
+template <typename Record>
+std::vector<QString> idsOf(const std::vector<Record>& records) {
+  std::vector<QString> ids;
+  for (const Record& record : records) ids.push_back(record.id);
+  return ids;
+}
+
+class ControllerGoldReads : public GoldControllerTest {
+ protected:
+  // `count` expenses under "Utilities", the first created first, written
+  // straight into the store: ids e-0 ... e-(count - 1).
+  void storeExpenses(int count, const QString& category = QStringLiteral("Utilities")) {
+    testing::GoldLedgerFixture ledger(Access::store(*controller));
+    for (int i = 0; i < count; ++i) {
+      ledger.insert(testing::goldExpenseRecord(QStringLiteral("e-%1").arg(i), rowScope(),
+                                               testing::expenseFields(category, 10 + i),
+                                               clock.now().addSeconds(i)));
+    }
+  }
+
+  static std::vector<QString> expenseIds(int from, int downTo) {
+    std::vector<QString> ids;
+    for (int i = from; i >= downTo; --i) ids.push_back(QStringLiteral("e-%1").arg(i));
+    return ids;
+  }
+};
+
+TEST_F(ControllerGoldReads, FindsGiveAtMost25OfTheNewestMatches) {
+  storeExpenses(30);
+  testing::GoldLedgerFixture(Access::store(*controller))
+      .insert(testing::goldExpenseRecord(QStringLiteral("rent"), rowScope(),
+                                         testing::expenseFields(QStringLiteral("Rent"), 900),
+                                         clock.now().addSeconds(100)));
+  std::vector<QString> newest = expenseIds(29, 6);
+  newest.insert(newest.begin(), QStringLiteral("rent"));
+  struct Case {
+    QString query;
+    std::vector<QString> ids;
+  };
+  forEachCase<Case>(
+      {{"", newest}, {"   ", newest}, {" UTILITIES ", expenseIds(29, 5)}, {"nothing like it", {}}},
+      [&](const Case& c) { EXPECT_EQ(idsOf(controller->findGoldExpenses(c.query)), c.ids); });
+}
+
+TEST_F(ControllerGoldReads, TradeAndMovementFindsSearchTheirOwnTexts) {
+  stockAndCapital();  // one buy paid in cash
+  GoldBuyingTransactionForm byBank = buyForm(QStringLiteral("R-2"));
+  byBank.paymentMode = QStringLiteral("Bank transfer");
+  byBank.chequeNo = QStringLiteral("CHQ-77");  // buys are not searched by cheque
+  const QString bankBuy = controller->recordGoldBuyingTransaction(byBank).id;
+  const QString sale = controller->recordGoldSellingTransaction(sellForm(10)).id;
+  GoldAccountMovementForm chequePayment = paymentForm();
+  chequePayment.chequeNo = QStringLiteral("chq-77");
+  const QString payment = controller->recordGoldAccountMovement(chequePayment).id;
+
+  EXPECT_EQ(idsOf(controller->findGoldBuyingTransactions(QStringLiteral("bank"))),
+            std::vector<QString>{bankBuy});
+  EXPECT_EQ(idsOf(controller->findGoldBuyingTransactions(QStringLiteral("CHQ-77"))),
+            std::vector<QString>{});
+  EXPECT_EQ(idsOf(controller->findGoldSellingTransactions(QStringLiteral("CHQ-77"))),
+            std::vector<QString>{sale});
+  EXPECT_EQ(idsOf(controller->findGoldAccountMovements(QStringLiteral("CHQ-77"))),
+            std::vector<QString>{payment});
+  // The legacy table of a buy's type, a movement's workflow name.
+  EXPECT_EQ(controller->findGoldBuyingTransactions(QStringLiteral("customergold")).size(), 2U);
+  EXPECT_EQ(idsOf(controller->findGoldAccountMovements(QStringLiteral("payment workflow"))),
+            std::vector<QString>{payment});
+}
+
+TEST_F(ControllerGoldReads, CapitalFindsSearchYearDateAndMonth) {
+  testing::GoldLedgerFixture ledger(Access::store(*controller));
+  struct Row {
+    const char* id;
+    const char* date;
+    const char* month;
+    std::int64_t year;
+  };
+  int n = 0;
+  for (const Row& row : std::vector<Row>{{"by-year", "2024-03-01", "March", 2026},
+                                         {"by-date", "2026-03-01 10:00", "March", 2024},
+                                         {"by-month", "2024-03-01", "2026-02", 2024},
+                                         {"none", "2019-03-01", "March", 2019}}) {
+    GoldCapitalMovementInput::Fields fields =
+        testing::capitalFields(GoldCapitalMovementType::addition, QString::fromUtf8(row.date));
+    fields.legacyMonthLabel = QString::fromUtf8(row.month);
+    fields.legacyYear = row.year;
+    ledger.insert(testing::goldCapitalRecord(QString::fromUtf8(row.id), rowScope(), fields,
+                                             clock.now().addSeconds(n++)));
+  }
+  EXPECT_EQ(idsOf(controller->findGoldCapitalMovements(QStringLiteral("2026"))),
+            (std::vector<QString>{"by-month", "by-date", "by-year"}));
+  EXPECT_EQ(idsOf(controller->findGoldCapitalMovements(QStringLiteral("myaddition"))).size(), 4U);
+}
+
+TEST_F(ControllerGoldReads, CategoriesAreInCharacterOrderAndPartiesComeFromThePartySearch) {
+  for (const auto& [name, code] : std::vector<std::pair<QString, QString>>{
+           {"utilities", "UT"}, {"Zinc", "ZN"}, {"Rent", "RE"}}) {
+    controller->upsertGoldExpenseCategory(name, code);
+  }
+  std::vector<QString> names;
+  for (const auto& category : controller->goldExpenseCategories()) {
+    names.push_back(category.category.categoryName());
+  }
+  EXPECT_EQ(names, (std::vector<QString>{"Rent", "Zinc", "utilities"}));
+  EXPECT_EQ(controller->findGoldExpenseCategories(QStringLiteral("z")).size(), 1U);
+
+  for (int i = 0; i < 27; ++i) {
+    controller->upsertGoldCustomerMaster(
+        customerForm(QStringLiteral("C-%1").arg(i, 2, 10, QLatin1Char('0')),
+                     QStringLiteral("Customer %1").arg(i, 2, 10, QLatin1Char('0'))));
+  }
+  GoldCustomerMasterForm other = customerForm(QStringLiteral("X-1"), QStringLiteral("Ama"));
+  other.town = QStringLiteral("Tamale");
+  controller->upsertGoldCustomerMaster(other);
+  const auto blank = controller->findGoldCustomerMasters(QStringLiteral(" "));
+  ASSERT_EQ(blank.size(), 25U);
+  EXPECT_EQ(blank.front().customer.values().displayName, QStringLiteral("Ama"));
+  EXPECT_EQ(controller->findGoldCustomerMasters(QStringLiteral("tamale")).size(), 1U);
+  // The party search gives up to 50 matches.
+  EXPECT_EQ(controller->findGoldCustomerMasters(QStringLiteral("kumasi")).size(), 27U);
+  EXPECT_EQ(controller->findGoldSupplierMasters(QStringLiteral("")).size(), 0U);
+
+  const VelmorantCustomerWorkflowSnapshot latest =
+      controller->buildGoldCustomerWorkflowSnapshot(QStringLiteral("  "));
+  EXPECT_EQ(latest.searchStateLabel(), QStringLiteral("Showing latest customers"));
+  EXPECT_EQ(latest.totalCount(), 28);
+  EXPECT_EQ(
+      controller->buildGoldCustomerWorkflowSnapshot(QStringLiteral("tamale")).searchStateLabel(),
+      QStringLiteral("Search matched 1 customer(s)"));
+  EXPECT_EQ(controller->buildGoldSupplierWorkflowSnapshot(QStringLiteral("x")).searchStateLabel(),
+            QStringLiteral("No supplier search matches"));
+}
+
+TEST_F(ControllerGoldReads, TheHistoryPageHoldsThe75NewestEntriesOfEveryKind) {
+  stockAndCapital();
+  controller->recordGoldSellingTransaction(sellForm(10));
+  controller->recordGoldAccountMovement(paymentForm());
+  controller->recordGoldExpense(expenseForm(QStringLiteral("Rent"), 40));
+  storeExpenses(80);  // dated 2024, older than the saves above
+  testing::GoldLedgerFixture(Access::store(*controller))
+      .setColumn("gold_expenses", QStringLiteral("e-79"), "is_reversed", SqlValue(std::int64_t{1}));
+
+  const GoldTransactionHistoryPage page =
+      controller->buildGoldTransactionHistoryPage(QStringLiteral("   "));
+  ASSERT_EQ(page.rows.size(), 75U);
+  EXPECT_EQ(page.totalCount, 5 + 79);  // the reversed expense is left out
+  EXPECT_TRUE(page.hasMore);
+  EXPECT_EQ(page.performanceCheck.rowBudget, 1000);
+  EXPECT_EQ(page.performanceCheck.scannedRows, 5 + 80);
+  std::set<GoldTransactionHistoryEntryKind> firstKinds;
+  for (std::size_t i = 0; i < 5; ++i) firstKinds.insert(page.rows[i].kind);
+  EXPECT_EQ(firstKinds.size(), 5U);
+
+  const GoldTransactionHistoryPage cheque =
+      controller->buildGoldTransactionHistoryPage(QStringLiteral(" CHQ-77 "));
+  ASSERT_EQ(cheque.rows.size(), 1U);
+  EXPECT_EQ(cheque.rows.front().kind, GoldTransactionHistoryEntryKind::selling);
+}
+
+TEST_F(ControllerGoldReads, ACorrectionPathNeedsAReasonAndAnotherUsersApproval) {
+  controller->recordGoldBuyingTransaction(buyForm(QStringLiteral("R-1")));
+  const GoldTransactionHistoryEntry entry =
+      controller->buildGoldTransactionHistoryPage(QString()).rows.front();
+  struct Case {
+    GoldTransactionCorrectionReversalPath path;
+    QString reason;
+    QString approver;
+    QString occurredAt;
+    bool allowed;
+  };
+  const auto reversal = GoldTransactionCorrectionReversalPath::compensatingReversal;
+  const auto correction = GoldTransactionCorrectionReversalPath::supersedingCorrection;
+  forEachCase<Case>({{reversal, "Wrong weight", "user_manager", "2026-03-02T10:00:00.000Z", true},
+                     {correction, "Wrong weight", "user_manager", "not a time", true},
+                     {reversal, "  ", "user_manager", "2026-03-02T10:00:00.000Z", false},
+                     // The decision takes the operator's own approval, the correction rules do not.
+                     {reversal, "Wrong weight", "", "2026-03-02T10:00:00.000Z", false},
+                     {reversal, "Wrong weight", "user_owner", "2026-03-02T10:00:00.000Z", false}},
+                    [&](const Case& c) {
+                      const auto before = rowCounts(*controller);
+                      const QString status = controller->statusMessage();
+                      const GoldTransactionCorrectionReversalReadModel plan =
+                          controller->buildGoldTransactionCorrectionReversalPath(
+                              {.path = c.path,
+                               .reason = c.reason,
+                               .operatorUserId = QStringLiteral("user_owner"),
+                               .approvingUserId = c.approver,
+                               .businessDate = QStringLiteral("2026-03-02"),
+                               .occurredAtText = c.occurredAt},
+                              entry);
+                      EXPECT_EQ(plan.allowed, c.allowed);
+                      EXPECT_EQ(plan.compensatingRows.empty(), !c.allowed);
+                      EXPECT_EQ(rowCounts(*controller), before);
+                      EXPECT_EQ(controller->statusMessage(), status);
+                    });
+}
+
+TEST_F(ControllerGoldReads, DashboardFiguresFollowTheSavedRecordsOnTheLocalBusinessDay) {
+  // 12:00 UTC on 2 March is 02:00 on 3 March on this terminal.
+  clock.set(UtcDateTime::fromUtcFields(2026, 3, 2, 12, 0));
+  stockAndCapital();  // a buy dated 2 March: not today here
+  GoldBuyingTransactionForm today = buyForm(QStringLiteral("R-TODAY"));
+  today.transactionAtText = QStringLiteral("2026-03-03 01:00:00");  // local time
+  controller->recordGoldBuyingTransaction(today);
+  controller->recordGoldSellingTransaction(sellForm(10));  // dated 2 March
+  controller->recordGoldAccountMovement(paymentForm());    // 100 + 50, dated 2 March
+  controller->recordGoldExpense(expenseForm(QStringLiteral("Rent"), 12.5));
+
+  const VelmorantDashboardTodayTotalsSnapshot totals =
+      controller->goldDashboardTodayTotalsSnapshot();
+  EXPECT_EQ(totals.buyingCount(), 1);
+  EXPECT_EQ(totals.buyingGrossWeightGrams(), 12.5);
+  EXPECT_EQ(totals.sellingCount(), 0);
+  EXPECT_EQ(totals.accountMovementCount(), 0);
+  EXPECT_TRUE(totals.hasTodayActivity());
+
+  const VelmorantDashboardExposureSnapshot exposure = controller->goldDashboardExposureSnapshot();
+  EXPECT_EQ(exposure.netGoldWeightGrams(), 12.5 + 12.5 - 10);
+  EXPECT_EQ(exposure.cashIn(), 200 + 150);
+  EXPECT_EQ(exposure.cashOut(), 100 + 100 + 12.5);
+
+  const VelmorantCashCapitalSummarySnapshot cash = controller->goldCashCapitalSummarySnapshot();
+  EXPECT_EQ(cash.paymentTotal(), 150);
+  EXPECT_EQ(cash.capitalAdditionTotal(), 0);  // the opening counts in neither total
+  EXPECT_EQ(cash.currentCapitalLabel(), QStringLiteral("Current capital 5000.00"));
+  EXPECT_EQ(cash.netCashFlowLabel(), QStringLiteral("Net cash 137.50"));
+  EXPECT_EQ(cash.statusLabel(), QStringLiteral("Cash and capital summary ready"));
+}
+
+TEST_F(ControllerGoldReads, TabSnapshotsSeeTheControllersSavesAsProtected) {
+  EXPECT_EQ(controller->buildGoldCapitalMovementSnapshot().workflowStateMessage(),
+            QStringLiteral("Use Add capital to set opening capital, add more capital, or record "
+                           "a withdrawal."));
+  controller->recordGoldCapitalMovement(openingCapitalForm(5000));
+  controller->recordGoldCapitalMovement(capitalAdditionForm());
+  controller->upsertGoldExpenseCategory(QStringLiteral("Rent"), QStringLiteral("RE"));
+  controller->recordGoldExpense(expenseForm(QStringLiteral("Rent"), 40));
+
+  const VelmorantCapitalMovementSnapshot capital = controller->buildGoldCapitalMovementSnapshot();
+  EXPECT_EQ(capital.workflowStateMessage(),
+            QStringLiteral("Capital movements are visible and protected. New movements keep "
+                           "approval, reason and balance details together."));
+  EXPECT_EQ(capital.currentCapitalLabel(), QStringLiteral("Current capital 5600.00"));
+
+  const VelmorantExpenseEntryCategorySnapshot expenses =
+      controller->buildGoldExpenseEntryCategorySnapshot(QStringLiteral("rent"));
+  EXPECT_EQ(expenses.coverageLabel(),
+            QStringLiteral("1 matching category row(s), 1 matching expense row(s)"));
+  EXPECT_EQ(expenses.atomicCoverageLabel(), QStringLiteral("1 of 1 expense row(s) are protected"));
+
+  const VelmorantExpenseCapitalAuditPermissionSnapshot audit =
+      controller->buildGoldExpenseCapitalAuditPermissionSnapshot();
+  EXPECT_TRUE(audit.expensePermissionAllowed());
+  EXPECT_TRUE(audit.capitalPermissionAllowed());
+  EXPECT_TRUE(audit.allTransactionalRowsAudited());
+  EXPECT_EQ(audit.scopedCategoryCount(), 1);
+  EXPECT_EQ(audit.workflowStateMessage(),
+            QStringLiteral("Expense and capital permissions are ready. Saved movements keep "
+                           "approval, reason and balance details together."));
+
+  struct Case {
+    std::optional<UserRole> role;
+    QString label;
+  };
+  forEachCase<Case>(
+      {{UserRole::manager, "Velmorant save buttons enabled"},
+       {UserRole::cashier, "Velmorant save buttons disabled"},
+       {std::nullopt, "Velmorant save buttons disabled"}},
+      [&](const Case& c) {
+        Access::state(*controller).currentUser.reset();
+        if (c.role) signIn(*controller, *c.role);
+        EXPECT_EQ(controller->goldPermissionValidationSnapshot().saveButtonStateLabel(), c.label);
+      });
+  EXPECT_EQ(controller->buildGoldExpenseCapitalAuditPermissionSnapshot().workflowStateMessage(),
+            QStringLiteral("Expense, category and capital save actions stay locked until the "
+                           "correct manager permission is granted."));
+}
+
+TEST_F(ControllerGoldReads, TheProtectionSnapshotReadsTheQueueAndTheLastBackup) {
+  const std::int64_t queued = controller->syncOverview().queuedCount;
+  controller->recordGoldExpense(expenseForm(QStringLiteral("Rent"), 40));
+  struct Case {
+    std::optional<BackupDestinationStatus> documents;  // none: no backup run yet
+    QString status;
+    QString headline;
+  };
+  forEachCase<Case>(
+      {{std::nullopt, "Not run today", "Backup not run yet"},
+       {BackupDestinationStatus::created, "OK", "Documents backup ready"},
+       {BackupDestinationStatus::failed, "Failed", "Documents backup failed"},
+       {BackupDestinationStatus::notAvailable, "Not run today", "Backup not run yet"}},
+      [&](const Case& c) {
+        std::optional<OperationalBackupResult>& last = Access::state(*controller).lastBackupResult;
+        last.reset();
+        if (c.documents) {
+          last = OperationalBackupResult{.documents = {.label = QStringLiteral("Documents"),
+                                                       .status = *c.documents,
+                                                       .backupPath = std::nullopt,
+                                                       .message = std::nullopt},
+                                         .removable = BackupDestinationResult::noRemovableDrive()};
+        }
+        const VelmorantDashboardProtectionSnapshot protection =
+            controller->goldDashboardProtectionSnapshot();
+        EXPECT_EQ(protection.queuedCount(), queued + 2);  // the expense's two tasks
+        EXPECT_EQ(protection.alertCount(), 0);
+        EXPECT_EQ(protection.reviewRequiredCount(), 0);
+        EXPECT_EQ(protection.documentsBackupStatus(), c.status);
+        EXPECT_EQ(protection.removableDriveBackupStatus(),
+                  controller->pendriveProtectionStatusLabel());
+        EXPECT_EQ(protection.backupHeadline(), c.headline);
+      });
+}
+
+TEST_F(ControllerGoldReads, ReceiptLayoutsAreInContractThenGroupOrder) {
+  testing::GoldLedgerFixture ledger(Access::store(*controller));
+  int n = 0;
+  for (const auto& [contract, group] : std::vector<std::pair<QString, QString>>{
+           {"gold_supplier_selling_output_contract", "Receipts"},
+           {"gold_customer_buying_receipt_output_contract", "Reprints"},
+           {"gold_customer_buying_receipt_output_contract", "Receipts"},
+           {"Gold_capital_output_contract", "Capital"}}) {
+    GoldReceiptReportOutputDescriptor::Fields fields = testing::outputDescriptorFields(contract);
+    fields.reportGroup = group;
+    fields.sourceArtifactFile = QStringLiteral("rpt%1.Dsr").arg(n);
+    ledger.insert(testing::goldOutputRecord(QStringLiteral("out-%1").arg(n), rowScope(), fields,
+                                            clock.now().addSeconds(n)));
+    ++n;
+  }
+  std::vector<QString> order;
+  for (const auto& output : controller->goldReceiptReportOutputs()) {
+    order.push_back(output.descriptor.outputContract() + u'/' + output.descriptor.reportGroup());
+  }
+  EXPECT_EQ(order, (std::vector<QString>{"Gold_capital_output_contract/Capital",
+                                         "gold_customer_buying_receipt_output_contract/Receipts",
+                                         "gold_customer_buying_receipt_output_contract/Reprints",
+                                         "gold_supplier_selling_output_contract/Receipts"}));
+}
+
+TEST_F(ControllerGoldReads, YearAndMonthChoicesFollowTheLocalCalendar) {
+  // 12:00 UTC on 31 December 2025 is already 1 January 2026 here.
+  clock.set(UtcDateTime::fromUtcFields(2025, 12, 31, 12, 0));
+  EXPECT_EQ(controller->goldBusinessYearOptions(), QStringList({"2027", "2026", "2025"}));
+  QStringList months;
+  for (int i = 0; i < 13; ++i) {
+    months.append(QDate(2026, 1, 1).addMonths(-i).toString(QStringLiteral("yyyy-MM")));
+  }
+  EXPECT_EQ(months.front(), QStringLiteral("2026-01"));
+  EXPECT_EQ(months.back(), QStringLiteral("2025-01"));
+  EXPECT_EQ(controller->goldBusinessMonthOptions(), months);
+
+  GoldCapitalMovementForm old = capitalAdditionForm();
+  old.legacyYear = 2019;
+  old.legacyMonthLabel = QStringLiteral("2019-06");
+  controller->recordGoldCapitalMovement(old);
+  clock.advanceSeconds(1);
+  controller->recordGoldCapitalMovement(capitalAdditionForm());  // 2026, "March"
+  GoldExpenseForm expense = expenseForm(QStringLiteral("Rent"), 5);
+  expense.legacyMonthLabel = QStringLiteral("MARCH ");
+  controller->recordGoldExpense(expense);
+  clock.advanceSeconds(1);
+  expense.legacyMonthLabel = QStringLiteral("2025-06");
+  controller->recordGoldExpense(expense);
+
+  EXPECT_EQ(controller->goldBusinessYearOptions(), QStringList({"2027", "2026", "2025", "2019"}));
+  // Expenses newest first, then capital movements; a month already listed
+  // in any letter case is not listed again.
+  EXPECT_EQ(controller->goldBusinessMonthOptions(), months + QStringList({"MARCH", "2019-06"}));
+}
+
+TEST_F(ControllerGoldReads, PaymentModesAreListedOnceEachInUpperCase) {
+  controller->updatePaymentMethodEnabled(PaymentMethod::other, true);
+  controller->updateCustomPaymentMethodLabel(QStringLiteral("Gold loan"));
+  stockAndCapital();
+  GoldBuyingTransactionForm buy = buyForm(QStringLiteral("R-2"));
+  buy.paymentMode = QStringLiteral("cash");
+  controller->recordGoldBuyingTransaction(buy);
+  buy = buyForm(QStringLiteral("R-3"));
+  buy.paymentMode = QStringLiteral(" Momo ");
+  controller->recordGoldBuyingTransaction(buy);
+  GoldAccountMovementForm payment = paymentForm();
+  payment.paymentMode = QStringLiteral("Bank Draft");
+  controller->recordGoldAccountMovement(payment);
+
+  QStringList enabled;
+  for (const PaymentMethod method : controller->enabledPaymentMethods()) {
+    enabled.append(paymentMethodName(method));
+  }
+  ASSERT_EQ(enabled, (QStringList{"card", "cash", "mobileMoney", "other"}));
+  Access::state(*controller).storeProfile.mobileMoneyNumber = std::nullopt;
+  const QStringList withoutMobileNumber = controller->goldPaymentModeOptions();
+  EXPECT_EQ(withoutMobileNumber,
+            (QStringList{"CASH", "BANK TRANSFER", "CHEQUE", "CARD/POS", "MOBILE MONEY",
+                         "OTHER/CUSTOM", "GOLD LOAN", "MOMO", "BANK DRAFT"}));
+
+  Access::state(*controller).storeProfile.mobileMoneyNumber = QStringLiteral("0244000000");
+  EXPECT_EQ(controller->goldPaymentModeOptions(),
+            (QStringList{"CASH", "MOMO", "BANK TRANSFER", "CHEQUE", "CARD/POS", "MOBILE MONEY",
+                         "OTHER/CUSTOM", "GOLD LOAN", "BANK DRAFT"}));
+}
+
+TEST_F(ControllerGoldReads, RecordedByNamesTheOperatorTheStaffAndTheExpenseRecorders) {
+  const SyncContext& scope = controller->syncContext();
+  const auto staff = [&](const QString& id, const QString& username, const QString& name,
+                         bool active) {
+    Access::repository(*controller)
+        .saveUser(UserAccount{.id = id,
+                              .username = username,
+                              .displayName = name,
+                              .role = UserRole::cashier,
+                              .tenantId = scope.tenantId,
+                              .storeId = scope.storeId,
+                              .branchId = scope.branchId,
+                              .deviceId = scope.deviceId,
+                              .isActive = active});
+  };
+  staff(QStringLiteral("u1"), QStringLiteral("adwoa"), QStringLiteral("Adwoa Boateng"), true);
+  staff(QStringLiteral("u2"), QStringLiteral("kofi"), QStringLiteral(" "), true);
+  staff(QStringLiteral("u3"), QStringLiteral("gone"), QStringLiteral("Left Us"), false);
+  for (const char* recorder : {"KOFI", "test OWNER", "Esi"}) {
+    GoldExpenseForm expense = expenseForm(QStringLiteral("Rent"), 5);
+    expense.currentUser = QString::fromUtf8(recorder);
+    controller->recordGoldExpense(expense);
+    clock.advanceSeconds(1);
+  }
+  // The operator, the active staff (in the staff list's order, by display
+  // name) with name then username, then the recorders of the newest
+  // expenses first; blanks skipped, once each ignoring case.
+  EXPECT_EQ(controller->goldRecordedByOptions(),
+            QStringList({"Test owner", "kofi", "Adwoa Boateng", "adwoa", "Esi"}));
+}
+
+}  // namespace
+}  // namespace velmorant

@@ -1,0 +1,254 @@
+// The gold reports and the history's detail dialog through the controller
+// on a real shop database: the reports of the running scope only, the
+// detail rows and receipt preview of a saved entry, and the reprint request
+// with its one audit event.
+
+#include "controller_gold_test_support.h"
+
+#include "data_local/gold/gold_customer_supplier_balances_report.h"
+#include "data_local/gold/gold_history_read_models.h"
+#include "data_local/gold/gold_stock_capital_reports.h"
+#include "data_local/gold/gold_transaction_history.h"
+#include "gold_domain/permissions/gold_permission_decision.h"
+
+#include "support/gold_trade_inputs.h"
+
+namespace velmorant {
+namespace {
+
+using testing::forEachCase;
+using testing::GoldControllerTest;
+using testing::GoldRowScope;
+
+const QString kBuyingReceipt = QStringLiteral("gold_customer_buying_receipt_output_contract");
+
+class ControllerGoldReports : public GoldControllerTest {
+ protected:
+  // One output per contract in `scope` (receipt role, or report role for
+  // those listed), written as the catalogue import leaves them.
+  void storeOutputs(const GoldRowScope& scope, const QStringList& contracts,
+                    const QStringList& reportRoles = {}, bool reprintable = false) {
+    testing::GoldLedgerFixture ledger(Access::store(*controller));
+    for (const QString& contract : contracts) {
+      GoldReceiptReportOutputDescriptor::Fields fields = testing::outputDescriptorFields(contract);
+      if (reportRoles.contains(contract)) fields.outputRole = GoldReceiptReportOutputRole::report;
+      fields.isReprintCandidate = reprintable;
+      ledger.insert(testing::goldOutputRecord(QStringLiteral("out-%1").arg(++m_outputs), scope,
+                                              fields, clock.now()));
+    }
+  }
+
+  // This terminal's tenant and branch, another store.
+  GoldRowScope elsewhere() const {
+    GoldRowScope scope = rowScope();
+    scope.storeId = QStringLiteral("store-elsewhere");
+    return scope;
+  }
+
+  // The day's trade: opening capital, a buy, a sale, a payment and an
+  // expense, all saved through the controller; and a later buy of another
+  // store, which no report of this one may show.
+  void tradeOneDay() {
+    controller->upsertGoldCustomerMaster(
+        customerForm(QStringLiteral("C-001"), QStringLiteral("Ama Mensah")));
+    controller->upsertGoldSupplierMaster(
+        supplierForm(QStringLiteral("S-010"), QStringLiteral("Kumasi Refiners")));
+    stockAndCapital();
+    controller->recordGoldSellingTransaction(sellForm(10));
+    controller->recordGoldAccountMovement(paymentForm());
+    controller->recordGoldExpense(expenseForm(QStringLiteral("Rent"), 40));
+    GoldBuyingInput::Fields later =
+        testing::buyFields(GoldBuyingTransactionType::customerGold, 99, 1, 5400, 0, 0, 0);
+    later.transactionAtText = QStringLiteral("2026-03-09T10:00:00.000Z");
+    GoldBuyingTransactionLocalRecord other =
+        testing::goldBuyingRecord(QStringLiteral("buy-elsewhere"), elsewhere(), later, clock.now());
+    other.businessDate = QStringLiteral("2026-03-09");
+    testing::GoldLedgerFixture(Access::store(*controller)).insert(other);
+  }
+
+  GoldTransactionHistoryEntry newestEntryOf(GoldTransactionHistoryEntryKind kind) {
+    for (const GoldTransactionHistoryEntry& entry :
+         controller->buildGoldTransactionHistoryPage(QString()).rows) {
+      if (entry.kind == kind) return entry;
+    }
+    ADD_FAILURE() << "no history entry of that kind";
+    return {};
+  }
+
+ private:
+  int m_outputs = 0;
+};
+
+TEST_F(ControllerGoldReports, EachReportReadsTheRunningScopeOnly) {
+  tradeOneDay();
+  const QString date =
+      controller->goldBuyingTransactions().front().businessDate.value_or(QString());
+  ASSERT_FALSE(date.isEmpty());
+
+  const VelmorantGoldStockInventoryProfitReport stock =
+      controller->buildGoldStockInventoryProfitReport();
+  EXPECT_EQ(stock.storeId(), controller->syncContext().storeId);
+  EXPECT_EQ(stock.businessDate(), date);
+  EXPECT_EQ(stock.buyingTransactions().size(), 1U);
+  EXPECT_EQ(stock.buyGrossWeightGramsTotal(), 12.5);
+  EXPECT_EQ(stock.sellGrossWeightGramsTotal(), 10);
+
+  const VelmorantCapitalCashExpenseReport capital = controller->buildGoldCapitalCashExpenseReport();
+  EXPECT_EQ(capital.businessDate(), date);
+  EXPECT_EQ(capital.expenseTotal(), 40);
+  EXPECT_EQ(capital.cashMovements().size(), 1U);
+
+  const VelmorantDailyBuyingSellingBusinessReport daily =
+      controller->buildGoldDailyBuyingSellingBusinessReport();
+  EXPECT_EQ(daily.businessDate(), date);
+  EXPECT_EQ(daily.dailyNetObservedTradeGrams(), 2.5);
+  EXPECT_EQ(daily.dailySellTransferOrPaymentTotal(), 200);
+
+  const GoldDailyBusinessReportReadModel business = controller->buildGoldDailyBusinessReport();
+  EXPECT_TRUE(business.title().startsWith(QStringLiteral("Daily/business report")));
+  EXPECT_FALSE(business.reportReady());
+
+  const VelmorantCustomerSupplierBalancesReport balances =
+      controller->buildGoldCustomerSupplierBalancesReport();
+  ASSERT_EQ(balances.customerSummaries().size(), 1U);
+  ASSERT_EQ(balances.supplierSummaries().size(), 1U);
+  EXPECT_EQ(balances.partyCount(), 2);
+  EXPECT_EQ(balances.title(), QStringLiteral("Customer/supplier balances report"));
+}
+
+TEST_F(ControllerGoldReports, ReportsAreReadyOnceTheirOutputsAreSetUpInThisScope) {
+  tradeOneDay();
+  const QStringList contracts = {kBuyingReceipt,
+                                 "gold_supplier_selling_output_contract",
+                                 "gold_profit_output_contract",
+                                 "gold_capital_output_contract",
+                                 "gold_expense_output_contract",
+                                 "gold_customer_ledger_output_contract",
+                                 "gold_supplier_ledger_output_contract"};
+  const QStringList reportRoles = {"gold_capital_output_contract"};
+  // Stock, capital, daily buying and selling, daily business.
+  const auto readiness = [&] {
+    return std::vector<bool>{controller->buildGoldStockInventoryProfitReport().reportReady(),
+                             controller->buildGoldCapitalCashExpenseReport().reportReady(),
+                             controller->buildGoldDailyBuyingSellingBusinessReport().reportReady(),
+                             controller->buildGoldDailyBusinessReport().reportReady()};
+  };
+  storeOutputs(elsewhere(), contracts, reportRoles);
+  EXPECT_EQ(readiness(), std::vector<bool>(4, false));
+  EXPECT_FALSE(controller->buildGoldCustomerSupplierBalancesReport().customerLedgerDescriptor());
+
+  storeOutputs(rowScope(), contracts, reportRoles);
+  EXPECT_EQ(readiness(), std::vector<bool>(4, true));
+  const VelmorantCustomerSupplierBalancesReport balances =
+      controller->buildGoldCustomerSupplierBalancesReport();
+  ASSERT_TRUE(balances.customerLedgerDescriptor());
+  EXPECT_EQ(balances.customerLedgerDescriptor()->storeId, controller->syncContext().storeId);
+}
+
+TEST_F(ControllerGoldReports, TheDetailAndReceiptPreviewShowTheSavedEntry) {
+  storeOutputs(rowScope(), {"gold_supplier_selling_output_contract", kBuyingReceipt});
+  controller->recordGoldBuyingTransaction(buyForm(QStringLiteral("R-1")));
+  controller->recordGoldExpense(expenseForm(QStringLiteral("Rent"), 40));
+  const GoldTransactionHistoryEntry buy = newestEntryOf(GoldTransactionHistoryEntryKind::buying);
+
+  const GoldTransactionHistoryDetailReadModel detail =
+      controller->buildGoldTransactionHistoryDetail(buy);
+  ASSERT_EQ(detail.rows.size(), 14U);
+  EXPECT_EQ(detail.rows.front().value, buy.id);
+  EXPECT_EQ(detail.rows[3].value, QStringLiteral("C-001"));
+
+  const GoldPostTransactionReceiptReadModel receipt =
+      controller->buildGoldPostTransactionReceiptDisplay(buy);
+  ASSERT_TRUE(receipt.receiptDescriptor);
+  EXPECT_EQ(receipt.receiptDescriptor->descriptor.outputContract(), kBuyingReceipt);
+  EXPECT_EQ(receipt.previewLines.front(), QStringLiteral("VELMORANT RECEIPT PREVIEW"));
+  EXPECT_TRUE(receipt.previewLines.contains(QStringLiteral("Transaction: ") + buy.id));
+
+  // Expenses have no receipt layout.
+  const GoldPostTransactionReceiptReadModel expense =
+      controller->buildGoldPostTransactionReceiptDisplay(
+          newestEntryOf(GoldTransactionHistoryEntryKind::expense));
+  EXPECT_FALSE(expense.receiptDescriptor);
+  EXPECT_TRUE(expense.previewLines.contains(QStringLiteral("Output contract: not loaded")));
+}
+
+TEST_F(ControllerGoldReports, AReprintRequestLeavesOneAuditEventOnlyWhenAllowedAndLaidOut) {
+  struct Case {
+    QString reference;
+    bool outputs;     // a receipt layout in this scope
+    bool activeUser;  // the operator's decision allows the reprint
+    bool recorded;
+  };
+  forEachCase<Case>(
+      {{"R-ALLOWED", true, true, true},
+       {"R-NO-LAYOUT", false, true, false},
+       {"R-INACTIVE", true, false, false}},
+      [&](const Case& c) {
+        Access::store(*controller).connection().exec("DELETE FROM gold_receipt_report_outputs");
+        if (c.outputs) storeOutputs(rowScope(), {kBuyingReceipt});
+        signIn(*controller, UserRole::owner);
+        controller->recordGoldBuyingTransaction(buyForm(c.reference));
+        const GoldTransactionHistoryEntry buy =
+            controller->buildGoldTransactionHistoryPage(c.reference).rows.front();
+        signIn(*controller, UserRole::owner, c.activeUser);
+        const auto before = rowCounts(*controller);
+
+        const GoldReceiptReprintFromHistoryReadModel reprint =
+            controller->requestGoldReceiptReprintFromHistory(buy);
+
+        EXPECT_EQ(reprint.canRequestReprint(), c.recorded);
+        EXPECT_EQ(reprint.auditEvent().has_value(), c.recorded);
+        EXPECT_EQ(reprint.permissionDecision().kind() == GoldPermissionDecisionKind::allowed,
+                  c.activeUser);
+        // No transaction, stock, cash or sync task: the audit event at most.
+        std::map<std::string, std::int64_t> changed;
+        if (c.recorded) changed["audit_events"] = 1;
+        EXPECT_EQ(changedRows(before, rowCounts(*controller)), changed);
+        EXPECT_EQ(controller->statusMessage(),
+                  c.recorded ? QStringLiteral("Receipt reprint request recorded for ") + buy.id +
+                                   QStringLiteral(". Reprinting does not create another "
+                                                  "transaction.")
+                             : QStringLiteral("Receipt reprint is not available for ") + buy.id +
+                                   QStringLiteral(". Check manager access and the saved receipt "
+                                                  "record."));
+      });
+}
+
+TEST_F(ControllerGoldReports, AReprintIsAuditedForTheOperatorUnderTheSameKeyEachTime) {
+  storeOutputs(rowScope(), {kBuyingReceipt});
+  controller->recordGoldBuyingTransaction(buyForm(QStringLiteral("R-1")));
+  const GoldTransactionHistoryEntry buy = newestEntryOf(GoldTransactionHistoryEntryKind::buying);
+
+  const GoldReceiptReprintFromHistoryReadModel first =
+      controller->requestGoldReceiptReprintFromHistory(buy);
+  clock.advanceSeconds(30);
+  const GoldReceiptReprintFromHistoryReadModel second =
+      controller->requestGoldReceiptReprintFromHistory(buy);
+  ASSERT_TRUE(first.auditEvent());
+  ASSERT_TRUE(second.auditEvent());
+
+  const SyncContext& scope = controller->syncContext();
+  const QString key =
+      QStringLiteral("v5h02-reprint:") + scope.tenantId + u':' + scope.storeId + u':' + buy.id;
+  for (const GoldReceiptReprintFromHistoryReadModel* reprint : {&first, &second}) {
+    const AuditEvent& event = *reprint->auditEvent();
+    EXPECT_EQ(event.eventType, QStringLiteral("velmorant.receiptReprintRequested"));
+    EXPECT_EQ(event.entityId, buy.id);
+    EXPECT_EQ(event.actorUserId, QStringLiteral("user_owner"));
+    EXPECT_EQ(json::requireText(detailsOf(event), "idempotency_key"), key);
+    const GoldPermissionContext& context = reprint->permissionDecision().context();
+    EXPECT_EQ(context.reason,
+              QStringLiteral("Controlled reprint request from transaction history"));
+    EXPECT_EQ(context.approvedByUserId, std::nullopt);
+    EXPECT_EQ(context.targetRecordId, buy.id);
+  }
+  EXPECT_EQ(first.auditEvent()->occurredAt,
+            UtcDateTime::parse(QStringLiteral("2026-03-02T09:15:00.000Z")));
+  EXPECT_EQ(second.auditEvent()->occurredAt,
+            UtcDateTime::parse(QStringLiteral("2026-03-02T09:15:30.000Z")));
+  EXPECT_EQ(auditEvents(*controller, QStringLiteral("velmorant.receiptReprintRequested")).size(),
+            2U);
+}
+
+}  // namespace
+}  // namespace velmorant

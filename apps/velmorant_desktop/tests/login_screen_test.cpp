@@ -1,0 +1,352 @@
+// The PIN sign-in on a real controller over a shop with an owner and a
+// cashier: keys through the window to its focus target, the keypad, the
+// automatic submit, locks as the controller reports them, a check that
+// fails with an error, and its two layouts.
+
+#include "shell/login_screen.h"
+#include "design_system/components/section_card.h"
+#include "shell/pos_shell_page.h"
+#include "shell_window_fixture.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QPointer>
+#include <QtTest/QTest>
+
+namespace velmorant {
+namespace {
+
+using testing::forEachCase;
+using testing::settle;
+
+const QString kLoginFailed =
+    QStringLiteral("Login failed. Check the 4-digit operator PIN and try again.");
+const QString kJustLocked = QStringLiteral("Too many PIN attempts. PIN locked temporarily.");
+
+int crashEntries(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return 0;
+  return static_cast<int>(QString::fromUtf8(file.readAll()).count(QStringLiteral("--- crash ")));
+}
+
+// Counts the paints of one widget.
+class PaintCounter : public QObject {
+ public:
+  explicit PaintCounter(QWidget* watched) { watched->installEventFilter(this); }
+  int count = 0;
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint) ++count;
+    return false;
+  }
+};
+
+class LoginScreenTest : public testing::ShellWindowTest {
+ protected:
+  void open(QSize size = {1024, 700}) {
+    setUpShop(freshTerminal());
+    openWindow(freshTerminal());
+    window->resize(size);
+    settle();
+    ASSERT_NE(screen(), nullptr);
+  }
+
+  LoginScreen* screen() const { return qobject_cast<LoginScreen*>(page->currentScreen()); }
+
+  // Keys as the keyboard sends them: to the window, which hands them to
+  // the focused widget.
+  void press(Qt::Key key, const QString& text = {}, bool repeat = false) {
+    QTest::simulateEvent(window->windowHandle(), true, key, Qt::NoModifier, text, repeat);
+    QTest::simulateEvent(window->windowHandle(), false, key, Qt::NoModifier, text, repeat);
+  }
+  void type(const QString& digits) {
+    for (const QChar c : digits) press(static_cast<Qt::Key>(c.unicode()), QString(c));
+  }
+
+  // The screen as a PNG, its dots at rest.
+  void shotScreen(const QString& name) {
+    settle();
+    for (int i = 0; i < LoginScreen::kPinLength; ++i) screen()->pinDot(i)->completeAnimation();
+    shot(name);
+  }
+
+  // Types a PIN and lets its automatic submit run to its end.
+  void attempt(const QString& pin) {
+    type(pin);
+    ASSERT_TRUE(screen()->autoSubmitTimer().isActive());
+    screen()->fireAutoSubmit();
+    settle();
+  }
+};
+
+TEST_F(LoginScreenTest, FourDigitsSubmitByThemselves180MsAfterTheLastAndBackspaceCancels) {
+  open();
+  LoginScreen* s = screen();
+  EXPECT_EQ(QApplication::focusWidget(), s->focusTarget());
+  EXPECT_EQ(s->focusTarget()->objectName(), QStringLiteral("pin_login"));
+  EXPECT_EQ(s->digitsLine(), QStringLiteral("Enter 4-digit PIN"));
+  EXPECT_FALSE(s->unlockButton()->isEnabled());
+
+  type(kOwnerPin);
+  EXPECT_EQ(s->pinText(), kOwnerPin);
+  EXPECT_EQ(s->digitsLine(), QStringLiteral("4/4 digits"));
+  EXPECT_TRUE(s->pinDot(3)->isFilled());
+  EXPECT_TRUE(s->unlockButton()->isEnabled());
+  ASSERT_TRUE(s->autoSubmitTimer().isActive());
+  EXPECT_TRUE(s->autoSubmitTimer().isSingleShot());
+  EXPECT_EQ(s->autoSubmitTimer().interval(), 180);
+
+  // Backspace within the 180 ms: no submit.
+  press(Qt::Key_Backspace);
+  EXPECT_FALSE(s->autoSubmitTimer().isActive());
+  EXPECT_EQ(s->pinText(), kOwnerPin.left(3));
+  EXPECT_EQ(s->digitsLine(), QStringLiteral("3/4 digits"));
+  s->fireAutoSubmit();  // a tick that was already on its way
+  settle();
+  EXPECT_FALSE(controller().currentUser());
+  EXPECT_FALSE(s->isChecking());
+
+  // The digit again; the tick shows "Checking PIN..." and the check runs
+  // only once that is painted.
+  type(kOwnerPin.right(1));
+  ASSERT_TRUE(s->autoSubmitTimer().isActive());
+  PaintCounter paints(s->statusBox());
+  int paintsBeforeCheck = -1;
+  QObject::connect(&controller(), &VelmorantController::changed, s, [&] {
+    if (paintsBeforeCheck < 0) paintsBeforeCheck = paints.count;
+  });
+  s->fireAutoSubmit();
+  EXPECT_TRUE(s->isChecking());
+  EXPECT_EQ(s->statusText(), QStringLiteral("Checking PIN..."));
+  EXPECT_EQ(s->statusIcon(), QStringLiteral("hourglass"));
+  EXPECT_FALSE(s->unlockButton()->isEnabled());
+  EXPECT_FALSE(controller().currentUser());
+  // A digit while checking changes nothing.
+  s->handleKeypad(QStringLiteral("7"));
+  EXPECT_EQ(s->pinText(), kOwnerPin);
+  // As it is painted now: the event loop would run the check.
+  for (int i = 0; i < LoginScreen::kPinLength; ++i) s->pinDot(i)->completeAnimation();
+  EXPECT_TRUE(window->grab().save(testing::screenshotPath("sign_in_checking_1024x700.png")));
+  EXPECT_FALSE(controller().currentUser());
+
+  QPointer<LoginScreen> old = s;
+  const int paintsBeforeLoop = paints.count;
+  settle();
+  EXPECT_GT(paintsBeforeCheck, paintsBeforeLoop)
+      << "the check ran before \"Checking PIN...\" was painted";
+  ASSERT_TRUE(controller().currentUser());
+  EXPECT_EQ(controller().currentUser()->displayName, kOwnerName);
+  EXPECT_TRUE(old.isNull()) << "signing in replaces the screen";
+  EXPECT_NE(page->shell(), nullptr);
+  EXPECT_EQ(page->currentScreenKey(), QStringLiteral("velmorant_navigation_page_0"));
+}
+
+TEST_F(LoginScreenTest, KeysOtherThanAsciiDigitsAndTheEditingKeysChangeNothing) {
+  open();
+  LoginScreen* s = screen();
+  struct KeyCase {
+    const char* name;
+    std::function<void()> send;
+  };
+  forEachCase<KeyCase>(
+      {
+          {"a letter", [&] { press(Qt::Key_A, QStringLiteral("a")); }},
+          {"a space", [&] { press(Qt::Key_Space, QStringLiteral(" ")); }},
+          {"an Arabic-Indic three", [&] { press(Qt::Key_unknown, QStringLiteral("\u0663")); }},
+          {"a full-width five", [&] { press(Qt::Key_unknown, QStringLiteral("\uFF15")); }},
+          {"a repeated digit", [&] { press(Qt::Key_5, QStringLiteral("5"), true); }},
+          {"a release alone",
+           [&] {
+             QTest::simulateEvent(window->windowHandle(), false, Qt::Key_5, Qt::NoModifier,
+                                  QStringLiteral("5"), false);
+           }},
+          {"Enter with two digits", [&] { press(Qt::Key_Return); }},
+          {"keypad Enter with two digits", [&] { press(Qt::Key_Enter); }},
+      },
+      [&](const KeyCase& c) {
+        SCOPED_TRACE(c.name);
+        press(Qt::Key_Escape);
+        type(QStringLiteral("12"));
+        const QString message = controller().statusMessage();
+        c.send();
+        settle();
+        EXPECT_EQ(s->pinText(), QStringLiteral("12"));
+        EXPECT_FALSE(s->autoSubmitTimer().isActive());
+        EXPECT_FALSE(s->isChecking());
+        EXPECT_EQ(controller().statusMessage(), message);
+      });
+
+  // A fifth digit is refused; Delete and Escape clear, Backspace takes one.
+  press(Qt::Key_Escape);
+  type(QStringLiteral("12345"));
+  EXPECT_EQ(s->pinText(), QStringLiteral("1234"));
+  press(Qt::Key_Delete);
+  EXPECT_EQ(s->pinText(), QString());
+  EXPECT_FALSE(s->autoSubmitTimer().isActive());
+}
+
+TEST_F(LoginScreenTest, TheKeypadAndTheUnlockButtonNeverTakeTheFocus) {
+  open();
+  LoginScreen* s = screen();
+  for (const QString& key : {QStringLiteral("4"), QStringLiteral("3"), QStringLiteral("C"),
+                             QStringLiteral("4"), QStringLiteral("3"), QStringLiteral("2"),
+                             QStringLiteral("<"), QStringLiteral("2"), QStringLiteral("1")}) {
+    QTest::mouseClick(s->keypadButton(key), Qt::LeftButton);
+  }
+  settle();
+  EXPECT_EQ(s->pinText(), kCashierPin);
+  EXPECT_EQ(QApplication::focusWidget(), s->focusTarget());
+  EXPECT_EQ(s->keypadButton(QStringLiteral("C"))->accessibleName(), QStringLiteral("Clear"));
+  EXPECT_EQ(s->keypadButton(QStringLiteral("<"))->toolTip(), QStringLiteral("Backspace"));
+  EXPECT_EQ(s->unlockButton()->focusPolicy(), Qt::NoFocus);
+
+  // The unlock button checks at once.
+  QTest::mouseClick(s->unlockButton(), Qt::LeftButton);
+  EXPECT_FALSE(s->autoSubmitTimer().isActive());
+  EXPECT_TRUE(s->isChecking());
+  settle();
+  ASSERT_TRUE(controller().currentUser());
+  EXPECT_EQ(controller().currentUser()->displayName, kCashierName);
+}
+
+TEST_F(LoginScreenTest, AWrongPinClearsTheDigitsAndALockShowsItsTimeAndIsNeverTried) {
+  open();
+  LoginScreen* s = screen();
+  attempt(QStringLiteral("9999"));
+  EXPECT_EQ(s->pinText(), QString());
+  EXPECT_FALSE(s->isChecking());
+  EXPECT_EQ(s->statusText(), kLoginFailed);
+  EXPECT_EQ(s->statusIcon(), QStringLiteral("verified_user"));
+  EXPECT_TRUE(s->keypadButton(QStringLiteral("5"))->isEnabled());
+
+  // The fifth failure of one PIN locks it (and the terminal) for 120 s.
+  for (int i = 2; i <= 5; ++i) attempt(QStringLiteral("9999"));
+  EXPECT_EQ(s->statusText(), kJustLocked);
+  clock.advanceMicroseconds(std::int64_t{1} * 1000 * 1000);
+
+  type(QStringLiteral("9999"));
+  ASSERT_TRUE(s->isLocked());
+  EXPECT_EQ(s->brandMessage(), QStringLiteral("PIN temporarily locked. Try again in 1m 59s."));
+  EXPECT_EQ(s->pinPanelLine(), QStringLiteral("Too many attempts. Try again in 1m 59s."));
+  EXPECT_EQ(s->statusIcon(), QStringLiteral("lock_clock"));
+  EXPECT_TRUE(s->pinDot(0)->isLocked());
+  EXPECT_FALSE(s->unlockButton()->isEnabled());
+  for (const QString& digit : {QStringLiteral("0"), QStringLiteral("5"), QStringLiteral("9")}) {
+    EXPECT_FALSE(s->keypadButton(digit)->isEnabled()) << digit.toStdString();
+  }
+  EXPECT_TRUE(s->keypadButton(QStringLiteral("C"))->isEnabled());
+  EXPECT_TRUE(s->keypadButton(QStringLiteral("<"))->isEnabled());
+  shotScreen(QStringLiteral("sign_in_locked_1024x700.png"));
+
+  // Its automatic submit tries nothing; Enter neither.
+  ASSERT_TRUE(s->autoSubmitTimer().isActive());
+  s->fireAutoSubmit();
+  press(Qt::Key_Return);
+  settle();
+  EXPECT_FALSE(s->isChecking());
+  EXPECT_EQ(controller().statusMessage(), kJustLocked);
+  EXPECT_EQ(s->pinText(), QStringLiteral("9999"));
+
+  // Backspace, Escape and Delete work while locked.
+  press(Qt::Key_Backspace);
+  EXPECT_EQ(s->pinText(), QStringLiteral("999"));
+  EXPECT_FALSE(s->isLocked());
+  EXPECT_EQ(s->brandMessage(), QStringLiteral("Enter your unique 4-digit operator PIN."));
+  type(QStringLiteral("9"));
+  ASSERT_TRUE(s->isLocked());
+  press(Qt::Key_Escape);
+  EXPECT_EQ(s->pinText(), QString());
+  type(QStringLiteral("9999"));
+  press(Qt::Key_Delete);
+  EXPECT_EQ(s->pinText(), QString());
+
+  // The terminal is locked too: the owner's PIN shows the same time left.
+  type(kOwnerPin);
+  EXPECT_TRUE(s->isLocked());
+  EXPECT_EQ(s->pinPanelLine(), QStringLiteral("Too many attempts. Try again in 1m 59s."));
+  s->fireAutoSubmit();
+  settle();
+  EXPECT_FALSE(controller().currentUser());
+
+  // Once the lock has run out the PIN opens the shell.
+  clock.advanceMicroseconds(std::int64_t{120} * 1000 * 1000);
+  press(Qt::Key_Backspace);
+  type(kOwnerPin.right(1));
+  EXPECT_FALSE(s->isLocked());
+  s->fireAutoSubmit();
+  settle();
+  ASSERT_TRUE(controller().currentUser());
+  EXPECT_EQ(controller().currentUser()->displayName, kOwnerName);
+}
+
+TEST_F(LoginScreenTest, FiveWrongPinsInARowLockTheTerminalForEveryPin) {
+  open();
+  LoginScreen* s = screen();
+  for (const QString& pin : {QStringLiteral("1111"), QStringLiteral("2222"), QStringLiteral("3333"),
+                             QStringLiteral("5555"), QStringLiteral("6666")}) {
+    attempt(pin);
+  }
+  EXPECT_EQ(s->statusText(), kJustLocked);
+  for (const QString& pin : {kCashierPin, kOwnerPin, QStringLiteral("7777")}) {
+    type(pin);
+    EXPECT_TRUE(s->isLocked()) << pin.toStdString();
+    EXPECT_EQ(s->brandMessage(), QStringLiteral("PIN temporarily locked. Try again in 2m 0s."));
+    press(Qt::Key_Escape);
+  }
+}
+
+TEST_F(LoginScreenTest, ACheckThatFailsWithAnErrorClearsThePinSaysWhyAndLogsIt) {
+  open();
+  LoginScreen* s = screen();
+  // A damaged database: the owner's shift cannot be read.
+  Access::store(controller()).connection().exec("DROP TABLE sessions");
+  const QString log = controller().config().crashLogPath();
+  ASSERT_EQ(crashEntries(log), 0);
+
+  attempt(kOwnerPin);
+  EXPECT_EQ(screen(), s);
+  EXPECT_FALSE(controller().currentUser());
+  EXPECT_FALSE(s->isChecking());
+  EXPECT_EQ(s->pinText(), QString());
+  EXPECT_NE(s->statusText(), QStringLiteral("Checking PIN..."));
+  EXPECT_TRUE(s->statusText().contains(QStringLiteral("sessions")))
+      << s->statusText().toStdString();
+  EXPECT_EQ(crashEntries(log), 1);
+
+  // The screen takes digits again.
+  type(QStringLiteral("12"));
+  EXPECT_EQ(s->pinText(), QStringLiteral("12"));
+}
+
+TEST_F(LoginScreenTest, TheWideLayoutNeedsRoomAndTheCompactOneDropsTheBadgeAndTheScope) {
+  open();
+  struct SizeCase {
+    QSize size;
+    bool compact;
+  };
+  forEachCase<SizeCase>({{{1366, 768}, false}, {{1024, 700}, false}, {{800, 600}, true}},
+                        [&](const SizeCase& c) {
+                          window->resize(c.size);
+                          settle();
+                          LoginScreen* s = screen();
+                          EXPECT_EQ(s->isCompact(), c.compact);
+                          EXPECT_EQ(s->brandBadge()->isVisible(), !c.compact);
+                          EXPECT_EQ(s->scopeBox()->isVisible(), !c.compact);
+                          EXPECT_LE(s->card()->width(), LoginScreen::kCardMaxWidth + 40);
+                          shotScreen(QStringLiteral("sign_in_%1_%2x%3.png")
+                                         .arg(c.compact ? "compact" : "wide")
+                                         .arg(c.size.width())
+                                         .arg(c.size.height()));
+                        });
+  // A refused PIN on the compact form: its reason is scrolled into view.
+  attempt(QStringLiteral("9999"));
+  QWidget* box = screen()->statusBox();
+  const QRect boxInWindow(box->mapTo(window.get(), QPoint(0, 0)), box->size());
+  EXPECT_TRUE(window->rect().contains(boxInWindow));
+  type(QStringLiteral("12"));
+  shotScreen(QStringLiteral("sign_in_refused_800x600.png"));
+}
+
+}  // namespace
+}  // namespace velmorant

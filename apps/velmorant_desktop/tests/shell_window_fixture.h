@@ -1,0 +1,126 @@
+#pragma once
+
+// The program's window with its shell page over a data folder of the test's
+// own: the real controller, the test backend, the fixed clock. A shop can be
+// set up beforehand the way its owner sets it up on the first start, so a
+// window opened afterwards finds it as after a restart.
+//
+//   class LockAppTest : public ShellWindowTest {};
+//   TEST_F(LockAppTest, ...) {
+//     setUpShop(demoWithSampleData());
+//     openWindow(demoWithSampleData());
+//     ...
+//   }
+
+#include "app/app_updater_service.h"
+#include "app/velmorant_main_window.h"
+#include "controller_test_fixture.h"
+#include "design_system/app_theme.h"
+#include "shell/pos_shell_page.h"
+
+#include "support/recording_process_runner.h"
+#include "support/screenshot_dir.h"
+
+#include <QApplication>
+
+#include <functional>
+#include <memory>
+
+namespace velmorant::testing {
+
+// Queued rebuilds and pages handed to deleteLater, as the event loop would
+// run them after the current event.
+inline void settle() {
+  for (int round = 0; round < 3; ++round) {
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+}
+
+class ShellWindowTest : public ControllerTest {
+ protected:
+  // The owner's answers on the first start, and the cashier the owner adds.
+  static inline const QString kStoreName = QStringLiteral("Ama Gold Traders");
+  static inline const QString kOwnerName = QStringLiteral("Ama Mensah");
+  static inline const QString kOwnerPin = QStringLiteral("2580");
+  static inline const QString kCashierName = QStringLiteral("Kofi Boateng");
+  static inline const QString kCashierPin = QStringLiteral("4321");
+
+  static void SetUpTestSuite() {
+    if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance())) {
+      AppTheme::apply(*app);
+    }
+  }
+
+  // A fresh terminal of a new shop: no sample data.
+  static ControllerEnvironment freshTerminal() {
+    return {{QStringLiteral("VELMORANT_ENV"), QStringLiteral("development")}};
+  }
+
+  // Sets the data folder up as its owner does on the first start, adds a
+  // cashier, and closes it again.
+  void setUpShop(const ControllerEnvironment& variables) {
+    auto first = start(variables);
+    ASSERT_TRUE(waitForTask(
+        first->completeOwnerOnboarding({.shopName = kStoreName,
+                                        .phone = QStringLiteral("0244000111"),
+                                        .ownerName = kOwnerName,
+                                        .ownerEmail = QStringLiteral("ama@example.com"),
+                                        .pin = kOwnerPin,
+                                        .address = std::nullopt,
+                                        .taxProfileCode = QStringLiteral("universal_flexible")})))
+        << first->statusMessage().toStdString();
+    ASSERT_TRUE(waitForTask(first->saveStaffMember({.username = QStringLiteral("kofi"),
+                                                    .displayName = kCashierName,
+                                                    .role = UserRole::cashier,
+                                                    .pin = kCashierPin})))
+        << first->statusMessage().toStdString();
+    first->dispose();
+    // The next start comes a while later.
+    clock.advanceMicroseconds(std::int64_t{5} * 60 * 1000 * 1000);
+  }
+
+  // The program's window over the data folder, 1024 x 700, shown and (with
+  // `paint`) painted once, which finishes the start.
+  // `tune` may point the updater elsewhere (at a test release feed).
+  void openWindow(const ControllerEnvironment& variables, bool paint = true,
+                  const std::function<void(AppUpdaterOptions&)>& tune = {}) {
+    const AppConfig config = configFor(variables);
+    AppUpdaterOptions options = AppUpdaterOptions::forConfig(config);
+    if (tune) tune(options);
+    window = std::make_unique<VelmorantMainWindow>(
+        std::make_unique<AppUpdaterService>(config, options, runner, programExit));
+    page = qobject_cast<PosShellPage*>(window->centralWidget());
+    ASSERT_NE(page, nullptr);
+    window->resize(1024, 700);
+    window->show();
+    QApplication::setActiveWindow(window.get());
+    if (paint) {
+      paintFirstFrame();
+      settle();
+    }
+  }
+
+  // Runs the event loop until the window's first frame is painted, as it
+  // is once the window is exposed, and no further.
+  void paintFirstFrame() {
+    for (int round = 0; round < 50 && !page->painted(); ++round) {
+      QCoreApplication::processEvents();
+    }
+    ASSERT_TRUE(page->painted());
+  }
+
+  VelmorantController& controller() const { return page->controller(); }
+
+  // The window as it looks now, as a PNG under screenshots/.
+  void shot(const QString& name) {
+    settle();
+    EXPECT_TRUE(window->grab().save(screenshotPath(name))) << name.toStdString();
+  }
+
+  RecordingProgramExit programExit;
+  std::unique_ptr<VelmorantMainWindow> window;
+  PosShellPage* page = nullptr;
+};
+
+}  // namespace velmorant::testing

@@ -1,0 +1,265 @@
+// A product save through the application controller in a catalogue of
+// 10,000 products, with the owner signed in on a terminal not linked to the
+// cloud (the forced sync run after the save returns at once): the checks,
+// the categories and unit types read, the SKU check through the SKU indexes,
+// the queued change with the tasks it supersedes, the one-transaction batch
+// and the audit events. Beside each, raw SQLite doing the floor of that
+// write in one immediate transaction with statements prepared once:
+// - new_product: a new product with a generated SKU; the floor is the
+//   product's upsert and its task's insert;
+// - product_edit: one product edited again and again, each edit superseding
+//   the queued task of the one before; the floor adds the archiving of that
+//   task and its removal from the queue.
+// Target: within 3x.
+#include "app/app_config.h"
+#include "core_domain/json_map.h"
+#include "core_domain/security/pin_digest.h"
+#include "data_local/sqlite_local_store.h"
+#include "hardware/process_runner.h"
+#include "providers/velmorant_controller.h"
+#include "ratio_report.h"
+#include "support/fixed_clock.h"
+#include "support/test_backend.h"
+
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
+
+#include <memory>
+#include <string>
+
+namespace {
+
+using namespace velmorant;
+
+constexpr int kCatalogue = 10000;
+const QString kOwnerPin = QStringLiteral("2580");
+
+AppConfig configFor(const QTemporaryDir& dir) {
+  QProcessEnvironment environment;
+  environment.insert(QStringLiteral("VELMORANT_ENV"), QStringLiteral("demo"));
+  environment.insert(QStringLiteral("VELMORANT_DATA_DIR"), dir.filePath(QStringLiteral("data")));
+  environment.insert(QStringLiteral("VELMORANT_BACKEND"),
+                     QStringLiteral("https://api.velmorant.example/api"));
+  return AppConfig::fromEnvironment(environment, {.windows = false,
+                                                  .userDataLocation = dir.path(),
+                                                  .documentsLocation = dir.path(),
+                                                  .workingDirectory = dir.path()});
+}
+
+Product catalogueProduct(int n, const SyncContext& scope) {
+  return Product{.id = QStringLiteral("product-%1").arg(n),
+                 .sku = QStringLiteral("SKU-%1").arg(n, 6, 10, QLatin1Char('0')),
+                 .name = QStringLiteral("Product %1").arg(n),
+                 .categoryId = QStringLiteral("general"),
+                 .tenantId = scope.tenantId,
+                 .storeId = scope.storeId,
+                 .branchId = scope.branchId,
+                 .deviceId = scope.deviceId,
+                 .unitPrice = 12.5,
+                 .stockOnHand = 40,
+                 .costPrice = 7.5,
+                 .reorderLevel = 5,
+                 .customUnitTypeName = QStringLiteral("unit"),
+                 .updatedAt = UtcDateTime::fromUtcFields(2026, 1, 1)};
+}
+
+// A shop of its own per benchmark (a catalogue of 10,000 products and an
+// owner with a PIN), the controller started on it and the owner signed in.
+struct Shop {
+  Shop() : config(configFor(dir)) {
+    {
+      VelmorantController first(config, runner);
+      databasePath = first.databasePath();
+      scope = first.syncContext();
+    }
+    SqliteLocalStore store(databasePath);
+    store.runInImmediateTransaction([&] {
+      for (int n = 0; n < kCatalogue; ++n) store.upsertProduct(catalogueProduct(n, scope));
+      store.saveUser(UserAccount{.id = QStringLiteral("owner-1"),
+                                 .username = QStringLiteral("owner"),
+                                 .displayName = QStringLiteral("Owner"),
+                                 .role = UserRole::owner,
+                                 .tenantId = scope.tenantId,
+                                 .storeId = scope.storeId,
+                                 .branchId = scope.branchId,
+                                 .deviceId = scope.deviceId,
+                                 .pinHash = PinDigest::hash(kOwnerPin),
+                                 .isActive = true});
+    });
+    store.dispose();
+    controller = std::make_unique<VelmorantController>(config, runner);
+    signedIn = controller->authenticateByPin(kOwnerPin);
+  }
+
+  QTemporaryDir dir;
+  QtProcessRunner runner{false};
+  velmorant::testing::FixedClock clock{UtcDateTime::fromUtcFields(2026, 5, 4, 10)};
+  AppConfig config;
+  QString databasePath;
+  SyncContext scope;
+  std::unique_ptr<VelmorantController> controller;
+  bool signedIn = false;
+};
+
+VelmorantController::ProductInput newProduct(int n) {
+  return VelmorantController::ProductInput{.name = QStringLiteral("Bench product %1").arg(n),
+                                           .category = QStringLiteral("General"),
+                                           .unitPrice = 9.5,
+                                           .costPrice = 6,
+                                           .stockOnHand = 24,
+                                           .restockAlertLevel = 4,
+                                           .barcode = QStringLiteral("600%1").arg(n)};
+}
+
+void save(benchmark::State& state, Shop& shop, const VelmorantController::ProductInput& input) {
+  if (!velmorant::testing::waitForTask(shop.controller->saveOrUpdateProduct(input))) {
+    state.SkipWithError(shop.controller->statusMessage().toStdString().c_str());
+  }
+}
+
+void BM_ControllerNewProduct(benchmark::State& state) {
+  Shop shop;
+  if (!shop.signedIn) state.SkipWithError("the owner could not sign in");
+  int n = 0;
+  for (auto _ : state) {
+    shop.clock.advanceSeconds(1);
+    save(state, shop, newProduct(n++));
+  }
+}
+
+void BM_ControllerProductEdit(benchmark::State& state) {
+  Shop shop;
+  if (!shop.signedIn) state.SkipWithError("the owner could not sign in");
+  VelmorantController::ProductInput edit = newProduct(0);
+  edit.productId = QStringLiteral("product-5000");
+  edit.sku = QStringLiteral("SKU-005000");
+  int n = 0;
+  for (auto _ : state) {
+    shop.clock.advanceSeconds(1);
+    edit.stockOnHand = 24 + (n++ % 10);
+    save(state, shop, edit);
+  }
+}
+
+// The floor of either write, in one immediate transaction on a connection of
+// its own with the store's settings: the product's upsert and its sync
+// task's insert; with `sameProduct` one product is written again and again,
+// each time archiving and removing the task of the write before.
+void rawWrites(benchmark::State& state, bool sameProduct) {
+  Shop shop;
+  SQLite::Database db(shop.databasePath.toStdString(), SQLite::OPEN_READWRITE);
+  db.exec("PRAGMA synchronous = NORMAL; PRAGMA busy_timeout = 5000;");
+  SQLite::Statement begin(db, "BEGIN IMMEDIATE;");
+  SQLite::Statement commit(db, "COMMIT;");
+  SQLite::Statement upsert(
+      db,
+      "INSERT INTO products (id, sku, name, category_id, tenant_id, store_id, branch_id,"
+      " device_id, barcode, image_url, unit_price, cost_price, stock_on_hand, reorder_level,"
+      " is_available, unit_type, is_favorite, pos_color, is_stock_tracked, expiry_date,"
+      " updated_at) VALUES (?1, ?2, ?3, 'general', ?4, ?5, ?6, ?7, ?8, NULL, 9.5, 6, ?9, 4, 1,"
+      " 'unit', 0, NULL, 1, NULL, ?10) ON CONFLICT(id) DO UPDATE SET sku = excluded.sku,"
+      " name = excluded.name, category_id = excluded.category_id,"
+      " tenant_id = excluded.tenant_id, store_id = excluded.store_id,"
+      " branch_id = excluded.branch_id, device_id = excluded.device_id,"
+      " barcode = excluded.barcode, image_url = excluded.image_url,"
+      " unit_price = excluded.unit_price, cost_price = excluded.cost_price,"
+      " stock_on_hand = excluded.stock_on_hand, reorder_level = excluded.reorder_level,"
+      " is_available = excluded.is_available, unit_type = excluded.unit_type,"
+      " is_favorite = excluded.is_favorite, pos_color = excluded.pos_color,"
+      " is_stock_tracked = excluded.is_stock_tracked, expiry_date = excluded.expiry_date,"
+      " updated_at = excluded.updated_at");
+  // The superseded task: archived as resolved, then removed from the queue.
+  SQLite::Statement archive(
+      db,
+      "INSERT INTO resolved_sync_tasks (resolution_id, task_id, entity_type, entity_id,"
+      " operation, payload_json, tenant_id, store_id, branch_id, device_id, idempotency_key,"
+      " sequence_number, retry_count, state, created_at, resolved_at, resolution_reason)"
+      " SELECT 'resolved-' || id, id, entity_type, entity_id, operation, payload_json,"
+      " tenant_id, store_id, branch_id, device_id, idempotency_key, sequence_number,"
+      " retry_count, state, created_at, ?2, 'superseded' FROM sync_tasks WHERE id = ?1");
+  SQLite::Statement removeTask(db, "DELETE FROM sync_tasks WHERE id = ?1");
+  SQLite::Statement insertTask(
+      db,
+      "INSERT INTO sync_tasks (id, entity_type, entity_id, operation, payload_json, tenant_id,"
+      " store_id, branch_id, device_id, local_record_id, local_tenant_id, local_store_id,"
+      " local_branch_id, local_device_id, created_by_device_id, created_at_local,"
+      " conflict_status, idempotency_key, sequence_number, retry_count,"
+      " requires_manager_review, state, created_at)"
+      " VALUES (?1, 'product', ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?2, ?5, ?6, ?7, ?8, ?8, ?9,"
+      " 'none', ?10, ?11, 0, 0, 'pending', ?9)");
+  const SyncContext& scope = shop.scope;
+  const std::string tenant = scope.tenantId.toStdString();
+  const std::string store = scope.storeId.toStdString();
+  const std::string branch = scope.branchId.toStdString();
+  const std::string device = scope.deviceId.toStdString();
+  const std::string payload =
+      json::encode(catalogueProduct(kCatalogue, scope).toMap()).toStdString();
+  std::int64_t n = 0;
+  for (auto _ : state) {
+    shop.clock.advanceSeconds(1);
+    const std::string id = sameProduct ? std::string("product-5000") : "bench-" + std::to_string(n);
+    const std::string now = Clock::now().toIsoString().toStdString();
+    begin.reset();
+    begin.exec();
+    upsert.reset();
+    upsert.bind(1, id);
+    upsert.bind(2, sameProduct ? std::string("SKU-005000") : "BENC-" + std::to_string(n));
+    upsert.bind(3, "Bench product " + std::to_string(n));
+    upsert.bind(4, tenant);
+    upsert.bind(5, store);
+    upsert.bind(6, branch);
+    upsert.bind(7, device);
+    upsert.bind(8, "600" + std::to_string(n));
+    upsert.bind(9, static_cast<std::int64_t>(24 + n % 10));
+    upsert.bind(10, now);
+    upsert.exec();
+    if (sameProduct && n > 0) {
+      const std::string previous = "task-" + std::to_string(n - 1);
+      archive.reset();
+      archive.bind(1, previous);
+      archive.bind(2, now);
+      archive.exec();
+      removeTask.reset();
+      removeTask.bind(1, previous);
+      removeTask.exec();
+    }
+    insertTask.reset();
+    insertTask.bind(1, "task-" + std::to_string(n));
+    insertTask.bind(2, id);
+    insertTask.bind(3, sameProduct ? "update" : "create");
+    insertTask.bind(4, payload);
+    insertTask.bind(5, tenant);
+    insertTask.bind(6, store);
+    insertTask.bind(7, branch);
+    insertTask.bind(8, device);
+    insertTask.bind(9, now);
+    insertTask.bind(10, "idem-" + std::to_string(n));
+    insertTask.bind(11, n + 1);
+    insertTask.exec();
+    commit.reset();
+    commit.exec();
+    ++n;
+  }
+}
+
+void BM_RawNewProduct(benchmark::State& state) { rawWrites(state, false); }
+void BM_RawProductEdit(benchmark::State& state) { rawWrites(state, true); }
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QCoreApplication application(argc, argv);
+  benchmark::RegisterBenchmark("store:new_product", BM_ControllerNewProduct)
+      ->Unit(benchmark::kMicrosecond);
+  benchmark::RegisterBenchmark("raw:new_product", BM_RawNewProduct)->Unit(benchmark::kMicrosecond);
+  benchmark::RegisterBenchmark("store:product_edit", BM_ControllerProductEdit)
+      ->Unit(benchmark::kMicrosecond);
+  benchmark::RegisterBenchmark("raw:product_edit", BM_RawProductEdit)
+      ->Unit(benchmark::kMicrosecond);
+  return velmorant::bench::runWithRatios(argc, argv, {{"new_product", 3.0}, {"product_edit", 3.0}});
+}
