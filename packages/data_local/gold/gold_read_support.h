@@ -188,13 +188,6 @@ class DraftParts {
   JsonMap m_inputMap = JsonMap::object();
 };
 std::string draftPartsSql(const char* envelopeKey, const std::vector<const char*>& inputKeys);
-// The elements of a JSON array text as SQLite's json_extract writes it, each
-// the value the JSON decoder would give, without running the decoder over
-// the whole text: plain texts, literals and numbers are made directly, only
-// nested values and texts with escapes go through it. False (and `values`
-// untouched) for a text it does not read that way; the caller decodes it
-// whole then.
-bool decodeExtractedJsonArray(std::string_view text, JsonMap& values);
 DraftParts readDraftParts(const RecordRowReader& row, const char* envelopeKey,
                           const std::vector<const char*>& inputKeys);
 // The entry `key` of `map` when it is an object, else a shared empty object.
