@@ -13,6 +13,7 @@
 // immediate transaction, then the audit events and receipt events one
 // statement each, all statements prepared once. Target: within 3x.
 #include "app/app_config.h"
+#include "bench_shop_config.h"
 #include "core_domain/security/pin_digest.h"
 #include "data_local/sqlite_local_store.h"
 #include "hardware/process_runner.h"
@@ -44,17 +45,10 @@ constexpr int kLines = 5;
 const QString kPin = QStringLiteral("4826");
 
 AppConfig configFor(const QTemporaryDir& dir) {
-  QProcessEnvironment environment;
-  environment.insert(QStringLiteral("VELMORANT_ENV"), QStringLiteral("demo"));
-  environment.insert(QStringLiteral("VELMORANT_DATA_DIR"), dir.filePath(QStringLiteral("data")));
-  environment.insert(QStringLiteral("VELMORANT_RECEIPTS_DIR"),
-                     dir.filePath(QStringLiteral("receipts")));
   // This computer only: a sale's forced push does not go out.
-  environment.insert(QStringLiteral("VELMORANT_BACKEND"), QStringLiteral("http://127.0.0.1:9/api"));
-  return AppConfig::fromEnvironment(environment, {.windows = false,
-                                                  .userDataLocation = dir.path(),
-                                                  .documentsLocation = dir.path(),
-                                                  .workingDirectory = dir.path()});
+  return benchmarks::benchShopConfig(
+      dir, {{"VELMORANT_RECEIPTS_DIR", dir.filePath(QStringLiteral("receipts"))},
+            {"VELMORANT_BACKEND", QStringLiteral("http://127.0.0.1:9/api")}});
 }
 
 // A shop made by a first start, then given a cashier with a PIN and five

@@ -7,6 +7,7 @@
 // per attempt, outside the timing's concern, so no lock cuts an attempt short.
 // Target: under 150 ms per attempt.
 #include "app/app_config.h"
+#include "bench_shop_config.h"
 #include "core_domain/security/pin_digest.h"
 #include "data_local/sqlite_local_store.h"
 #include "hardware/process_runner.h"
@@ -35,17 +36,7 @@ struct Shop {
   AppConfig config;
 };
 
-AppConfig configFor(const QTemporaryDir& dir) {
-  QProcessEnvironment environment;
-  environment.insert(QStringLiteral("VELMORANT_ENV"), QStringLiteral("demo"));
-  environment.insert(QStringLiteral("VELMORANT_DATA_DIR"), dir.filePath(QStringLiteral("data")));
-  environment.insert(QStringLiteral("VELMORANT_BACKEND"),
-                     QStringLiteral("https://api.velmorant.example/api"));
-  return AppConfig::fromEnvironment(environment, {.windows = false,
-                                                  .userDataLocation = dir.path(),
-                                                  .documentsLocation = dir.path(),
-                                                  .workingDirectory = dir.path()});
-}
+AppConfig configFor(const QTemporaryDir& dir) { return benchmarks::benchShopConfig(dir); }
 
 // A first start makes the shop; its 50 operators are then stored the way a
 // staff sync would leave them.

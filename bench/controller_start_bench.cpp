@@ -5,6 +5,7 @@
 // the ready controller; closing it is not timed. Opening the store alone on
 // the same file is measured beside it, so the controller's own share shows.
 #include "app/app_config.h"
+#include "bench_shop_config.h"
 #include "data_local/sqlite_local_store.h"
 #include "hardware/process_runner.h"
 #include "providers/velmorant_controller.h"
@@ -34,16 +35,7 @@ struct Shop {
 };
 
 AppConfig configFor(const QTemporaryDir& dir) {
-  QProcessEnvironment environment;
-  environment.insert(QStringLiteral("VELMORANT_ENV"), QStringLiteral("demo"));
-  environment.insert(QStringLiteral("VELMORANT_ENABLE_SAMPLE_DATA"), QStringLiteral("1"));
-  environment.insert(QStringLiteral("VELMORANT_DATA_DIR"), dir.filePath(QStringLiteral("data")));
-  environment.insert(QStringLiteral("VELMORANT_BACKEND"),
-                     QStringLiteral("https://api.velmorant.example/api"));
-  return AppConfig::fromEnvironment(environment, {.windows = false,
-                                                  .userDataLocation = dir.path(),
-                                                  .documentsLocation = dir.path(),
-                                                  .workingDirectory = dir.path()});
+  return benchmarks::benchShopConfig(dir, {{"VELMORANT_ENABLE_SAMPLE_DATA", QStringLiteral("1")}});
 }
 
 // The shop, made once: a first start seeds it, then its sales are added.

@@ -7,6 +7,7 @@
 // transaction by statements prepared once, on a shop of the same size, in
 // the same run. The ratio is printed after the run (aim: at most 3).
 #include "app/app_config.h"
+#include "bench_shop_config.h"
 #include "core_domain/security/pin_digest.h"
 #include "data_local/gold/gold_transaction_local_record.h"
 #include "data_local/sqlite_local_store.h"
@@ -43,17 +44,7 @@ constexpr int kStoredBuys = 100'000;
 constexpr int kWrites = 2000;
 const QString kOwnerPin = QStringLiteral("4321");
 
-AppConfig configFor(const QTemporaryDir& dir) {
-  QProcessEnvironment environment;
-  environment.insert(QStringLiteral("VELMORANT_ENV"), QStringLiteral("demo"));
-  environment.insert(QStringLiteral("VELMORANT_DATA_DIR"), dir.filePath(QStringLiteral("data")));
-  environment.insert(QStringLiteral("VELMORANT_BACKEND"),
-                     QStringLiteral("https://api.velmorant.example/api"));
-  return AppConfig::fromEnvironment(environment, {.windows = false,
-                                                  .userDataLocation = dir.path(),
-                                                  .documentsLocation = dir.path(),
-                                                  .workingDirectory = dir.path()});
-}
+AppConfig configFor(const QTemporaryDir& dir) { return benchmarks::benchShopConfig(dir); }
 
 // A shop made by a first start, with an owner who signs in by PIN and
 // `buys` buys of its scope, each with a receipt reference of its own.

@@ -6,6 +6,7 @@
 // reads on every rebuild, and what reading every synced record and sale
 // (as a repair that lists them would) costs on the same file.
 #include "app/app_config.h"
+#include "bench_shop_config.h"
 #include "core_domain/identity/terminal_profile.h"
 #include "core_domain/sales/sale.h"
 #include "core_domain/sync/synced_sync_task_record.h"
@@ -43,15 +44,8 @@ struct Shop {
 };
 
 AppConfig configFor(const QTemporaryDir& dir, const TestBackend& backend) {
-  QProcessEnvironment environment;
-  environment.insert(QStringLiteral("VELMORANT_ENV"), QStringLiteral("demo"));
-  environment.insert(QStringLiteral("VELMORANT_DATA_DIR"), dir.filePath(QStringLiteral("data")));
-  environment.insert(QStringLiteral("VELMORANT_BACKEND"),
-                     backend.baseUrl().toString() + QStringLiteral("/api"));
-  return AppConfig::fromEnvironment(environment, {.windows = false,
-                                                  .userDataLocation = dir.path(),
-                                                  .documentsLocation = dir.path(),
-                                                  .workingDirectory = dir.path()});
+  return benchmarks::benchShopConfig(
+      dir, {{"VELMORANT_BACKEND", backend.baseUrl().toString() + QStringLiteral("/api")}});
 }
 
 // The sales with a line, a payment and a stock movement each, all synced,

@@ -7,6 +7,7 @@
 // SQLite reading the same rows through statements prepared once. Both sides
 // are checked to see the same sales before timing. Target: within 2x.
 #include "app/app_config.h"
+#include "bench_shop_config.h"
 #include "data_local/sqlite_local_store.h"
 #include "hardware/process_runner.h"
 #include "providers/velmorant_controller.h"
@@ -38,17 +39,7 @@ struct Shop {
   std::unique_ptr<VelmorantController> controller;
 };
 
-AppConfig configFor(const QTemporaryDir& dir) {
-  QProcessEnvironment environment;
-  environment.insert(QStringLiteral("VELMORANT_ENV"), QStringLiteral("demo"));
-  environment.insert(QStringLiteral("VELMORANT_DATA_DIR"), dir.filePath(QStringLiteral("data")));
-  environment.insert(QStringLiteral("VELMORANT_BACKEND"),
-                     QStringLiteral("https://api.velmorant.example/api"));
-  return AppConfig::fromEnvironment(environment, {.windows = false,
-                                                  .userDataLocation = dir.path(),
-                                                  .documentsLocation = dir.path(),
-                                                  .workingDirectory = dir.path()});
-}
+AppConfig configFor(const QTemporaryDir& dir) { return benchmarks::benchShopConfig(dir); }
 
 template <typename Record>
 void placeInScope(Record& record, const SyncContext& scope) {

@@ -11,6 +11,7 @@
 #include "app/app_updater_service.h"
 #include "app/velmorant_application.h"
 #include "app/velmorant_main_window.h"
+#include "bench_shop_config.h"
 #include "core_domain/security/pin_digest.h"
 #include "data_local/sqlite_local_store.h"
 #include "design_system/app_theme.h"
@@ -46,19 +47,10 @@ struct Shop {
 };
 
 AppConfig configFor(const QTemporaryDir& dir) {
-  QProcessEnvironment environment;
-  environment.insert(QStringLiteral("VELMORANT_ENV"), QStringLiteral("development"));
-  environment.insert(QStringLiteral("VELMORANT_DATA_DIR"), dir.filePath(QStringLiteral("data")));
-  environment.insert(QStringLiteral("VELMORANT_RECEIPTS_DIR"),
-                     dir.filePath(QStringLiteral("receipts")));
-  environment.insert(QStringLiteral("VELMORANT_BACKUPS_DIR"),
-                     dir.filePath(QStringLiteral("backups")));
-  environment.insert(QStringLiteral("VELMORANT_BACKEND"),
-                     QStringLiteral("https://api.velmorant.example/api"));
-  return AppConfig::fromEnvironment(environment, {.windows = false,
-                                                  .userDataLocation = dir.path(),
-                                                  .documentsLocation = dir.path(),
-                                                  .workingDirectory = dir.path()});
+  return benchmarks::benchShopConfig(
+      dir, {{"VELMORANT_ENV", QStringLiteral("development")},
+            {"VELMORANT_RECEIPTS_DIR", dir.filePath(QStringLiteral("receipts"))},
+            {"VELMORANT_BACKUPS_DIR", dir.filePath(QStringLiteral("backups"))}});
 }
 
 // The shop, made once: set up by its owner (PIN 1000) on a first start,

@@ -3,6 +3,7 @@
 #include "data_local/identity/shop_identity_tables.h"
 #include "data_local/staff/staff_tables.h"
 #include "data_local/store/store_scope_filter.h"
+#include "data_local/sync/sequence_number_runs.h"
 #include "data_local/sync/sync_scope_filter.h"
 
 #include <QString>
@@ -61,6 +62,9 @@ class PosRepository {
   // Archived sync sequence numbers: getArchivedSyncSequenceNumbers.
   std::vector<std::int64_t> listArchivedSyncSequenceNumbers(std::int64_t from,
                                                             std::int64_t to) const;
+  // The same as runs: getArchivedSyncSequenceRuns.
+  std::vector<SequenceNumberRun> listArchivedSyncSequenceRuns(std::int64_t from,
+                                                              std::int64_t to) const;
 
   // Support bundles
   std::vector<SupportBundleIntakeRecord> listSupportBundleIntakeRecords(

@@ -65,8 +65,10 @@ void SqliteLocalStore::initialize() {
         QStringLiteral(", written by a newer release; this release supports schema version ") +
         QString::number(kLocalSchemaVersion) + QStringLiteral(" and has left the file unchanged."));
   }
-  runDatabaseStep(m_databasePath, DatabaseAccessStep::write,
-                  [&] { StartupMigration::applyConnectionPragmas(db); });
+  runDatabaseStep(m_databasePath, DatabaseAccessStep::write, [&] {
+    StartupMigration::applyConnectionPragmas(db);
+    registerSequenceNumberRunsFunction(db.getHandle());
+  });
   const MigrationSafetySnapshot snapshot = prepareMigrationSafetySnapshot(db, m_databasePath);
   runDatabaseStep(
       m_databasePath, DatabaseAccessStep::write, [&] { StartupMigration(db).run(snapshot); },

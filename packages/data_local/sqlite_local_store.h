@@ -5,6 +5,7 @@
 #include "data_local/identity/shop_identity_tables.h"
 #include "data_local/staff/staff_tables.h"
 #include "data_local/store/store_scope_filter.h"
+#include "data_local/sync/sequence_number_runs.h"
 #include "data_local/sync/sync_scope_filter.h"
 
 #include <QString>
@@ -168,6 +169,9 @@ class SqliteLocalStore {
   // numbers are handed out across the whole store. Read from the archives'
   // sequence-number indexes alone; empty when `from` is above `to`.
   std::vector<std::int64_t> getArchivedSyncSequenceNumbers(std::int64_t from, std::int64_t to);
+  // The same numbers as runs of consecutive numbers (ascending, none touching
+  // another): a long archive reads as a few runs rather than a number per row.
+  std::vector<SequenceNumberRun> getArchivedSyncSequenceRuns(std::int64_t from, std::int64_t to);
 
   // The queued task with this id, of any state and scope; nothing once it
   // has left the queue (sync_queue_store.cpp). The flush reads each task

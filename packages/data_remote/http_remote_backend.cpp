@@ -8,6 +8,7 @@
 #include <QNetworkAccessManager>
 
 #include <array>
+#include <string_view>
 
 namespace velmorant {
 
@@ -305,6 +306,12 @@ JsonMap HttpRemoteBackend::pushBody(const RemoteSyncRequest& request) {
 
 JsonMap HttpRemoteBackend::pushBody(const RemoteSyncRequest& request, JsonMap payload,
                                     const QString& requestFingerprint) {
+  const QString entityId = request.entityIdForContract(payload);
+  return pushBodyWith(request, entityId, std::move(payload), requestFingerprint);
+}
+
+JsonMap HttpRemoteBackend::pushBodyWith(const RemoteSyncRequest& request, const QString& entityId,
+                                        JsonMap payload, const QString& requestFingerprint) {
   JsonMap body = JsonMap::object();
   body["tenantId"] = utf8(request.tenantId);
   body["storeId"] = utf8(request.storeId);
@@ -324,7 +331,6 @@ JsonMap HttpRemoteBackend::pushBody(const RemoteSyncRequest& request, JsonMap pa
   }
   if (!adoption.empty()) body["deviceRestoreAdoption"] = std::move(adoption);
 
-  const QString entityId = request.entityIdForContract(payload);
   JsonMap mutation = JsonMap::object();
   mutation["tenantId"] = utf8(request.tenantId);
   mutation["storeId"] = utf8(request.storeId);
@@ -338,6 +344,25 @@ JsonMap HttpRemoteBackend::pushBody(const RemoteSyncRequest& request, JsonMap pa
   mutation["payload"] = std::move(payload);
   body["mutations"] = JsonMap::array({std::move(mutation)});
   return body;
+}
+
+QByteArray HttpRemoteBackend::encodedCompactPushBody(const RemoteSyncRequest& request,
+                                                     const JsonMap& payloadTopLevel,
+                                                     const QString& requestFingerprint) {
+  // The payload is the body's last value: written with a null payload, the
+  // body ends in `null}]}`, and the payload's own text takes the null's
+  // place, exactly as the dump of the decoded payload would write it there.
+  static constexpr std::string_view kNullPayloadEnd = "null}]}";
+  const JsonMap body = pushBodyWith(request, request.entityIdForContract(payloadTopLevel),
+                                    JsonMap(), requestFingerprint);
+  const QByteArray head = encodeJsonBody(body);
+  const QByteArray payload = request.payloadJson.toUtf8();
+  QByteArray encoded;
+  encoded.reserve(head.size() + payload.size());
+  encoded.append(head.constData(), head.size() - static_cast<qsizetype>(kNullPayloadEnd.size()));
+  encoded.append(payload);
+  encoded.append("}]}");
+  return encoded;
 }
 
 JsonMap HttpRemoteBackend::receiptListBody(const RemotePullRequest& request) {
@@ -385,13 +410,28 @@ RemoteSyncRejectedException HttpRemoteBackend::rejectionFor(const JsonHttpRespon
 
 QCoro::Task<RemotePushResponse> HttpRemoteBackend::push(RemoteSyncRequest request,
                                                         std::optional<JsonMap> decodedPayload) {
-  const std::shared_ptr<State> state = m_state;
   JsonMap payload = decodedPayload ? std::move(*decodedPayload) : request.decodedPayload();
-  const QString fingerprint = request.requestFingerprint(payload);
+  QString fingerprint = request.requestFingerprint(payload);
+  QByteArray body = encodeJsonBody(pushBody(request, std::move(payload), fingerprint));
+  auto sent = send(m_state, std::move(request), std::move(body), std::move(fingerprint));
+  co_return co_await std::move(sent);
+}
+
+QCoro::Task<RemotePushResponse> HttpRemoteBackend::pushCompact(RemoteSyncRequest request,
+                                                               JsonMap payloadTopLevel) {
+  QString fingerprint = request.requestFingerprint(payloadTopLevel);
+  QByteArray body = encodedCompactPushBody(request, payloadTopLevel, fingerprint);
+  auto sent = send(m_state, std::move(request), std::move(body), std::move(fingerprint));
+  co_return co_await std::move(sent);
+}
+
+QCoro::Task<RemotePushResponse> HttpRemoteBackend::send(std::shared_ptr<State> state,
+                                                        RemoteSyncRequest request, QByteArray body,
+                                                        QString fingerprint) {
   JsonHttpRequest exchange{
       .url = apiEndpointUrl(state->baseUri, kSyncPathPrefix + QStringLiteral("/push")),
       .headers = state->headers,
-      .body = encodeJsonBody(pushBody(request, std::move(payload), fingerprint))};
+      .body = std::move(body)};
   const JsonHttpResponse response =
       co_await exchangeJson(state->network, std::move(exchange), state->exchangeOptions());
   if (!response.isSuccess()) throw rejectionFor(response);

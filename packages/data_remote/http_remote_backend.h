@@ -53,12 +53,23 @@ class HttpRemoteBackend {
   // (RemoteSyncRequest::fromTask gives it); it must match payloadJson.
   QCoro::Task<RemotePushResponse> push(RemoteSyncRequest request,
                                        std::optional<JsonMap> decodedPayload = std::nullopt);
+  // As push(), for a payload text written exactly as the compact dump of its
+  // decoded form writes it (the texts the sync queue holds): the text goes
+  // out as it is, with the same bytes push() would send, without being
+  // decoded and written again. Only the top-level members of
+  // `payloadTopLevel` are looked at.
+  QCoro::Task<RemotePushResponse> pushCompact(RemoteSyncRequest request, JsonMap payloadTopLevel);
   QCoro::Task<RemoteReceiptListResponse> listReceipts(RemotePullRequest request);
 
   // The body sent for a push, keys in wire order.
   static JsonMap pushBody(const RemoteSyncRequest& request);
   static JsonMap pushBody(const RemoteSyncRequest& request, JsonMap decodedPayload,
                           const QString& requestFingerprint);
+  // The bytes pushCompact() sends: the dump of pushBody() for a compact
+  // payload text, with the text itself in the payload's place.
+  static QByteArray encodedCompactPushBody(const RemoteSyncRequest& request,
+                                           const JsonMap& payloadTopLevel,
+                                           const QString& requestFingerprint);
   // The body sent for a receipt-list page, keys in wire order.
   static JsonMap receiptListBody(const RemotePullRequest& request);
 
@@ -72,6 +83,13 @@ class HttpRemoteBackend {
 
  private:
   struct State;
+
+  static JsonMap pushBodyWith(const RemoteSyncRequest& request, const QString& entityId,
+                              JsonMap payload, const QString& requestFingerprint);
+  static QCoro::Task<RemotePushResponse> send(std::shared_ptr<State> state,
+                                              RemoteSyncRequest request, QByteArray body,
+                                              QString fingerprint);
+
   std::shared_ptr<State> m_state;
 };
 

@@ -28,6 +28,12 @@ JsonMap decodeObjectOrEmpty(const QString& text) {
 
 RemoteSyncRequest RemoteSyncRequest::fromTask(const SyncTask& task, JsonMap* decodedPayload) {
   JsonMap payload = decodeObjectOrEmpty(task.payloadJson());
+  RemoteSyncRequest request = fromTask(task, payload);
+  if (decodedPayload) *decodedPayload = std::move(payload);
+  return request;
+}
+
+RemoteSyncRequest RemoteSyncRequest::fromTask(const SyncTask& task, const JsonMap& payload) {
   QString restoredFrom;
   if (auto it = payload.find("restoredFromDeviceId"); it != payload.end() && it->is_string()) {
     restoredFrom = QString::fromStdString(it->get<std::string>());
@@ -47,7 +53,6 @@ RemoteSyncRequest RemoteSyncRequest::fromTask(const SyncTask& task, JsonMap* dec
       .idempotencyKey = task.idempotencyKey() ? *task.idempotencyKey() : task.id(),
       .createdAtLocal = task.createdAtLocal().toIsoString(),
   };
-  if (decodedPayload) *decodedPayload = std::move(payload);
   return request;
 }
 

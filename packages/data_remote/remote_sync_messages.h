@@ -35,6 +35,10 @@ struct RemoteSyncRequest {
   // payload as decodedPayload() gives it, so that a push need not decode it
   // again.
   static RemoteSyncRequest fromTask(const SyncTask& task, JsonMap* decodedPayload = nullptr);
+  // The same request from a payload the caller has read already: only the
+  // top-level members of `payload` are looked at, so a map of the payload's
+  // top level alone will do.
+  static RemoteSyncRequest fromTask(const SyncTask& task, const JsonMap& payload);
 
   // The payload as a map: an object stays itself, any other JSON value gives
   // an empty map; text that is not JSON fails with a FormatError.

@@ -5,7 +5,9 @@
 #include <QHash>
 
 #include <algorithm>
+#include <functional>
 #include <limits>
+#include <optional>
 #include <utility>
 
 namespace velmorant {
@@ -47,62 +49,46 @@ std::uint64_t numbersBetween(std::int64_t lower, std::int64_t higher) {
 }
 
 // Counts and lists the numbers from the lowest to the highest live number
-// that neither the live nor the archived numbers hold (both ascending and
-// distinct).
-void collectGaps(const std::vector<std::int64_t>& live, const std::vector<std::int64_t>& archived,
+// that neither the live numbers (ascending and distinct) nor the archived
+// runs (ascending, within that range) hold.
+void collectGaps(const std::vector<std::int64_t>& live,
+                 const std::vector<SequenceNumberRun>& archived,
                  QueueReconciliationReport& report) {
   constexpr auto kMaxCount = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
   std::uint64_t gapCount = 0;
-  const auto notePresent = [&](std::int64_t number, std::optional<std::int64_t>& previous) {
-    if (previous && number > *previous) {
-      const std::uint64_t between = numbersBetween(*previous, number);
+  std::optional<std::int64_t> covered;  // the highest number seen present so far
+  const auto notePresent = [&](std::int64_t first, std::int64_t last) {
+    if (covered && first > *covered) {
+      const std::uint64_t between = numbersBetween(*covered, first);
       gapCount = between > kMaxCount - gapCount ? kMaxCount : gapCount + between;
-      for (std::int64_t missing = *previous + 1;
-           missing < number && report.missingSequenceNumbers.size() <
-                                   QueueReconciliationReport::kListedMissingNumbersLimit;
+      for (std::int64_t missing = *covered + 1;
+           missing < first && report.missingSequenceNumbers.size() <
+                                  QueueReconciliationReport::kListedMissingNumbersLimit;
            ++missing) {
         report.missingSequenceNumbers.push_back(missing);
       }
     }
-    if (!previous || number > *previous) previous = number;
+    if (!covered || last > *covered) covered = last;
   };
-  std::optional<std::int64_t> previous;
-  auto archivedAt = std::lower_bound(archived.begin(), archived.end(), live.front());
+  auto run = archived.begin();
   for (std::int64_t number : live) {
-    for (; archivedAt != archived.end() && *archivedAt < number; ++archivedAt) {
-      notePresent(*archivedAt, previous);
-    }
-    notePresent(number, previous);
+    for (; run != archived.end() && run->first < number; ++run) notePresent(run->first, run->last);
+    notePresent(number, number);
   }
   report.sequenceGapCount = static_cast<std::int64_t>(gapCount);
 }
 
-}  // namespace
-
-bool precedesInQueue(const SyncTask& left, const SyncTask& right) {
-  const std::int64_t leftPosition = queuePosition(left);
-  const std::int64_t rightPosition = queuePosition(right);
-  if (leftPosition != rightPosition) return leftPosition < rightPosition;
-  return left.createdAt() < right.createdAt();
-}
-
-QueueReconciliationReport QueueReconciliationService::build(const SyncContext& context,
-                                                            const std::vector<SyncTask>& tasks,
-                                                            const PosRepository& repository) const {
-  return build(context, tasks, [&repository](std::int64_t from, std::int64_t to) {
-    return repository.listArchivedSyncSequenceNumbers(from, to);
-  });
-}
-
-QueueReconciliationReport QueueReconciliationService::build(
+QueueReconciliationReport reconcile(
     const SyncContext& context, const std::vector<SyncTask>& tasks,
-    const ArchivedSequenceNumbers& archivedSequenceNumbers) const {
+    const std::function<std::vector<SequenceNumberRun>(std::int64_t, std::int64_t)>& archivedRuns) {
   QueueReconciliationReport report;
   const std::vector<const SyncTask*> ordered = inQueueOrder(tasks);
   report.totalTaskCount = static_cast<std::int64_t>(ordered.size());
   if (!ordered.empty()) report.oldestTaskCreatedAt = ordered.front()->createdAt();
 
+  // Per record: -1 while one task holds it, else its conflict's position.
   QHash<std::pair<QString, QString>, qsizetype> groupOfEntity;
+  groupOfEntity.reserve(static_cast<qsizetype>(ordered.size()));
   std::vector<std::int64_t> liveNumbers;
   liveNumbers.reserve(ordered.size());
   for (const SyncTask* task : ordered) {
@@ -130,15 +116,16 @@ QueueReconciliationReport QueueReconciliationService::build(
       report.boundaryViolations.push_back({task->id(), QStringLiteral("device")});
     }
 
-    const std::pair<QString, QString> key{task->entityType(), task->entityId()};
-    const auto found = groupOfEntity.constFind(key);
-    if (found == groupOfEntity.cend()) {
-      groupOfEntity.insert(key, -1);
-    } else if (*found < 0) {
-      groupOfEntity.insert(key, static_cast<qsizetype>(report.sameEntityConflicts.size()));
+    // One lookup per task: a record seen for the first time gets its entry here.
+    const qsizetype groupsBefore = groupOfEntity.size();
+    qsizetype& group = groupOfEntity[{task->entityType(), task->entityId()}];
+    if (groupOfEntity.size() != groupsBefore) {
+      group = -1;
+    } else if (group < 0) {
+      group = static_cast<qsizetype>(report.sameEntityConflicts.size());
       report.sameEntityConflicts.push_back({task->entityType(), task->entityId(), 2});
     } else {
-      ++report.sameEntityConflicts[static_cast<std::size_t>(*found)].taskCount;
+      ++report.sameEntityConflicts[static_cast<std::size_t>(group)].taskCount;
     }
 
     if (task->sequenceNumber()) liveNumbers.push_back(*task->sequenceNumber());
@@ -148,17 +135,44 @@ QueueReconciliationReport QueueReconciliationService::build(
   std::sort(liveNumbers.begin(), liveNumbers.end());
   liveNumbers.erase(std::unique(liveNumbers.begin(), liveNumbers.end()), liveNumbers.end());
   if (liveNumbers.size() >= 2) {
-    std::vector<std::int64_t> archived;
-    if (archivedSequenceNumbers) {
-      archived = archivedSequenceNumbers(liveNumbers.front(), liveNumbers.back());
-      if (!std::is_sorted(archived.begin(), archived.end())) {
-        std::sort(archived.begin(), archived.end());
-      }
-      archived.erase(std::unique(archived.begin(), archived.end()), archived.end());
-    }
-    collectGaps(liveNumbers, archived, report);
+    collectGaps(liveNumbers, archivedRuns(liveNumbers.front(), liveNumbers.back()), report);
   }
   return report;
+}
+
+}  // namespace
+
+bool precedesInQueue(const SyncTask& left, const SyncTask& right) {
+  const std::int64_t leftPosition = queuePosition(left);
+  const std::int64_t rightPosition = queuePosition(right);
+  if (leftPosition != rightPosition) return leftPosition < rightPosition;
+  return left.createdAt() < right.createdAt();
+}
+
+QueueReconciliationReport QueueReconciliationService::build(const SyncContext& context,
+                                                            const std::vector<SyncTask>& tasks,
+                                                            const PosRepository& repository) const {
+  return reconcile(context, tasks, [&repository](std::int64_t from, std::int64_t to) {
+    return repository.listArchivedSyncSequenceRuns(from, to);
+  });
+}
+
+QueueReconciliationReport QueueReconciliationService::build(
+    const SyncContext& context, const std::vector<SyncTask>& tasks,
+    const ArchivedSequenceNumbers& archivedSequenceNumbers) const {
+  return reconcile(context, tasks, [&](std::int64_t from, std::int64_t to) {
+    if (!archivedSequenceNumbers) return std::vector<SequenceNumberRun>();
+    std::vector<std::int64_t> archived = archivedSequenceNumbers(from, to);
+    if (!std::is_sorted(archived.begin(), archived.end())) {
+      std::sort(archived.begin(), archived.end());
+    }
+    archived.erase(std::unique(archived.begin(), archived.end()), archived.end());
+    // Only the range counts, as the store's own read gives it.
+    archived.erase(std::remove_if(archived.begin(), archived.end(),
+                                  [&](std::int64_t n) { return n < from || n > to; }),
+                   archived.end());
+    return sequenceNumberRunsOf(archived);
+  });
 }
 
 }  // namespace velmorant

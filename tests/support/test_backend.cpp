@@ -83,6 +83,130 @@ void acknowledgeAtOnce(QTcpSocket* socket) {
 #endif
 }
 
+// Reads a push body as the decoder would, keeping only what the ledger
+// checks: the body's top-level texts, its "mutations" list and the texts of
+// the list's one entry, and whether that entry's payload is an object. The
+// payload itself (the bulk of the body) is passed over without being built.
+// A key given twice counts with its last value, as in the decoded map.
+class PushBodyReader : public nlohmann::json_sax<JsonMap> {
+ public:
+  bool isObject() const { return m_isObject; }
+  bool hasOneMutationObject() const { return m_mutationCount == 1 && m_firstMutationIsObject; }
+  bool hasObjectPayload() const { return m_payloadIsObject; }
+  // A top-level entry when it is a text; null otherwise.
+  const std::string* text(const char* key) const { return find(m_texts, key); }
+  // An entry of the one mutation when it is a text; null otherwise.
+  const std::string* mutationText(const char* key) const { return find(m_mutationTexts, key); }
+
+  bool null() override { return scalar(nullptr); }
+  bool boolean(bool) override { return scalar(nullptr); }
+  bool number_integer(number_integer_t) override { return scalar(nullptr); }
+  bool number_unsigned(number_unsigned_t) override { return scalar(nullptr); }
+  bool number_float(number_float_t, const string_t&) override { return scalar(nullptr); }
+  bool binary(binary_t&) override { return scalar(nullptr); }
+  bool string(string_t& value) override { return scalar(&value); }
+
+  bool start_object(std::size_t) override {
+    beginValue(Kind::object);
+    return true;
+  }
+  bool start_array(std::size_t) override {
+    beginValue(Kind::array);
+    return true;
+  }
+  bool key(string_t& value) override {
+    m_frames.back().key = std::move(value);
+    return true;
+  }
+  bool end_object() override {
+    m_frames.pop_back();
+    return true;
+  }
+  bool end_array() override {
+    m_frames.pop_back();
+    return true;
+  }
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override {
+    return false;
+  }
+
+ private:
+  enum class Kind { object, array };
+  enum class Role { body, mutations, mutation, other };
+  struct Frame {
+    Role role;
+    std::string key;  // of the entry being read, in an object
+  };
+  using Texts = std::vector<std::pair<std::string, std::optional<std::string>>>;
+
+  static const std::string* find(const Texts& texts, const char* key) {
+    for (auto it = texts.rbegin(); it != texts.rend(); ++it) {
+      if (it->first == key) return it->second ? &*it->second : nullptr;
+    }
+    return nullptr;
+  }
+
+  // Notes a value (a text, or null for any other kind) where it stands.
+  void note(const std::string* value, bool object) {
+    if (m_frames.empty()) return;
+    Frame& frame = m_frames.back();
+    switch (frame.role) {
+      case Role::body:
+        if (frame.key == "mutations") {
+          m_mutationCount = 0;
+          m_firstMutationIsObject = false;
+          m_mutationTexts.clear();
+          m_payloadIsObject = false;
+        }
+        m_texts.emplace_back(frame.key, value ? std::optional(*value) : std::nullopt);
+        break;
+      case Role::mutations:
+        if (++m_mutationCount == 1) m_firstMutationIsObject = object;
+        break;
+      case Role::mutation:
+        if (frame.key == "payload") m_payloadIsObject = object;
+        m_mutationTexts.emplace_back(frame.key, value ? std::optional(*value) : std::nullopt);
+        break;
+      case Role::other:
+        break;
+    }
+  }
+
+  bool scalar(const std::string* value) {
+    if (m_frames.empty() && !m_started) m_started = true;
+    note(value, false);
+    return true;
+  }
+
+  void beginValue(Kind kind) {
+    const bool top = m_frames.empty() && !m_started;
+    m_started = true;
+    Role role = Role::other;
+    if (top) {
+      m_isObject = kind == Kind::object;
+      role = m_isObject ? Role::body : Role::other;
+    } else {
+      const Frame& outer = m_frames.back();
+      if (outer.role == Role::body && outer.key == "mutations" && kind == Kind::array) {
+        role = Role::mutations;
+      } else if (outer.role == Role::mutations && kind == Kind::object && m_mutationCount == 0) {
+        role = Role::mutation;
+      }
+      note(nullptr, kind == Kind::object);
+    }
+    m_frames.push_back(Frame{role, {}});
+  }
+
+  std::vector<Frame> m_frames;
+  bool m_started = false;
+  bool m_isObject = false;
+  Texts m_texts;
+  std::size_t m_mutationCount = 0;
+  bool m_firstMutationIsObject = false;
+  Texts m_mutationTexts;
+  bool m_payloadIsObject = false;
+};
+
 }  // namespace
 
 std::optional<QByteArray> BackendRequest::header(const QByteArray& lowerCaseName) const {
@@ -191,30 +315,37 @@ JsonMap TestSyncLedger::addReceipt(JsonMap receipt) {
   return receipt;
 }
 
+const std::vector<JsonMap>& TestSyncLedger::appliedMutations() const {
+  while (m_mutations.size() < m_appliedBodies.size()) {
+    const QByteArray& body = m_appliedBodies[m_mutations.size()];
+    JsonMap decoded = JsonMap::parse(body.cbegin(), body.cend());
+    m_mutations.push_back(std::move(decoded["mutations"][0]));
+  }
+  return m_mutations;
+}
+
 BackendAnswer TestSyncLedger::push(const BackendRequest& request) {
-  const JsonMap body = request.json();
-  if (!body.is_object()) return badRequest(QStringLiteral("Push body must be a JSON object."));
+  PushBodyReader body;
+  if (!JsonMap::sax_parse(request.body.cbegin(), request.body.cend(), &body) || !body.isObject()) {
+    return badRequest(QStringLiteral("Push body must be a JSON object."));
+  }
   for (const char* key :
        {"tenantId", "storeId", "branchId", "deviceId", "idempotencyKey", "requestFingerprint"}) {
-    if (!textEntry(body, key) || textEntry(body, key)->empty()) {
+    if (!body.text(key) || body.text(key)->empty()) {
       return badRequest(QStringLiteral("Push body needs %1.").arg(QLatin1String(key)));
     }
   }
-  const auto mutations = body.find("mutations");
-  if (mutations == body.end() || !mutations->is_array() || mutations->size() != 1 ||
-      !(*mutations)[0].is_object()) {
+  if (!body.hasOneMutationObject()) {
     return badRequest(QStringLiteral("Push body needs exactly one mutation."));
   }
-  const JsonMap& mutation = (*mutations)[0];
-  const std::string& key = *textEntry(body, "idempotencyKey");
-  const std::string& fingerprint = *textEntry(body, "requestFingerprint");
-  if (!textEntry(mutation, "mutationId") || *textEntry(mutation, "mutationId") != key) {
+  const std::string& key = *body.text("idempotencyKey");
+  const std::string& fingerprint = *body.text("requestFingerprint");
+  if (!body.mutationText("mutationId") || *body.mutationText("mutationId") != key) {
     return badRequest(QStringLiteral("The mutation id must be the idempotency key."));
   }
-  const std::string* operation = textEntry(mutation, "operation");
-  if (!textEntry(mutation, "entityType") || !textEntry(mutation, "entityId") || !operation ||
-      (*operation != "upsert" && *operation != "delete") || !mutation.contains("payload") ||
-      !mutation["payload"].is_object()) {
+  const std::string* operation = body.mutationText("operation");
+  if (!body.mutationText("entityType") || !body.mutationText("entityId") || !operation ||
+      (*operation != "upsert" && *operation != "delete") || !body.hasObjectPayload()) {
     return badRequest(
         QStringLiteral("The mutation needs entityType, entityId, operation and "
                        "an object payload."));
@@ -224,7 +355,7 @@ BackendAnswer TestSyncLedger::push(const BackendRequest& request) {
     return BackendHeaders{{QByteArrayLiteral("x-sync-receipt-id"),
                            QByteArray::fromStdString(receipt["receiptId"].get<std::string>())}};
   };
-  if (auto known = m_byKey.find({*textEntry(body, "tenantId"), key}); known != m_byKey.end()) {
+  if (auto known = m_byKey.find({*body.text("tenantId"), key}); known != m_byKey.end()) {
     const JsonMap& receipt = m_receipts[known->second];
     if (*textEntry(receipt, "requestFingerprint") != fingerprint) {
       return BackendAnswer::error(409, QStringLiteral("idempotency_key_reused"),
@@ -241,17 +372,17 @@ BackendAnswer TestSyncLedger::push(const BackendRequest& request) {
 
   JsonMap receipt = JsonMap::object();
   for (const char* scopeKey : {"tenantId", "storeId", "branchId", "deviceId"}) {
-    receipt[scopeKey] = body[scopeKey];
+    receipt[scopeKey] = *body.text(scopeKey);
   }
   receipt["idempotencyKey"] = key;
   receipt["requestFingerprint"] = fingerprint;
-  receipt["entityType"] = mutation["entityType"];
-  receipt["entityId"] = mutation["entityId"];
+  receipt["entityType"] = *body.mutationText("entityType");
+  receipt["entityId"] = *body.mutationText("entityId");
   receipt["operation"] = *operation;
   receipt["status"] = "APPLIED";
   receipt["processedAt"] = UtcDateTime::now().toIsoString().toStdString();
   receipt = addReceipt(std::move(receipt));
-  m_mutations.push_back(mutation);
+  m_appliedBodies.push_back(request.body);
 
   JsonMap answer = JsonMap::object();
   answer["receipt"] = receipt;

@@ -130,7 +130,7 @@ class TestSyncLedger {
   // Every receipt in the order it was made; "revision" is a text.
   const std::vector<JsonMap>& receipts() const { return m_receipts; }
   // Every applied mutation (the pushed "mutations" entry), in order.
-  const std::vector<JsonMap>& appliedMutations() const { return m_mutations; }
+  const std::vector<JsonMap>& appliedMutations() const;
   std::uint64_t revision() const { return m_revision; }
 
   // Stores a receipt made by the test (of another device, say); it gets the
@@ -142,7 +142,10 @@ class TestSyncLedger {
 
  private:
   std::vector<JsonMap> m_receipts;
-  std::vector<JsonMap> m_mutations;
+  // A push is checked without building its payload; the bodies of the
+  // applied ones are decoded when a test asks for the mutations.
+  std::vector<QByteArray> m_appliedBodies;
+  mutable std::vector<JsonMap> m_mutations;
   // Receipt positions by tenant and idempotency key.
   std::map<std::pair<std::string, std::string>, std::size_t> m_byKey;
   std::uint64_t m_revision = 0;

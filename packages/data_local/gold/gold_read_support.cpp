@@ -3,11 +3,15 @@
 #include "data_local/gold/gold_row_values.h"
 
 #include <cstring>
-#include <variant>
+#include <string_view>
 
 namespace velmorant::gold_reads {
 
 namespace {
+
+// What marks a draft text that SQLite does not take as JSON in the draft
+// parts column.
+constexpr const char* kRawDraftMark = "!";
 
 // kScopeFilterNullBranchOrDevicePassesSql with the tenant and the store given.
 constexpr const char* kGivenTenantAndStoreSql =
@@ -69,14 +73,17 @@ bool readOneFlag(const RecordRowReader& row, const char* column) {
 std::string draftPartsSql(const char* envelopeKey, const std::vector<const char*>& inputKeys) {
   // One json_extract of several paths gives a JSON array of their values,
   // each in its own JSON form (a missing one null); it runs only on a text
-  // SQLite takes as JSON, and any other text is handed over unchanged. An
-  // array needs two paths at least, so the short "microphase" entry leads
-  // even for a kind that reads no input entry.
+  // SQLite takes as JSON. Any other text is handed over behind a "!" (an
+  // extracted array always starts with "["), other kinds unchanged, so one
+  // expression tells both apart and the long text is fetched once for the
+  // check and once for the extraction. An array needs two paths at least,
+  // so the short "microphase" entry leads even for a kind that reads no
+  // input entry.
   std::string paths = std::string("'$.microphase', '$.") + envelopeKey + "'";
   for (const char* key : inputKeys) paths += std::string(", '$.input.") + key + "'";
-  return "json_valid(domain_draft_json) AS draft_json_valid,"
-         " CASE WHEN json_valid(domain_draft_json) THEN json_extract(domain_draft_json, " +
-         paths + ") ELSE domain_draft_json END AS draft_json_parts";
+  return "CASE WHEN json_valid(domain_draft_json) THEN json_extract(domain_draft_json, " + paths +
+         ") WHEN typeof(domain_draft_json) = 'text' THEN '" + kRawDraftMark +
+         "' || domain_draft_json ELSE domain_draft_json END AS draft_json_parts";
 }
 
 namespace {
@@ -90,19 +97,20 @@ DraftParts readDraftParts(const RecordRowReader& row, const char* envelopeKey,
                           const std::vector<const char*>& inputKeys) {
   DraftParts parts;
   parts.m_inputKeys = &inputKeys;
-  const SqlValue valid = row.value("draft_json_valid");
-  if (std::holds_alternative<std::int64_t>(valid) && std::get<std::int64_t>(valid) == 1) {
-    const SqlValue extracted = row.value("draft_json_parts");
-    if (const auto* text = std::get_if<std::string>(&extracted)) {
-      JsonMap values = JsonMap::parse(*text, nullptr, false);
-      if (values.is_array() && values.size() == inputKeys.size() + kFirstInputValue) {
-        if (values[1].is_object()) parts.envelope = std::move(values[1]);
-        parts.m_extracted = std::move(values);
-        return parts;
-      }
+  const std::optional<std::string_view> text = row.textView("draft_json_parts");
+  if (text && !text->empty() && text->front() == '[') {
+    JsonMap values = JsonMap::parse(text->begin(), text->end(), nullptr, false);
+    if (values.is_array() && values.size() == inputKeys.size() + kFirstInputValue) {
+      if (values[1].is_object()) parts.envelope = std::move(values[1]);
+      parts.m_extracted = std::move(values);
+      return parts;
     }
   }
-  const JsonMap draft = gold_row_values::jsonMap(row.optionalText("draft_json_parts"));
+  const bool raw = text && !text->empty() && text->front() == kRawDraftMark[0];
+  const JsonMap draft = gold_row_values::jsonMap(
+      raw ? std::optional(
+                QString::fromUtf8(text->data() + 1, static_cast<qsizetype>(text->size() - 1)))
+          : row.optionalText("draft_json_parts"));
   parts.m_inputMap = objectEntry(draft, "input");
   parts.envelope = objectEntry(draft, envelopeKey);
   return parts;

@@ -55,8 +55,11 @@ RecordRowReader::RecordRowReader(SQLite::Statement& statement, const char* table
 bool RecordRowReader::step() { return m_statement.executeStep(); }
 
 SQLite::Column RecordRowReader::column(const char* name) const {
-  for (const SeenColumn& seen : m_seen) {
+  const std::size_t seenCount = m_seen.size();
+  for (std::size_t k = 0, i = m_nextSeen; k < seenCount; ++k, i = i + 1 == seenCount ? 0 : i + 1) {
+    const SeenColumn& seen = m_seen[i];
     if (seen.address == name && m_names[static_cast<std::size_t>(seen.index)] == name) {
+      m_nextSeen = i + 1 == seenCount ? 0 : i + 1;
       return m_statement.getColumn(seen.index);
     }
   }
@@ -65,6 +68,7 @@ SQLite::Column RecordRowReader::column(const char* name) const {
   if (found != m_names.end()) {
     const int index = static_cast<int>(found - m_names.begin());
     m_seen.push_back(SeenColumn{name, index});
+    m_nextSeen = 0;
     return m_statement.getColumn(index);
   }
   if (m_missing == MissingColumn::sqliteError) return m_statement.getColumn(name);  // throws
@@ -163,6 +167,13 @@ bool RecordRowReader::flag(const char* name, bool whenNull) const {
 }
 
 SqlValue RecordRowReader::value(const char* name) const { return readSqlValue(column(name)); }
+
+std::optional<std::string_view> RecordRowReader::textView(const char* name) const {
+  const SQLite::Column value = column(name);
+  if (value.getType() != SQLite::TEXT) return std::nullopt;
+  const char* utf8 = value.getText();  // before its length, as SQLite asks
+  return std::string_view(utf8, static_cast<std::size_t>(value.getBytes()));
+}
 
 // ---- Values and RecordRowBinder ----
 

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <unordered_map>
 #include <utility>
@@ -96,6 +97,11 @@ class RecordRowReader {
   // The value as it is stored, of any kind.
   SqlValue value(const char* column) const;
 
+  // The UTF-8 bytes of a TEXT value as SQLite holds them, valid until the
+  // next step; absent for NULL and for every other kind. For hot reads
+  // that decode the text themselves without a copy.
+  std::optional<std::string_view> textView(const char* column) const;
+
  private:
   SQLite::Column column(const char* name) const;
   [[noreturn]] void fail(const char* column, const QString& found, const char* wanted) const;
@@ -118,6 +124,9 @@ class RecordRowReader {
     int index;
   };
   mutable std::vector<SeenColumn> m_seen;
+  // Where the next look-up starts: a reader asks for the columns in the same
+  // order on every row, so the next one is usually the entry after the last.
+  mutable std::size_t m_nextSeen = 0;
 };
 
 // Values as they are stored and bound: texts as UTF-8 text, times as their

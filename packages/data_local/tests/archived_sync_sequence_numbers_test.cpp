@@ -87,7 +87,32 @@ TEST_F(ArchivedSequenceNumbers, BothArchivesWithinTheRangeAscendingAndDistinct) 
                       EXPECT_EQ(store.getArchivedSyncSequenceNumbers(c.from, c.to), c.expected);
                       EXPECT_EQ(repository.listArchivedSyncSequenceNumbers(c.from, c.to),
                                 c.expected);
+                      EXPECT_EQ(repository.listArchivedSyncSequenceRuns(c.from, c.to),
+                                sequenceNumberRunsOf(c.expected));
                     });
+}
+
+// Runs join consecutive numbers across both archives, whatever order the
+// rows come in: without the index the archives are read in the order they
+// were written.
+TEST_F(ArchivedSequenceNumbers, RunsJoinConsecutiveNumbersOfBothArchivesInAnyOrder) {
+  using Runs = std::vector<SequenceNumberRun>;
+  for (std::int64_t number : {12, 3, 5, 4, 11, 20, 1, 13}) {
+    archiveSynced(QStringLiteral("s%1").arg(number), number);
+  }
+  for (std::int64_t number : {6, 2, 14, 22, 21}) {
+    archiveResolved(QStringLiteral("r%1").arg(number), number);
+  }
+  archiveSynced("again", 4);
+  const Runs all{{1, 6}, {11, 14}, {20, 22}};
+  EXPECT_EQ(store.getArchivedSyncSequenceRuns(1, 22), all);
+  EXPECT_EQ(store.getArchivedSyncSequenceRuns(4, 21), (Runs{{4, 6}, {11, 14}, {20, 21}}));
+  EXPECT_EQ(store.getArchivedSyncSequenceRuns(7, 10), Runs{});
+
+  exec("DROP INDEX idx_synced_sync_tasks_sequence");
+  exec("DROP INDEX idx_resolved_sync_tasks_sequence");
+  EXPECT_EQ(store.getArchivedSyncSequenceRuns(1, 22), all);
+  EXPECT_EQ(store.getArchivedSyncSequenceRuns(4, 21), (Runs{{4, 6}, {11, 14}, {20, 21}}));
 }
 
 TEST_F(ArchivedSequenceNumbers, NumbersStoredAsRealsReadAsWholeNumbersOnce) {
@@ -96,6 +121,13 @@ TEST_F(ArchivedSequenceNumbers, NumbersStoredAsRealsReadAsWholeNumbersOnce) {
   // Written by hand: no store operation writes a fraction.
   exec("UPDATE resolved_sync_tasks SET sequence_number = 6.5 WHERE task_id = 'b'");
   EXPECT_EQ(store.getArchivedSyncSequenceNumbers(1, 10), (Numbers{6}));
+  EXPECT_EQ(store.getArchivedSyncSequenceRuns(1, 10), sequenceNumberRunsOf({6}));
+  // A text sorts above every number and is never one.
+  archiveSynced("c", 8);
+  exec("UPDATE synced_sync_tasks SET sequence_number = '9' || 'x' WHERE task_id = 'c'");
+  EXPECT_EQ(store.getArchivedSyncSequenceNumbers(1, 10), (Numbers{6}));
+  EXPECT_EQ(store.getArchivedSyncSequenceRuns(1, 10), sequenceNumberRunsOf({6}));
+  EXPECT_EQ(store.getArchivedSyncSequenceRuns(6, 6), sequenceNumberRunsOf({6}));
 }
 
 TEST_F(ArchivedSequenceNumbers, TasksFinalisedFromTheQueueKeepTheirNumbersInTheArchive) {

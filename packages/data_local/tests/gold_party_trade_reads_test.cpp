@@ -155,6 +155,12 @@ TEST_F(GoldPartyTradeReads, AnEmptyDraftMapFallsBackOnTheInputDefaults) {
   EXPECT_EQ(sold.legacySourceCode(), 4);
   EXPECT_EQ(sold.legacyProfitSourceCode(), 4);
   EXPECT_EQ(store.getGoldSellingTransactions().front().sideEffectEnvelope, JsonMap::object());
+
+  // A blank draft, which is no JSON at all, reads as an empty map too.
+  ledger.setColumn("gold_buying_transactions", "buy-1", "domain_draft_json", SqlValue("  "));
+  const GoldBuyingInput blank = store.getGoldBuyingTransactions().front().draft.input();
+  EXPECT_EQ(blank.paymentMode(), QStringLiteral("CASH"));
+  EXPECT_EQ(blank.legacySourceCode(), 3);
 }
 
 TEST_F(GoldPartyTradeReads, StoredResultsAreNeverReadBackTheKernelPricesEveryRowAgain) {

@@ -1,6 +1,8 @@
 #include "sync_engine/backend_sync_port.h"
 #include "sync_engine/sync_boundary_guard.h"
 
+#include "data_remote/json_answer_fields.h"
+#include "support/table_cases.h"
 #include "support/test_backend.h"
 #include "sync_engine/tests/gold_sync_envelope.h"
 
@@ -82,6 +84,49 @@ TEST(BackendSyncPort, PushesAnUnlinkedTaskUnderItsLocalScope) {
   EXPECT_EQ(backend.sync().appliedMutations()[0]["payload"],
             JsonMap::parse(
                 R"({"id":"sale-1","totalAmount":12.5,"storeId":"store-1","branchId":"branch-1"})"));
+}
+
+// A payload as the queue writes it goes out as it is stored rather than
+// decoded and written again; every payload, written that way or not, must
+// reach the backend as the same bytes as the body written from the decoded
+// payload.
+TEST(BackendSyncPort, SendsEveryPayloadAsTheBodyWrittenFromItsDecodedForm) {
+  struct Case {
+    const char* payload;
+  };
+  TestBackend backend;
+  BackendSyncPort port = portFor(backend);
+  const testing::GoldWriteSample sample;
+  const SyncTask gold =
+      SyncBoundaryGuard().normalizeTask(kContext, testing::goldContractTask(sample, std::nullopt));
+  int pushed = 0;
+  testing::forEachCase<Case>(
+      {
+          {R"({"id":"sale-1","totalAmount":12.5,"lines":[{"qty":2,"price":0.1}],"note":null})"},
+          {R"({"id":"s-2","name":"Kofi \"K\" Boat\\n\u001f","city":"Zürich ✓ 𝄞","n":-3,"e":1e+300,"t":true,"x":{"y":[[],{}]}})"},
+          {R"({"id":{"nested":"not a text"},"restoredFromDeviceId":"device-0"})"},
+          {R"({"totalAmount":12.50,"id":"not-compact"})"},
+          {R"({ "id" : "spaced" })"},
+          {R"({"id":"twice","id":"again"})"},
+          {R"(["not","an","object"])"},
+          {"{}"},
+      },
+      [&](const Case& c) {
+        const SyncTask task =
+            gold.copyWith({.payloadJson = QString::fromUtf8(c.payload),
+                           .idempotencyKey = QStringLiteral("key-%1").arg(++pushed)});
+        EXPECT_EQ(waitForTask(port.pushTask(task)).statusCode, 200);
+        const std::vector<testing::BackendRequest> sent =
+            backend.requestsTo(TestBackend::kPushPath);
+        ASSERT_FALSE(sent.empty());
+        EXPECT_EQ(sent.back().body,
+                  encodeJsonBody(HttpRemoteBackend::pushBody(RemoteSyncRequest::fromTask(task))));
+      });
+
+  const SyncTask queued = gold.copyWith({.idempotencyKey = QStringLiteral("key-gold")});
+  EXPECT_EQ(waitForTask(port.pushTask(queued)).statusCode, 200);
+  EXPECT_EQ(backend.requestsTo(TestBackend::kPushPath).back().body,
+            encodeJsonBody(HttpRemoteBackend::pushBody(RemoteSyncRequest::fromTask(queued))));
 }
 
 }  // namespace

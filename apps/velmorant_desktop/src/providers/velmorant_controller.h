@@ -59,6 +59,7 @@ class ProcessRunner;
 class ReceiptPrinter;
 class SyncCoordinator;
 struct AuditEvent;
+struct CloudShopRecoveryOption;
 struct DeviceSetupPack;
 struct LocalOnboardingCompletion;
 struct OfflineFirstIdentityResult;
@@ -911,6 +912,64 @@ class VelmorantController : public QObject {
   // ---- Recovery
   // (recovering a shop from the cloud, cloud link repair, baseline apply.)
 
+  // Recovering a shop from the cloud (velmorant_controller_recovery.cpp).
+  // Both operations are busy-guarded and report only through the status
+  // message; neither throws towards the caller.
+
+  // "Recover shop login": signs in with the shop's owner or admin cloud
+  // account (the e-mail trimmed and lower-cased, a password of at least 8
+  // characters, both checked before any request) and keeps the account's
+  // recoverable branches for cloudRecoveryOptions(). True when signed in; a
+  // failure forgets any earlier sign-in.
+  QCoro::Task<bool> loadRecoverExistingShopOptions(QString email, QString password);
+  // The branches of the last successful sign-in (kept after a recovery).
+  std::vector<CloudShopRecoveryOption> cloudRecoveryOptions() const;
+  // "Recover shop": registers this terminal as a new device of the signed-in
+  // account's branch `optionKey`, downloads the branch's baseline and
+  // rebuilds the local shop from it in one transaction: the cloud's ids
+  // become the scope, every earlier account is made inactive and a new admin
+  // (`displayName`, else the e-mail) with `pin` is signed in with an open
+  // shift. A blank label gives "Recovered Velmorant terminal". The sign-in,
+  // the branch and the PIN are checked before any request; a download that
+  // is incomplete, or a write that fails, changes nothing here (the cloud
+  // keeps the device registration). True when recovered.
+  QCoro::Task<bool> recoverExistingShopFromCloud(QString deviceLabel, QString optionKey,
+                                                 QString displayName, QString pin);
+
+  // Cloud link repair (velmorant_controller_link_repair.cpp).
+
+  // Busy-guarded ("Cloud link repair"; needs Backup and Settings and a
+  // manager, admin or owner): a verified Documents backup first (without it
+  // nothing is sent), then a fresh terminal token, the queue repairs and a
+  // push (again with a new token when the backend refused the old one).
+  // Every ending is audited: "cloud_link.repaired", "cloud_link.repair_blocked"
+  // (no usable token after the backup) or "cloud_link.repair_failed".
+  QCoro::Task<> repairCloudLinkFromBackupSync();
+
+  // How a baseline walk went: every item adds one to exactly one count.
+  struct CloudRecoveryBaselineApplyReport {
+    std::int64_t appliedItems = 0;
+    std::int64_t skippedItems = 0;  // deletions and items of another scope
+    std::int64_t malformedItems = 0;
+    std::int64_t unsupportedItems = 0;  // entity types this terminal does not keep
+  };
+
+ private:
+  // The recovery's checks, download and commit; returns the status text.
+  QCoro::Task<QString> runShopRecovery(QString deviceLabel, QString optionKey, QString displayName,
+                                       QString pin);
+  // Rebuilds the local shop from the downloaded items of `option`'s branch
+  // (velmorant_controller_recovery_baseline.cpp). Only inside the recovery's
+  // transaction: any failure other than a malformed item propagates and
+  // undoes the whole recovery.
+  CloudRecoveryBaselineApplyReport applyCloudRecoveryBaseline(
+      const std::vector<JsonMap>& items, const QString& sessionEmail,
+      const QString& newLocalDeviceId, const QString& newAdminId,
+      const CloudShopRecoveryOption& option);
+  // The repair's steps; returns the status text.
+  QCoro::Task<QString> runCloudLinkRepair();
+
+ public:
  Q_SIGNALS:
   // Something a page may show has changed.
   void changed();

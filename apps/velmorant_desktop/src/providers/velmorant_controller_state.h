@@ -157,6 +157,21 @@ struct VelmorantControllerState {
   // ---- Onboarding, cloud provisioning and setup packs
 
   // ---- Recovery
+
+  // The owner's or admin's cloud sign-in of a recovery in progress: the
+  // session, the password (in memory only, for the device's own sign-in
+  // after its registration) and the account's recoverable branches. A failed
+  // sign-in forgets all three; a recovery forgets the session and password.
+  std::optional<CloudShopRecoverySession> cloudRecoverySession;
+  std::optional<QString> cloudRecoveryPassword;
+  std::vector<CloudShopRecoveryOption> cloudRecoveryOptions;
+  // When set, a recovery registers the device and downloads the baseline
+  // through this instead of the recovery port: tests stand in their own
+  // cloud answer here.
+  std::function<QCoro::Task<CloudShopRecoveryApplyResult>(
+      QString deviceLabel, QString newLocalDeviceId, CloudShopRecoveryOption option,
+      QString password, CloudShopRecoverySession session)>
+      cloudRecoveryDownload;
 };
 
 }  // namespace velmorant
