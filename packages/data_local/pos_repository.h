@@ -88,6 +88,12 @@ class PosRepository {
   std::vector<Category> listCategories(const StoreScopeFilter& scope = {}) const;
   void saveCategory(const Category& category) const;
   std::vector<UnitType> listUnitTypes(const StoreScopeFilter& scope = {}) const;
+  // Presence of an id among the scope's stored categories and unit types
+  // (SqliteLocalStore::scopeCategoriesInclude, scopeUnitTypesInclude).
+  std::optional<bool> scopeCategoriesInclude(const QString& categoryId,
+                                             const StoreScopeFilter& scope) const;
+  std::optional<bool> scopeUnitTypesInclude(const QString& unitTypeId,
+                                            const StoreScopeFilter& scope) const;
   void saveUnitType(const UnitType& unitType) const;
   std::vector<StockMovement> listStockMovements(const StoreScopeFilter& scope = {}) const;
   void recordStockMovement(const StockMovement& movement) const;
@@ -126,6 +132,8 @@ class PosRepository {
       const std::optional<QString>& localDeviceId = std::nullopt) const;
   void saveDeviceRegistration(const DeviceRegistrationRecord& record) const;
   std::optional<LocalCloudIdentityMapping> getLocalCloudIdentityMapping() const;
+  // The scope of the stored profiles (SqliteLocalStore::getStoredProfileScope).
+  StoreScopeFilter getStoredProfileScope() const;
   void saveLocalCloudIdentityMapping(const LocalCloudIdentityMapping& mapping) const;
   std::optional<SystemSettings> getSystemSettings(const SettingsScopeFilter& filter = {}) const;
   void saveSystemSettings(const SystemSettings& settings) const;

@@ -34,9 +34,14 @@ SqliteLocalStore::SqliteLocalStore(PreparedPath preparedPath)
   removeInterruptedExportLeftovers(m_databasePath);
   const DatabaseAccessStep opening =
       QFileInfo::exists(m_databasePath) ? DatabaseAccessStep::open : DatabaseAccessStep::create;
+  // The connection belongs to this store and is used on the one thread the
+  // application runs on, so SQLite's own per-connection locking is left out
+  // (multi-thread mode): every call into SQLite would otherwise take and
+  // release a mutex no other thread ever contends for.
   runDatabaseStep(m_databasePath, opening, [&] {
-    m_connection = std::make_unique<SQLite::Database>(sqlitePath(m_databasePath),
-                                                      SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+    m_connection = std::make_unique<SQLite::Database>(
+        sqlitePath(m_databasePath),
+        SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE | SQLite::OPEN_NOMUTEX);
   });
   // Extended result codes, so failures carry SQLite's precise reason.
   sqlite3_extended_result_codes(m_connection->getHandle(), 1);

@@ -242,6 +242,15 @@ class SqliteLocalStore {
   void deleteUnitType(const UnitType& unitType, const StoreScopeFilter& scope);
   std::vector<StockMovement> getStockMovements(const StoreScopeFilter& scope = {});
   void recordStockMovement(const StockMovement& movement);
+
+  // Presence checks of a product save (retail/catalog_store_operations.cpp):
+  // absent when the scope keeps no categories (unit types) at all, else
+  // whether one of them has the id; the same answer as looking for the id in
+  // getAllCategories (getAllUnitTypes) of the scope, without reading them.
+  std::optional<bool> scopeCategoriesInclude(const QString& categoryId,
+                                             const StoreScopeFilter& scope);
+  std::optional<bool> scopeUnitTypesInclude(const QString& unitTypeId,
+                                            const StoreScopeFilter& scope);
   std::vector<Customer> getAllCustomers(const StoreScopeFilter& scope = {});
   std::optional<Customer> getCustomerById(const QString& id, const StoreScopeFilter& scope = {});
   std::vector<Customer> findCustomersByQuery(const QString& query,
@@ -284,6 +293,12 @@ class SqliteLocalStore {
       const std::optional<QString>& localDeviceId = std::nullopt);
   // The earliest created mapping.
   std::optional<LocalCloudIdentityMapping> getLocalCloudIdentityMapping();
+
+  // The shop's scope as the stored profiles give it, reading only their ids
+  // (identity/shop_identity_tables.cpp): the tenant, id, branch and device of
+  // getStoreProfile's profile, then the branch (when it has one) and the
+  // device of getTerminalProfile's; nothing of a profile that is absent.
+  StoreScopeFilter getStoredProfileScope();
   // The most recently updated settings of the scope (ties: the lowest id).
   std::optional<SystemSettings> getSystemSettings(const SettingsScopeFilter& filter = {});
   // Newest first, ties broken by the higher id.

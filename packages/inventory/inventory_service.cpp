@@ -9,23 +9,7 @@
 
 namespace velmorant {
 
-StoreScopeFilter InventoryService::scope() const {
-  const std::optional<StoreProfile> store = m_repository->getStoreProfile();
-  const std::optional<TerminalProfile> terminal = m_repository->getTerminalProfile();
-
-  StoreScopeFilter scope;
-  if (store) {
-    scope.tenantId = store->tenantId;
-    scope.storeId = store->id;
-    scope.branchId = store->branchId;
-    scope.deviceId = store->deviceId;
-  }
-  if (terminal) {
-    if (terminal->branchId) scope.branchId = terminal->branchId;
-    scope.deviceId = terminal->deviceId;
-  }
-  return scope;
-}
+StoreScopeFilter InventoryService::scope() const { return m_repository->getStoredProfileScope(); }
 
 std::vector<Product> InventoryService::listProducts() const {
   return m_repository->listProducts(scope());

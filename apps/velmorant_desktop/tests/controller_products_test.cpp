@@ -7,8 +7,12 @@
 #include "catalog_test_fixture.h"
 
 #include "core_domain/security/pin_digest.h"
+#include "data_local/pos_repository.h"
+#include "data_local/sqlite_local_store.h"
 #include "providers/catalog_rules.h"
 #include "support/local_zone.h"
+
+#include <SQLiteCpp/Database.h>
 
 #include <QDir>
 #include <QFile>
@@ -178,6 +182,40 @@ TEST_F(ControllerProducts, ARefusedProductSaveStoresAndSendsNothing) {
         EXPECT_EQ(businessRowCounts(*controller), rows);
         EXPECT_EQ(pushes(), 0u);
       });
+}
+
+// A shop that keeps no categories or unit types of its own checks a save
+// against the categories its products use and the built-in unit types.
+TEST_F(ControllerProducts, WithoutStoredCategoriesOrUnitTypesASaveChecksTheDerivedOnes) {
+  const auto controller = startLinked();
+  storeProduct(*controller, "tea-1", "hot_drinks");
+  Access::repository(*controller)
+      .store()
+      .connection()
+      .exec("DELETE FROM scoped_categories; DELETE FROM scoped_unit_types;");
+
+  Input tea = rice();
+  tea.name = QStringLiteral("Green Tea");
+  tea.category = QStringLiteral("Hot Drinks");
+  tea.unitTypeText = QStringLiteral("kg");
+  EXPECT_TRUE(waitForTask(controller->saveOrUpdateProduct(tea)))
+      << controller->statusMessage().toStdString();
+
+  const QString refused = QStringLiteral("Product save failed: Bad state: ");
+  Input crate = tea;
+  crate.unitTypeText = QStringLiteral("Crate");
+  EXPECT_FALSE(waitForTask(controller->saveOrUpdateProduct(crate)));
+  EXPECT_EQ(controller->statusMessage(),
+            refused +
+                "Unit type \"Crate\" does not exist. Add it in Catalog setup before "
+                "saving products.");
+  Input teas = tea;
+  teas.category = QStringLiteral("Teas");
+  EXPECT_FALSE(waitForTask(controller->saveOrUpdateProduct(teas)));
+  EXPECT_EQ(controller->statusMessage(),
+            refused +
+                "Category \"Teas\" does not exist. Add it in the Category view before "
+                "saving products.");
 }
 
 TEST_F(ControllerProducts, AServiceIsNeverStockTrackedAndItsStockCannotBeAdjusted) {

@@ -2,6 +2,7 @@
 
 #include "core_domain/text_utils.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <limits>
@@ -28,18 +29,32 @@ bool isSegmentChar(char16_t c) { return (c >= u'a' && c <= u'z') || (c >= u'0' &
 }  // namespace
 
 QString ScopedIdFactory::normalizeSegment(const QString& segment) {
-  const QString lowered = trimText(segment).toLower();
-  QString result;
-  result.reserve(lowered.size());
-  for (QChar c : lowered) {
-    if (isSegmentChar(c.unicode())) {
-      result.append(c);
-    } else if (!result.isEmpty() && !result.endsWith(QLatin1Char('_'))) {
-      result.append(QLatin1Char('_'));
+  // Ids are made on every write, mostly from ASCII text: that is lowered here
+  // letter by letter, anything else through Qt's full lower-casing first (the
+  // Kelvin sign lowers to "k"). Spaces, trimmed or not, are separators like
+  // every other character outside a-z and 0-9, so no trimming is needed.
+  const bool ascii =
+      std::all_of(segment.cbegin(), segment.cend(), [](QChar c) { return c.unicode() < 0x80; });
+  const QString lowered = ascii ? segment : segment.toLower();
+  QString result(lowered.size(), Qt::Uninitialized);
+  char16_t* out = reinterpret_cast<char16_t*>(result.data());
+  qsizetype length = 0;
+  bool separated = false;
+  for (const QChar c : lowered) {
+    char16_t u = c.unicode();
+    if (u >= u'A' && u <= u'Z') u = static_cast<char16_t>(u - u'A' + u'a');
+    if (!isSegmentChar(u)) {
+      separated = true;
+      continue;
     }
+    // One "_" for each run of other characters between kept ones; none at
+    // either end.
+    if (separated && length > 0) out[length++] = u'_';
+    separated = false;
+    out[length++] = u;
   }
-  while (result.endsWith(QLatin1Char('_'))) result.chop(1);
-  if (result.isEmpty()) return QStringLiteral("na");
+  if (length == 0) return QStringLiteral("na");
+  result.truncate(length);
   return result;
 }
 
@@ -48,16 +63,21 @@ QString ScopedIdFactory::create(const QString& prefix, const QStringList& parts,
   const UtcDateTime now = options.now ? *options.now : UtcDateTime::now();
   const std::int64_t stamp = takeStamp(now.microsecondsSinceEpoch());
 
-  QStringList segments{normalizeSegment(prefix)};
+  QString id = normalizeSegment(prefix);
+  const auto appendSegment = [&id](const QString& text) {
+    id += QLatin1Char('_');
+    id += normalizeSegment(text);
+  };
   for (const auto* scopeId :
        {&options.tenantId, &options.storeId, &options.branchId, &options.deviceId}) {
-    if (!isBlank(*scopeId)) segments.append(normalizeSegment(**scopeId));
+    if (!isBlank(*scopeId)) appendSegment(**scopeId);
   }
   for (const QString& part : parts) {
-    if (!isBlank(part)) segments.append(normalizeSegment(part));
+    if (!isBlank(part)) appendSegment(part);
   }
-  segments.append(QString::number(stamp));
-  return segments.join(QLatin1Char('_'));
+  id += QLatin1Char('_');
+  id += QString::number(stamp);
+  return id;
 }
 
 std::int64_t ScopedIdFactory::nextStamp(UtcDateTime now) {

@@ -98,6 +98,8 @@ TEST(ScopedIdFactory, NormalisesSegmentsAndLeavesOutBlankOnes) {
            {.tenantId = "  ", .storeId = "S1", .branchId = "", .deviceId = "Dev 9"},
            "sale_s1_dev_9"},
           {"gold-expense-category", {"Ünïcode café"}, {}, "gold_expense_category_n_code_caf"},
+          // The Kelvin sign lowers to a plain "k".
+          {"sale", {QStringLiteral("\u212Aey")}, {}, "sale_key"},
           {" Cash Move ", {"\tx\n"}, {.branchId = "B-2"}, "cash_move_b_2_x"},
       },
       [](const Case& c) {

@@ -597,11 +597,46 @@ std::optional<DeviceRegistrationRecord> SqliteLocalStore::getDeviceRegistration(
 
 std::optional<LocalCloudIdentityMapping> SqliteLocalStore::getLocalCloudIdentityMapping() {
   // Kept: every queued change and every sync run asks for the mapping.
-  const StatementUse query(connection(), &statementCache(),
-                           "SELECT * FROM local_cloud_identity_mappings ORDER BY created_at ASC "
-                           "LIMIT 1");
+  static const std::string sql =
+      "SELECT * FROM local_cloud_identity_mappings ORDER BY created_at ASC LIMIT 1";
+  const StatementUse query(connection(), &statementCache(), sql);
   return RecordRowReader(*query, "local_cloud_identity_mappings")
       .readFirst(hydrateLocalCloudIdentityMapping);
+}
+
+// Every catalogue read and write starts here: the same rows, in the same
+// order, as the two profile reads, but only the ids are read.
+StoreScopeFilter SqliteLocalStore::getStoredProfileScope() {
+  static const std::string storeSql =
+      "SELECT id, tenant_id, branch_id, device_id FROM stores ORDER BY "
+      "CASE WHEN cloud_tenant_id IS NOT NULL AND cloud_tenant_id <> '' "
+      "THEN 0 ELSE 1 END, id ASC LIMIT 1";
+  static const std::string terminalSql =
+      "SELECT device_id, branch_id FROM terminal_profile ORDER BY CASE "
+      "WHEN cloud_provisioning_status = 'linked' THEN 0 "
+      "WHEN backend_terminal_id IS NOT NULL AND backend_terminal_id <> '' "
+      "THEN 1 ELSE 2 END, provisioned_at ASC LIMIT 1";
+  StoreScopeFilter scope;
+  {
+    const StatementUse query(connection(), &statementCache(), storeSql);
+    RecordRowReader row(*query, "stores");
+    if (row.step()) {
+      scope.storeId = row.requiredText("id");
+      scope.tenantId = row.optionalText("tenant_id");
+      scope.branchId = row.optionalText("branch_id");
+      scope.deviceId = row.optionalText("device_id");
+    }
+  }
+  const StatementUse query(connection(), &statementCache(), terminalSql);
+  RecordRowReader row(*query, "terminal_profile");
+  if (row.step()) {
+    const QString deviceId = row.requiredText("device_id");
+    if (std::optional<QString> branchId = row.optionalText("branch_id")) {
+      scope.branchId = std::move(branchId);
+    }
+    scope.deviceId = deviceId;
+  }
+  return scope;
 }
 
 std::optional<SystemSettings> SqliteLocalStore::getSystemSettings(
@@ -654,6 +689,10 @@ void PosRepository::saveDeviceRegistration(const DeviceRegistrationRecord& recor
 
 std::optional<LocalCloudIdentityMapping> PosRepository::getLocalCloudIdentityMapping() const {
   return m_store->getLocalCloudIdentityMapping();
+}
+
+StoreScopeFilter PosRepository::getStoredProfileScope() const {
+  return m_store->getStoredProfileScope();
 }
 
 void PosRepository::saveLocalCloudIdentityMapping(const LocalCloudIdentityMapping& mapping) const {

@@ -9,6 +9,13 @@
 #include "data_local/pos_repository.h"
 #include "data_local/retail/catalog_tables.h"
 #include "data_local/sqlite_local_store.h"
+#include "data_local/store/record_rows.h"
+#include "data_local/store/statement_cache.h"
+
+#include <SQLiteCpp/Column.h>
+#include <SQLiteCpp/Statement.h>
+
+#include <string>
 
 namespace velmorant {
 
@@ -59,6 +66,41 @@ void SqliteLocalStore::upsertUnitType(const UnitType& unitType) {
 
 void SqliteLocalStore::deleteUnitType(const UnitType& unitType, const StoreScopeFilter& scope) {
   CatalogTables(connection(), &statementCache()).deleteUnitType(unitType, scope);
+}
+
+namespace {
+
+// The query of scopeListIncludes for `table`, whose ids are in `idColumn`.
+std::string scopeListQuery(const char* table, const char* idColumn) {
+  const std::string from =
+      std::string(" FROM ") + table + " WHERE " + kScopeFilterNullBranchPassesSql;
+  return "SELECT EXISTS(SELECT 1" + from + "), EXISTS(SELECT 1" + from + " AND " + idColumn +
+         " = ?5)";
+}
+
+// Whether the table of `sql` (scopeListQuery) keeps any rows of the scope,
+// and whether one of them has `id`; absent for none at all.
+std::optional<bool> scopeListIncludes(SqliteLocalStore& store, const std::string& sql,
+                                      const QString& id, const StoreScopeFilter& scope) {
+  const StatementUse query(store.connection(), &store.statementCache(), sql);
+  RecordRowBinder(*query).scope(scope).text(id);
+  query->executeStep();
+  if (query->getColumn(0).getInt() == 0) return std::nullopt;
+  return query->getColumn(1).getInt() != 0;
+}
+
+}  // namespace
+
+std::optional<bool> SqliteLocalStore::scopeCategoriesInclude(const QString& categoryId,
+                                                             const StoreScopeFilter& scope) {
+  static const std::string sql = scopeListQuery("scoped_categories", "category_id");
+  return scopeListIncludes(*this, sql, categoryId, scope);
+}
+
+std::optional<bool> SqliteLocalStore::scopeUnitTypesInclude(const QString& unitTypeId,
+                                                            const StoreScopeFilter& scope) {
+  static const std::string sql = scopeListQuery("scoped_unit_types", "unit_type_id");
+  return scopeListIncludes(*this, sql, unitTypeId, scope);
 }
 
 std::vector<StockMovement> SqliteLocalStore::getStockMovements(const StoreScopeFilter& scope) {
@@ -122,6 +164,16 @@ std::vector<UnitType> PosRepository::listUnitTypes(const StoreScopeFilter& scope
 
 void PosRepository::saveUnitType(const UnitType& unitType) const {
   m_store->upsertUnitType(unitType);
+}
+
+std::optional<bool> PosRepository::scopeCategoriesInclude(const QString& categoryId,
+                                                          const StoreScopeFilter& scope) const {
+  return m_store->scopeCategoriesInclude(categoryId, scope);
+}
+
+std::optional<bool> PosRepository::scopeUnitTypesInclude(const QString& unitTypeId,
+                                                         const StoreScopeFilter& scope) const {
+  return m_store->scopeUnitTypesInclude(unitTypeId, scope);
 }
 
 std::vector<StockMovement> PosRepository::listStockMovements(const StoreScopeFilter& scope) const {

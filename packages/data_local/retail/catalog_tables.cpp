@@ -226,9 +226,9 @@ std::vector<Product> CatalogTables::getAllProducts(const StoreScopeFilter& scope
 
 std::optional<Product> CatalogTables::getProductById(const QString& id,
                                                      const StoreScopeFilter& scope) const {
-  const StatementUse query(
-      m_db, m_cache,
-      sql("SELECT * FROM products WHERE id = ?5 AND ", kScopeBranchOrNull, " LIMIT 1"));
+  static const std::string byId =
+      sql("SELECT * FROM products WHERE id = ?5 AND ", kScopeBranchOrNull, " LIMIT 1");
+  const StatementUse query(m_db, m_cache, byId);
   RecordRowBinder(*query).scope(scope).text(id);
   return rowsOf(*query, "products").readFirst(readProduct);
 }
@@ -244,13 +244,16 @@ std::optional<Product> CatalogTables::findProductByBarcode(const QString& code,
 
 std::vector<Product> CatalogTables::getProductsWithSkuKey(const QString& skuKey,
                                                           const StoreScopeFilter& scope) const {
-  // Both subqueries name their index's expression exactly as the index does
-  // (local_schema.cpp), so each is answered from it.
-  const StatementUse query(
-      m_db, m_cache,
-      sql("SELECT * FROM products WHERE id IN (SELECT id FROM products WHERE upper(trim(sku)) = ?5"
-          " UNION SELECT id FROM products WHERE sku GLOB '*[^ -~]*') AND ",
-          kScopeBranchOrNull, " ORDER BY is_favorite DESC, name COLLATE BINARY ASC"));
+  // Both parts name their index's expression exactly as the index does
+  // (local_schema.cpp), so each is answered from it. The second leaves out
+  // what the first finds, so the two are joined without a table of their own
+  // to remove doubles.
+  static const std::string withSkuKey =
+      sql("SELECT * FROM products WHERE upper(trim(sku)) = ?5 AND ", kScopeBranchOrNull,
+          " UNION ALL SELECT * FROM products WHERE sku GLOB '*[^ -~]*'"
+          " AND upper(trim(sku)) IS NOT ?5 AND ") +
+      kScopeBranchOrNull + " ORDER BY is_favorite DESC, name COLLATE BINARY ASC";
+  const StatementUse query(m_db, m_cache, withSkuKey);
   RecordRowBinder(*query).scope(scope).text(skuKey);
   std::vector<Product> products = rowsOf(*query, "products").readAll(readProduct);
   std::erase_if(products,

@@ -732,6 +732,18 @@ const std::vector<std::string_view>& localSchemaIndexesAfterMainColumns() {
       // without this every product or category save would walk the whole
       // queue in sequence order.
       "CREATE INDEX IF NOT EXISTS idx_sync_tasks_entity ON sync_tasks(entity_id);",
+      // The shop's profile, the terminal's and the cloud identity mapping are
+      // read by every catalogue read and every queued change, each as the
+      // first row in its own order: these indexes hold that order, so the
+      // read takes the first entry instead of sorting the table each time.
+      // Their expressions are those of the reads (shop_identity_tables.cpp).
+      "CREATE INDEX IF NOT EXISTS idx_stores_profile_order ON stores((CASE WHEN cloud_tenant_id "
+      "IS NOT NULL AND cloud_tenant_id <> '' THEN 0 ELSE 1 END), id);",
+      "CREATE INDEX IF NOT EXISTS idx_terminal_profile_order ON terminal_profile((CASE WHEN "
+      "cloud_provisioning_status = 'linked' THEN 0 WHEN backend_terminal_id IS NOT NULL AND "
+      "backend_terminal_id <> '' THEN 1 ELSE 2 END), provisioned_at);",
+      "CREATE INDEX IF NOT EXISTS idx_local_cloud_identity_mappings_created ON "
+      "local_cloud_identity_mappings(created_at);",
       // The sales still waiting for their sync: the queue repair before each
       // push reads them here instead of every sale of the shop.
       "CREATE INDEX IF NOT EXISTS idx_sales_unsynced ON sales(tenant_id, store_id, created_at) "

@@ -8,6 +8,7 @@
 #include <SQLiteCpp/Column.h>
 #include <SQLiteCpp/Statement.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string_view>
@@ -47,7 +48,8 @@ RecordRowReader::RecordRowReader(SQLite::Statement& statement, const char* table
                                  MissingColumn missing)
     : m_statement(statement), m_table(table), m_missing(missing) {
   const int count = statement.getColumnCount();
-  for (int i = 0; i < count; ++i) m_indexes.emplace(statement.getColumnName(i), i);
+  m_names.reserve(static_cast<std::size_t>(count));
+  for (int i = 0; i < count; ++i) m_names.emplace_back(statement.getColumnName(i));
 }
 
 bool RecordRowReader::step() { return m_statement.executeStep(); }
@@ -56,16 +58,18 @@ SQLite::Column RecordRowReader::column(const char* name) const {
   const std::size_t seenCount = m_seen.size();
   for (std::size_t k = 0, i = m_nextSeen; k < seenCount; ++k, i = i + 1 == seenCount ? 0 : i + 1) {
     const SeenColumn& seen = m_seen[i];
-    if (seen.address == name && seen.name == name) {
+    if (seen.address == name && m_names[static_cast<std::size_t>(seen.index)] == name) {
       m_nextSeen = i + 1 == seenCount ? 0 : i + 1;
       return m_statement.getColumn(seen.index);
     }
   }
-  const auto found = m_indexes.find(name);
-  if (found != m_indexes.end()) {
-    m_seen.push_back(SeenColumn{name, found->first, found->second});
+  // The first column of the name, as SQLite's own lookup by name finds it.
+  const auto found = std::find(m_names.begin(), m_names.end(), name);
+  if (found != m_names.end()) {
+    const int index = static_cast<int>(found - m_names.begin());
+    m_seen.push_back(SeenColumn{name, index});
     m_nextSeen = 0;
-    return m_statement.getColumn(found->second);
+    return m_statement.getColumn(index);
   }
   if (m_missing == MissingColumn::sqliteError) return m_statement.getColumn(name);  // throws
   throw FormatError(QStringLiteral("A row of %1 could not be read: it has no column %2.")

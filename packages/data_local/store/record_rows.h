@@ -112,13 +112,15 @@ class RecordRowReader {
   SQLite::Statement& m_statement;
   const char* m_table;
   MissingColumn m_missing;
-  std::unordered_map<std::string, int> m_indexes;
+  // The statement's column names, by index. Most reads are of a row or a
+  // few, so the names are kept as they come and searched in order: cheaper
+  // than hashing every name of every read.
+  std::vector<std::string> m_names;
   // Columns already looked up, by the address of the name's text (checked
   // against the name itself): readers name columns with literals, so every
-  // later row finds them without hashing the name again.
+  // later row finds them without searching the names again.
   struct SeenColumn {
     const char* address;
-    std::string name;
     int index;
   };
   mutable std::vector<SeenColumn> m_seen;

@@ -100,6 +100,30 @@ TEST_F(InventoryServiceTest, ScopeComesFromTheStoredProfilesOnEveryCall) {
   EXPECT_EQ(inventory.scope().tenantId, std::nullopt);
 }
 
+// With more than one profile stored, the scope is that of the profiles the
+// shop reads as its own: the cloud-linked shop before one with a lower id,
+// the linked terminal before one provisioned earlier.
+TEST_F(InventoryServiceTest, ScopeFollowsTheProfilesReadFirst) {
+  saveShop(with(kShop, "store", QString("S0")));
+  StoreProfile linkedShop = *repository.getStoreProfile();
+  linkedShop.id = "S1";
+  linkedShop.tenantId = "T2";
+  linkedShop.cloudTenantId = "cloud-T2";
+  repository.saveStoreProfile(linkedShop);
+  saveTerminal("D5", QString("B5"));
+  repository.saveTerminalProfile(
+      TerminalProfile{.deviceId = "D9",
+                      .deviceLabel = "Till 2",
+                      .provisionedAt = at(2),
+                      .branchId = QString("B9"),
+                      .cloudProvisioningStatus = CloudProvisioningStatus::linked});
+
+  EXPECT_EQ(inventory.scope(), (StoreScopeFilter{.tenantId = QString("T2"),
+                                                 .storeId = QString("S1"),
+                                                 .branchId = QString("B9"),
+                                                 .deviceId = QString("D9")}));
+}
+
 TEST_F(InventoryServiceTest, ListsAndFindsOnlyTheProductsOfTheShopsScope) {
   saveShop(kShop);
   store.upsertProduct(product("tea", kShop, "5000001"));

@@ -85,7 +85,27 @@ Product VelmorantController::sanitizeScopedProduct(const Product& product) const
 }
 
 QCoro::Task<bool> VelmorantController::saveOrUpdateProduct(ProductInput input) {
-  BusyOperationBody body = [this, input]() -> QCoro::Task<QString> {
+  // Whether categories() (unitTypes()) has the id: the store answers for the
+  // entries it keeps; only a scope that keeps none reads the derived list.
+  const auto knownCategory = [this](const QString& id) {
+    if (const std::optional<bool> stored =
+            m_state->repository->scopeCategoriesInclude(id, catalogScope())) {
+      return *stored;
+    }
+    const std::vector<Category> known = categories();
+    return std::any_of(known.begin(), known.end(),
+                       [&](const Category& category) { return category.id == id; });
+  };
+  const auto knownUnitType = [this](const QString& id) {
+    if (const std::optional<bool> stored =
+            m_state->repository->scopeUnitTypesInclude(id, catalogScope())) {
+      return *stored;
+    }
+    const std::vector<UnitType> known = unitTypes();
+    return std::any_of(known.begin(), known.end(),
+                       [&](const UnitType& unitType) { return unitType.id == id; });
+  };
+  BusyOperationBody body = [this, input, knownCategory, knownUnitType]() -> QCoro::Task<QString> {
     requirePermission(StaffPermission::productEdit, QStringLiteral("Product save"));
     std::optional<Product> existing;
     if (input.productId) {
@@ -101,9 +121,7 @@ QCoro::Task<bool> VelmorantController::saveOrUpdateProduct(ProductInput input) {
     if (categoryId.isEmpty()) {
       throw StateError(QStringLiteral("Choose a category before saving the product."));
     }
-    const std::vector<Category> knownCategories = categories();
-    if (std::none_of(knownCategories.begin(), knownCategories.end(),
-                     [&](const Category& category) { return category.id == categoryId; })) {
+    if (!knownCategory(categoryId)) {
       throw StateError(QStringLiteral("Category ") + quoted(input.category) +
                        QStringLiteral(" does not exist. Add it in the Category view before "
                                       "saving products."));
@@ -120,9 +138,7 @@ QCoro::Task<bool> VelmorantController::saveOrUpdateProduct(ProductInput input) {
     if (unitTypeId.isEmpty()) {
       throw StateError(QStringLiteral("Choose a unit type before saving the product."));
     }
-    const std::vector<UnitType> knownUnitTypes = unitTypes();
-    if (std::none_of(knownUnitTypes.begin(), knownUnitTypes.end(),
-                     [&](const UnitType& unitType) { return unitType.id == unitTypeId; })) {
+    if (!knownUnitType(unitTypeId)) {
       throw StateError(QStringLiteral("Unit type ") + quoted(unitTypeText) +
                        QStringLiteral(" does not exist. Add it in Catalog setup before saving "
                                       "products."));
