@@ -12,6 +12,7 @@
 //   task and its removal from the queue.
 // Target: within 3x.
 #include "app/app_config.h"
+#include "bench_shop_config.h"
 #include "core_domain/json_map.h"
 #include "core_domain/security/pin_digest.h"
 #include "data_local/sqlite_local_store.h"
@@ -39,18 +40,6 @@ using namespace velmorant;
 constexpr int kCatalogue = 10000;
 const QString kOwnerPin = QStringLiteral("2580");
 
-AppConfig configFor(const QTemporaryDir& dir) {
-  QProcessEnvironment environment;
-  environment.insert(QStringLiteral("VELMORANT_ENV"), QStringLiteral("demo"));
-  environment.insert(QStringLiteral("VELMORANT_DATA_DIR"), dir.filePath(QStringLiteral("data")));
-  environment.insert(QStringLiteral("VELMORANT_BACKEND"),
-                     QStringLiteral("https://api.velmorant.example/api"));
-  return AppConfig::fromEnvironment(environment, {.windows = false,
-                                                  .userDataLocation = dir.path(),
-                                                  .documentsLocation = dir.path(),
-                                                  .workingDirectory = dir.path()});
-}
-
 Product catalogueProduct(int n, const SyncContext& scope) {
   return Product{.id = QStringLiteral("product-%1").arg(n),
                  .sku = QStringLiteral("SKU-%1").arg(n, 6, 10, QLatin1Char('0')),
@@ -71,7 +60,7 @@ Product catalogueProduct(int n, const SyncContext& scope) {
 // A shop of its own per benchmark (a catalogue of 10,000 products and an
 // owner with a PIN), the controller started on it and the owner signed in.
 struct Shop {
-  Shop() : config(configFor(dir)) {
+  Shop() : config(benchmarks::benchShopConfig(dir)) {
     {
       VelmorantController first(config, runner);
       databasePath = first.databasePath();
