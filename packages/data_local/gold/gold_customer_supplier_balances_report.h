@@ -28,7 +28,7 @@
 
 namespace velmorant {
 
-class VelmorantCustomerSupplierBalancesReport {
+class VelmorantCustomerSupplierBalancesReport : public GoldLedgerScopedReport {
  public:
   // Sorts copies of both lists by gold_party_summary::compareByBalanceThenName
   // and picks the ledger and master outputs of customers and suppliers.
@@ -38,11 +38,6 @@ class VelmorantCustomerSupplierBalancesReport {
       const std::vector<GoldPartyAccountSummary>& supplierSummaries,
       const std::vector<GoldReceiptReportOutputLocalRecord>& outputDescriptors);
 
-  const GoldLedgerScope& scope() const { return m_scope; }
-  const QString& tenantId() const { return m_scope.tenantId; }
-  const QString& storeId() const { return m_scope.storeId; }
-  const std::optional<QString>& branchId() const { return m_scope.branchId; }
-  const std::optional<QString>& deviceId() const { return m_scope.deviceId; }
   // The largest absolute balances first, equal ones by name, then code.
   const std::vector<GoldPartyAccountSummary>& customerSummaries() const {
     return m_customerSummaries;
@@ -102,7 +97,6 @@ class VelmorantCustomerSupplierBalancesReport {
   VelmorantCustomerSupplierBalancesReport() = default;
   void fillRows();
 
-  GoldLedgerScope m_scope;
   std::vector<GoldPartyAccountSummary> m_customerSummaries;
   std::vector<GoldPartyAccountSummary> m_supplierSummaries;
   std::optional<GoldReceiptReportOutputLocalRecord> m_customerLedgerDescriptor;

@@ -27,4 +27,21 @@ struct GoldLedgerScope {
   friend bool operator==(const GoldLedgerScope&, const GoldLedgerScope&) = default;
 };
 
+// What every gold report says of the scope it was built for.
+class GoldLedgerScopedReport {
+ public:
+  const GoldLedgerScope& scope() const { return m_scope; }
+  const QString& tenantId() const { return m_scope.tenantId; }
+  const QString& storeId() const { return m_scope.storeId; }
+  const std::optional<QString>& branchId() const { return m_scope.branchId; }
+  const std::optional<QString>& deviceId() const { return m_scope.deviceId; }
+
+  friend bool operator==(const GoldLedgerScopedReport&, const GoldLedgerScopedReport&) = default;
+
+ protected:
+  GoldLedgerScopedReport() = default;
+
+  GoldLedgerScope m_scope;
+};
+
 }  // namespace velmorant

@@ -51,7 +51,7 @@ inline constexpr const char* kExpense = "gold_expense_output_contract";
 // day's sales whose bought amount is known. Ready when the buying receipt,
 // a selling output (supplier or ordinary supplier) and the profit output are
 // set up.
-class VelmorantGoldStockInventoryProfitReport {
+class VelmorantGoldStockInventoryProfitReport : public GoldLedgerScopedReport {
  public:
   // The report of `businessDate` from the given buys and sales, which may
   // hold reversed records and records of other dates; the outputs are the
@@ -62,11 +62,6 @@ class VelmorantGoldStockInventoryProfitReport {
       const std::vector<GoldSellingTransactionLocalRecord>& sellingTransactions,
       const std::vector<GoldReceiptReportOutputLocalRecord>& outputDescriptors);
 
-  const GoldLedgerScope& scope() const { return m_scope; }
-  const QString& tenantId() const { return m_scope.tenantId; }
-  const QString& storeId() const { return m_scope.storeId; }
-  const std::optional<QString>& branchId() const { return m_scope.branchId; }
-  const std::optional<QString>& deviceId() const { return m_scope.deviceId; }
   // Normally "YYYY-MM-DD".
   const QString& businessDate() const { return m_businessDate; }
   // The day's buys and sales that are not reversed, oldest first (by their
@@ -136,7 +131,6 @@ class VelmorantGoldStockInventoryProfitReport {
   VelmorantGoldStockInventoryProfitReport() = default;
   void fillRows();
 
-  GoldLedgerScope m_scope;
   QString m_businessDate;
   std::vector<GoldBuyingTransactionLocalRecord> m_buyingTransactions;
   std::vector<GoldSellingTransactionLocalRecord> m_sellingTransactions;
@@ -157,7 +151,7 @@ class VelmorantGoldStockInventoryProfitReport {
 // initial and current capital, the day's expenses, and the day's customer
 // and supplier payments and debits as cash movements, with inflow, outflow
 // and net. Ready when the capital and the expense outputs are set up.
-class VelmorantCapitalCashExpenseReport {
+class VelmorantCapitalCashExpenseReport : public GoldLedgerScopedReport {
  public:
   // The report of `businessDate` from the given records, which may hold
   // reversed records and records of other dates. Throws nothing.
@@ -169,11 +163,6 @@ class VelmorantCapitalCashExpenseReport {
       const std::vector<GoldAccountMovementLocalRecord>& accountMovements,
       const std::vector<GoldReceiptReportOutputLocalRecord>& outputDescriptors);
 
-  const GoldLedgerScope& scope() const { return m_scope; }
-  const QString& tenantId() const { return m_scope.tenantId; }
-  const QString& storeId() const { return m_scope.storeId; }
-  const std::optional<QString>& branchId() const { return m_scope.branchId; }
-  const std::optional<QString>& deviceId() const { return m_scope.deviceId; }
   const QString& businessDate() const { return m_businessDate; }
   // The day's records that are not reversed, oldest first.
   const std::vector<GoldCapitalMovementLocalRecord>& capitalStates() const {
@@ -235,7 +224,6 @@ class VelmorantCapitalCashExpenseReport {
   VelmorantCapitalCashExpenseReport() = default;
   void fillRows();
 
-  GoldLedgerScope m_scope;
   QString m_businessDate;
   std::vector<GoldCapitalMovementLocalRecord> m_capitalStates;
   std::vector<GoldCapitalMovementLocalRecord> m_capitalMovements;
@@ -255,7 +243,7 @@ class VelmorantCapitalCashExpenseReport {
 // The buys and sales of one business date: counts, gross grams, net grams,
 // amounts and transfer/payment totals, one row per buy and per sale. Ready
 // when the buying receipt and a selling output are set up.
-class VelmorantDailyBuyingSellingBusinessReport {
+class VelmorantDailyBuyingSellingBusinessReport : public GoldLedgerScopedReport {
  public:
   // The report of `businessDate` from the given buys and sales, which may
   // hold reversed records and records of other dates. Throws nothing.
@@ -265,11 +253,6 @@ class VelmorantDailyBuyingSellingBusinessReport {
       const std::vector<GoldSellingTransactionLocalRecord>& sellingTransactions,
       const std::vector<GoldReceiptReportOutputLocalRecord>& outputDescriptors);
 
-  const GoldLedgerScope& scope() const { return m_scope; }
-  const QString& tenantId() const { return m_scope.tenantId; }
-  const QString& storeId() const { return m_scope.storeId; }
-  const std::optional<QString>& branchId() const { return m_scope.branchId; }
-  const std::optional<QString>& deviceId() const { return m_scope.deviceId; }
   const QString& businessDate() const { return m_businessDate; }
   // The day's buys and sales that are not reversed, oldest first.
   const std::vector<GoldBuyingTransactionLocalRecord>& buyingTransactions() const {
@@ -313,7 +296,6 @@ class VelmorantDailyBuyingSellingBusinessReport {
   VelmorantDailyBuyingSellingBusinessReport() = default;
   void fillRows();
 
-  GoldLedgerScope m_scope;
   QString m_businessDate;
   std::vector<GoldBuyingTransactionLocalRecord> m_buyingTransactions;
   std::vector<GoldSellingTransactionLocalRecord> m_sellingTransactions;

@@ -26,10 +26,6 @@ VelmorantCalculationPreviewTexts previewTexts(QString workflowLabel,
 
 }  // namespace
 
-VelmorantBuyingCalculationPreviewSnapshot::VelmorantBuyingCalculationPreviewSnapshot(
-    VelmorantCalculationPreviewTexts texts)
-    : m_texts(std::move(texts)) {}
-
 VelmorantBuyingCalculationPreviewSnapshot VelmorantBuyingCalculationPreviewSnapshot::fromDraft(
     const GoldBuyingTransactionDraft& draft) {
   const GoldBuyingInput& input = draft.input();
@@ -40,10 +36,6 @@ VelmorantBuyingCalculationPreviewSnapshot VelmorantBuyingCalculationPreviewSnaps
       previewTexts(std::move(label), draft.calculation(), input.transferOrPaymentAmount(),
                    draft.customerBalanceAfterText()));
 }
-
-VelmorantSellingCalculationPreviewSnapshot::VelmorantSellingCalculationPreviewSnapshot(
-    VelmorantCalculationPreviewTexts texts)
-    : m_texts(std::move(texts)) {}
 
 VelmorantSellingCalculationPreviewSnapshot VelmorantSellingCalculationPreviewSnapshot::fromDraft(
     const GoldSellingTransactionDraft& draft) {

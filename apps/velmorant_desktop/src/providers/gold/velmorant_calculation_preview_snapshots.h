@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <utility>
+
 namespace velmorant {
 
 class GoldBuyingTransactionDraft;
@@ -27,13 +29,11 @@ struct VelmorantCalculationPreviewTexts {
                          const VelmorantCalculationPreviewTexts&) = default;
 };
 
-// The preview of a purchase: "Customer gold purchase" or "Ordinary customer
-// gold purchase".
-class VelmorantBuyingCalculationPreviewSnapshot {
+// What a buying or selling preview shows, read by the gold forms.
+class VelmorantCalculationPreviewSnapshot {
  public:
-  explicit VelmorantBuyingCalculationPreviewSnapshot(VelmorantCalculationPreviewTexts texts);
-  static VelmorantBuyingCalculationPreviewSnapshot fromDraft(
-      const GoldBuyingTransactionDraft& draft);
+  explicit VelmorantCalculationPreviewSnapshot(VelmorantCalculationPreviewTexts texts)
+      : m_texts(std::move(texts)) {}
 
   const VelmorantCalculationPreviewTexts& texts() const { return m_texts; }
   const QString& workflowLabel() const { return m_texts.workflowLabel; }
@@ -46,37 +46,35 @@ class VelmorantBuyingCalculationPreviewSnapshot {
   const QString& cashBalanceText() const { return m_texts.cashBalanceText; }
   const QString& partyBalanceAfterText() const { return m_texts.partyBalanceAfterText; }
 
-  friend bool operator==(const VelmorantBuyingCalculationPreviewSnapshot&,
-                         const VelmorantBuyingCalculationPreviewSnapshot&) = default;
+  friend bool operator==(const VelmorantCalculationPreviewSnapshot&,
+                         const VelmorantCalculationPreviewSnapshot&) = default;
 
  private:
   VelmorantCalculationPreviewTexts m_texts;
 };
 
+// The preview of a purchase: "Customer gold purchase" or "Ordinary customer
+// gold purchase".
+class VelmorantBuyingCalculationPreviewSnapshot : public VelmorantCalculationPreviewSnapshot {
+ public:
+  using VelmorantCalculationPreviewSnapshot::VelmorantCalculationPreviewSnapshot;
+  static VelmorantBuyingCalculationPreviewSnapshot fromDraft(
+      const GoldBuyingTransactionDraft& draft);
+
+  friend bool operator==(const VelmorantBuyingCalculationPreviewSnapshot&,
+                         const VelmorantBuyingCalculationPreviewSnapshot&) = default;
+};
+
 // The preview of a sale: "Supplier gold sale" or "Ordinary supplier gold
 // sale".
-class VelmorantSellingCalculationPreviewSnapshot {
+class VelmorantSellingCalculationPreviewSnapshot : public VelmorantCalculationPreviewSnapshot {
  public:
-  explicit VelmorantSellingCalculationPreviewSnapshot(VelmorantCalculationPreviewTexts texts);
+  using VelmorantCalculationPreviewSnapshot::VelmorantCalculationPreviewSnapshot;
   static VelmorantSellingCalculationPreviewSnapshot fromDraft(
       const GoldSellingTransactionDraft& draft);
 
-  const VelmorantCalculationPreviewTexts& texts() const { return m_texts; }
-  const QString& workflowLabel() const { return m_texts.workflowLabel; }
-  const QString& weightPoundsText() const { return m_texts.weightPoundsText; }
-  const QString& karatText() const { return m_texts.karatText; }
-  const QString& pureGoldText() const { return m_texts.pureGoldText; }
-  const QString& effectiveRateText() const { return m_texts.effectiveRateText; }
-  const QString& amountText() const { return m_texts.amountText; }
-  const QString& amountPaidText() const { return m_texts.amountPaidText; }
-  const QString& cashBalanceText() const { return m_texts.cashBalanceText; }
-  const QString& partyBalanceAfterText() const { return m_texts.partyBalanceAfterText; }
-
   friend bool operator==(const VelmorantSellingCalculationPreviewSnapshot&,
                          const VelmorantSellingCalculationPreviewSnapshot&) = default;
-
- private:
-  VelmorantCalculationPreviewTexts m_texts;
 };
 
 }  // namespace velmorant
