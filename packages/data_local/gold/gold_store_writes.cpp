@@ -3,6 +3,7 @@
 // and sync tasks) in one immediate transaction.
 
 #include "data_local/gold/gold_master_local_records.h"
+#include "data_local/gold/gold_read_support.h"
 #include "data_local/gold/gold_transaction_local_record.h"
 #include "data_local/gold/gold_write_audit_events.h"
 #include "data_local/gold/gold_write_json.h"
@@ -22,6 +23,7 @@
 #include <sqlite3.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace velmorant {
@@ -54,25 +56,11 @@ std::string masterUpsertSql(const char* table, const std::vector<const char*>& c
   return plainInsertSql(table, columns) + " ON CONFLICT(id) DO UPDATE SET " + updates;
 }
 
-const std::vector<const char*>& tradeMetadataColumns() {
-  static const std::vector<const char*> columns = {"legacy_source_row_hash",
-                                                   "idempotency_key",
-                                                   "audit_intent_id",
-                                                   "correction_id",
-                                                   "original_record_id",
-                                                   "reversal_id",
-                                                   "is_reversed",
-                                                   "business_date",
-                                                   "created_at",
-                                                   "updated_at"};
-  return columns;
-}
-
+// The scope columns, then `middle`, then the write metadata of the
+// transaction tables: the column order the reads use too.
 std::vector<const char*> withScopeAndMetadata(std::vector<const char*> middle) {
-  std::vector<const char*> columns = {"id", "tenant_id", "store_id", "branch_id", "device_id"};
-  columns.insert(columns.end(), middle.begin(), middle.end());
-  columns.insert(columns.end(), tradeMetadataColumns().begin(), tradeMetadataColumns().end());
-  return columns;
+  return gold_reads::columnsOf(gold_reads::scopeColumns(),
+                               {std::move(middle), gold_reads::tradeMetadataColumns()});
 }
 
 // The persisted domain draft's JSON text (toPersistedDomainDraftJson), as
