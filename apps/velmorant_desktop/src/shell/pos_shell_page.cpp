@@ -2,6 +2,7 @@
 
 #include "app/app_updater_service.h"
 #include "common/safe_error_message.h"
+#include "features/common/guarded_action.h"
 #include "core_domain/clock.h"
 #include "design_system/widgets/message_bar.h"
 #include "providers/barcode_input_stream.h"
@@ -58,6 +59,8 @@ PosShellPage::PosShellPage(AppUpdaterService& updater, QWidget* parent)
   // starts no timer and no network call; a failure here ends the start.
   m_controller = std::make_shared<VelmorantController>(updater.config(), updater.processRunner());
   m_errors.setCrashLogPath(m_controller->config().crashLogPath());
+  // Screen actions that run as coroutines report to the same crash log.
+  setGuardedActionHook(&m_errors);
   m_scanField = new CounterScanField(this);
 
   m_stack = new QStackedLayout(this);
@@ -89,6 +92,7 @@ PosShellPage::PosShellPage(AppUpdaterService& updater, QWidget* parent)
 }
 
 PosShellPage::~PosShellPage() {
+  if (guardedActionHook() == &m_errors) setGuardedActionHook(nullptr);
   m_focusTimer.stop();
   m_syncTimer.stop();
   m_backupTimer.stop();
