@@ -318,7 +318,9 @@ class VelmorantController : public QObject {
   // The movements of this terminal's scope, newest first.
   std::vector<CashMovement> cashMovements() const;
   // The shift report copied from the staff page: a header line, then one
-  // line per shift in the order of sessions().
+  // line per shift in the order of sessions(). Cells are quoted only when
+  // needed; an id or note a spreadsheet would run as a formula gets a
+  // leading "'".
   QString buildShiftCsv() const;
 
   // The counter's cart and scans (velmorant_controller_cart.cpp). Each
