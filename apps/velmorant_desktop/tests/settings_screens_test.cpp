@@ -247,9 +247,9 @@ TEST_F(SettingsScreensTest, ACashierOrAnyoneWhileBusyHasOnlyCopySettings) {
 TEST_F(SettingsScreensTest, PaymentChipsSaveAtOnceAndTheFirstUpOrTheLastDownSavesNothing) {
   openSettings();
   openTab(Tab::payments);
-  EXPECT_EQ(chipLabels(QStringLiteral("settingsPaymentOrderChip")),
-            (QStringList{"1. Cash", "2. Mobile money", "3. Card/POS", "4. Bank transfer",
-                         "5. Other"}));
+  EXPECT_EQ(
+      chipLabels(QStringLiteral("settingsPaymentOrderChip")),
+      (QStringList{"1. Cash", "2. Mobile money", "3. Card/POS", "4. Bank transfer", "5. Other"}));
   const QList<CompactFilterChip*> order =
       card()->findChildren<CompactFilterChip*>(QStringLiteral("settingsPaymentOrderChip"));
   const QList<QToolButton*> down =
@@ -269,9 +269,9 @@ TEST_F(SettingsScreensTest, PaymentChipsSaveAtOnceAndTheFirstUpOrTheLastDownSave
   order[2]->setFocus(Qt::TabFocusReason);
   QTest::keyClick(order[2], Qt::Key_Space);
   settle();
-  EXPECT_EQ(chipLabels(QStringLiteral("settingsPaymentOrderChip")),
-            (QStringList{"1. Cash", "2. Card/POS", "3. Mobile money", "4. Bank transfer",
-                         "5. Other"}));
+  EXPECT_EQ(
+      chipLabels(QStringLiteral("settingsPaymentOrderChip")),
+      (QStringList{"1. Cash", "2. Card/POS", "3. Mobile money", "4. Bank transfer", "5. Other"}));
   EXPECT_TRUE(order[1]->hasFocus());
   QTest::mouseClick(down[0], Qt::LeftButton);
   settle();
@@ -431,6 +431,22 @@ TEST_F(SettingsScreensTest, ANumberThatDoesNotReadIsRefusedAndTheStoredValueKept
   type(field(QStringLiteral("settingsLanPort")), QString(), true);
   EXPECT_EQ(stored().lanPort, std::nullopt) << "a blank network port stores none";
   EXPECT_EQ(controller().lanReadinessLabel(), QStringLiteral("Enabled: 10.0.0.2:0"));
+}
+
+TEST_F(SettingsScreensTest, AFailedSaveShowsItsErrorAndTheChoiceGoesBack) {
+  openSettings();
+  openTab(Tab::screen);
+  // The operator changes without a notification: the controls are still
+  // enabled, and the controller refuses.
+  signIn(controller(), UserRole::cashier);
+  choose(dropDown(QStringLiteral("settingsTheme")), QStringLiteral("Dark"));
+  EXPECT_EQ(bar()->text(),
+            QStringLiteral("Bad state: Language and theme settings requires Settings permission"));
+  EXPECT_EQ(bar()->tone(), StatusTone::danger);
+  EXPECT_EQ(bar()->durationMs(), 4000);
+  EXPECT_EQ(stored().themeMode, QStringLiteral("system"));
+  EXPECT_EQ(dropDown(QStringLiteral("settingsTheme"))->currentText(), QStringLiteral("System"));
+  EXPECT_EQ(audits(QStringLiteral("access.denied")), 1u);
 }
 
 TEST_F(SettingsScreensTest, TypingSurvivesANotificationFromAnotherSaveUntilItIsSaved) {
@@ -647,9 +663,8 @@ TEST_F(SettingsScreensTest, CopyPutsTheExportOnTheClipboardAndRestoreReadsItBack
 
 TEST_F(SettingsScreensTest, EachTabAndTheRestoreDialogRenderAtThreeSizes) {
   openSettings(demoWithSampleData());
-  shotAtSizes(QStringLiteral("settings_page_top"), [&] {
-    settingsPage->scrollArea()->verticalScrollBar()->setValue(0);
-  });
+  shotAtSizes(QStringLiteral("settings_page_top"),
+              [&] { settingsPage->scrollArea()->verticalScrollBar()->setValue(0); });
   const QString tabNames[] = {"business", "payments", "discounts_tax", "computers",
                               "receipts", "screen",   "network"};
   for (int tab = 0; tab < 7; ++tab) {
@@ -693,6 +708,30 @@ TEST_F(SettingsScreensTest, EachTabAndTheRestoreDialogRenderAtThreeSizes) {
     dialog->reject();
     settle();
   }
+}
+
+TEST_F(SettingsScreensTest, TabReadsThePageFromTheTopAndReachesEveryControlOfATab) {
+  openSettings();
+  openTab(Tab::discountsTax);
+  // A rule added later still stands with the others.
+  QTest::mouseClick(button(QStringLiteral("settingsAddDiscount")), Qt::LeftButton);
+  settle();
+  settingsPage->editShopButton()->setFocus(Qt::TabFocusReason);
+  QStringList reached;
+  for (int step = 0; step < 14; ++step) {
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    reached << QApplication::focusWidget()->objectName();
+  }
+  EXPECT_EQ(reached,
+            (QStringList{"settingsSelectPrinter", "settingsCopy", "settingsRestore",
+                         "settingsTabBar", "settingsDiscountRate", "settingsTaxRate",
+                         "settingsSaveRates", "settingsDiscountRuleChip",
+                         "settingsDiscountRuleChip", "settingsDiscountRuleChip", "settingsRuleName",
+                         "settingsRuleType", "settingsRuleValue", "settingsAddDiscount"}));
+  // The tab bar moves between the tabs with the arrow keys.
+  card()->tabBar()->setFocus(Qt::TabFocusReason);
+  QTest::keyClick(card()->tabBar(), Qt::Key_Right);
+  EXPECT_EQ(card()->tabPages()->currentIndex(), static_cast<int>(Tab::computers));
 }
 
 // ---- The business profile editor ----------------------------------------------

@@ -1,12 +1,12 @@
 #include "shell/placeholder_pages.h"
 
+#include "app/app_updater_service.h"
 #include "design_system/components/barcode_input.h"
 #include "design_system/components/empty_state_view.h"
 #include "design_system/components/page_header.h"
 #include "design_system/navigation/sync_banner.h"
 #include "design_system/tokens/app_colors.h"
 #include "design_system/widgets/app_buttons.h"
-#include "app/app_updater_service.h"
 #include "features/common/guarded_action.h"
 #include "features/setup/select_receipt_printer.h"
 #include "features/setup/store_profile_editor.h"
@@ -68,8 +68,8 @@ PlaceholderRoutePage::PlaceholderRoutePage(VelmorantController& controller,
 
 void PlaceholderRoutePage::giveBodyTheWholePage() {
   auto* column = qobject_cast<QVBoxLayout*>(layout());
-  if (auto* notice = findChild<QWidget*>(QStringLiteral("placeholderNotice"),
-                                         Qt::FindDirectChildrenOnly)) {
+  if (auto* notice =
+          findChild<QWidget*>(QStringLiteral("placeholderNotice"), Qt::FindDirectChildrenOnly)) {
     column->removeWidget(notice);
     delete notice;
   }
@@ -134,7 +134,9 @@ PlaceholderSettingsPage::PlaceholderSettingsPage(VelmorantController& controller
   actions->addWidget(m_selectPrinter);
   actions->addStretch(1);
   column->addLayout(actions);
-  column->addWidget(new SyncBanner({.title = QStringLiteral("App defaults"), .message = {}, .tone = StatusTone::info,
+  column->addWidget(new SyncBanner({.title = QStringLiteral("App defaults"),
+                                    .message = {},
+                                    .tone = StatusTone::info,
                                     .icon = QStringLiteral("settings"),
                                     .compact = true},
                                    content));
@@ -144,6 +146,7 @@ PlaceholderSettingsPage::PlaceholderSettingsPage(VelmorantController& controller
 
   m_scroll = new QScrollArea(body());
   m_scroll->setObjectName(QStringLiteral("settingsPageScroll"));
+  m_scroll->setFocusPolicy(Qt::NoFocus);
   m_scroll->setFrameShape(QFrame::NoFrame);
   m_scroll->setWidgetResizable(true);
   m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -151,6 +154,10 @@ PlaceholderSettingsPage::PlaceholderSettingsPage(VelmorantController& controller
   m_scroll->viewport()->setAutoFillBackground(false);
   content->setAutoFillBackground(false);
   body()->layout()->addWidget(m_scroll);
+
+  // Tab reads the page from the top: the two buttons, then the card.
+  QWidget::setTabOrder(m_editShop, m_selectPrinter);
+  m_card->chainFocusAfter(m_selectPrinter);
 
   connect(m_editShop, &QPushButton::clicked, this,
           [this] { editStoreProfile(this, this->controller()); });

@@ -189,7 +189,9 @@ StoreProfileEditor::StoreProfileEditor(VelmorantController& controller, QWidget*
   connect(m_name, &QLineEdit::textEdited, this, &StoreProfileEditor::validateName);
   connect(m_email, &QLineEdit::textEdited, this, &StoreProfileEditor::validateEmail);
 
-  m_banner = new SyncBanner({.title = QStringLiteral("Business profile was not saved"), .message = {}, .tone = StatusTone::danger,
+  m_banner = new SyncBanner({.title = QStringLiteral("Business profile was not saved"),
+                             .message = {},
+                             .tone = StatusTone::danger,
                              .icon = QStringLiteral("error")});
   m_banner->setObjectName(QStringLiteral("profileSaveErrorBanner"));
   m_banner->hide();

@@ -51,7 +51,8 @@ ElidedLabel* heading(const QString& text, QWidget* parent = nullptr) {
 }
 
 SyncBanner* compactBanner(const QString& title, StatusTone tone, const QString& icon) {
-  auto* banner = new SyncBanner({.title = title, .message = {}, .tone = tone, .icon = icon, .compact = true});
+  auto* banner =
+      new SyncBanner({.title = title, .message = {}, .tone = tone, .icon = icon, .compact = true});
   banner->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
   return banner;
 }
@@ -89,6 +90,8 @@ QWidget* tabBody(const QList<QWidget*>& parts, const QString& objectName) {
   for (QWidget* part : parts) column->addWidget(part);
   auto* body = new CompactTabBody({section});
   body->setObjectName(objectName);
+  // Tab goes through the controls; the body scrolls to the focused one.
+  body->setFocusPolicy(Qt::NoFocus);
   return body;
 }
 
@@ -238,6 +241,39 @@ SystemSettingsCard::SystemSettingsCard(VelmorantController& controller, QWidget*
     refill(slot, true);
   }
   fitWorkspace();
+  applyFocusOrder();
+}
+
+void SystemSettingsCard::chainFocusAfter(QWidget* previous) {
+  m_focusAnchor = previous;
+  applyFocusOrder();
+}
+
+void SystemSettingsCard::applyFocusOrder() {
+  const auto named = [this](const char* name) {
+    return findChild<QWidget*>(QString::fromLatin1(name));
+  };
+  QList<QWidget*> order{m_copy, m_restore, m_tabs};
+  for (CompactFilterChip* chip : std::as_const(m_methodChips)) order << chip;
+  order << m_defaultMethod << m_refill[customLabel].field << named("settingsSaveLabel");
+  for (int position = 0; position < m_orderChips.size(); ++position) {
+    order << m_orderChips[position] << m_orderDownButtons[position];
+  }
+  order << m_refill[discountRate].field << m_refill[taxRate].field << named("settingsSaveRates");
+  for (CompactFilterChip* chip : std::as_const(m_ruleChips)) order << chip;
+  order << m_ruleName << m_ruleType << m_ruleValue << named("settingsAddDiscount");
+  order << m_mode << m_connection << m_refill[printerName].field << m_refill[printerPort].field
+        << m_refill[printerHost].field << m_paper << m_refill[codePage].field << m_drawerKick
+        << m_archiveFallback << named("settingsSavePrinter") << named("settingsPrintTest");
+  order << m_language << m_theme;
+  order << m_lanSwitch << m_refill[lanHost].field << m_refill[lanPort].field
+        << named("settingsSaveNetwork");
+  QWidget* previous = m_focusAnchor;
+  for (QWidget* next : std::as_const(order)) {
+    if (next == nullptr) continue;
+    if (previous != nullptr) QWidget::setTabOrder(previous, next);
+    previous = next;
+  }
 }
 
 // ---- Building ---------------------------------------------------------------
@@ -656,7 +692,9 @@ void SystemSettingsCard::refreshChips(const SystemSettings& settings, bool edit)
     extra->hide();
     extra->deleteLater();
   }
+  bool added = false;
   while (m_ruleChips.size() < static_cast<qsizetype>(rules.size())) {
+    added = true;
     const int index = static_cast<int>(m_ruleChips.size());
     auto* chip =
         new CompactFilterChip(QString(), false, 13, VisualDensity::comfortable(), m_ruleRow);
@@ -667,6 +705,7 @@ void SystemSettingsCard::refreshChips(const SystemSettings& settings, bool edit)
     m_ruleChips << chip;
     m_editControls << chip;
   }
+  if (added) applyFocusOrder();
   for (std::size_t index = 0; index < rules.size(); ++index) {
     CompactFilterChip* chip = m_ruleChips[static_cast<qsizetype>(index)];
     const QString label = discountRuleLabel(rules[index]);

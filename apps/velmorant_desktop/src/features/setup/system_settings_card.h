@@ -70,6 +70,9 @@ class SystemSettingsCard : public QWidget {
   QStackedWidget* tabPages() const { return m_pages; }
   void showTab(Tab tab);
   QList<StatusBadge*> badges() const;
+  // Puts the card's controls in the Tab order right after `previous`, in
+  // reading order (none: the card's own chain only).
+  void chainFocusAfter(QWidget* previous);
   // The restore dialog while it is open.
   SystemSettingsRestoreDialog* restoreDialog() const { return m_restoreDialog; }
 
@@ -125,6 +128,7 @@ class SystemSettingsCard : public QWidget {
   void refill(Refill slot, bool force);
   void refillAfterSave(std::initializer_list<Refill> slots);
   void fitWorkspace();
+  void applyFocusOrder();
 
   // Runs one save; an error is shown and the card shows the stored values
   // again. True when the save went through.
@@ -166,6 +170,7 @@ class SystemSettingsCard : public QWidget {
   QTabBar* m_tabs = nullptr;
   QStackedWidget* m_pages = nullptr;
   QPointer<QWidget> m_watchedWindow;
+  QPointer<QWidget> m_focusAnchor;
   QPointer<SystemSettingsRestoreDialog> m_restoreDialog;
 
   QList<InfoRow*> m_businessRows;
