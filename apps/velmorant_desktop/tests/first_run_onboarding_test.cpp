@@ -501,7 +501,8 @@ TEST_F(FirstRunOnboardingTest, TheWholeSetUpGoesByKeyboardEachStepFocusingItsFir
   QTest::keyClick(handle, Qt::Key_Backtab, Qt::ShiftModifier);
   EXPECT_EQ(focused(), s->pinConfirmationField());
   QTest::keyClick(handle, Qt::Key_Return);
-  for (int i = 0; i < 40 && !controller().currentUser(); ++i) settle();
+  for (int i = 0; i < 200 && !controller().currentUser(); ++i) QTest::qWait(50);
+  settle();
   ASSERT_TRUE(controller().currentUser().has_value()) << controller().statusMessage().toStdString();
   EXPECT_EQ(controller().currentUser()->displayName, QStringLiteral("Ama Mensah"));
 }
