@@ -35,6 +35,8 @@
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QtTest/QTest>
@@ -849,6 +851,14 @@ TEST_F(StockDetailScreens, NewItemByKeysFocusesTheFirstErrorAndSavesOnTheScanner
     settle();
     shotWithDialog(dialog, QStringLiteral("product_editor_errors_%1.png").arg(sizeText(size)));
   }
+  // The foot of the form: switches, dates and the summary.
+  QScrollBar* bar = dialog->content()->scrollArea()->verticalScrollBar();
+  const int keptAt = bar->value();
+  bar->setValue(bar->maximum() * 2 / 3);
+  shotWithDialog(dialog, QStringLiteral("product_editor_errors_colours_%1.png").arg(sizeText(host->size())));
+  bar->setValue(bar->maximum());
+  shotWithDialog(dialog, QStringLiteral("product_editor_errors_foot_%1.png").arg(sizeText(host->size())));
+  bar->setValue(keptAt);
   // Typing removes only that field's message.
   QTest::keyClicks(dialog->focusWidget(), QStringLiteral("45"));
   EXPECT_EQ(dialog->fieldError(QStringLiteral("unitPrice")), "");

@@ -459,7 +459,7 @@ ProductEditorDialog::ProductEditorDialog(std::optional<Product> product,
   auto* previewRow = new QHBoxLayout;
   previewRow->setSpacing(10);
   previewRow->addWidget(m_preview);
-  previewRow->addWidget(m_imageCaption, 1);
+  previewRow->addWidget(m_imageCaption, 1, Qt::AlignVCenter);
   previewRow->addWidget(m_pickImage);
   qobject_cast<QVBoxLayout*>(image.box->layout())->addLayout(previewRow);
   column->addWidget(image.box);
@@ -868,7 +868,12 @@ void ProductEditorDialog::save() {
     const QString key = productEditorFocusKey(m_errors);
     if (AppTextField* first = key.isEmpty() ? nullptr : field(key)) {
       first->setFocus(Qt::OtherFocusReason);
-      m_content->scrollArea()->ensureWidgetVisible(first);
+      // Once the messages have taken their place, the field and its message
+      // come into view.
+      QPointer<QWidget> box = m_rows[key].box;
+      QTimer::singleShot(0, this, [this, box] {
+        if (box) m_content->scrollArea()->ensureWidgetVisible(box, 8, 24);
+      });
     }
     return;
   }

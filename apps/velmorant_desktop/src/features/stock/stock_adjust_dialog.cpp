@@ -2,6 +2,7 @@
 
 #include "core_domain/text_utils.h"
 #include "design_system/components/app_compact_dialog_content.h"
+#include "design_system/components/app_dialog_frame.h"
 #include "design_system/layout/flow_layout.h"
 #include "design_system/tokens/app_colors.h"
 #include "design_system/tokens/app_typography.h"
@@ -16,6 +17,7 @@
 #include <QRegularExpression>
 #include <QTimer>
 
+#include <algorithm>
 #include <limits>
 
 namespace velmorant {
@@ -134,8 +136,10 @@ StockAdjustDialog::StockAdjustDialog(Product product, QWidget* parent)
   column->addWidget(m_note);
   column->addStretch(1);
 
+  // The window less 96, up to 620 but within the dialog card (560 less
+  // its 19 px padding on each side).
   CompactDialogLimits limits;
-  limits.maxWidth = 620;
+  limits.maxWidth = std::min(620, AppDialogFrame::kMaxCardWidth - 2 * 19);
   limits.minHeight = 300;
   limits.maxHeight = 520;
   limits.verticalReserve = 220;

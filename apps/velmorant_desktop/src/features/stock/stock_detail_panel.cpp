@@ -16,6 +16,7 @@
 #include "design_system/widgets/icon_tile.h"
 #include "features/common/guarded_action.h"
 #include "features/common/local_image_file.h"
+#include "features/common/outlined_drop_down.h"
 
 #include <QBoxLayout>
 #include <QComboBox>
@@ -32,7 +33,7 @@ namespace velmorant {
 namespace {
 
 constexpr int kPictureSize = 64;
-constexpr int kTileWidth = 148;
+constexpr int kTileWidth = 120;
 
 TypeStyle mutedStyle(TypeRole role) {
   return AppTypography::style(role).withColor(AppColors::mutedText);
@@ -83,11 +84,10 @@ class ProductPicture : public QWidget {
   QPixmap m_image;  // null when the file is missing or cannot be read
 };
 
-// A small label over a bold value, at the grid's fixed width.
+// A small label over a bold value; the grid sets its width.
 QWidget* gridTile(const QString& caption, const QString& value) {
   auto* tile = new QFrame;
   tile->setObjectName(QStringLiteral("stock-detail-grid-tile"));
-  tile->setFixedWidth(kTileWidth);
   tile->setStyleSheet(QStringLiteral("QFrame#stock-detail-grid-tile { background: #%1;"
                                      " border: 1px solid #%2; border-radius: 10px; }")
                           .arg(AppColors::pageBackground & 0xFFFFFFu, 6, 16, QLatin1Char('0'))
@@ -99,6 +99,71 @@ QWidget* gridTile(const QString& caption, const QString& value) {
   column->addWidget(label(value, AppTypography::style(TypeRole::titleSmall), 2));
   return tile;
 }
+
+// The grid's tiles in rows, all of one width: as many columns of at least
+// kTileWidth as fit, sharing the row. Its height follows its width alone.
+class DetailGrid : public QWidget {
+ public:
+  static constexpr int kGap = 8;
+
+  explicit DetailGrid(const QList<std::pair<QString, QString>>& cells) {
+    setObjectName(QStringLiteral("stock-detail-grid"));
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+    for (const auto& [caption, value] : cells) {
+      QWidget* tile = gridTile(caption, value);
+      tile->setParent(this);
+      m_tiles.append(tile);
+    }
+  }
+
+  bool hasHeightForWidth() const override { return true; }
+  int heightForWidth(int width) const override {
+    const Columns grid = columnsFor(width);
+    int height = 0;
+    for (qsizetype first = 0; first < m_tiles.size(); first += grid.count) {
+      height += (first > 0 ? kGap : 0) + rowHeight(first, grid);
+    }
+    return height;
+  }
+  QSize sizeHint() const override { return {2 * kTileWidth + kGap, heightForWidth(2 * kTileWidth + kGap)}; }
+  QSize minimumSizeHint() const override { return {kTileWidth, heightForWidth(kTileWidth)}; }
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override {
+    QWidget::resizeEvent(event);
+    const Columns grid = columnsFor(width());
+    int top = 0;
+    for (qsizetype first = 0; first < m_tiles.size(); first += grid.count) {
+      const int height = rowHeight(first, grid);
+      for (qsizetype index = first; index < std::min(first + grid.count, m_tiles.size()); ++index) {
+        const int column = static_cast<int>(index - first);
+        m_tiles[index]->setGeometry(column * (grid.width + kGap), top, grid.width, height);
+      }
+      top += height + kGap;
+    }
+  }
+
+ private:
+  struct Columns {
+    qsizetype count;
+    int width;
+  };
+  static Columns columnsFor(int width) {
+    const int count = std::max(1, (width + kGap) / (kTileWidth + kGap));
+    return {count, std::max(1, (width - kGap * (count - 1)) / count)};
+  }
+  int rowHeight(qsizetype first, const Columns& grid) const {
+    int height = 0;
+    for (qsizetype index = first; index < std::min(first + grid.count, m_tiles.size()); ++index) {
+      height = std::max(height, m_tiles[index]->heightForWidth(grid.width));
+    }
+    return height;
+  }
+
+  QList<QWidget*> m_tiles;
+};
 
 // A widget of fixed height that the drop-down takes its height from.
 class HeightTwin : public QWidget {
@@ -235,14 +300,10 @@ StockMovementHistory::StockMovementHistory(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("stock-detail-movement-history"));
   m_title = label(QStringLiteral("Stock movement history"),
                   AppTypography::style(TypeRole::titleSmall));
-  auto* twin = new HeightTwin(44);
+  auto* twin = new HeightTwin(46);
   twin->setParent(this);
-  m_filter = new QComboBox;
+  m_filter = new OutlinedDropDown(QStringLiteral("Reason"), *twin);
   m_filter->setObjectName(QStringLiteral("stock-detail-movement-type-filter"));
-  m_filter->setAccessibleName(QStringLiteral("Reason"));
-  m_filter->setToolTip(QStringLiteral("Reason"));
-  m_filter->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-  m_filter->setMinimumContentsLength(6);
   connect(m_filter, &QComboBox::activated, this, [this](int index) {
     if (index <= 0) {
       chooseKind(std::nullopt);
@@ -291,8 +352,13 @@ StockMovementHistory::StockMovementHistory(QWidget* parent) : QWidget(parent) {
   auto* empty = label(QStringLiteral("No stock in, sales, returns, or adjustment history yet."),
                       mutedStyle(TypeRole::bodySmall), 3);
   empty->setAlignment(Qt::AlignCenter);
-  empty->setObjectName(QStringLiteral("stock-detail-movement-empty"));
-  m_empty = empty;
+  m_empty = new QWidget;
+  m_empty->setObjectName(QStringLiteral("stock-detail-movement-empty"));
+  auto* emptyColumn = new QVBoxLayout(m_empty);
+  emptyColumn->setContentsMargins(8, 8, 8, 8);
+  emptyColumn->addStretch(1);
+  emptyColumn->addWidget(empty);
+  emptyColumn->addStretch(1);
 
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
@@ -300,7 +366,6 @@ StockMovementHistory::StockMovementHistory(QWidget* parent) : QWidget(parent) {
   column->addWidget(m_header);
   column->addWidget(m_scroll, 1);
   column->addWidget(m_empty, 1);
-  setMinimumHeight(180);
   rebuild();
 }
 
@@ -453,9 +518,27 @@ StockDetailPanel::StockDetailPanel(QWidget* parent) : QWidget(parent) {
   m_noSelection = hint;
 
   m_history = new StockMovementHistory;
+  // Room for the four movements before the panel itself scrolls.
+  m_history->setMinimumHeight(240);
 
-  m_column = new QVBoxLayout(this);
-  m_column->setContentsMargins(16, 16, 16, 16);
+  // A short window scrolls the panel rather than squeezing its parts.
+  auto* body = new QWidget;
+  body->setObjectName(QStringLiteral("stock-detail-body"));
+  m_scroll = new QScrollArea;
+  m_scroll->setObjectName(QStringLiteral("stock-detail-scroll"));
+  m_scroll->setWidgetResizable(true);
+  m_scroll->setFrameShape(QFrame::NoFrame);
+  m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  m_scroll->setStyleSheet(QStringLiteral("QScrollArea#stock-detail-scroll,"
+                                         " QWidget#stock-detail-body { background: transparent; }"));
+  m_scroll->setWidget(body);
+  m_scroll->viewport()->setAutoFillBackground(false);
+  auto* outer = new QVBoxLayout(this);
+  outer->setContentsMargins(1, 6, 4, 6);
+  outer->addWidget(m_scroll);
+
+  m_column = new QVBoxLayout(body);
+  m_column->setContentsMargins(16, 10, 12, 10);
   m_column->setSpacing(14);
   m_column->addWidget(m_noSelection, 1);
   m_column->addWidget(m_history, 1);
@@ -587,12 +670,7 @@ QWidget* StockDetailPanel::buildDetail(const Product& product) {
       {QStringLiteral("Last updated"), product.updatedAt ? localDateText(*product.updatedAt)
                                                          : QStringLiteral("No update recorded")},
   };
-  auto* grid = new QWidget;
-  grid->setObjectName(QStringLiteral("stock-detail-grid"));
-  auto* tiles = new FlowLayout(8, 8, grid);
-  tiles->setContentsMargins(0, 0, 0, 0);
-  for (const auto& [caption, value] : m_grid) tiles->addWidget(gridTile(caption, value));
-  column->addWidget(grid);
+  column->addWidget(new DetailGrid(m_grid));
 
   // 4. Actions, for managers only.
   m_adjust = nullptr;

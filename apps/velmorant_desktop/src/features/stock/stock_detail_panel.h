@@ -128,6 +128,7 @@ class StockDetailPanel : public QWidget {
 
   // What is shown now, for the page and its tests.
   QWidget* noSelection() const { return m_noSelection; }
+  QScrollArea* scrollArea() const { return m_scroll; }
   QWidget* detail() const { return m_detail; }
   BreakpointBox* headerBox() const { return m_header; }
   BreakpointBox* actionBox() const { return m_actions; }
@@ -145,6 +146,7 @@ class StockDetailPanel : public QWidget {
   QWidget* buildDetail(const Product& product);
 
   StockDetailInputs m_inputs;
+  QScrollArea* m_scroll = nullptr;
   QVBoxLayout* m_column = nullptr;
   QWidget* m_noSelection = nullptr;
   QPointer<QWidget> m_detail;
