@@ -128,7 +128,8 @@ class DetailGrid : public QWidget {
     return height;
   }
   QSize sizeHint() const override { return {2 * kTileWidth + kGap, heightForWidth(2 * kTileWidth + kGap)}; }
-  QSize minimumSizeHint() const override { return {kTileWidth, heightForWidth(kTileWidth)}; }
+  // The height comes from heightForWidth at the width given.
+  QSize minimumSizeHint() const override { return {kTileWidth, 0}; }
 
  protected:
   void resizeEvent(QResizeEvent* event) override {
@@ -352,6 +353,9 @@ StockMovementHistory::StockMovementHistory(QWidget* parent) : QWidget(parent) {
   auto* empty = label(QStringLiteral("No stock in, sales, returns, or adjustment history yet."),
                       mutedStyle(TypeRole::bodySmall), 3);
   empty->setAlignment(Qt::AlignCenter);
+  QSizePolicy emptyPolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+  emptyPolicy.setHeightForWidth(true);
+  empty->setSizePolicy(emptyPolicy);
   m_empty = new QWidget;
   m_empty->setObjectName(QStringLiteral("stock-detail-movement-empty"));
   auto* emptyColumn = new QVBoxLayout(m_empty);
@@ -385,6 +389,10 @@ std::vector<StockMovement> StockMovementHistory::shownMovements() const {
     if (!m_chosen || movement.type == *m_chosen) shown.push_back(movement);
   }
   return shown;
+}
+
+QSize StockMovementHistory::sizeHint() const {
+  return {QWidget::sizeHint().width(), std::max(minimumHeight(), minimumSizeHint().height())};
 }
 
 QStringList StockMovementHistory::rowTexts(int index) const {
@@ -519,7 +527,7 @@ StockDetailPanel::StockDetailPanel(QWidget* parent) : QWidget(parent) {
 
   m_history = new StockMovementHistory;
   // Room for the four movements before the panel itself scrolls.
-  m_history->setMinimumHeight(240);
+  m_history->setMinimumHeight(200);
 
   // A short window scrolls the panel rather than squeezing its parts.
   auto* body = new QWidget;

@@ -67,6 +67,10 @@ class StockMovementHistory : public QWidget {
   // The two lines of a shown row.
   QStringList rowTexts(int index) const;
 
+  // It asks for no more than its minimum height and fills what is left.
+  QSize sizeHint() const override;
+  bool hasHeightForWidth() const override { return false; }
+
  private:
   void rebuild();
 
