@@ -441,6 +441,16 @@ TEST_F(StockDetailScreens, HeaderBadgesAndGridFollowTheProduct) {
   settle();
   EXPECT_EQ(panel().badges().front()->tone(), StatusTone::warning);
 
+  // A notification that changes nothing shown keeps the widgets and the
+  // keyboard focus.
+  QPushButton* edit = panel().editButton();
+  ASSERT_NE(edit, nullptr);
+  edit->setFocus();
+  host->refresh();
+  settle();
+  EXPECT_EQ(panel().editButton(), edit);
+  EXPECT_TRUE(edit->hasFocus());
+
   // Without either right: no actions at all.
   ASSERT_NE(panel().adjustButton(), nullptr);
   host->canManage = false;
@@ -938,6 +948,22 @@ TEST_F(StockDetailScreens, EditingAProductThroughThePanelShowsItsValuesAndSavesT
   openHost();
   host->select(ring.id);
   settle();
+  // Escape and Cancel give nothing.
+  for (const bool byEscape : {true, false}) {
+    click(panel().editButton());
+    auto* closing = openDialog<ProductEditorDialog>();
+    ASSERT_NE(closing, nullptr);
+    if (byEscape) {
+      press(closing, Qt::Key_Escape);
+    } else {
+      click(closing->cancelButton());
+    }
+    settle();
+    EXPECT_EQ(host->findChild<ProductEditorDialog*>(), nullptr);
+  }
+  EXPECT_EQ(host->closedDialogs, 2);
+  EXPECT_EQ(host->lastEdit, std::nullopt);
+
   click(panel().editButton());
   auto* dialog = openDialog<ProductEditorDialog>();
   ASSERT_NE(dialog, nullptr);

@@ -572,8 +572,9 @@ void StockDetailPanel::clearDetail() {
 
 void StockDetailPanel::setInputs(StockDetailInputs inputs) {
   m_inputs = std::move(inputs);
-  clearDetail();
   if (!m_inputs.product) {
+    clearDetail();
+    m_shown.reset();
     // The history's chosen kind goes with it.
     m_history->chooseKind(std::nullopt);
     m_history->setMovements({});
@@ -588,6 +589,18 @@ void StockDetailPanel::setInputs(StockDetailInputs inputs) {
     own.push_back(movement);
     if (static_cast<int>(own.size()) == kShownMovements) break;
   }
+  // What the panel draws from; when none of it changed, the widgets (and
+  // the keyboard focus among them) stay as they are.
+  Shown shown{.product = product,
+              .categoryLabel = m_inputs.categoryLabelFor ? m_inputs.categoryLabelFor(product)
+                                                         : product.categoryId,
+              .movements = own,
+              .canManage = m_inputs.canManage,
+              .expiryLabel = expiryStatusLabel(product.expiryDate, m_inputs.expiryWarningDays),
+              .imageFile = product.imageUrl ? localImageFile(*product.imageUrl) : std::nullopt};
+  if (m_detail && m_shown == shown) return;
+  clearDetail();
+  m_shown = std::move(shown);
   m_noSelection->hide();
   m_detail = buildDetail(product);
   m_column->insertWidget(1, m_detail);

@@ -149,7 +149,18 @@ class StockDetailPanel : public QWidget {
   void clearDetail();
   QWidget* buildDetail(const Product& product);
 
+  struct Shown {
+    Product product;
+    QString categoryLabel;
+    std::vector<StockMovement> movements;
+    bool canManage = false;
+    QString expiryLabel;
+    std::optional<QString> imageFile;
+    friend bool operator==(const Shown&, const Shown&) = default;
+  };
+
   StockDetailInputs m_inputs;
+  std::optional<Shown> m_shown;
   QScrollArea* m_scroll = nullptr;
   QVBoxLayout* m_column = nullptr;
   QWidget* m_noSelection = nullptr;
