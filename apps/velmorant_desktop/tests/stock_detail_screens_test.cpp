@@ -107,8 +107,8 @@ class StockDetailHost : public QWidget {
     row->setSpacing(14);
     auto* table = new QLabel(QStringLiteral("Stock table"), this);
     table->setAlignment(Qt::AlignCenter);
-    table->setStyleSheet(
-        QStringLiteral("QLabel { color: #8a938c; border: 1px dashed #c4d4c8; border-radius: 12px; }"));
+    table->setStyleSheet(QStringLiteral(
+        "QLabel { color: #8a938c; border: 1px dashed #c4d4c8; border-radius: 12px; }"));
     row->addWidget(table, 1);
     row->addWidget(panel);
     connect(&controller, &VelmorantController::changed, this, [this] { refresh(); });
@@ -135,12 +135,13 @@ class StockDetailHost : public QWidget {
     }
     VelmorantController& c = m_controller;
     panel->setInputs({.product = product,
-                      .categoryLabelFor = [&c](const Product& p) {
-                        for (const Category& category : c.categories()) {
-                          if (category.id == p.categoryId) return category.name;
-                        }
-                        return p.categoryId;
-                      },
+                      .categoryLabelFor =
+                          [&c](const Product& p) {
+                            for (const Category& category : c.categories()) {
+                              if (category.id == p.categoryId) return category.name;
+                            }
+                            return p.categoryId;
+                          },
                       .movements = c.recentStockMovements(),
                       .canManage = canManage && (c.canManageProducts() || c.canAdjustStock()),
                       .onEdit = [this](Product p) { return edit(std::move(p)); },
@@ -162,15 +163,15 @@ class StockDetailHost : public QWidget {
     if (!alive) co_return;
     ++closedDialogs;
     lastAdjustment = draft;
-    if (draft) co_await m_controller.adjustProductStock(id, draft->quantityDelta, draft->reason,
-                                                        draft->note);
+    if (draft)
+      co_await m_controller.adjustProductStock(id, draft->quantityDelta, draft->reason,
+                                               draft->note);
   }
   QCoro::Task<> edit(Product product) {
     QPointer<QWidget> alive(this);
     const QString id = product.id;
-    const auto draft = co_await showProductEditorDialog(this, std::move(product),
-                                                        m_controller.categories(),
-                                                        m_controller.unitTypes());
+    const auto draft = co_await showProductEditorDialog(
+        this, std::move(product), m_controller.categories(), m_controller.unitTypes());
     if (!alive) co_return;
     ++closedDialogs;
     lastEdit = draft;
@@ -192,8 +193,10 @@ class StockDetailScreens : public CatalogControllerTest {
 
   void SetUp() override {
     controller = startLinked(UserRole::owner);
-    ASSERT_TRUE(waitForTask(controller->saveOrUpdateCategory(std::nullopt, QStringLiteral("General"))));
-    ASSERT_TRUE(waitForTask(controller->saveOrUpdateCategory(std::nullopt, QStringLiteral("Drinks"))));
+    ASSERT_TRUE(
+        waitForTask(controller->saveOrUpdateCategory(std::nullopt, QStringLiteral("General"))));
+    ASSERT_TRUE(
+        waitForTask(controller->saveOrUpdateCategory(std::nullopt, QStringLiteral("Drinks"))));
   }
 
   // A product saved through the controller; the clock moves on a minute.
@@ -327,7 +330,8 @@ TEST_F(StockDetailScreens, HistoryShowsTheFourNewestAndItsChosenKindOutlivesTheP
   for (int index = 0; index < history().kindFilter()->count(); ++index) {
     offered << history().kindFilter()->itemText(index);
   }
-  EXPECT_EQ(offered, QStringList({"All reasons", "Correction", "Damage", "Restock", "Return/refund"}));
+  EXPECT_EQ(offered,
+            QStringList({"All reasons", "Correction", "Damage", "Restock", "Return/refund"}));
   EXPECT_EQ(history().kindFilter()->objectName(), "stock-detail-movement-type-filter");
   for (const QSize& size : screenSizes()) {
     host->resize(size);
@@ -412,15 +416,14 @@ TEST_F(StockDetailScreens, HeaderBadgesAndGridFollowTheProduct) {
   const auto [fullTexts, fullTones] = badgeTexts();
   EXPECT_EQ(fullTexts, QStringList({"Quantity 20", "Alert level 2", "Available", "Image ready",
                                     "Expiring in 18d"}));
-  EXPECT_EQ(fullTones, QList<StatusTone>({StatusTone::success, StatusTone::neutral,
-                                          StatusTone::success, StatusTone::success,
-                                          StatusTone::warning}));
-  const QList<std::pair<QString, QString>> grid{
-      {"Selling price", "GHS 12.00"},
-      {"Cost price", "GHS 9.00"},
-      {"Profit margin", "GHS 3.00 (25.0%)"},
-      {"Expiry date", "20/03 12:00"},
-      {"Last updated", "02/03 11:15"}};
+  EXPECT_EQ(fullTones,
+            QList<StatusTone>({StatusTone::success, StatusTone::neutral, StatusTone::success,
+                               StatusTone::success, StatusTone::warning}));
+  const QList<std::pair<QString, QString>> grid{{"Selling price", "GHS 12.00"},
+                                                {"Cost price", "GHS 9.00"},
+                                                {"Profit margin", "GHS 3.00 (25.0%)"},
+                                                {"Expiry date", "20/03 12:00"},
+                                                {"Last updated", "02/03 11:15"}};
   EXPECT_EQ(panel().gridTexts(), grid);
 
   host->select(bare.id);
@@ -430,9 +433,9 @@ TEST_F(StockDetailScreens, HeaderBadgesAndGridFollowTheProduct) {
   const auto [bareTexts, bareTones] = badgeTexts();
   EXPECT_EQ(bareTexts, QStringList({"Quantity 0", "Alert level 2", "Unavailable", "Missing image",
                                     "No expiry date"}));
-  EXPECT_EQ(bareTones, QList<StatusTone>({StatusTone::danger, StatusTone::neutral,
-                                          StatusTone::danger, StatusTone::warning,
-                                          StatusTone::neutral}));
+  EXPECT_EQ(bareTones,
+            QList<StatusTone>({StatusTone::danger, StatusTone::neutral, StatusTone::danger,
+                               StatusTone::warning, StatusTone::neutral}));
   EXPECT_EQ(panel().gridTexts()[2].second, "GHS -1.50 (0.0%)");
   EXPECT_EQ(panel().gridTexts()[3].second, "No expiry date set");
   shot(QStringLiteral("stock_detail_panel_unavailable_1366x768.png"));
@@ -480,8 +483,8 @@ TEST_F(StockDetailScreens, HeaderActionsAndMovementsSwitchFormAtTheirWidths) {
     EXPECT_EQ(panel().actionBox()->objectName(),
               c.wide ? StockDetailPanel::actionRailKeyFor(ring.id)
                      : StockDetailPanel::actionStackKeyFor(ring.id));
-    EXPECT_EQ(history().header()->objectName(), c.wide ? "stock-detail-movement-header-rail"
-                                                       : "stock-detail-movement-header-stack");
+    EXPECT_EQ(history().header()->objectName(),
+              c.wide ? "stock-detail-movement-header-rail" : "stock-detail-movement-header-stack");
     if (c.wide) {
       EXPECT_EQ(history().kindFilter()->width(), 150);
       EXPECT_EQ(panel().adjustButton()->width(), panel().editButton()->width());
@@ -516,10 +519,12 @@ TEST_F(StockDetailScreens, ReferencesDatesAndExpiryReadAsTheShopExpects) {
        {"Support call", "Reference saved"},
        {"testing shelf", "Reference saved"},
        {"rev12", "Reference saved"},
-       {"Invoice 4471 from Kumasi Gold", "Reference saved"},  // 29 characters
+       {"Invoice 4471 from Kumasi Gold", "Reference saved"},              // 29 characters
        {"Invoice 4471 from Kumasi Gol", "Invoice 4471 from Kumasi Gol"},  // 28
        {" Supplier Adoma ", "Supplier Adoma"}},
-      [](const auto& c) { EXPECT_EQ(StockDetailPanel::movementReferenceLabel(c.first), c.second); });
+      [](const auto& c) {
+        EXPECT_EQ(StockDetailPanel::movementReferenceLabel(c.first), c.second);
+      });
 
   EXPECT_EQ(StockDetailPanel::formatDate(QDateTime(QDate(2026, 1, 5), QTime(7, 3))), "05/01 07:03");
 
@@ -533,17 +538,16 @@ TEST_F(StockDetailScreens, ReferencesDatesAndExpiryReadAsTheShopExpects) {
     QString label;
     StatusTone tone;
   };
-  forEachCase<Case>(
-      {{std::nullopt, 30, "No expiry date", StatusTone::neutral},
-       {at("2026-03-01T00:00:00Z"), 30, "Expired 01/03 14:00", StatusTone::danger},
-       {at("2026-03-02T00:00:00Z"), 0, "Expiring in 0d", StatusTone::warning},
-       {at("2026-03-03T00:00:00Z"), 30, "Expiring in 1d", StatusTone::warning},
-       {at("2026-04-01T00:00:00Z"), 30, "Expiring in 30d", StatusTone::warning},
-       {at("2026-04-02T00:00:00Z"), 30, "Expires 02/04 14:00", StatusTone::success}},
-      [](const Case& c) {
-        EXPECT_EQ(StockDetailPanel::expiryStatusLabel(c.expiry, c.window), c.label);
-        EXPECT_EQ(StockDetailPanel::expiryStatusTone(c.expiry, c.window), c.tone);
-      });
+  forEachCase<Case>({{std::nullopt, 30, "No expiry date", StatusTone::neutral},
+                     {at("2026-03-01T00:00:00Z"), 30, "Expired 01/03 14:00", StatusTone::danger},
+                     {at("2026-03-02T00:00:00Z"), 0, "Expiring in 0d", StatusTone::warning},
+                     {at("2026-03-03T00:00:00Z"), 30, "Expiring in 1d", StatusTone::warning},
+                     {at("2026-04-01T00:00:00Z"), 30, "Expiring in 30d", StatusTone::warning},
+                     {at("2026-04-02T00:00:00Z"), 30, "Expires 02/04 14:00", StatusTone::success}},
+                    [](const Case& c) {
+                      EXPECT_EQ(StockDetailPanel::expiryStatusLabel(c.expiry, c.window), c.label);
+                      EXPECT_EQ(StockDetailPanel::expiryStatusTone(c.expiry, c.window), c.tone);
+                    });
 
   // An untracked product that expired yesterday still reads Expired; a
   // change of 0 reads "+0" with the plus icon.
@@ -584,30 +588,32 @@ TEST_F(StockDetailScreens, AdjustChecksQuantityAndStockBeforeGivingADraft) {
   const auto draft = [](std::int64_t delta, const QString& reason, const QString& note) {
     return std::optional<StockAdjustmentDraft>({delta, reason, note});
   };
-  forEachCase<Case>(
-      {{3, "Purchase", "", "x", std::nullopt, whole},
-       {3, "Purchase", "0", "x", std::nullopt, whole},
-       {3, "Purchase", "-3", "x", std::nullopt, whole},
-       {3, "Purchase", "2.5", "x", std::nullopt, whole},
-       {3, "Purchase", "abc", "x", std::nullopt, whole},
-       {3, "Purchase", "99999999999999999999", "x", std::nullopt, whole},
-       {3, "Purchase", " 4 ", "Stock quantity changed", draft(4, "Purchase", "Purchase: Stock quantity changed"), ""},
-       {3, "Damage", "3", "  ", draft(-3, "Damage", "Damage"), ""},
-       {3, "Damage", "4", "x", std::nullopt,
-        "This change would reduce stock below zero. Current quantity is 3."},
-       {0, "Sale correction", "1", "x", std::nullopt,
-        "This change would reduce stock below zero. Current quantity is 0."},
-       {0, "Other remove", "1", "x", std::nullopt,
-        "This change would reduce stock below zero. Current quantity is 0."},
-       {0, "Opening stock", "1", " first count ", draft(1, "Opening stock", "Opening stock: first count"), ""},
-       {-2, "Purchase", "1", "x", std::nullopt,
-        "This change would reduce stock below zero. Current quantity is -2."},
-       {-2, "Restock", "2", "x", draft(2, "Restock", "Restock: x"), ""}},
-      [](const Case& c) {
-        const StockAdjustmentCheck check = checkStockAdjustment(c.stock, c.reason, c.quantity, c.note);
-        EXPECT_EQ(check.draft, c.draft);
-        EXPECT_EQ(check.error, c.error);
-      });
+  forEachCase<Case>({{3, "Purchase", "", "x", std::nullopt, whole},
+                     {3, "Purchase", "0", "x", std::nullopt, whole},
+                     {3, "Purchase", "-3", "x", std::nullopt, whole},
+                     {3, "Purchase", "2.5", "x", std::nullopt, whole},
+                     {3, "Purchase", "abc", "x", std::nullopt, whole},
+                     {3, "Purchase", "99999999999999999999", "x", std::nullopt, whole},
+                     {3, "Purchase", " 4 ", "Stock quantity changed",
+                      draft(4, "Purchase", "Purchase: Stock quantity changed"), ""},
+                     {3, "Damage", "3", "  ", draft(-3, "Damage", "Damage"), ""},
+                     {3, "Damage", "4", "x", std::nullopt,
+                      "This change would reduce stock below zero. Current quantity is 3."},
+                     {0, "Sale correction", "1", "x", std::nullopt,
+                      "This change would reduce stock below zero. Current quantity is 0."},
+                     {0, "Other remove", "1", "x", std::nullopt,
+                      "This change would reduce stock below zero. Current quantity is 0."},
+                     {0, "Opening stock", "1", " first count ",
+                      draft(1, "Opening stock", "Opening stock: first count"), ""},
+                     {-2, "Purchase", "1", "x", std::nullopt,
+                      "This change would reduce stock below zero. Current quantity is -2."},
+                     {-2, "Restock", "2", "x", draft(2, "Restock", "Restock: x"), ""}},
+                    [](const Case& c) {
+                      const StockAdjustmentCheck check =
+                          checkStockAdjustment(c.stock, c.reason, c.quantity, c.note);
+                      EXPECT_EQ(check.draft, c.draft);
+                      EXPECT_EQ(check.error, c.error);
+                    });
   // Every reason with a sign of -1 is refused at stock 0; every +1 passes.
   for (const StockAdjustmentReason& reason : stockAdjustmentReasons()) {
     SCOPED_TRACE(reason.label.toStdString());
@@ -616,7 +622,8 @@ TEST_F(StockDetailScreens, AdjustChecksQuantityAndStockBeforeGivingADraft) {
   }
 }
 
-TEST_F(StockDetailScreens, AdjustDialogByKeysKeepsItsMessageUntilTheUserActsAndSavesThroughThePage) {
+TEST_F(StockDetailScreens,
+       AdjustDialogByKeysKeepsItsMessageUntilTheUserActsAndSavesThroughThePage) {
   const Product ring = addProduct(QStringLiteral("Gold-plated ring"), 3);
   openHost();
   host->select(ring.id);
@@ -632,7 +639,8 @@ TEST_F(StockDetailScreens, AdjustDialogByKeysKeepsItsMessageUntilTheUserActsAndS
 
   // Damage 4 on a stock of 3: refused, by Enter, with the focus kept.
   click(dialog->reasonChip(QStringLiteral("Damage")));
-  EXPECT_EQ(dialog->currentStockText(), "Current quantity: 3. This reason will reduce the quantity.");
+  EXPECT_EQ(dialog->currentStockText(),
+            "Current quantity: 3. This reason will reduce the quantity.");
   dialog->quantityField()->setFocus();
   QTest::keyClicks(dialog->quantityField(), QStringLiteral("4"));
   press(dialog, Qt::Key_Return);
@@ -644,7 +652,8 @@ TEST_F(StockDetailScreens, AdjustDialogByKeysKeepsItsMessageUntilTheUserActsAndS
   for (const QSize& size : screenSizes()) {
     host->resize(size);
     settle();
-    shotWithDialog(dialog, QStringLiteral("stock_adjust_dialog_message_%1.png").arg(sizeText(size)));
+    shotWithDialog(dialog,
+                   QStringLiteral("stock_adjust_dialog_message_%1.png").arg(sizeText(size)));
   }
   host->resize(1366, 768);
 
@@ -675,8 +684,8 @@ TEST_F(StockDetailScreens, AdjustDialogByKeysKeepsItsMessageUntilTheUserActsAndS
   dialog->noteField()->setFocus();
   press(dialog, Qt::Key_Return);
   EXPECT_EQ(host->lastAdjustment,
-            StockAdjustmentDraft({-3, QStringLiteral("Damage"),
-                                  QStringLiteral("Damage: Stock quantity changed")}));
+            StockAdjustmentDraft(
+                {-3, QStringLiteral("Damage"), QStringLiteral("Damage: Stock quantity changed")}));
   settle();
   EXPECT_EQ(panel().badges().front()->label(), "Quantity 0");
   ASSERT_EQ(history().rows().size(), 1);
@@ -703,10 +712,12 @@ TEST_F(StockDetailScreens, EditorRulesForCategoriesUnitTypesAndColours) {
   const std::vector<Category> categories{named("tools", "Tools"), named("drinks", "drinks"),
                                          named(" ", "Blank"), named("gifts", "Gifts")};
   using Choices = std::vector<std::pair<QString, QString>>;
-  EXPECT_EQ(productEditorCategoryChoices(categories, QStringLiteral(" retired ")),
-            Choices({{"retired", "retired"}, {"gifts", "Gifts"}, {"tools", "Tools"},
-                     {"drinks", "drinks"}}));
-  EXPECT_EQ(productEditorCategoryChoices(categories, QStringLiteral("tools")).front().first, "gifts");
+  EXPECT_EQ(
+      productEditorCategoryChoices(categories, QStringLiteral(" retired ")),
+      Choices(
+          {{"retired", "retired"}, {"gifts", "Gifts"}, {"tools", "Tools"}, {"drinks", "drinks"}}));
+  EXPECT_EQ(productEditorCategoryChoices(categories, QStringLiteral("tools")).front().first,
+            "gifts");
   EXPECT_TRUE(productEditorCategoryChoices({named(" ", "Blank")}, QStringLiteral("x")).empty());
 
   // Unit types: an unknown id sorted by name among them; none usable gives
@@ -730,8 +741,12 @@ TEST_F(StockDetailScreens, EditorRulesForCategoriesUnitTypesAndColours) {
       {{" e8f5e9 ", "#E8F5E9"}, {"#fce4ec", "#FCE4EC"}, {"", ""}, {"  ", ""}},
       [](const auto& c) { EXPECT_EQ(stockNormalizeHexColor(c.first), c.second); });
   forEachCase<std::pair<QString, bool>>(
-      {{"e8f5e9", true}, {" #E8F5E9 ", true}, {"##E8F5E9", false}, {"e8f5e", false},
-       {"e8f5eg", false}, {"e8f5e90", false}},
+      {{"e8f5e9", true},
+       {" #E8F5E9 ", true},
+       {"##E8F5E9", false},
+       {"e8f5e", false},
+       {"e8f5eg", false},
+       {"e8f5e90", false}},
       [](const auto& c) { EXPECT_EQ(stockIsValidHexColor(c.first), c.second); });
 
   const auto [first, last] = productEditorExpiryRange(2026);
@@ -740,7 +755,8 @@ TEST_F(StockDetailScreens, EditorRulesForCategoriesUnitTypesAndColours) {
 }
 
 TEST_F(StockDetailScreens, EditorChecksEveryFieldAndListsTheMessagesInOrder) {
-  const std::vector<Category> categories{{.id = QStringLiteral("general"), .name = QStringLiteral("General")}};
+  const std::vector<Category> categories{
+      {.id = QStringLiteral("general"), .name = QStringLiteral("General")}};
   const ProductEditorValues valid{.name = QStringLiteral(" Ring "),
                                   .category = QStringLiteral("general"),
                                   .unitPrice = QStringLiteral("12.5"),
@@ -760,14 +776,17 @@ TEST_F(StockDetailScreens, EditorChecksEveryFieldAndListsTheMessagesInOrder) {
         {err("unitPrice", "Sale price is required and cannot be blank.")}},
        {[](auto& v) { v.unitPrice = "abc"; }, {err("unitPrice", "Sale price must be a number.")}},
        {[](auto& v) { v.unitPrice = "NaN"; }, {err("unitPrice", "Sale price must be a number.")}},
-       {[](auto& v) { v.unitPrice = "Infinity"; }, {err("unitPrice", "Sale price must be a number.")}},
+       {[](auto& v) { v.unitPrice = "Infinity"; },
+        {err("unitPrice", "Sale price must be a number.")}},
        {[](auto& v) { v.unitPrice = "1e400"; }, {err("unitPrice", "Sale price must be a number.")}},
        {[](auto& v) { v.unitPrice = "١٢"; }, {err("unitPrice", "Sale price must be a number.")}},
        {[](auto& v) { v.unitPrice = "-1"; }, {err("unitPrice", "Sale price cannot be negative.")}},
        {[](auto& v) { v.costPrice = " "; },
         {err("costPrice", "Cost value is required and cannot be blank.")}},
-       {[](auto& v) { v.stock = "2.5"; }, {err("stock", "Opening quantity must be a whole number.")}},
-       {[](auto& v) { v.stock = "2.0"; }, {err("stock", "Opening quantity must be a whole number.")}},
+       {[](auto& v) { v.stock = "2.5"; },
+        {err("stock", "Opening quantity must be a whole number.")}},
+       {[](auto& v) { v.stock = "2.0"; },
+        {err("stock", "Opening quantity must be a whole number.")}},
        {[](auto& v) { v.stock = "-3"; }, {err("stock", "Opening quantity cannot be negative.")}},
        {[](auto& v) { v.reorder = "x"; },
         {err("reorder", "Low stock alert level must be a whole number.")}},
@@ -795,8 +814,9 @@ TEST_F(StockDetailScreens, EditorChecksEveryFieldAndListsTheMessagesInOrder) {
         EXPECT_EQ(check.errors, c.errors);
       });
   EXPECT_EQ(checkProductEditor(valid, {}).errors,
-            ProductEditorErrors({err("category", "No categories are available. Add a category in "
-                                                 "the Category view first.")}));
+            ProductEditorErrors({err("category",
+                                     "No categories are available. Add a category in "
+                                     "the Category view first.")}));
   EXPECT_EQ(productEditorFocusKey({err("unitPrice", "a"), err("name", "b")}), "unitPrice");
   EXPECT_EQ(productEditorFocusKey({err("category", "a"), err("name", "b")}), "name");
   EXPECT_EQ(productEditorFocusKey({err("category", "a")}), "");
@@ -865,9 +885,11 @@ TEST_F(StockDetailScreens, NewItemByKeysFocusesTheFirstErrorAndSavesOnTheScanner
   QScrollBar* bar = dialog->content()->scrollArea()->verticalScrollBar();
   const int keptAt = bar->value();
   bar->setValue(bar->maximum() * 2 / 3);
-  shotWithDialog(dialog, QStringLiteral("product_editor_errors_colours_%1.png").arg(sizeText(host->size())));
+  shotWithDialog(
+      dialog, QStringLiteral("product_editor_errors_colours_%1.png").arg(sizeText(host->size())));
   bar->setValue(bar->maximum());
-  shotWithDialog(dialog, QStringLiteral("product_editor_errors_foot_%1.png").arg(sizeText(host->size())));
+  shotWithDialog(dialog,
+                 QStringLiteral("product_editor_errors_foot_%1.png").arg(sizeText(host->size())));
   bar->setValue(keptAt);
   // Typing removes only that field's message.
   QTest::keyClicks(dialog->focusWidget(), QStringLiteral("45"));
@@ -986,6 +1008,7 @@ TEST_F(StockDetailScreens, EditingAProductThroughThePanelShowsItsValuesAndSavesT
   EXPECT_EQ(picker->calendar()->minimumDate(), QDate(2021, 1, 1));
   EXPECT_EQ(picker->calendar()->maximumDate(), QDate(2036, 1, 1));
   EXPECT_EQ(picker->calendar()->selectedDate(), QDate(2026, 6, 30));
+  shotWithDialog(picker, QStringLiteral("date_picker_dialog_1366x768.png"));
   QTest::keyClick(picker->focusWidget() != nullptr ? picker->focusWidget() : picker->calendar(),
                   Qt::Key_Right);
   click(picker->selectButton());

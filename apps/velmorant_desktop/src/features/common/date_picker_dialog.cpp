@@ -1,6 +1,7 @@
 #include "features/common/date_picker_dialog.h"
 
 #include "design_system/components/app_dialog_frame.h"
+#include "design_system/foundation/app_icons.h"
 #include "design_system/tokens/app_colors.h"
 #include "design_system/widgets/app_buttons.h"
 
@@ -9,6 +10,7 @@
 #include <QCoroSignal>
 #include <QPointer>
 #include <QPushButton>
+#include <QToolButton>
 
 namespace velmorant {
 
@@ -32,6 +34,14 @@ DatePickerDialog::DatePickerDialog(QDate initial, QDate first, QDate last, const
   start = std::clamp(start, first, last);
   m_calendar->setSelectedDate(start);
   m_calendar->setMinimumSize(320, 240);
+  // The month arrows in the program's own glyphs, white on the green bar.
+  const std::pair<const char*, const char*> arrows[] = {{"qt_calendar_prevmonth", "chevron_left"},
+                                                        {"qt_calendar_nextmonth", "chevron_right"}};
+  for (const auto& [name, icon] : arrows) {
+    if (auto* button = m_calendar->findChild<QToolButton*>(QString::fromLatin1(name))) {
+      button->setIcon(AppIcons::icon(QString::fromLatin1(icon), Qt::white));
+    }
+  }
 
   m_cancel = makeButton(ButtonVariant::outlined, QStringLiteral("Cancel"));
   m_cancel->setObjectName(QStringLiteral("date-picker-cancel-button"));
@@ -80,8 +90,8 @@ void DatePickerDialog::choose(QDate date) {
   accept();
 }
 
-QCoro::Task<std::optional<QDate>> DatePickerDialog::ask(QWidget* parent, QDate initial,
-                                                        QDate first, QDate last, QString title) {
+QCoro::Task<std::optional<QDate>> DatePickerDialog::ask(QWidget* parent, QDate initial, QDate first,
+                                                        QDate last, QString title) {
   QPointer<DatePickerDialog> dialog = new DatePickerDialog(initial, first, last, title, parent);
   dialog->open();
   const int result = co_await qCoro(dialog.data(), &QDialog::finished);

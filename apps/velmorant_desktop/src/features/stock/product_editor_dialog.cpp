@@ -13,6 +13,7 @@
 #include "design_system/widgets/app_text_field.h"
 #include "design_system/widgets/elided_label.h"
 #include "features/common/date_picker_dialog.h"
+#include "features/common/dialog_card.h"
 #include "features/common/file_prompts.h"
 #include "features/common/guarded_action.h"
 #include "features/common/local_image_file.h"
@@ -140,9 +141,9 @@ ProductEditorValues productEditorInitialValues(const std::optional<Product>& pro
                                                const std::vector<Category>& categories) {
   if (!product) {
     QString category = QStringLiteral("general");
-    const bool hasGeneral = std::any_of(categories.begin(), categories.end(), [](const Category& c) {
-      return c.id == QLatin1String("general");
-    });
+    const bool hasGeneral =
+        std::any_of(categories.begin(), categories.end(),
+                    [](const Category& c) { return c.id == QLatin1String("general"); });
     if (!categories.empty() && !hasGeneral) category = categories.front().id;
     return {.category = category,
             .costPrice = QStringLiteral("0"),
@@ -200,9 +201,9 @@ ProductEditorCheck checkProductEditor(const ProductEditorValues& v,
     errors.append({QStringLiteral("category"),
                    QStringLiteral("Category is required. Add a category before saving products.")});
   } else if (categories.empty()) {
-    errors.append(
-        {QStringLiteral("category"),
-         QStringLiteral("No categories are available. Add a category in the Category view first.")});
+    errors.append({QStringLiteral("category"),
+                   QStringLiteral(
+                       "No categories are available. Add a category in the Category view first.")});
   }
   if (!errors.isEmpty()) return {.errors = errors};
 
@@ -227,9 +228,9 @@ ProductEditorCheck checkProductEditor(const ProductEditorValues& v,
 }
 
 QString productEditorFocusKey(const ProductEditorErrors& errors) {
-  static const QStringList focusable{QStringLiteral("name"),       QStringLiteral("unitPrice"),
-                                     QStringLiteral("costPrice"),  QStringLiteral("stock"),
-                                     QStringLiteral("reorder"),    QStringLiteral("expiryDate"),
+  static const QStringList focusable{QStringLiteral("name"),      QStringLiteral("unitPrice"),
+                                     QStringLiteral("costPrice"), QStringLiteral("stock"),
+                                     QStringLiteral("reorder"),   QStringLiteral("expiryDate"),
                                      QStringLiteral("posColor")};
   for (const auto& [key, message] : errors) {
     if (focusable.contains(key)) return key;
@@ -334,7 +335,8 @@ ProductEditorDialog::ProductEditorDialog(std::optional<Product> product,
       m_unitTypes(std::move(unitTypes)) {
   setObjectName(QString::fromLatin1(kIdentityKey));
   const bool creating = !m_product.has_value();
-  const QString title = creating ? QStringLiteral("Add stock item") : QStringLiteral("Edit stock item");
+  const QString title =
+      creating ? QStringLiteral("Add stock item") : QStringLiteral("Edit stock item");
   setWindowTitle(title);
   setModal(true);
   setWindowModality(Qt::WindowModal);
@@ -379,9 +381,10 @@ ProductEditorDialog::ProductEditorDialog(std::optional<Product> product,
   column->addWidget(guard);
 
   // 2.-5. Identity.
-  TextRow& sku = addTextRow(QStringLiteral("sku"), QStringLiteral("Item code (optional)"),
-                            QStringLiteral("product-editor-sku-field"),
-                            QStringLiteral("Leave blank to create a safe item code automatically."));
+  TextRow& sku =
+      addTextRow(QStringLiteral("sku"), QStringLiteral("Item code (optional)"),
+                 QStringLiteral("product-editor-sku-field"),
+                 QStringLiteral("Leave blank to create a safe item code automatically."));
   sku.field->setText(m_initial.sku);
   column->addWidget(sku.box);
   TextRow& name = addTextRow(QStringLiteral("name"), QStringLiteral("Item name"),
@@ -453,7 +456,8 @@ ProductEditorDialog::ProductEditorDialog(std::optional<Product> product,
   m_imageCaption->setObjectName(QStringLiteral("product-editor-image-caption"));
   m_imageCaption->setMaxLines(2);
   m_imageCaption->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-  m_pickImage = makeButton(ButtonVariant::outlined, QStringLiteral("Choose"), QStringLiteral("upload"));
+  m_pickImage =
+      makeButton(ButtonVariant::outlined, QStringLiteral("Choose"), QStringLiteral("upload"));
   m_pickImage->setObjectName(QStringLiteral("product-editor-pick-image-button"));
   connect(m_pickImage, &QPushButton::clicked, this, &ProductEditorDialog::pickImage);
   auto* previewRow = new QHBoxLayout;
@@ -496,8 +500,8 @@ ProductEditorDialog::ProductEditorDialog(std::optional<Product> product,
   chipColors << QStringLiteral("Clear");
   for (const QString& preset : chipColors) {
     const bool clears = preset == QLatin1String("Clear");
-    QPushButton* chip = makeButton(ButtonVariant::outlined, preset,
-                                   clears ? QStringLiteral("close") : QString());
+    QPushButton* chip =
+        makeButton(ButtonVariant::outlined, preset, clears ? QStringLiteral("close") : QString());
     if (!clears) chip->setIcon(swatch(preset));
     chip->setObjectName(QStringLiteral("product-editor-color-chip-") +
                         (clears ? QStringLiteral("clear") : preset.mid(1).toLower()));
@@ -544,9 +548,10 @@ ProductEditorDialog::ProductEditorDialog(std::optional<Product> product,
   reorder.field->setText(m_initial.reorder);
   reorder.field->setInputMethodHints(Qt::ImhDigitsOnly);
   column->addWidget(reorder.box);
-  TextRow& expiry = addTextRow(QStringLiteral("expiryDate"), QStringLiteral("Expiry date (optional)"),
-                               QStringLiteral("product-editor-expiry-date-field"),
-                               QStringLiteral("Used for login alerts and stock expiring filters."));
+  TextRow& expiry =
+      addTextRow(QStringLiteral("expiryDate"), QStringLiteral("Expiry date (optional)"),
+                 QStringLiteral("product-editor-expiry-date-field"),
+                 QStringLiteral("Used for login alerts and stock expiring filters."));
   expiry.field->setHint(QStringLiteral("YYYY-MM-DD"));
   expiry.field->setText(m_initial.expiryDate);
   m_pickExpiry = new QToolButton;
@@ -587,8 +592,8 @@ ProductEditorDialog::ProductEditorDialog(std::optional<Product> product,
   auto* warningIcon = new QLabel;
   warningIcon->setPixmap(AppIcons::pixmap(QStringLiteral("warning"), 20, argb(warning.foreground)));
   summaryRow->addWidget(warningIcon, 0, Qt::AlignTop);
-  m_summaryText =
-      new ElidedLabel(QString(), AppTypography::style(TypeRole::bodySmall).withColor(warning.foreground));
+  m_summaryText = new ElidedLabel(
+      QString(), AppTypography::style(TypeRole::bodySmall).withColor(warning.foreground));
   m_summaryText->setMaxLines(0);
   m_summaryText->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   summaryRow->addWidget(m_summaryText, 1);
@@ -608,10 +613,10 @@ ProductEditorDialog::ProductEditorDialog(std::optional<Product> product,
   m_cancel->setObjectName(QStringLiteral("product-editor-cancel-button"));
   m_save = makeButton(ButtonVariant::filled, QStringLiteral("Save"), QStringLiteral("save"));
   m_save->setObjectName(QStringLiteral("product-editor-save-button"));
-  layOutCounterDialog(this, title,
-                      QStringLiteral("Keep the shop stock list accurate while offline work remains safe."),
-                      creating ? QStringLiteral("add_box") : QStringLiteral("edit"), m_content,
-                      {m_cancel, m_save});
+  layOutDialogCard(
+      this, title,
+      QStringLiteral("Keep the shop stock list accurate while offline work remains safe."),
+      creating ? QStringLiteral("add_box") : QStringLiteral("edit"), m_content, {m_cancel, m_save});
   connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
   connect(m_save, &QPushButton::clicked, this, &ProductEditorDialog::save);
   // Enter clicks a focused button or switch itself (see eventFilter), so no
@@ -626,10 +631,16 @@ ProductEditorDialog::ProductEditorDialog(std::optional<Product> product,
   }
 
   // Tab follows the form from top to bottom.
-  QList<QWidget*> order{field(QStringLiteral("sku")), field(QStringLiteral("name")), m_category,
-                        field(QStringLiteral("barcode")), field(QStringLiteral("image")),
-                        m_clearImage, m_pickImage, field(QStringLiteral("unitPrice")),
-                        field(QStringLiteral("costPrice")), m_unitType,
+  QList<QWidget*> order{field(QStringLiteral("sku")),
+                        field(QStringLiteral("name")),
+                        m_category,
+                        field(QStringLiteral("barcode")),
+                        field(QStringLiteral("image")),
+                        m_clearImage,
+                        m_pickImage,
+                        field(QStringLiteral("unitPrice")),
+                        field(QStringLiteral("costPrice")),
+                        m_unitType,
                         field(QStringLiteral("posColor"))};
   for (QPushButton* chip : m_colorChips) order << chip;
   order << m_favorite << m_stockTracked << field(QStringLiteral("stock"))
@@ -739,9 +750,9 @@ void ProductEditorDialog::refreshCategory() {
                        " border: 1px solid #%2; border-radius: 12px; }")
             .arg(hex(palette.background))
             .arg(hex(message.isEmpty() ? AppColors::line : palette.border)));
-    m_emptyCategoryIcon->setPixmap(AppIcons::pixmap(
-        message.isEmpty() ? QStringLiteral("category") : QStringLiteral("warning"), 20,
-        argb(palette.foreground)));
+    m_emptyCategoryIcon->setPixmap(
+        AppIcons::pixmap(message.isEmpty() ? QStringLiteral("category") : QStringLiteral("warning"),
+                         20, argb(palette.foreground)));
     m_emptyCategoryText->setText(message.isEmpty() ? kNoCategoriesYet : message);
     m_emptyCategoryText->setColor(palette.foreground);
     showDialogError(m_rows[QStringLiteral("category")].error, nullptr, QString());
@@ -787,8 +798,9 @@ void ProductEditorDialog::chooseUnitType(const QString& id) {
 
 void ProductEditorDialog::refreshStockTracked() {
   const bool service = m_unitTypeValue == ProductUnitType::service;
-  m_stockTracked->setSubtitle(service ? QStringLiteral("Services are sold without stock deduction.")
-                                      : QStringLiteral("Disable for non-stock fees or custom services."));
+  m_stockTracked->setSubtitle(
+      service ? QStringLiteral("Services are sold without stock deduction.")
+              : QStringLiteral("Disable for non-stock fees or custom services."));
   m_stockTracked->setEnabled(!service);
   m_stockTracked->setOn(m_isStockTracked);
 }
@@ -811,9 +823,9 @@ void ProductEditorDialog::refreshImage() {
   m_preview->setPixmap(picture.isNull() ? AppIcons::pixmap(QStringLiteral("inventory"), 28,
                                                            argb(AppColors::deepGreen))
                                         : picture);
-  m_imageCaption->setText(m_previewImage
-                              ? QStringLiteral("Photo will appear on item cards and stock rows.")
-                              : QStringLiteral("No image selected. You can save without an image."));
+  m_imageCaption->setText(
+      m_previewImage ? QStringLiteral("Photo will appear on item cards and stock rows.")
+                     : QStringLiteral("No image selected. You can save without an image."));
 }
 
 void ProductEditorDialog::refreshColorChips() {
@@ -888,9 +900,9 @@ void ProductEditorDialog::pickImage() {
       [self]() -> QCoro::Task<> {
         FilePromptRequest request;
         request.title = QStringLiteral("Choose product image");
-        request.extensions = QStringList{QStringLiteral("png"),  QStringLiteral("jpg"),
-                                         QStringLiteral("jpeg"), QStringLiteral("gif"),
-                                         QStringLiteral("webp"), QStringLiteral("bmp")};
+        request.extensions =
+            QStringList{QStringLiteral("png"), QStringLiteral("jpg"),  QStringLiteral("jpeg"),
+                        QStringLiteral("gif"), QStringLiteral("webp"), QStringLiteral("bmp")};
         const std::optional<QString> path =
             co_await FilePrompts::current().openPath(self, std::move(request));
         if (!self || !path || trimText(*path).isEmpty()) co_return;

@@ -34,15 +34,15 @@ class SettingsSwitchRow;
 // The product fields the editor hands to the controller, each named after
 // the Product field it fills.
 struct ProductEditorDraft {
-  QString sku{};                       // trimmed; may be empty (the controller makes one)
-  QString name{};                      // trimmed, never empty
-  QString categoryId{};                // trimmed, never empty
-  double unitPrice = 0;                // not negative
-  std::int64_t stockOnHand = 0;        // not negative
-  std::optional<QString> barcode{};    // trimmed; none when blank
-  std::optional<QString> imageUrl{};   // trimmed path; none when blank
-  double costPrice = 0;                // not negative
-  std::int64_t reorderLevel = 0;       // not negative
+  QString sku{};                      // trimmed; may be empty (the controller makes one)
+  QString name{};                     // trimmed, never empty
+  QString categoryId{};               // trimmed, never empty
+  double unitPrice = 0;               // not negative
+  std::int64_t stockOnHand = 0;       // not negative
+  std::optional<QString> barcode{};   // trimmed; none when blank
+  std::optional<QString> imageUrl{};  // trimmed path; none when blank
+  double costPrice = 0;               // not negative
+  std::int64_t reorderLevel = 0;      // not negative
   std::optional<UtcDateTime> expiryDate{};
   bool isAvailable = true;
   ProductUnitType unitType = ProductUnitType::unit;  // custom unit types give unit

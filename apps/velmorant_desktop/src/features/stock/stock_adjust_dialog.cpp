@@ -9,6 +9,7 @@
 #include "design_system/widgets/app_buttons.h"
 #include "design_system/widgets/app_text_field.h"
 #include "design_system/widgets/elided_label.h"
+#include "features/common/dialog_card.h"
 #include "features/sell/counter_dialog_kit.h"
 
 #include <QBoxLayout>
@@ -41,11 +42,11 @@ QString chipIcon(int sign) {
 
 const std::vector<StockAdjustmentReason>& stockAdjustmentReasons() {
   static const std::vector<StockAdjustmentReason> reasons{
-      {QStringLiteral("Purchase"), 1},          {QStringLiteral("Restock"), 1},
-      {QStringLiteral("Sale correction"), -1},  {QStringLiteral("Return"), 1},
-      {QStringLiteral("Opening stock"), 1},     {QStringLiteral("Damage"), -1},
-      {QStringLiteral("Correction add"), 1},    {QStringLiteral("Correction remove"), -1},
-      {QStringLiteral("Other add"), 1},         {QStringLiteral("Other remove"), -1},
+      {QStringLiteral("Purchase"), 1},         {QStringLiteral("Restock"), 1},
+      {QStringLiteral("Sale correction"), -1}, {QStringLiteral("Return"), 1},
+      {QStringLiteral("Opening stock"), 1},    {QStringLiteral("Damage"), -1},
+      {QStringLiteral("Correction add"), 1},   {QStringLiteral("Correction remove"), -1},
+      {QStringLiteral("Other add"), 1},        {QStringLiteral("Other remove"), -1},
   };
   return reasons;
 }
@@ -57,16 +58,16 @@ StockAdjustmentCheck checkStockAdjustment(std::int64_t stockOnHand, const QStrin
   static const QRegularExpression wholeNumber(QStringLiteral("^[+-]?[0-9]+$"));
   const QString trimmed = trimText(quantityText);
   bool whole = false;
-  const qlonglong quantity =
-      wholeNumber.match(trimmed).hasMatch() ? trimmed.toLongLong(&whole) : 0;
+  const qlonglong quantity = wholeNumber.match(trimmed).hasMatch() ? trimmed.toLongLong(&whole) : 0;
   if (!whole || quantity <= 0) return {.error = kWholeNumberMessage};
 
   const std::int64_t change = quantity * signOf(reason);
   std::int64_t after = 0;
   if (__builtin_add_overflow(stockOnHand, change, &after)) return {.error = kWholeNumberMessage};
   if (after < 0) {
-    return {.error = QStringLiteral("This change would reduce stock below zero. Current quantity is ") +
-                     QString::number(stockOnHand) + QLatin1Char('.')};
+    return {.error =
+                QStringLiteral("This change would reduce stock below zero. Current quantity is ") +
+                QString::number(stockOnHand) + QLatin1Char('.')};
   }
   const QString note = trimText(noteText);
   return {.draft = StockAdjustmentDraft{
@@ -76,7 +77,9 @@ StockAdjustmentCheck checkStockAdjustment(std::int64_t stockOnHand, const QStrin
 }
 
 StockAdjustDialog::StockAdjustDialog(Product product, QWidget* parent)
-    : QDialog(parent), m_product(std::move(product)), m_reason(stockAdjustmentReasons().front().label) {
+    : QDialog(parent),
+      m_product(std::move(product)),
+      m_reason(stockAdjustmentReasons().front().label) {
   setObjectName(QString::fromLatin1(kIdentityKey));
   const QString title = QStringLiteral("Change quantity for ") + m_product.name;
   setWindowTitle(title);
@@ -154,9 +157,9 @@ StockAdjustDialog::StockAdjustDialog(Product product, QWidget* parent)
   // cancels through QDialog.
   m_cancel->setAutoDefault(false);
   m_save->setDefault(true);
-  layOutCounterDialog(this, title,
-                      QStringLiteral("Choose why the quantity changed, enter the amount, then save."),
-                      QStringLiteral("tune"), m_content, {m_cancel, m_save});
+  layOutDialogCard(this, title,
+                   QStringLiteral("Choose why the quantity changed, enter the amount, then save."),
+                   QStringLiteral("tune"), m_content, {m_cancel, m_save});
 
   connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
   connect(m_save, &QPushButton::clicked, this, &StockAdjustDialog::apply);
@@ -193,12 +196,11 @@ void StockAdjustDialog::pickReason(const QString& reason) {
 
 void StockAdjustDialog::refreshReason() {
   const bool reduces = signOf(m_reason) < 0;
-  m_currentStock->setText(QStringLiteral("Current quantity: ") +
-                          QString::number(m_product.stockOnHand) +
-                          QStringLiteral(". This reason will ") +
-                          (reduces ? QStringLiteral("reduce the quantity")
-                                   : QStringLiteral("increase the quantity")) +
-                          QLatin1Char('.'));
+  m_currentStock->setText(
+      QStringLiteral("Current quantity: ") + QString::number(m_product.stockOnHand) +
+      QStringLiteral(". This reason will ") +
+      (reduces ? QStringLiteral("reduce the quantity") : QStringLiteral("increase the quantity")) +
+      QLatin1Char('.'));
   for (QPushButton* chip : m_chips) {
     const bool chosen = chip->accessibleName() == m_reason;
     chip->setChecked(chosen);

@@ -72,8 +72,8 @@ class ProductPicture : public QWidget {
     QPainterPath clip;
     clip.addRoundedRect(box, 14, 14);
     painter.setClipPath(clip);
-    QPixmap scaled = m_image.scaled(size() * devicePixelRatioF(),
-                                          Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+    QPixmap scaled = m_image.scaled(size() * devicePixelRatioF(), Qt::KeepAspectRatioByExpanding,
+                                    Qt::SmoothTransformation);
     scaled.setDevicePixelRatio(devicePixelRatioF());
     const QSizeF logical = scaled.deviceIndependentSize();
     painter.drawPixmap(QPointF((width() - logical.width()) / 2, (height() - logical.height()) / 2),
@@ -127,7 +127,9 @@ class DetailGrid : public QWidget {
     }
     return height;
   }
-  QSize sizeHint() const override { return {2 * kTileWidth + kGap, heightForWidth(2 * kTileWidth + kGap)}; }
+  QSize sizeHint() const override {
+    return {2 * kTileWidth + kGap, heightForWidth(2 * kTileWidth + kGap)};
+  }
   // The height comes from heightForWidth at the width given.
   QSize minimumSizeHint() const override { return {kTileWidth, 0}; }
 
@@ -233,7 +235,9 @@ QString StockDetailPanel::formatDate(const QDateTime& dateTime) {
   if (!dateTime.isValid()) return {};
   const QDate date = dateTime.date();
   const QTime time = dateTime.time();
-  const auto two = [](int value) { return QStringLiteral("%1").arg(value, 2, 10, QLatin1Char('0')); };
+  const auto two = [](int value) {
+    return QStringLiteral("%1").arg(value, 2, 10, QLatin1Char('0'));
+  };
   return two(date.day()) + QLatin1Char('/') + two(date.month()) + QLatin1Char(' ') +
          two(time.hour()) + QLatin1Char(':') + two(time.minute());
 }
@@ -299,8 +303,8 @@ StatusTone StockDetailPanel::expiryStatusTone(const std::optional<UtcDateTime>& 
 
 StockMovementHistory::StockMovementHistory(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("stock-detail-movement-history"));
-  m_title = label(QStringLiteral("Stock movement history"),
-                  AppTypography::style(TypeRole::titleSmall));
+  m_title =
+      label(QStringLiteral("Stock movement history"), AppTypography::style(TypeRole::titleSmall));
   auto* twin = new HeightTwin(46);
   twin->setParent(this);
   m_filter = new OutlinedDropDown(QStringLiteral("Reason"), *twin);
@@ -453,38 +457,39 @@ void StockMovementHistory::rebuild() {
     const QString first = StockDetailPanel::movementTypeLabel(movement.type) + QLatin1Char(' ') +
                           (leaves ? QString() : QStringLiteral("+")) +
                           QString::number(movement.quantityDelta);
-    const QString second = StockDetailPanel::movementReferenceLabel(movement.reference) +
-                           QStringLiteral(" - ") +
-                           StockDetailPanel::formatDate(movement.occurredAt.toQDateTime().toLocalTime());
-    auto* icon = new IconTile(leaves ? QStringLiteral("remove_circle") : QStringLiteral("add_circle"),
-                              IconTileLook{.size = 28,
-                                           .radius = 14,
-                                           .fill = 0,
-                                           .border = 0,
-                                           .iconSize = 22,
-                                           .iconColor = StatusPalette::of(leaves ? StatusTone::warning
-                                                                                 : StatusTone::success)
-                                                            .foreground});
+    const QString second =
+        StockDetailPanel::movementReferenceLabel(movement.reference) + QStringLiteral(" - ") +
+        StockDetailPanel::formatDate(movement.occurredAt.toQDateTime().toLocalTime());
+    auto* icon = new IconTile(
+        leaves ? QStringLiteral("remove_circle") : QStringLiteral("add_circle"),
+        IconTileLook{
+            .size = 28,
+            .radius = 14,
+            .fill = 0,
+            .border = 0,
+            .iconSize = 22,
+            .iconColor =
+                StatusPalette::of(leaves ? StatusTone::warning : StatusTone::success).foreground});
     auto* firstLine = label(first, AppTypography::style(TypeRole::titleSmall));
     auto* secondLine = label(second, mutedStyle(TypeRole::bodySmall));
-    auto* row = new BreakpointBox(
-        StockDetailPanel::kMovementRailBreakpoint,
-        StockDetailPanel::movementRailKeyFor(movement.id),
-        StockDetailPanel::movementStackKeyFor(movement.id),
-        [icon, firstLine, secondLine](bool wide) -> QLayout* {
-          auto* lines = new QVBoxLayout;
-          lines->setContentsMargins(0, 0, 0, 0);
-          lines->setSpacing(2);
-          lines->addWidget(firstLine);
-          lines->addWidget(secondLine);
-          QBoxLayout* box = wide ? static_cast<QBoxLayout*>(new QHBoxLayout)
-                                 : static_cast<QBoxLayout*>(new QVBoxLayout);
-          box->setContentsMargins(2, 8, 2, 8);
-          box->setSpacing(wide ? 10 : 4);
-          box->addWidget(icon, 0, wide ? Qt::AlignVCenter : Qt::AlignLeft);
-          box->addLayout(lines, 1);
-          return box;
-        });
+    auto* row =
+        new BreakpointBox(StockDetailPanel::kMovementRailBreakpoint,
+                          StockDetailPanel::movementRailKeyFor(movement.id),
+                          StockDetailPanel::movementStackKeyFor(movement.id),
+                          [icon, firstLine, secondLine](bool wide) -> QLayout* {
+                            auto* lines = new QVBoxLayout;
+                            lines->setContentsMargins(0, 0, 0, 0);
+                            lines->setSpacing(2);
+                            lines->addWidget(firstLine);
+                            lines->addWidget(secondLine);
+                            QBoxLayout* box = wide ? static_cast<QBoxLayout*>(new QHBoxLayout)
+                                                   : static_cast<QBoxLayout*>(new QVBoxLayout);
+                            box->setContentsMargins(2, 8, 2, 8);
+                            box->setSpacing(wide ? 10 : 4);
+                            box->addWidget(icon, 0, wide ? Qt::AlignVCenter : Qt::AlignLeft);
+                            box->addLayout(lines, 1);
+                            return box;
+                          });
     m_listColumn->addWidget(row);
     m_rows.append(row);
     m_rowTexts.append({first, second});
@@ -513,8 +518,8 @@ StockDetailPanel::StockDetailPanel(QWidget* parent) : QWidget(parent) {
   hintColumn->addStretch(1);
   auto* hand = new IconTile(QStringLiteral("touch_app"), IconTileLook{.size = 52, .iconSize = 28});
   hintColumn->addWidget(hand, 0, Qt::AlignHCenter);
-  auto* title = label(QStringLiteral("Select a product row"),
-                      AppTypography::style(TypeRole::titleMedium));
+  auto* title =
+      label(QStringLiteral("Select a product row"), AppTypography::style(TypeRole::titleMedium));
   title->setAlignment(Qt::AlignHCenter);
   hintColumn->addWidget(title);
   auto* message =
@@ -537,8 +542,9 @@ StockDetailPanel::StockDetailPanel(QWidget* parent) : QWidget(parent) {
   m_scroll->setWidgetResizable(true);
   m_scroll->setFrameShape(QFrame::NoFrame);
   m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  m_scroll->setStyleSheet(QStringLiteral("QScrollArea#stock-detail-scroll,"
-                                         " QWidget#stock-detail-body { background: transparent; }"));
+  m_scroll->setStyleSheet(
+      QStringLiteral("QScrollArea#stock-detail-scroll,"
+                     " QWidget#stock-detail-body { background: transparent; }"));
   m_scroll->setWidget(body);
   m_scroll->viewport()->setAutoFillBackground(false);
   auto* outer = new QVBoxLayout(this);
@@ -619,8 +625,8 @@ QWidget* StockDetailPanel::buildDetail(const Product& product) {
   const std::optional<QString> imageFile =
       product.imageUrl ? localImageFile(*product.imageUrl) : std::nullopt;
   m_imageFound = imageFile.has_value();
-  const QString category = m_inputs.categoryLabelFor ? m_inputs.categoryLabelFor(product)
-                                                      : product.categoryId;
+  const QString category =
+      m_inputs.categoryLabelFor ? m_inputs.categoryLabelFor(product) : product.categoryId;
   const QString barcode = product.barcode ? trimText(*product.barcode) : QString();
   m_headerTexts = {product.name, category + QStringLiteral(" • ") + product.sku,
                    barcode.isEmpty() ? QStringLiteral("No scan code recorded")
@@ -629,49 +635,50 @@ QWidget* StockDetailPanel::buildDetail(const Product& product) {
   auto* name = label(m_headerTexts[0], AppTypography::style(TypeRole::titleMedium), 2);
   auto* identity = label(m_headerTexts[1], mutedStyle(TypeRole::bodySmall));
   auto* scanCode = label(m_headerTexts[2], mutedStyle(TypeRole::bodySmall));
-  m_header = new BreakpointBox(
-      kRailBreakpoint, headerRailKeyFor(product.id), headerStackKeyFor(product.id),
-      [picture, name, identity, scanCode](bool wide) -> QLayout* {
-        auto* texts = new QVBoxLayout;
-        texts->setContentsMargins(0, 0, 0, 0);
-        texts->setSpacing(3);
-        texts->addWidget(name);
-        texts->addWidget(identity);
-        texts->addWidget(scanCode);
-        QBoxLayout* box = wide ? static_cast<QBoxLayout*>(new QHBoxLayout)
-                               : static_cast<QBoxLayout*>(new QVBoxLayout);
-        box->setContentsMargins(0, 0, 0, 0);
-        box->setSpacing(12);
-        box->addWidget(picture, 0, wide ? Qt::AlignTop : Qt::AlignLeft);
-        box->addLayout(texts, 1);
-        return box;
-      });
+  m_header = new BreakpointBox(kRailBreakpoint, headerRailKeyFor(product.id),
+                               headerStackKeyFor(product.id),
+                               [picture, name, identity, scanCode](bool wide) -> QLayout* {
+                                 auto* texts = new QVBoxLayout;
+                                 texts->setContentsMargins(0, 0, 0, 0);
+                                 texts->setSpacing(3);
+                                 texts->addWidget(name);
+                                 texts->addWidget(identity);
+                                 texts->addWidget(scanCode);
+                                 QBoxLayout* box = wide ? static_cast<QBoxLayout*>(new QHBoxLayout)
+                                                        : static_cast<QBoxLayout*>(new QVBoxLayout);
+                                 box->setContentsMargins(0, 0, 0, 0);
+                                 box->setSpacing(12);
+                                 box->addWidget(picture, 0, wide ? Qt::AlignTop : Qt::AlignLeft);
+                                 box->addLayout(texts, 1);
+                                 return box;
+                               });
   column->addWidget(m_header);
 
   // 2. Badges.
   const std::int64_t days = m_inputs.expiryWarningDays;
-  const StatusTone quantityTone = product.stockOnHand > 0
-                                      ? (product.isLowStock() ? StatusTone::warning
-                                                              : StatusTone::success)
-                                      : StatusTone::danger;
+  const StatusTone quantityTone =
+      product.stockOnHand > 0 ? (product.isLowStock() ? StatusTone::warning : StatusTone::success)
+                              : StatusTone::danger;
   auto* badges = new QWidget;
   badges->setObjectName(QStringLiteral("stock-detail-badges"));
   auto* flow = new FlowLayout(6, 6, badges);
   flow->setContentsMargins(0, 0, 0, 0);
-  flow->addWidget(new StatusBadge(QStringLiteral("Quantity ") + QString::number(product.stockOnHand),
-                                  quantityTone, QStringLiteral("inventory")));
-  flow->addWidget(new StatusBadge(QStringLiteral("Alert level ") +
-                                      QString::number(product.reorderLevel),
-                                  StatusTone::neutral, QStringLiteral("flag")));
+  flow->addWidget(
+      new StatusBadge(QStringLiteral("Quantity ") + QString::number(product.stockOnHand),
+                      quantityTone, QStringLiteral("inventory")));
+  flow->addWidget(
+      new StatusBadge(QStringLiteral("Alert level ") + QString::number(product.reorderLevel),
+                      StatusTone::neutral, QStringLiteral("flag")));
   flow->addWidget(product.isAvailable
                       ? new StatusBadge(QStringLiteral("Available"), StatusTone::success,
                                         QStringLiteral("check_circle"))
                       : new StatusBadge(QStringLiteral("Unavailable"), StatusTone::danger,
                                         QStringLiteral("remove_circle")));
-  flow->addWidget(m_imageFound ? new StatusBadge(QStringLiteral("Image ready"), StatusTone::success,
-                                                 QStringLiteral("image"))
-                               : new StatusBadge(QStringLiteral("Missing image"),
-                                                 StatusTone::warning, QStringLiteral("hide_image")));
+  flow->addWidget(m_imageFound
+                      ? new StatusBadge(QStringLiteral("Image ready"), StatusTone::success,
+                                        QStringLiteral("image"))
+                      : new StatusBadge(QStringLiteral("Missing image"), StatusTone::warning,
+                                        QStringLiteral("hide_image")));
   flow->addWidget(new StatusBadge(expiryStatusLabel(product.expiryDate, days),
                                   expiryStatusTone(product.expiryDate, days),
                                   QStringLiteral("calendar")));
@@ -698,8 +705,8 @@ QWidget* StockDetailPanel::buildDetail(const Product& product) {
   m_edit = nullptr;
   m_actions = nullptr;
   if (m_inputs.canManage) {
-    QPushButton* adjust = makeButton(ButtonVariant::outlined, QStringLiteral("Adjust stock"),
-                                     QStringLiteral("tune"));
+    QPushButton* adjust =
+        makeButton(ButtonVariant::outlined, QStringLiteral("Adjust stock"), QStringLiteral("tune"));
     adjust->setObjectName(QStringLiteral("stock-detail-adjust-button"));
     QPushButton* edit =
         makeButton(ButtonVariant::filled, QStringLiteral("Edit product"), QStringLiteral("edit"));
@@ -707,24 +714,25 @@ QWidget* StockDetailPanel::buildDetail(const Product& product) {
     for (QPushButton* button : {adjust, edit}) button->setAutoDefault(false);
     const auto run = [this, product](const std::function<QCoro::Task<>(Product)>& action) {
       if (!action) return;
-      startGuardedAction(this, [action, product]() -> QCoro::Task<> { co_await action(product); },
-                         QStringLiteral("Stock detail"));
+      startGuardedAction(
+          this, [action, product]() -> QCoro::Task<> { co_await action(product); },
+          QStringLiteral("Stock detail"));
     };
     connect(adjust, &QPushButton::clicked, this, [run, this] { run(m_inputs.onAdjust); });
     connect(edit, &QPushButton::clicked, this, [run, this] { run(m_inputs.onEdit); });
     m_adjust = adjust;
     m_edit = edit;
-    m_actions = new BreakpointBox(kRailBreakpoint, actionRailKeyFor(product.id),
-                                  actionStackKeyFor(product.id), [adjust, edit](bool wide) -> QLayout* {
-                                    QBoxLayout* box =
-                                        wide ? static_cast<QBoxLayout*>(new QHBoxLayout)
-                                             : static_cast<QBoxLayout*>(new QVBoxLayout);
-                                    box->setContentsMargins(0, 0, 0, 0);
-                                    box->setSpacing(8);
-                                    box->addWidget(adjust, 1);
-                                    box->addWidget(edit, 1);
-                                    return box;
-                                  });
+    m_actions =
+        new BreakpointBox(kRailBreakpoint, actionRailKeyFor(product.id),
+                          actionStackKeyFor(product.id), [adjust, edit](bool wide) -> QLayout* {
+                            QBoxLayout* box = wide ? static_cast<QBoxLayout*>(new QHBoxLayout)
+                                                   : static_cast<QBoxLayout*>(new QVBoxLayout);
+                            box->setContentsMargins(0, 0, 0, 0);
+                            box->setSpacing(8);
+                            box->addWidget(adjust, 1);
+                            box->addWidget(edit, 1);
+                            return box;
+                          });
     column->addWidget(m_actions);
   }
   return detail;
