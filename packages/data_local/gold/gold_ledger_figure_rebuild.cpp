@@ -30,33 +30,36 @@ struct Ids {
   QString storeId;
   std::optional<QString> branchId;
   std::optional<QString> deviceId;
+
+  friend bool operator==(const Ids&, const Ids&) = default;
 };
 
-struct Totals {
+// The day and party figures of every row made so far, added up.
+class Totals {
+ public:
+  void add(const RowFigures& figures) {
+    const Ids ids{figures.tenantId, figures.storeId, figures.branchId, figures.deviceId};
+    // Rows come scope by scope: the key of the last one serves the next.
+    if (!(ids == m_lastIds) || m_lastKey.empty()) {
+      m_lastKey = scopeKey(ids.tenantId, ids.storeId, ids.branchId, ids.deviceId);
+      m_lastIds = ids;
+    }
+    auto& day = days[{m_lastKey, figures.businessDay}];
+    day.first = ids;
+    day.second += figures.day;
+    if (figures.partySide) {
+      auto& party = parties[{m_lastKey, static_cast<int>(*figures.partySide), figures.partyKey}];
+      party.first = ids;
+      party.second += figures.party;
+    }
+  }
+
   std::map<std::pair<std::string, QString>, std::pair<Ids, DayFigures>> days;
   std::map<std::tuple<std::string, int, std::string>, std::pair<Ids, PartyFigures>> parties;
-};
 
-void add(Totals& totals, const RowFigures& figures) {
-  const Ids ids{figures.tenantId, figures.storeId, figures.branchId, figures.deviceId};
-  const std::string scope =
-      scopeKey(figures.tenantId, figures.storeId, figures.branchId, figures.deviceId);
-  auto& day = totals.days[{scope, figures.businessDay}];
-  day.first = ids;
-  day.second += figures.day;
-  if (figures.partySide) {
-    auto& party = totals.parties[{scope, static_cast<int>(*figures.partySide), figures.partyKey}];
-    party.first = ids;
-    party.second += figures.party;
-  }
-}
-
-// The stored texts of a batch of rows, from the row key after `after` on.
-struct Stored {
-  StoredRow row;
-  QString id;
-  QString tenantId;
-  QString storeId;
+ private:
+  Ids m_lastIds;
+  std::string m_lastKey;
 };
 
 QString columnText(SQLite::Statement& statement, int column) {
@@ -64,110 +67,78 @@ QString columnText(SQLite::Statement& statement, int column) {
   return QString::fromUtf8(value.getText(), value.getBytes());
 }
 
-std::vector<Stored> storedRows(SqliteLocalStore& store, const KindTable& table,
-                               std::int64_t after) {
-  const std::string sql = std::string("SELECT rowid, ") + table.dateColumn + ", updated_at, " +
-                          (table.codeColumn != nullptr ? table.codeColumn : "NULL") +
-                          ", id, tenant_id, store_id FROM " + table.table +
-                          " WHERE rowid > ?1 ORDER BY rowid LIMIT " + std::to_string(kBatchRows);
-  SQLite::Statement& read = store.cachedStatement(sql);
-  read.bind(1, static_cast<std::int64_t>(after));
-  std::vector<Stored> rows;
-  while (read.executeStep()) {
-    rows.push_back(Stored{.row = StoredRow{.rowKey = read.getColumn(0).getInt64(),
-                                           .dateText = columnText(read, 1),
-                                           .updatedAtText = columnText(read, 2),
-                                           .partyCode = columnText(read, 3)},
-                          .id = columnText(read, 4),
-                          .tenantId = columnText(read, 5),
-                          .storeId = columnText(read, 6)});
-  }
-  read.reset();
-  read.clearBindings();
-  return rows;
+// The row keys after `after`, at most `limit` of them.
+std::vector<std::int64_t> rowKeysAfter(SqliteLocalStore& store, const KindTable& table,
+                                       std::int64_t after, int limit) {
+  SQLite::Statement keys(store.connection(), std::string("SELECT rowid FROM ") + table.table +
+                                                 " WHERE rowid > ?1 ORDER BY rowid LIMIT ?2");
+  keys.bind(1, static_cast<std::int64_t>(after));
+  keys.bind(2, limit);
+  std::vector<std::int64_t> found;
+  while (keys.executeStep()) found.push_back(keys.getColumn(0).getInt64());
+  return found;
 }
 
-// The records of the given row keys, by key; a batch the records refuse
-// is read row by row, and the rows they refuse are left out.
-template <typename Read>
-auto recordsOf(const std::vector<std::int64_t>& keys, Read read) {
-  using Pairs = decltype(read(keys));
-  std::map<std::int64_t, typename Pairs::value_type::second_type> records;
-  try {
-    for (auto& [key, record] : read(keys)) records.emplace(key, std::move(record));
-  } catch (const std::exception&) {
-    for (const std::int64_t key : keys) {
-      try {
-        for (auto& [one, record] : read({key})) records.emplace(one, std::move(record));
-      } catch (const std::exception&) {
-        // Unreadable: the kind is marked below.
+// The entry of a row its record read refuses: it keeps the row's place in
+// the entries (so the figures still follow the table) but counts nowhere.
+RowFigures placeholderOf(SqliteLocalStore& store, const KindTable& table, std::int64_t rowKey) {
+  SQLite::Statement row(store.connection(), std::string("SELECT id, tenant_id, store_id, ") +
+                                                table.dateColumn + ", updated_at FROM " +
+                                                table.table + " WHERE rowid = ?1");
+  row.bind(1, static_cast<std::int64_t>(rowKey));
+  RowFigures placeholder;
+  placeholder.kind = table.kind;
+  placeholder.stored.rowKey = rowKey;
+  if (row.executeStep()) {
+    placeholder.recordId = columnText(row, 0);
+    placeholder.tenantId = columnText(row, 1);
+    placeholder.storeId = columnText(row, 2);
+    placeholder.stored.dateText = columnText(row, 3);
+    placeholder.stored.updatedAtText = columnText(row, 4);
+  }
+  return placeholder;
+}
+
+// Makes the entries of one kind's rows, batch by batch, adding their day
+// and party figures to `totals`; true when a row could not be read.
+template <typename Record, typename FiguresOf>
+bool rebuildKind(SqliteLocalStore& store, const KindTable& table,
+                 RecordsWithStoredTexts<Record> (*read)(SqliteLocalStore&, std::int64_t, int),
+                 FiguresOf figuresOfRecord, Totals& totals,
+                 const std::function<void(std::int64_t)>& advanced) {
+  bool unreadable = false;
+  std::int64_t after = 0;
+  while (true) {
+    RecordsWithStoredTexts<Record> rows;
+    std::vector<std::int64_t> refused;
+    std::int64_t last = after;
+    try {
+      rows = read(store, after, kBatchRows);
+      if (!rows.empty()) last = rows.back().second.rowKey;
+    } catch (const std::exception&) {
+      // A batch the records refuse is read row by row.
+      for (const std::int64_t key : rowKeysAfter(store, table, after, kBatchRows)) {
+        try {
+          for (auto& one : read(store, key - 1, 1)) rows.push_back(std::move(one));
+        } catch (const std::exception&) {
+          refused.push_back(key);
+        }
+        last = key;
       }
     }
-  }
-  return records;
-}
-
-// The figures of one batch of a kind, by row key.
-std::map<std::int64_t, RowFigures> batchFigures(SqliteLocalStore& store, Kind kind,
-                                                const std::vector<Stored>& rows) {
-  std::vector<std::int64_t> keys;
-  std::map<std::int64_t, const StoredRow*> stored;
-  for (const Stored& row : rows) {
-    keys.push_back(row.row.rowKey);
-    stored.emplace(row.row.rowKey, &row.row);
-  }
-  const StoreScopeFilter all{};
-  std::map<std::int64_t, RowFigures> figures;
-  const auto make = [&](const auto& records, auto figuresOfRecord) {
-    for (const auto& [key, record] : records) {
-      figures.emplace(key, figuresOfRecord(record, *stored.at(key)));
+    if (last == after) return unreadable;
+    for (const auto& [record, stored] : rows) {
+      const RowFigures figures = figuresOfRecord(record, stored);
+      writeEntry(store, figures, false);
+      totals.add(figures);
     }
-  };
-  switch (kind) {
-    case Kind::buying:
-      make(recordsOf(keys,
-                     [&](const std::vector<std::int64_t>& k) {
-                       return store.getGoldBuyingTransactionsByRowKeys(k, all);
-                     }),
-           [](const auto& r, const StoredRow& s) { return figuresOf(r, s); });
-      break;
-    case Kind::selling:
-      make(recordsOf(keys,
-                     [&](const std::vector<std::int64_t>& k) {
-                       return store.getGoldSellingTransactionsByRowKeys(k, all);
-                     }),
-           [](const auto& r, const StoredRow& s) { return figuresOf(r, s); });
-      break;
-    case Kind::accountMovement:
-      make(recordsOf(keys,
-                     [&](const std::vector<std::int64_t>& k) {
-                       return store.getGoldAccountMovementsByRowKeys(k, all);
-                     }),
-           [](const auto& r, const StoredRow& s) { return figuresOf(r, s); });
-      break;
-    case Kind::expense:
-      make(recordsOf(keys,
-                     [&](const std::vector<std::int64_t>& k) {
-                       return store.getGoldExpensesByRowKeys(k, all);
-                     }),
-           [](const auto& r, const StoredRow& s) { return figuresOf(r, s); });
-      break;
-    case Kind::capitalState:
-      make(recordsOf(keys,
-                     [&](const std::vector<std::int64_t>& k) {
-                       return store.getGoldCapitalStatesByRowKeys(k, all);
-                     }),
-           [](const auto& r, const StoredRow& s) { return capitalStateFiguresOf(r, s); });
-      break;
-    case Kind::capitalDetails:
-      make(recordsOf(keys,
-                     [&](const std::vector<std::int64_t>& k) {
-                       return store.getGoldCapitalMovementsByRowKeys(k, all);
-                     }),
-           [](const auto& r, const StoredRow& s) { return capitalDetailsFiguresOf(r, s); });
-      break;
+    for (const std::int64_t key : refused) {
+      writeEntry(store, placeholderOf(store, table, key), false);
+      unreadable = true;
+    }
+    after = last;
+    advanced(static_cast<std::int64_t>(rows.size() + refused.size()));
   }
-  return figures;
 }
 
 std::int64_t rowCount(SqliteLocalStore& store, const KindTable& table) {
@@ -175,9 +146,11 @@ std::int64_t rowCount(SqliteLocalStore& store, const KindTable& table) {
   return count.executeStep() ? count.getColumn(0).getInt64() : 0;
 }
 
-// The entry's own indexes are made once, after the entries are in.
-constexpr const char* kEntryIndexes[] = {"idx_gold_ledger_entries_order",
-                                         "idx_gold_ledger_entries_undated"};
+// The entries' own indexes and search index are made once, after the
+// entries are in.
+constexpr const char* kEntryIndexes[] = {
+    "ux_gold_ledger_entries_source", "idx_gold_ledger_entries_order",
+    "idx_gold_ledger_entries_undated", "idx_gold_ledger_entries_snapshots"};
 
 }  // namespace
 
@@ -196,38 +169,32 @@ void rebuild(SqliteLocalStore& store,
     for (const KindTable& table : kindTables()) total += rowCount(store, table);
     std::int64_t done = 0;
     if (progress) progress(done, total);
+    const auto advanced = [&](std::int64_t rows) {
+      done += rows;
+      if (progress) progress(done, total);
+    };
 
     Totals totals;
     std::int64_t unreadableKinds = 0;
-    for (const KindTable& table : kindTables()) {
-      std::int64_t after = 0;
-      for (std::vector<Stored> rows = storedRows(store, table, after); !rows.empty();
-           rows = storedRows(store, table, after)) {
-        const std::map<std::int64_t, RowFigures> figures = batchFigures(store, table.kind, rows);
-        for (const Stored& row : rows) {
-          const auto found = figures.find(row.row.rowKey);
-          if (found != figures.end()) {
-            writeEntry(store, found->second);
-            add(totals, found->second);
-            continue;
-          }
-          // A row its record read refuses keeps its place in the entries
-          // (so the figures still follow the table) but counts nowhere;
-          // its kind is left to the plain reads.
-          unreadableKinds |= std::int64_t{1} << static_cast<int>(table.kind);
-          RowFigures placeholder;
-          placeholder.kind = table.kind;
-          placeholder.stored = row.row;
-          placeholder.recordId = row.id;
-          placeholder.tenantId = row.tenantId;
-          placeholder.storeId = row.storeId;
-          writeEntry(store, placeholder);
-        }
-        after = rows.back().row.rowKey;
-        done += static_cast<std::int64_t>(rows.size());
-        if (progress) progress(done, total);
-      }
-    }
+    const auto mark = [&](Kind kind, bool unreadable) {
+      if (unreadable) unreadableKinds |= std::int64_t{1} << static_cast<int>(kind);
+    };
+    const auto rowFigures = [](const auto& record, const StoredRow& stored) {
+      return figuresOf(record, stored);
+    };
+    mark(Kind::buying,
+         rebuildKind(store, tableOf(Kind::buying), &buyingRowsAfter, rowFigures, totals, advanced));
+    mark(Kind::selling, rebuildKind(store, tableOf(Kind::selling), &sellingRowsAfter, rowFigures,
+                                    totals, advanced));
+    mark(Kind::accountMovement, rebuildKind(store, tableOf(Kind::accountMovement),
+                                            &movementRowsAfter, rowFigures, totals, advanced));
+    mark(Kind::expense, rebuildKind(store, tableOf(Kind::expense), &expenseRowsAfter, rowFigures,
+                                    totals, advanced));
+    mark(Kind::capitalState, rebuildKind(store, tableOf(Kind::capitalState), &capitalStateRowsAfter,
+                                         &capitalStateFiguresOf, totals, advanced));
+    mark(Kind::capitalDetails,
+         rebuildKind(store, tableOf(Kind::capitalDetails), &capitalDetailsRowsAfter,
+                     &capitalDetailsFiguresOf, totals, advanced));
 
     for (const auto& [key, day] : totals.days) {
       const Ids& ids = day.first;
@@ -240,6 +207,9 @@ void rebuild(SqliteLocalStore& store,
                  std::get<2>(key), ids.tenantId, ids.storeId, ids.branchId, ids.deviceId,
                  party.second);
     }
+    db.exec(
+        "INSERT INTO gold_ledger_entry_search (rowid, search_text) SELECT entry_id, search_text "
+        "FROM gold_ledger_entries WHERE kind <> 5");
     db.exec(std::string(localSchemaCreationStatement("gold_ledger_entries")));
 
     SQLite::Statement state(

@@ -43,6 +43,7 @@ CREATE TABLE IF NOT EXISTS gold_ledger_entries (
 CREATE UNIQUE INDEX IF NOT EXISTS ux_gold_ledger_entries_source ON gold_ledger_entries(kind, source_rowid);
 CREATE INDEX IF NOT EXISTS idx_gold_ledger_entries_order ON gold_ledger_entries(tenant_id, store_id, kind, type_index, is_reversed, date_key DESC, updated_key DESC, branch_id, device_id) WHERE date_key IS NOT NULL;
 CREATE INDEX IF NOT EXISTS idx_gold_ledger_entries_undated ON gold_ledger_entries(tenant_id, store_id, kind) WHERE date_key IS NULL;
+CREATE INDEX IF NOT EXISTS idx_gold_ledger_entries_snapshots ON gold_ledger_entries(tenant_id, store_id, is_reversed, date_key DESC, updated_key DESC, branch_id, device_id) WHERE kind = 2 AND has_snapshot = 1 AND date_key IS NOT NULL;
 )sql"},
       {"gold_ledger_entry_search", R"sql(
 CREATE VIRTUAL TABLE IF NOT EXISTS gold_ledger_entry_search USING fts5(search_text, content='', detail='none', columnsize=0, tokenize='trigram case_sensitive 1');

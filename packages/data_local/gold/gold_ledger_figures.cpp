@@ -62,9 +62,11 @@ QString searchTextOf(const GoldTransactionHistoryEntry& entry, Kind kind, int ty
   for (const QString& token : entry.searchTokens) {
     if (fixed.contains(token)) continue;
     if (!text.isEmpty()) text += QChar(kSearchTokenSeparator);
-    text += token.toLower();
+    text += token;
   }
-  return text;
+  // Lower-casing goes character by character: the joined tokens lower-cased
+  // are the tokens lower-cased, joined.
+  return text.toLower();
 }
 
 // A dated event of the row for its party's account; an undated one counted.
@@ -388,6 +390,20 @@ RowFigures capitalDetailsFiguresOf(const GoldCapitalMovementLocalRecord& record,
   return figures;
 }
 
+StoredRow storedRowOf(const RecordRowReader& row, std::int64_t rowKey, const char* dateColumn,
+                      const char* codeColumn) {
+  const auto text = [&](const char* column) {
+    if (column == nullptr) return QString();
+    const std::optional<std::string_view> bytes = row.textView(column);
+    return bytes ? QString::fromUtf8(bytes->data(), static_cast<qsizetype>(bytes->size()))
+                 : QString();
+  };
+  return StoredRow{.rowKey = rowKey,
+                   .dateText = text(dateColumn),
+                   .updatedAtText = text("updated_at"),
+                   .partyCode = text(codeColumn)};
+}
+
 // ---- Writes ----
 
 namespace {
@@ -548,7 +564,7 @@ std::string partyUpsertSql() {
 
 }  // namespace
 
-void writeEntry(SqliteLocalStore& store, const RowFigures& figures) {
+void writeEntry(SqliteLocalStore& store, const RowFigures& figures, bool withSearchText) {
   SQLite::Statement& insert = store.cachedStatement(
       "INSERT INTO gold_ledger_entries (kind, source_rowid, record_id, tenant_id, store_id, "
       "branch_id, device_id, type_index, date_key, date_text, updated_key, updated_at, "
@@ -586,7 +602,7 @@ void writeEntry(SqliteLocalStore& store, const RowFigures& figures) {
   binder.text(figures.searchText);
   insert.exec();
   insert.clearBindings();
-  if (figures.kind == Kind::capitalDetails) return;
+  if (figures.kind == Kind::capitalDetails || !withSearchText) return;
   const std::int64_t entryId = sqlite3_last_insert_rowid(store.connection().getHandle());
   SQLite::Statement& search = store.cachedStatement(
       "INSERT INTO gold_ledger_entry_search (rowid, search_text) VALUES (?, ?)");
@@ -829,25 +845,36 @@ std::vector<EntryRef> undatedEntries(SqliteLocalStore& store, const StoreScopeFi
 
 std::vector<EntryRef> newestDatedEntries(SqliteLocalStore& store, const StoreScopeFilter& scope,
                                          Kind kind, bool snapshotsOnly) {
+  std::vector<EntryRef> newest;
+  const auto keep = [&](EntryRef entry, SQLite::Statement&) {
+    if (!newest.empty() && *entry.dateKey < *newest.front().dateKey) return false;
+    if (!newest.empty() && *entry.dateKey > *newest.front().dateKey) newest.clear();
+    newest.push_back(std::move(entry));
+    return true;
+  };
+  if (snapshotsOnly && kind == Kind::accountMovement) {
+    // The payments and debits that carry a snapshot have an index of their own.
+    const std::string sql = gold_reads::selectSql(
+        kEntryRefSelect, "gold_ledger_entries", scope,
+        "kind = 2 AND has_snapshot = 1 AND is_reversed = 0 AND date_key IS NOT NULL",
+        "date_key DESC, updated_key DESC");
+    forEachEntry(
+        store, sql, scope, [](RecordRowBinder&) {}, keep);
+    return newest;
+  }
   const std::string sql = gold_reads::selectSql(
       kEntryRefSelect, "gold_ledger_entries", scope,
       snapshotsOnly ? "kind = ?5 AND type_index = ?6 AND is_reversed = 0 AND date_key IS NOT NULL "
                       "AND has_snapshot = 1"
                     : "kind = ?5 AND type_index = ?6 AND is_reversed = 0 AND date_key IS NOT NULL",
       "date_key DESC, updated_key DESC");
-  std::vector<EntryRef> newest;
   for (int type = 0; type < typeCount(kind); ++type) {
     forEachEntry(
         store, sql, scope,
         [&](RecordRowBinder& binder) {
           binder.integer(static_cast<std::int64_t>(kind)).integer(type);
         },
-        [&](EntryRef entry, SQLite::Statement&) {
-          if (!newest.empty() && *entry.dateKey < *newest.front().dateKey) return false;
-          if (!newest.empty() && *entry.dateKey > *newest.front().dateKey) newest.clear();
-          newest.push_back(std::move(entry));
-          return true;
-        });
+        keep);
   }
   return newest;
 }

@@ -52,6 +52,7 @@ class Statement;
 namespace velmorant {
 
 class RecordRowBinder;
+class RecordRowReader;
 class SqliteLocalStore;
 
 // Whether a file's figures can serve the reads as they are.
@@ -228,6 +229,31 @@ RowFigures capitalStateFiguresOf(const GoldCapitalMovementLocalRecord& record,
 RowFigures capitalDetailsFiguresOf(const GoldCapitalMovementLocalRecord& record,
                                    const StoredRow& stored);
 
+// The rows of a gold table after the row key `after` (at most `limit`, by
+// row key, of every scope), each read as its record read gives it back,
+// with its stored texts: what a rebuild reads. A row the records refuse to
+// read fails the whole call, as the record reads do.
+template <typename Record>
+using RecordsWithStoredTexts = std::vector<std::pair<Record, StoredRow>>;
+RecordsWithStoredTexts<GoldBuyingTransactionLocalRecord> buyingRowsAfter(SqliteLocalStore& store,
+                                                                         std::int64_t after,
+                                                                         int limit);
+RecordsWithStoredTexts<GoldSellingTransactionLocalRecord> sellingRowsAfter(SqliteLocalStore& store,
+                                                                           std::int64_t after,
+                                                                           int limit);
+RecordsWithStoredTexts<GoldAccountMovementLocalRecord> movementRowsAfter(SqliteLocalStore& store,
+                                                                         std::int64_t after,
+                                                                         int limit);
+RecordsWithStoredTexts<GoldExpenseLocalRecord> expenseRowsAfter(SqliteLocalStore& store,
+                                                                std::int64_t after, int limit);
+RecordsWithStoredTexts<GoldCapitalMovementLocalRecord> capitalStateRowsAfter(
+    SqliteLocalStore& store, std::int64_t after, int limit);
+RecordsWithStoredTexts<GoldCapitalMovementLocalRecord> capitalDetailsRowsAfter(
+    SqliteLocalStore& store, std::int64_t after, int limit);
+// The stored texts of a row a read has at hand.
+StoredRow storedRowOf(const RecordRowReader& row, std::int64_t rowKey, const char* dateColumn,
+                      const char* codeColumn);
+
 // The separator of the search tokens in RowFigures::searchText.
 inline constexpr char16_t kSearchTokenSeparator = u'\x1f';
 
@@ -319,9 +345,9 @@ void forEachEntry(SqliteLocalStore& store, const std::string& sql, const StoreSc
                   const std::function<bool(EntryRef entry, SQLite::Statement& row)>& keep);
 
 // The rows of the figures tables, as recordRow and the rebuild write them:
-// an entry (and its search text); a day's and a party's figures as they
-// now stand.
-void writeEntry(SqliteLocalStore& store, const RowFigures& figures);
+// an entry (and, unless a rebuild fills the search index at its end, its
+// search text); a day's and a party's figures as they now stand.
+void writeEntry(SqliteLocalStore& store, const RowFigures& figures, bool withSearchText = true);
 void writeDay(SqliteLocalStore& store, const std::string& scope, const QString& businessDay,
               const QString& tenantId, const QString& storeId,
               const std::optional<QString>& branchId, const std::optional<QString>& deviceId,

@@ -638,7 +638,8 @@ std::vector<EntryRef> textMatches(SqliteLocalStore& store, const StoreScopeFilte
     query = trigramQuery(store, terms);
     sql = gold_reads::selectSql(
         select,
-        "gold_ledger_entry_search JOIN gold_ledger_entries ON entry_id = "
+        // The index's matches lead; each is then found by its entry number.
+        "gold_ledger_entry_search CROSS JOIN gold_ledger_entries ON entry_id = "
         "gold_ledger_entry_search.rowid",
         scope, "gold_ledger_entry_search MATCH ?5 AND kind < 5 AND (?6 = 1 OR is_reversed = 0)",
         "entry_id");

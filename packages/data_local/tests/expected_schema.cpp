@@ -869,7 +869,9 @@ const std::vector<ExpectedIndexes>& expectedIndexes() {
        {"UNIQUE ux_gold_ledger_entries_source(kind, source_rowid)",
         "idx_gold_ledger_entries_order(tenant_id, store_id, kind, type_index, is_reversed, "
         "date_key DESC, updated_key DESC, branch_id, device_id) WHERE",
-        "idx_gold_ledger_entries_undated(tenant_id, store_id, kind) WHERE"}},
+        "idx_gold_ledger_entries_undated(tenant_id, store_id, kind) WHERE",
+        "idx_gold_ledger_entries_snapshots(tenant_id, store_id, is_reversed, date_key DESC, "
+        "updated_key DESC, branch_id, device_id) WHERE"}},
       {"gold_ledger_day_figures",
        {"idx_gold_ledger_day_figures_scope(tenant_id, store_id, business_day)"}},
       {"gold_ledger_party_figures",
