@@ -2,7 +2,9 @@
 
 namespace velmorant {
 
-// Amounts are exact decimal texts (GoldExactAmount), never REAL. A scope is
+// Amounts are exact decimal texts (GoldExactAmount), never REAL. The search
+// index keeps no texts of its own: they are the entries' (its rows are
+// those of the entries, by entry number). A scope is
 // kept by its four ids as a gold row holds them; `scope_key` is the four
 // together as one text, a row without a branch or device told apart from a
 // row with an empty one.
@@ -46,7 +48,7 @@ CREATE INDEX IF NOT EXISTS idx_gold_ledger_entries_undated ON gold_ledger_entrie
 CREATE INDEX IF NOT EXISTS idx_gold_ledger_entries_snapshots ON gold_ledger_entries(tenant_id, store_id, is_reversed, date_key DESC, updated_key DESC, branch_id, device_id) WHERE kind = 2 AND has_snapshot = 1 AND date_key IS NOT NULL;
 )sql"},
       {"gold_ledger_entry_search", R"sql(
-CREATE VIRTUAL TABLE IF NOT EXISTS gold_ledger_entry_search USING fts5(search_text, content='', detail='none', columnsize=0, tokenize='trigram case_sensitive 1');
+CREATE VIRTUAL TABLE IF NOT EXISTS gold_ledger_entry_search USING fts5(search_text, content='gold_ledger_entries', content_rowid='entry_id', detail='none', columnsize=0, tokenize='trigram case_sensitive 1');
 )sql"},
       {"gold_ledger_day_figures", R"sql(
 CREATE TABLE IF NOT EXISTS gold_ledger_day_figures (
