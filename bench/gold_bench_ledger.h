@@ -19,7 +19,14 @@
 // kinds keep their shares); with VELMORANT_BENCH_GOLD_DIR the ledger is
 // kept in that folder (one file per shape) and a ledger found there is used
 // again.
+//
+// The rows are written straight into the gold tables, behind the back of
+// the figures the store's gold writes keep (gold_ledger_figures.h): once
+// written, the figures are made from them, as at the first start of a file
+// an earlier build left, and the time that took is kept
+// (goldBenchFiguresRebuildSeconds).
 
+#include "data_local/gold/gold_ledger_figures.h"
 #include "data_local/gold/gold_ledger_scope.h"
 #include "data_local/sqlite_local_store.h"
 
@@ -27,6 +34,7 @@
 #include "support/gold_trade_inputs.h"
 
 #include <SQLiteCpp/Database.h>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
@@ -35,6 +43,7 @@
 #include <cstdlib>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace velmorant::bench {
@@ -157,7 +166,31 @@ struct Ledger {
   std::unique_ptr<SqliteLocalStore> store;
 };
 
+inline std::map<int, double>& rebuildSeconds() {
+  static std::map<int, double> seconds;
+  return seconds;
+}
+
+// Makes the figures of a ledger whose figures do not follow its rows.
+inline void makeFigures(SqliteLocalStore& store, int spreadDays) {
+  if (store.goldLedgerFiguresStatus() == GoldLedgerFiguresStatus::current) return;
+  QElapsedTimer timer;
+  timer.start();
+  store.rebuildGoldLedgerFigures();
+  rebuildSeconds()[spreadDays] = static_cast<double>(timer.nsecsElapsed()) / 1e9;
+  store.checkpoint();
+}
+
 }  // namespace gold_bench_ledger
+
+// The seconds the figures of the ledger of that shape took to make in this
+// run; none when a kept ledger already had them.
+inline std::optional<double> goldBenchFiguresRebuildSeconds(int spreadDays = 0) {
+  const auto& seconds = gold_bench_ledger::rebuildSeconds();
+  const auto found = seconds.find(spreadDays);
+  if (found == seconds.end()) return std::nullopt;
+  return found->second;
+}
 
 // The ledger of the program, built on first use. With `spreadDays` 0 the
 // ledger is dense; otherwise every kind's rows lie evenly over that many
@@ -175,7 +208,10 @@ inline SqliteLocalStore& goldBenchLedger(int spreadDays = 0) {
   const bool reuse = !kept.isEmpty() && QFileInfo::exists(path);
   ledger.store = std::make_unique<SqliteLocalStore>(path);
   SqliteLocalStore& store = *ledger.store;
-  if (reuse) return store;
+  if (reuse) {
+    makeFigures(store, spreadDays);
+    return store;
+  }
   const testing::GoldRowScope& terminal = goldBenchTerminal();
   testing::GoldLedgerFixture fixture(store);
   const int rows = goldBenchLedgerRows();
@@ -224,6 +260,8 @@ inline SqliteLocalStore& goldBenchLedger(int spreadDays = 0) {
   // Reads meet the rows in the database file, as after any quiet moment of
   // the shop, not in a write-ahead log of a million fresh rows.
   store.checkpoint();
+  makeFigures(store, spreadDays);
+  exec(store, "ANALYZE");
   return store;
 }
 

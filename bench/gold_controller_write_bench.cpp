@@ -83,6 +83,9 @@ struct Shop {
                      QStringLiteral("stored-copy-"), rows, "transaction_at");
       store.connection().exec(
           "UPDATE gold_buying_transactions SET legacy_receipt_ref_no = 'R-' || rowid");
+      // The rows went in behind the figures the gold writes keep: made from
+      // them, so that the timed writes keep them as a shop's writes do.
+      store.rebuildGoldLedgerFigures();
     }
     store.checkpoint();
   }

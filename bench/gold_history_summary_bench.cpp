@@ -1,15 +1,20 @@
 // The gold history and summaries over the dense gold ledger of
 // gold_bench_ledger.h: 1,000,000 gold rows in one scope, the copies of each
-// kind one second apart.
+// kind one second apart, with the figures the gold writes keep made from
+// them.
 //
 // Times a history search for one customer's name, the history's first page
-// without a search, both party summary lists, summarizeGoldStock and
-// summarizeCapital; aim: each well under 100 ms. Beside each, its floor
-// measured in the same run: SQLite stepping the same rows of the same
-// tables and handing over the columns the operation reads, with nothing
-// done with them. The program ends with each time against the aim and
-// against its floor. VELMORANT_BENCH_GOLD_ROWS and VELMORANT_BENCH_GOLD_DIR
-// work as gold_bench_ledger.h says.
+// without a search (aim: each under 50 ms), one customer's account summary
+// (under 5 ms), both party summary lists (under 100 ms each),
+// summarizeGoldStock and summarizeCapital (under 50 ms), and making the
+// figures of the whole ledger again (under 30 s). Beside each read, its
+// floor measured in the same run: SQLite stepping the rows of the same
+// tables the plain pass reads and handing over their columns, with nothing
+// done with them. The program ends with each time against its aim and its
+// floor, and with the buys' gross grams added as doubles in the order the
+// records are read beside the exact total the figures keep.
+// VELMORANT_BENCH_GOLD_ROWS and VELMORANT_BENCH_GOLD_DIR work as
+// gold_bench_ledger.h says.
 #include "data_local/gold/gold_party_account_summary_service.h"
 #include "data_local/gold/gold_stock_capital_report_summary_service.h"
 #include "data_local/gold/gold_transaction_history_service.h"
@@ -100,6 +105,33 @@ BENCHMARK(BM_PartySummaries<false>)
     ->Name("BM_SupplierAccountSummaries")
     ->Unit(benchmark::kMillisecond)
     ->Repetitions(3);
+
+void BM_OneCustomerAccountSummary(benchmark::State& state) {
+  PosRepository repository(ledgerStore());
+  const QString code = QStringLiteral("C-0042");
+  for (auto _ : state) {
+    const GoldPartyAccountSummaryService service(repository.goldPartyDao(),
+                                                 repository.goldTransactionDao(),
+                                                 repository.goldAccountMovementDao());
+    const auto summary = service.customerAccountSummary(scope(), code);
+    if (!summary || summary->transactionCount == 0) state.SkipWithError("no summary");
+    benchmark::DoNotOptimize(summary->currentBalance);
+  }
+}
+BENCHMARK(BM_OneCustomerAccountSummary)->Unit(benchmark::kMillisecond)->Repetitions(3);
+
+// Making the figures of the whole ledger again, as the first start of a
+// file without them does (in one transaction, its progress reported).
+void BM_RebuildLedgerFigures(benchmark::State& state) {
+  SqliteLocalStore& store = ledgerStore();
+  std::int64_t steps = 0;
+  for (auto _ : state) {
+    store.rebuildGoldLedgerFigures([&](std::int64_t, std::int64_t) { ++steps; });
+  }
+  store.checkpoint();
+  state.counters["progress_steps"] = static_cast<double>(steps);
+}
+BENCHMARK(BM_RebuildLedgerFigures)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(1);
 
 GoldStockCapitalReportSummaryService summaryService(const PosRepository& repository) {
   return GoldStockCapitalReportSummaryService(
@@ -265,20 +297,54 @@ class BestTimeReporter : public benchmark::ConsoleReporter {
     ConsoleReporter::ReportRuns(runs);
   }
   void printSummary() const {
-    std::printf("\nBest of each over %d gold rows (aim: well under 100 ms):\n", ledgerRows());
-    std::printf("  %-30s %10s %10s %7s\n", "operation", "time", "floor", "ratio");
+    std::printf("\nBest of each over %d gold rows:\n", ledgerRows());
+    std::printf("  %-30s %10s %10s %10s %7s\n", "operation", "time", "aim", "floor", "ratio");
     for (const auto& [name, time] : m_times) {
       if (name.rfind("BM_Floor_", 0) == 0) continue;
       const auto floor = m_times.find("BM_Floor_" + name.substr(3));
       const double floorTime = floor != m_times.end() ? floor->second : 0;
-      std::printf("  %-30s %7.1f ms %7.1f ms %7.2f%s\n", name.substr(3).c_str(), time, floorTime,
-                  floorTime > 0 ? time / floorTime : 0.0, time < 100 ? "" : "  OVER AIM");
+      const double aim = aimOf(name.substr(3));
+      std::printf("  %-30s %7.1f ms %7.0f ms %7.1f ms %7.2f%s\n", name.substr(3).c_str(), time, aim,
+                  floorTime, floorTime > 0 ? time / floorTime : 0.0,
+                  time < aim ? "" : "  OVER AIM");
     }
+    if (const auto seconds = bench::goldBenchFiguresRebuildSeconds()) {
+      std::printf("  figures made when the ledger was built: %.1f s\n", *seconds);
+    }
+  }
+
+  static double aimOf(const std::string& name) {
+    static const std::map<std::string, double> aims = {
+        {"HistorySearchForACustomer", 50}, {"HistoryFirstPage", 50},
+        {"OneCustomerAccountSummary", 5},  {"CustomerAccountSummaries", 100},
+        {"SupplierAccountSummaries", 100}, {"SummarizeGoldStock", 50},
+        {"SummarizeCapital", 50},          {"RebuildLedgerFigures", 30000}};
+    const auto found = aims.find(name);
+    return found != aims.end() ? found->second : 100;
   }
 
  private:
   std::map<std::string, double> m_times;
 };
+
+// The buys' gross grams that are not reversed, added as doubles in the
+// order the records are read (newest transaction text first, then newest
+// update), beside the exact total the summary gives.
+void printReadOrderSum() {
+  SqliteLocalStore& store = ledgerStore();
+  SQLite::Statement rows(store.connection(),
+                         "SELECT gross_weight_grams FROM gold_buying_transactions WHERE "
+                         "is_reversed = 0 ORDER BY transaction_at DESC, updated_at DESC");
+  double readOrder = 0;
+  while (rows.executeStep()) readOrder += rows.getColumn(0).getDouble();
+  PosRepository repository(store);
+  const double exact =
+      summaryService(repository).summarizeGoldStock(scope()).buyGrossWeightGramsTotal;
+  std::printf(
+      "\nBuy gross grams: added as doubles in read order %.6f, exact total %.6f (difference "
+      "%.3g)\n",
+      readOrder, exact, readOrder - exact);
+}
 
 }  // namespace
 
@@ -288,6 +354,7 @@ int main(int argc, char** argv) {
   BestTimeReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   reporter.printSummary();
+  printReadOrderSum();
   benchmark::Shutdown();
   return 0;
 }

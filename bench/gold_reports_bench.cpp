@@ -10,9 +10,10 @@
 // daily buying and selling report (the latest business date, then that
 // day's rows), the daily business report (the stock and capital summaries
 // of the whole scope) and the customer and supplier balances report (both
-// party summary lists, the catalogue, the report); aim: each well under
-// 100 ms. The program ends with each best time against the aim and the rows
-// each dated report holds. VELMORANT_BENCH_GOLD_ROWS and
+// party summary lists, the catalogue, the report); aim: each under 50 ms
+// (the two whole-ledger reports answer from the figures the gold writes
+// keep, made once from the ledger). The program ends with each best time
+// against the aim and the rows each dated report holds. VELMORANT_BENCH_GOLD_ROWS and
 // VELMORANT_BENCH_GOLD_DIR work as gold_bench_ledger.h says.
 #include "data_local/gold/gold_customer_supplier_balances_report.h"
 #include "data_local/gold/gold_party_account_summary_service.h"
@@ -173,12 +174,15 @@ class BestTimeReporter : public benchmark::ConsoleReporter {
     ConsoleReporter::ReportRuns(runs);
   }
   void printSummary() const {
-    std::printf("\nBest of each over %d gold rows spread over %d days (aim: well under 100 ms):\n",
+    std::printf("\nBest of each over %d gold rows spread over %d days (aim: under 50 ms):\n",
                 bench::goldBenchLedgerRows(), kSpreadDays);
     for (const auto& [name, time] : m_times) {
       const auto rows = dayRows().find(name);
-      std::printf("  %-30s %8.1f ms %-10s %s\n", name.c_str(), time, time < 100 ? "" : "OVER AIM",
+      std::printf("  %-30s %8.1f ms %-10s %s\n", name.c_str(), time, time < 50 ? "" : "OVER AIM",
                   rows != dayRows().end() ? rows->second.c_str() : "whole scope");
+    }
+    if (const auto seconds = bench::goldBenchFiguresRebuildSeconds(kSpreadDays)) {
+      std::printf("  figures made when the ledger was built: %.1f s\n", *seconds);
     }
   }
 

@@ -4,7 +4,62 @@
 #include "core_domain/security/pin_digest.h"
 #include "core_domain/text_utils.h"
 
+#include <QThread>
+
+#include <algorithm>
+#include <atomic>
+#include <exception>
+#include <thread>
+
 namespace velmorant {
+
+namespace {
+
+// Verifies the PIN against each digest, every one of them, spreading the
+// digests over the processor's cores: each check is a memory-hard pass of
+// its own, so a shop with many operators would otherwise wait for all of
+// them one after another. The results come back in the digests' order.
+std::vector<PinDigest::Verification> verifyEach(const QString& pin,
+                                                const std::vector<const QString*>& digests) {
+  std::vector<PinDigest::Verification> results(digests.size());
+  std::atomic<std::size_t> next{0};
+  const auto work = [&] {
+    for (std::size_t i; (i = next.fetch_add(1)) < digests.size();) {
+      results[i] = PinDigest::verify(pin, *digests[i]);
+    }
+  };
+  // The calling thread checks too, beside one helper per further core.
+  const std::size_t cores = static_cast<std::size_t>(std::max(1, QThread::idealThreadCount()));
+  const std::size_t workers = std::min(cores, digests.size());
+  const std::size_t helpers = workers > 0 ? workers - 1 : 0;
+  std::vector<std::exception_ptr> failures(helpers);
+  {
+    std::vector<std::jthread> threads;
+    threads.reserve(helpers);
+    for (std::size_t t = 0; t < helpers; ++t) {
+      threads.emplace_back([&, t] {
+        try {
+          work();
+        } catch (...) {
+          failures[t] = std::current_exception();
+          next = digests.size();
+        }
+      });
+    }
+    try {
+      work();
+    } catch (...) {
+      next = digests.size();  // the helpers stop; leaving the scope joins them
+      throw;
+    }
+  }
+  for (const std::exception_ptr& failure : failures) {
+    if (failure) std::rethrow_exception(failure);
+  }
+  return results;
+}
+
+}  // namespace
 
 std::vector<PinMatch> PinMatchPass::inScopeMatches() const {
   std::vector<PinMatch> found;
@@ -69,12 +124,19 @@ PinMatchPass PinAuthService::matchPin(const QString& pin) const {
   const QString trimmed = trimText(pin);
   PinMatchPass pass;
   pass.m_attemptKey = attemptKeyFor(trimmed);
+  std::vector<const UserAccount*> checked;
+  std::vector<const QString*> digests;
   for (const UserAccount& user : m_users) {
     if (!user.isActive || isBlank(user.pinHash)) continue;
-    const PinDigest::Verification check = PinDigest::verify(trimmed, *user.pinHash);
-    if (!check.matches) continue;
+    checked.push_back(&user);
+    digests.push_back(&*user.pinHash);
+  }
+  const std::vector<PinDigest::Verification> checks = verifyEach(trimmed, digests);
+  for (std::size_t i = 0; i < checked.size(); ++i) {
+    if (!checks[i].matches) continue;
+    const UserAccount& user = *checked[i];
     pass.m_matches.push_back(
-        {.user = user, .inScope = matchesCurrentScope(user), .needsRehash = check.needsRehash});
+        {.user = user, .inScope = matchesCurrentScope(user), .needsRehash = checks[i].needsRehash});
   }
   return pass;
 }

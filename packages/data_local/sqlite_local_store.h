@@ -47,6 +47,8 @@ struct StockMovement;
 struct UnitType;
 // What a scoped mutation batch writes (data_local/scoped_mutation_batch_options.h).
 struct ScopedMutationBatchOptions;
+// Whether the gold ledger figures serve the reads (gold/gold_ledger_figures.h).
+enum class GoldLedgerFiguresStatus : int;
 
 // The shop's one local database: one SQLite file and one connection, used
 // synchronously from the UI thread for the life of the application
@@ -599,6 +601,20 @@ class SqliteLocalStore {
       const QString& legacyCustomerCode, const StoreScopeFilter& scope);
   std::optional<GoldSupplierLocalRecord> getGoldSupplierByLegacyCode(
       const QString& legacySupplierCode, const StoreScopeFilter& scope);
+
+  // Gold ledger figures (gold/gold_ledger_figures.h): what every gold write
+  // keeps beside its row for the history, the party accounts and the
+  // whole-ledger summaries. Whether this file's figures serve the reads as
+  // they are (a few look-ups: made by this version and following every gold
+  // table); a file adopted, restored or last written by an earlier build
+  // needs them made again.
+  GoldLedgerFiguresStatus goldLedgerFiguresStatus();
+  // Makes them again from every gold row, in one immediate transaction of
+  // runInImmediateTransaction, calling `progress` with the rows done and
+  // the rows in all as it goes. Until it has run, the reads take the plain
+  // pass.
+  void rebuildGoldLedgerFigures(
+      const std::function<void(std::int64_t done, std::int64_t total)>& progress = {});
 
   // Receipt references of buys (gold/gold_receipt_reference_reads.cpp):
   // whether a buy of the scope (tenant and store required: absent ones match

@@ -246,6 +246,15 @@ TEST_F(ControllerGoldReads, DashboardFiguresFollowTheSavedRecordsOnTheLocalBusin
   EXPECT_EQ(cash.currentCapitalLabel(), QStringLiteral("Current capital 5000.00"));
   EXPECT_EQ(cash.netCashFlowLabel(), QStringLiteral("Net cash 137.50"));
   EXPECT_EQ(cash.statusLabel(), QStringLiteral("Cash and capital summary ready"));
+
+  // Those came from the figures the writes kept; the records give the same.
+  EXPECT_FALSE(controller->goldLedgerFiguresNeedRebuild());
+  EXPECT_EQ(exposure, VelmorantDashboardExposureSnapshot::fromLocalReadModels(
+                          controller->goldAccountMovements(), cash.capitalSummary(),
+                          exposure.stockSummary()));
+  EXPECT_EQ(cash, VelmorantCashCapitalSummarySnapshot::fromLocalReadModels(
+                      controller->goldAccountMovements(), controller->goldCapitalMovements(),
+                      cash.capitalSummary(), controller->goldExpenses(), cash.stockSummary()));
 }
 
 TEST_F(ControllerGoldReads, TabSnapshotsSeeTheControllersSavesAsProtected) {

@@ -120,12 +120,16 @@ class GoldControllerTest : public ControllerTest {
     return {};
   }
 
-  // The row count of every table that changed, by how much.
+  // The row count of every table that changed, by how much. The ledger
+  // figures and their search index ("gold_ledger_*") that each gold write
+  // keeps beside its rows are left out here: their contents are compared
+  // with the plain pass by the store's own tests.
   static std::map<std::string, std::int64_t> changedRows(
       const std::map<std::string, std::int64_t>& before,
       const std::map<std::string, std::int64_t>& after) {
     std::map<std::string, std::int64_t> changed;
     for (const auto& [table, count] : after) {
+      if (table.starts_with("gold_ledger_")) continue;
       const auto was = before.find(table);
       const std::int64_t delta = count - (was == before.end() ? 0 : was->second);
       if (delta != 0) changed[table] = delta;

@@ -3,6 +3,7 @@
 // reports, driven by keys through the window as a scanner types them.
 
 #include "shell/pos_shell_page.h"
+#include "app/gold_figures_window.h"
 #include "design_system/components/barcode_input.h"
 #include "design_system/navigation/app_sidebar_nav.h"
 #include "design_system/widgets/message_bar.h"
@@ -11,11 +12,15 @@
 #include "shell/stock_login_alert_dialog.h"
 #include "shell_window_fixture.h"
 
+#include "support/gold_ledger_fixture.h"
+#include "support/gold_trade_inputs.h"
 #include "support/local_zone.h"
 #include "support/screenshot_dir.h"
 
 #include <QApplication>
 #include <QFile>
+#include <QLabel>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTabBar>
 #include <QtTest/QTest>
@@ -530,6 +535,80 @@ TEST_F(PosShellPageTest, RendersAPlaceholderPageAtThreeWindowSizes) {
   window->resize(1024, 700);
   settle();
   EXPECT_TRUE(window->grab().save(testing::screenshotPath(QStringLiteral("shell_sign_in.png"))));
+}
+
+// Gold rows written behind the back of the figures the gold writes keep, as
+// a file an earlier build left has them; the figures lag the rows.
+void writeGoldRowsBehindTheFigures(VelmorantController& controller) {
+  const SyncContext& scope = controller.syncContext();
+  testing::GoldRowScope rows{scope.tenantId, scope.storeId, scope.branchId, scope.deviceId};
+  testing::GoldLedgerFixture ledger(VelmorantControllerTestAccess::store(controller));
+  const UtcDateTime at = UtcDateTime::fromUtcFields(2024, 3, 5, 10);
+  for (int i = 0; i < 3; ++i) {
+    ledger.insert(testing::goldBuyingRecord(
+        QStringLiteral("old-buy-%1").arg(i), rows,
+        testing::buyFields(GoldBuyingTransactionType::customerGold, 10 + i, 0.5, 5000, 0, 0, 0),
+        at.addSeconds(i)));
+  }
+  ledger.insert(testing::goldExpenseRecord(QStringLiteral("old-expense"), rows,
+                                           testing::expenseFields(QStringLiteral("Fuel"), 20), at));
+}
+
+TEST_F(PosShellPageTest, AShopWhoseGoldFiguresLagItsRowsHasThemMadeBeforeTheFirstScreen) {
+  setUpShop(demoWithSampleData());
+  {
+    auto earlier = start(demoWithSampleData());
+    writeGoldRowsBehindTheFigures(*earlier);
+    EXPECT_TRUE(earlier->goldLedgerFiguresNeedRebuild());
+    earlier->dispose();
+  }
+  openWindow(demoWithSampleData(), false);
+  // Made while the page was built, before its first screen was painted.
+  EXPECT_FALSE(controller().goldLedgerFiguresNeedRebuild());
+  EXPECT_EQ(page->currentScreenKey(), QString::fromLatin1(PosShellPage::kSignInKey));
+  EXPECT_EQ(crashEntries(controller().config().crashLogPath()), 0);
+  paintFirstFrame();
+  settle();
+  EXPECT_TRUE(page->startFinished());
+}
+
+TEST_F(PosShellPageTest, TheGoldLedgerUpdateWindowShowsItsProgressAndRendersAtThreeSizes) {
+  setUpShop(demoWithSampleData());
+  auto controller = start(demoWithSampleData());
+  writeGoldRowsBehindTheFigures(*controller);
+  std::vector<QString> counts;
+  std::vector<int> bars;
+  makeGoldFiguresIfNeeded(*controller, [&](GoldFiguresWindow& shown) {
+    EXPECT_TRUE(shown.isVisible());
+    counts.push_back(shown.countLabel()->text());
+    bars.push_back(shown.progressBar()->value());
+  });
+  ASSERT_GE(counts.size(), 2u);
+  EXPECT_TRUE(counts.front().startsWith(QStringLiteral("0 of ")));
+  EXPECT_TRUE(counts.back().endsWith(QStringLiteral(" gold records")));
+  const QStringList last = counts.back().split(QLatin1Char(' '));
+  EXPECT_EQ(last.at(0), last.at(2));
+  EXPECT_EQ(bars.back(), 1000);
+  EXPECT_TRUE(std::is_sorted(bars.begin(), bars.end()));
+  EXPECT_FALSE(controller->goldLedgerFiguresNeedRebuild());
+  // Current figures: nothing is shown.
+  bool shownAgain = false;
+  makeGoldFiguresIfNeeded(*controller, [&](GoldFiguresWindow&) { shownAgain = true; });
+  EXPECT_FALSE(shownAgain);
+
+  // Part-way through a large ledger, at the three window sizes.
+  GoldFiguresWindow window;
+  window.setProgress(250'000, 1'000'000);
+  EXPECT_EQ(window.countLabel()->text(), QStringLiteral("250,000 of 1,000,000 gold records"));
+  EXPECT_EQ(window.progressBar()->value(), 250);
+  window.show();
+  for (const auto& [width, height] :
+       std::vector<std::pair<int, int>>{{1366, 768}, {1024, 700}, {800, 600}}) {
+    window.resize(width, height);
+    settle();
+    EXPECT_TRUE(window.grab().save(testing::screenshotPath(
+        QStringLiteral("gold_figures_update_%1x%2.png").arg(width).arg(height))));
+  }
 }
 
 }  // namespace

@@ -143,6 +143,35 @@ TEST_F(PinAuthServiceTest, OneVerificationPassAnswersTheSharedPinQuestionAndTheS
   EXPECT_EQ(single.signIn(singlePass).user.value().id, "ama");
 }
 
+TEST_F(PinAuthServiceTest, ALargeStaffHasEveryDigestCheckedAndItsMatchesInListOrder) {
+  // More accounts than the machine has cores, so the checks share threads:
+  // the matches still come back complete, each with its own rehash answer,
+  // and in the list's order.
+  std::vector<UserAccount> users;
+  std::vector<QString> expected;
+  for (int n = 0; n < 24; ++n) {
+    const QString id = QStringLiteral("op%1").arg(n);
+    const bool holder = n % 7 == 0 || n == 23;
+    const QString pin = holder ? QStringLiteral("4321") : QString::number(5000 + n);
+    const QString digest = n == 14 ? PinDigest::legacySha256("4321") : PinAuthService::hashPin(pin);
+    users.push_back(staff(id, digest, /*active=*/n != 20));
+    if (holder) expected.push_back(id);
+  }
+  PinAuthService service = serviceOver(users);
+  const PinMatchPass pass = service.matchPin("4321");
+  std::vector<QString> ids;
+  for (const PinMatch& match : pass.matches()) {
+    ids.push_back(match.user.id);
+    EXPECT_EQ(match.needsRehash, match.user.id == u"op14") << match.user.id.toStdString();
+  }
+  EXPECT_EQ(ids, expected);
+  EXPECT_TRUE(pass.isShared());
+
+  // The last account alone with its PIN is found too.
+  EXPECT_EQ(service.authenticateByPin("5022").value().id, "op22");
+  EXPECT_EQ(service.authenticateByPin("5020"), std::nullopt);  // inactive
+}
+
 TEST_F(PinAuthServiceTest, UnknownScopeValuesMatchAnyTerminal) {
   struct Case {
     std::optional<QString> tenant;

@@ -3,10 +3,10 @@
 #include "core_domain/errors.h"
 
 #include <QCryptographicHash>
-#include <QRegularExpression>
 
 #include <sodium.h>
 
+#include <algorithm>
 #include <array>
 
 namespace velmorant {
@@ -65,8 +65,12 @@ QString PinDigest::legacySha256(const QString& pin) {
 }
 
 bool PinDigest::isLegacyDigest(const QString& digest) {
-  static const QRegularExpression hex(QStringLiteral("^[0-9a-fA-F]{64}$"));
-  return hex.match(digest).hasMatch();
+  // Checked by hand rather than with a shared pattern: sign-in verifies
+  // digests on several threads at once.
+  if (digest.size() != 64) return false;
+  return std::all_of(digest.cbegin(), digest.cend(), [](QChar c) {
+    return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
+  });
 }
 
 bool PinDigest::isArgon2Digest(const QString& digest) {

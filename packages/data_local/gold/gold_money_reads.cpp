@@ -4,6 +4,7 @@
 // services, so balances, capital after and amounts at their legacy precision
 // come from the current rules, never from the stored result columns.
 
+#include "data_local/gold/gold_ledger_figures.h"
 #include "data_local/gold/gold_master_local_records.h"
 #include "data_local/gold/gold_read_support.h"
 #include "data_local/gold/gold_row_values.h"
@@ -325,6 +326,52 @@ SqliteLocalStore::getGoldCapitalMovementsByRowKeys(const std::vector<std::int64_
                                                    const StoreScopeFilter& scope) {
   return readByRowKeys(connection(), capitalSelect(capitalMovementColumns()),
                        "gold_capital_movements", scope, rowKeys, readCapitalMovement);
+}
+
+// ---- Records with their stored texts, for the figures' rebuild ----
+
+namespace {
+
+template <typename Read>
+auto withStoredTexts(SqliteLocalStore& store, const std::string& select, const char* table,
+                     const char* dateColumn, const char* codeColumn, std::int64_t after, int limit,
+                     Read read) {
+  using Record = std::decay_t<std::invoke_result_t<Read&, const RecordRowReader&>>;
+  gold_figures::RecordsWithStoredTexts<Record> rows;
+  for (auto& [rowKey, pair] : readAfterRowKey(
+           store.connection(), select, table, after, limit, [&](const RecordRowReader& row) {
+             return std::pair(read(row), gold_figures::storedRowOf(row, 0, dateColumn, codeColumn));
+           })) {
+    pair.second.rowKey = rowKey;
+    rows.push_back(std::move(pair));
+  }
+  return rows;
+}
+
+}  // namespace
+
+gold_figures::RecordsWithStoredTexts<GoldAccountMovementLocalRecord>
+gold_figures::movementRowsAfter(SqliteLocalStore& store, std::int64_t after, int limit) {
+  return withStoredTexts(store, movementSelect(), "gold_account_movements", "movement_at",
+                         "legacy_party_code", after, limit, readMovement);
+}
+
+gold_figures::RecordsWithStoredTexts<GoldExpenseLocalRecord> gold_figures::expenseRowsAfter(
+    SqliteLocalStore& store, std::int64_t after, int limit) {
+  return withStoredTexts(store, expenseSelect(), "gold_expenses", "expense_date", nullptr, after,
+                         limit, readExpense);
+}
+
+gold_figures::RecordsWithStoredTexts<GoldCapitalMovementLocalRecord>
+gold_figures::capitalStateRowsAfter(SqliteLocalStore& store, std::int64_t after, int limit) {
+  return withStoredTexts(store, capitalSelect(capitalStateColumns()), "gold_capital_state",
+                         "movement_date", nullptr, after, limit, readCapitalState);
+}
+
+gold_figures::RecordsWithStoredTexts<GoldCapitalMovementLocalRecord>
+gold_figures::capitalDetailsRowsAfter(SqliteLocalStore& store, std::int64_t after, int limit) {
+  return withStoredTexts(store, capitalSelect(capitalMovementColumns()), "gold_capital_movements",
+                         "movement_date", nullptr, after, limit, readCapitalMovement);
 }
 
 }  // namespace velmorant

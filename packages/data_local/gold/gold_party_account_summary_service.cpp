@@ -1,6 +1,8 @@
 #include "data_local/gold/gold_party_account_summary_service.h"
 
 #include "data_local/gold/gold_date_text.h"
+#include "data_local/gold/gold_exact_amount.h"
+#include "data_local/gold/gold_ledger_figures.h"
 #include "data_local/gold/gold_ledger_scan.h"
 #include "data_local/gold/gold_master_local_records.h"
 #include "data_local/gold/gold_read_support.h"
@@ -11,18 +13,24 @@
 #include "core_domain/json_map.h"
 #include "core_domain/text_utils.h"
 
+#include <map>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 
-// The accounts are told in one pass over the trades of the party side and
-// one over the payments and debits, their rows grouped by their code
-// lower-cased the way SQLite lower-cases it, as a party's own reads compare
-// codes. Per party the passes count the trades, total the movement amounts
-// in the order of the party's read (newest date text first, then newest
-// update) and keep the latest event exactly as walking the party's events
-// in that order would; only the rows of the latest events are then read
-// whole, for the balance after them.
+// The accounts answer from the figures every gold write keeps per party
+// (gold_ledger_figures.h): the trade count, the exact payment and debit
+// totals and the latest dated trade and payment or debit of each party
+// code. A party with an event whose date text is not in the system's form
+// has that event judged the plain way and merged with the dated ones.
+//
+// While the figures cannot answer, the plain pass tells the accounts: one
+// pass over the trades of the party side and one over the payments and
+// debits, their rows grouped by their code lower-cased the way SQLite
+// lower-cases it, as a party's own reads compare codes; the latest event is
+// kept exactly as walking the party's events in the order of its reads
+// would, and only the rows of the latest events are read whole, for the
+// balance after them. Either way a total is the exact sum of the amounts.
 
 namespace velmorant {
 
@@ -62,8 +70,8 @@ Master masterOf(const QString& code, const Party& party) {
 
 struct Account {
   std::int64_t transactionCount = 0;
-  double paymentTotal = 0.0;
-  double debitTotal = 0.0;
+  GoldExactAmount paymentTotal;
+  GoldExactAmount debitTotal;
   // The latest trade and the latest payment or debit, each as a walk of
   // the party's read keeps it.
   gold_scan::FirstNewest latestTrade;
@@ -150,21 +158,12 @@ void readTrades(SqliteLocalStore& store, const Side& side, const StoreScopeFilte
   }
 }
 
-// One payment or debit amount of an account, summed in the reads' order.
-struct Amount {
-  Account* account;
-  bool payment;
-  double value;
-  gold_scan::ReadOrderKey order;
-};
-
 void readMovements(SqliteLocalStore& store, const Side& side, const StoreScopeFilter& scope,
                    Accounts& accounts, std::string& arena) {
   constexpr const char* table = "gold_account_movements";
   const std::string sql = gold_reads::selectSql(
       "rowid, lower(legacy_party_code), movement_type, movement_at, movement_amount, updated_at",
       table, scope, nullptr, "rowid");
-  std::vector<Amount> amounts;
   ScanRows rows(store, sql, scope);
   while (rows.step()) {
     Account* account = accounts.find(rows.utf8(1));
@@ -173,19 +172,13 @@ void readMovements(SqliteLocalStore& store, const Side& side, const StoreScopeFi
     if (type.partyKind != side.partyKind) continue;
     const std::int64_t rowKey = rows.integer(0);
     const gold_scan::ReadOrderKey order(rows.utf8(3), rows.utf8(5), rowKey, arena);
-    if (type.balanceOperation != GoldAccountBalanceOperation::explicitBalanceAfter) {
-      amounts.push_back(Amount{account,
-                               type.balanceOperation == GoldAccountBalanceOperation::subtractAmount,
-                               rows.requiredDouble(4), order});
+    if (type.balanceOperation == GoldAccountBalanceOperation::subtractAmount) {
+      account->paymentTotal += GoldExactAmount::ofDouble(rows.requiredDouble(4));
+    } else if (type.balanceOperation == GoldAccountBalanceOperation::addAmount) {
+      account->debitTotal += GoldExactAmount::ofDouble(rows.requiredDouble(4));
     }
     account->latestMovement.offer(GoldDateText(gold_scan::trimmedText(rows, 3, table)), order,
                                   arena);
-  }
-  std::sort(amounts.begin(), amounts.end(), [&](const Amount& a, const Amount& b) {
-    return gold_scan::ReadOrderKey::before(a.order, b.order, arena);
-  });
-  for (const Amount& amount : amounts) {
-    (amount.payment ? amount.account->paymentTotal : amount.account->debitTotal) += amount.value;
   }
 }
 
@@ -250,8 +243,8 @@ std::vector<GoldPartyAccountSummary> summarise(SqliteLocalStore& store, const Si
                                     .legacyDebitAmount = master.legacyDebitAmount,
                                     .legacyCreditAmount = master.legacyCreditAmount,
                                     .transactionCount = account.transactionCount,
-                                    .paymentTotal = account.paymentTotal,
-                                    .debitTotal = account.debitTotal};
+                                    .paymentTotal = account.paymentTotal.toDouble(),
+                                    .debitTotal = account.debitTotal.toDouble()};
     if (const gold_scan::FirstNewest* latest = account.latest()) {
       summary.currentBalance = balances.at(&account);
       summary.latestEventAt = latest->date().text();
@@ -260,6 +253,141 @@ std::vector<GoldPartyAccountSummary> summarise(SqliteLocalStore& store, const Si
   }
   gold_party_summary::sortByName(summaries);
   return summaries;
+}
+
+using gold_figures::Kind;
+using gold_figures::PartySide;
+
+Kind tradeKindOf(const Side& side) {
+  return side.partyKind == GoldAccountMovementPartyKind::customer ? Kind::buying : Kind::selling;
+}
+
+PartySide partySideOf(const Side& side) {
+  return side.partyKind == GoldAccountMovementPartyKind::customer ? PartySide::customer
+                                                                  : PartySide::supplier;
+}
+
+bool figuresServe(SqliteLocalStore& store, const Side& side) {
+  return gold_figures::usable(store, {tradeKindOf(side), Kind::accountMovement});
+}
+
+gold_figures::EntryRef entryOf(const gold_figures::DatedEvent& event) {
+  gold_figures::EntryRef entry;
+  entry.dateKey = event.dateKey;
+  entry.dateText = UtcDateTime::fromMicrosecondsSinceEpoch(event.dateKey).toIsoString();
+  entry.updatedAtText = event.updatedAtText;
+  entry.rowKey = event.rowKey;
+  entry.balanceText = QString::fromStdString(event.balanceText);
+  return entry;
+}
+
+// A party's undated trades and payments or debits, by party key.
+struct UndatedEvents {
+  std::map<std::string, std::vector<gold_figures::EntryRef>> trades;
+  std::map<std::string, std::vector<gold_figures::EntryRef>> movements;
+};
+
+UndatedEvents undatedEventsOf(SqliteLocalStore& store, const Side& side,
+                              const StoreScopeFilter& scope) {
+  UndatedEvents events;
+  for (gold_figures::EntryRef& entry :
+       gold_figures::undatedEntries(store, scope, tradeKindOf(side))) {
+    events.trades[entry.partyKey].push_back(std::move(entry));
+  }
+  for (gold_figures::EntryRef& entry :
+       gold_figures::undatedEntries(store, scope, Kind::accountMovement)) {
+    if (entry.partySide != partySideOf(side)) continue;
+    events.movements[entry.partyKey].push_back(std::move(entry));
+  }
+  return events;
+}
+
+// The balance after and date text of the party's latest event: its latest
+// trade, unless its latest payment or debit is strictly newer.
+std::optional<std::pair<double, QString>> latestEventOf(const gold_figures::PartyFigures& account,
+                                                        const std::string& key,
+                                                        const UndatedEvents* undated) {
+  std::vector<gold_figures::EntryRef> trades;
+  std::vector<gold_figures::EntryRef> movements;
+  if (account.latestTrade) trades.push_back(entryOf(*account.latestTrade));
+  if (account.latestMovement) movements.push_back(entryOf(*account.latestMovement));
+  if (undated != nullptr && account.undatedEventCount > 0) {
+    if (const auto found = undated->trades.find(key); found != undated->trades.end()) {
+      trades.insert(trades.end(), found->second.begin(), found->second.end());
+    }
+    if (const auto found = undated->movements.find(key); found != undated->movements.end()) {
+      movements.insert(movements.end(), found->second.begin(), found->second.end());
+    }
+  }
+  std::string arena;
+  const gold_figures::Newest trade = gold_figures::newestOf(trades, arena);
+  const gold_figures::Newest movement = gold_figures::newestOf(movements, arena);
+  const gold_scan::FirstNewest* latest =
+      gold_scan::FirstNewest::ofWalk(trade.first, movement.first);
+  if (latest == nullptr) return std::nullopt;
+  const gold_figures::EntryRef& entry = latest == &trade.first ? *trade.entry : *movement.entry;
+  const std::optional<GoldExactAmount> balance =
+      GoldExactAmount::fromText(entry.balanceText.value_or(QString()).toStdString());
+  if (!balance) throw StateError(QStringLiteral("A stored gold balance could not be read."));
+  return std::pair(balance->toDouble(), latest->date().text());
+}
+
+std::vector<GoldPartyAccountSummary> summariseFromFigures(SqliteLocalStore& store, const Side& side,
+                                                          const StoreScopeFilter& scope,
+                                                          const std::vector<Master>& masters,
+                                                          const std::string* onlyKey = nullptr) {
+  std::map<std::string, gold_figures::PartyFigures> accounts;
+  bool anyUndated = false;
+  for (auto& [key, figures] :
+       gold_figures::partyFigures(store, scope, partySideOf(side), onlyKey)) {
+    anyUndated = anyUndated || figures.undatedEventCount > 0;
+    accounts.emplace(key, std::move(figures));
+  }
+  std::optional<UndatedEvents> undated;
+  if (anyUndated) undated = undatedEventsOf(store, side, scope);
+  static const gold_figures::PartyFigures none;
+  std::vector<GoldPartyAccountSummary> summaries;
+  summaries.reserve(masters.size());
+  for (const Master& master : masters) {
+    const std::string key = gold_figures::asciiLower(trimText(master.code));
+    const auto found = accounts.find(key);
+    const gold_figures::PartyFigures& account = found != accounts.end() ? found->second : none;
+    GoldPartyAccountSummary summary{.legacyPartyCode = master.code,
+                                    .displayName = master.displayName,
+                                    .openingBalance = master.legacyBalanceAmount.value_or(0),
+                                    .currentBalance = master.legacyBalanceAmount.value_or(0),
+                                    .legacyDebitAmount = master.legacyDebitAmount,
+                                    .legacyCreditAmount = master.legacyCreditAmount,
+                                    .transactionCount = account.tradeCount,
+                                    .paymentTotal = account.paymentTotal.toDouble(),
+                                    .debitTotal = account.debitTotal.toDouble()};
+    if (const auto latest = latestEventOf(account, key, undated ? &*undated : nullptr)) {
+      summary.currentBalance = latest->first;
+      summary.latestEventAt = latest->second;
+    }
+    summaries.push_back(std::move(summary));
+  }
+  gold_party_summary::sortByName(summaries);
+  return summaries;
+}
+
+std::vector<GoldPartyAccountSummary> summariseSide(SqliteLocalStore& store, const Side& side,
+                                                   const StoreScopeFilter& scope,
+                                                   const std::vector<Master>& masters) {
+  if (figuresServe(store, side)) return summariseFromFigures(store, side, scope, masters);
+  return summarise(store, side, scope, masters);
+}
+
+// The summary of one master alone.
+std::optional<GoldPartyAccountSummary> summariseOne(SqliteLocalStore& store, const Side& side,
+                                                    const StoreScopeFilter& scope,
+                                                    const std::optional<Master>& master) {
+  if (!master) return std::nullopt;
+  const std::string key = gold_figures::asciiLower(trimText(master->code));
+  const std::vector<GoldPartyAccountSummary> summaries =
+      figuresServe(store, side) ? summariseFromFigures(store, side, scope, {*master}, &key)
+                                : summarise(store, side, scope, {*master});
+  return summaries.front();
 }
 
 }  // namespace
@@ -278,7 +406,7 @@ std::vector<GoldPartyAccountSummary> GoldPartyAccountSummaryService::listCustome
   for (const GoldCustomerLocalRecord& record : m_partyDao.listCustomers(filter)) {
     masters.push_back(masterOf(record.customer.legacyCustomerCode(), record.customer));
   }
-  return summarise(m_transactionDao.store(), kCustomers, filter, masters);
+  return summariseSide(m_transactionDao.store(), kCustomers, filter, masters);
 }
 
 std::vector<GoldPartyAccountSummary> GoldPartyAccountSummaryService::listSupplierAccountSummaries(
@@ -288,7 +416,27 @@ std::vector<GoldPartyAccountSummary> GoldPartyAccountSummaryService::listSupplie
   for (const GoldSupplierLocalRecord& record : m_partyDao.listSuppliers(filter)) {
     masters.push_back(masterOf(record.supplier.legacySupplierCode(), record.supplier));
   }
-  return summarise(m_transactionDao.store(), kSuppliers, filter, masters);
+  return summariseSide(m_transactionDao.store(), kSuppliers, filter, masters);
+}
+
+std::optional<GoldPartyAccountSummary> GoldPartyAccountSummaryService::customerAccountSummary(
+    const GoldLedgerScope& scope, const QString& legacyCustomerCode) const {
+  const StoreScopeFilter filter = scope.filter();
+  std::optional<Master> master;
+  if (const auto record = m_partyDao.getCustomerByLegacyCode(legacyCustomerCode, filter)) {
+    master = masterOf(record->customer.legacyCustomerCode(), record->customer);
+  }
+  return summariseOne(m_transactionDao.store(), kCustomers, filter, master);
+}
+
+std::optional<GoldPartyAccountSummary> GoldPartyAccountSummaryService::supplierAccountSummary(
+    const GoldLedgerScope& scope, const QString& legacySupplierCode) const {
+  const StoreScopeFilter filter = scope.filter();
+  std::optional<Master> master;
+  if (const auto record = m_partyDao.getSupplierByLegacyCode(legacySupplierCode, filter)) {
+    master = masterOf(record->supplier.legacySupplierCode(), record->supplier);
+  }
+  return summariseOne(m_transactionDao.store(), kSuppliers, filter, master);
 }
 
 }  // namespace velmorant

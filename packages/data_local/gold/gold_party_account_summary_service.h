@@ -4,6 +4,7 @@
 #include "data_local/gold/gold_ledger_scope.h"
 #include "data_local/gold/gold_party_account_summary.h"
 
+#include <optional>
 #include <vector>
 
 namespace velmorant {
@@ -24,10 +25,16 @@ namespace velmorant {
 // of its movement type, so a supplier sharing a customer's code stays out
 // of the customer's account. A failing read passes its error on.
 //
-// A list reads the party side's trades and the payments and debits once
-// each, narrowly, and reads whole only the row of each party's latest
-// event (its balance after comes from its prepared draft): a row the
-// records would refuse to read fails the list when it is such a row.
+// The accounts come from the figures every gold write keeps per party
+// (gold_ledger_figures.h), merged with the party's events whose date text
+// is not in the system's form. While the figures cannot answer (a file
+// whose figures are to be made again) a list reads the party side's trades
+// and the payments and debits once each, narrowly, and reads whole only
+// the row of each party's latest event (its balance after comes from its
+// prepared draft): a row the records would refuse to read fails the list
+// when it is such a row. The payment and debit totals are exact sums of
+// the movement amounts (each as its shortest decimal text), rounded to a
+// double once, whatever order the movements come in.
 class GoldPartyAccountSummaryService {
  public:
   GoldPartyAccountSummaryService(GoldPartyDao partyDao, GoldTransactionDao transactionDao,
@@ -39,6 +46,15 @@ class GoldPartyAccountSummaryService {
       const GoldLedgerScope& scope) const;
   std::vector<GoldPartyAccountSummary> listSupplierAccountSummaries(
       const GoldLedgerScope& scope) const;
+
+  // The summary of the one customer (supplier) GoldPartyDao::getCustomerByLegacyCode
+  // (getSupplierByLegacyCode) finds for the code, the same as that party's
+  // in the list above; none when it finds none. Reads that party's figures
+  // alone.
+  std::optional<GoldPartyAccountSummary> customerAccountSummary(
+      const GoldLedgerScope& scope, const QString& legacyCustomerCode) const;
+  std::optional<GoldPartyAccountSummary> supplierAccountSummary(
+      const GoldLedgerScope& scope, const QString& legacySupplierCode) const;
 
  private:
   GoldPartyDao m_partyDao;

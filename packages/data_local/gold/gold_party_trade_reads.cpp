@@ -4,6 +4,7 @@
 // pricing and balance always follow the current rules; the stored results
 // are never read.
 
+#include "data_local/gold/gold_ledger_figures.h"
 #include "data_local/gold/gold_master_local_records.h"
 #include "data_local/gold/gold_read_support.h"
 #include "data_local/gold/gold_row_values.h"
@@ -396,6 +397,38 @@ std::optional<GoldSupplierLocalRecord> SqliteLocalStore::getGoldSupplierByLegacy
                           [&](RecordRowBinder& b) { b.text(code); });
   if (found.empty()) return std::nullopt;
   return std::move(found.front());
+}
+
+// ---- Records with their stored texts, for the figures' rebuild ----
+
+gold_figures::RecordsWithStoredTexts<GoldBuyingTransactionLocalRecord>
+gold_figures::buyingRowsAfter(SqliteLocalStore& store, std::int64_t after, int limit) {
+  RecordsWithStoredTexts<GoldBuyingTransactionLocalRecord> rows;
+  for (auto& [rowKey, pair] : readAfterRowKey(
+           store.connection(), buyingSelect(), "gold_buying_transactions", after, limit,
+           [](const RecordRowReader& row) {
+             return std::pair(readBuying(row),
+                              storedRowOf(row, 0, "transaction_at", "legacy_party_code"));
+           })) {
+    pair.second.rowKey = rowKey;
+    rows.push_back(std::move(pair));
+  }
+  return rows;
+}
+
+gold_figures::RecordsWithStoredTexts<GoldSellingTransactionLocalRecord>
+gold_figures::sellingRowsAfter(SqliteLocalStore& store, std::int64_t after, int limit) {
+  RecordsWithStoredTexts<GoldSellingTransactionLocalRecord> rows;
+  for (auto& [rowKey, pair] : readAfterRowKey(
+           store.connection(), sellingSelect(), "gold_selling_transactions", after, limit,
+           [](const RecordRowReader& row) {
+             return std::pair(readSelling(row),
+                              storedRowOf(row, 0, "transaction_at", "legacy_supplier_code"));
+           })) {
+    pair.second.rowKey = rowKey;
+    rows.push_back(std::move(pair));
+  }
+  return rows;
 }
 
 }  // namespace velmorant

@@ -107,6 +107,21 @@ auto readByRowKeys(SQLite::Database& db, const std::string& selectList, const ch
       [&](RecordRowBinder& b) { b.value(SqlValue(keys)); });
 }
 
+// The rows of `table` (of every scope) whose row keys come after `after`,
+// at most `limit` of them, by row key: each made by `read(reader)` and
+// paired with its key ("rowid AS row_key" leads the select list).
+template <typename Read>
+auto readAfterRowKey(SQLite::Database& db, const std::string& selectList, const char* table,
+                     std::int64_t after, int limit, Read read) {
+  SQLite::Statement query(db, "SELECT rowid AS row_key, " + selectList + " FROM " + table +
+                                  " WHERE rowid > ?1 ORDER BY rowid LIMIT ?2");
+  query.bind(1, static_cast<std::int64_t>(after));
+  query.bind(2, limit);
+  return RecordRowReader(query, table).readAll([&](const RecordRowReader& row) {
+    return std::pair(row.requiredInteger("row_key"), read(row));
+  });
+}
+
 // The id and scope of a row: id, tenant and store required texts, branch and
 // device optional texts.
 struct RowScope {

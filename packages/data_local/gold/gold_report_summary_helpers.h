@@ -6,6 +6,7 @@
 // account summaries, the history and the four gold reports all take them
 // from here, so each rule has one form.
 
+#include "data_local/gold/gold_exact_amount.h"
 #include "data_local/gold/gold_receipt_report_local_records.h"
 #include "data_local/gold/gold_transaction_local_record.h"
 
@@ -92,6 +93,16 @@ double sumOf(const std::vector<Record>& records, ValueOf valueOf) {
   double sum = 0.0;
   for (const Record& record : records) sum += valueOf(record);
   return sum;
+}
+// The whole-ledger totals (the stock and capital summaries, the party
+// accounts): the exact sum of what `valueOf(record)` reads, each amount
+// taken as its shortest decimal text (GoldExactAmount), rounded to a double
+// once, so the total is the same whatever order the records come in.
+template <typename Record, typename ValueOf>
+double exactSumOf(const std::vector<Record>& records, ValueOf valueOf) {
+  GoldExactAmount sum;
+  for (const Record& record : records) sum += GoldExactAmount::ofDouble(valueOf(record));
+  return sum.toDouble();
 }
 // The components of the records of one capital movement type, in order:
 // an initialisation's initial capital; a deduction's payment, buying and

@@ -1,6 +1,8 @@
 #include "data_local/gold/gold_stock_capital_report_summary_service.h"
 
 #include "data_local/gold/gold_date_text.h"
+#include "data_local/gold/gold_exact_amount.h"
+#include "data_local/gold/gold_ledger_figures.h"
 #include "data_local/gold/gold_ledger_scan.h"
 #include "data_local/gold/gold_read_support.h"
 #include "data_local/gold/gold_transaction_local_record.h"
@@ -14,13 +16,16 @@
 #include <cstring>
 #include <unordered_map>
 
-// The stock and capital summaries take their figures in one narrow pass per
-// table and add them in the order of the record reads (newest date text
-// first, then newest update), so every sum adds the same values in the same
-// order as summing the records would. The calculated amount of a trade comes from
-// the calculation kernel as its record read would prepare it, once for
-// each distinct calculation input of the call; the capital after the
-// latest state from that one state's record.
+// The stock and capital summaries answer from the figures the gold writes
+// keep (gold_ledger_figures.h): the counts and exact sums of every business
+// day of the scope added up, and the newest dated rows of each kind merged
+// with the rows whose date text is not in the system's form. While the
+// figures cannot answer (a file whose figures are being made again), they
+// take the plain pass: one narrow pass per table, the calculated amount of
+// a trade from the calculation kernel once for each distinct calculation
+// input of the call, the capital after the latest state from that one
+// state's record. Either way a total is the exact sum of the amounts (each
+// as its shortest decimal text), rounded to a double once.
 
 namespace velmorant {
 
@@ -80,18 +85,10 @@ Type typeOfStoredName(std::string_view stored, const std::array<Type, N>& types,
 // newest of their transaction texts.
 struct TradeTotals {
   std::int64_t count = 0;
-  double grossWeightGrams = 0.0;
-  double amount = 0.0;
-  double transferOrPayment = 0.0;
+  GoldExactAmount grossWeightGrams;
+  GoldExactAmount amount;
+  GoldExactAmount transferOrPayment;
   gold_scan::FirstNewest latest;
-};
-
-// One trade's figures, summed in the reads' order.
-struct TradeFigures {
-  gold_scan::ReadOrderKey order;
-  double grossWeightGrams;
-  double amount;
-  double transferOrPayment;
 };
 
 constexpr const char* kBuyingTable = "gold_buying_transactions";
@@ -109,7 +106,6 @@ TradeTotals readTrades(SqliteLocalStore& store, const StoreScopeFilter& scope, b
                " transfer_or_payment_amount, transaction_at, is_reversed, updated_at";
   ScanRows rows(store, gold_reads::selectSql(select, table, scope, nullptr, "rowid"), scope);
   TradeTotals totals;
-  std::vector<TradeFigures> figures;
   while (rows.step()) {
     if (rows.flag(8, table)) continue;
     const GoldCalculationFlow flow =
@@ -128,25 +124,81 @@ TradeTotals readTrades(SqliteLocalStore& store, const StoreScopeFilter& scope, b
         .rateAt23Carat = rows.requiredDouble(5),
         .particleCount = buying ? rows.optionalDouble(3).value_or(0) : 0,
         .transferOrPaymentAmount = rows.requiredDouble(6)};
-    const gold_scan::ReadOrderKey order(rows.utf8(7), rows.utf8(9), rows.integer(0), arena);
-    figures.push_back(TradeFigures{order, input.grossWeightGrams, amounts.of(input),
-                                   input.transferOrPaymentAmount});
-    totals.latest.offer(GoldDateText(gold_scan::trimmedText(rows, 7, table)), order, arena);
-  }
-  std::sort(figures.begin(), figures.end(), [&](const TradeFigures& a, const TradeFigures& b) {
-    return gold_scan::ReadOrderKey::before(a.order, b.order, arena);
-  });
-  totals.count = static_cast<std::int64_t>(figures.size());
-  for (const TradeFigures& trade : figures) {
-    totals.grossWeightGrams += trade.grossWeightGrams;
-    totals.amount += trade.amount;
-    totals.transferOrPayment += trade.transferOrPayment;
+    ++totals.count;
+    totals.grossWeightGrams += GoldExactAmount::ofDouble(input.grossWeightGrams);
+    totals.amount += GoldExactAmount::ofDouble(amounts.of(input));
+    totals.transferOrPayment += GoldExactAmount::ofDouble(input.transferOrPaymentAmount);
+    totals.latest.offer(GoldDateText(gold_scan::trimmedText(rows, 7, table)),
+                        gold_scan::ReadOrderKey(rows.utf8(7), rows.utf8(9), rows.integer(0), arena),
+                        arena);
   }
   return totals;
 }
 
 std::optional<QString> textOf(const gold_scan::FirstNewest* newest) {
   return newest != nullptr ? std::optional(newest->date().text()) : std::nullopt;
+}
+
+using gold_figures::Kind;
+
+GoldStockSummary stockFromFigures(SqliteLocalStore& store, const GoldLedgerScope& scope) {
+  const StoreScopeFilter filter = scope.filter();
+  const gold_figures::DayFigures totals = gold_figures::scopeTotals(store, filter);
+  std::string arena;
+  const gold_figures::Newest buys =
+      gold_figures::newestOf(gold_figures::latestCandidates(store, filter, Kind::buying), arena);
+  const gold_figures::Newest sales =
+      gold_figures::newestOf(gold_figures::latestCandidates(store, filter, Kind::selling), arena);
+  const gold_figures::Newest snapshots = gold_figures::newestOf(
+      gold_figures::latestCandidates(store, filter, Kind::accountMovement, true), arena);
+  const auto amount = [&](gold_figures::DayAmount column) {
+    return totals.amounts[static_cast<std::size_t>(column)].toDouble();
+  };
+  const auto count = [&](gold_figures::DayCount column) {
+    return totals.counts[static_cast<std::size_t>(column)];
+  };
+  return GoldStockSummary{
+      .tenantId = scope.tenantId,
+      .storeId = scope.storeId,
+      .branchId = scope.branchId,
+      .deviceId = scope.deviceId,
+      .buyingTransactionCount = count(gold_figures::buyingCount),
+      .sellingTransactionCount = count(gold_figures::sellingCount),
+      .goldSnapshotMovementCount = count(gold_figures::movementSnapshotCount),
+      .buyGrossWeightGramsTotal = amount(gold_figures::buyingGrossWeightGrams),
+      .sellGrossWeightGramsTotal = amount(gold_figures::sellingGrossWeightGrams),
+      .buyAmountTotal = amount(gold_figures::buyingAmount),
+      .sellAmountTotal = amount(gold_figures::sellingAmount),
+      .buyTransferOrPaymentTotal = amount(gold_figures::buyingTransferOrPayment),
+      .sellTransferOrPaymentTotal = amount(gold_figures::sellingTransferOrPayment),
+      .latestGoldSnapshotAtText =
+          textOf(gold_scan::FirstNewest::ofWalk(buys.first, snapshots.first)),
+      .latestTransactionAtText = textOf(gold_scan::FirstNewest::ofWalk(buys.first, sales.first))};
+}
+
+GoldCapitalSummary capitalFromFigures(SqliteLocalStore& store, const StoreScopeFilter& filter) {
+  const gold_figures::DayFigures totals = gold_figures::scopeTotals(store, filter);
+  std::string arena;
+  const gold_figures::Newest state = gold_figures::newestOf(
+      gold_figures::latestCandidates(store, filter, Kind::capitalState), arena);
+  const gold_figures::Newest expense =
+      gold_figures::newestOf(gold_figures::latestCandidates(store, filter, Kind::expense), arena);
+  GoldCapitalSummary summary;
+  summary.capitalStateCount = totals.counts[gold_figures::capitalStateCount];
+  summary.capitalMovementCount = totals.counts[gold_figures::capitalMovementCount];
+  summary.expenseCount = totals.counts[gold_figures::expenseCount];
+  summary.expenseTotal = totals.amounts[gold_figures::expenseAmount].toDouble();
+  if (state.entry) {
+    summary.currentCapital =
+        GoldExactAmount::fromText(state.entry->balanceText.value_or(QString()).toStdString())
+            .value_or(GoldExactAmount())
+            .toDouble();
+    summary.latestCapitalStateAtText = state.first.date().text();
+  }
+  summary.latestExpenseAtText = textOf(expense.first.empty() ? nullptr : &expense.first);
+  // The capital states are met before the expenses.
+  summary.latestActivityAtText = textOf(gold_scan::FirstNewest::ofWalk(state.first, expense.first));
+  return summary;
 }
 
 }  // namespace
@@ -164,6 +216,9 @@ GoldStockSummary GoldStockCapitalReportSummaryService::summarizeGoldStock(
   gold_summary::validateSummaryScope(scope.tenantId, scope.storeId);
   const StoreScopeFilter filter = scope.filter();
   SqliteLocalStore& store = m_transactionDao.store();
+  if (gold_figures::usable(store, {Kind::buying, Kind::selling, Kind::accountMovement})) {
+    return stockFromFigures(store, scope);
+  }
 
   Amounts amounts;
   std::string arena;
@@ -197,12 +252,12 @@ GoldStockSummary GoldStockCapitalReportSummaryService::summarizeGoldStock(
       .buyingTransactionCount = buys.count,
       .sellingTransactionCount = sales.count,
       .goldSnapshotMovementCount = snapshotMovements,
-      .buyGrossWeightGramsTotal = buys.grossWeightGrams,
-      .sellGrossWeightGramsTotal = sales.grossWeightGrams,
-      .buyAmountTotal = buys.amount,
-      .sellAmountTotal = sales.amount,
-      .buyTransferOrPaymentTotal = buys.transferOrPayment,
-      .sellTransferOrPaymentTotal = sales.transferOrPayment,
+      .buyGrossWeightGramsTotal = buys.grossWeightGrams.toDouble(),
+      .sellGrossWeightGramsTotal = sales.grossWeightGrams.toDouble(),
+      .buyAmountTotal = buys.amount.toDouble(),
+      .sellAmountTotal = sales.amount.toDouble(),
+      .buyTransferOrPaymentTotal = buys.transferOrPayment.toDouble(),
+      .sellTransferOrPaymentTotal = sales.transferOrPayment.toDouble(),
       .latestGoldSnapshotAtText =
           textOf(gold_scan::FirstNewest::ofWalk(buys.latest, latestMovementSnapshot)),
       .latestTransactionAtText = textOf(gold_scan::FirstNewest::ofWalk(buys.latest, sales.latest))};
@@ -213,6 +268,9 @@ GoldCapitalSummary GoldStockCapitalReportSummaryService::summarizeCapital(
   gold_summary::validateSummaryScope(scope.tenantId, scope.storeId);
   const StoreScopeFilter filter = scope.filter();
   SqliteLocalStore& store = m_expenseCapitalDao.store();
+  if (gold_figures::usable(store, {Kind::capitalState, Kind::capitalDetails, Kind::expense})) {
+    return capitalFromFigures(store, filter);
+  }
   GoldCapitalSummary summary;
   std::string arena;
 
@@ -251,12 +309,11 @@ GoldCapitalSummary GoldStockCapitalReportSummaryService::summarizeCapital(
   }
 
   // Expenses: the prepared amount (fixed to its legacy precision) once per
-  // distinct amount, from the input of the row that brought it; the total
-  // in the reads' order.
+  // distinct amount, from the input of the row that brought it.
   constexpr const char* expenses = "gold_expenses";
   gold_scan::FirstNewest latestExpense;
   std::unordered_map<std::uint64_t, double> preparedAmounts;
-  std::vector<std::pair<gold_scan::ReadOrderKey, double>> amounts;
+  GoldExactAmount expenseTotal;
   ScanRows rows(store,
                 gold_reads::selectSql("rowid, amount, expense_date, is_reversed, category_name,"
                                       " description, created_by_legacy_user, legacy_month_label,"
@@ -282,14 +339,11 @@ GoldCapitalSummary GoldStockCapitalReportSummaryService::summarizeCapital(
       prepared = preparedAmounts.emplace(key, preparedAmount).first;
     }
     const gold_scan::ReadOrderKey order(rows.utf8(2), rows.utf8(8), rows.integer(0), arena);
-    amounts.emplace_back(order, prepared->second);
+    ++summary.expenseCount;
+    expenseTotal += GoldExactAmount::ofDouble(prepared->second);
     latestExpense.offer(GoldDateText(date), order, arena);
   }
-  std::sort(amounts.begin(), amounts.end(), [&](const auto& a, const auto& b) {
-    return gold_scan::ReadOrderKey::before(a.first, b.first, arena);
-  });
-  summary.expenseCount = static_cast<std::int64_t>(amounts.size());
-  for (const auto& [order, amount] : amounts) summary.expenseTotal += amount;
+  summary.expenseTotal = expenseTotal.toDouble();
   summary.latestExpenseAtText = textOf(latestExpense.empty() ? nullptr : &latestExpense);
   // The capital states are met before the expenses.
   summary.latestActivityAtText = textOf(gold_scan::FirstNewest::ofWalk(latestState, latestExpense));

@@ -81,10 +81,16 @@ struct GoldReportSummary {
 // scope without records is no failure: counts and totals are 0, the latest
 // values none.
 //
-// The stock and capital summaries read each table once, narrowly, and take
-// the calculated amount of a trade from the calculation kernel once per
-// distinct calculation input, the capital after from the latest state's
-// record: the figures are those of the prepared records, while the texts a
+// The stock and capital summaries answer from the figures the gold writes
+// keep (gold_ledger_figures.h): the counts and sums of every business day
+// of the scope, and the newest dated rows of each kind, merged with the rows
+// whose date text is not in the system's form. While the figures cannot
+// answer they read each table once, narrowly, and take the calculated
+// amount of a trade from the calculation kernel once per distinct
+// calculation input, the capital after from the latest state's record.
+// Either way the figures are those of the prepared records, and a total is
+// the exact sum of the amounts (each as its shortest decimal text) rounded
+// to a double once, the same whatever order the rows come in; the texts a
 // figure does not use are not checked row by row.
 class GoldStockCapitalReportSummaryService {
  public:

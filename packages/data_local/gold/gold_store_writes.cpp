@@ -2,6 +2,7 @@
 // record, and the commits that store a gold write whole (record, audit event
 // and sync tasks) in one immediate transaction.
 
+#include "data_local/gold/gold_ledger_figures.h"
 #include "data_local/gold/gold_master_local_records.h"
 #include "data_local/gold/gold_read_support.h"
 #include "data_local/gold/gold_transaction_local_record.h"
@@ -18,6 +19,7 @@
 #include "core_domain/text_utils.h"
 #include "gold_domain/party/gold_legacy_balance_type.h"
 
+#include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Exception.h>
 #include <SQLiteCpp/Statement.h>
 #include <sqlite3.h>
@@ -137,6 +139,18 @@ void insertRow(SqliteLocalStore& store, SQLite::Statement& insert, const char* t
     }
     throw;
   }
+}
+
+// The stored texts of the row just inserted, for its figures: the texts
+// bound to its date, update time and party code columns.
+gold_figures::StoredRow insertedRow(SqliteLocalStore& store, const QString& dateText,
+                                    const UtcDateTime& updatedAt,
+                                    const QString& partyCode = QString()) {
+  return gold_figures::StoredRow{
+      .rowKey = sqlite3_last_insert_rowid(store.connection().getHandle()),
+      .dateText = dateText,
+      .updatedAtText = updatedAt.toIsoString(),
+      .partyCode = partyCode};
 }
 
 // ---- Commits ----
@@ -262,7 +276,13 @@ void insertBuyingRow(SqliteLocalStore& store, const GoldBuyingTransactionLocalRe
       .valueInPlace(draftJson)
       .text(record.toLegacyTransactionJson());
   bindTradeMetadata(binder, record);
+  const bool keepFigures = gold_figures::beginRowWrite(store, gold_figures::Kind::buying);
   insertRow(store, insert, "gold_buying_transactions", record.id, record.idempotencyKey);
+  if (keepFigures)
+    gold_figures::recordRow(
+        store,
+        gold_figures::figuresOf(record, insertedRow(store, input.transactionAtText(),
+                                                    record.updatedAt, input.legacyPartyCode())));
 }
 
 void insertSellingRow(SqliteLocalStore& store, const GoldSellingTransactionLocalRecord& record,
@@ -301,7 +321,13 @@ void insertSellingRow(SqliteLocalStore& store, const GoldSellingTransactionLocal
       .valueInPlace(draftJson)
       .text(record.toLegacyTransactionJson());
   bindTradeMetadata(binder, record);
+  const bool keepFigures = gold_figures::beginRowWrite(store, gold_figures::Kind::selling);
   insertRow(store, insert, "gold_selling_transactions", record.id, record.idempotencyKey);
+  if (keepFigures)
+    gold_figures::recordRow(
+        store,
+        gold_figures::figuresOf(record, insertedRow(store, input.transactionAtText(),
+                                                    record.updatedAt, input.legacySupplierCode())));
 }
 
 void insertAccountMovementRow(SqliteLocalStore& store, const GoldAccountMovementLocalRecord& record,
@@ -361,7 +387,13 @@ void insertAccountMovementRow(SqliteLocalStore& store, const GoldAccountMovement
       .text(record.toLegacyGlobalLedgerJson())
       .text(record.toLegacyPartyLedgerJson());
   bindTradeMetadata(binder, record);
+  const bool keepFigures = gold_figures::beginRowWrite(store, gold_figures::Kind::accountMovement);
   insertRow(store, insert, "gold_account_movements", record.id, record.idempotencyKey);
+  if (keepFigures)
+    gold_figures::recordRow(
+        store,
+        gold_figures::figuresOf(record, insertedRow(store, input.movementAtText(), record.updatedAt,
+                                                    input.legacyPartyCode())));
 }
 
 void insertExpenseRow(SqliteLocalStore& store, const GoldExpenseLocalRecord& record,
@@ -384,7 +416,12 @@ void insertExpenseRow(SqliteLocalStore& store, const GoldExpenseLocalRecord& rec
       .valueInPlace(draftJson)
       .text(record.toLegacyExpenditureJson());
   bindTradeMetadata(binder, record);
+  const bool keepFigures = gold_figures::beginRowWrite(store, gold_figures::Kind::expense);
   insertRow(store, insert, "gold_expenses", record.id, record.idempotencyKey);
+  if (keepFigures)
+    gold_figures::recordRow(
+        store, gold_figures::figuresOf(
+                   record, insertedRow(store, input.expenseDateText(), record.updatedAt)));
 }
 
 void insertCapitalRows(SqliteLocalStore& store, const GoldCapitalMovementLocalRecord& record,
@@ -447,7 +484,13 @@ void insertCapitalRows(SqliteLocalStore& store, const GoldCapitalMovementLocalRe
       .text(record.legacySourceRowHash)
       .time(record.createdAt)
       .time(record.updatedAt);
+  const bool keepStateFigures =
+      gold_figures::beginRowWrite(store, gold_figures::Kind::capitalState);
   insertRow(store, state, "gold_capital_state", record.id, std::nullopt);
+  if (keepStateFigures)
+    gold_figures::recordRow(
+        store, gold_figures::capitalStateFiguresOf(
+                   record, insertedRow(store, input.movementDateText(), record.updatedAt)));
 
   const std::optional<QString> detailsJson = record.toLegacyCapitalDetailsJson();
   if (!detailsJson) {
@@ -475,7 +518,12 @@ void insertCapitalRows(SqliteLocalStore& store, const GoldCapitalMovementLocalRe
       .valueInPlace(draftJson)
       .text(*detailsJson);
   bindTradeMetadata(binder, record);
+  const bool keepFigures = gold_figures::beginRowWrite(store, gold_figures::Kind::capitalDetails);
   insertRow(store, movement, "gold_capital_movements", record.id, record.idempotencyKey);
+  if (keepFigures)
+    gold_figures::recordRow(
+        store, gold_figures::capitalDetailsFiguresOf(
+                   record, insertedRow(store, input.movementDateText(), record.updatedAt)));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "data_local/gold/gold_transaction_history_service.h"
 
 #include "data_local/gold/gold_date_text.h"
+#include "data_local/gold/gold_ledger_figures.h"
 #include "data_local/gold/gold_ledger_scan.h"
 #include "data_local/gold/gold_read_support.h"
 #include "data_local/gold/gold_row_values.h"
@@ -11,6 +12,8 @@
 #include "core_domain/json_map.h"
 #include "core_domain/text_utils.h"
 
+#include <SQLiteCpp/Column.h>
+#include <SQLiteCpp/Statement.h>
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -20,14 +23,26 @@
 #include <map>
 #include <string>
 
-// A search reads the scope's rows once, narrowly: per row its key, its
-// entered date, its reversal and, with a search text, the stored texts its
-// search tokens come from, matched against the text without building the
-// record. Only the rows that end up on the page (and the few whose texts
-// the bytes alone cannot judge: texts beyond printable ASCII, values of an
-// unexpected kind) are read whole and mapped to their entries. The page,
-// its total and its scan count are those of mapping every record and
-// searching, sorting and cutting the entries.
+// A search answers from the figures every gold write keeps
+// (gold_ledger_figures.h): one entry per row, ordered by its date key and
+// update time within its kind, type and reversal, with the lower-cased
+// texts its search tokens come from in a trigram index. A page is the
+// first entries of each such stream merged with the entries whose date
+// text is not in the system's form (ordered the plain way); a search finds
+// the entries whose texts hold the needle through the trigram index (or,
+// for a needle of fewer than three characters, by reading the texts), and
+// every entry of a type whose own tokens hold it. Only the page's rows are
+// read whole.
+//
+// While the figures cannot answer, the plain pass reads the scope's rows
+// once, narrowly: per row its key, its entered date, its reversal and, with
+// a search text, the stored texts its search tokens come from, matched
+// against the text without building the record. Only the rows that end up
+// on the page (and the few whose texts the bytes alone cannot judge: texts
+// beyond printable ASCII, values of an unexpected kind) are read whole and
+// mapped to their entries. Either way the page, its total and its scan
+// count are those of mapping every record and searching, sorting and
+// cutting the entries.
 
 namespace velmorant {
 
@@ -416,12 +431,11 @@ GoldTransactionHistoryService::GoldTransactionHistoryService(
       m_accountMovementDao(accountMovementDao),
       m_expenseCapitalDao(expenseCapitalDao) {}
 
-GoldTransactionHistoryPage GoldTransactionHistoryService::searchTransactionHistoryPage(
-    const GoldTransactionHistoryQuery& query) const {
-  validateGoldHistoryScope(query.tenantId, query.storeId);
-  checkPageArguments(query);
-  const StoreScopeFilter scope{query.tenantId, query.storeId, query.branchId, query.deviceId};
-  SqliteLocalStore& store = m_transactionDao.store();
+namespace {
+
+GoldTransactionHistoryPage searchPlainly(SqliteLocalStore& store,
+                                         const GoldTransactionHistoryQuery& query,
+                                         const StoreScopeFilter& scope) {
   Needle needle;
   needle.text = query.searchText ? trimText(*query.searchText).toLower() : QString();
   const QByteArray needleBytes = needle.text.toUtf8();
@@ -505,6 +519,350 @@ GoldTransactionHistoryPage GoldTransactionHistoryService::searchTransactionHisto
     page.rows.push_back(std::move(found->second));
   }
   return page;
+}
+
+// ---- From the figures ----
+
+using gold_figures::EntryRef;
+using FigureKind = gold_figures::Kind;
+
+constexpr std::array<FigureKind, kKinds> kHistoryKinds = {
+    FigureKind::buying, FigureKind::selling, FigureKind::accountMovement, FigureKind::expense,
+    FigureKind::capitalState};
+
+std::size_t indexOfKind(FigureKind kind) { return static_cast<std::size_t>(kind); }
+
+// The dated entries of one kind, type and reversal, newest first: the
+// first `limit` and every one as new (date and update) as the last of them.
+void readStream(SqliteLocalStore& store, const StoreScopeFilter& scope, FigureKind kind, int type,
+                bool reversed, std::int64_t limit, std::vector<EntryRef>& out) {
+  if (limit <= 0) return;
+  const std::string sql = gold_reads::selectSql(
+      gold_figures::kEntryRefSelect, "gold_ledger_entries", scope,
+      "kind = ?5 AND type_index = ?6 AND is_reversed = ?7 AND date_key IS NOT NULL",
+      "date_key DESC, updated_key DESC");
+  std::int64_t read = 0;
+  std::optional<std::pair<std::int64_t, std::int64_t>> last;
+  gold_figures::forEachEntry(
+      store, sql, scope,
+      [&](RecordRowBinder& binder) {
+        binder.integer(static_cast<std::int64_t>(kind)).integer(type).flag(reversed);
+      },
+      [&](EntryRef entry, SQLite::Statement&) {
+        const std::pair<std::int64_t, std::int64_t> key(*entry.dateKey, entry.updatedKey);
+        if (read >= limit && key != *last) return false;
+        last = key;
+        ++read;
+        out.push_back(std::move(entry));
+        return true;
+      });
+}
+
+std::int64_t countDated(SqliteLocalStore& store, const StoreScopeFilter& scope, FigureKind kind,
+                        int type, bool reversed) {
+  const std::string sql = gold_reads::selectSql(
+      "count(*)", "gold_ledger_entries", scope,
+      "kind = ?5 AND type_index = ?6 AND is_reversed = ?7 AND date_key IS NOT NULL", "1");
+  SQLite::Statement& count = store.cachedStatement(sql);
+  RecordRowBinder(count)
+      .scope(scope)
+      .integer(static_cast<std::int64_t>(kind))
+      .integer(type)
+      .flag(reversed);
+  const std::int64_t found = count.executeStep() ? count.getColumn(0).getInt64() : 0;
+  count.reset();
+  count.clearBindings();
+  return found;
+}
+
+// The needle's distinct trigrams, each as a quoted term of the index's
+// query language.
+std::vector<QString> trigramTermsOf(const QString& needle) {
+  const QList<uint> points = needle.toUcs4();
+  std::vector<QString> terms;
+  for (qsizetype i = 0; i + 3 <= points.size(); ++i) {
+    QString trigram =
+        QString::fromUcs4(reinterpret_cast<const char32_t*>(points.constData() + i), 3);
+    QString term = QLatin1Char('"') + trigram.replace(QLatin1Char('"'), QStringLiteral("\"\"")) +
+                   QLatin1Char('"');
+    if (std::find(terms.begin(), terms.end(), term) == terms.end()) terms.push_back(term);
+  }
+  return terms;
+}
+
+// The query of the index: the rarest of the needle's trigrams (each found
+// in fewer than a few thousand entries), or all of them when none is rare.
+// Every entry holding the needle holds all its trigrams; the entries found
+// are checked against the needle itself.
+QString trigramQuery(SqliteLocalStore& store, const std::vector<QString>& terms) {
+  constexpr std::int64_t kCommon = 4096;
+  constexpr std::size_t kTerms = 3;
+  SQLite::Statement& probe = store.cachedStatement(
+      "SELECT count(*) FROM (SELECT rowid FROM gold_ledger_entry_search WHERE "
+      "gold_ledger_entry_search MATCH ?1 LIMIT 4096)");
+  std::vector<std::pair<std::int64_t, QString>> counted;
+  for (const QString& term : terms) {
+    RecordRowBinder(probe).text(term);
+    const std::int64_t found = probe.executeStep() ? probe.getColumn(0).getInt64() : 0;
+    probe.reset();
+    probe.clearBindings();
+    counted.emplace_back(found, term);
+  }
+  std::stable_sort(counted.begin(), counted.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  QStringList chosen;
+  for (const auto& [found, term] : counted) {
+    if (found >= kCommon && !chosen.isEmpty()) break;
+    if (chosen.size() >= static_cast<qsizetype>(kTerms) && found >= kCommon) break;
+    chosen.append(term);
+    if (found < kCommon && chosen.size() >= static_cast<qsizetype>(kTerms)) break;
+  }
+  if (chosen.isEmpty() || counted.front().first >= kCommon) {
+    chosen.clear();
+    for (const auto& [found, term] : counted) chosen.append(term);
+  }
+  return chosen.join(QStringLiteral(" AND "));
+}
+
+// The history entries (reversed ones only when asked) whose own texts hold
+// the needle, of the types whose tokens do not.
+std::vector<EntryRef> textMatches(SqliteLocalStore& store, const StoreScopeFilter& scope,
+                                  const QString& needle, bool includeReversed,
+                                  const std::array<std::vector<bool>, kKinds>& typeMatched) {
+  const std::vector<QString> terms = trigramTermsOf(needle);
+  const std::string select =
+      std::string(gold_figures::kEntryRefSelect) + ", gold_ledger_entries.search_text";
+  std::string sql;
+  QString query;
+  if (!terms.empty()) {
+    query = trigramQuery(store, terms);
+    sql = gold_reads::selectSql(
+        select,
+        // The index's matches lead; each is then found by its entry number.
+        "gold_ledger_entry_search CROSS JOIN gold_ledger_entries ON entry_id = "
+        "gold_ledger_entry_search.rowid",
+        scope, "gold_ledger_entry_search MATCH ?5 AND kind < 5 AND (?6 = 1 OR is_reversed = 0)",
+        "entry_id");
+  } else {
+    sql = gold_reads::selectSql(select, "gold_ledger_entries", scope,
+                                "?5 IS NULL AND kind < 5 AND (?6 = 1 OR is_reversed = 0)",
+                                "entry_id");
+  }
+  constexpr int kSearchText = 14;
+  std::vector<EntryRef> found;
+  gold_figures::forEachEntry(
+      store, sql, scope,
+      [&](RecordRowBinder& binder) {
+        if (terms.empty()) {
+          binder.null();
+        } else {
+          binder.text(query);
+        }
+        binder.flag(includeReversed);
+      },
+      [&](EntryRef entry, SQLite::Statement& row) {
+        const auto& matched = typeMatched[indexOfKind(entry.kind)];
+        if (matched[static_cast<std::size_t>(entry.typeIndex)]) return true;
+        const SQLite::Column text = row.getColumn(kSearchText);
+        if (QString::fromUtf8(text.getText(), text.getBytes()).contains(needle)) {
+          found.push_back(std::move(entry));
+        }
+        return true;
+      });
+  return found;
+}
+
+// One entry of the page's candidates, with its date read when the page
+// mixes dated entries with undated ones.
+struct Candidate {
+  EntryRef entry;
+  std::optional<GoldDateText> date{};
+};
+
+bool candidateBefore(const Candidate& a, const Candidate& b) {
+  int byDate = 0;
+  if (a.entry.dateKey && b.entry.dateKey) {
+    byDate =
+        *a.entry.dateKey < *b.entry.dateKey ? -1 : (*b.entry.dateKey < *a.entry.dateKey ? 1 : 0);
+  } else {
+    byDate = a.date->compare(*b.date);
+  }
+  if (byDate != 0) return byDate > 0;
+  if (a.entry.updatedKey != b.entry.updatedKey) return a.entry.updatedKey > b.entry.updatedKey;
+  const int byId = QString::compare(a.entry.recordId, b.entry.recordId, Qt::CaseSensitive);
+  if (byId != 0) return byId < 0;
+  return a.entry.kind < b.entry.kind;
+}
+
+// The entries of the given rows of one kind, read whole, by record id.
+std::map<QString, GoldTransactionHistoryEntry> readEntriesByIds(SqliteLocalStore& store,
+                                                                const gold_figures::KindTable& kind,
+                                                                const std::vector<QString>& ids,
+                                                                const StoreScopeFilter& scope) {
+  std::map<QString, GoldTransactionHistoryEntry> entries;
+  if (ids.empty()) return entries;
+  JsonMap list = JsonMap::array();
+  for (const QString& id : ids) list.push_back(json::text(id));
+  std::map<std::int64_t, QString> idOfRow;
+  {
+    ScanRows rows(store, std::string("SELECT rowid, id FROM ") + kind.table +
+                             " WHERE id IN (SELECT value FROM json_each(?1))");
+    rows.bindText(1, json::encode(list));
+    while (rows.step()) idOfRow.emplace(rows.integer(0), rows.requiredText(1, kind.table));
+  }
+  std::vector<std::int64_t> rowKeys;
+  for (const auto& [rowKey, id] : idOfRow) rowKeys.push_back(rowKey);
+  const auto historyKind = static_cast<GoldTransactionHistoryEntryKind>(kind.kind);
+  for (auto& [rowKey, entry] : readEntries(store, historyKind, rowKeys, scope)) {
+    entries.emplace(idOfRow.at(rowKey), std::move(entry));
+  }
+  return entries;
+}
+
+GoldTransactionHistoryPage searchFromFigures(SqliteLocalStore& store,
+                                             const GoldTransactionHistoryQuery& query,
+                                             const StoreScopeFilter& scope, const QString& needle) {
+  using gold_figures::DayCount;
+  using gold_figures::DayFigures;
+  const DayFigures totals = gold_figures::scopeTotals(store, scope);
+  const auto count = [&](DayCount column) {
+    return totals.counts[static_cast<std::size_t>(column)];
+  };
+  GoldTransactionHistoryPage page;
+  page.performanceCheck = {
+      .scannedRows = count(gold_figures::buyingCount) + count(gold_figures::buyingReversedCount) +
+                     count(gold_figures::sellingCount) + count(gold_figures::sellingReversedCount) +
+                     count(gold_figures::movementCount) +
+                     count(gold_figures::movementReversedCount) +
+                     count(gold_figures::expenseCount) + count(gold_figures::expenseReversedCount) +
+                     count(gold_figures::capitalStateCount),
+      .rowBudget = query.rowBudget};
+  const std::int64_t limit =
+      query.pageSize > std::numeric_limits<std::int64_t>::max() - query.pageOffset
+          ? std::numeric_limits<std::int64_t>::max()
+          : query.pageOffset + query.pageSize;
+  std::vector<bool> reversals = {false};
+  if (query.includeReversed) reversals.push_back(true);
+  const auto wanted = [&](const EntryRef& entry) {
+    return query.includeReversed || !entry.reversed;
+  };
+
+  std::vector<EntryRef> candidates;
+  std::int64_t total = 0;
+  std::array<std::vector<EntryRef>, kKinds> undated;
+  for (std::size_t k = 0; k < kKinds; ++k) {
+    for (EntryRef& entry : gold_figures::undatedEntries(store, scope, kHistoryKinds[k])) {
+      if (wanted(entry)) undated[k].push_back(std::move(entry));
+    }
+  }
+  if (needle.isEmpty()) {
+    total = count(gold_figures::buyingCount) + count(gold_figures::sellingCount) +
+            count(gold_figures::movementCount) + count(gold_figures::expenseCount) +
+            count(gold_figures::capitalStateCount);
+    if (query.includeReversed) {
+      total +=
+          count(gold_figures::buyingReversedCount) + count(gold_figures::sellingReversedCount) +
+          count(gold_figures::movementReversedCount) + count(gold_figures::expenseReversedCount);
+    }
+    for (std::size_t k = 0; k < kKinds; ++k) {
+      for (int type = 0; type < gold_figures::typeCount(kHistoryKinds[k]); ++type) {
+        for (const bool reversed : reversals) {
+          readStream(store, scope, kHistoryKinds[k], type, reversed, limit, candidates);
+        }
+      }
+      candidates.insert(candidates.end(), undated[k].begin(), undated[k].end());
+    }
+  } else {
+    std::array<std::vector<bool>, kKinds> typeMatched;
+    for (std::size_t k = 0; k < kKinds; ++k) {
+      for (int type = 0; type < gold_figures::typeCount(kHistoryKinds[k]); ++type) {
+        bool matched = false;
+        for (const QString& token : gold_figures::typeTokens(kHistoryKinds[k], type)) {
+          matched = matched || token.toLower().contains(needle);
+        }
+        typeMatched[k].push_back(matched);
+        if (!matched) continue;
+        for (const bool reversed : reversals) {
+          total += countDated(store, scope, kHistoryKinds[k], type, reversed);
+          readStream(store, scope, kHistoryKinds[k], type, reversed, limit, candidates);
+        }
+        for (const EntryRef& entry : undated[k]) {
+          if (entry.typeIndex != type) continue;
+          ++total;
+          candidates.push_back(entry);
+        }
+      }
+    }
+    std::vector<EntryRef> texts =
+        textMatches(store, scope, needle, query.includeReversed, typeMatched);
+    total += static_cast<std::int64_t>(texts.size());
+    candidates.insert(candidates.end(), std::make_move_iterator(texts.begin()),
+                      std::make_move_iterator(texts.end()));
+  }
+
+  page.totalCount = total;
+  const std::int64_t first = std::min(query.pageOffset, total);
+  const std::int64_t last = first + std::min(query.pageSize, total - first);
+  page.hasMore = last < total;
+  if (first == last) return page;
+
+  std::vector<Candidate> ordered;
+  ordered.reserve(candidates.size());
+  const bool mixed = std::any_of(candidates.begin(), candidates.end(),
+                                 [](const EntryRef& entry) { return !entry.dateKey; });
+  for (EntryRef& entry : candidates) {
+    Candidate candidate{.entry = std::move(entry)};
+    if (mixed) candidate.date = GoldDateText(trimText(candidate.entry.dateText));
+    ordered.push_back(std::move(candidate));
+  }
+  const auto end =
+      ordered.begin() + std::min<std::int64_t>(last, static_cast<std::int64_t>(ordered.size()));
+  std::partial_sort(ordered.begin(), end, ordered.end(), candidateBefore);
+  if (end - ordered.begin() < last) {
+    throw StateError(QStringLiteral("A gold row changed while the history was read."));
+  }
+
+  std::array<std::vector<QString>, kKinds> pageIds;
+  for (std::int64_t i = first; i < last; ++i) {
+    const EntryRef& entry = ordered[static_cast<std::size_t>(i)].entry;
+    pageIds[indexOfKind(entry.kind)].push_back(entry.recordId);
+  }
+  std::array<std::map<QString, GoldTransactionHistoryEntry>, kKinds> read;
+  for (std::size_t k = 0; k < kKinds; ++k) {
+    read[k] = readEntriesByIds(store, gold_figures::kindTables()[k], pageIds[k], scope);
+  }
+  for (std::int64_t i = first; i < last; ++i) {
+    const EntryRef& entry = ordered[static_cast<std::size_t>(i)].entry;
+    auto& ofKind = read[indexOfKind(entry.kind)];
+    const auto found = ofKind.find(entry.recordId);
+    if (found == ofKind.end()) {
+      throw StateError(QStringLiteral("A gold row changed while the history was read."));
+    }
+    page.rows.push_back(found->second);
+  }
+  return page;
+}
+
+}  // namespace
+
+GoldTransactionHistoryPage GoldTransactionHistoryService::searchTransactionHistoryPage(
+    const GoldTransactionHistoryQuery& query) const {
+  validateGoldHistoryScope(query.tenantId, query.storeId);
+  checkPageArguments(query);
+  const StoreScopeFilter scope{query.tenantId, query.storeId, query.branchId, query.deviceId};
+  SqliteLocalStore& store = m_transactionDao.store();
+  const QString needle = query.searchText ? trimText(*query.searchText).toLower() : QString();
+  // A needle holding the texts' own separator (or a NUL) is left to the
+  // plain pass, which looks in each text apart.
+  const bool plainNeedle = !needle.contains(QChar(gold_figures::kSearchTokenSeparator)) &&
+                           !needle.contains(QChar(u'\0'));
+  if (plainNeedle &&
+      gold_figures::usable(store, {gold_figures::Kind::buying, gold_figures::Kind::selling,
+                                   gold_figures::Kind::accountMovement, gold_figures::Kind::expense,
+                                   gold_figures::Kind::capitalState})) {
+    return searchFromFigures(store, query, scope, needle);
+  }
+  return searchPlainly(store, query, scope);
 }
 
 GoldReceiptReprintFromHistoryReadModel

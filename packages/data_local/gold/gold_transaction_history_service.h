@@ -29,13 +29,18 @@ class GoldTransactionHistoryService {
   // fails with validateGoldHistoryScope's error and a negative page size or
   // offset with an ArgumentError, before anything is read; a failing read
   // passes its error on and no page is returned. Rows are read whole (and
-  // checked as the record reads check them) only for the page and for the
-  // few a search cannot judge from their stored texts: a row the records
-  // would refuse to read fails a search that reads it whole, and is
-  // otherwise judged by the columns the search looks at.
+  // checked as the record reads check them) only for the page.
   //
-  // A search reads every row of the scope once, narrowly, so its time grows
-  // with the shop's whole history (about 1 s for a million rows).
+  // The page comes from the figures the gold writes keep
+  // (gold_ledger_figures.h): the newest entries of each kind and type, a
+  // search's matches through the trigram index of their texts (a needle of
+  // fewer than three characters reads the texts), and the entries whose
+  // date text is not in the system's form ordered the plain way among them.
+  // While the figures cannot answer, a search reads every row of the scope
+  // once, narrowly (about 1 s for a million rows): then only the page and
+  // the few rows a search cannot judge from their stored texts are read
+  // whole, a row the records would refuse to read failing a search that
+  // reads it whole.
   GoldTransactionHistoryPage searchTransactionHistoryPage(
       const GoldTransactionHistoryQuery& query) const;
 

@@ -1,5 +1,6 @@
 #include "data_local/store/local_schema.h"
 
+#include "data_local/gold/gold_ledger_figure_schema.h"
 #include "data_local/gold/gold_schema.h"
 
 #include "core_domain/errors.h"
@@ -555,6 +556,8 @@ const std::vector<SchemaCreationStatement>& localSchemaCreationStatements() {
     all.insert(all.end(), trailing.begin(), trailing.end());
     const auto& gold = goldTableCreationStatements();
     all.insert(all.end(), gold.begin(), gold.end());
+    const auto& figures = goldLedgerFigureCreationStatements();
+    all.insert(all.end(), figures.begin(), figures.end());
     return all;
   }();
   return statements;

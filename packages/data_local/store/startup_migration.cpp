@@ -1,5 +1,7 @@
 #include "data_local/store/startup_migration.h"
 
+#include "data_local/gold/gold_ledger_figure_schema.h"
+#include "data_local/gold/gold_ledger_figures.h"
 #include "data_local/gold/gold_schema.h"
 #include "data_local/staff/staff_tables.h"
 #include "data_local/store/immediate_transaction.h"
@@ -74,6 +76,7 @@ void StartupMigration::runSchemaSteps() {
   ensureGoldV4C02WriteMetadataMigration();
   ensureAddedColumnsAndIndexes();
   ensureGoldSchemaMetadataSeeds();
+  ensureGoldLedgerFigureState();
   migrateUsersToScopedTable();
   migrateCategoriesToScopedTable();
   applySchemaVersion();
@@ -300,6 +303,24 @@ void StartupMigration::ensureGoldSchemaMetadataSeeds() {
     insert.bind(9, text(seed.notes));
     insert.exec();
   }
+}
+
+void StartupMigration::ensureGoldLedgerFigureState() {
+  // The figures of a file without gold rows are complete as they are; a
+  // file that already holds gold rows (adopted, or written by an earlier
+  // build) has them made at its next start.
+  std::string noRows;
+  for (const gold_figures::KindTable& table : gold_figures::kindTables()) {
+    noRows += std::string(noRows.empty() ? "" : " AND ") + "NOT EXISTS (SELECT 1 FROM " +
+              table.table + ")";
+  }
+  SQLite::Statement insert(
+      m_db,
+      "INSERT OR IGNORE INTO gold_ledger_figure_state (id, figures_version, is_current, "
+      "unreadable_kinds) SELECT 1, ?1, " +
+          noRows + ", 0");
+  insert.bind(1, kGoldLedgerFiguresVersion);
+  insert.exec();
 }
 
 LegacyUserPins convertLegacyUserPins(const SqlValue& pin, const SqlValue& pinHash) {

@@ -50,6 +50,7 @@ class StartupMigration {
   void runCreationStatements();
   void ensureAddedColumnsAndIndexes();
   void ensureGoldSchemaMetadataSeeds();
+  void ensureGoldLedgerFigureState();
   void migrateUsersToScopedTable();
   void migrateCategoriesToScopedTable();
   void applySchemaVersion();

@@ -1,5 +1,6 @@
 #include "gold_write_test_support.h"
 
+#include "data_local/gold/gold_ledger_figures.h"
 #include "data_local/gold/gold_write_boundaries.h"
 #include "data_local/gold/velmorant_pending_sync_task_builders.h"
 
@@ -164,12 +165,29 @@ TEST_F(GoldLocalWriteService, AnyRefusedInsertLeavesNothingOfTheWrite) {
        {"buying", "sync_tasks", "NEW.id LIKE '%:v6b01-buying-sync'"},
        {"capital", "gold_capital_state", "1"},
        {"capital", "gold_capital_movements", "1"},
-       {"capital", "sync_tasks", "NEW.id LIKE '%:v6b04-capital-sync'"}},
+       {"capital", "sync_tasks", "NEW.id LIKE '%:v6b04-capital-sync'"},
+       // The figures the write keeps beside its row share its transaction.
+       {"buying", "gold_ledger_entries", "1"},
+       {"buying", "gold_ledger_day_figures", "1"},
+       {"buying", "gold_ledger_party_figures", "1"},
+       {"capital", "gold_ledger_entries", "NEW.kind = 5"}},
       [&](const Case& c) {
         SCOPED_TRACE(c.table + " " + c.when);
         SQLite::Database& db = store.connection();
         db.exec("CREATE TEMP TRIGGER refuse_write BEFORE INSERT ON " + c.table + " WHEN " + c.when +
                 " BEGIN SELECT RAISE(ABORT, 'refused by the test'); END;");
+        const auto figures = [&] {
+          std::vector<testing::TextRow> rows;
+          for (const char* sql :
+               {"SELECT * FROM gold_ledger_entries ORDER BY entry_id",
+                "SELECT * FROM gold_ledger_day_figures ORDER BY scope_key, business_day",
+                "SELECT * FROM gold_ledger_party_figures ORDER BY scope_key, party_side, "
+                "party_key"}) {
+            for (auto& row : testing::queryRows(db, sql)) rows.push_back(std::move(row));
+          }
+          return rows;
+        };
+        const auto figuresBefore = figures();
         const std::vector<long long> before = writtenCounts();
         const std::int64_t sequence = store.nextSyncSequenceNumber();
         const QString id = QStringLiteral("refused-") + QString::number(before.back() + sequence);
@@ -182,6 +200,8 @@ TEST_F(GoldLocalWriteService, AnyRefusedInsertLeavesNothingOfTheWrite) {
         };
         EXPECT_THROW(write(), SQLite::Exception);
         EXPECT_EQ(writtenCounts(), before);
+        EXPECT_EQ(figures(), figuresBefore);
+        EXPECT_EQ(store.goldLedgerFiguresStatus(), GoldLedgerFiguresStatus::current);
         EXPECT_EQ(store.nextSyncSequenceNumber(), sequence);
         EXPECT_EQ(store.transactionDepth(), 0);
 

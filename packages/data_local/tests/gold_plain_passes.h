@@ -85,16 +85,21 @@ GoldPartyAccountSummary summaryOf(const Master& master, const QString& code, con
   for (const auto& trade : trades) {
     latest.offer(trade.draft.input().transactionAtText(), tradeBalance(trade));
   }
+  std::vector<double> payments;
+  std::vector<double> debits;
   for (const auto& movement : movements) {
     const GoldAccountMovementInput& input = movement.draft.input();
     if (input.typeFields().partyKind != kind) continue;
     if (input.typeFields().balanceOperation == GoldAccountBalanceOperation::subtractAmount) {
-      summary.paymentTotal += input.movementAmount();
+      payments.push_back(input.movementAmount());
     } else if (input.typeFields().balanceOperation == GoldAccountBalanceOperation::addAmount) {
-      summary.debitTotal += input.movementAmount();
+      debits.push_back(input.movementAmount());
     }
     latest.offer(input.movementAtText(), movement.draft.balanceAfter());
   }
+  const auto itself = [](double amount) { return amount; };
+  summary.paymentTotal = gold_summary::exactSumOf(payments, itself);
+  summary.debitTotal = gold_summary::exactSumOf(debits, itself);
   summary.currentBalance =
       latest.at ? latest.balanceAfter : master.legacyBalanceAmount().value_or(0);
   summary.latestEventAt = latest.at;
@@ -160,7 +165,10 @@ inline GoldStockSummary plainGoldStock(const PosRepository& repository,
         return movement.draft.input().goldGramsSnapshot() ||
                movement.draft.input().goldVolumeSnapshot();
       });
-  using gold_summary::sumOf;
+  // Whole-ledger totals are exact sums.
+  const auto sumOf = [](const auto& records, auto valueOf) {
+    return gold_summary::exactSumOf(records, valueOf);
+  };
   summary.buyGrossWeightGramsTotal =
       sumOf(buys, [](const auto& r) { return r.draft.input().grossWeightGrams(); });
   summary.sellGrossWeightGramsTotal =
@@ -199,7 +207,7 @@ inline GoldCapitalSummary plainCapital(const PosRepository& repository,
   summary.capitalMovementCount = static_cast<std::int64_t>(movements.size());
   summary.expenseCount = static_cast<std::int64_t>(expenses.size());
   summary.expenseTotal =
-      gold_summary::sumOf(expenses, [](const auto& r) { return r.draft.amount(); });
+      gold_summary::exactSumOf(expenses, [](const auto& r) { return r.draft.amount(); });
   std::vector<std::optional<QString>> expenseDates;
   for (const auto& r : expenses) expenseDates.emplace_back(r.draft.input().expenseDateText());
   summary.latestExpenseAtText = gold_summary::latestText(expenseDates);

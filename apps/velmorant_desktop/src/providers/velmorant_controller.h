@@ -464,6 +464,17 @@ class VelmorantController : public QObject {
   // Gold reads (velmorant_controller_gold_reads.cpp) read the running scope
   // anew on every call and keep nothing.
 
+  // The figures the gold writes keep beside their rows, from which the
+  // history, the party accounts and the whole-ledger reports answer
+  // (data_local/gold/gold_ledger_figures.h): whether the shop's file needs
+  // them made (adopted, restored or last written by an earlier build; the
+  // reads take the plain way meanwhile), and making them, in one
+  // transaction, `progress` called with the rows done and the rows in all.
+  // The start does this once, before the first screen.
+  bool goldLedgerFiguresNeedRebuild() const;
+  void rebuildGoldLedgerFigures(
+      const std::function<void(std::int64_t done, std::int64_t total)>& progress);
+
   // Buys: the customer code, the customer name and the receipt reference
   // are required, in that order, and the reference may not be one a buy of
   // the scope already holds (reversed buys included); "Buying saved: ...".

@@ -8,6 +8,7 @@
 #include "core_domain/text_utils.h"
 #include "data_local/gold/gold_correction_reversal_read_model.h"
 #include "data_local/gold/gold_daos.h"
+#include "data_local/gold/gold_ledger_figures.h"
 #include "data_local/gold/gold_ledger_scope.h"
 #include "data_local/gold/gold_master_local_records.h"
 #include "data_local/gold/gold_receipt_report_local_records.h"
@@ -99,6 +100,23 @@ GoldSummaryFigures summaryFigures(const PosRepository& repository, const GoldLed
                   .currentCapital = capital.currentCapital}};
 }
 
+// The whole-ledger counts and totals of the scope's rows that are not
+// reversed, from the figures the gold writes keep; none while they cannot
+// answer (the snapshots then read the records).
+std::optional<gold_figures::DayFigures> cashFigures(const PosRepository& repository,
+                                                    const StoreScopeFilter& scope) {
+  using Kind = gold_figures::Kind;
+  SqliteLocalStore& store = repository.goldAccountMovementDao().store();
+  if (!gold_figures::usable(store, {Kind::accountMovement, Kind::capitalDetails, Kind::expense})) {
+    return std::nullopt;
+  }
+  return gold_figures::scopeTotals(store, scope);
+}
+
+double figureTotal(const gold_figures::DayFigures& figures, gold_figures::DayAmount column) {
+  return figures.amounts[static_cast<std::size_t>(column)].toDouble();
+}
+
 // Texts once each: trimmed, blanks skipped, a text equal to an earlier one
 // (ignoring case when asked) skipped.
 class DistinctTexts {
@@ -124,6 +142,15 @@ class DistinctTexts {
 QDate localToday() { return Clock::now().toQDateTime().toLocalTime().date(); }
 
 }  // namespace
+
+bool VelmorantController::goldLedgerFiguresNeedRebuild() const {
+  return m_state->store->goldLedgerFiguresStatus() == GoldLedgerFiguresStatus::needsRebuild;
+}
+
+void VelmorantController::rebuildGoldLedgerFigures(
+    const std::function<void(std::int64_t done, std::int64_t total)>& progress) {
+  m_state->store->rebuildGoldLedgerFigures(progress);
+}
 
 GoldLedgerScope VelmorantController::goldLedgerScope() const {
   const SyncContext& context = m_state->syncContext;
@@ -338,6 +365,22 @@ VelmorantPermissionValidationSnapshot VelmorantController::goldPermissionValidat
 
 VelmorantCashCapitalSummarySnapshot VelmorantController::goldCashCapitalSummarySnapshot() const {
   const GoldSummaryFigures figures = summaryFigures(*m_state->repository, goldLedgerScope());
+  if (const auto totals = cashFigures(*m_state->repository, syncScopeFilter())) {
+    using namespace gold_figures;
+    return VelmorantCashCapitalSummarySnapshot(
+        {.stockSummary = figures.stock,
+         .capitalSummary = figures.capital,
+         .accountMovementCount = totals->counts[movementCount],
+         .capitalMovementCount = totals->counts[capitalMovementCount],
+         .expenseCount = totals->counts[expenseCount],
+         .sellingTransferTotal = figures.stock.sellTransferOrPaymentTotal,
+         .buyingTransferTotal = figures.stock.buyTransferOrPaymentTotal,
+         .paymentTotal = figureTotal(*totals, movementPaymentValue),
+         .debitTotal = figureTotal(*totals, movementDebitValue),
+         .capitalAdditionTotal = figureTotal(*totals, capitalAdditionTotal),
+         .capitalDeductionTotal = figureTotal(*totals, capitalDeductionTotal),
+         .expenseTotal = figures.capital.expenseTotal});
+  }
   return VelmorantCashCapitalSummarySnapshot::fromLocalReadModels(
       goldAccountMovements(), goldCapitalMovements(), figures.capital, goldExpenses(),
       figures.stock);
@@ -351,6 +394,16 @@ VelmorantDashboardTodayTotalsSnapshot VelmorantController::goldDashboardTodayTot
 
 VelmorantDashboardExposureSnapshot VelmorantController::goldDashboardExposureSnapshot() const {
   const GoldSummaryFigures figures = summaryFigures(*m_state->repository, goldLedgerScope());
+  if (const auto totals = cashFigures(*m_state->repository, syncScopeFilter())) {
+    // Cash in: sales money and payments; cash out: purchase money, the
+    // expense total and the debits.
+    return VelmorantDashboardExposureSnapshot(
+        figures.stock,
+        figures.stock.sellTransferOrPaymentTotal +
+            figureTotal(*totals, gold_figures::movementPaymentValue),
+        figures.stock.buyTransferOrPaymentTotal + figures.capital.expenseTotal +
+            figureTotal(*totals, gold_figures::movementDebitValue));
+  }
   return VelmorantDashboardExposureSnapshot::fromLocalReadModels(goldAccountMovements(),
                                                                  figures.capital, figures.stock);
 }

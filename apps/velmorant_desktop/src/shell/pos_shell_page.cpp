@@ -1,6 +1,7 @@
 #include "shell/pos_shell_page.h"
 
 #include "app/app_updater_service.h"
+#include "app/gold_figures_window.h"
 #include "common/safe_error_message.h"
 #include "features/common/guarded_action.h"
 #include "core_domain/clock.h"
@@ -59,6 +60,11 @@ PosShellPage::PosShellPage(AppUpdaterService& updater, QWidget* parent)
   // starts no timer and no network call; a failure here ends the start.
   m_controller = std::make_shared<VelmorantController>(updater.config(), updater.processRunner());
   m_errors.setCrashLogPath(m_controller->config().crashLogPath());
+  // Then a shop file whose gold figures lag its rows (adopted, restored or
+  // last written by an earlier build) has them made, its progress in a
+  // window of its own, before the first screen. Should that fail, the gold
+  // reads take the plain way and the next start tries again.
+  guarded(QStringLiteral("Gold ledger update"), [this] { makeGoldFiguresIfNeeded(*m_controller); });
   // Screen actions that run as coroutines report to the same crash log.
   setGuardedActionHook(&m_errors);
   m_scanField = new CounterScanField(this);

@@ -43,7 +43,9 @@ struct OperationalBackupResult;
 // page is built afresh only when the page's key changes.
 //
 // Start, in this order: the controller is created (a failure propagates to
-// the caller), the first route is the dashboard, the counter's scans are
+// the caller), the gold ledger's figures are made when the shop's file
+// needs them (makeGoldFiguresIfNeeded, its own window showing the
+// progress), the first route is the dashboard, the counter's scans are
 // subscribed and the 2 s focus timer starts; the first screen is built.
 // Right after the first paint: the start-up backups (synchronous, so input
 // typed meanwhile waits), one forced sync run, then the 60 s sync and backup

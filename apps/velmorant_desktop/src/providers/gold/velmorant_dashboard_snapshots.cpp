@@ -3,6 +3,7 @@
 #include "providers/gold/gold_snapshot_rules.h"
 #include "providers/gold/velmorant_date_text.h"
 
+#include "data_local/gold/gold_exact_amount.h"
 #include "data_local/gold/gold_transaction_local_record.h"
 
 #include "core_domain/utc_date_time.h"
@@ -57,15 +58,18 @@ bool VelmorantDashboardTodayTotalsSnapshot::hasTodayActivity() const {
 VelmorantDashboardExposureSnapshot VelmorantDashboardExposureSnapshot::fromLocalReadModels(
     const std::vector<GoldAccountMovementLocalRecord>& accountMovements,
     const GoldCapitalSummaryFigures& capitalSummary, const GoldStockSummaryFigures& stockSummary) {
-  double payments = 0;
-  double debits = 0;
+  // Whole-ledger totals are exact sums, rounded once (as the figures the
+  // gold writes keep add them).
+  GoldExactAmount payments;
+  GoldExactAmount debits;
   for (const GoldAccountMovementLocalRecord& record : accountMovements) {
     if (record.isReversed) continue;
-    (isGoldPaymentMovement(record) ? payments : debits) += goldMovementValue(record);
+    (isGoldPaymentMovement(record) ? payments : debits) +=
+        GoldExactAmount::ofDouble(goldMovementValue(record));
   }
   return VelmorantDashboardExposureSnapshot(
-      stockSummary, stockSummary.sellTransferOrPaymentTotal + payments,
-      stockSummary.buyTransferOrPaymentTotal + capitalSummary.expenseTotal + debits);
+      stockSummary, stockSummary.sellTransferOrPaymentTotal + payments.toDouble(),
+      stockSummary.buyTransferOrPaymentTotal + capitalSummary.expenseTotal + debits.toDouble());
 }
 
 double VelmorantDashboardExposureSnapshot::netGoldWeightGrams() const {
@@ -95,11 +99,16 @@ VelmorantCashCapitalSummarySnapshot VelmorantCashCapitalSummarySnapshot::fromLoc
                 .sellingTransferTotal = stockSummary.sellTransferOrPaymentTotal,
                 .buyingTransferTotal = stockSummary.buyTransferOrPaymentTotal,
                 .expenseTotal = capitalSummary.expenseTotal};
+  // Whole-ledger totals are exact sums, rounded once.
+  GoldExactAmount payments;
+  GoldExactAmount debits;
+  GoldExactAmount additions;
+  GoldExactAmount deductions;
   for (const GoldAccountMovementLocalRecord& record : accountMovements) {
     if (record.isReversed) continue;
     ++fields.accountMovementCount;
-    (isGoldPaymentMovement(record) ? fields.paymentTotal : fields.debitTotal) +=
-        goldMovementValue(record);
+    (isGoldPaymentMovement(record) ? payments : debits) +=
+        GoldExactAmount::ofDouble(goldMovementValue(record));
   }
   for (const GoldCapitalMovementLocalRecord& record : capitalMovements) {
     if (record.isReversed) continue;
@@ -107,18 +116,22 @@ VelmorantCashCapitalSummarySnapshot VelmorantCashCapitalSummarySnapshot::fromLoc
     const GoldCapitalMovementInput& input = record.draft.input();
     switch (input.movementType()) {
       case GoldCapitalMovementType::addition:
-        fields.capitalAdditionTotal +=
-            input.paymentAmount() + input.sellingAmount() + input.profitAmount();
+        additions += GoldExactAmount::ofDouble(input.paymentAmount() + input.sellingAmount() +
+                                               input.profitAmount());
         break;
       case GoldCapitalMovementType::deduction:
-        fields.capitalDeductionTotal +=
-            input.paymentAmount() + input.buyingAmount() + input.expenseAmount();
+        deductions += GoldExactAmount::ofDouble(input.paymentAmount() + input.buyingAmount() +
+                                                input.expenseAmount());
         break;
       case GoldCapitalMovementType::initialization:
         // The opening capital is the shop's own money, not cash that moved.
         break;
     }
   }
+  fields.paymentTotal = payments.toDouble();
+  fields.debitTotal = debits.toDouble();
+  fields.capitalAdditionTotal = additions.toDouble();
+  fields.capitalDeductionTotal = deductions.toDouble();
   for (const GoldExpenseLocalRecord& record : expenses) {
     if (!record.isReversed) ++fields.expenseCount;
   }
