@@ -4,6 +4,7 @@
 #include "common/csv_text.h"
 #include "common/safe_error_message.h"
 #include "core_domain/email_address.h"
+#include "data_remote/cloud_shop_recovery.h"
 #include "design_system/components/section_card.h"
 #include "design_system/foundation/app_icons.h"
 #include "design_system/foundation/app_style.h"
@@ -1477,10 +1478,11 @@ QCoro::Task<> FirstRunOnboardingScreen::createNewShop() {
 
 QCoro::Task<> FirstRunOnboardingScreen::pickSetupPackFile() {
   QPointer<FirstRunOnboardingScreen> self(this);
-  const std::optional<QString> chosen = co_await FilePrompts::current().openPath(
-      this, {.title = QStringLiteral("Choose setup file"),
-             .suggestedName = {},
-             .extensions = {QStringLiteral("json")}});
+  FilePromptRequest request;
+  request.title = QStringLiteral("Choose setup file");
+  request.extensions = QStringList{QStringLiteral("json")};
+  const std::optional<QString> chosen =
+      co_await FilePrompts::current().openPath(this, std::move(request));
   if (!self || !chosen || chosen->trimmed().isEmpty()) co_return;
   m_setupFilePath->setText(*chosen);
   // Pasted text is never replaced; a file too large to show, or not UTF-8

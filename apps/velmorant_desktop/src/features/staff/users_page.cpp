@@ -30,7 +30,7 @@ QWidget* placeholderCard(const char* name, const QString& title, QWidget* parent
                      "Staff accounts, PINs and shifts stay as they are meanwhile."),
       AppTypography::style(TypeRole::bodySmall).withColor(AppColors::mutedText));
   text->setMaxLines(0);
-  auto* card = new SectionCard(text, {.title = title, .padding = 14}, parent);
+  auto* card = new SectionCard(text, {.title = title, .subtitle = {}, .trailing = nullptr, .padding = 14}, parent);
   card->setObjectName(QString::fromLatin1(name));
   return card;
 }
