@@ -1269,9 +1269,11 @@ void FirstRunOnboardingScreen::showControllerRefusal() {
         failOn(0, m_cloudPassword, text);
       } else if (mentions("email") || mentions("sign in with")) {
         failOn(0, m_cloudEmail, text);
-      } else if (mentions("branch")) {
+      } else if (mentions("branch") && m_step > 0) {
+        // On the sign-in step a refusal about branches (an account without
+        // any) stays where the person is.
         failOn(1, m_branch, text);
-      } else if (mentions("pin")) {
+      } else if (mentions("pin") && m_step == 2) {
         failOn(2, m_localPin, text);
       } else {
         fail(text);
