@@ -368,6 +368,10 @@ OnboardingCheckRow::OnboardingCheckRow(const QString& text, QWidget* parent)
   setAccessibleName(text);
   setCursor(Qt::PointingHandCursor);
   setFocusPolicy(Qt::StrongFocus);
+  // As tall as its wrapped sentence at the width it is given.
+  QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Minimum);
+  policy.setHeightForWidth(true);
+  setSizePolicy(policy);
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(kCheckInset + kCheckBox + kCheckGap, kCheckInset, 0, kCheckInset);
   row->setSpacing(0);
@@ -398,6 +402,14 @@ QSize OnboardingCheckRow::minimumSizeHint() const {
 
 int OnboardingCheckRow::heightForWidth(int width) const {
   return std::max(layout()->heightForWidth(width), kCheckBox + 2 * kCheckInset);
+}
+
+void OnboardingCheckRow::resizeEvent(QResizeEvent* event) {
+  QAbstractButton::resizeEvent(event);
+  // The layouts above hold the row's wrapped height as its least, so the
+  // fields over it keep theirs when the sentence takes another line.
+  const int needed = heightForWidth(width());
+  if (minimumHeight() != needed) setMinimumHeight(needed);
 }
 
 bool OnboardingCheckRow::hitButton(const QPoint& position) const {
@@ -473,6 +485,8 @@ FirstRunOnboardingScreen::FirstRunOnboardingScreen(VelmorantController& controll
   connect(scroll->verticalScrollBar(), &QScrollBar::actionTriggered, this,
           [this] { m_keepActionsInView = false; });
   canvas->setAutoFillBackground(false);
+  m_canvas = canvas;
+  canvas->installEventFilter(this);
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);
   outer->addWidget(scroll);
@@ -735,6 +749,14 @@ void FirstRunOnboardingScreen::fieldChanged(QWidget* field) {
 }
 
 bool FirstRunOnboardingScreen::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == m_canvas &&
+      (event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest)) {
+    // The scrolled page is as tall as its wrapped lines need at its width
+    // (a refusal over two lines, a long check box sentence), so the fields
+    // above them keep their height and the page scrolls instead.
+    const int needed = m_canvas->layout()->totalHeightForWidth(m_canvas->width());
+    if (needed > 0 && m_canvas->minimumHeight() != needed) m_canvas->setMinimumHeight(needed);
+  }
   if (event->type() == QEvent::KeyPress) {
     const auto* key = static_cast<QKeyEvent*>(event);
     auto* field = qobject_cast<QWidget*>(watched);

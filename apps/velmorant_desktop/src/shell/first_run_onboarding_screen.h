@@ -100,6 +100,7 @@ class OnboardingCheckRow : public QAbstractButton {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
   bool hitButton(const QPoint& position) const override;
 
  private:
@@ -301,6 +302,7 @@ class FirstRunOnboardingScreen : public QWidget {
   bool m_keepActionsInView = false;
 
   QScrollArea* m_scroll = nullptr;
+  QWidget* m_canvas = nullptr;
   ElidedLabel* m_flowLine = nullptr;
   ElidedLabel* m_cloudState = nullptr;
   ElidedLabel* m_visibility = nullptr;
