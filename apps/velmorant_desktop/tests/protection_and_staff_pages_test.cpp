@@ -144,6 +144,14 @@ TEST(BackupSyncProtectionPanelTest, TheTilesStandInARowFrom840PixelsAndStackBelo
                                       QCoreApplication::processEvents();
                                       ASSERT_EQ(panel.tileBox()->width(), c.first);
                                       EXPECT_EQ(panel.tileBox()->isWide(), c.second);
+                                      QCoreApplication::processEvents();
+                                      // Stacked or not, no tile is squeezed.
+                                      for (int i = 0; i < 3; ++i) {
+                                        QWidget* tile = i == 0   ? panel.localBackupTile()
+                                                        : i == 1 ? panel.pendriveTile()
+                                                                 : panel.onlineCopyTile();
+                                        EXPECT_GE(tile->height(), tile->sizeHint().height());
+                                      }
                                     });
 }
 
@@ -184,6 +192,9 @@ class BackOfficePagesTest : public testing::ShellWindowTest {
   void shots(const QString& name) {
     for (const QSize size : {QSize(1366, 768), QSize(1024, 700), QSize(800, 600)}) {
       window->resize(size);
+      // A width that changes an arrangement asks its way up the layouts
+      // one event round at a time.
+      for (int round = 0; round < 4; ++round) settle();
       shot(QStringLiteral("%1_%2x%3.png").arg(name).arg(size.width()).arg(size.height()));
     }
     window->resize(1024, 700);

@@ -32,6 +32,9 @@ bool isWorkingCopy(const QString& label) {
 ProtectionMiniCard::ProtectionMiniCard(const QString& title, const QString& icon, QWidget* parent)
     : QWidget(parent), m_title(title) {
   setObjectName(QStringLiteral("protectionMiniCard"));
+  // Never squeezed below its own height when the page is short: the page
+  // scrolls instead.
+  setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(12, 10, 12, 10);
   row->setSpacing(10);

@@ -16,11 +16,29 @@
 #include "providers/velmorant_controller.h"
 
 #include <QBoxLayout>
+#include <QEvent>
 #include <QStackedWidget>
 #include <QTabBar>
 
 namespace velmorant {
 namespace {
+
+// Holds a card at least as tall as its wrapped text needs at the width it
+// is given, in a column that would otherwise give it one line's height.
+class WrappedHeightKeeper : public QObject {
+ public:
+  using QObject::QObject;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Resize) {
+      auto* card = static_cast<QWidget*>(watched);
+      const int needed = card->heightForWidth(card->width());
+      if (needed > 0 && card->minimumHeight() != needed) card->setMinimumHeight(needed);
+    }
+    return false;
+  }
+};
 
 // A card whose real content comes with a later version: its title, a line
 // saying so, and the card's name as its objectName.
@@ -32,6 +50,7 @@ QWidget* placeholderCard(const char* name, const QString& title, QWidget* parent
   text->setMaxLines(0);
   auto* card = new SectionCard(text, {.title = title, .subtitle = {}, .trailing = nullptr, .padding = 14}, parent);
   card->setObjectName(QString::fromLatin1(name));
+  card->installEventFilter(new WrappedHeightKeeper(card));
   return card;
 }
 
