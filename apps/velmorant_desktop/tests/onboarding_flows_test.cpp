@@ -348,12 +348,7 @@ TEST_F(OnboardingFlowsTest, AShopIsRecoveredFromItsCloudAccountAndItsNewAdminSig
 TEST_F(OnboardingFlowsTest, WhileBusyTheFolderButtonWaitsAndTheRestoreFlowOnlyPointsOnwards) {
   FirstRunOnboardingScreen& s = openOn(OnboardingFlow::importSetupPack);
   testing::TestGate gate;
-  std::function<QCoro::Task<QString>()> body = [&gate]() -> QCoro::Task<QString> {
-    co_await gate.passage();
-    co_return QStringLiteral("Done");
-  };
-  QCoro::Task<BusyOperationOutcome> busy =
-      Access::runBusyOperation(controller(), QStringLiteral("Long work"), std::move(body));
+  QCoro::Task<BusyOperationOutcome> busy = testing::holdBusy(controller(), gate);
   EXPECT_FALSE(s.setupFileButton()->isEnabled());
   EXPECT_FALSE(s.backButton()->isEnabled());
   EXPECT_FALSE(s.primaryButton()->isEnabled());
