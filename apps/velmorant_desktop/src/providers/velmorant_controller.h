@@ -881,6 +881,10 @@ class VelmorantController : public QObject {
   // Busy-guarded ("Join shop"): joins from a setup code (or pasted setup
   // file text); a device holding another shop's identity is refused.
   QCoro::Task<bool> joinExistingShopWithSetupCode(QString deviceLabel, QString setupCode);
+  // Whether an import would replace shop data of this device: the shop has
+  // its owner, the device has joined or registered, a sale exists or a
+  // shift is open. Such a device imports only when the person confirms.
+  bool hasActiveLocalDataBeforeImport();
 
  private:
   // Onboarding
@@ -912,7 +916,6 @@ class VelmorantController : public QObject {
   bool recordCloudProvisioningFailure(const QString& userText, bool wasLinked, UtcDateTime now);
 
   // Setup packs
-  bool hasActiveLocalDataBeforeImport();
   // Reads the pack from `text`, joins its shop and lays the new identity
   // over the profiles and the runtime scope; the status text of the join.
   QString joinExistingShopWithSetupPackJsonInternal(bool allowReplacingActiveLocalData,

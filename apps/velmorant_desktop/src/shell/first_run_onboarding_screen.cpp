@@ -1,24 +1,32 @@
 #include "shell/first_run_onboarding_screen.h"
 
 #include "auth/pin_auth_service.h"
+#include "common/csv_text.h"
 #include "common/safe_error_message.h"
 #include "core_domain/email_address.h"
+#include "data_remote/cloud_shop_recovery.h"
 #include "design_system/components/section_card.h"
 #include "design_system/foundation/app_icons.h"
 #include "design_system/foundation/app_style.h"
 #include "design_system/foundation/box_painter.h"
+#include "design_system/foundation/status_palette.h"
 #include "design_system/tokens/app_colors.h"
 #include "design_system/tokens/app_typography.h"
 #include "design_system/widgets/app_buttons.h"
 #include "design_system/widgets/app_text_field.h"
 #include "design_system/widgets/elided_label.h"
 #include "design_system/widgets/icon_tile.h"
+#include "features/common/file_prompts.h"
+#include "features/common/guarded_action.h"
 #include "features/common/outlined_drop_down.h"
+#include "features/setup/settings_layout.h"
 #include "providers/sample_shop_data.h"
 #include "providers/velmorant_controller.h"
 
 #include <QBoxLayout>
 #include <QComboBox>
+#include <QFile>
+#include <QFontMetrics>
 #include <QFontMetricsF>
 #include <QGraphicsOpacityEffect>
 #include <QKeyEvent>
@@ -29,8 +37,11 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QTextEdit>
+#include <QToolButton>
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -140,8 +151,8 @@ QWidget* withNote(QWidget* input, ElidedLabel* below) {
 }
 
 // A PIN field: hidden characters, four at most, digits expected, with its
-// character count under it on the right.
-QWidget* pinBox(AppTextField* input) {
+// character count under it on the right (and its note, if any, on the left).
+QWidget* pinBox(AppTextField* input, const QString& noteText = {}) {
   input->setEchoMode(QLineEdit::Password);
   input->setMaxLength(4);
   input->setValidator(new AsciiPinValidator(4, input));
@@ -154,7 +165,53 @@ QWidget* pinBox(AppTextField* input) {
   QObject::connect(input, &QLineEdit::textChanged, counter, [counter](const QString& text) {
     counter->setText(QString::number(text.size()) + QStringLiteral("/4"));
   });
-  return withNote(input, counter);
+  if (noteText.isEmpty()) return withNote(input, counter);
+  auto* under = new QWidget;
+  auto* row = new QHBoxLayout(under);
+  row->setContentsMargins(0, 0, 0, 0);
+  row->setSpacing(8);
+  row->addWidget(note(noteText, under), 1);
+  row->addWidget(counter, 0, Qt::AlignTop);
+  auto* box = new QWidget;
+  auto* column = new QVBoxLayout(box);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(4);
+  column->addWidget(input);
+  column->addWidget(under);
+  return box;
+}
+
+// A line of small text above a group of fields.
+ElidedLabel* lead(const QString& text, QWidget* parent = nullptr) {
+  auto* label = new ElidedLabel(text, AppTypography::style(TypeRole::bodySmall), parent);
+  label->setMaxLines(0);
+  return label;
+}
+
+// The paste field's look, red-edged while an error is about it.
+QString pasteFieldStyle(bool error) {
+  QString style = multiLineFieldStyle();
+  if (error) {
+    const QString red = QStringLiteral("#%1").arg(AppColors::dangerRed & 0xFFFFFFu, 6, 16,
+                                                  QLatin1Char('0'));
+    style += QStringLiteral(
+                 "QPlainTextEdit { border: 1px solid %1; }\n"
+                 "QPlainTextEdit:focus { border: 2px solid %1; padding: 5px 7px; }\n")
+                 .arg(red);
+  }
+  return style;
+}
+
+// The text of a chosen setup file, or none when it cannot be read, is
+// larger than the limit or is not UTF-8 throughout.
+std::optional<QString> readSetupFileText(const QString& path, qint64 limit) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+  if (file.size() > limit) return std::nullopt;
+  // Read one byte past the limit: a file that grew meanwhile is refused too.
+  const QByteArray bytes = file.read(limit + 1);
+  if (bytes.size() > limit || file.error() != QFileDevice::NoError) return std::nullopt;
+  return decodeUtf8Text(bytes);
 }
 
 // Three circles joined by lines: filled up to the current step, with a
@@ -296,6 +353,91 @@ void OnboardingFlowTile::keyPressEvent(QKeyEvent* event) {
   QAbstractButton::keyPressEvent(event);
 }
 
+// ---- The check row ----------------------------------------------------------------
+
+namespace {
+constexpr int kCheckBox = 18;
+constexpr int kCheckGap = 10;
+constexpr int kCheckInset = 2;  // room for the focus ring
+}  // namespace
+
+OnboardingCheckRow::OnboardingCheckRow(const QString& text, QWidget* parent)
+    : QAbstractButton(parent) {
+  setCheckable(true);
+  setText(text);
+  setAccessibleName(text);
+  setCursor(Qt::PointingHandCursor);
+  setFocusPolicy(Qt::StrongFocus);
+  // As tall as its wrapped sentence at the width it is given.
+  QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Minimum);
+  policy.setHeightForWidth(true);
+  setSizePolicy(policy);
+  auto* row = new QHBoxLayout(this);
+  row->setContentsMargins(kCheckInset + kCheckBox + kCheckGap, kCheckInset, 0, kCheckInset);
+  row->setSpacing(0);
+  m_text = new ElidedLabel(text, AppTypography::style(TypeRole::bodyMedium), this);
+  m_text->setMaxLines(0);
+  m_text->setAttribute(Qt::WA_TransparentForMouseEvents);
+  row->addWidget(m_text, 1);
+  connect(this, &QAbstractButton::toggled, this, [this] { update(); });
+}
+
+void OnboardingCheckRow::setError(bool error) {
+  if (m_error == error) return;
+  m_error = error;
+  update();
+}
+
+QSize OnboardingCheckRow::sizeHint() const {
+  QSize size = layout()->sizeHint();
+  size.setHeight(std::max(size.height(), kCheckBox + 2 * kCheckInset));
+  return size;
+}
+
+QSize OnboardingCheckRow::minimumSizeHint() const {
+  QSize size = layout()->minimumSize();
+  size.setHeight(std::max(size.height(), kCheckBox + 2 * kCheckInset));
+  return size;
+}
+
+int OnboardingCheckRow::heightForWidth(int width) const {
+  return std::max(layout()->heightForWidth(width), kCheckBox + 2 * kCheckInset);
+}
+
+void OnboardingCheckRow::resizeEvent(QResizeEvent* event) {
+  QAbstractButton::resizeEvent(event);
+  // The layouts above hold the row's wrapped height as its least, so the
+  // fields over it keep theirs when the sentence takes another line.
+  const int needed = heightForWidth(width());
+  if (minimumHeight() != needed) setMinimumHeight(needed);
+}
+
+bool OnboardingCheckRow::hitButton(const QPoint& position) const {
+  return rect().contains(position);
+}
+
+void OnboardingCheckRow::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  // The box stands beside the text's first line.
+  const double lineHeight = AppTypography::style(TypeRole::bodyMedium).lineStep();
+  const double top = kCheckInset + std::max(0.0, (lineHeight - kCheckBox) / 2.0);
+  const QRectF box(kCheckInset + 0.5, top + 0.5, kCheckBox - 1, kCheckBox - 1);
+  const QRgb edge = m_error ? AppColors::dangerRed
+                            : (isChecked() || hasFocus() ? AppColorScheme::primary
+                                                         : AppColors::outline);
+  const QRgb fill = isChecked() ? AppColorScheme::primary : AppColors::white;
+  paintRoundedBox(painter, box, 4, argb(fill), argb(edge), m_error ? 2.0 : 1.5);
+  if (isChecked()) {
+    AppIcons::paint(painter, box.adjusted(2, 2, -2, -2), QStringLiteral("check"),
+                    argb(AppColors::white));
+  }
+  if (hasFocus()) {
+    paintRoundedBox(painter, box.adjusted(-2, -2, 2, 2), 6, Qt::transparent,
+                    argb(AppColorScheme::primary), 1.5);
+  }
+}
+
 // ---- The screen -------------------------------------------------------------------
 
 FirstRunOnboardingScreen::FirstRunOnboardingScreen(VelmorantController& controller, QWidget* parent)
@@ -306,35 +448,7 @@ FirstRunOnboardingScreen::FirstRunOnboardingScreen(VelmorantController& controll
   look.setColor(QPalette::Window, argb(kScreenBackground));
   setPalette(look);
 
-  // The fields, filled once from the stored store profile; the demo shop's
-  // name is never offered as the real one.
-  // The sample shop's placeholder phone and address are not offered either:
-  // passed on unread they would land on the real shop's receipts.
-  const StoreProfile& store = controller.storeProfile();
-  const bool sampleStore = store.name.trimmed() == QString::fromUtf16(kSampleStoreName).trimmed();
-  m_storeName = field(QStringLiteral("Store Name"), this);
-  m_storeName->setObjectName(QStringLiteral("storeName"));
-  if (!sampleStore) m_storeName->setText(store.name);
-  m_phone = field(QStringLiteral("Phone Number"), this);
-  m_phone->setObjectName(QStringLiteral("phone"));
-  if (!sampleStore) m_phone->setText(store.phone.value_or(QString()));
-  m_phone->setInputMethodHints(Qt::ImhDialableCharactersOnly);
-  m_taxProfile = new OutlinedDropDown(QStringLiteral("Tax profile"), *m_phone, this);
-  m_taxProfile->setObjectName(QStringLiteral("taxProfile"));
-  m_taxProfile->addItem(QStringLiteral("General / flexible tax"), kUniversalTax);
-  m_taxProfile->addItem(QStringLiteral("Ghana tax"), kGhanaTax);
-  m_address = field(QStringLiteral("Address (optional)"), this);
-  m_address->setObjectName(QStringLiteral("address"));
-  if (!sampleStore) m_address->setText(store.address.value_or(QString()));
-  m_ownerName = field(QStringLiteral("Your Name"), this);
-  m_ownerName->setObjectName(QStringLiteral("ownerName"));
-  m_ownerEmail = field(QStringLiteral("Owner/admin email for web portal"), this);
-  m_ownerEmail->setObjectName(QStringLiteral("ownerEmail"));
-  m_ownerEmail->setInputMethodHints(Qt::ImhEmailCharactersOnly);
-  m_pin = field(QStringLiteral("Create PIN"), this);
-  m_pin->setObjectName(QStringLiteral("pin"));
-  m_pinConfirmation = field(QStringLiteral("Confirm PIN"), this);
-  m_pinConfirmation->setObjectName(QStringLiteral("pinConfirmation"));
+  buildFields();
 
   auto* content = new QWidget;
   content->setObjectName(QStringLiteral("onboardingContent"));
@@ -371,18 +485,126 @@ FirstRunOnboardingScreen::FirstRunOnboardingScreen(VelmorantController& controll
   connect(scroll->verticalScrollBar(), &QScrollBar::actionTriggered, this,
           [this] { m_keepActionsInView = false; });
   canvas->setAutoFillBackground(false);
+  m_canvas = canvas;
+  canvas->installEventFilter(this);
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);
   outer->addWidget(scroll);
 
-  for (QWidget* input : {static_cast<QWidget*>(m_storeName), static_cast<QWidget*>(m_phone),
-                         static_cast<QWidget*>(m_taxProfile), static_cast<QWidget*>(m_address),
-                         static_cast<QWidget*>(m_ownerName), static_cast<QWidget*>(m_ownerEmail),
-                         static_cast<QWidget*>(m_pin), static_cast<QWidget*>(m_pinConfirmation)}) {
-    watchField(input);
+  for (int flow = 0; flow < kOnboardingFlowCount; ++flow) {
+    for (int step = 0; step < 3; ++step) {
+      for (QWidget* input : stepFields(static_cast<OnboardingFlow>(flow), step)) {
+        watchField(input);
+      }
+    }
   }
+  // One terminal name and one shop link text, whichever flow shows them.
+  shareText({m_joinTerminal, m_recoveryTerminal, m_importTerminal});
+  shareText({m_joinLink, m_importLink});
+  connect(m_setupFilePath, &QLineEdit::textChanged, this, [this](const QString& path) {
+    m_setupFileNote->setVisible(path.isEmpty());
+  });
+  connect(m_branch, &QComboBox::currentIndexChanged, this, [this](int index) {
+    if (m_sharing) return;
+    // A cleared choice leaves no branch chosen.
+    const QString key = index >= 0 ? m_branch->itemData(index).toString() : QString();
+    if (key.isEmpty()) {
+      m_branchKey.reset();
+    } else {
+      m_branchKey = key;
+    }
+  });
   connect(&controller, &VelmorantController::changed, this, &FirstRunOnboardingScreen::refresh);
   refresh();
+}
+
+void FirstRunOnboardingScreen::buildFields() {
+  // The store's fields, filled once from the stored store profile; the demo
+  // shop's name is never offered as the real one.
+  // The sample shop's placeholder phone and address are not offered either:
+  // passed on unread they would land on the real shop's receipts.
+  const StoreProfile& store = m_controller.storeProfile();
+  const bool sampleStore = store.name.trimmed() == QString::fromUtf16(kSampleStoreName).trimmed();
+  const auto named = [this](const QString& label, const char* name) {
+    AppTextField* input = field(label, this);
+    input->setObjectName(QString::fromLatin1(name));
+    return input;
+  };
+  m_storeName = named(QStringLiteral("Store Name"), "storeName");
+  if (!sampleStore) m_storeName->setText(store.name);
+  m_phone = named(QStringLiteral("Phone Number"), "phone");
+  if (!sampleStore) m_phone->setText(store.phone.value_or(QString()));
+  m_phone->setInputMethodHints(Qt::ImhDialableCharactersOnly);
+  m_taxProfile = new OutlinedDropDown(QStringLiteral("Tax profile"), *m_phone, this);
+  m_taxProfile->setObjectName(QStringLiteral("taxProfile"));
+  m_taxProfile->addItem(QStringLiteral("General / flexible tax"), kUniversalTax);
+  m_taxProfile->addItem(QStringLiteral("Ghana tax"), kGhanaTax);
+  m_address = named(QStringLiteral("Address (optional)"), "address");
+  if (!sampleStore) m_address->setText(store.address.value_or(QString()));
+  m_ownerName = named(QStringLiteral("Your Name"), "ownerName");
+  m_ownerEmail = named(QStringLiteral("Owner/admin email for web portal"), "ownerEmail");
+  m_ownerEmail->setInputMethodHints(Qt::ImhEmailCharactersOnly);
+  m_pin = named(QStringLiteral("Create PIN"), "pin");
+  m_pinConfirmation = named(QStringLiteral("Confirm PIN"), "pinConfirmation");
+
+  // Joining a shop.
+  m_joinLink = named(QStringLiteral("Shop link code"), "joinLink");
+  m_joinTerminal = named(QStringLiteral("Terminal name"), "joinTerminal");
+  m_joinTerminal->setText(QStringLiteral("Cashier 2"));
+
+  // Recovering a shop from its cloud account.
+  m_cloudEmail = named(QStringLiteral("Owner/admin email"), "cloudEmail");
+  m_cloudEmail->setInputMethodHints(Qt::ImhEmailCharactersOnly);
+  m_cloudPassword = named(QStringLiteral("Cloud password"), "cloudPassword");
+  m_cloudPassword->setEchoMode(QLineEdit::Password);
+  m_cloudPassword->setInputMethodHints(Qt::ImhSensitiveData | Qt::ImhNoPredictiveText |
+                                       Qt::ImhNoAutoUppercase);
+  m_recoveryTerminal = named(QStringLiteral("This PC name"), "recoveryTerminal");
+  m_branch = new OutlinedDropDown(QStringLiteral("Business / branch"), *m_cloudEmail, this);
+  m_branch->setObjectName(QStringLiteral("recoveryBranch"));
+  m_localAdminName = named(QStringLiteral("Local admin name"), "localAdminName");
+  m_localPin = named(QStringLiteral("New local PIN"), "localPin");
+  m_localPinConfirmation = named(QStringLiteral("Confirm local PIN"), "localPinConfirmation");
+
+  // Importing a setup file.
+  m_setupFilePath = named(QStringLiteral("Selected setup file"), "setupFilePath");
+  m_setupFilePath->setReadOnly(true);
+  m_pickFile = new QToolButton;
+  m_pickFile->setObjectName(QStringLiteral("chooseSetupFile"));
+  m_pickFile->setToolTip(QStringLiteral("Choose setup file (Ctrl+O)"));
+  m_pickFile->setAccessibleName(QStringLiteral("Choose setup file"));
+  m_pickFile->setIcon(AppIcons::icon(QStringLiteral("folder"), argb(AppColorScheme::primary)));
+  m_pickFile->setIconSize(QSize(22, 22));
+  m_pickFile->setAutoRaise(true);
+  m_pickFile->setCursor(Qt::PointingHandCursor);
+  m_pickFile->setFixedSize(36, 36);
+  m_setupFilePath->setTrailingWidget(m_pickFile);
+  connect(m_pickFile, &QToolButton::clicked, this, [this] {
+    startGuardedAction(this, [this] { return pickSetupPackFile(); },
+                       QStringLiteral("Choose setup file"));
+  });
+  m_importLink = new QPlainTextEdit(this);
+  m_importLink->setObjectName(QStringLiteral("importLink"));
+  m_importLink->setAccessibleName(
+      QStringLiteral("Shop link code, shop link file content, or QR code text"));
+  m_importLink->setPlaceholderText(QStringLiteral("Paste the setup code or setup file text"));
+  m_importLink->setTabChangesFocus(true);
+  m_importLink->setStyleSheet(pasteFieldStyle(false));
+  m_importLink->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+  m_importLink->setFont(AppTypography::font(TypeRole::bodySmall));
+  {
+    const int lineStep = QFontMetrics(m_importLink->font()).lineSpacing();
+    const int frame = 2 * m_importLink->frameWidth() + 14;
+    m_importLink->setMinimumHeight(3 * lineStep + frame);
+    m_importLink->setMaximumHeight(6 * lineStep + frame);
+  }
+  m_importTerminal = named(QStringLiteral("Computer name"), "importTerminal");
+  m_localDataConfirm = new OnboardingCheckRow(
+      QStringLiteral("I understand this device has local data and I want to import this "
+                     "setup file."),
+      this);
+  m_localDataConfirm->setObjectName(QStringLiteral("localDataConfirmation"));
+  m_localDataConfirm->hide();
 }
 
 // ---- Steps, fields and keys -------------------------------------------------------
@@ -395,8 +617,16 @@ std::vector<QWidget*> FirstRunOnboardingScreen::stepFields(OnboardingFlow flow, 
       if (step == 2) return {m_pin, m_pinConfirmation};
       return {};
     case OnboardingFlow::joinExistingShop:
+      if (step == 0) return {m_joinLink, m_joinTerminal};
+      return {};
     case OnboardingFlow::recoverExistingShop:
+      if (step == 0) return {m_cloudEmail, m_cloudPassword, m_recoveryTerminal};
+      if (step == 1) return {m_branch};
+      if (step == 2) return {m_localAdminName, m_localPin, m_localPinConfirmation};
+      return {};
     case OnboardingFlow::importSetupPack:
+      if (step == 0) return {m_setupFilePath, m_importLink, m_importTerminal, m_localDataConfirm};
+      return {};
     case OnboardingFlow::restoreFromBackup:
       return {};
   }
@@ -422,8 +652,27 @@ QString FirstRunOnboardingScreen::stepTitle(OnboardingFlow flow, int step) {
   return {};
 }
 
+QString FirstRunOnboardingScreen::primaryLabel(OnboardingFlow flow, int step) {
+  switch (flow) {
+    case OnboardingFlow::joinExistingShop:
+      return QStringLiteral("Join shop");
+    case OnboardingFlow::importSetupPack:
+      return QStringLiteral("Import setup file");
+    case OnboardingFlow::restoreFromBackup:
+      return QStringLiteral("Restore backup");
+    case OnboardingFlow::createNewShop:
+    case OnboardingFlow::recoverExistingShop:
+      break;
+  }
+  return step == 2 ? QStringLiteral("Done") : QStringLiteral("Next");
+}
+
 QString FirstRunOnboardingScreen::fieldLabel(const QWidget* field) {
   if (const auto* text = qobject_cast<const AppTextField*>(field)) return text->label();
+  if (const auto* box = qobject_cast<const OutlinedDropDown*>(field)) return box->label();
+  if (qobject_cast<const OnboardingCheckRow*>(field) != nullptr) {
+    return QStringLiteral("Local data confirmation");
+  }
   return field != nullptr ? field->accessibleName() : QString();
 }
 
@@ -431,19 +680,21 @@ QWidget* FirstRunOnboardingScreen::fieldToFocus() const {
   if (!m_flow) return nullptr;
   const std::vector<QWidget*> fields = stepFields(*m_flow, m_step);
   if (fields.empty()) return nullptr;
-  if (m_error && m_error->step == m_step && m_error->field) return m_error->field;
+  if (m_error && !m_error->completed && m_error->step == m_step && m_error->field &&
+      !m_error->field->isHidden()) {
+    return m_error->field;
+  }
+  QWidget* first = nullptr;
   for (QWidget* field : fields) {
     const auto* line = qobject_cast<const QLineEdit*>(field);
-    if (line != nullptr && line->isEnabled() && !line->isReadOnly() &&
-        line->text().trimmed().isEmpty()) {
-      return field;
-    }
+    if (line != nullptr && line->isReadOnly()) continue;
+    if (field->isHidden() || !field->isEnabled()) continue;
+    if (first == nullptr) first = field;
+    if (line != nullptr && line->text().trimmed().isEmpty()) return field;
     const auto* lines = qobject_cast<const QPlainTextEdit*>(field);
-    if (lines != nullptr && lines->isEnabled() && lines->toPlainText().trimmed().isEmpty()) {
-      return field;
-    }
+    if (lines != nullptr && lines->toPlainText().trimmed().isEmpty()) return field;
   }
-  return fields.front();
+  return first != nullptr ? first : fields.front();
 }
 
 void FirstRunOnboardingScreen::watchField(QWidget* field) {
@@ -454,15 +705,58 @@ void FirstRunOnboardingScreen::watchField(QWidget* field) {
     connect(box, &QComboBox::currentIndexChanged, this, [this, field] { fieldChanged(field); });
   } else if (auto* lines = qobject_cast<QPlainTextEdit*>(field)) {
     connect(lines, &QPlainTextEdit::textChanged, this, [this, field] { fieldChanged(field); });
+  } else if (auto* check = qobject_cast<QAbstractButton*>(field)) {
+    connect(check, &QAbstractButton::toggled, this, [this, field] { fieldChanged(field); });
   }
+}
+
+void FirstRunOnboardingScreen::shareText(const std::vector<QWidget*>& fields) {
+  const auto textOf = [](const QWidget* field) {
+    if (const auto* line = qobject_cast<const QLineEdit*>(field)) return line->text();
+    if (const auto* lines = qobject_cast<const QPlainTextEdit*>(field)) {
+      return lines->toPlainText();
+    }
+    return QString();
+  };
+  const auto copy = [this, fields, textOf](QWidget* from) {
+    if (m_sharing) return;
+    m_sharing = true;
+    const QString text = textOf(from);
+    for (QWidget* to : fields) {
+      if (to == from || textOf(to) == text) continue;
+      if (auto* line = qobject_cast<QLineEdit*>(to)) {
+        line->setText(text);
+      } else if (auto* lines = qobject_cast<QPlainTextEdit*>(to)) {
+        lines->setPlainText(text);
+      }
+    }
+    m_sharing = false;
+  };
+  for (QWidget* field : fields) {
+    if (auto* line = qobject_cast<QLineEdit*>(field)) {
+      connect(line, &QLineEdit::textChanged, this, [copy, field] { copy(field); });
+    } else if (auto* lines = qobject_cast<QPlainTextEdit*>(field)) {
+      connect(lines, &QPlainTextEdit::textChanged, this, [copy, field] { copy(field); });
+    }
+  }
+  // They start alike: the first one's text.
+  copy(fields.front());
 }
 
 void FirstRunOnboardingScreen::fieldChanged(QWidget* field) {
   // An error about this field has been answered by changing it.
-  if (m_error && m_error->field == field) clearError();
+  if (m_error && !m_error->completed && m_error->field == field) clearError();
 }
 
 bool FirstRunOnboardingScreen::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == m_canvas &&
+      (event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest)) {
+    // The scrolled page is as tall as its wrapped lines need at its width
+    // (a refusal over two lines, a long check box sentence), so the fields
+    // above them keep their height and the page scrolls instead.
+    const int needed = m_canvas->layout()->totalHeightForWidth(m_canvas->width());
+    if (needed > 0 && m_canvas->minimumHeight() != needed) m_canvas->setMinimumHeight(needed);
+  }
   if (event->type() == QEvent::KeyPress) {
     const auto* key = static_cast<QKeyEvent*>(event);
     auto* field = qobject_cast<QWidget*>(watched);
@@ -482,7 +776,10 @@ void FirstRunOnboardingScreen::advanceFrom(QWidget* field) {
   const auto at = std::find(fields.begin(), fields.end(), field);
   if (at == fields.end()) return;
   for (auto next = at + 1; next != fields.end(); ++next) {
-    if (!(*next)->isEnabled()) continue;
+    const auto* line = qobject_cast<const QLineEdit*>(*next);
+    if (!(*next)->isEnabled() || (*next)->isHidden() || (line != nullptr && line->isReadOnly())) {
+      continue;
+    }
     (*next)->setFocus(Qt::TabFocusReason);
     return;
   }
@@ -498,7 +795,12 @@ void FirstRunOnboardingScreen::focusForShownStep() {
         if (!isVisible()) return;
         QWidget* target = nullptr;
         if (!m_flow) {
-          if (m_newShopTile->isEnabled()) target = m_newShopTile;
+          for (OnboardingFlowTile* tile : m_tiles) {
+            if (tile->isEnabled()) {
+              target = tile;
+              break;
+            }
+          }
         } else {
           target = fieldToFocus();
           if (target == nullptr) target = m_primary;
@@ -509,6 +811,8 @@ void FirstRunOnboardingScreen::focusForShownStep() {
       },
       Qt::QueuedConnection);
 }
+
+// ---- Building -----------------------------------------------------------------------
 
 QWidget* FirstRunOnboardingScreen::buildHeader() {
   auto* header = new QWidget;
@@ -551,27 +855,51 @@ QWidget* FirstRunOnboardingScreen::buildHeader() {
 }
 
 QWidget* FirstRunOnboardingScreen::buildChoice() {
+  struct TileText {
+    OnboardingFlow flow;
+    const char* title;
+    const char* subtitle;
+    const char* icon;
+    const char* name;
+  };
+  static const TileText tiles[kOnboardingFlowCount] = {
+      {OnboardingFlow::createNewShop, "Create a new shop",
+       "Use this only for the first/main device of a new shop.", "storefront",
+       "createNewShopTile"},
+      {OnboardingFlow::joinExistingShop, "Join an existing shop",
+       "Use a setup code, QR, file, or cloud login.", "link", "joinExistingShopTile"},
+      {OnboardingFlow::recoverExistingShop, "Recover existing shop",
+       "Use the owner account for cloud setup.", "download", "recoverExistingShopTile"},
+      {OnboardingFlow::importSetupPack, "Import setup file",
+       "Use a device setup pack without overwriting local data silently.", "upload",
+       "importSetupPackTile"},
+      {OnboardingFlow::restoreFromBackup, "Restore from backup",
+       "Recover a previous local Velmorant backup with explicit confirmation.", "history",
+       "restoreFromBackupTile"},
+  };
   auto* choice = new QWidget;
   auto* column = new QVBoxLayout(choice);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(12);
-  auto* tiles = new QWidget;
-  auto* tileColumn = new QVBoxLayout(tiles);
+  auto* list = new QWidget;
+  auto* tileColumn = new QVBoxLayout(list);
   tileColumn->setContentsMargins(0, 0, 0, 0);
   tileColumn->setSpacing(10);
-  m_newShopTile = new OnboardingFlowTile(
-      QStringLiteral("Create a new shop"),
-      QStringLiteral("Use this only for the first/main device of a new shop."),
-      QStringLiteral("storefront"), tiles);
-  m_newShopTile->setObjectName(QStringLiteral("createNewShopTile"));
-  connect(m_newShopTile, &QAbstractButton::clicked, this,
-          [this] { chooseFlow(OnboardingFlow::createNewShop); });
-  tileColumn->addWidget(m_newShopTile);
+  for (const TileText& text : tiles) {
+    auto* tile = new OnboardingFlowTile(
+        QString::fromLatin1(text.title), QString::fromLatin1(text.subtitle),
+        QString::fromLatin1(text.icon), list);
+    tile->setObjectName(QString::fromLatin1(text.name));
+    const OnboardingFlow flow = text.flow;
+    connect(tile, &QAbstractButton::clicked, this, [this, flow] { chooseFlow(flow); });
+    m_tiles[static_cast<int>(flow)] = tile;
+    tileColumn->addWidget(tile);
+  }
   column->addWidget(
-      new SectionCard(tiles, {.title = QStringLiteral("How do you want to set up this device?"),
-                              .subtitle = {},
-                              .trailing = nullptr,
-                              .padding = 18}));
+      new SectionCard(list, {.title = QStringLiteral("How do you want to set up this device?"),
+                             .subtitle = {},
+                             .trailing = nullptr,
+                             .padding = 18}));
   m_choiceError = redLine(choice);
   column->addWidget(m_choiceError);
   return choice;
@@ -586,11 +914,20 @@ QWidget* FirstRunOnboardingScreen::buildFlow() {
   m_indicator = indicator;
   column->addWidget(indicator, 0, Qt::AlignHCenter);
   column->addSpacing(24);
-  QWidget* steps[3] = {storeStep(), ownerStep(), pinStep()};
-  for (int step = 0; step < 3; ++step) {
-    m_stepCards[step] = buildStepCard(step, steps[step]);
-    column->addWidget(m_stepCards[step]);
-  }
+  const auto add = [&](OnboardingFlow flow, int step, QWidget* fields) {
+    SectionCard* card = buildStepCard(flow, step, fields);
+    m_stepCards[static_cast<int>(flow)][step] = card;
+    column->addWidget(card);
+  };
+  add(OnboardingFlow::createNewShop, 0, storeStep());
+  add(OnboardingFlow::createNewShop, 1, ownerStep());
+  add(OnboardingFlow::createNewShop, 2, pinStep());
+  add(OnboardingFlow::joinExistingShop, 0, joinStep());
+  add(OnboardingFlow::recoverExistingShop, 0, cloudLoginStep());
+  add(OnboardingFlow::recoverExistingShop, 1, branchStep());
+  add(OnboardingFlow::recoverExistingShop, 2, localPinStep());
+  add(OnboardingFlow::importSetupPack, 0, importStep());
+  add(OnboardingFlow::restoreFromBackup, 0, restoreStep());
   column->addSpacing(24);
   auto* buttons = new QHBoxLayout;
   buttons->setSpacing(16);
@@ -615,31 +952,62 @@ QWidget* FirstRunOnboardingScreen::buildFlow() {
   return panel;
 }
 
-SectionCard* FirstRunOnboardingScreen::buildStepCard(int step, QWidget* fields) {
-  static const char* const icons[3] = {"storefront", "person", "lock"};
+SectionCard* FirstRunOnboardingScreen::buildStepCard(OnboardingFlow flow, int step,
+                                                     QWidget* fields) {
+  static const char* const newShopIcons[3] = {"storefront", "person", "lock"};
+  QString icon;
+  switch (flow) {
+    case OnboardingFlow::createNewShop:
+    case OnboardingFlow::restoreFromBackup:
+      icon = QString::fromLatin1(newShopIcons[step]);
+      break;
+    case OnboardingFlow::joinExistingShop:
+      icon = QStringLiteral("point_of_sale");
+      break;
+    case OnboardingFlow::recoverExistingShop:
+      icon = QStringLiteral("download");
+      break;
+    case OnboardingFlow::importSetupPack:
+      icon = QStringLiteral("upload");
+      break;
+  }
   auto* body = new QWidget;
   auto* column = new QVBoxLayout(body);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(12);
   column->addWidget(fields);
-  m_stepErrors[step] = errorView(body);
-  column->addWidget(m_stepErrors[step]);
-  auto* icon = new QLabel;
-  icon->setPixmap(
-      AppIcons::pixmap(QString::fromLatin1(icons[step]), 24, argb(AppColorScheme::primary)));
-  auto* card = new SectionCard(body, {.title = stepTitle(OnboardingFlow::createNewShop, step),
+  QWidget* error = errorView(body);
+  m_stepErrors[static_cast<int>(flow)][step] = error;
+  column->addWidget(error);
+  auto* iconLabel = new QLabel;
+  iconLabel->setPixmap(AppIcons::pixmap(icon, 24, argb(AppColorScheme::primary)));
+  auto* card = new SectionCard(body, {.title = stepTitle(flow, step),
                                       .subtitle = {},
-                                      .trailing = icon,
+                                      .trailing = iconLabel,
                                       .padding = 18});
-  card->setObjectName(QStringLiteral("onboardingStep%1").arg(step));
+  // The new shop's cards keep their short names.
+  card->setObjectName(flow == OnboardingFlow::createNewShop
+                          ? QStringLiteral("onboardingStep%1").arg(step)
+                          : QStringLiteral("onboardingStep%1_%2")
+                                .arg(static_cast<int>(flow))
+                                .arg(step));
   return card;
 }
 
-QWidget* FirstRunOnboardingScreen::storeStep() {
-  auto* box = new QWidget;
+namespace {
+
+QVBoxLayout* stepColumn(QWidget* box, int spacing = 12) {
   auto* column = new QVBoxLayout(box);
   column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(12);
+  column->setSpacing(spacing);
+  return column;
+}
+
+}  // namespace
+
+QWidget* FirstRunOnboardingScreen::storeStep() {
+  auto* box = new QWidget;
+  QVBoxLayout* column = stepColumn(box);
   column->addWidget(m_storeName);
   auto* row = new QHBoxLayout;
   row->setSpacing(12);
@@ -652,9 +1020,7 @@ QWidget* FirstRunOnboardingScreen::storeStep() {
 
 QWidget* FirstRunOnboardingScreen::ownerStep() {
   auto* box = new QWidget;
-  auto* column = new QVBoxLayout(box);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(12);
+  QVBoxLayout* column = stepColumn(box);
   column->addWidget(m_ownerName);
   column->addWidget(withNote(m_ownerEmail, note(QStringLiteral("Used for web login after cloud "
                                                                "link."),
@@ -664,16 +1030,127 @@ QWidget* FirstRunOnboardingScreen::ownerStep() {
 
 QWidget* FirstRunOnboardingScreen::pinStep() {
   auto* box = new QWidget;
-  auto* column = new QVBoxLayout(box);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(8);
+  QVBoxLayout* column = stepColumn(box, 8);
   column->addWidget(pinBox(m_pin));
   column->addWidget(pinBox(m_pinConfirmation));
   return box;
 }
 
+QWidget* FirstRunOnboardingScreen::joinStep() {
+  auto* box = new QWidget;
+  QVBoxLayout* column = stepColumn(box);
+  column->addWidget(
+      withNote(m_joinLink, note(QStringLiteral("Get this from the main device or invite."), nullptr)));
+  column->addWidget(withNote(
+      m_joinTerminal, note(QStringLiteral("Example: Cashier 2 or stock-room terminal"), nullptr)));
+  return box;
+}
+
+QWidget* FirstRunOnboardingScreen::cloudLoginStep() {
+  auto* box = new QWidget;
+  QVBoxLayout* column = stepColumn(box);
+  column->addWidget(withNote(
+      m_cloudEmail, note(QStringLiteral("Use the existing /admin/login account."), nullptr)));
+  column->addWidget(withNote(
+      m_cloudPassword, note(QStringLiteral("This is not the 4-digit desktop PIN."), nullptr)));
+  column->addWidget(withNote(m_recoveryTerminal,
+                             note(QStringLiteral("Example: Gold trading desk new PC"), nullptr)));
+  return box;
+}
+
+QWidget* FirstRunOnboardingScreen::branchStep() {
+  auto* box = new QWidget;
+  QVBoxLayout* column = stepColumn(box);
+  column->addWidget(lead(QStringLiteral("Choose where this PC should operate.")));
+  column->addWidget(m_branch);
+  return box;
+}
+
+QWidget* FirstRunOnboardingScreen::localPinStep() {
+  auto* box = new QWidget;
+  QVBoxLayout* column = stepColumn(box);
+  column->addWidget(withNote(m_localAdminName,
+                             note(QStringLiteral("Shown on this PC for manager actions."), nullptr)));
+  auto* pins = new QWidget;
+  QVBoxLayout* pinColumn = stepColumn(pins, 8);
+  pinColumn->addWidget(pinBox(m_localPin, QStringLiteral("Used offline on this PC only.")));
+  pinColumn->addWidget(pinBox(m_localPinConfirmation));
+  column->addWidget(pins);
+  return box;
+}
+
+QWidget* FirstRunOnboardingScreen::importStep() {
+  auto* box = new QWidget;
+  QVBoxLayout* column = stepColumn(box);
+  column->addWidget(lead(QStringLiteral("Choose a setup file or paste the QR code text.")));
+  auto* setupNote = note(QStringLiteral("No file selected yet"), nullptr);
+  m_setupFileNote = setupNote;
+  column->addWidget(withNote(m_setupFilePath, setupNote));
+  // The paste field: its label above it, its note under it.
+  auto* paste = new QWidget;
+  QVBoxLayout* pasteColumn = stepColumn(paste, 4);
+  auto* caption = new ElidedLabel(
+      m_importLink->accessibleName(),
+      AppTypography::style(TypeRole::labelMedium).withColor(AppColors::mutedText), paste);
+  caption->setMaxLines(0);
+  pasteColumn->addWidget(caption);
+  pasteColumn->addWidget(m_importLink);
+  pasteColumn->addWidget(note(QStringLiteral("Optional if a setup file path is selected."), paste));
+  column->addWidget(paste);
+  // The confirmation stands 8 below the computer name, as a dense row.
+  auto* device = new QWidget;
+  QVBoxLayout* deviceColumn = stepColumn(device, 8);
+  deviceColumn->addWidget(withNote(
+      m_importTerminal, note(QStringLiteral("Example: Counter 2 or branch backup computer"),
+                             nullptr)));
+  deviceColumn->addWidget(m_localDataConfirm);
+  column->addWidget(device);
+  // Ctrl+O chooses the file from anywhere in the step.
+  auto* pick = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_O), box);
+  pick->setContext(Qt::WidgetWithChildrenShortcut);
+  connect(pick, &QShortcut::activated, this, [this] {
+    if (m_pickFile->isEnabled()) m_pickFile->click();
+  });
+  return box;
+}
+
+QWidget* FirstRunOnboardingScreen::restoreStep() {
+  auto* box = new QWidget;
+  QVBoxLayout* column = stepColumn(box);
+  column->addWidget(new ElidedLabel(QStringLiteral("Restore from Backup after manager login."),
+                                    AppTypography::style(TypeRole::bodyMedium), box));
+  return box;
+}
+
+void FirstRunOnboardingScreen::fillBranchBox() {
+  const std::vector<CloudShopRecoveryOption> options = m_controller.cloudRecoveryOptions();
+  QStringList keys;
+  for (const CloudShopRecoveryOption& option : options) keys << option.key;
+  if (keys != m_branchBoxKeys) {
+    m_branchBoxKeys = keys;
+    m_sharing = true;
+    m_branch->clear();
+    for (const CloudShopRecoveryOption& option : options) {
+      m_branch->addItem(option.storeName + QStringLiteral(" / ") + option.branchName, option.key);
+    }
+    m_sharing = false;
+  }
+  const int chosen = m_branchKey ? m_branch->findData(*m_branchKey) : -1;
+  if (m_branch->currentIndex() != chosen) {
+    m_sharing = true;
+    m_branch->setCurrentIndex(chosen);
+    m_sharing = false;
+  }
+}
+
+// ---- Reading the state ----------------------------------------------------------------
+
 SectionCard* FirstRunOnboardingScreen::stepCard() const {
-  return m_flow ? m_stepCards[m_step] : nullptr;
+  return m_flow ? m_stepCards[static_cast<int>(*m_flow)][m_step] : nullptr;
+}
+
+QWidget* FirstRunOnboardingScreen::stepErrorLabel() const {
+  return m_flow ? m_stepErrors[static_cast<int>(*m_flow)][m_step] : nullptr;
 }
 
 QString FirstRunOnboardingScreen::taxProfileCode() const {
@@ -682,12 +1159,17 @@ QString FirstRunOnboardingScreen::taxProfileCode() const {
 }
 
 std::optional<QString> FirstRunOnboardingScreen::errorText() const {
-  if (!m_error) return std::nullopt;
+  if (!m_error || m_error->completed) return std::nullopt;
+  return m_error->text;
+}
+
+std::optional<QString> FirstRunOnboardingScreen::completedText() const {
+  if (!m_error || !m_error->completed) return std::nullopt;
   return m_error->text;
 }
 
 std::optional<int> FirstRunOnboardingScreen::errorStep() const {
-  if (!m_error || !m_flow) return std::nullopt;
+  if (!m_error || m_error->completed || !m_flow) return std::nullopt;
   return m_error->step;
 }
 
@@ -696,7 +1178,7 @@ QWidget* FirstRunOnboardingScreen::errorField() const {
 }
 
 QString FirstRunOnboardingScreen::errorPlace() const {
-  if (!m_error || !m_flow) return {};
+  if (!m_error || m_error->completed || !m_flow) return {};
   const QString step = stepTitle(*m_flow, m_error->step);
   const QString field = fieldLabel(m_error->field);
   return field.isEmpty() ? step : step + QStringLiteral(" \u2014 ") + field;
@@ -712,9 +1194,19 @@ QLabel* FirstRunOnboardingScreen::stepErrorTextLabel() const {
   return view ? view->findChild<QLabel*>(QStringLiteral("onboardingError")) : nullptr;
 }
 
+// ---- Errors -------------------------------------------------------------------------
+
 void FirstRunOnboardingScreen::markErrorField(bool marked) {
   if (!m_error) return;
-  if (auto* text = qobject_cast<AppTextField*>(m_error->field.data())) text->setError(marked);
+  QWidget* field = m_error->field.data();
+  if (auto* text = qobject_cast<AppTextField*>(field)) {
+    text->setError(marked);
+  } else if (auto* lines = qobject_cast<QPlainTextEdit*>(field)) {
+    lines->setStyleSheet(pasteFieldStyle(marked));
+    AppStyle::setInputError(lines, marked);
+  } else if (auto* check = qobject_cast<OnboardingCheckRow*>(field)) {
+    check->setError(marked);
+  }
 }
 
 void FirstRunOnboardingScreen::clearError() {
@@ -739,37 +1231,92 @@ void FirstRunOnboardingScreen::fail(const QString& text, QWidget* field) {
   failOn(m_step, field, text);
 }
 
+void FirstRunOnboardingScreen::showCompleted() {
+  markErrorField(false);
+  m_error = StepError{.text = safeErrorMessage(m_controller.statusMessage(), kErrorTextLimit, true),
+                      .step = m_step,
+                      .field = nullptr,
+                      .completed = true};
+  refresh();
+}
+
+void FirstRunOnboardingScreen::handOverEnded(bool completed) {
+  // The shell replaces this screen once the shop needs no more set-up.
+  if (!m_controller.needsOwnerOnboarding()) return;
+  if (completed) {
+    showCompleted();
+  } else {
+    showControllerRefusal();
+  }
+}
+
 void FirstRunOnboardingScreen::showControllerRefusal() {
   const QString text = safeErrorMessage(withoutStatePrefix(m_controller.statusMessage()),
                                         kErrorTextLimit, true);
-  if (m_flow != OnboardingFlow::createNewShop) {
-    fail(text);
-    return;
-  }
-  // The controller's refusals of a new shop name what they are about.
   const QString lower = text.toLower();
-  const auto firstEmpty = [](std::initializer_list<AppTextField*> fields) -> AppTextField* {
-    for (AppTextField* field : fields) {
-      if (field->text().trimmed().isEmpty()) return field;
-    }
-    return nullptr;
+  const auto mentions = [&lower](const char* words) {
+    return lower.contains(QString::fromLatin1(words));
   };
-  if (lower.contains(QStringLiteral("shop name"))) {
-    failOn(0, m_storeName, text);
-  } else if (lower.contains(QStringLiteral("are required"))) {
-    if (AppTextField* empty = firstEmpty({m_storeName, m_phone})) {
-      failOn(0, empty, text);
-    } else {
-      failOn(1, m_ownerName, text);
+  switch (m_flow.value_or(OnboardingFlow::restoreFromBackup)) {
+    case OnboardingFlow::createNewShop: {
+      // The controller's refusals of a new shop name what they are about.
+      const auto firstEmpty = [](std::initializer_list<AppTextField*> fields) -> AppTextField* {
+        for (AppTextField* field : fields) {
+          if (field->text().trimmed().isEmpty()) return field;
+        }
+        return nullptr;
+      };
+      if (mentions("shop name")) {
+        failOn(0, m_storeName, text);
+      } else if (mentions("are required")) {
+        if (AppTextField* empty = firstEmpty({m_storeName, m_phone})) {
+          failOn(0, empty, text);
+        } else {
+          failOn(1, m_ownerName, text);
+        }
+      } else if (mentions("email")) {
+        failOn(1, m_ownerEmail, text);
+      } else if (mentions("pin")) {
+        failOn(2, m_pin, text);
+      } else {
+        fail(text);
+      }
+      return;
     }
-  } else if (lower.contains(QStringLiteral("email"))) {
-    failOn(1, m_ownerEmail, text);
-  } else if (lower.contains(QStringLiteral("pin"))) {
-    failOn(2, m_pin, text);
-  } else {
-    fail(text);
+    case OnboardingFlow::joinExistingShop:
+      fail(text, mentions("setup code") || mentions("setup file") ? m_joinLink : nullptr);
+      return;
+    case OnboardingFlow::recoverExistingShop:
+      if (mentions("password")) {
+        failOn(0, m_cloudPassword, text);
+      } else if (mentions("email") || mentions("sign in with")) {
+        failOn(0, m_cloudEmail, text);
+      } else if (mentions("branch") && m_step > 0) {
+        // On the sign-in step a refusal about branches (an account without
+        // any) stays where the person is.
+        failOn(1, m_branch, text);
+      } else if (mentions("pin") && m_step == 2) {
+        failOn(2, m_localPin, text);
+      } else {
+        fail(text);
+      }
+      return;
+    case OnboardingFlow::importSetupPack:
+      if (mentions("local shop data") && !m_localDataConfirm->isHidden()) {
+        fail(text, m_localDataConfirm);
+      } else if (!m_setupFilePath->text().trimmed().isEmpty()) {
+        fail(text, m_setupFilePath);
+      } else {
+        fail(text, m_importLink);
+      }
+      return;
+    case OnboardingFlow::restoreFromBackup:
+      fail(text);
+      return;
   }
 }
+
+// ---- Moving between steps -----------------------------------------------------------
 
 void FirstRunOnboardingScreen::chooseFlow(OnboardingFlow flow) {
   m_flow = flow;
@@ -789,8 +1336,108 @@ void FirstRunOnboardingScreen::back() {
 
 QCoro::Task<> FirstRunOnboardingScreen::nextOrDone() {
   clearError();
-  if (m_flow != OnboardingFlow::createNewShop) co_return;
+  if (!m_flow) co_return;
+  switch (*m_flow) {
+    case OnboardingFlow::createNewShop:
+      co_await createNewShop();
+      break;
+    case OnboardingFlow::joinExistingShop:
+      co_await joinShop();
+      break;
+    case OnboardingFlow::recoverExistingShop:
+      co_await recoverShop();
+      break;
+    case OnboardingFlow::importSetupPack:
+      co_await importSetupFile();
+      break;
+    case OnboardingFlow::restoreFromBackup:
+      fail(QStringLiteral("Restore from Backup after manager login."));
+      break;
+  }
+}
 
+QCoro::Task<> FirstRunOnboardingScreen::joinShop() {
+  if (m_joinLink->text().trimmed().isEmpty()) {
+    fail(QStringLiteral("Shop link code is required to join an existing shop."), m_joinLink);
+    co_return;
+  }
+  QPointer<FirstRunOnboardingScreen> self(this);
+  const bool joined =
+      co_await m_controller.joinExistingShopWithSetupCode(m_joinTerminal->text(), m_joinLink->text());
+  if (self) self->handOverEnded(joined);
+}
+
+QCoro::Task<> FirstRunOnboardingScreen::recoverShop() {
+  QPointer<FirstRunOnboardingScreen> self(this);
+  VelmorantController& controller = m_controller;
+  if (m_step == 0) {
+    co_await controller.loadRecoverExistingShopOptions(m_cloudEmail->text(),
+                                                       m_cloudPassword->text());
+    if (!self) co_return;
+    const std::vector<CloudShopRecoveryOption> options = controller.cloudRecoveryOptions();
+    if (options.empty()) {
+      showControllerRefusal();
+      co_return;
+    }
+    m_branchKey = options.front().key;
+    m_step = 1;
+    refresh();
+    co_return;
+  }
+  if (m_step == 1) {
+    if (!m_branchKey || m_branchKey->trimmed().isEmpty()) {
+      fail(QStringLiteral("Choose the business branch for this PC."), m_branch);
+      co_return;
+    }
+    m_step = 2;
+    refresh();
+    co_return;
+  }
+  const QString pin = m_localPin->text().trimmed();
+  if (!PinAuthService::isFourDigitPin(pin)) {
+    fail(QStringLiteral("PIN must be exactly 4 digits."), m_localPin);
+    co_return;
+  }
+  if (pin != m_localPinConfirmation->text().trimmed()) {
+    fail(QStringLiteral("PIN and confirmation do not match."), m_localPinConfirmation);
+    co_return;
+  }
+  const bool recovered = co_await controller.recoverExistingShopFromCloud(
+      m_recoveryTerminal->text(), m_branchKey.value_or(QString()), m_localAdminName->text(), pin);
+  if (self) self->handOverEnded(recovered);
+}
+
+QCoro::Task<> FirstRunOnboardingScreen::importSetupFile() {
+  const QString terminal = m_importTerminal->text().trimmed();
+  const QString deviceLabel =
+      terminal.isEmpty() ? QStringLiteral("Linked cashier device") : terminal;
+  const QString path = m_setupFilePath->text().trimmed();
+  const QString pasted = m_importLink->toPlainText().trimmed();
+  if (path.isEmpty() && pasted.isEmpty()) {
+    fail(QStringLiteral("Choose a setup file or paste a setup code, setup file content, or QR "
+                        "payload."),
+         m_importLink);
+    co_return;
+  }
+  if (m_controller.hasActiveLocalDataBeforeImport() && !m_localDataConfirm->isChecked()) {
+    m_localDataConfirm->show();
+    fail(m_localDataConfirm->text(), m_localDataConfirm);
+    co_return;
+  }
+  const bool confirmed = m_localDataConfirm->isChecked();
+  QPointer<FirstRunOnboardingScreen> self(this);
+  VelmorantController& controller = m_controller;
+  // A chosen file wins over pasted text.
+  bool joined = false;
+  if (path.isEmpty()) {
+    joined = co_await controller.joinExistingShopWithSetupPackJson(confirmed, deviceLabel, pasted);
+  } else {
+    joined = co_await controller.importDeviceSetupPackFile(confirmed, deviceLabel, path);
+  }
+  if (self) self->handOverEnded(joined);
+}
+
+QCoro::Task<> FirstRunOnboardingScreen::createNewShop() {
   // At every step: a device that may not create a shop says why.
   if (const std::optional<QString> blocker = m_controller.createNewShopBlocker()) {
     fail(*blocker);
@@ -853,12 +1500,35 @@ QCoro::Task<> FirstRunOnboardingScreen::nextOrDone() {
   self->showControllerRefusal();
 }
 
+QCoro::Task<> FirstRunOnboardingScreen::pickSetupPackFile() {
+  QPointer<FirstRunOnboardingScreen> self(this);
+  FilePromptRequest request;
+  request.title = QStringLiteral("Choose setup file");
+  request.extensions = QStringList{QStringLiteral("json")};
+  const std::optional<QString> chosen =
+      co_await FilePrompts::current().openPath(this, std::move(request));
+  if (!self || !chosen || chosen->trimmed().isEmpty()) co_return;
+  m_setupFilePath->setText(*chosen);
+  // Pasted text is never replaced; a file too large to show, or not UTF-8
+  // throughout, leaves the field empty (the import reads the file itself).
+  if (m_importLink->toPlainText().trimmed().isEmpty()) {
+    if (const std::optional<QString> text = readSetupFileText(*chosen, kSetupFileReadLimit)) {
+      m_importLink->setPlainText(*text);
+    } else {
+      m_importLink->clear();
+    }
+  }
+  clearError();
+}
+
+// ---- Showing the state --------------------------------------------------------------
+
 void FirstRunOnboardingScreen::refresh() {
   const bool busy = m_controller.busy();
   m_flowLine->setText(flowLine(m_flow));
   m_cloudState->setText(m_controller.cloudProvisioningCustomerLabel());
   m_visibility->setText(m_controller.webMobileVisibilityLabel());
-  m_newShopTile->setReason(m_controller.createNewShopBlocker());
+  createNewShopTile()->setReason(m_controller.createNewShopBlocker());
 
   m_choice->setVisible(!m_flow);
   m_flowPanel->setVisible(m_flow.has_value());
@@ -867,24 +1537,41 @@ void FirstRunOnboardingScreen::refresh() {
   m_choiceError->setText(error.value_or(QString()));
   static_cast<StepIndicator*>(m_indicator)->setStep(m_step);
   const QString place = errorPlace();
-  for (int step = 0; step < 3; ++step) {
-    const bool current = m_flow && step == m_step;
-    m_stepCards[step]->setVisible(current);
-    QWidget* view = m_stepErrors[step];
-    view->setVisible(current && error);
-    auto* placeLabel = view->findChild<QLabel*>(QStringLiteral("onboardingErrorPlace"));
-    placeLabel->setText(current ? place : QString());
-    placeLabel->setVisible(current && !place.isEmpty());
-    view->findChild<QLabel*>(QStringLiteral("onboardingError"))
-        ->setText(current ? error.value_or(QString()) : QString());
+  const bool completed = m_error && m_error->completed;
+  QPalette tone = palette();
+  tone.setColor(QPalette::WindowText,
+                argb(completed ? StatusPalette::of(StatusTone::neutral).foreground
+                               : AppColors::dangerRed));
+  for (int flow = 0; flow < kOnboardingFlowCount; ++flow) {
+    for (int step = 0; step < 3; ++step) {
+      SectionCard* card = m_stepCards[flow][step];
+      if (card == nullptr) continue;
+      const bool current = m_flow && static_cast<int>(*m_flow) == flow && step == m_step;
+      card->setVisible(current);
+      QWidget* view = m_stepErrors[flow][step];
+      view->setVisible(current && m_error);
+      auto* placeLabel = view->findChild<QLabel*>(QStringLiteral("onboardingErrorPlace"));
+      placeLabel->setText(current ? place : QString());
+      placeLabel->setVisible(current && !place.isEmpty());
+      auto* textLabel = view->findChild<QLabel*>(QStringLiteral("onboardingError"));
+      textLabel->setText(current && m_error ? m_error->text : QString());
+      textLabel->setPalette(tone);
+    }
   }
-  m_primary->setText(m_step == 2 ? QStringLiteral("Done") : QStringLiteral("Next"));
+  if (m_flow) m_primary->setText(primaryLabel(*m_flow, m_step));
   m_back->setEnabled(!busy);
   m_primary->setEnabled(!busy);
+  m_pickFile->setEnabled(!busy);
+  m_setupFileNote->setVisible(m_setupFilePath->text().isEmpty());
+  if (m_flow == OnboardingFlow::recoverExistingShop) fillBranchBox();
+  // The confirmation is asked only of a device that holds shop data.
+  if (m_flow == OnboardingFlow::importSetupPack) {
+    m_localDataConfirm->setVisible(m_controller.hasActiveLocalDataBeforeImport());
+  }
 
   // A new step or a new error on a short window: scroll so the step's
   // buttons and its red line are in view, not below the fold.
-  const Shown shown{m_flow, m_step, error};
+  const Shown shown{m_flow, m_step, m_error ? std::optional<QString>(m_error->text) : std::nullopt};
   if (shown.flow != m_shown.flow || shown.step != m_shown.step) focusForShownStep();
   if (shown != m_shown) {
     m_shown = shown;
@@ -908,7 +1595,7 @@ void FirstRunOnboardingScreen::keepActionsInView() {
     return;
   }
   m_scroll->ensureWidgetVisible(m_primary, 0, 24);
-  if (m_error) m_scroll->ensureWidgetVisible(m_stepErrors[m_step], 0, 24);
+  if (m_error) m_scroll->ensureWidgetVisible(stepErrorLabel(), 0, 24);
 }
 
 }  // namespace velmorant

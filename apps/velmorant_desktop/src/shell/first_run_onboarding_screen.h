@@ -4,6 +4,7 @@
 #include <QCoroTask>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <QValidator>
 #include <QWidget>
 
@@ -12,8 +13,10 @@
 
 class QComboBox;
 class QLabel;
+class QPlainTextEdit;
 class QPushButton;
 class QScrollArea;
+class QToolButton;
 
 namespace velmorant {
 
@@ -22,8 +25,7 @@ class ElidedLabel;
 class SectionCard;
 class VelmorantController;
 
-// The ways a device can be set up on its first run. This version offers
-// the first: a new shop on its main device.
+// The ways a device can be set up on its first run.
 enum class OnboardingFlow {
   createNewShop,
   joinExistingShop,
@@ -31,6 +33,8 @@ enum class OnboardingFlow {
   importSetupPack,
   restoreFromBackup,
 };
+
+inline constexpr int kOnboardingFlowCount = 5;
 
 // The PIN fields' filter: only the ten ASCII digits get in, as on the sign-in
 // keypad, four at most. Anything else typed or pasted is left out ("٣" is
@@ -76,13 +80,47 @@ class OnboardingFlowTile : public QAbstractButton {
   ElidedLabel* m_second = nullptr;
 };
 
+// A check box whose sentence wraps over as many lines as it needs: the box
+// on the left, the text beside it. A click on either, or Space while it has
+// the focus, ticks or unticks it; the focused box shows a green ring, and
+// one marked in error a red box.
+class OnboardingCheckRow : public QAbstractButton {
+  Q_OBJECT
+
+ public:
+  explicit OnboardingCheckRow(const QString& text, QWidget* parent = nullptr);
+
+  void setError(bool error);
+  bool hasError() const { return m_error; }
+
+  QSize sizeHint() const override;
+  QSize minimumSizeHint() const override;
+  bool hasHeightForWidth() const override { return true; }
+  int heightForWidth(int width) const override;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  bool hitButton(const QPoint& position) const override;
+
+ private:
+  ElidedLabel* m_text = nullptr;
+  bool m_error = false;
+};
+
 // The first-run set-up shown while the shop has no owner. The person picks
-// how to set the device up, then fills the flow's steps; "Next" checks a
-// step before the next one opens and "Done" hands everything to the
-// controller. Nothing is stored by the screen itself: what the controller
-// refuses comes back as its status message, shown in red on the step
-// without the "Bad state: " of a state error. The fields keep their text
-// while the person moves between steps.
+// how to set the device up (a new shop, joining a shop with a setup code,
+// recovering a shop from its cloud account, importing a setup file, or a
+// restore, which happens after a manager signs in), then fills the flow's
+// steps; "Next" checks a step before the next one opens and the last step's
+// button hands everything to the controller. Nothing is stored by the
+// screen itself: what the controller refuses comes back as its status
+// message, shown in red on the step without the "Bad state: " of a state
+// error; a join or import that completed while the shop still waits for
+// its staff shows the controller's status in the neutral tone. The fields
+// keep their text while the person moves between steps and flows; the
+// terminal name is one text shown in the join, recovery and import flows,
+// and the shop link text one text in the join and import flows.
 //
 // Every step is an ordered list of fields (stepFields). The keyboard does
 // it all: the choice focuses its first open tile; a step that opens focuses
@@ -109,7 +147,13 @@ class FirstRunOnboardingScreen : public QWidget {
     int step = 0;
     // The field it is about, or none (a blocker of the whole flow).
     QPointer<QWidget> field;
+    // Not an error: the status of an operation that completed, shown in
+    // the neutral tone.
+    bool completed = false;
   };
+
+  // The largest setup file the pick reads into the paste field (1 MiB).
+  static constexpr qint64 kSetupFileReadLimit = qint64{1} << 20;
 
   explicit FirstRunOnboardingScreen(VelmorantController& controller, QWidget* parent = nullptr);
 
@@ -117,6 +161,8 @@ class FirstRunOnboardingScreen : public QWidget {
   int step() const { return m_step; }
   // The red line under the choice or the step, or nothing.
   std::optional<QString> errorText() const;
+  // The neutral line of an operation that completed, or nothing.
+  std::optional<QString> completedText() const;
   // The step and field the error belongs to (null: none).
   std::optional<int> errorStep() const;
   QWidget* errorField() const;
@@ -139,8 +185,17 @@ class FirstRunOnboardingScreen : public QWidget {
   void back();
   // The primary button: checks the step, then moves on or hands over.
   QCoro::Task<> nextOrDone();
+  // The import flow's folder button: the setup file to import; an empty
+  // paste field is filled with the file's text when it is readable UTF-8
+  // of at most kSetupFileReadLimit bytes.
+  QCoro::Task<> pickSetupPackFile();
+  // The primary button's label for a flow's step.
+  static QString primaryLabel(OnboardingFlow flow, int step);
 
-  OnboardingFlowTile* createNewShopTile() const { return m_newShopTile; }
+  OnboardingFlowTile* flowTile(OnboardingFlow flow) const {
+    return m_tiles[static_cast<int>(flow)];
+  }
+  OnboardingFlowTile* createNewShopTile() const { return flowTile(OnboardingFlow::createNewShop); }
   AppTextField* storeNameField() const { return m_storeName; }
   AppTextField* phoneField() const { return m_phone; }
   QComboBox* taxProfileBox() const { return m_taxProfile; }
@@ -149,11 +204,30 @@ class FirstRunOnboardingScreen : public QWidget {
   AppTextField* ownerEmailField() const { return m_ownerEmail; }
   AppTextField* pinField() const { return m_pin; }
   AppTextField* pinConfirmationField() const { return m_pinConfirmation; }
+  // Joining a shop.
+  AppTextField* joinLinkField() const { return m_joinLink; }
+  AppTextField* joinTerminalField() const { return m_joinTerminal; }
+  // Recovering a shop.
+  AppTextField* cloudEmailField() const { return m_cloudEmail; }
+  AppTextField* cloudPasswordField() const { return m_cloudPassword; }
+  AppTextField* recoveryTerminalField() const { return m_recoveryTerminal; }
+  QComboBox* branchBox() const { return m_branch; }
+  std::optional<QString> chosenBranchKey() const { return m_branchKey; }
+  AppTextField* localAdminNameField() const { return m_localAdminName; }
+  AppTextField* localPinField() const { return m_localPin; }
+  AppTextField* localPinConfirmationField() const { return m_localPinConfirmation; }
+  // Importing a setup file.
+  AppTextField* setupFilePathField() const { return m_setupFilePath; }
+  QToolButton* setupFileButton() const { return m_pickFile; }
+  QPlainTextEdit* importLinkField() const { return m_importLink; }
+  AppTextField* importTerminalField() const { return m_importTerminal; }
+  // Shown only on a device that holds local shop data.
+  OnboardingCheckRow* localDataConfirmation() const { return m_localDataConfirm; }
   QPushButton* backButton() const { return m_back; }
   QPushButton* primaryButton() const { return m_primary; }
   QScrollArea* scrollArea() const { return m_scroll; }
   // The error of the step shown (its place and text), or null on the choice.
-  QWidget* stepErrorLabel() const { return m_flow ? m_stepErrors[m_step] : nullptr; }
+  QWidget* stepErrorLabel() const;
   // Its two lines.
   QLabel* stepErrorPlaceLabel() const;
   QLabel* stepErrorTextLabel() const;
@@ -170,10 +244,28 @@ class FirstRunOnboardingScreen : public QWidget {
   QWidget* buildHeader();
   QWidget* buildChoice();
   QWidget* buildFlow();
-  SectionCard* buildStepCard(int step, QWidget* fields);
+  SectionCard* buildStepCard(OnboardingFlow flow, int step, QWidget* fields);
+  void buildFields();
   QWidget* storeStep();
   QWidget* ownerStep();
   QWidget* pinStep();
+  QWidget* joinStep();
+  QWidget* cloudLoginStep();
+  QWidget* branchStep();
+  QWidget* localPinStep();
+  QWidget* importStep();
+  QWidget* restoreStep();
+  // Keeps the fields of one shared text showing the same text.
+  void shareText(const std::vector<QWidget*>& fields);
+  void fillBranchBox();
+  QCoro::Task<> joinShop();
+  QCoro::Task<> recoverShop();
+  QCoro::Task<> importSetupFile();
+  QCoro::Task<> createNewShop();
+  // After a hand-over: nothing when the screen or the onboarding has gone,
+  // the controller's status in the neutral tone when the operation
+  // completed, else its refusal.
+  void handOverEnded(bool completed);
   // A field of some step: its changes clear its error, Enter moves on.
   void watchField(QWidget* field);
   void fieldChanged(QWidget* field);
@@ -188,6 +280,7 @@ class FirstRunOnboardingScreen : public QWidget {
   // The controller's status message after a refused hand-over, placed on
   // the field it is about.
   void showControllerRefusal();
+  void showCompleted();
   void markErrorField(bool marked);
   void focusForShownStep();
   void refresh();
@@ -209,16 +302,18 @@ class FirstRunOnboardingScreen : public QWidget {
   bool m_keepActionsInView = false;
 
   QScrollArea* m_scroll = nullptr;
+  QWidget* m_canvas = nullptr;
   ElidedLabel* m_flowLine = nullptr;
   ElidedLabel* m_cloudState = nullptr;
   ElidedLabel* m_visibility = nullptr;
   QWidget* m_choice = nullptr;
-  OnboardingFlowTile* m_newShopTile = nullptr;
+  OnboardingFlowTile* m_tiles[kOnboardingFlowCount] = {};
   QLabel* m_choiceError = nullptr;
   QWidget* m_flowPanel = nullptr;
   QWidget* m_indicator = nullptr;
-  SectionCard* m_stepCards[3] = {nullptr, nullptr, nullptr};
-  QWidget* m_stepErrors[3] = {nullptr, nullptr, nullptr};
+  // Each flow's step cards and the error view of each (null: no such step).
+  SectionCard* m_stepCards[kOnboardingFlowCount][3] = {};
+  QWidget* m_stepErrors[kOnboardingFlowCount][3] = {};
   QPushButton* m_back = nullptr;
   QPushButton* m_primary = nullptr;
 
@@ -230,6 +325,27 @@ class FirstRunOnboardingScreen : public QWidget {
   AppTextField* m_ownerEmail = nullptr;
   AppTextField* m_pin = nullptr;
   AppTextField* m_pinConfirmation = nullptr;
+
+  AppTextField* m_joinLink = nullptr;
+  AppTextField* m_joinTerminal = nullptr;
+  AppTextField* m_cloudEmail = nullptr;
+  AppTextField* m_cloudPassword = nullptr;
+  AppTextField* m_recoveryTerminal = nullptr;
+  QComboBox* m_branch = nullptr;
+  std::optional<QString> m_branchKey;
+  // The options the branch box was last filled with.
+  QStringList m_branchBoxKeys;
+  AppTextField* m_localAdminName = nullptr;
+  AppTextField* m_localPin = nullptr;
+  AppTextField* m_localPinConfirmation = nullptr;
+  AppTextField* m_setupFilePath = nullptr;
+  QWidget* m_setupFileNote = nullptr;
+  QToolButton* m_pickFile = nullptr;
+  QPlainTextEdit* m_importLink = nullptr;
+  AppTextField* m_importTerminal = nullptr;
+  OnboardingCheckRow* m_localDataConfirm = nullptr;
+  // A shared text is being copied into its other fields.
+  bool m_sharing = false;
 };
 
 }  // namespace velmorant

@@ -8,6 +8,8 @@
 #include "design_system/tokens/app_colors.h"
 #include "design_system/widgets/app_buttons.h"
 #include "features/common/guarded_action.h"
+#include "features/protection/backup_sync_protection_panel.h"
+#include "features/protection/protection_actions.h"
 #include "features/setup/select_receipt_printer.h"
 #include "features/setup/store_profile_editor.h"
 #include "features/setup/system_settings_card.h"
@@ -188,6 +190,33 @@ void PlaceholderSettingsPage::selectPrinter() {
     self->refreshActions();
   };
   startGuardedAction(this, std::move(action), QStringLiteral("Receipt printer selection"));
+}
+
+PlaceholderProtectionPage::PlaceholderProtectionPage(VelmorantController& controller,
+                                                     QWidget* parent)
+    : PlaceholderRoutePage(controller, VelmorantShellRoute::syncBackup, parent) {
+  giveBodyTheWholePage();
+  auto* content = new QWidget;
+  content->setObjectName(QStringLiteral("protectionPageContent"));
+  auto* column = new QVBoxLayout(content);
+  column->setContentsMargins(0, 0, 8, 8);
+  column->setSpacing(12);
+  m_panel = new BackupSyncProtectionPanel(backupSyncProtectionInputs(controller),
+                                          backupSyncProtectionActions(this, controller), content);
+  column->addWidget(m_panel);
+  column->addStretch(1);
+  auto* scroll = new QScrollArea(body());
+  scroll->setObjectName(QStringLiteral("protectionPageScroll"));
+  scroll->setFocusPolicy(Qt::NoFocus);
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setWidgetResizable(true);
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  scroll->setWidget(content);
+  scroll->viewport()->setAutoFillBackground(false);
+  content->setAutoFillBackground(false);
+  body()->layout()->addWidget(scroll);
+  connect(&controller, &VelmorantController::changed, this,
+          [this] { m_panel->setInputs(backupSyncProtectionInputs(this->controller())); });
 }
 
 PlaceholderCheckoutPage::PlaceholderCheckoutPage(VelmorantController& controller,

@@ -13,6 +13,7 @@ class QTabBar;
 namespace velmorant {
 
 class AppUpdaterService;
+class BackupSyncProtectionPanel;
 class BarcodeInput;
 class CounterScanField;
 class SystemSettingsCard;
@@ -95,6 +96,22 @@ class PlaceholderSettingsPage : public PlaceholderRoutePage {
   QPushButton* m_selectPrinter = nullptr;
   QScrollArea* m_scroll = nullptr;
   bool m_selectingPrinter = false;
+};
+
+// The backup and sync protection page. Until the full page comes it shows,
+// in one scrolling column, the protection panel with the controller's
+// labels and counts, handed over again on every controller notification,
+// and its three actions, each followed by the controller's status message.
+class PlaceholderProtectionPage : public PlaceholderRoutePage {
+  Q_OBJECT
+
+ public:
+  explicit PlaceholderProtectionPage(VelmorantController& controller, QWidget* parent = nullptr);
+
+  BackupSyncProtectionPanel* panel() const { return m_panel; }
+
+ private:
+  BackupSyncProtectionPanel* m_panel = nullptr;
 };
 
 // The counter, given the shell's scan field: it attaches its scan input to

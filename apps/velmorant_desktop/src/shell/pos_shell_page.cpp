@@ -4,6 +4,7 @@
 #include "app/gold_figures_window.h"
 #include "common/safe_error_message.h"
 #include "features/common/guarded_action.h"
+#include "features/staff/users_page.h"
 #include "core_domain/clock.h"
 #include "design_system/widgets/message_bar.h"
 #include "providers/barcode_input_stream.h"
@@ -299,6 +300,10 @@ QWidget* PosShellPage::buildPageForRoute(VelmorantShellRoute route) {
       return new PlaceholderSettingsPage(controller, m_updater);
     case VelmorantShellRoute::hiddenCounterUtility:
       return new PlaceholderCheckoutPage(controller, *m_scanField);
+    case VelmorantShellRoute::syncBackup:
+      return new PlaceholderProtectionPage(controller);
+    case VelmorantShellRoute::users:
+      return new UsersPage(controller);
     default:
       return new PlaceholderRoutePage(controller, route);
   }

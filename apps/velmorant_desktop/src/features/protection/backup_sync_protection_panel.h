@@ -1,0 +1,137 @@
+#pragma once
+
+#include "design_system/foundation/status_palette.h"
+
+#include <QList>
+#include <QString>
+#include <QWidget>
+
+#include <cstdint>
+#include <functional>
+
+class QPushButton;
+
+namespace velmorant {
+
+class BreakpointBox;
+class ElidedLabel;
+class StatusBadge;
+
+// What the protection panel shows, ready-made by its page from the
+// controller; the panel reads nothing itself.
+struct BackupSyncProtectionInputs {
+  // A long operation runs: the three actions wait.
+  bool busy = false;
+  // "OK", "Failed" or "Not run today".
+  QString localBackupLabel;
+  // "OK", "Failed", "No drive" or "Not checked".
+  QString pendriveLabel;
+  // "Saved here", "Connection setup refreshing", "Needs review", "Protected"
+  // or "Waiting".
+  QString onlineCopyLabel;
+  // Sync tasks waiting, held for review (failed) and already synced.
+  std::int64_t waiting = 0;
+  std::int64_t review = 0;
+  std::int64_t synced = 0;
+  // When protection last ran ("Not yet", "just now", "5m ago" ...).
+  QString lastCheckLabel;
+  // Where backup copies are saved.
+  QString backupFolder;
+  // The latest result message; may be empty.
+  QString syncMessage;
+
+  friend bool operator==(const BackupSyncProtectionInputs&,
+                         const BackupSyncProtectionInputs&) = default;
+};
+
+// What the three buttons run. Each is given by the page (which awaits the
+// controller and then shows its status message); an empty one does nothing.
+struct BackupSyncProtectionActions {
+  std::function<void()> backUpNow;
+  std::function<void()> syncNow;
+  std::function<void()> repairCloudLink;
+};
+
+// One status tile of the panel: an icon, the title, and the value as a
+// badge in the tile's tone, in a rounded bordered box.
+class ProtectionMiniCard : public QWidget {
+  Q_OBJECT
+
+ public:
+  ProtectionMiniCard(const QString& title, const QString& icon, QWidget* parent = nullptr);
+
+  void setValue(const QString& value, StatusTone tone);
+  QString title() const { return m_title; }
+  QString value() const;
+  StatusTone tone() const;
+  StatusBadge* badge() const { return m_badge; }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  QString m_title;
+  QWidget* m_badgeSlot = nullptr;
+  StatusBadge* m_badge = nullptr;
+};
+
+// "Backup & sync": in one card where the shop's data is protected (the
+// local backup, the pendrive copy and the online copy, as three tiles side
+// by side from 840 px of width, stacked below), how much sync work waits, is
+// held for review and is synced, when protection last ran, the latest
+// result message ("Recent sync work is ready." when there is none) and the
+// backup folder; with "Back up now", "Sync now" and "Repair cloud link",
+// all three disabled while busy. Stateless: its page hands it new inputs on
+// every controller notification (setInputs), keeping the focus where it is.
+//
+// A working copy reads "OK" (the controller's word) or "Ready": both are
+// success-toned; any other local backup state warns, any other pendrive
+// state is information. The online copy warns while tasks wait for review,
+// is a success when nothing waits, and information otherwise.
+class BackupSyncProtectionPanel : public QWidget {
+  Q_OBJECT
+
+ public:
+  static constexpr int kTileRowBreakpoint = 840;
+  static constexpr const char* kIdentityKey = "backup_sync_protection_panel";
+
+  BackupSyncProtectionPanel(BackupSyncProtectionInputs inputs, BackupSyncProtectionActions actions,
+                            QWidget* parent = nullptr);
+
+  const BackupSyncProtectionInputs& inputs() const { return m_inputs; }
+  void setInputs(const BackupSyncProtectionInputs& inputs);
+
+  static StatusTone onlineTone(std::int64_t review, std::int64_t waiting);
+  static StatusTone localBackupTone(const QString& label);
+  static StatusTone pendriveTone(const QString& label);
+  // "Recent sync work is ready." for an empty message.
+  static QString shownSyncMessage(const QString& message);
+
+  QPushButton* backUpButton() const { return m_backUp; }
+  QPushButton* syncButton() const { return m_sync; }
+  QPushButton* repairButton() const { return m_repair; }
+  ProtectionMiniCard* localBackupTile() const { return m_tiles[0]; }
+  ProtectionMiniCard* pendriveTile() const { return m_tiles[1]; }
+  ProtectionMiniCard* onlineCopyTile() const { return m_tiles[2]; }
+  BreakpointBox* tileBox() const { return m_tileBox; }
+  // Waiting, review, synced and last check, in that order.
+  QList<StatusBadge*> badges() const;
+  ElidedLabel* messageLabel() const { return m_message; }
+  ElidedLabel* folderLabel() const { return m_folder; }
+
+ private:
+  void refresh();
+
+  BackupSyncProtectionInputs m_inputs;
+  BackupSyncProtectionActions m_actions;
+  QPushButton* m_backUp = nullptr;
+  QPushButton* m_sync = nullptr;
+  QPushButton* m_repair = nullptr;
+  ProtectionMiniCard* m_tiles[3] = {nullptr, nullptr, nullptr};
+  BreakpointBox* m_tileBox = nullptr;
+  QWidget* m_badgeRow = nullptr;
+  ElidedLabel* m_message = nullptr;
+  ElidedLabel* m_folder = nullptr;
+};
+
+}  // namespace velmorant

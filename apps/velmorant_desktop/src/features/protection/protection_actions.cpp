@@ -1,0 +1,150 @@
+#include "features/protection/protection_actions.h"
+
+#include "app/startup_backup_service.h"
+#include "design_system/components/app_dialog_frame.h"
+#include "design_system/tokens/app_colors.h"
+#include "design_system/tokens/app_typography.h"
+#include "design_system/widgets/app_buttons.h"
+#include "design_system/widgets/elided_label.h"
+#include "design_system/widgets/message_bar.h"
+#include "features/common/guarded_action.h"
+#include "providers/velmorant_controller.h"
+
+#include <QBoxLayout>
+#include <QPointer>
+#include <QPushButton>
+
+namespace velmorant {
+namespace {
+
+// The controller's outcome in the message bar, in place of what it showed,
+// while the page that asked is still on screen.
+void showOutcome(const QPointer<QWidget>& page, const VelmorantController& controller, int ms) {
+  if (!page || !page->isVisible()) return;
+  if (MessageBar* bar = MessageBar::of(page)) {
+    bar->dismiss();
+    bar->show(controller.statusMessage(), ms);
+  }
+}
+
+}  // namespace
+
+QString localBackupLabel(const std::optional<OperationalBackupResult>& lastRun) {
+  if (lastRun) {
+    if (lastRun->documents.status == BackupDestinationStatus::created) {
+      return QStringLiteral("OK");
+    }
+    if (lastRun->documents.status == BackupDestinationStatus::failed) {
+      return QStringLiteral("Failed");
+    }
+  }
+  return QStringLiteral("Not run today");
+}
+
+BackupSyncProtectionInputs backupSyncProtectionInputs(const VelmorantController& controller) {
+  const SyncOverview overview = controller.syncOverview();
+  return {.busy = controller.busy(),
+          .localBackupLabel = localBackupLabel(controller.lastBackupResult()),
+          .pendriveLabel = controller.pendriveProtectionStatusLabel(),
+          .onlineCopyLabel = controller.onlineSyncProtectionStatusLabel(),
+          .waiting = overview.queuedCount,
+          .review = overview.alertCount,
+          .synced = overview.syncedCount,
+          .lastCheckLabel = controller.lastProtectionTimeLabel(),
+          .backupFolder = controller.documentsBackupDirectory(),
+          .syncMessage = controller.statusMessage()};
+}
+
+BackupSyncProtectionActions backupSyncProtectionActions(QWidget* page,
+                                                        VelmorantController& controller) {
+  const QPointer<QWidget> host(page);
+  VelmorantController* owner = &controller;
+  BackupSyncProtectionActions actions;
+  actions.backUpNow = [host, owner] {
+    startGuardedAction(
+        host,
+        [host, owner]() -> QCoro::Task<> {
+          co_await owner->runOperationalProtectionBackupNow();
+          showOutcome(host, *owner, kProtectionBackupMessageMs);
+        },
+        QStringLiteral("Back up now"));
+  };
+  actions.syncNow = [host, owner] {
+    startGuardedAction(
+        host,
+        [host, owner]() -> QCoro::Task<> {
+          co_await owner->retrySyncProtectionNow();
+          showOutcome(host, *owner, kProtectionSyncMessageMs);
+        },
+        QStringLiteral("Sync now"));
+  };
+  actions.repairCloudLink = [host, owner] {
+    if (!host) return;
+    auto* dialog = new RepairCloudLinkDialog(host->window());
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    QObject::connect(dialog, &QDialog::finished, host, [host, owner](int result) {
+      // Only "Repair" goes on; Cancel, Escape or closing the window does not.
+      if (result != QDialog::Accepted) return;
+      startGuardedAction(
+          host,
+          [host, owner]() -> QCoro::Task<> {
+            co_await owner->repairCloudLinkFromBackupSync();
+            showOutcome(host, *owner, kProtectionRepairMessageMs);
+          },
+          QStringLiteral("Repair cloud link"));
+    });
+    dialog->open();
+  };
+  return actions;
+}
+
+RepairCloudLinkDialog::RepairCloudLinkDialog(QWidget* parent) : QDialog(parent) {
+  setObjectName(QString::fromLatin1(kIdentityKey));
+  setWindowTitle(QStringLiteral("Repair cloud link"));
+  setModal(true);
+  setWindowModality(Qt::WindowModal);
+
+  auto* inner = new QWidget;
+  auto* column = new QVBoxLayout(inner);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(18);
+  auto* text = new ElidedLabel(
+      QStringLiteral("The app will create a backup before refreshing this terminal online. "
+                     "Sales, buying, payment, and expense records will not be deleted."),
+      AppTypography::style(TypeRole::bodyMedium), inner);
+  text->setObjectName(QStringLiteral("repairCloudLinkText"));
+  text->setMaxLines(0);
+  text->setMinimumWidth(360);
+  column->addWidget(text);
+  auto* actions = new QHBoxLayout;
+  actions->setSpacing(10);
+  actions->addStretch(1);
+  m_cancel = makeButton(ButtonVariant::outlined, QStringLiteral("Cancel"), {}, inner);
+  m_cancel->setObjectName(QStringLiteral("repairCloudLinkCancel"));
+  m_repair =
+      makeButton(ButtonVariant::filled, QStringLiteral("Repair"), QStringLiteral("link"), inner);
+  m_repair->setObjectName(QStringLiteral("repairCloudLinkConfirm"));
+  actions->addWidget(m_cancel);
+  actions->addWidget(m_repair);
+  column->addLayout(actions);
+
+  auto* frame =
+      new AppDialogFrame(QStringLiteral("Repair cloud link"), {}, QStringLiteral("link"), inner);
+  auto* outer = new QVBoxLayout(this);
+  outer->setContentsMargins(0, 0, 0, 0);
+  outer->setSizeConstraint(QLayout::SetFixedSize);
+  outer->addWidget(frame);
+  setStyleSheet(QStringLiteral("QDialog#%1 { background: #%2; }")
+                    .arg(QString::fromLatin1(kIdentityKey))
+                    .arg(AppColors::pageBackground & 0xFFFFFFu, 6, 16, QLatin1Char('0')));
+
+  // Enter repairs only once the person has moved to "Repair"; the dialog
+  // opens on "Cancel", so a stray Enter changes nothing.
+  m_cancel->setAutoDefault(true);
+  m_repair->setAutoDefault(true);
+  connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
+  connect(m_repair, &QPushButton::clicked, this, &QDialog::accept);
+  m_cancel->setFocus();
+}
+
+}  // namespace velmorant

@@ -1,0 +1,299 @@
+#include "features/staff/users_page.h"
+
+#include "core_domain/staff/staff_permission.h"
+#include "core_domain/staff/user_account.h"
+#include "design_system/components/page_header.h"
+#include "design_system/components/section_card.h"
+#include "design_system/components/status_badge.h"
+#include "design_system/layout/breakpoint_box.h"
+#include "design_system/layout/flow_layout.h"
+#include "design_system/navigation/sync_banner.h"
+#include "design_system/tokens/app_colors.h"
+#include "design_system/tokens/app_typography.h"
+#include "design_system/widgets/elided_label.h"
+#include "features/common/compact_metric_strip.h"
+#include "features/common/compact_tab_body.h"
+#include "providers/velmorant_controller.h"
+
+#include <QBoxLayout>
+#include <QEvent>
+#include <QStackedWidget>
+#include <QTabBar>
+
+namespace velmorant {
+namespace {
+
+// Holds a card at least as tall as its wrapped text needs at the width it
+// is given, in a column that would otherwise give it one line's height.
+class WrappedHeightKeeper : public QObject {
+ public:
+  using QObject::QObject;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Resize) {
+      auto* card = static_cast<QWidget*>(watched);
+      const int needed = card->heightForWidth(card->width());
+      if (needed > 0 && card->minimumHeight() != needed) card->setMinimumHeight(needed);
+    }
+    return false;
+  }
+};
+
+// A card whose real content comes with a later version: its title, a line
+// saying so, and the card's name as its objectName.
+QWidget* placeholderCard(const char* name, const QString& title, QWidget* parent = nullptr) {
+  auto* text = new ElidedLabel(
+      QStringLiteral("This part of the staff page comes with a later update of Velmorant. "
+                     "Staff accounts, PINs and shifts stay as they are meanwhile."),
+      AppTypography::style(TypeRole::bodySmall).withColor(AppColors::mutedText));
+  text->setMaxLines(0);
+  auto* card = new SectionCard(text, {.title = title, .subtitle = {}, .trailing = nullptr, .padding = 14}, parent);
+  card->setObjectName(QString::fromLatin1(name));
+  card->installEventFilter(new WrappedHeightKeeper(card));
+  return card;
+}
+
+}  // namespace
+
+StaffPageFigures StaffPageFigures::of(const VelmorantController& controller) {
+  StaffPageFigures figures;
+  for (const UserAccount& user : controller.staffUsers()) {
+    ++figures.total;
+    if (user.isActive) ++figures.active;
+    if (user.role == UserRole::cashier) {
+      ++figures.cashiers;
+    } else {
+      ++figures.managers;
+    }
+  }
+  figures.inactive = figures.total - figures.active;
+  const std::optional<UserAccount>& user = controller.currentUser();
+  figures.signedIn = user.has_value();
+  figures.signedInName = user ? user->displayName : QStringLiteral("No signed-in user");
+  figures.canManageStaff = controller.hasPermission(StaffPermission::userManagement);
+  figures.shiftOpen = controller.activeSession().has_value();
+  return figures;
+}
+
+UsersPage::UsersPage(VelmorantController& controller, QWidget* parent)
+    : QWidget(parent), m_controller(controller) {
+  setObjectName(QString::fromLatin1(kIdentityKey));
+  setAutoFillBackground(true);
+  QPalette look = palette();
+  look.setColor(QPalette::Window, argb(AppColors::pageBackground));
+  setPalette(look);
+
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(24, 20, 24, 20);
+  column->setSpacing(12);
+
+  m_badges = new QWidget;
+  m_badges->setObjectName(QStringLiteral("staffHeaderBadges"));
+  auto* badgeRow = new FlowLayout(8, 6, m_badges);
+  badgeRow->setContentsMargins(0, 0, 0, 0);
+  badgeRow->setRowAlignment(Qt::AlignVCenter);
+  column->addWidget(new PageHeader(
+      {.eyebrow = QStringLiteral("STAFF ACCESS"),
+       .title = QStringLiteral("Staff"),
+       .subtitle = QStringLiteral(
+           "Add operators, assign access, and track who is responsible for each shift."),
+       .icon = QStringLiteral("people"),
+       .trailing = m_badges},
+      this));
+
+  m_metricSlot = new QWidget(this);
+  auto* metricColumn = new QVBoxLayout(m_metricSlot);
+  metricColumn->setContentsMargins(0, 0, 0, 0);
+  column->addWidget(m_metricSlot);
+
+  m_summary = placeholderCard("StaffAccessSummaryPanel", QStringLiteral("Staff summary"));
+  m_summaryAbove = new QWidget(this);
+  m_summaryAbove->setObjectName(QStringLiteral("staffSummaryAbove"));
+  auto* aboveColumn = new QVBoxLayout(m_summaryAbove);
+  aboveColumn->setContentsMargins(0, 0, 0, 0);
+  column->addWidget(m_summaryAbove);
+
+  auto* main = new QHBoxLayout;
+  main->setSpacing(12);
+  auto* tabColumn = new QVBoxLayout;
+  tabColumn->setSpacing(8);
+  m_tabs = new QTabBar(this);
+  m_tabs->setObjectName(QStringLiteral("staffTabBar"));
+  m_tabs->setExpanding(false);
+  m_tabs->setUsesScrollButtons(true);
+  m_tabs->setElideMode(Qt::ElideNone);
+  m_tabs->setDrawBase(false);
+  m_pages = new QStackedWidget(this);
+  m_pages->setObjectName(QStringLiteral("staffTabPages"));
+
+  // "Accounts": the account list and the operator directory, side by side
+  // when the tab is wide enough.
+  QWidget* management = placeholderCard("StaffManagementCard", QStringLiteral("Staff accounts"));
+  QWidget* operators = placeholderCard("OperatorsCard", QStringLiteral("Operators"));
+  m_accountsRow = new BreakpointBox(
+      kAccountsSideBySideBreakpoint, QStringLiteral("staff_accounts_side_by_side"),
+      QStringLiteral("staff_accounts_stacked"),
+      [management, operators](bool wide) -> QLayout* {
+        QBoxLayout* layout = wide ? static_cast<QBoxLayout*>(new QHBoxLayout)
+                                  : static_cast<QBoxLayout*>(new QVBoxLayout);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(12);
+        layout->addWidget(management, 1);
+        layout->addWidget(operators, 1);
+        return layout;
+      });
+  const struct {
+    QString tab;
+    QString title;
+    QString text;
+    StatusTone tone;
+    QList<QWidget*> content;
+  } tabs[] = {
+      {QStringLiteral("Accounts"), QStringLiteral("Staff accounts"),
+       QStringLiteral("Add operators, keep inactive accounts blocked, and confirm who can sign in "
+                      "on this computer."),
+       StatusTone::info, {m_accountsRow}},
+      {QStringLiteral("Roles"), QStringLiteral("Work roles"),
+       QStringLiteral("Review each role before giving staff more responsibility than their daily "
+                      "work needs."),
+       StatusTone::info, {placeholderCard("RoleOverviewSection", QStringLiteral("Work roles"))}},
+      {QStringLiteral("Access"), QStringLiteral("Work access"),
+       QStringLiteral("Permissions control sensitive work such as refunds, stock changes, reports, "
+                      "settings and staff management."),
+       StatusTone::warning,
+       {placeholderCard("PermissionOverviewSection", QStringLiteral("Work access summary"))}},
+      {QStringLiteral("Shifts"), QStringLiteral("Shift responsibility"),
+       QStringLiteral("Use shifts to know who opened the counter, who handled cash and who closed "
+                      "daily work."),
+       StatusTone::info,
+       {placeholderCard("ShiftManagementCard", QStringLiteral("Shift management"))}},
+  };
+  for (const auto& tab : tabs) {
+    m_tabs->addTab(tab.tab);
+    m_pages->addWidget(buildTab(tab.title, tab.text, tab.tone, tab.content));
+  }
+  connect(m_tabs, &QTabBar::currentChanged, m_pages, &QStackedWidget::setCurrentIndex);
+  tabColumn->addWidget(m_tabs);
+  tabColumn->addWidget(m_pages, 1);
+  main->addLayout(tabColumn, 1);
+
+  m_summaryColumn = new QWidget(this);
+  m_summaryColumn->setObjectName(QStringLiteral("staffSummaryBeside"));
+  m_summaryColumn->setFixedWidth(kSummaryWidth);
+  auto* besideColumn = new QVBoxLayout(m_summaryColumn);
+  besideColumn->setContentsMargins(0, 0, 0, 0);
+  besideColumn->addStretch(1);
+  main->addWidget(m_summaryColumn);
+  column->addLayout(main, 1);
+
+  placeSummary();
+  connect(&controller, &VelmorantController::changed, this, &UsersPage::refresh);
+  refresh();
+}
+
+QWidget* UsersPage::buildTab(const QString& title, const QString& text, StatusTone tone,
+                             const QList<QWidget*>& content) {
+  QList<QWidget*> children;
+  children << new SyncBanner({.title = title,
+                              .message = text,
+                              .tone = tone,
+                              .icon = tone == StatusTone::warning ? QStringLiteral("shield")
+                                                                  : QStringLiteral("info"),
+                              .compact = false});
+  children << content;
+  auto* body = new CompactTabBody(children);
+  // The tab's banner and cards read as one column; the tab bar takes the keys.
+  body->setFocusPolicy(Qt::NoFocus);
+  return body;
+}
+
+QList<StatusBadge*> UsersPage::headerBadges() const {
+  QList<StatusBadge*> found;
+  QLayout* layout = m_badges->layout();
+  for (int i = 0; i < layout->count(); ++i) {
+    if (auto* badge = qobject_cast<StatusBadge*>(layout->itemAt(i)->widget())) found << badge;
+  }
+  return found;
+}
+
+void UsersPage::showTab(Tab tab) { m_tabs->setCurrentIndex(static_cast<int>(tab)); }
+
+void UsersPage::refresh() {
+  const StaffPageFigures figures = StaffPageFigures::of(m_controller);
+  if (m_drawn && figures == m_figures) return;
+  m_drawn = true;
+  m_figures = figures;
+
+  QLayout* badges = m_badges->layout();
+  while (QLayoutItem* item = badges->takeAt(0)) {
+    delete item->widget();
+    delete item;
+  }
+  const auto addBadge = [&](const QString& text, StatusTone tone, const QString& icon) {
+    auto* badge = new StatusBadge(text, tone, icon, m_badges);
+    badges->addWidget(badge);
+    badge->show();
+  };
+  if (figures.canManageStaff) {
+    addBadge(QStringLiteral("Can manage staff"), StatusTone::success,
+             QStringLiteral("verified_user"));
+  } else {
+    addBadge(QStringLiteral("Restricted"), StatusTone::warning, QStringLiteral("lock"));
+  }
+  addBadge(figures.signedInName, figures.signedIn ? StatusTone::success : StatusTone::warning,
+           QStringLiteral("person"));
+
+  auto* strip = new CompactMetricStrip(
+      {{QStringLiteral("Accounts"), QString::number(figures.total), QStringLiteral("people"),
+        StatusTone::info},
+       {QStringLiteral("Active"), QString::number(figures.active), QStringLiteral("check_circle"),
+        StatusTone::success},
+       {QStringLiteral("Managers"), QString::number(figures.managers),
+        QStringLiteral("admin_panel_settings"),
+        figures.managers > 0 ? StatusTone::info : StatusTone::warning},
+       {QStringLiteral("Shift"),
+        figures.shiftOpen ? QStringLiteral("Open") : QStringLiteral("Closed"),
+        QStringLiteral("schedule"), figures.shiftOpen ? StatusTone::success : StatusTone::neutral}},
+      m_metricSlot);
+  strip->setObjectName(QStringLiteral("staffMetricStrip"));
+  if (m_metrics != nullptr) {
+    m_metricSlot->layout()->removeWidget(m_metrics);
+    delete m_metrics;
+  }
+  m_metrics = strip;
+  m_metricSlot->layout()->addWidget(strip);
+  strip->show();
+}
+
+void UsersPage::placeSummary() {
+  // By the window's width, as the shop's screen is: the page itself when it
+  // stands alone.
+  const bool beside = window()->width() >= kSummaryBesideBreakpoint;
+  if (beside == m_summaryBeside && m_summary->parentWidget() != nullptr) return;
+  m_summaryBeside = beside;
+  auto* above = qobject_cast<QVBoxLayout*>(m_summaryAbove->layout());
+  auto* besideColumn = qobject_cast<QVBoxLayout*>(m_summaryColumn->layout());
+  above->removeWidget(m_summary);
+  besideColumn->removeWidget(m_summary);
+  if (beside) {
+    besideColumn->insertWidget(0, m_summary);
+  } else {
+    above->addWidget(m_summary);
+  }
+  m_summary->show();
+  m_summaryAbove->setVisible(!beside);
+  m_summaryColumn->setVisible(beside);
+}
+
+void UsersPage::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  placeSummary();
+}
+
+void UsersPage::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  placeSummary();
+}
+
+}  // namespace velmorant

@@ -1,0 +1,106 @@
+#pragma once
+
+#include "design_system/foundation/status_palette.h"
+
+#include <QList>
+#include <QString>
+#include <QWidget>
+
+class QStackedWidget;
+class QTabBar;
+
+namespace velmorant {
+
+class BreakpointBox;
+class CompactMetricStrip;
+class StatusBadge;
+class VelmorantController;
+
+// What the staff page counts, read from the controller at each drawing.
+struct StaffPageFigures {
+  int total = 0;
+  int active = 0;
+  int inactive = 0;
+  // Owners, admins and managers: every role but cashier, active or not.
+  int managers = 0;
+  int cashiers = 0;
+  // The signed-in user's display name, or "No signed-in user".
+  QString signedInName;
+  bool signedIn = false;
+  // The signed-in user holds the user-management permission.
+  bool canManageStaff = false;
+  // A cash session (shift) is open.
+  bool shiftOpen = false;
+
+  static StaffPageFigures of(const VelmorantController& controller);
+
+  friend bool operator==(const StaffPageFigures&, const StaffPageFigures&) = default;
+};
+
+// The staff page of the shell's staff route: who may work on this
+// computer. Its header carries two badges (whether the signed-in user may
+// manage staff, and who is signed in), a strip of four figures (accounts,
+// active, managers, shift), the staff summary, and four tabs: "Accounts",
+// "Roles", "Access" and "Shifts", each a banner over its cards. From a
+// window 1220 wide the summary stands in a column 304 wide at the right of
+// the tab pages; narrower it stands above the tab bar. The page only counts
+// and arranges; it keeps no state but the selected tab and draws its figures
+// again on every controller notification.
+//
+// The cards that edit accounts and run shifts come with a later version:
+// until then each stands as a placeholder card whose objectName is the
+// card's name ("StaffManagementCard", "OperatorsCard",
+// "RoleOverviewSection", "PermissionOverviewSection", "ShiftManagementCard"
+// and "StaffAccessSummaryPanel").
+class UsersPage : public QWidget {
+  Q_OBJECT
+
+ public:
+  static constexpr const char* kIdentityKey = "users_page";
+  static constexpr int kSummaryBesideBreakpoint = 1220;
+  static constexpr int kSummaryWidth = 304;
+  static constexpr int kAccountsSideBySideBreakpoint = 1080;
+
+  enum class Tab { accounts, roles, access, shifts };
+
+  explicit UsersPage(VelmorantController& controller, QWidget* parent = nullptr);
+
+  const StaffPageFigures& figures() const { return m_figures; }
+  // "Can manage staff" / "Restricted", then the signed-in name.
+  QList<StatusBadge*> headerBadges() const;
+  CompactMetricStrip* metricStrip() const { return m_metrics; }
+  QTabBar* tabBar() const { return m_tabs; }
+  QStackedWidget* tabPages() const { return m_pages; }
+  void showTab(Tab tab);
+  // The staff summary, and whether it stands beside the tab pages.
+  QWidget* summary() const { return m_summary; }
+  bool summaryBeside() const { return m_summaryBeside; }
+  // The "Accounts" tab's two cards, side by side from 1080 px.
+  BreakpointBox* accountsRow() const { return m_accountsRow; }
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+
+ private:
+  QWidget* buildTab(const QString& title, const QString& text, StatusTone tone,
+                    const QList<QWidget*>& content);
+  void refresh();
+  void placeSummary();
+
+  VelmorantController& m_controller;
+  StaffPageFigures m_figures;
+  bool m_drawn = false;
+  QWidget* m_badges = nullptr;
+  QWidget* m_metricSlot = nullptr;
+  CompactMetricStrip* m_metrics = nullptr;
+  QWidget* m_summary = nullptr;
+  QWidget* m_summaryAbove = nullptr;
+  QWidget* m_summaryColumn = nullptr;
+  bool m_summaryBeside = false;
+  QTabBar* m_tabs = nullptr;
+  QStackedWidget* m_pages = nullptr;
+  BreakpointBox* m_accountsRow = nullptr;
+};
+
+}  // namespace velmorant

@@ -1,0 +1,372 @@
+// The first-run set-up's other ways in, on a real controller over a fresh
+// data folder: joining a shop with a setup code from another terminal,
+// importing a setup file (picked or pasted), and recovering a shop from its
+// cloud account on the test backend, each to its end.
+
+#include "design_system/components/section_card.h"
+#include "design_system/foundation/status_palette.h"
+#include "design_system/tokens/app_colors.h"
+#include "design_system/widgets/app_text_field.h"
+#include "providers/sample_shop_data.h"
+#include "shell/first_run_onboarding_screen.h"
+#include "shell/login_screen.h"
+#include "shell/pos_shell_page.h"
+#include "shell_window_fixture.h"
+
+#include "scripted_file_prompts.h"
+#include "support/baseline_fixture_files.h"
+#include "support/test_backend_cloud_routes.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QToolButton>
+#include <QtTest/QTest>
+
+namespace velmorant {
+namespace {
+
+using testing::ControllerEnvironment;
+using testing::forEachCase;
+using testing::ScriptedFilePrompts;
+using testing::settle;
+using testing::TestCloudRoutes;
+using testing::waitForTask;
+
+const QString kJoined =
+    QStringLiteral("Device linked. Sync will start when cloud setup is available.");
+const QString kConfirmation =
+    QStringLiteral("I understand this device has local data and I want to import this setup file.");
+
+const QString kTenant = QStringLiteral("t-adum");
+const QString kStore = QStringLiteral("s-adum");
+const QString kEmail = QStringLiteral("owner.adum@adum.test");
+const QString kPassword = QStringLiteral("goldpass1");
+
+class OnboardingFlowsTest : public testing::ShellWindowTest {
+ protected:
+  static ControllerEnvironment terminal() {
+    ControllerEnvironment variables = freshTerminal();
+    variables.emplace_back(QStringLiteral("VELMORANT_ENABLE_CLOUD_TENANT_PROVISIONING"),
+                           QStringLiteral("1"));
+    return variables;
+  }
+
+  // The window of a fresh terminal, on the flow's first step.
+  FirstRunOnboardingScreen& openOn(OnboardingFlow flow,
+                                   const ControllerEnvironment& variables = terminal()) {
+    openWindow(variables);
+    auto* s = screen();
+    EXPECT_NE(s, nullptr);
+    s->chooseFlow(flow);
+    settle();
+    return *s;
+  }
+
+  FirstRunOnboardingScreen* screen() const {
+    return qobject_cast<FirstRunOnboardingScreen*>(page->currentScreen());
+  }
+
+  // The setup pack of the shop on the main terminal of another folder.
+  QString mainShopPack() {
+    auto main = start(terminal(), QStringLiteral("main"));
+    EXPECT_TRUE(waitForTask(main->completeOwnerOnboarding(
+        {.shopName = kStoreName,
+         .phone = QStringLiteral("0244000111"),
+         .ownerName = kOwnerName,
+         .ownerEmail = QStringLiteral("ama@example.com"),
+         .pin = kOwnerPin,
+         .address = std::nullopt,
+         .taxProfileCode = QStringLiteral("universal_flexible")})))
+        << main->statusMessage().toStdString();
+    const QString pack = main->generateDeviceSetupPackJson();
+    mainScope = main->syncContext();
+    main->dispose();
+    return pack;
+  }
+
+  static QString setupCodeOf(const QString& packJson) {
+    return QStringLiteral("VELMORANT-SETUP:") +
+           QString::fromLatin1(packJson.toUtf8().toBase64(QByteArray::Base64UrlEncoding |
+                                                          QByteArray::OmitTrailingEquals));
+  }
+
+  static void press(FirstRunOnboardingScreen& s) {
+    waitForTask(s.nextOrDone());
+    settle();
+  }
+
+  static QRgb lineColour(FirstRunOnboardingScreen& s) {
+    return s.stepErrorTextLabel()->palette().color(QPalette::WindowText).rgba();
+  }
+
+  // Each flow's steps at the three window sizes.
+  void shots(const QString& name) {
+    for (const QSize size : {QSize(1366, 768), QSize(1024, 700), QSize(800, 600)}) {
+      window->resize(size);
+      shot(QStringLiteral("onboarding_%1_%2x%3.png").arg(name).arg(size.width()).arg(size.height()));
+    }
+    window->resize(1024, 700);
+  }
+
+  TestCloudRoutes cloud{backend};
+  SyncContext mainScope;
+};
+
+TEST_F(OnboardingFlowsTest, AJoinWithAPastedCodeLinksTheDeviceAndHandsOverToTheSignIn) {
+  const QString code = setupCodeOf(mainShopPack());
+  FirstRunOnboardingScreen& s = openOn(OnboardingFlow::joinExistingShop);
+  EXPECT_EQ(s.primaryButton()->text(), QStringLiteral("Join shop"));
+  EXPECT_EQ(s.joinTerminalField()->text(), QStringLiteral("Cashier 2"));
+  shots(QStringLiteral("join"));
+
+  // A blank code is refused on its field; nothing is stored.
+  s.joinLinkField()->setText(QStringLiteral("   "));
+  press(s);
+  EXPECT_EQ(s.errorText(), QStringLiteral("Shop link code is required to join an existing shop."));
+  EXPECT_EQ(s.errorField(), s.joinLinkField());
+  EXPECT_EQ(lineColour(s), AppColors::dangerRed);
+  EXPECT_FALSE(Access::repository(controller()).getDeviceRegistration().has_value());
+  shots(QStringLiteral("join_blank_code"));
+
+  // The terminal name is one text in three flows, the link text in two.
+  s.joinTerminalField()->setText(QStringLiteral(" Counter 2 "));
+  s.joinLinkField()->setText(code);
+  EXPECT_EQ(s.recoveryTerminalField()->text(), QStringLiteral(" Counter 2 "));
+  EXPECT_EQ(s.importTerminalField()->text(), QStringLiteral(" Counter 2 "));
+  EXPECT_EQ(s.importLinkField()->toPlainText(), code);
+  s.importTerminalField()->setText(QStringLiteral("Counter 3"));
+  EXPECT_EQ(s.joinTerminalField()->text(), QStringLiteral("Counter 3"));
+  s.joinTerminalField()->setText(QStringLiteral("Counter 2"));
+
+  press(s);
+  // The device holds the shop now: the sign-in takes the window and waits
+  // for the staff the shop's sync brings.
+  EXPECT_EQ(controller().statusMessage(), kJoined);
+  EXPECT_FALSE(controller().needsOwnerOnboarding());
+  EXPECT_EQ(screen(), nullptr);
+  EXPECT_NE(qobject_cast<LoginScreen*>(page->currentScreen()), nullptr);
+  EXPECT_EQ(controller().storeProfile().name, kStoreName);
+  EXPECT_EQ(controller().terminalProfile().deviceLabel, QStringLiteral("Counter 2"));
+}
+
+TEST_F(OnboardingFlowsTest, ADeviceHoldingShopDataImportsOnlyOnceThePersonConfirms) {
+  const QString pack = mainShopPack();
+  FirstRunOnboardingScreen& s = openOn(OnboardingFlow::importSetupPack);
+  // A shift left open on this device: shop data an import would replace.
+  signIn(controller(), UserRole::owner);
+  Access::ensureSession(controller());
+  Access::state(controller()).currentUser.reset();
+  s.back();
+  s.chooseFlow(OnboardingFlow::importSetupPack);
+  settle();
+  ASSERT_TRUE(controller().needsOwnerOnboarding());
+  ASSERT_TRUE(controller().hasActiveLocalDataBeforeImport());
+  EXPECT_TRUE(s.localDataConfirmation()->isVisible());
+  EXPECT_EQ(s.localDataConfirmation()->text(), kConfirmation);
+  s.importLinkField()->setPlainText(pack);
+  press(s);
+  EXPECT_EQ(s.errorText(), kConfirmation);
+  EXPECT_EQ(s.errorField(), s.localDataConfirmation());
+  EXPECT_TRUE(s.localDataConfirmation()->hasError());
+  EXPECT_FALSE(Access::repository(controller()).getDeviceRegistration().has_value());
+  shots(QStringLiteral("import_confirm_local_data"));
+
+  s.localDataConfirmation()->setFocus();
+  QTest::keyClick(s.localDataConfirmation(), Qt::Key_Space);
+  EXPECT_TRUE(s.localDataConfirmation()->isChecked());
+  EXPECT_FALSE(s.localDataConfirmation()->hasError()) << "ticking it answers its error";
+  press(s);
+  EXPECT_EQ(controller().statusMessage(), kJoined);
+  EXPECT_EQ(controller().storeProfile().name, kStoreName);
+}
+
+TEST_F(OnboardingFlowsTest, TheImportPrefersAFileAndThePickFillsOnlyAnEmptyPasteField) {
+  const QByteArray pack = mainShopPack().toUtf8();
+  const QString packFile = dir.writeFile(QStringLiteral("ama-setup.json"), pack);
+  ScriptedFilePrompts prompts;
+  FirstRunOnboardingScreen& s = openOn(OnboardingFlow::importSetupPack);
+  EXPECT_EQ(s.primaryButton()->text(), QStringLiteral("Import setup file"));
+  EXPECT_FALSE(s.localDataConfirmation()->isVisible()) << "a fresh device holds no shop data";
+  shots(QStringLiteral("import"));
+
+  press(s);
+  EXPECT_EQ(s.errorText(), QStringLiteral("Choose a setup file or paste a setup code, setup file "
+                                          "content, or QR payload."));
+  EXPECT_EQ(s.errorField(), s.importLinkField());
+  shots(QStringLiteral("import_nothing_chosen"));
+
+  struct Case {
+    const char* name;
+    QByteArray bytes;
+    QString pasted;      // already in the paste field
+    QString pasteAfter;  // what the pick leaves there
+  };
+  const QByteArray tooLarge(FirstRunOnboardingScreen::kSetupFileReadLimit + 1, 'a');
+  forEachCase<Case>(
+      {
+          {"a readable file fills an empty field", pack, {}, QString::fromUtf8(pack)},
+          {"pasted text is never replaced", pack, QStringLiteral("typed code"),
+           QStringLiteral("typed code")},
+          {"invalid UTF-8", QByteArray("{\"pack\":\"\xff\xfe\"}"), {}, {}},
+          {"a file over 1 MiB", tooLarge, {}, {}},
+      },
+      [&, n = 0](const Case& c) mutable {
+        SCOPED_TRACE(c.name);
+        const QString path = dir.writeFile(QStringLiteral("pick%1.json").arg(++n), c.bytes);
+        s.importLinkField()->setPlainText(c.pasted);
+        prompts.answerOpen(path);
+        waitForTask(s.pickSetupPackFile());
+        EXPECT_EQ(s.setupFilePathField()->text(), path);
+        EXPECT_EQ(s.importLinkField()->toPlainText(), c.pasteAfter);
+        EXPECT_EQ(s.errorText(), std::nullopt) << "a pick clears the error";
+        EXPECT_EQ(prompts.openRequests().back().title, QStringLiteral("Choose setup file"));
+        EXPECT_EQ(prompts.openRequests().back().extensions, QStringList{QStringLiteral("json")});
+      });
+
+  // A cancelled pick changes nothing.
+  waitForTask(s.pickSetupPackFile());
+  EXPECT_EQ(s.setupFilePathField()->text(), dir.filePath(QStringLiteral("pick4.json")));
+
+  // With a file chosen, pasted text that is no setup code at all is left aside.
+  prompts.answerOpen(packFile);
+  s.importLinkField()->setPlainText(QStringLiteral("not a setup code"));
+  waitForTask(s.pickSetupPackFile());
+  s.importTerminalField()->setText(QStringLiteral("   "));
+  press(s);
+  // A fresh terminal of no shop before needs no more set-up: the sign-in
+  // takes the window, for the staff the shop's sync brings.
+  EXPECT_EQ(controller().statusMessage(), kJoined);
+  EXPECT_FALSE(controller().needsOwnerOnboarding());
+  EXPECT_EQ(screen(), nullptr);
+  EXPECT_NE(qobject_cast<LoginScreen*>(page->currentScreen()), nullptr);
+  EXPECT_EQ(controller().lastSetupPackImportPath(), packFile);
+  EXPECT_EQ(controller().terminalProfile().deviceLabel, QStringLiteral("Linked cashier device"));
+  EXPECT_EQ(controller().storeProfile().name, kStoreName);
+}
+
+TEST_F(OnboardingFlowsTest, AShopIsRecoveredFromItsCloudAccountAndItsNewAdminSignedIn) {
+  cloud.addTenant(kTenant);
+  cloud.addStore(kTenant, kStore, QStringLiteral("Adum Gold Traders"));
+  cloud.addBranch(kTenant, kStore, QStringLiteral("b-main"), QStringLiteral("Main counter"));
+  cloud.addBranch(kTenant, kStore, QStringLiteral("b-kejetia"), QStringLiteral("Kejetia"));
+  cloud.addAccount({.email = kEmail, .password = kPassword, .tenantId = kTenant});
+  cloud.addTenant(QStringLiteral("t-empty"));
+  cloud.addAccount({.email = QStringLiteral("owner@empty.test"),
+                    .password = kPassword,
+                    .tenantId = QStringLiteral("t-empty")});
+  testing::feedBaselineFixture(cloud, kTenant, kStore, QStringLiteral("b-kejetia"),
+                               QStringLiteral("recovery_baseline_shop.json"));
+
+  FirstRunOnboardingScreen& s = openOn(OnboardingFlow::recoverExistingShop);
+  EXPECT_EQ(s.primaryButton()->text(), QStringLiteral("Next"));
+  shots(QStringLiteral("recover_login"));
+
+  // No branch to recover: the controller's word stays on the sign-in step.
+  s.cloudEmailField()->setText(QStringLiteral("owner@empty.test"));
+  s.cloudPasswordField()->setText(kPassword);
+  press(s);
+  EXPECT_EQ(s.step(), 0);
+  ASSERT_TRUE(s.errorText().has_value());
+  EXPECT_FALSE(s.errorText()->isEmpty());
+  EXPECT_TRUE(controller().statusMessage().endsWith(*s.errorText()))
+      << controller().statusMessage().toStdString();
+  EXPECT_EQ(s.errorStep(), 0);
+  shots(QStringLiteral("recover_no_branch"));
+
+  // Branches: the first is chosen and the next step opens.
+  s.cloudEmailField()->setText(kEmail);
+  press(s);
+  ASSERT_EQ(s.step(), 1) << s.errorText().value_or(QString()).toStdString();
+  ASSERT_EQ(controller().cloudRecoveryOptions().size(), 2u);
+  EXPECT_EQ(s.chosenBranchKey(), controller().cloudRecoveryOptions().front().key);
+  EXPECT_EQ(s.branchBox()->count(), 2);
+  EXPECT_EQ(s.branchBox()->currentData().toString(), *s.chosenBranchKey());
+  shots(QStringLiteral("recover_branch"));
+  const int kejetia = s.branchBox()->findData(QStringLiteral("%1:%2:b-kejetia").arg(kTenant, kStore));
+  ASSERT_GE(kejetia, 0);
+  s.branchBox()->setCurrentIndex(kejetia);
+  EXPECT_EQ(s.chosenBranchKey(), QStringLiteral("%1:%2:b-kejetia").arg(kTenant, kStore));
+  press(s);
+  ASSERT_EQ(s.step(), 2);
+  EXPECT_EQ(s.primaryButton()->text(), QStringLiteral("Done"));
+
+  // The PIN checks, in order; nothing goes to the controller.
+  struct Case {
+    const char* name;
+    QString pin;
+    QString confirmation;
+    QString error;
+    QWidget* field;
+  };
+  forEachCase<Case>(
+      {
+          {"empty", {}, {}, QStringLiteral("PIN must be exactly 4 digits."), s.localPinField()},
+          {"Arabic-Indic digits", QStringLiteral("\u0660\u0661\u0662\u0663"),
+           QStringLiteral("\u0660\u0661\u0662\u0663"), QStringLiteral("PIN must be exactly 4 digits."),
+           s.localPinField()},
+          {"three digits", QStringLiteral("123"), QStringLiteral("123"),
+           QStringLiteral("PIN must be exactly 4 digits."), s.localPinField()},
+          {"a different confirmation", QStringLiteral("1234"), QStringLiteral("1243"),
+           QStringLiteral("PIN and confirmation do not match."), s.localPinConfirmationField()},
+      },
+      [&](const Case& c) {
+        SCOPED_TRACE(c.name);
+        s.localPinField()->setText(c.pin);
+        s.localPinConfirmationField()->setText(c.confirmation);
+        press(s);
+        EXPECT_EQ(s.step(), 2);
+        EXPECT_EQ(s.errorText(), c.error);
+        EXPECT_EQ(s.errorField(), c.field);
+        EXPECT_TRUE(controller().needsOwnerOnboarding());
+        EXPECT_TRUE(cloud.devices().empty());
+      });
+  shots(QStringLiteral("recover_pin_mismatch"));
+
+  // The admin is signed in and the shell opens.
+  s.localAdminNameField()->setText(QStringLiteral("Kwame Adum"));
+  // Typed with spaces around it, the PIN keeps its digits alone.
+  s.localPinField()->clear();
+  QTest::keyClicks(s.localPinField(), QStringLiteral(" 1234 "));
+  EXPECT_EQ(s.localPinField()->text(), QStringLiteral("1234"));
+  s.localPinConfirmationField()->setText(QStringLiteral("1234"));
+  s.recoveryTerminalField()->setText(QStringLiteral("Back office PC"));
+  press(s);
+  for (int round = 0; round < 100 && page->shell() == nullptr; ++round) settle();
+  ASSERT_TRUE(controller().currentUser().has_value()) << controller().statusMessage().toStdString();
+  EXPECT_EQ(controller().currentUser()->displayName, QStringLiteral("Kwame Adum"));
+  EXPECT_TRUE(controller().isPinAlreadyAssigned(QStringLiteral("1234"), std::nullopt, true));
+  EXPECT_FALSE(controller().needsOwnerOnboarding());
+  EXPECT_EQ(controller().storeProfile().name, QStringLiteral("Adum Gold Traders"));
+  ASSERT_EQ(cloud.devices().size(), 1u);
+  EXPECT_EQ(cloud.devices().front().label, QStringLiteral("Back office PC"));
+  EXPECT_NE(page->shell(), nullptr);
+  EXPECT_EQ(screen(), nullptr);
+}
+
+TEST_F(OnboardingFlowsTest, WhileBusyTheFolderButtonWaitsAndTheRestoreFlowOnlyPointsOnwards) {
+  FirstRunOnboardingScreen& s = openOn(OnboardingFlow::importSetupPack);
+  testing::TestGate gate;
+  QCoro::Task<BusyOperationOutcome> busy = testing::holdBusy(controller(), gate);
+  EXPECT_FALSE(s.setupFileButton()->isEnabled());
+  EXPECT_FALSE(s.backButton()->isEnabled());
+  EXPECT_FALSE(s.primaryButton()->isEnabled());
+  gate.open();
+  EXPECT_TRUE(s.setupFileButton()->isEnabled());
+  EXPECT_TRUE(s.setupFileButton()->toolTip().startsWith(QStringLiteral("Choose setup file")));
+
+  s.back();
+  s.chooseFlow(OnboardingFlow::restoreFromBackup);
+  EXPECT_EQ(s.primaryButton()->text(), QStringLiteral("Restore backup"));
+  EXPECT_EQ(FirstRunOnboardingScreen::stepTitle(OnboardingFlow::restoreFromBackup, 0),
+            QStringLiteral("Store Information"));
+  EXPECT_TRUE(s.stepCard()->isVisible());
+  press(s);
+  EXPECT_EQ(s.errorText(), QStringLiteral("Restore from Backup after manager login."));
+  EXPECT_TRUE(controller().needsOwnerOnboarding());
+  shots(QStringLiteral("restore"));
+}
+
+}  // namespace
+}  // namespace velmorant

@@ -1,0 +1,343 @@
+// The backup and sync protection panel (its tones, widths and actions, on
+// its own and on the protection route of a real shop) and the staff page
+// (its counts, badges and the summary's place) over real controllers.
+
+#include "design_system/components/status_badge.h"
+#include "design_system/layout/breakpoint_box.h"
+#include "design_system/widgets/elided_label.h"
+#include "features/common/compact_metric_strip.h"
+#include "features/protection/backup_sync_protection_panel.h"
+#include "features/protection/protection_actions.h"
+#include "features/staff/users_page.h"
+#include "shell/login_screen.h"
+#include "shell/placeholder_pages.h"
+#include "shell_window_fixture.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QStackedWidget>
+#include <QPushButton>
+#include <QTabBar>
+#include <QtTest/QTest>
+
+namespace velmorant {
+namespace {
+
+using testing::forEachCase;
+using testing::settle;
+
+BackupSyncProtectionInputs sampleInputs() {
+  return {.busy = false,
+          .localBackupLabel = QStringLiteral("OK"),
+          .pendriveLabel = QStringLiteral("No drive"),
+          .onlineCopyLabel = QStringLiteral("Waiting"),
+          .waiting = 5,
+          .review = 2,
+          .synced = 40,
+          .lastCheckLabel = QStringLiteral("5m ago"),
+          .backupFolder = QStringLiteral("/home/shop/Documents/Velmorant/backups"),
+          .syncMessage = {}};
+}
+
+QStringList labelsOf(const QList<StatusBadge*>& badges) {
+  QStringList labels;
+  for (const StatusBadge* badge : badges) labels << badge->label();
+  return labels;
+}
+
+TEST(BackupSyncProtectionPanelTest, TonesFollowTheCountsAndLabels) {
+  struct Case {
+    const char* name;
+    std::int64_t review;
+    std::int64_t waiting;
+    QString local;
+    QString pendrive;
+    StatusTone online;
+    StatusTone reviewBadge;
+    StatusTone localTone;
+    StatusTone pendriveTone;
+  };
+  forEachCase<Case>(
+      {
+          {"review 2, waiting 5", 2, 5, QStringLiteral("OK"), QStringLiteral("No drive"),
+           StatusTone::warning, StatusTone::warning, StatusTone::success, StatusTone::info},
+          {"nothing waits", 0, 0, QStringLiteral("Not run today"), QStringLiteral("OK"),
+           StatusTone::success, StatusTone::success, StatusTone::warning, StatusTone::success},
+          {"three wait", 0, 3, QStringLiteral("Ready"), QStringLiteral("Not checked"),
+           StatusTone::info, StatusTone::success, StatusTone::success, StatusTone::info},
+          {"a failed backup", 0, 0, QStringLiteral("Failed"), QStringLiteral("Failed"),
+           StatusTone::success, StatusTone::success, StatusTone::warning, StatusTone::info},
+      },
+      [](const Case& c) {
+        SCOPED_TRACE(c.name);
+        BackupSyncProtectionInputs inputs = sampleInputs();
+        inputs.review = c.review;
+        inputs.waiting = c.waiting;
+        inputs.localBackupLabel = c.local;
+        inputs.pendriveLabel = c.pendrive;
+        BackupSyncProtectionPanel panel(inputs, {});
+        EXPECT_EQ(panel.onlineCopyTile()->tone(), c.online);
+        EXPECT_EQ(panel.onlineCopyTile()->value(), QStringLiteral("Waiting"));
+        EXPECT_EQ(panel.localBackupTile()->value(), c.local);
+        EXPECT_EQ(panel.localBackupTile()->tone(), c.localTone);
+        EXPECT_EQ(panel.pendriveTile()->tone(), c.pendriveTone);
+        const QList<StatusBadge*> badges = panel.badges();
+        ASSERT_EQ(badges.size(), 4);
+        EXPECT_EQ(labelsOf(badges),
+                  (QStringList{QString::number(c.waiting) + QStringLiteral(" waiting"),
+                               QString::number(c.review) + QStringLiteral(" review"),
+                               QStringLiteral("40 synced"), QStringLiteral("Last check 5m ago")}));
+        EXPECT_EQ(badges[0]->tone(), StatusTone::info);
+        EXPECT_EQ(badges[1]->tone(), c.reviewBadge);
+        EXPECT_EQ(badges[2]->tone(), StatusTone::success);
+        EXPECT_EQ(badges[3]->tone(), StatusTone::neutral);
+      });
+}
+
+TEST(BackupSyncProtectionPanelTest, AnEmptyMessageReadsReadyAndBusyStopsEveryAction) {
+  int backUps = 0;
+  int syncs = 0;
+  int repairs = 0;
+  BackupSyncProtectionPanel panel(sampleInputs(), {.backUpNow = [&] { ++backUps; },
+                                                   .syncNow = [&] { ++syncs; },
+                                                   .repairCloudLink = [&] { ++repairs; }});
+  panel.resize(900, 400);
+  panel.show();
+  EXPECT_EQ(panel.messageLabel()->text(), QStringLiteral("Recent sync work is ready."));
+  EXPECT_EQ(panel.folderLabel()->text(),
+            QStringLiteral("Backup folder: /home/shop/Documents/Velmorant/backups"));
+
+  BackupSyncProtectionInputs busy = sampleInputs();
+  busy.busy = true;
+  busy.syncMessage = QStringLiteral("Sync protection running.");
+  panel.setInputs(busy);
+  EXPECT_EQ(panel.messageLabel()->text(), QStringLiteral("Sync protection running."));
+  for (QPushButton* button : {panel.backUpButton(), panel.syncButton(), panel.repairButton()}) {
+    EXPECT_FALSE(button->isEnabled()) << button->text().toStdString();
+    QTest::mouseClick(button, Qt::LeftButton);
+  }
+  EXPECT_EQ(backUps + syncs + repairs, 0);
+
+  panel.setInputs(sampleInputs());
+  QTest::mouseClick(panel.backUpButton(), Qt::LeftButton);
+  QTest::mouseClick(panel.syncButton(), Qt::LeftButton);
+  QTest::mouseClick(panel.repairButton(), Qt::LeftButton);
+  EXPECT_EQ(backUps, 1);
+  EXPECT_EQ(syncs, 1);
+  EXPECT_EQ(repairs, 1);
+  EXPECT_EQ(panel.backUpButton()->text(), QStringLiteral("Back up now"));
+  EXPECT_EQ(panel.syncButton()->text(), QStringLiteral("Sync now"));
+  EXPECT_EQ(panel.repairButton()->text(), QStringLiteral("Repair cloud link"));
+}
+
+TEST(BackupSyncProtectionPanelTest, TheTilesStandInARowFrom840PixelsAndStackBelow) {
+  BackupSyncProtectionPanel panel(sampleInputs(), {});
+  panel.resize(1000, 500);
+  panel.show();
+  QCoreApplication::processEvents();
+  // What the card around the tiles takes of the panel's width.
+  const int frame = panel.width() - panel.tileBox()->width();
+  forEachCase<std::pair<int, bool>>({{839, false}, {840, true}, {1200, true}, {500, false}},
+                                    [&](const std::pair<int, bool>& c) {
+                                      SCOPED_TRACE(c.first);
+                                      panel.resize(c.first + frame, 500);
+                                      QCoreApplication::processEvents();
+                                      ASSERT_EQ(panel.tileBox()->width(), c.first);
+                                      EXPECT_EQ(panel.tileBox()->isWide(), c.second);
+                                      QCoreApplication::processEvents();
+                                      // Stacked or not, no tile is squeezed.
+                                      for (int i = 0; i < 3; ++i) {
+                                        QWidget* tile = i == 0   ? panel.localBackupTile()
+                                                        : i == 1 ? panel.pendriveTile()
+                                                                 : panel.onlineCopyTile();
+                                        EXPECT_GE(tile->height(), tile->sizeHint().height());
+                                      }
+                                    });
+}
+
+// The shop of its owner, the window over it, signed in by PIN.
+class BackOfficePagesTest : public testing::ShellWindowTest {
+ protected:
+  void openSignedIn() {
+    setUpShop(freshTerminal());
+    openWindow(freshTerminal());
+    auto* login = qobject_cast<LoginScreen*>(page->currentScreen());
+    ASSERT_NE(login, nullptr) << page->currentScreenKey().toStdString();
+    for (const QChar c : kOwnerPin) login->handleKeypad(QString(c));
+    login->fireAutoSubmit();
+    settle();
+    ASSERT_NE(page->shell(), nullptr) << controller().statusMessage().toStdString();
+    waitUntilIdle();
+  }
+
+  void waitUntilIdle() {
+    for (int round = 0; round < 400 && controller().busy(); ++round) {
+      QTest::qWait(5);
+      settle();
+    }
+    ASSERT_FALSE(controller().busy());
+  }
+
+  template <typename Page>
+  Page* openPage(VelmorantShellRoute route) {
+    page->openRoute(route);
+    settle();
+    if (ShellPageFrame* frame = page->pageFrame()) frame->completeFade();
+    auto* shown = page->currentScreen()->findChild<Page*>();
+    if (shown == nullptr) shown = qobject_cast<Page*>(page->currentScreen());
+    EXPECT_NE(shown, nullptr) << page->currentScreenKey().toStdString();
+    return shown;
+  }
+
+  void shots(const QString& name) {
+    for (const QSize size : {QSize(1366, 768), QSize(1024, 700), QSize(800, 600)}) {
+      window->resize(size);
+      // A width that changes an arrangement asks its way up the layouts
+      // one event round at a time.
+      for (int round = 0; round < 4; ++round) settle();
+      shot(QStringLiteral("%1_%2x%3.png").arg(name).arg(size.width()).arg(size.height()));
+    }
+    window->resize(1024, 700);
+  }
+};
+
+TEST_F(BackOfficePagesTest, TheProtectionRouteBacksUpNowAndShowsTheOutcome) {
+  openSignedIn();
+  auto* protection = openPage<PlaceholderProtectionPage>(VelmorantShellRoute::syncBackup);
+  ASSERT_NE(protection, nullptr);
+  BackupSyncProtectionPanel* panel = protection->panel();
+  // The start's own backup has run.
+  EXPECT_EQ(panel->localBackupTile()->value(), QStringLiteral("OK"));
+  EXPECT_EQ(panel->folderLabel()->text(),
+            QStringLiteral("Backup folder: ") + controller().documentsBackupDirectory());
+  shots(QStringLiteral("protection_page"));
+
+  clock.advanceSeconds(60);
+  QTest::mouseClick(panel->backUpButton(), Qt::LeftButton);
+  for (int round = 0; round < 400 && controller().lastProtectionAt() != clock.now(); ++round) {
+    QTest::qWait(5);
+    settle();
+  }
+  waitUntilIdle();
+  settle();
+  ASSERT_TRUE(controller().lastBackupResult().has_value());
+  EXPECT_EQ(panel->localBackupTile()->value(), QStringLiteral("OK"));
+  EXPECT_EQ(panel->localBackupTile()->tone(), StatusTone::success);
+  EXPECT_EQ(panel->messageLabel()->text(), controller().statusMessage());
+  EXPECT_TRUE(panel->backUpButton()->isEnabled());
+  EXPECT_FALSE(QDir(controller().documentsBackupDirectory()).isEmpty());
+  shots(QStringLiteral("protection_page_backed_up"));
+
+  // "Repair cloud link" asks first; Cancel leaves everything as it was.
+  const QString before = controller().statusMessage();
+  QTest::mouseClick(panel->repairButton(), Qt::LeftButton);
+  settle();
+  auto* dialog = window->findChild<RepairCloudLinkDialog*>();
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_TRUE(dialog->isVisible());
+  shot(QStringLiteral("protection_repair_dialog_1024x700.png"));
+  QTest::mouseClick(dialog->cancelButton(), Qt::LeftButton);
+  settle();
+  EXPECT_FALSE(controller().busy());
+  EXPECT_EQ(controller().statusMessage(), before);
+}
+
+TEST_F(BackOfficePagesTest, TheStaffRouteCountsItsAccountsAndFollowsTheShift) {
+  openSignedIn();
+  auto* staff = openPage<UsersPage>(VelmorantShellRoute::users);
+  ASSERT_NE(staff, nullptr);
+  const QList<StatusBadge*> badges = staff->headerBadges();
+  ASSERT_EQ(badges.size(), 2);
+  EXPECT_EQ(badges[0]->label(), QStringLiteral("Can manage staff"));
+  EXPECT_EQ(badges[0]->tone(), StatusTone::success);
+  EXPECT_EQ(badges[1]->label(), kOwnerName);
+  EXPECT_EQ(badges[1]->tone(), StatusTone::success);
+  const auto tileTexts = [staff] {
+    QStringList texts;
+    for (const CompactMetricTile* tile : staff->metricStrip()->tiles()) {
+      texts << tile->data().label + QLatin1Char('=') + tile->data().value;
+    }
+    return texts;
+  };
+  // The sign-in opened the owner's shift.
+  EXPECT_EQ(tileTexts(), (QStringList{"Accounts=2", "Active=2", "Managers=1", "Shift=Open"}));
+  EXPECT_EQ(staff->metricStrip()->tiles()[3]->data().tone, StatusTone::success);
+  ASSERT_TRUE(testing::waitForTask(controller().closeSession(0.0)))
+      << controller().statusMessage().toStdString();
+  settle();
+  EXPECT_EQ(tileTexts().last(), QStringLiteral("Shift=Closed"));
+  EXPECT_EQ(staff->metricStrip()->tiles()[3]->data().tone, StatusTone::neutral);
+  EXPECT_EQ(staff->tabBar()->count(), 4);
+  for (const char* card : {"StaffManagementCard", "OperatorsCard", "RoleOverviewSection",
+                           "PermissionOverviewSection", "ShiftManagementCard",
+                           "StaffAccessSummaryPanel"}) {
+    EXPECT_NE(staff->findChild<QWidget*>(QString::fromLatin1(card)), nullptr) << card;
+  }
+  shots(QStringLiteral("staff_page"));
+
+  // The tabs go by keyboard.
+  staff->tabBar()->setFocus();
+  QTest::keyClick(staff->tabBar(), Qt::Key_Right);
+  QTest::keyClick(staff->tabBar(), Qt::Key_Right);
+  QTest::keyClick(staff->tabBar(), Qt::Key_Right);
+  EXPECT_EQ(staff->tabPages()->currentIndex(), 3);
+  shot(QStringLiteral("staff_page_shifts_1024x700.png"));
+
+  ASSERT_TRUE(testing::waitForTask(controller().openShift(200.0)))
+      << controller().statusMessage().toStdString();
+  settle();
+  EXPECT_EQ(tileTexts().last(), QStringLiteral("Shift=Open"));
+  EXPECT_EQ(staff->metricStrip()->tiles()[3]->data().tone, StatusTone::success);
+  EXPECT_TRUE(staff->figures().shiftOpen);
+
+  // The summary stands beside the tabs from a window 1220 wide.
+  forEachCase<std::pair<int, bool>>({{1219, false}, {1220, true}, {1366, true}, {800, false}},
+                                    [&](const std::pair<int, bool>& c) {
+                                      SCOPED_TRACE(c.first);
+                                      window->resize(c.first, 700);
+                                      settle();
+                                      EXPECT_EQ(staff->summaryBeside(), c.second);
+                                      EXPECT_TRUE(staff->summary()->isVisible());
+                                    });
+}
+
+TEST_F(BackOfficePagesTest, AnInactiveOwnerCountsAsAnAccountAndAManagerButNotAsActive) {
+  auto shop = start(freshTerminal());
+  const SyncContext scope = shop->syncContext();
+  const auto account = [&scope](const char* id, UserRole role, bool active) {
+    return UserAccount{.id = QString::fromLatin1(id),
+                       .username = QString::fromLatin1(id),
+                       .displayName = QString::fromLatin1(id),
+                       .role = role,
+                       .tenantId = scope.tenantId,
+                       .storeId = scope.storeId,
+                       .branchId = scope.branchId,
+                       .deviceId = scope.deviceId,
+                       .isActive = active};
+  };
+  {
+    UsersPage empty(*shop);
+    EXPECT_EQ(empty.figures().total, 0);
+    EXPECT_EQ(empty.metricStrip()->tiles()[2]->data().tone, StatusTone::warning);
+  }
+  Access::repository(*shop).saveUser(account("owner", UserRole::owner, false));
+  Access::repository(*shop).saveUser(account("kofi", UserRole::cashier, true));
+  UsersPage staff(*shop);
+  const StaffPageFigures& f = staff.figures();
+  EXPECT_EQ(f.total, 2);
+  EXPECT_EQ(f.active, 1);
+  EXPECT_EQ(f.inactive, 1);
+  EXPECT_EQ(f.managers, 1);
+  EXPECT_EQ(f.cashiers, 1);
+  EXPECT_EQ(staff.metricStrip()->tiles()[2]->data().tone, StatusTone::info);
+  // Nobody is signed in.
+  const QList<StatusBadge*> badges = staff.headerBadges();
+  ASSERT_EQ(badges.size(), 2);
+  EXPECT_EQ(badges[0]->label(), QStringLiteral("Restricted"));
+  EXPECT_EQ(badges[0]->tone(), StatusTone::warning);
+  EXPECT_EQ(badges[1]->label(), QStringLiteral("No signed-in user"));
+  EXPECT_EQ(badges[1]->tone(), StatusTone::warning);
+}
+
+}  // namespace
+}  // namespace velmorant
