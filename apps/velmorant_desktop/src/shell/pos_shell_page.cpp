@@ -3,6 +3,7 @@
 #include "app/app_updater_service.h"
 #include "common/safe_error_message.h"
 #include "features/common/guarded_action.h"
+#include "features/reports/owner_reports_page.h"
 #include "core_domain/clock.h"
 #include "design_system/widgets/message_bar.h"
 #include "providers/barcode_input_stream.h"
@@ -288,6 +289,8 @@ QWidget* PosShellPage::buildPageForRoute(VelmorantShellRoute route) {
       return new PlaceholderSettingsPage(controller, m_updater);
     case VelmorantShellRoute::hiddenCounterUtility:
       return new PlaceholderCheckoutPage(controller, *m_scanField);
+    case VelmorantShellRoute::reportCenter:
+      return new ReportsPage(controller);
     default:
       return new PlaceholderRoutePage(controller, route);
   }
