@@ -139,6 +139,8 @@ bool showsTheYear(const ReportsPage& page) {
 void firstPaint(benchmark::State& state, bool reportsMade) {
   Shop& shop = tradingShop();
   const OwnerSalesReportSource made = madeReports(*shop.controller);
+  // The reports are made before the timing starts.
+  if (reportsMade) newPage(*shop.controller, ReportsDateRange::all, made).reset();
   for (auto _ : state) {
     auto page = newPage(*shop.controller, ReportsDateRange::all,
                         reportsMade ? made : OwnerSalesReportSource{});
@@ -157,6 +159,14 @@ void rangeChange(benchmark::State& state, bool reportsMade) {
   auto page = newPage(*shop.controller, ReportsDateRange::all,
                       reportsMade ? madeReports(*shop.controller) : OwnerSalesReportSource{});
   paint(*page);
+  if (reportsMade) {
+    // The month's reports are made before the timing starts.
+    page->selectRange(ReportsDateRange::month);
+    page->rebuildNow();
+    page->selectRange(ReportsDateRange::all);
+    page->rebuildNow();
+    paint(*page);
+  }
   for (auto _ : state) {
     page->selectRange(ReportsDateRange::month);
     page->rebuildNow();

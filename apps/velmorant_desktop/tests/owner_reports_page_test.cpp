@@ -605,6 +605,25 @@ TEST_F(OwnerReportsPageTest, EachTabFullAndEmptyAndTheCloseDialogAtThreeWindowSi
   reports->selectRange(ReportsDateRange::all);
   settle();
   allTabs(QStringLiteral("full"));
+  // Focus shows on every kind of control the keyboard reaches.
+  window->resize(1024, 700);
+  settle();
+  const std::vector<std::pair<QString, QWidget*>> focusable = {
+      {QStringLiteral("end_shift"), reports->endShiftButton()},
+      {QStringLiteral("chip"), chip(ReportsDateRange::week)},
+      {QStringLiteral("custom_chip"), reports->customChip()},
+      {QStringLiteral("export_summary"), reports->exportSummaryButton()},
+      {QStringLiteral("export_menu"), reports->exportMenuButton()},
+      {QStringLiteral("payment_filter"), reports->paymentFilter()},
+      {QStringLiteral("clear_filters"), reports->clearFiltersChip()},
+      {QStringLiteral("tab_bar"), reports->tabs()->tabBar()}};
+  for (const auto& [name, widget] : focusable) {
+    widget->setFocus(Qt::TabFocusReason);
+    settle();
+    EXPECT_TRUE(widget->hasFocus()) << name.toStdString();
+    EXPECT_TRUE(widget->grab().save(
+        testing::screenshotPath(QStringLiteral("owner_reports_focus_%1.png").arg(name))));
+  }
   reports->tabs()->setCurrentIndex(0);
   for (const Size& size : sizes) {
     window->resize(size.width, size.height);

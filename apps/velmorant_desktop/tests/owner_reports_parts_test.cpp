@@ -16,6 +16,7 @@
 #include "features/reports/owner_report_tabs.h"
 #include "features/reports/payment_mix_card.h"
 #include "features/reports/sales_trend_card.h"
+#include "reports/sales_report_service.h"
 
 #include "support/fixed_clock.h"
 #include "support/local_zone.h"
@@ -106,6 +107,39 @@ TEST(SalesHistorySummaryTest, SalesRefundsAndPaymentsAddUpByKind) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(SalesHistorySummary::fromSales(c.sales), c.expected);
       });
+}
+
+TEST(SalesHistorySummaryTest, FromTheReportGivesTheFiguresOfItsSales) {
+  std::vector<Sale> sales;
+  const PaymentMethod methods[] = {PaymentMethod::cash, PaymentMethod::mobileMoney,
+                                   PaymentMethod::card, PaymentMethod::bankTransfer,
+                                   PaymentMethod::other};
+  for (int i = 0; i < 60; ++i) {
+    const double total = (i % 7 == 3 ? -1 : 1) * (10.1 + i * 3.37);
+    std::vector<Payment> payments;
+    if (i % 5 != 4) payments.push_back(pay(methods[i % 5], total * 0.7));
+    if (i % 3 == 0) payments.push_back(pay(methods[(i + 2) % 5], total * 0.3));
+    Sale sale = saleOf(QStringLiteral("s%1").arg(i), total, payments,
+                       {line("p", "P", total < 0 ? -2 : 3, 1.5)});
+    sale.createdAt = utc("2026-03-02T08:00:00Z").addSeconds(60 * i);
+    if (i % 4 == 0) sale.syncedAt = sale.createdAt;
+    sales.push_back(sale);
+  }
+  const SalesReportSummary report = SalesReportService().buildSalesReport(sales, {}, {}, {}, {});
+  const SalesHistorySummary direct = SalesHistorySummary::fromSales(report.sales);
+  const SalesHistorySummary fromReport = SalesHistorySummary::fromReport(report);
+  EXPECT_EQ(fromReport.receiptCount, direct.receiptCount);
+  EXPECT_EQ(fromReport.itemCount, direct.itemCount);
+  EXPECT_EQ(fromReport.queuedCount, direct.queuedCount);
+  EXPECT_EQ(fromReport.syncedCount, direct.syncedCount);
+  EXPECT_EQ(fromReport.grossTotal, direct.grossTotal);
+  EXPECT_EQ(fromReport.netTotal, direct.netTotal);
+  EXPECT_EQ(fromReport.refundTotal, direct.refundTotal);
+  EXPECT_EQ(fromReport.cashTotal, direct.cashTotal);
+  EXPECT_EQ(fromReport.mobileMoneyTotal, direct.mobileMoneyTotal);
+  EXPECT_EQ(fromReport.cardTotal, direct.cardTotal);
+  EXPECT_DOUBLE_EQ(fromReport.otherTotal, direct.otherTotal);
+  EXPECT_EQ(SalesHistorySummary::fromReport({}), SalesHistorySummary{});
 }
 
 // ---- Date ranges ------------------------------------------------------------------
@@ -330,7 +364,7 @@ OwnerReportData reportData(SalesReportSummary report, std::vector<Product> produ
   data.report = std::make_shared<const SalesReportSummary>(std::move(report));
   data.todayReport = data.report;
   data.stock = StockReportSummary::fromProducts(products, Clock::now(), 30);
-  data.products = std::move(products);
+  data.productList = std::make_shared<const std::vector<Product>>(std::move(products));
   return data;
 }
 

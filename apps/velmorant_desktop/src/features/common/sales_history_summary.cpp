@@ -45,4 +45,54 @@ SalesHistorySummary SalesHistorySummary::fromSales(const std::vector<Sale>& sale
   return summary;
 }
 
+SalesHistorySummary SalesHistorySummary::fromReport(const SalesReportSummary& report) {
+  SalesHistorySummary summary;
+  for (const PaymentBreakdown& row : report.paymentBreakdown) {
+    switch (row.method) {
+      case PaymentMethod::cash:
+        summary.cashTotal = row.amount;
+        break;
+      case PaymentMethod::mobileMoney:
+        summary.mobileMoneyTotal = row.amount;
+        break;
+      case PaymentMethod::card:
+        summary.cardTotal = row.amount;
+        break;
+      case PaymentMethod::bankTransfer:
+      case PaymentMethod::other:
+        break;
+    }
+  }
+  // Bank transfers and other means, in the order fromSales meets them.
+  double otherPayments = 0;
+  for (const PaymentBreakdown& row : report.paymentBreakdown) {
+    if (row.method == PaymentMethod::bankTransfer) otherPayments = row.amount;
+  }
+  for (const PaymentBreakdown& row : report.paymentBreakdown) {
+    if (row.method == PaymentMethod::other) otherPayments += row.amount;
+  }
+  double withoutPayments = 0;
+  for (const Sale& sale : report.sales) {
+    const double amount = std::abs(sale.totalAmount);
+    const bool refund = sale.totalAmount < 0;
+    if (sale.syncedAt) {
+      ++summary.syncedCount;
+    } else {
+      ++summary.queuedCount;
+    }
+    if (sale.payments.empty()) withoutPayments += refund ? -amount : amount;
+    if (refund) {
+      summary.refundTotal += amount;
+      summary.netTotal -= amount;
+    } else {
+      summary.grossTotal += amount;
+      summary.netTotal += amount;
+    }
+  }
+  summary.otherTotal = otherPayments + withoutPayments;
+  summary.itemCount = report.itemCount;
+  summary.receiptCount = static_cast<std::int64_t>(report.sales.size());
+  return summary;
+}
+
 }  // namespace velmorant

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core_domain/sales/sale.h"
+#include "reports/sales_report_summary.h"
 
 #include <cstdint>
 #include <vector>
@@ -27,6 +28,12 @@ struct SalesHistorySummary {
 
   // All zeros for an empty list.
   static SalesHistorySummary fromSales(const std::vector<Sale>& sales);
+  // The figures of fromSales(report.sales), with the item count and the
+  // payment sums the report has already added up taken from it: one pass
+  // over the sales themselves instead of one over all their lines and
+  // payments. "Other" adds its three parts in another grouping, so it may
+  // differ from fromSales in the last binary digit.
+  static SalesHistorySummary fromReport(const SalesReportSummary& report);
 
   friend bool operator==(const SalesHistorySummary&, const SalesHistorySummary&) = default;
 };

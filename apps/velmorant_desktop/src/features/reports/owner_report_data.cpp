@@ -110,6 +110,11 @@ StockReportSummary StockReportSummary::fromProducts(const std::vector<Product>& 
   return summary;
 }
 
+const std::vector<Product>& OwnerReportData::products() const {
+  static const std::vector<Product> none;
+  return productList ? *productList : none;
+}
+
 OwnerReportData OwnerReportData::compute(OwnerReportInputs inputs,
                                          const OwnerSalesReportSource& source) {
   OwnerReportData data;
@@ -124,11 +129,11 @@ OwnerReportData OwnerReportData::compute(OwnerReportInputs inputs,
                                          .sessionId = inputs.filters.sessionId});
   const SalesReportPeriod todayPeriod = localDaysPeriod(today, today);
   data.todayReport = source(SalesReportFilter{.start = todayPeriod.start, .end = todayPeriod.end});
-  data.receipts = SalesHistorySummary::fromSales(data.report->sales);
-  data.today = SalesHistorySummary::fromSales(data.todayReport->sales);
+  data.productList = std::move(inputs.products);
+  data.receipts = SalesHistorySummary::fromReport(*data.report);
+  data.today = SalesHistorySummary::fromReport(*data.todayReport);
   data.stock =
-      StockReportSummary::fromProducts(inputs.products, inputs.now, inputs.expiryWarningDays);
-  data.products = std::move(inputs.products);
+      StockReportSummary::fromProducts(data.products(), inputs.now, inputs.expiryWarningDays);
   data.openSession = std::move(inputs.openSession);
   return data;
 }

@@ -107,13 +107,17 @@ struct OwnerReportFilters {
 using OwnerSalesReportSource =
     std::function<std::shared_ptr<const SalesReportSummary>(const SalesReportFilter&)>;
 
+// The scope's products, favourites first, then by name; shared between the
+// builds that read them.
+using OwnerReportProducts = std::shared_ptr<const std::vector<Product>>;
+
 // What the page reads for one build besides the two sales reports.
 struct OwnerReportInputs {
   ReportsDateRange range = ReportsDateRange::today;
   std::optional<ReportsCustomRange> customRange;
   OwnerReportFilters filters;
   UtcDateTime now;
-  std::vector<Product> products;  // of the scope, favourites first, then by name
+  OwnerReportProducts products;
   std::int64_t expiryWarningDays = 30;
   std::optional<SessionRecord> openSession;
 };
@@ -127,11 +131,13 @@ struct OwnerReportData {
   SalesHistorySummary receipts;                           // of the report's sales
   SalesHistorySummary today;                              // of today's sales
   StockReportSummary stock;
-  std::vector<Product> products;
+  OwnerReportProducts productList;
   std::optional<SessionRecord> openSession;
 
   // The report's sales, newest first.
   const std::vector<Sale>& sales() const { return report->sales; }
+  // The scope's products (none when none were given).
+  const std::vector<Product>& products() const;
 
   // Asks `source` for the range's report and today's, then sums them up.
   static OwnerReportData compute(OwnerReportInputs inputs, const OwnerSalesReportSource& source);

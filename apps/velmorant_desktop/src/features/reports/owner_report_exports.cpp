@@ -236,7 +236,7 @@ bool ownerReportExportHasData(OwnerReportExportKind kind, const OwnerReportData&
     case OwnerReportExportKind::payments:
       return !data.sales().empty();
     case OwnerReportExportKind::stock:
-      return !data.products.empty();
+      return !data.products().empty();
     case OwnerReportExportKind::tax:
       return !data.report->taxBreakdown.empty();
     case OwnerReportExportKind::customers:
@@ -253,7 +253,7 @@ QString ownerReportExportCsv(OwnerReportExportKind kind, const OwnerReportData& 
   QString csv;
   switch (kind) {
     case OwnerReportExportKind::stock:
-      return ReportCsvExport::stockRisk(data.products);
+      return ReportCsvExport::stockRisk(data.products());
     case OwnerReportExportKind::summary:
       csv = service.buildSummaryCsv(report);
       break;

@@ -275,7 +275,7 @@ QWidget* itemPerformanceTab(const OwnerReportData& data) {
   }
   ReportCard slow(QStringLiteral("Slow or unsold items"),
                   QStringLiteral("Items not sold in the selected period."));
-  for (const Product& product : unsoldProducts(data.sales(), data.products, kListedItems)) {
+  for (const Product& product : unsoldProducts(data.sales(), data.products(), kListedItems)) {
     slow.addRow(product.name,
                 product.sku + QStringLiteral(" | Stock ") + count(product.stockOnHand) +
                     QStringLiteral(" | ") + formatMoney(product.unitPrice),

@@ -36,6 +36,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QShortcut>
+#include <QSignalBlocker>
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QTabWidget>
@@ -70,8 +71,26 @@ void applyCompactReportButtonStyle(QPushButton* button) {
   button->setIconSize(QSize(16, 16));
 }
 
+// A filter dropdown: the style's own box, with a ring in the brand colour
+// while it has the keyboard focus.
+class FilterDropdown : public QComboBox {
+ public:
+  using QComboBox::QComboBox;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override {
+    QComboBox::paintEvent(event);
+    if (!hasFocus()) return;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(argb(AppColors::brandGreen), 2));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 4, 4);
+  }
+};
+
 QComboBox* filterDropdown(const QString& key, QWidget* parent) {
-  auto* combo = new QComboBox(parent);
+  QComboBox* combo = new FilterDropdown(parent);
   combo->setObjectName(key);
   combo->setFocusPolicy(Qt::StrongFocus);
   combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
@@ -194,7 +213,12 @@ ReportsPage::ReportsPage(VelmorantController& controller, ReportsDateRange range
   m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   m_scroll->viewport()->setAutoFillBackground(false);
   column->addWidget(m_scroll);
-  connect(&m_controller, &VelmorantController::changed, this, &ReportsPage::scheduleRebuild);
+  m_body = buildBody();
+  m_scroll->setWidget(m_body);
+  connect(&m_controller, &VelmorantController::changed, this, [this] {
+    m_readsStale = true;
+    scheduleRebuild();
+  });
   installShortcuts();
   rebuildNow();
 }
@@ -239,7 +263,7 @@ void ReportsPage::clearFilters() {
 void ReportsPage::scheduleRebuild() {
   if (m_rebuildQueued) return;
   m_rebuildQueued = true;
-  // After the event that asked for it (the clicked chip may be replaced).
+  // After the event that asked for it (the clicked chip is replaced).
   QMetaObject::invokeMethod(
       this,
       [this] {
@@ -248,12 +272,27 @@ void ReportsPage::scheduleRebuild() {
       Qt::QueuedConnection);
 }
 
+void ReportsPage::readController() {
+  m_products = std::make_shared<const std::vector<Product>>(m_controller.products());
+  m_customerEntries.clear();
+  for (const Customer& customer : m_controller.customers()) {
+    if (m_customerEntries.size() >= kFilterEntries) break;
+    m_customerEntries.append({customer.id, customer.name});
+  }
+  m_shiftEntries.clear();
+  for (const SessionRecord& session : m_controller.sessions()) {
+    if (m_shiftEntries.size() >= kFilterEntries) break;
+    m_shiftEntries.append({session.id, reportsShiftFilterLabel(session.id)});
+  }
+  m_readsStale = false;
+}
+
 OwnerReportInputs ReportsPage::inputs() const {
   return {.range = m_range,
           .customRange = m_customRange,
           .filters = m_filters,
           .now = Clock::now(),
-          .products = m_controller.products(),
+          .products = m_products,
           .expiryWarningDays = m_controller.expiryWarningDays(),
           .openSession = m_controller.activeSession()};
 }
@@ -264,38 +303,38 @@ int scrollValue(QAbstractScrollArea* area) {
   return area != nullptr ? area->verticalScrollBar()->value() : 0;
 }
 
+// Takes a widget out of its layout at once and frees it after the current
+// event.
+void discard(QWidget* widget) {
+  if (widget == nullptr) return;
+  if (QWidget* parent = widget->parentWidget(); parent != nullptr && parent->layout() != nullptr) {
+    parent->layout()->removeWidget(widget);
+  }
+  widget->hide();
+  widget->deleteLater();
+}
+
 }  // namespace
 
 void ReportsPage::rebuildNow() {
   m_rebuildQueued = false;
-  // What had the focus, and how far the page and the shown tab were
-  // scrolled, come back in the new build.
-  QString focusName;
-  if (QWidget* focused = QApplication::focusWidget();
-      focused != nullptr && m_body != nullptr && m_body->isAncestorOf(focused)) {
-    focusName = focused->objectName();
-  }
-  const int pageScroll = scrollValue(m_scroll);
   const int tabScroll = scrollValue(currentTabBody());
+  // The stored records are read again after the controller announced a
+  // change; a new range or filter alone reuses them.
+  if (m_readsStale) readController();
   m_data = std::make_shared<const OwnerReportData>(OwnerReportData::compute(inputs(), m_source));
-  QWidget* previous = m_scroll->takeWidget();
-  m_body = buildBody();
-  m_scroll->setWidget(m_body);
-  if (previous != nullptr) {
-    previous->hide();
-    previous->deleteLater();
-  }
-  if (!focusName.isEmpty()) {
-    if (auto* again = m_body->findChild<QWidget*>(focusName)) again->setFocus(Qt::OtherFocusReason);
-  }
-  if (pageScroll > 0 || tabScroll > 0) {
-    // Once the new build is laid out.
+  // The frame of the page stays; what shows figures is made again.
+  m_endShift->setEnabled(canEndShift());
+  refreshControls();
+  refreshFilters();
+  refreshMetrics();
+  refreshTabs();
+  if (tabScroll > 0) {
+    // Once the shown tab's new body is laid out.
     QMetaObject::invokeMethod(
         this,
-        [page = QPointer<ReportsPage>(this), body = QPointer<QWidget>(m_body), pageScroll,
-         tabScroll] {
-          if (!page || body != page->m_body) return;
-          page->m_scroll->verticalScrollBar()->setValue(pageScroll);
+        [page = QPointer<ReportsPage>(this), tabScroll] {
+          if (!page) return;
           if (QAbstractScrollArea* tab = page->currentTabBody()) {
             tab->verticalScrollBar()->setValue(tabScroll);
           }
@@ -331,7 +370,11 @@ QWidget* ReportsPage::buildBody() {
   column->addWidget(banner, 0, Qt::AlignLeft);
   column->addWidget(buildControls(body));
   column->addWidget(buildFilterBar(body));
-  column->addWidget(buildMetricStrip(body));
+  m_metricsHolder = new QWidget(body);
+  m_metricsHolder->setObjectName(QStringLiteral("owner_reports_top_metric_strip"));
+  auto* metricsLayout = new QVBoxLayout(m_metricsHolder);
+  metricsLayout->setContentsMargins(0, 0, 0, 0);
+  column->addWidget(m_metricsHolder);
   column->addWidget(buildTabs(body), 1);
   return body;
 }
@@ -342,7 +385,6 @@ QWidget* ReportsPage::buildHeader(QWidget* parent) {
   m_endShift->setObjectName(QStringLiteral("reports_end_cash_shift_button"));
   applyCompactReportButtonStyle(m_endShift);
   m_endShift->setToolTip(QStringLiteral("Close the open cash shift (Ctrl+Shift+L)"));
-  m_endShift->setEnabled(canEndShift());
   connect(m_endShift, &QPushButton::clicked, this, &ReportsPage::openCloseShiftDialog);
   auto* header = new PageHeader({.eyebrow = QStringLiteral("Business reports"),
                                  .title = QStringLiteral("Owner reports workspace"),
@@ -364,27 +406,16 @@ QWidget* ReportsPage::buildControls(QWidget* parent) {
   // The range chips: one row that scrolls sideways when it is too long.
   auto* chipsRow = new QWidget;
   chipsRow->setObjectName(QStringLiteral("reportsRangeChips"));
-  auto* chips = new QHBoxLayout(chipsRow);
-  chips->setContentsMargins(0, 0, 0, 0);
-  chips->setSpacing(8);
-  m_rangeChips.clear();
-  for (ReportsDateRange range : kReportsRangeChips) {
-    auto* chip = new CompactFilterChip(reportsRangeLabel(range, std::nullopt), range == m_range, 12,
-                                       VisualDensity::compact(), chipsRow);
-    chip->setObjectName(QStringLiteral("reports_range_chip_") + reportsDateRangeName(range));
-    connect(chip, &QAbstractButton::clicked, this, [this, range] { selectRange(range); });
-    m_rangeChips.append(chip);
-    chips->addWidget(chip);
-  }
-  m_customChip = new ReportActionChip(m_range == ReportsDateRange::custom
-                                          ? reportsRangeLabel(m_range, m_customRange)
-                                          : QStringLiteral("Custom"),
-                                      QStringLiteral("calendar"), chipsRow);
+  m_chipsLayout = new QHBoxLayout(chipsRow);
+  m_chipsLayout->setContentsMargins(0, 0, 0, 0);
+  m_chipsLayout->setSpacing(8);
+  m_customChip =
+      new ReportActionChip(QStringLiteral("Custom"), QStringLiteral("calendar"), chipsRow);
   m_customChip->setObjectName(QStringLiteral("reports_custom_range_chip"));
   m_customChip->setToolTip(QStringLiteral("Pick a custom date range (Ctrl+D)"));
   connect(m_customChip, &QAbstractButton::clicked, this, &ReportsPage::openCustomRangePicker);
-  chips->addWidget(m_customChip);
-  chips->addStretch(1);
+  m_chipsLayout->addWidget(m_customChip);
+  m_chipsLayout->addStretch(1);
   auto* chipsArea = new QScrollArea;
   chipsArea->setObjectName(QStringLiteral("reportsRangeChipsArea"));
   chipsArea->setFrameShape(QFrame::NoFrame);
@@ -403,24 +434,21 @@ QWidget* ReportsPage::buildControls(QWidget* parent) {
   auto* exportRow = new QHBoxLayout(exports);
   exportRow->setContentsMargins(0, 0, 0, 0);
   exportRow->setSpacing(6);
-  const bool busy = m_controller.busy();
   m_exportSummary = makeButton(ButtonVariant::outlined, QStringLiteral("Export summary"),
                                QStringLiteral("download"), exports);
   m_exportSummary->setObjectName(QStringLiteral("reports_export_summary_button"));
   applyCompactReportButtonStyle(m_exportSummary);
   m_exportSummary->setToolTip(QStringLiteral("Export the business report as CSV (Ctrl+E)"));
-  m_exportSummary->setEnabled(!busy);
   connect(m_exportSummary, &QPushButton::clicked, this,
           [this] { startExport(OwnerReportExportKind::summary); });
   m_exportMenuButton = new QToolButton(exports);
   m_exportMenuButton->setObjectName(QStringLiteral("reports_export_menu_button"));
   m_exportMenuButton->setIcon(AppIcons::icon(QStringLiteral("more_vert"), argb(AppColors::ink)));
   m_exportMenuButton->setIconSize(QSize(18, 18));
-  m_exportMenuButton->setToolTip(QStringLiteral("More report export options"));
+  m_exportMenuButton->setToolTip(QStringLiteral("More report export options (Ctrl+Shift+E)"));
   m_exportMenuButton->setAccessibleName(QStringLiteral("More report export options"));
   m_exportMenuButton->setFocusPolicy(Qt::StrongFocus);
   m_exportMenuButton->setFixedSize(34, 34);
-  m_exportMenuButton->setEnabled(!busy);
   m_exportMenuButton->setStyleSheet(
       QStringLiteral("QToolButton { border: 1px solid %1; border-radius: 8px; background: white; }"
                      "QToolButton:hover { background: %2; }"
@@ -454,6 +482,42 @@ QWidget* ReportsPage::buildControls(QWidget* parent) {
   return m_controls;
 }
 
+void ReportsPage::refreshControls() {
+  // A chip shows the selection it was made with: the five are made again,
+  // and the one that had the focus gets it back.
+  QString focused;
+  for (CompactFilterChip* chip : std::as_const(m_rangeChips)) {
+    if (chip->hasFocus()) focused = chip->objectName();
+    discard(chip);
+  }
+  m_rangeChips.clear();
+  QWidget* row = m_customChip->parentWidget();
+  for (std::size_t i = 0; i < kReportsRangeChips.size(); ++i) {
+    const ReportsDateRange range = kReportsRangeChips[i];
+    auto* chip = new CompactFilterChip(reportsRangeLabel(range, std::nullopt), range == m_range, 12,
+                                       VisualDensity::compact(), row);
+    chip->setObjectName(QStringLiteral("reports_range_chip_") + reportsDateRangeName(range));
+    connect(chip, &QAbstractButton::clicked, this, [this, range] { selectRange(range); });
+    m_rangeChips.append(chip);
+    m_chipsLayout->insertWidget(static_cast<int>(i), chip);
+    if (chip->objectName() == focused) chip->setFocus(Qt::OtherFocusReason);
+  }
+  // Tab order: the chips, then the custom chip.
+  for (CompactFilterChip* chip : std::as_const(m_rangeChips))
+    QWidget::setTabOrder(chip, m_customChip);
+  for (int i = 1; i < m_rangeChips.size(); ++i) {
+    QWidget::setTabOrder(m_rangeChips.at(i - 1), m_rangeChips.at(i));
+  }
+  QWidget::setTabOrder(m_endShift, m_rangeChips.front());
+  m_customChip->setText(m_range == ReportsDateRange::custom
+                            ? reportsRangeLabel(m_range, m_customRange)
+                            : QStringLiteral("Custom"));
+  m_customChip->updateGeometry();
+  const bool busy = m_controller.busy();
+  m_exportSummary->setEnabled(!busy);
+  m_exportMenuButton->setEnabled(!busy);
+}
+
 QWidget* ReportsPage::buildFilterBar(QWidget* parent) {
   m_filterBar = new QWidget(parent);
   m_filterBar->setObjectName(QStringLiteral("owner_reports_filter_bar"));
@@ -467,44 +531,19 @@ QWidget* ReportsPage::buildFilterBar(QWidget* parent) {
   for (PaymentMethod method : kAllPaymentMethods) {
     m_paymentFilter->addItem(paymentMethodName(method), static_cast<int>(method));
   }
-  if (m_filters.paymentMethod) {
-    m_paymentFilter->setCurrentIndex(
-        m_paymentFilter->findData(static_cast<int>(*m_filters.paymentMethod)));
-  }
   connect(m_paymentFilter, &QComboBox::activated, this, [this](int index) {
     const QVariant value = m_paymentFilter->itemData(index);
     setPaymentFilter(value.isValid() ? std::optional(static_cast<PaymentMethod>(value.toInt()))
                                      : std::nullopt);
   });
-
   m_customerFilter =
       filterDropdown(QStringLiteral("owner_reports_customer_filter_dropdown"), m_filterBar);
-  m_customerFilter->addItem(QStringLiteral("All customers"));
-  const std::vector<Customer> customers = m_controller.customers();
-  for (std::size_t i = 0; i < std::min<std::size_t>(kFilterEntries, customers.size()); ++i) {
-    m_customerFilter->addItem(customers[i].name, customers[i].id);
-  }
-  if (m_filters.customerId) {
-    m_customerFilter->setCurrentIndex(
-        ensureEntry(m_customerFilter, *m_filters.customerId, *m_filters.customerId));
-  }
   connect(m_customerFilter, &QComboBox::activated, this, [this](int index) {
     const QVariant value = m_customerFilter->itemData(index);
     setCustomerFilter(value.isValid() ? std::optional(value.toString()) : std::nullopt);
   });
-
   m_shiftFilter =
       filterDropdown(QStringLiteral("owner_reports_shift_filter_dropdown"), m_filterBar);
-  m_shiftFilter->addItem(QStringLiteral("All shifts"));
-  const std::vector<SessionRecord> sessions = m_controller.sessions();
-  for (std::size_t i = 0; i < std::min<std::size_t>(kFilterEntries, sessions.size()); ++i) {
-    m_shiftFilter->addItem(reportsShiftFilterLabel(sessions[i].id), sessions[i].id);
-    m_shiftFilter->setItemData(m_shiftFilter->count() - 1, sessions[i].id, Qt::ToolTipRole);
-  }
-  if (m_filters.sessionId) {
-    m_shiftFilter->setCurrentIndex(ensureEntry(m_shiftFilter, *m_filters.sessionId,
-                                               reportsShiftFilterLabel(*m_filters.sessionId)));
-  }
   connect(m_shiftFilter, &QComboBox::activated, this, [this](int index) {
     const QVariant value = m_shiftFilter->itemData(index);
     setShiftFilter(value.isValid() ? std::optional(value.toString()) : std::nullopt);
@@ -524,7 +563,48 @@ QWidget* ReportsPage::buildFilterBar(QWidget* parent) {
   return m_filterBar;
 }
 
-QWidget* ReportsPage::buildMetricStrip(QWidget* parent) {
+namespace {
+
+// Puts the entries (value, text) in a dropdown after its "All" entry when
+// they differ from those it holds, and selects `selected` (the "All" entry
+// for none), without announcing a choice.
+void fillDropdown(QComboBox* combo, const QString& allText,
+                  const QList<std::pair<QString, QString>>& entries,
+                  const std::optional<QString>& selected, const QString& selectedText) {
+  const QSignalBlocker quiet(combo);
+  bool same = combo->count() == entries.size() + 1;
+  for (int i = 0; same && i < entries.size(); ++i) {
+    same = combo->itemData(i + 1).toString() == entries.at(i).first &&
+           combo->itemText(i + 1) == entries.at(i).second;
+  }
+  if (!same) {
+    combo->clear();
+    combo->addItem(allText);
+    for (const auto& [value, text] : entries) {
+      combo->addItem(text, value);
+      combo->setItemData(combo->count() - 1, value, Qt::ToolTipRole);
+    }
+  }
+  combo->setCurrentIndex(selected ? ensureEntry(combo, *selected, selectedText) : 0);
+}
+
+}  // namespace
+
+void ReportsPage::refreshFilters() {
+  {
+    const QSignalBlocker quiet(m_paymentFilter);
+    m_paymentFilter->setCurrentIndex(
+        m_filters.paymentMethod
+            ? m_paymentFilter->findData(static_cast<int>(*m_filters.paymentMethod))
+            : 0);
+  }
+  fillDropdown(m_customerFilter, QStringLiteral("All customers"), m_customerEntries,
+               m_filters.customerId, m_filters.customerId.value_or(QString()));
+  fillDropdown(m_shiftFilter, QStringLiteral("All shifts"), m_shiftEntries, m_filters.sessionId,
+               reportsShiftFilterLabel(m_filters.sessionId.value_or(QString())));
+}
+
+void ReportsPage::refreshMetrics() {
   const OwnerReportData& data = *m_data;
   const SalesReportSummary& report = *data.report;
   const double average =
@@ -545,33 +625,27 @@ QWidget* ReportsPage::buildMetricStrip(QWidget* parent) {
        report.profit >= 0 ? StatusTone::success : StatusTone::warning},
       {QStringLiteral("Stock review"), QString::number(review), QStringLiteral("inventory"),
        review > 0 ? StatusTone::warning : StatusTone::success}};
+  discard(m_metrics);
   m_metricTiles.clear();
   for (const CompactMetricData& metric : metrics)
     m_metricTiles.append(new CompactMetricTile(metric));
   // One row of six while each tile keeps room for a money figure; below
   // that two rows of three, so no figure is cut.
-  auto* strip =
-      new BreakpointBox(kMetricRowWidth, QStringLiteral("owner_reports_top_metric_strip_row"),
-                        QStringLiteral("owner_reports_top_metric_strip_two_rows"),
-                        [tiles = m_metricTiles](bool wide) -> QLayout* {
-                          auto* grid = new QGridLayout;
-                          grid->setContentsMargins(0, 0, 0, 0);
-                          grid->setHorizontalSpacing(8);
-                          grid->setVerticalSpacing(8);
-                          const int perRow = wide ? static_cast<int>(tiles.size()) : 3;
-                          for (int i = 0; i < tiles.size(); ++i)
-                            grid->addWidget(tiles.at(i), i / perRow, i % perRow);
-                          for (int column = 0; column < perRow; ++column)
-                            grid->setColumnStretch(column, 1);
-                          return grid;
-                        });
-  auto* holder = new QWidget(parent);
-  holder->setObjectName(QStringLiteral("owner_reports_top_metric_strip"));
-  auto* holderLayout = new QVBoxLayout(holder);
-  holderLayout->setContentsMargins(0, 0, 0, 0);
-  holderLayout->addWidget(strip);
-  m_metrics = strip;
-  return holder;
+  m_metrics = new BreakpointBox(
+      kMetricRowWidth, QStringLiteral("owner_reports_top_metric_strip_row"),
+      QStringLiteral("owner_reports_top_metric_strip_two_rows"),
+      [tiles = m_metricTiles](bool wide) -> QLayout* {
+        auto* grid = new QGridLayout;
+        grid->setContentsMargins(0, 0, 0, 0);
+        grid->setHorizontalSpacing(8);
+        grid->setVerticalSpacing(8);
+        const int perRow = wide ? static_cast<int>(tiles.size()) : 3;
+        for (int i = 0; i < tiles.size(); ++i) grid->addWidget(tiles.at(i), i / perRow, i % perRow);
+        for (int column = 0; column < perRow; ++column) grid->setColumnStretch(column, 1);
+        return grid;
+      },
+      m_metricsHolder);
+  m_metricsHolder->layout()->addWidget(m_metrics);
 }
 
 QWidget* ReportsPage::buildTabs(QWidget* parent) {
@@ -587,9 +661,10 @@ QWidget* ReportsPage::buildTabs(QWidget* parent) {
   if (auto* views = m_tabs->findChild<QStackedWidget*>()) {
     views->setObjectName(QStringLiteral("owner_reports_tab_views"));
   }
-  m_tabs->setStyleSheet(
+  // Styled on the bar alone: a sheet on the tab widget would restyle (and
+  // slow down) every widget of the tab bodies.
+  m_tabs->tabBar()->setStyleSheet(
       QStringLiteral(
-          "QTabWidget::pane { border: none; }"
           "QTabBar::tab { background: transparent; color: %1; padding: 7px 12px;"
           " font-size: 13px; font-weight: 600; border: none;"
           " border-bottom: 2px solid transparent; }"
@@ -598,7 +673,7 @@ QWidget* ReportsPage::buildTabs(QWidget* parent) {
           "QTabBar::tab:selected:focus { background: %3; border-radius: 6px; }")
           .arg(css(AppColors::strongSecondaryText), css(AppColors::brandGreen),
                css(AppColors::softGreen)));
-  m_tabBuilt = QList<bool>(ownerReportTabTitles().size(), false);
+  m_tabBodies = QList<QWidget*>(ownerReportTabTitles().size(), nullptr);
   for (const QString& title : ownerReportTabTitles()) {
     auto* holder = new QWidget;
     holder->setObjectName(QStringLiteral("reportsTabHolder"));
@@ -609,21 +684,26 @@ QWidget* ReportsPage::buildTabs(QWidget* parent) {
   for (int i = 0; i < m_tabs->count(); ++i) {
     m_tabs->setTabToolTip(i, QStringLiteral("Alt+") + QString::number(i + 1));
   }
-  m_tabs->setCurrentIndex(m_tabIndex);
-  showTab(m_tabIndex);
   connect(m_tabs, &QTabWidget::currentChanged, this, [this](int index) {
-    m_tabIndex = index;
-    showTab(index);
+    if (m_data) showTab(index);
   });
   return m_tabs;
 }
 
+void ReportsPage::refreshTabs() {
+  // The bodies of this build: the shown one now, the others when shown.
+  for (QWidget*& body : m_tabBodies) {
+    discard(body);
+    body = nullptr;
+  }
+  showTab(m_tabs->currentIndex());
+}
+
 void ReportsPage::showTab(int index) {
-  if (index < 0 || index >= m_tabBuilt.size() || m_tabBuilt[index]) return;
-  m_tabBuilt[index] = true;
-  QWidget* holder = m_tabs->widget(index);
+  if (index < 0 || index >= m_tabBodies.size() || m_tabBodies[index] != nullptr) return;
   QWidget* body = buildOwnerReportTab(index, *m_data);
-  holder->layout()->addWidget(body);
+  m_tabBodies[index] = body;
+  m_tabs->widget(index)->layout()->addWidget(body);
 }
 
 // ---- Actions --------------------------------------------------------------------------

@@ -16,6 +16,7 @@
 
 class QAbstractScrollArea;
 class QComboBox;
+class QHBoxLayout;
 class QPushButton;
 class QScrollArea;
 class QTabWidget;
@@ -55,12 +56,14 @@ class ReportActionChip : public QAbstractButton {
 // and shift filters, seven report tabs, CSV exports and the action that
 // ends the open cash shift.
 //
-// The page keeps only its own state (range, custom range, filters, the
-// shown tab) and builds everything else again from the controller after
-// each of its notifications and each change of that state, so the figures
-// always reflect what is stored. A build asks for two sales reports: the
-// range's with the filters, and today's without. The tab bodies are built
-// when first shown.
+// The page keeps only its own state (range, custom range, filters) and
+// reads everything else again from the controller after each of its
+// notifications and each change of that state, so the figures always
+// reflect what is stored. A build asks for two sales reports: the range's
+// with the filters, and today's without. The page's frame (header,
+// controls, filters, tab bar) stays and is brought up to date, so the
+// keyboard focus and the scrolling stay where they were; the key figures
+// and the tab bodies are made again, each tab body when it is first shown.
 //
 // Keys: Ctrl+1 … Ctrl+5 the range chips, Ctrl+D the custom range, Alt+P /
 // Alt+U / Alt+S the payment, customer and shift filters, Ctrl+Shift+C
@@ -139,13 +142,18 @@ class ReportsPage : public QWidget {
 
  private:
   void scheduleRebuild();
+  // The products, customers and shifts as stored now.
+  void readController();
   OwnerReportInputs inputs() const;
   QWidget* buildBody();
   QWidget* buildHeader(QWidget* parent);
   QWidget* buildControls(QWidget* parent);
   QWidget* buildFilterBar(QWidget* parent);
-  QWidget* buildMetricStrip(QWidget* parent);
   QWidget* buildTabs(QWidget* parent);
+  void refreshControls();
+  void refreshFilters();
+  void refreshMetrics();
+  void refreshTabs();
   void showTab(int index);
   // The scrolling body of the shown tab, once built.
   QAbstractScrollArea* currentTabBody() const;
@@ -157,9 +165,13 @@ class ReportsPage : public QWidget {
   ReportsDateRange m_range = ReportsDateRange::today;
   std::optional<ReportsCustomRange> m_customRange;
   OwnerReportFilters m_filters;
-  int m_tabIndex = 0;
   std::shared_ptr<const OwnerReportData> m_data;
   bool m_rebuildQueued = false;
+  // What the last build read of the controller, until its next change.
+  bool m_readsStale = true;
+  OwnerReportProducts m_products;
+  QList<std::pair<QString, QString>> m_customerEntries;  // id, name
+  QList<std::pair<QString, QString>> m_shiftEntries;     // id, label
 
   QWidget* m_body = nullptr;
   QPushButton* m_endShift = nullptr;
@@ -173,11 +185,13 @@ class ReportsPage : public QWidget {
   QComboBox* m_customerFilter = nullptr;
   QComboBox* m_shiftFilter = nullptr;
   ReportActionChip* m_clearFilters = nullptr;
+  QWidget* m_metricsHolder = nullptr;
+  QHBoxLayout* m_chipsLayout = nullptr;
   BreakpointBox* m_metrics = nullptr;
   QList<CompactMetricTile*> m_metricTiles;
   QScrollArea* m_scroll = nullptr;
   QTabWidget* m_tabs = nullptr;
-  QList<bool> m_tabBuilt;
+  QList<QWidget*> m_tabBodies;  // null until shown in this build
   QPointer<QMenu> m_exportMenu;
   QPointer<ReportRangePickerDialog> m_rangePicker;
   QPointer<CloseShiftDialog> m_closeShift;
