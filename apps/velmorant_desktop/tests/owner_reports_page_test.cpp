@@ -285,6 +285,33 @@ TEST_F(OwnerReportsPageTest, RangeChipsAndFiltersChangeTheFiguresAndClearFilters
   EXPECT_EQ(reports->shiftFilter()->currentIndex(), 0);
   EXPECT_EQ(metric("Receipt records"), QStringLiteral("4"));
 
+  // Tab walks the controls in reading order, also after builds.
+  reports->endShiftButton()->setFocus(Qt::TabFocusReason);
+  std::vector<QWidget*> order;
+  for (ReportsDateRange range : kReportsRangeChips) order.push_back(chip(range));
+  order.insert(order.end(),
+               {reports->customChip(), reports->exportSummaryButton(), reports->exportMenuButton(),
+                reports->paymentFilter(), reports->customerFilter(), reports->shiftFilter(),
+                reports->clearFiltersChip(), reports->tabs()->tabBar()});
+  for (QWidget* next : order) {
+    keys(Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), next)
+        << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString()
+                                        : std::string("none"));
+  }
+
+  // Page Down scrolls the shown tab's body.
+  window->resize(800, 600);
+  settle();
+  auto* body = reports->tabs()->currentWidget()->findChild<QScrollArea*>();
+  ASSERT_NE(body, nullptr);
+  ASSERT_GT(body->verticalScrollBar()->maximum(), 0);
+  EXPECT_EQ(body->verticalScrollBar()->value(), 0);
+  keys(Qt::Key_PageDown);
+  EXPECT_GT(body->verticalScrollBar()->value(), 0);
+  window->resize(1024, 700);
+  settle();
+
   // A sale made meanwhile shows at the controller's next notification.
   sell({{oil, 1}}, PaymentMethod::cash);
   EXPECT_EQ(metric("Receipt records"), QStringLiteral("5"));

@@ -212,6 +212,8 @@ ReportsPage::ReportsPage(VelmorantController& controller, ReportsDateRange range
   m_scroll->setWidgetResizable(true);
   m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   m_scroll->viewport()->setAutoFillBackground(false);
+  // The keyboard goes from control to control; the page scrolls to each.
+  m_scroll->setFocusPolicy(Qt::NoFocus);
   column->addWidget(m_scroll);
   m_body = buildBody();
   m_scroll->setWidget(m_body);
@@ -427,6 +429,7 @@ QWidget* ReportsPage::buildControls(QWidget* parent) {
   chipsRow->setAutoFillBackground(false);
   chipsArea->setFixedHeight(kChipHeight + 12);
   chipsArea->setMinimumWidth(0);
+  chipsArea->setFocusPolicy(Qt::NoFocus);
 
   // The export actions.
   auto* exports = new QWidget;
@@ -483,32 +486,31 @@ QWidget* ReportsPage::buildControls(QWidget* parent) {
 }
 
 void ReportsPage::refreshControls() {
-  // A chip shows the selection it was made with: the five are made again,
-  // and the one that had the focus gets it back.
+  // A chip shows the selection it was made with: the five are made again
+  // in front of the custom chip, take the place of the old ones in the tab
+  // order, and the one that had the focus gets it back before the old ones
+  // go.
+  const QList<CompactFilterChip*> previous = m_rangeChips;
   QString focused;
-  for (CompactFilterChip* chip : std::as_const(m_rangeChips)) {
+  for (CompactFilterChip* chip : previous) {
     if (chip->hasFocus()) focused = chip->objectName();
-    discard(chip);
   }
   m_rangeChips.clear();
   QWidget* row = m_customChip->parentWidget();
-  for (std::size_t i = 0; i < kReportsRangeChips.size(); ++i) {
-    const ReportsDateRange range = kReportsRangeChips[i];
+  QWidget* before = m_endShift;
+  for (ReportsDateRange range : kReportsRangeChips) {
     auto* chip = new CompactFilterChip(reportsRangeLabel(range, std::nullopt), range == m_range, 12,
                                        VisualDensity::compact(), row);
     chip->setObjectName(QStringLiteral("reports_range_chip_") + reportsDateRangeName(range));
     connect(chip, &QAbstractButton::clicked, this, [this, range] { selectRange(range); });
+    m_chipsLayout->insertWidget(m_chipsLayout->indexOf(m_customChip), chip);
+    QWidget::setTabOrder(before, chip);
+    before = chip;
     m_rangeChips.append(chip);
-    m_chipsLayout->insertWidget(static_cast<int>(i), chip);
+    if (row->isVisible()) chip->show();
     if (chip->objectName() == focused) chip->setFocus(Qt::OtherFocusReason);
   }
-  // Tab order: the chips, then the custom chip.
-  for (CompactFilterChip* chip : std::as_const(m_rangeChips))
-    QWidget::setTabOrder(chip, m_customChip);
-  for (int i = 1; i < m_rangeChips.size(); ++i) {
-    QWidget::setTabOrder(m_rangeChips.at(i - 1), m_rangeChips.at(i));
-  }
-  QWidget::setTabOrder(m_endShift, m_rangeChips.front());
+  for (CompactFilterChip* chip : previous) discard(chip);
   m_customChip->setText(m_range == ReportsDateRange::custom
                             ? reportsRangeLabel(m_range, m_customRange)
                             : QStringLiteral("Custom"));
@@ -702,6 +704,8 @@ void ReportsPage::refreshTabs() {
 void ReportsPage::showTab(int index) {
   if (index < 0 || index >= m_tabBodies.size() || m_tabBodies[index] != nullptr) return;
   QWidget* body = buildOwnerReportTab(index, *m_data);
+  // Nothing in a body takes the keyboard: Page Up and Page Down scroll it.
+  body->setFocusPolicy(Qt::NoFocus);
   m_tabBodies[index] = body;
   m_tabs->widget(index)->layout()->addWidget(body);
 }
@@ -816,6 +820,14 @@ void ReportsPage::installShortcuts() {
   bind(QKeySequence(Qt::CTRL | Qt::Key_E), [this] { startExport(OwnerReportExportKind::summary); });
   bind(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E), [this] { showExportMenu(); });
   bind(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_L), [this] { openCloseShiftDialog(); });
+  const auto scrollTab = [this](QAbstractSlider::SliderAction action) {
+    if (QAbstractScrollArea* body = currentTabBody())
+      body->verticalScrollBar()->triggerAction(action);
+  };
+  bind(QKeySequence(Qt::Key_PageDown),
+       [scrollTab] { scrollTab(QAbstractSlider::SliderPageStepAdd); });
+  bind(QKeySequence(Qt::Key_PageUp),
+       [scrollTab] { scrollTab(QAbstractSlider::SliderPageStepSub); });
   for (int i = 0; i < ownerReportTabTitles().size(); ++i) {
     bind(QKeySequence(Qt::ALT | static_cast<Qt::Key>(Qt::Key_1 + i)), [this, i] {
       if (m_tabs == nullptr) return;

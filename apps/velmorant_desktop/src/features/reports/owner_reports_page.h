@@ -65,9 +65,10 @@ class ReportActionChip : public QAbstractButton {
 // keyboard focus and the scrolling stay where they were; the key figures
 // and the tab bodies are made again, each tab body when it is first shown.
 //
-// Keys: Ctrl+1 … Ctrl+5 the range chips, Ctrl+D the custom range, Alt+P /
-// Alt+U / Alt+S the payment, customer and shift filters, Ctrl+Shift+C
-// clears them, Alt+1 … Alt+7 the tabs, Ctrl+E "Export summary",
+// Keys: Tab walks the controls in reading order; Ctrl+1 … Ctrl+5 the range
+// chips, Ctrl+D the custom range, Alt+P / Alt+U / Alt+S the payment,
+// customer and shift filters, Ctrl+Shift+C clears them, Alt+1 … Alt+7 the
+// tabs, Page Up / Page Down scroll the shown tab, Ctrl+E "Export summary",
 // Ctrl+Shift+E the export menu, Ctrl+Shift+L "End cash shift".
 class ReportsPage : public QWidget {
   Q_OBJECT
