@@ -6,9 +6,11 @@
 //   with the controller's two sales reports of a build (the range's and
 //   today's) read from the shop file;
 // - the same two with those reports already made, so what is timed is the
-//   page's own share alone: reading the catalogue, customers and shifts,
-//   the receipt and stock figures, the key-figure strip, the shown tab's
-//   lists and cards, laying it all out and painting it. Target: under 30 ms.
+//   page's own share alone: reading the catalogue, customers and shifts
+//   (a new page; a range change reuses what the page read at the
+//   controller's last change), the receipt and stock figures, the key
+//   figures, the shown tab's lists and cards, laying it all out and
+//   painting it. Target: under 30 ms.
 #include "app/app_config.h"
 #include "bench_shop_config.h"
 #include "core_domain/clock.h"

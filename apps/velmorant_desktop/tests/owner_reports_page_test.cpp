@@ -526,6 +526,14 @@ TEST_F(OwnerReportsPageTest, ExportsWriteTheChosenFileWholeAndTellWhatHappened) 
                .costPrice = 2,
                .stockOnHand = 5,
                .restockAlertLevel = 5});
+  EXPECT_EQ(reports->exportMenuButton()->toolTip(), QStringLiteral("More report export options"));
+  ASSERT_NE(exportEntry(QStringLiteral("sales")), nullptr);
+  QStringList entries;
+  for (const QAction* action : reports->exportMenu()->actions()) entries << action->text();
+  EXPECT_EQ(entries, (QStringList{"Export sales summary", "Export item performance",
+                                  "Export stock attention", "Export cash movement",
+                                  "Export tax summary", "Export customer balances",
+                                  "Export shift cash"}));
   for (const char* value : {"sales", "products", "payments", "tax", "customers"}) {
     QAction* entry = exportEntry(QString::fromLatin1(value));
     ASSERT_NE(entry, nullptr) << value;

@@ -609,7 +609,11 @@ TEST(OwnerReportExportsTest, StockAttentionQuotesEveryCellAndGuardsFormulas) {
                                           .unitPrice = 20,
                                           .stockOnHand = 1,
                                           .reorderLevel = 9,
-                                          .unitType = ProductUnitType::service}};
+                                          .unitType = ProductUnitType::service},
+                                         {.id = "e",
+                                          .sku = "FREE",
+                                          .name = "Sample",
+                                          .stockOnHand = -2}};
   EXPECT_EQ(ReportCsvExport::stockRisk(products),
             QStringLiteral(
                 "sku,name,stockOnHand,reorderLevel,status,costValue,sellingValue,expiryDate,"
@@ -621,7 +625,9 @@ TEST(OwnerReportExportsTest, StockAttentionQuotesEveryCellAndGuardsFormulas) {
                 "\"'-2\",\"Loose tea\",\"0\",\"0\",\"out_of_stock\",\"0.00\",\"0.00\",\"\","
                 "\"missing\",\"available\"\n"
                 "\"S-4\",\"Delivery\",\"1\",\"9\",\"healthy\",\"0.00\",\"20.00\",\"\",\"missing\","
-                "\"available\"\n"));
+                "\"available\"\n"
+                "\"FREE\",\"Sample\",\"-2\",\"0\",\"out_of_stock\",\"0.00\",\"0.00\",\"\","
+                "\"missing\",\"available\"\n"));
   forEachCase<std::pair<QString, QString>>(
       {{"=SUM(A1)", "'=SUM(A1)"},
        {"+1", "'+1"},

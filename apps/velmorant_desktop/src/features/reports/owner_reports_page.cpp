@@ -1,6 +1,8 @@
 #include "features/reports/owner_reports_page.h"
 
+#include "app/velmorant_application.h"
 #include "common/money_formatters.h"
+#include "common/safe_error_message.h"
 #include "core_domain/clock.h"
 #include "design_system/components/page_header.h"
 #include "design_system/foundation/app_icons.h"
@@ -269,9 +271,29 @@ void ReportsPage::scheduleRebuild() {
   QMetaObject::invokeMethod(
       this,
       [this] {
-        if (m_rebuildQueued) rebuildNow();
+        if (!m_rebuildQueued) return;
+        try {
+          rebuildNow();
+        } catch (...) {
+          reportRebuildFailure();
+        }
       },
       Qt::QueuedConnection);
+}
+
+void ReportsPage::reportRebuildFailure() noexcept {
+  // A read that fails leaves the last figures on screen and says why.
+  try {
+    const std::exception_ptr error = std::current_exception();
+    if (UncaughtErrorHook* hook = guardedActionHook()) {
+      hook->report(error, QStringLiteral("in the owner reports page"));
+    }
+    MessageBar::of(this)->show(QStringLiteral("Report update failed: ") +
+                                   safeErrorMessage(UncaughtErrorHook::errorText(error)),
+                               MessageBar::kDefaultDurationMs, StatusTone::danger);
+  } catch (...) {
+    // Reporting never takes the page down.
+  }
 }
 
 void ReportsPage::readController() {
@@ -448,7 +470,7 @@ QWidget* ReportsPage::buildControls(QWidget* parent) {
   m_exportMenuButton->setObjectName(QStringLiteral("reports_export_menu_button"));
   m_exportMenuButton->setIcon(AppIcons::icon(QStringLiteral("more_vert"), argb(AppColors::ink)));
   m_exportMenuButton->setIconSize(QSize(18, 18));
-  m_exportMenuButton->setToolTip(QStringLiteral("More report export options (Ctrl+Shift+E)"));
+  m_exportMenuButton->setToolTip(QStringLiteral("More report export options"));
   m_exportMenuButton->setAccessibleName(QStringLiteral("More report export options"));
   m_exportMenuButton->setFocusPolicy(Qt::StrongFocus);
   m_exportMenuButton->setFixedSize(34, 34);

@@ -143,6 +143,8 @@ class ReportsPage : public QWidget {
 
  private:
   void scheduleRebuild();
+  // Inside a catch block: one crash-log entry and a message.
+  void reportRebuildFailure() noexcept;
   // The products, customers and shifts as stored now.
   void readController();
   OwnerReportInputs inputs() const;
