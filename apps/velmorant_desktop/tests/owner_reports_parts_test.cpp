@@ -628,6 +628,7 @@ TEST(OwnerReportExportsTest, StockAttentionQuotesEveryCellAndGuardsFormulas) {
                 "\"available\"\n"
                 "\"FREE\",\"Sample\",\"-2\",\"0\",\"out_of_stock\",\"0.00\",\"0.00\",\"\","
                 "\"missing\",\"available\"\n"));
+  // The guard on a text column, with a number beside it that stays one.
   forEachCase<std::pair<QString, QString>>(
       {{"=SUM(A1)", "'=SUM(A1)"},
        {"+1", "'+1"},
@@ -637,19 +638,32 @@ TEST(OwnerReportExportsTest, StockAttentionQuotesEveryCellAndGuardsFormulas) {
        {"\rx", "'\rx"},
        {"a=1", "a=1"},
        {"", ""},
-       {"'=1", "'=1"}},
-      [](const auto& c) { EXPECT_EQ(guardSpreadsheetFormula(c.first), c.second); });
+       // One more "'" before a formula already behind one, so reading the
+       // file back gives the name as typed.
+       {"'=1", "''=1"},
+       {"'x", "'x"}},
+      [](const auto& c) {
+        QString cell = c.first;
+        cell.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+        EXPECT_EQ(guardCsvTextColumns(QStringLiteral("\"name\",\"qty\"\n\"") + cell +
+                                          QStringLiteral("\",\"-1\""),
+                                      {QStringLiteral("name")}),
+                  QStringLiteral("\"name\",\"qty\"\n\"") + c.second + QStringLiteral("\",\"-1\""));
+      });
 }
 
 TEST(OwnerReportExportsTest, ServiceTextsGuardTheirTextColumnsAndLeaveAmountsAsNumbers) {
   const QString csv = QStringLiteral(
       "\"productId\",\"sku\",\"productName\",\"quantity\",\"revenue\"\n"
       "\"=id\",\"+sku\",\"@name \"\"x\"\", y\",\"-3\",\"-12.50\"\n"
-      "\"p2\",\"\",\"Plain\",\"1\",\"2.00\"");
+      "\"p2\",\"\",\"Plain\n=two lines\",\"1\",\"2.00\"");
   EXPECT_EQ(guardCsvTextColumns(csv, {"productId", "sku", "productName"}),
             QStringLiteral("\"productId\",\"sku\",\"productName\",\"quantity\",\"revenue\"\n"
                            "\"'=id\",\"'+sku\",\"'@name \"\"x\"\", y\",\"-3\",\"-12.50\"\n"
-                           "\"p2\",\"\",\"Plain\",\"1\",\"2.00\""));
+                           "\"p2\",\"\",\"Plain\n=two lines\",\"1\",\"2.00\""));
+  // A final line break stays; nothing else is added.
+  EXPECT_EQ(guardCsvTextColumns(QStringLiteral("\"sku\"\n\"@x\"\n"), {"sku"}),
+            QStringLiteral("\"sku\"\n\"'@x\"\n"));
 
   SalesReportSummary report;
   Sale sale =

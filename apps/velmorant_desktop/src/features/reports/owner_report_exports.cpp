@@ -1,5 +1,6 @@
 #include "features/reports/owner_report_exports.h"
 
+#include "common/csv_text.h"
 #include "common/safe_error_message.h"
 #include "core_domain/clock.h"
 #include "core_domain/errors.h"
@@ -16,28 +17,6 @@
 
 namespace velmorant {
 namespace {
-
-// A cell in double quotes with every double quote inside doubled.
-QString posCsvCell(const QString& text) {
-  QString cell = text;
-  cell.replace(QLatin1Char('"'), QStringLiteral("\"\""));
-  return QLatin1Char('"') + cell + QLatin1Char('"');
-}
-
-bool startsLikeFormula(QStringView text) {
-  if (text.isEmpty()) return false;
-  switch (text.front().unicode()) {
-    case u'=':
-    case u'+':
-    case u'-':
-    case u'@':
-    case u'\t':
-    case u'\r':
-      return true;
-    default:
-      return false;
-  }
-}
 
 // The text columns of the sales report service's CSV texts.
 QStringList serviceTextColumns(OwnerReportExportKind kind) {
@@ -85,82 +64,29 @@ void writeWhole(const QString& path, const QByteArray& bytes) {
 
 }  // namespace
 
-QString guardSpreadsheetFormula(const QString& text) {
-  return startsLikeFormula(text) ? QLatin1Char('\'') + text : text;
-}
-
 QString guardCsvTextColumns(const QString& csv, const QStringList& textColumns) {
-  // One pass over the text: cells end at "," and rows at a line break, both
-  // only outside quotes. Header names are read from the first row; in the
-  // rows below, a guarded column's cell gets its "'" right after its
-  // opening quote (or at its start when it is not quoted).
+  const QList<QStringList> records = readCsvRecords(csv);
+  if (records.isEmpty()) return csv;
+  QList<CsvCellKind> kinds;
+  kinds.reserve(records.front().size());
+  for (const QString& name : records.front()) {
+    kinds.append(textColumns.contains(name) ? CsvCellKind::text : CsvCellKind::value);
+  }
   QString out;
   out.reserve(csv.size() + csv.size() / 64);
-  QList<bool> guarded;
-  QString headerCell;
-  int row = 0;
-  int column = 0;
-  bool inQuotes = false;
-  bool cellStart = true;
-  bool cellQuoted = false;
-  const auto columnGuarded = [&] { return column < guarded.size() && guarded.at(column); };
-  const auto endCell = [&] {
-    if (row == 0) guarded.append(textColumns.contains(headerCell));
-    headerCell.clear();
-    ++column;
-    cellStart = true;
-    cellQuoted = false;
-  };
-  for (qsizetype i = 0; i < csv.size(); ++i) {
-    const QChar c = csv.at(i);
-    if (inQuotes) {
-      if (c == u'"') {
-        if (i + 1 < csv.size() && csv.at(i + 1) == u'"') {
-          out += QStringLiteral("\"\"");
-          if (row == 0) headerCell += c;
-          ++i;
-          continue;
-        }
-        inQuotes = false;
-      } else if (row == 0) {
-        headerCell += c;
-      }
-      out += c;
-      continue;
+  for (qsizetype row = 0; row < records.size(); ++row) {
+    if (row > 0) out += QLatin1Char('\n');
+    const QStringList& cells = records.at(row);
+    for (qsizetype column = 0; column < cells.size(); ++column) {
+      if (column > 0) out += QLatin1Char(',');
+      // The header names are the program's own; below them only the named
+      // columns hold people's text.
+      const CsvCellKind kind =
+          row > 0 && column < kinds.size() ? kinds.at(column) : CsvCellKind::value;
+      out += csvCell(cells.at(column), kind, CsvQuoting::always);
     }
-    if (cellStart) {
-      cellStart = false;
-      if (c == u'"') {
-        cellQuoted = true;
-        inQuotes = true;
-        out += c;
-        // The first character of the quoted content decides.
-        if (row > 0 && columnGuarded() && i + 1 < csv.size() &&
-            startsLikeFormula(QStringView(csv).mid(i + 1, 1))) {
-          out += QLatin1Char('\'');
-        }
-        continue;
-      }
-      if (row > 0 && columnGuarded() && c != u',' && c != u'\n' &&
-          startsLikeFormula(QStringView(&c, 1))) {
-        out += QLatin1Char('\'');
-      }
-    }
-    if (c == u',') {
-      out += c;
-      endCell();
-      continue;
-    }
-    if (c == u'\n') {
-      out += c;
-      endCell();
-      ++row;
-      column = 0;
-      continue;
-    }
-    if (row == 0 && !cellQuoted) headerCell += c;
-    out += c;
   }
+  if (csv.endsWith(QLatin1Char('\n'))) out += QLatin1Char('\n');
   return out;
 }
 
@@ -171,8 +97,8 @@ QString ReportCsvExport::stockRisk(const std::vector<Product>& products) {
   for (const Product& product : products) {
     const auto stock = static_cast<double>(product.stockOnHand);
     const QStringList cells = {
-        guardSpreadsheetFormula(product.sku),
-        guardSpreadsheetFormula(product.name),
+        product.sku,
+        product.name,
         QString::number(product.stockOnHand),
         QString::number(product.reorderLevel),
         stockStatus(product),
@@ -183,10 +109,14 @@ QString ReportCsvExport::stockRisk(const std::vector<Product>& products) {
         trimText(product.imageUrl.value_or(QString())).isEmpty() ? QStringLiteral("missing")
                                                                  : QStringLiteral("ready"),
         product.isAvailable ? QStringLiteral("available") : QStringLiteral("unavailable")};
-    QStringList quoted;
-    quoted.reserve(cells.size());
-    for (const QString& cell : cells) quoted << posCsvCell(cell);
-    csv += quoted.join(QLatin1Char(',')) + QLatin1Char('\n');
+    for (qsizetype column = 0; column < cells.size(); ++column) {
+      if (column > 0) csv += QLatin1Char(',');
+      // The SKU and the name are typed by people; the rest are the
+      // program's own figures and words.
+      csv += csvCell(cells.at(column), column < 2 ? CsvCellKind::text : CsvCellKind::value,
+                     CsvQuoting::always);
+    }
+    csv += QLatin1Char('\n');
   }
   return csv;
 }

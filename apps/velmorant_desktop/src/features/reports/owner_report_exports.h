@@ -5,7 +5,8 @@
 // text, asks for a file through the file prompts, and writes the text there
 // whole (through QSaveFile, so a failed write leaves no partial file).
 // Text cells that a spreadsheet would run as a formula are defused in every
-// export; amounts and counts stay numbers.
+// export (the program's one CSV cell writer, common/csv_text); amounts and
+// counts stay numbers.
 
 #include "core_domain/catalog/product.h"
 #include "core_domain/utc_date_time.h"
@@ -24,14 +25,11 @@ namespace velmorant {
 
 class SalesReportService;
 
-// A text cell starting with "=", "+", "-", "@", a tab or a carriage return
-// gets a leading "'", so a spreadsheet shows it as text instead of running
-// it; any other text comes back as it is.
-QString guardSpreadsheetFormula(const QString& text);
-
-// The same guard over the cells of the named columns of a CSV text whose
-// first row names its columns; the header row and every other column are
-// left exactly as they are (quoted cells stay quoted).
+// The CSV text (every cell quoted, the header too, as the sales report
+// service writes it) with each cell below the header in the named columns
+// guarded against running as a spreadsheet formula (guardCsvFormula); the
+// other columns keep their amounts and counts as numbers. Cells come out
+// quoted, lines joined by "\n", a final line break kept when there is one.
 QString guardCsvTextColumns(const QString& csv, const QStringList& textColumns);
 
 // The stock attention CSV.
