@@ -7,6 +7,7 @@
 #include "design_system/layout/breakpoint_box.h"
 #include "design_system/widgets/app_text_field.h"
 #include "design_system/widgets/elided_label.h"
+#include "core_domain/errors.h"
 #include "design_system/widgets/message_bar.h"
 #include "features/common/compact_filter_controls.h"
 #include "features/common/compact_metric_strip.h"
@@ -605,6 +606,38 @@ TEST_F(OwnerReportsPageTest, ExportsWriteTheChosenFileWholeAndTellWhatHappened) 
   EXPECT_FALSE(QFile::exists(unwritable));
   EXPECT_TRUE(
       QDir(dir.filePath(QStringLiteral("no_such_folder"))).entryList(QDir::Files).isEmpty());
+}
+
+TEST_F(OwnerReportsPageTest, AReportThatCannotBeReadKeepsTheLastFiguresAndSaysWhy) {
+  openReports();
+  trade();
+  bool failing = false;
+  ReportsPage own(
+      controller(), ReportsDateRange::all, [&](const SalesReportFilter& filter) {
+        if (failing) throw PlainError(QStringLiteral("The shop file is locked."));
+        return std::make_shared<const SalesReportSummary>(controller().buildSalesReport(filter));
+      });
+  own.resize(1024, 700);
+  own.show();
+  settle();
+  ASSERT_EQ(own.data().sales().size(), 4U);
+
+  failing = true;
+  own.selectRange(ReportsDateRange::yesterday);
+  settle();
+  const MessageBar* ownBar = MessageBar::of(&own);
+  ASSERT_TRUE(ownBar->isShowing());
+  EXPECT_EQ(ownBar->text(), QStringLiteral("Report update failed: Exception: The shop file is locked."));
+  EXPECT_EQ(ownBar->tone(), StatusTone::danger);
+  EXPECT_EQ(own.data().range, ReportsDateRange::all);
+  EXPECT_EQ(own.data().sales().size(), 4U);
+
+  // The next read that works shows the range chosen.
+  failing = false;
+  own.selectRange(ReportsDateRange::today);
+  settle();
+  EXPECT_EQ(own.data().sales().size(), 4U);
+  EXPECT_EQ(own.data().range, ReportsDateRange::today);
 }
 
 TEST_F(OwnerReportsPageTest, EachTabFullAndEmptyAndTheCloseDialogAtThreeWindowSizes) {

@@ -288,8 +288,15 @@ void ReportsPage::reportRebuildFailure() noexcept {
     if (UncaughtErrorHook* hook = guardedActionHook()) {
       hook->report(error, QStringLiteral("in the owner reports page"));
     }
-    MessageBar::of(this)->show(QStringLiteral("Report update failed: ") +
-                                   safeErrorMessage(UncaughtErrorHook::errorText(error)),
+    QString reason;
+    try {
+      std::rethrow_exception(error);
+    } catch (const std::exception& caught) {
+      reason = safeErrorMessage(caught, std::nullopt, true);
+    } catch (...) {
+      reason = safeErrorMessage(QStringLiteral("Unknown error"));
+    }
+    MessageBar::of(this)->show(QStringLiteral("Report update failed: ") + reason,
                                MessageBar::kDefaultDurationMs, StatusTone::danger);
   } catch (...) {
     // Reporting never takes the page down.
