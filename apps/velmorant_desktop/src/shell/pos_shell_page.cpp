@@ -4,6 +4,7 @@
 #include "app/gold_figures_window.h"
 #include "common/safe_error_message.h"
 #include "features/common/guarded_action.h"
+#include "features/reports/owner_reports_page.h"
 #include "features/staff/users_page.h"
 #include "core_domain/clock.h"
 #include "design_system/widgets/message_bar.h"
@@ -304,6 +305,8 @@ QWidget* PosShellPage::buildPageForRoute(VelmorantShellRoute route) {
       return new PlaceholderProtectionPage(controller);
     case VelmorantShellRoute::users:
       return new UsersPage(controller);
+    case VelmorantShellRoute::reportCenter:
+      return new ReportsPage(controller);
     default:
       return new PlaceholderRoutePage(controller, route);
   }
