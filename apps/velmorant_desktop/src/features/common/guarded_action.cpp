@@ -1,0 +1,81 @@
+#include "features/common/guarded_action.h"
+
+#include "app/velmorant_application.h"
+#include "common/safe_error_message.h"
+#include "design_system/widgets/message_bar.h"
+
+#include <QCoreApplication>
+#include <QPointer>
+#include <QWidget>
+
+#include <exception>
+
+namespace velmorant {
+
+namespace {
+
+UncaughtErrorHook*& hookSlot() {
+  static UncaughtErrorHook* slot = nullptr;
+  return slot;
+}
+
+void reportCaught(std::exception_ptr error, const QString& context) noexcept {
+  if (UncaughtErrorHook* hook = guardedActionHook()) {
+    hook->report(error, context);
+    return;
+  }
+  static UncaughtErrorHook consoleOnly;
+  consoleOnly.report(error, context);
+}
+
+QString safeTextOf(std::exception_ptr error) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const std::exception& caught) {
+    return safeErrorMessage(caught, std::nullopt, true);
+  } catch (...) {
+    return safeErrorMessage(QStringLiteral("Unknown error"));
+  }
+}
+
+}  // namespace
+
+void setGuardedActionHook(UncaughtErrorHook* hook) { hookSlot() = hook; }
+
+UncaughtErrorHook* guardedActionHook() {
+  if (UncaughtErrorHook* hook = hookSlot()) return hook;
+  if (auto* app = qobject_cast<VelmorantApplication*>(QCoreApplication::instance())) {
+    return &app->crashHook();
+  }
+  return nullptr;
+}
+
+QCoro::Task<> guardedAction(QWidget* host, std::function<QCoro::Task<>()> action,
+                            QString context) {
+  QPointer<QWidget> guardedHost = host;
+  std::exception_ptr error;
+  try {
+    co_await action();
+  } catch (...) {
+    error = std::current_exception();
+  }
+  if (!error) co_return;
+  const QString where =
+      QStringLiteral("in a screen action") +
+      (context.isEmpty() ? QString() : QStringLiteral(": ") + context);
+  reportCaught(error, where);
+  if (!guardedHost) co_return;
+  try {
+    if (MessageBar* bar = MessageBar::of(guardedHost)) bar->show(safeTextOf(error));
+  } catch (...) {
+    reportCaught(std::current_exception(), where);
+  }
+}
+
+void startGuardedAction(QWidget* host, std::function<QCoro::Task<>()> action, QString context) {
+  // The task runs on by itself; its frame is freed when it ends.
+  QCoro::Task<> task = guardedAction(host, std::move(action), std::move(context));
+  (void)task;
+}
+
+}  // namespace velmorant
