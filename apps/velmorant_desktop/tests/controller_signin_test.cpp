@@ -222,6 +222,13 @@ TEST_F(ControllerSignIn, TheTerminalLockSurvivesARestartAndEveryFailureIsAudited
   restart();
   EXPECT_EQ(attempt(tried[4]), kJustLocked);
   restart();
+  // The sign-in screen asks with what is typed so far: the stored lock
+  // answers for nothing or a few digits too.
+  for (const QString& partial : {QString(), QStringLiteral("2"), QStringLiteral("258")}) {
+    const PinAuthAttemptStatus status = controller->authStatusForPin(partial);
+    EXPECT_FALSE(status.allowed) << partial.toStdString();
+    EXPECT_EQ(status.lockScope, PinAuthLockScope::terminal);
+  }
   EXPECT_EQ(attempt(kOwnerPin), tryAgainIn("2m 0s"));
   // Before anything else: the PIN's form and a shared PIN get the time left.
   EXPECT_EQ(attempt(QStringLiteral("12a4")), tryAgainIn("2m 0s"));
