@@ -398,6 +398,9 @@ TEST_F(LoginScreenTest, ALockSetBeforeARestartLocksTheScreenWhenTheProgramOpensA
   EXPECT_EQ(s->brandMessage(), QStringLiteral("PIN temporarily locked. Try again in 1m 50s."));
   EXPECT_FALSE(s->keypadButton(QStringLiteral("2"))->isEnabled());
   EXPECT_FALSE(s->unlockButton()->isEnabled());
+  // Its status box tells the lock, not the start-up backup's message.
+  EXPECT_EQ(s->statusText(), kJustLocked);
+  EXPECT_EQ(s->statusIcon(), QStringLiteral("lock_clock"));
   type(kOwnerPin);
   press(Qt::Key_Return);
   settle();
