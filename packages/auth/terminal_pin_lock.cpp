@@ -4,6 +4,20 @@
 
 namespace velmorant {
 
+TerminalPinLock TerminalPinLock::restored(std::int64_t consecutiveFailures,
+                                          std::int64_t locksWithoutSuccess,
+                                          std::optional<UtcDateTime> lockedUntil,
+                                          const UtcDateTime& now) {
+  TerminalPinLock lock;
+  lock.m_failures = static_cast<int>(
+      std::clamp<std::int64_t>(consecutiveFailures, 0, kMaxConsecutiveFailures - 1));
+  // Beyond the fourth lock every lock is the longest: no larger level counts.
+  lock.m_locks = static_cast<int>(std::clamp<std::int64_t>(locksWithoutSuccess, 0, 16));
+  const UtcDateTime latestEnd = now.addSeconds(kLongestLockSeconds);
+  if (lockedUntil) lock.m_lockedUntil = std::min(*lockedUntil, latestEnd);
+  return lock;
+}
+
 PinAuthAttemptStatus TerminalPinLock::status(const UtcDateTime& now) const {
   if (m_lockedUntil && *m_lockedUntil > now) {
     return PinAuthAttemptStatus::locked(*m_lockedUntil, PinAuthLockScope::terminal);

@@ -17,6 +17,24 @@ QString trimText(const QString& text) {
 
 bool isBlank(const QString& text) { return trimText(text).isEmpty(); }
 
+QString withoutControlCharacters(const QString& text) {
+  qsizetype first = 0;
+  while (first < text.size() && !isControlCharacter(text.at(first))) ++first;
+  if (first == text.size()) return text;
+  QString out = text.left(first);
+  out.reserve(text.size());
+  for (qsizetype i = first; i < text.size(); ++i) {
+    const QChar c = text.at(i);
+    if (!isControlCharacter(c)) {
+      out += c;
+    } else if (c == u'\t' || c == u'\n' || c == u'\r' || c == u'\v' || c == u'\f') {
+      // "\r\n" is one break: one blank.
+      if (c != u'\n' || i == 0 || text.at(i - 1) != u'\r') out += QLatin1Char(' ');
+    }
+  }
+  return out;
+}
+
 bool isBlank(const std::optional<QString>& text) { return !text || isBlank(*text); }
 
 std::optional<QString> trimmedOrAbsent(const std::optional<QString>& text) {

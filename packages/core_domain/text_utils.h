@@ -15,6 +15,18 @@ bool isBlank(const std::optional<QString>& text);
 // The trimmed text, or absent when it is absent or blank.
 std::optional<QString> trimmedOrAbsent(const std::optional<QString>& text);
 
+// A control character: C0 (U+0000 to U+001F), DEL (U+007F) or C1 (U+0080 to
+// U+009F).
+inline bool isControlCharacter(QChar c) {
+  const char16_t u = c.unicode();
+  return u < 0x20 || (u >= 0x7F && u <= 0x9F);
+}
+
+// Stored text as a device may show or print it: every control character
+// dropped, except that a tab or a line break becomes one blank (they part
+// words). A printer never receives a command hidden in a name or a note.
+QString withoutControlCharacters(const QString& text);
+
 // Length in UTF-16 code units, which is how the system counts text lengths.
 inline qsizetype utf16Length(const QString& text) { return text.size(); }
 

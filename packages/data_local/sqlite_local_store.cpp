@@ -11,10 +11,13 @@
 #include "data_local/store/statement_cache.h"
 
 #include "core_domain/errors.h"
+#include "core_domain/security/owner_only_files.h"
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
 #include <sqlite3.h>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 namespace velmorant {
@@ -32,8 +35,9 @@ SqliteLocalStore::SqliteLocalStore(const QString& databasePath)
 SqliteLocalStore::SqliteLocalStore(PreparedPath preparedPath)
     : m_databasePath(std::move(preparedPath.path)) {
   removeInterruptedExportLeftovers(m_databasePath);
-  const DatabaseAccessStep opening =
-      QFileInfo::exists(m_databasePath) ? DatabaseAccessStep::open : DatabaseAccessStep::create;
+  const bool exists = QFileInfo::exists(m_databasePath);
+  const DatabaseAccessStep opening = exists ? DatabaseAccessStep::open : DatabaseAccessStep::create;
+  keepDatabaseFilesOwnerOnly(exists);
   // The connection belongs to this store and is used on the one thread the
   // application runs on, so SQLite's own per-connection locking is left out
   // (multi-thread mode): every call into SQLite would otherwise take and
@@ -50,6 +54,29 @@ SqliteLocalStore::SqliteLocalStore(PreparedPath preparedPath)
 }
 
 SqliteLocalStore::~SqliteLocalStore() = default;
+
+void SqliteLocalStore::keepDatabaseFilesOwnerOnly(bool databaseExists) {
+  // A new database starts as an empty owner-only file, which SQLite takes
+  // as a new database; it gives its write-ahead log and shared memory the
+  // permissions of the database file.
+  if (!databaseExists) {
+    QFile file(m_databasePath);
+    if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly, kOwnerOnlyFilePermissions)) {
+      file.close();
+    }
+  }
+  // Files an earlier version left readable by others.
+  for (const QString& suffix :
+       {QString(), QStringLiteral("-wal"), QStringLiteral("-shm"), QStringLiteral("-journal")}) {
+    restrictToOwner(m_databasePath + suffix);
+  }
+  const QString copies =
+      QDir(QFileInfo(m_databasePath).path()).filePath(QStringLiteral("migration_backups"));
+  if (QFileInfo(copies).isDir()) {
+    restrictToOwner(copies);
+    restrictFilesInFolderToOwner(copies);
+  }
+}
 
 void SqliteLocalStore::initialize() {
   SQLite::Database& db = *m_connection;

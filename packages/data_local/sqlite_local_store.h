@@ -44,6 +44,7 @@ struct Customer;
 struct Product;
 struct Sale;
 struct StockMovement;
+struct StoredTerminalPinLock;
 struct UnitType;
 // What a scoped mutation batch writes (data_local/scoped_mutation_batch_options.h).
 struct ScopedMutationBatchOptions;
@@ -186,14 +187,19 @@ class SqliteLocalStore {
   // write-ahead log is missed) to "velmorant_backup_<UTC time>.db" in
   // `folderPath`, strips the copy of this terminal's identity, holds its
   // queued sync tasks for a manager's review, writes the manifest beside it
-  // and verifies the pair; returns the backup's path.
+  // and verifies the pair; returns the backup's path. The copy is made and
+  // sanitised in the data folder: only the sanitised, verified copy reaches
+  // `folderPath`, its manifest first and the copy last, so whoever sees the
+  // backup sees its manifest. Leftovers of exports that never finished go
+  // first.
   QString exportBackup(const QString& folderPath);
   // The same, also telling how many queued sync tasks of the copy could not
   // be sanitised (kept as they were, held for review).
   BackupExportResult exportBackupWithReport(const QString& folderPath);
   // Copies the database at `databasePath` (which may be open elsewhere) to
   // "pre_update_<reason>_<UTC time>.db" in `folderPath`, unsanitised, with
-  // its manifest, and verifies the pair; returns the backup's path.
+  // its manifest, and verifies the pair; returns the backup's path. Made
+  // beside the database and published as an export is.
   static QString createPreUpdateBackup(const QString& databasePath, const QString& folderPath,
                                        const QString& reason);
   // Checks a backup against its manifest file (when it has one) and the
@@ -328,6 +334,11 @@ class SqliteLocalStore {
   // Upsert on the user's scoped key; the plain PIN column is always written
   // as NULL, a given plain PIN becoming the digest when none is given.
   void saveUser(const UserAccount& user);
+  // The terminal's PIN lock (staff/terminal_pin_lock_table.cpp): none
+  // before the first failed sign-in; saved as a whole (one statement: it
+  // joins an open transaction, else commits by itself).
+  std::optional<StoredTerminalPinLock> getTerminalPinLock();
+  void saveTerminalPinLock(const StoredTerminalPinLock& lock);
   // The newest open session (closed_at NULL) matching the filter, by opened_at.
   std::optional<SessionRecord> getCurrentSession(const SessionFilter& filter = {});
   // The current session of the operator in the scope, else a new one opened
@@ -645,6 +656,10 @@ class SqliteLocalStore {
     QString path;
   };
   explicit SqliteLocalStore(PreparedPath preparedPath);
+  // The database, its write-ahead log, shared memory and journal, and the
+  // pre-migration copies beside it, readable by the user only (Linux,
+  // macOS); a missing database is created so before SQLite opens it.
+  void keepDatabaseFilesOwnerOnly(bool databaseExists);
   void initialize();
 
   QString m_databasePath;

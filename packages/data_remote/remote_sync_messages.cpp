@@ -18,7 +18,8 @@ JsonMap decodeObjectOrEmpty(const QString& text) {
   JsonMap value;
   try {
     value = JsonMap::parse(bytes.cbegin(), bytes.cend());
-  } catch (const nlohmann::json::parse_error& error) {
+  } catch (const nlohmann::json::exception& error) {
+    // A syntax error, and also a number beyond the range of a double (1e400).
     throw FormatError(QString::fromUtf8(error.what()));
   }
   return value.is_object() ? value : JsonMap::object();

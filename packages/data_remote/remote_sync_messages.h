@@ -31,7 +31,8 @@ struct RemoteSyncRequest {
 
   // Scope ids are the task's cloud ids where it has them, else its own;
   // the idempotency key falls back to the task id. A payload that is not
-  // JSON fails with a FormatError. `decodedPayload`, when given, receives the
+  // JSON (a number beyond the range of a double included) fails with a
+  // FormatError. `decodedPayload`, when given, receives the
   // payload as decodedPayload() gives it, so that a push need not decode it
   // again.
   static RemoteSyncRequest fromTask(const SyncTask& task, JsonMap* decodedPayload = nullptr);

@@ -7,6 +7,7 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QRegularExpression>
 #include <QTime>
 
 #include <cmath>
@@ -87,8 +88,11 @@ std::vector<SaleTaxLine> receiptTaxLines(const Sale& sale, const SaleReceiptCont
                                  SaleAmountRules::from(context.settings, context.storeProfile));
 }
 
+// One receipt line. Stored texts (names, notes, labels, the footer) reach
+// the printer through here: no control character of theirs is kept, so a
+// name holding ESC p cannot open the drawer nor GS V cut the paper.
 void appendLine(QString& out, const QString& line) {
-  out += line;
+  out += withoutControlCharacters(line);
   out += QLatin1Char('\n');
 }
 
@@ -178,7 +182,11 @@ QString renderReceipt(const Sale& sale, const SaleReceiptContext& context) {
   if (!isBlank(sale.notes)) appendLine(out, QStringLiteral("Notes: ") + *sale.notes);
   if (!isBlank(store.receiptFooter)) {
     appendLine(out, QStringLiteral("---"));
-    appendLine(out, trimText(*store.receiptFooter));
+    // A footer written over several lines keeps them as receipt lines.
+    static const QRegularExpression lineBreak(QStringLiteral("\\r\\n|\\r|\\n"));
+    for (const QString& footerLine : trimText(*store.receiptFooter).split(lineBreak)) {
+      appendLine(out, trimText(footerLine));
+    }
   }
   return collapseEmptyLines(out);
 }

@@ -167,7 +167,8 @@ JsonMap decodePayload(const SyncTask& task, const QByteArray& text) {
   JsonMap payload;
   try {
     payload = JsonMap::parse(text.cbegin(), text.cend());
-  } catch (const nlohmann::json::parse_error& error) {
+  } catch (const nlohmann::json::exception& error) {
+    // A syntax error, and also a number beyond the range of a double (1e400).
     throw FormatError(QString::fromUtf8(error.what()));
   }
   if (!payload.is_object()) {

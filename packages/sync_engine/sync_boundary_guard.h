@@ -15,8 +15,9 @@ namespace velmorant {
 // completed into the gold sync envelope (VelmorantSyncContract). Stateless.
 //
 // Scope and outbox refusals are SyncBoundaryViolations; unknown gold codes
-// and bad versions are ArgumentErrors, a payload that is not JSON a
-// FormatError, and the other contract refusals StateErrors.
+// and bad versions are ArgumentErrors, a payload that is not JSON (a number
+// beyond the range of a double included) a FormatError, and the other
+// contract refusals StateErrors.
 class SyncBoundaryGuard {
  public:
   // How normalizeTask reads a payload text. The queue holds compact texts

@@ -111,6 +111,9 @@ class SyncCoordinator : public std::enable_shared_from_this<SyncCoordinator> {
 
   void recordBoundaryAudit(const BoundaryAuditSubject& subject, const QString& errorText);
   void backfillCloudScopeForLinkedQueue();
+  // The task as it is pushed; a payload that cannot be read fails as a
+  // boundary violation, so the task is held for review instead of retried.
+  SyncTask normalizeForFlush(const SyncTask& task) const;
   std::optional<SyncTask> stillQueued(const SyncTask& listed);
   void completeFromReceipt(const SyncTask& ready, const JsonMap& receipt);
   void recordTaskFailure(const SyncTask& task, std::exception_ptr failure);

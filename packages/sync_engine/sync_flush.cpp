@@ -79,7 +79,7 @@ QCoro::Task<int> SyncCoordinator::flush() {
     const std::optional<SyncTask> task = stillQueued(entry);
     if (!task) continue;
     try {
-      const SyncTask ready = m_guard.normalizeTask(m_context, *task);
+      const SyncTask ready = normalizeForFlush(*task);
       std::optional<JsonMap> receipt;
       if (mayHaveRemoteReceipt(*task)) receipt = co_await findRemoteReceipt(port, ready, m_context);
       if (receipt) {
@@ -102,6 +102,18 @@ QCoro::Task<int> SyncCoordinator::flush() {
     }
   }
   co_return completed;
+}
+
+SyncTask SyncCoordinator::normalizeForFlush(const SyncTask& task) const {
+  try {
+    return m_guard.normalizeTask(m_context, task);
+  } catch (const FormatError& error) {
+    // A payload that cannot be read (broken JSON, a number beyond the range
+    // of a double) never becomes readable by waiting: it is held for a
+    // manager like any other task that breaks the boundary.
+    throw SyncBoundaryViolation(QStringLiteral("Sync payload for %1:%2 is not readable JSON: %3")
+                                    .arg(task.entityType(), task.entityId(), error.message()));
+  }
 }
 
 void SyncCoordinator::backfillCloudScopeForLinkedQueue() {

@@ -30,6 +30,8 @@ QByteArray reasonPhrase(int status) {
   switch (status) {
     case 200:
       return "OK";
+    case 302:
+      return "Found";
     case 404:
       return "Not Found";
     case 500:
@@ -203,6 +205,10 @@ void TestReleaseFeed::answer(QTcpSocket* socket, const QString& path) {
                     reasonPhrase(switches.status) + "\r\n";
   head += path.endsWith(QStringLiteral(".json")) ? "Content-Type: application/json\r\n"
                                                  : "Content-Type: application/octet-stream\r\n";
+  if (switches.redirectTo) {
+    head += "Location: " + switches.redirectTo->toUtf8() + "\r\n";
+    content.clear();
+  }
   if (!switches.omitLength) {
     head +=
         "Content-Length: " + QByteArray::number(switches.declaredLength.value_or(content.size())) +

@@ -34,6 +34,9 @@ struct FeedRouteSwitches {
   std::optional<qint64> stallAfterBytes{};
   // Changes the first byte of the body on the way out.
   bool wrongBytes = false;
+  // Answers with this status (a redirect) and a Location header holding
+  // this address instead of the body.
+  std::optional<QString> redirectTo{};
 };
 
 // One request the feed received.

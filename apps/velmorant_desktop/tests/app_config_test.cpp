@@ -165,12 +165,27 @@ TEST(AppConfig, ReadsVariablesByExactNameFirstThenInAnyLetterCase) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(AppConfig::fromEnvironment(c.environment, linuxShop()).environmentMode(), c.mode);
       });
+
+  // A mode the program does not know is no development mode (which would
+  // drop the https rule and allow sample data): the program refuses it.
+  for (const char* value : {"qa", " Prodution ", "staging2"}) {
+    SCOPED_TRACE(value);
+    try {
+      AppConfig::fromEnvironment(environmentOf({{"VELMORANT_ENV", value}}), linuxShop());
+      ADD_FAILURE() << "accepted";
+    } catch (const FormatError& error) {
+      EXPECT_EQ(error.displayText(),
+                QStringLiteral("VELMORANT_ENV must be production, staging, demo or development "
+                               "(got %1)")
+                    .arg(QString::fromUtf8(value).trimmed()));
+    }
+  }
 }
 
 TEST(AppConfig, ModeNamesAreReadLeniently) {
   struct Case {
     const char* text;
-    AppEnvironmentMode environment;
+    std::optional<AppEnvironmentMode> environment;
     OnboardingMode onboarding;
     TenantOperatingMode tenant;
   };
@@ -186,15 +201,15 @@ TEST(AppConfig, ModeNamesAreReadLeniently) {
           {"Demo", E::demoPilot, O::offlineFirstSaas, T::singleTenant},
           {"pilot", E::demoPilot, O::offlineFirstSaas, T::singleTenant},
           {"PROD", E::production, O::offlineFirstSaas, T::singleTenant},
-          {"", E::localDevelopment, O::offlineFirstSaas, T::singleTenant},
-          {"qa", E::localDevelopment, O::offlineFirstSaas, T::singleTenant},
-          {"pre-provisioned", E::localDevelopment, O::preprovisionedSaas, T::singleTenant},
-          {"strict_saas", E::localDevelopment, O::preprovisionedSaas, T::singleTenant},
+          {"", std::nullopt, O::offlineFirstSaas, T::singleTenant},
+          {"qa", std::nullopt, O::offlineFirstSaas, T::singleTenant},
+          {"pre-provisioned", std::nullopt, O::preprovisionedSaas, T::singleTenant},
+          {"strict_saas", std::nullopt, O::preprovisionedSaas, T::singleTenant},
           {"Local Development", E::localDevelopment, O::localDevelopment, T::singleTenant},
           {"dev", E::localDevelopment, O::localDevelopment, T::singleTenant},
-          {"multi-shop", E::localDevelopment, O::offlineFirstSaas, T::multiTenant},
-          {"Cloud", E::localDevelopment, O::offlineFirstSaas, T::saasTenant},
-          {"saas_tenant", E::localDevelopment, O::offlineFirstSaas, T::saasTenant},
+          {"multi-shop", std::nullopt, O::offlineFirstSaas, T::multiTenant},
+          {"Cloud", std::nullopt, O::offlineFirstSaas, T::saasTenant},
+          {"saas_tenant", std::nullopt, O::offlineFirstSaas, T::saasTenant},
       },
       [](const Case& c) {
         SCOPED_TRACE(c.text);

@@ -8,6 +8,7 @@
 #include "design_system/app_theme.h"
 #include "design_system/widgets/elided_label.h"
 
+#include "support/file_permissions.h"
 #include "support/recording_process_runner.h"
 #include "support/screenshot_dir.h"
 #include "support/table_cases.h"
@@ -34,6 +35,7 @@ namespace velmorant {
 namespace {
 
 using testing::forEachCase;
+using testing::permissionBits;
 using testing::RecordingProcessRunner;
 using testing::RecordingProgramExit;
 using testing::TempDataDir;
@@ -201,6 +203,13 @@ TEST_F(AppStartTest, AFirstStartCreatesTheFiveFoldersInstallsTheHookAndShowsTheW
                                 chosen.supportExportDirectory()}) {
     EXPECT_TRUE(QFileInfo(folder).isDir()) << folder.toStdString();
   }
+#ifndef Q_OS_WIN
+  // The shop's records, crash log and receipts are the user's alone.
+  for (const QString& folder : {chosen.resolvedDataDirectory(), chosen.resolvedReceiptDirectory(),
+                                chosen.supportDirectory()}) {
+    EXPECT_EQ(permissionBits(folder), 0700) << folder.toStdString();
+  }
+#endif
   EXPECT_EQ(crashHookPaths, QStringList{chosen.crashLogPath()});
   EXPECT_EQ(configReads, 1);
 
@@ -303,6 +312,12 @@ TEST_F(AppStartTest, AStartFailingAfterTheLockShowsTheSafeTextAndCloseExitsOne) 
        QStringLiteral("Bad state: Configured path contains unsupported or unavailable Windows "
                       "environment variable %NOWHERE%."),
        1},
+      {"an unknown mode",
+       [this] {
+         return config({{"VELMORANT_ENV", QStringLiteral(" qa ")}});
+       },
+       QStringLiteral("VELMORANT_ENV must be production, staging, demo or development (got qa)"),
+       0},
       {"the configuration itself, with a secret in its text",
        []() -> AppConfig {
          throw StateError(QStringLiteral("Backend refused Bearer abc.def-123"));

@@ -297,6 +297,98 @@ TEST_F(Updater, AManifestThatIsNotThereLeavesIdleAndABadOneFailsTheCheck) {
       });
 }
 
+// A redirect is followed only within the feed's own host over HTTPS; the
+// feed's certificate is good for "localhost" too, so only the rule keeps
+// the updater from following a redirect there.
+TEST_F(Updater, RedirectsAreFollowedOnlyToTheFeedsOwnHttpsHost) {
+  struct Case {
+    const char* name;
+    std::function<QString(const TestReleaseFeed&)> location;
+    bool followed;
+  };
+  const QString moved = TestReleaseFeed::manifestPath(QStringLiteral("moved"));
+  TestReleaseFeed elsewhere;
+  forEachCase<Case>(
+      {
+          {"same host, another path",
+           [&](const TestReleaseFeed& f) { return f.url(moved).toString(); }, true},
+          {"a relative path", [&](const TestReleaseFeed&) { return moved; }, true},
+          {"another host name for the same server",
+           [&](const TestReleaseFeed& f) {
+             return QStringLiteral("https://localhost:%1%2").arg(f.port()).arg(moved);
+           },
+           false},
+          {"plain http",
+           [&](const TestReleaseFeed& f) {
+             return QStringLiteral("http://127.0.0.1:%1%2").arg(f.port()).arg(moved);
+           },
+           false},
+          {"another port", [&](const TestReleaseFeed&) { return elsewhere.url(moved).toString(); },
+           false},
+      },
+      [&](const Case& c) {
+        SCOPED_TRACE(c.name);
+        TestReleaseFeed local;
+        local.setPackage(kStable, packageName("0.0.2"), packageBytes(16));
+        local.setManifest(
+            QStringLiteral("moved"),
+            local.validManifest(kStable, QStringLiteral("0.0.2"), packageName("0.0.2")));
+        local.setManifestSwitches(kStable, {.status = 302, .redirectTo = c.location(local)});
+        const auto updater =
+            makeUpdater([&](AppUpdaterOptions& o) { o.manifestUrl = local.manifestUrl(kStable); });
+        check(*updater);
+        std::vector<QString> paths;
+        for (const auto& request : local.requests()) paths.push_back(request.path);
+        if (c.followed) {
+          EXPECT_EQ(updater->phase(), UpdaterPhase::updateAvailable);
+          EXPECT_EQ(paths, (std::vector<QString>{TestReleaseFeed::manifestPath(kStable), moved}));
+        } else {
+          EXPECT_EQ(updater->phase(), UpdaterPhase::error);
+          EXPECT_EQ(updater->errorMessage(), kCheckFailed);
+          EXPECT_EQ(paths, std::vector<QString>{TestReleaseFeed::manifestPath(kStable)});
+        }
+      });
+  EXPECT_TRUE(elsewhere.requests().empty());
+
+  // The package likewise: a redirect to another host ends the download.
+  publish(QStringLiteral("0.0.2"));
+  feed.setPackageSwitches(
+      kStable, packageName("0.0.2"),
+      {.status = 302,
+       .redirectTo = QStringLiteral("https://localhost:%1%2")
+                         .arg(feed.port())
+                         .arg(TestReleaseFeed::packagePath(kStable, packageName("0.0.2")))});
+  const auto updater = makeUpdater();
+  check(*updater);
+  ASSERT_EQ(updater->phase(), UpdaterPhase::updateAvailable);
+  download(*updater);
+  EXPECT_EQ(updater->phase(), UpdaterPhase::error);
+  EXPECT_EQ(updater->errorMessage(),
+            QStringLiteral("The update server redirected to another address."));
+  EXPECT_TRUE(downloadedFiles().isEmpty());
+}
+
+// A release manifest is small: a body above 1 MiB, declared or sent without
+// a length, is refused with its own message before it is read whole.
+TEST_F(Updater, AManifestAboveOneMiBFailsTheCheckWithItsOwnMessage) {
+  const QString tooLarge = QStringLiteral(
+      "Update check failed: the release manifest is larger than 1 MiB. Velmorant can continue "
+      "offline; install updates manually.");
+  QByteArray padded = "{\"channel\":\"stable\",\"notes\":\"";
+  padded += QByteArray(1024 * 1024, 'x');
+  padded += "\"}";
+  forEachCase<FeedRouteSwitches>({{}, {.omitLength = true}}, [&](const FeedRouteSwitches& c) {
+    TestReleaseFeed local;
+    local.setManifestBody(kStable, padded);
+    local.setManifestSwitches(kStable, c);
+    const auto updater =
+        makeUpdater([&](AppUpdaterOptions& o) { o.manifestUrl = local.manifestUrl(kStable); });
+    check(*updater);
+    EXPECT_EQ(updater->phase(), UpdaterPhase::error);
+    EXPECT_EQ(updater->errorMessage(), tooLarge);
+  });
+}
+
 TEST_F(Updater, VerifiesTheFeedsCertificate) {
   publish(QStringLiteral("0.0.2"));
   const auto updater = makeUpdater(

@@ -276,6 +276,36 @@ TEST_F(ControllerReceipts, ANetworkPrinterGetsEveryByteAndTheArchiveKeepsACopy) 
   EXPECT_TRUE(json::toQString(events[1]["id"]).startsWith(QStringLiteral("receipt_event_")));
 }
 
+// A product named with the drawer pulse (ESC p 0 25 250) and the cut
+// (GS V 65 16), a customer and a footer with other commands: the printer
+// gets the names as text, and the only drawer pulse and cut are the job's own.
+TEST_F(ControllerReceipts, CommandsHiddenInStoredTextsNeverReachThePrinter) {
+  ByteKeepingPrinter printer;
+  const auto controller = shop();
+  const QByteArray drawerPulse("\x1bp\x00\x19\xfa", 5);
+  const QByteArray cut("\x1dV\x41\x10", 4);
+  ring.name = QStringLiteral("Ring") + QString::fromLatin1(drawerPulse) + QString::fromLatin1(cut) +
+              QStringLiteral("\x1b@ 18k");
+  Access::repository(*controller).upsertProduct(ring);
+  StoreProfile& store = Access::state(*controller).storeProfile;
+  store.receiptFooter =
+      QStringLiteral("Thanks") + QString::fromLatin1(drawerPulse) + QStringLiteral("\u009b2J");
+  forEachCase<bool>({false, true}, [&](bool kick) {
+    useNetworkPrinter(*controller, printer.port(), false, QStringLiteral("80mm"), kick);
+    const std::size_t before = printer.jobs().size();
+    sell(*controller);
+    ASSERT_TRUE(printer.waitForJobs(before + 1));
+    const QByteArray job = printer.jobs().back();
+    EXPECT_EQ(job.count("\x1bp"), kick ? 1 : 0);
+    EXPECT_EQ(job.count("\x1dV"), 1);
+    EXPECT_TRUE(job.endsWith((kick ? drawerPulse : QByteArray()) + cut));
+    EXPECT_EQ(job.count("\x1b@"), 1);
+    EXPECT_TRUE(job.startsWith("\x1b@"));
+    EXPECT_TRUE(job.contains(QStringLiteral("\nRingp\u00faVA@ 18k  x1  GHS 25.00\n").toUtf8()));
+    EXPECT_TRUE(job.contains(QStringLiteral("\nThanksp\u00fa2J\n").toUtf8()));
+  });
+}
+
 TEST_F(ControllerReceipts, APrinterOutOfReachNeverUndoesTheSaleAndTheFailureIsRecorded) {
   FullBacklogListener silent;
   struct Case {

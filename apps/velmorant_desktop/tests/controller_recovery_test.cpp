@@ -15,7 +15,10 @@
 
 #include <QMap>
 
+#include <algorithm>
 #include <functional>
+#include <map>
+#include <set>
 
 namespace velmorant {
 namespace {
@@ -625,6 +628,55 @@ TEST_F(ControllerRecoveryRebuild, TheBaselineItemsAreReadLenientlyIntoTheRecover
   const auto stock = repository().listStockMovements(recoveredShop());
   ASSERT_EQ(stock.size(), 1u);
   EXPECT_EQ(stock[0].quantityDelta, -2);
+}
+
+// Records pushed by another terminal carry that terminal's local branch id
+// in their payload; the item itself names the cloud branch. The recovered
+// terminal must see every record in its own lists, and each product with the
+// stock its latest movement left, whatever order the items came in.
+TEST_F(ControllerRecoveryRebuild, RecordsPushedElsewhereShowInTheRecoveredListsWithTheirLastStock) {
+  feedBaselineFixture(cloud, kTenant, kStore, kBranch,
+                      QStringLiteral("recovery_baseline_pushed_elsewhere.json"));
+  ASSERT_TRUE(signInToCloud(*controller));
+  ASSERT_TRUE(recover(*controller)) << controller->statusMessage().toStdString();
+  ASSERT_EQ(controller->syncContext().branchId, kBranch);
+
+  const auto ids = [](const auto& records) {
+    std::vector<QString> found;
+    for (const auto& record : records) found.push_back(record.id);
+    std::sort(found.begin(), found.end());
+    return found;
+  };
+  const auto branches = [](const auto& records) {
+    std::set<QString> found;
+    for (const auto& record : records) found.insert(record.branchId.value_or(QString()));
+    return found;
+  };
+  const std::set<QString> recoveredBranch{kBranch};
+  EXPECT_EQ(ids(controller->products()), (std::vector<QString>{"p-chain", "p-ring"}));
+  EXPECT_EQ(branches(controller->products()), recoveredBranch);
+  EXPECT_EQ(ids(controller->sales()), std::vector<QString>{"sale-1"});
+  EXPECT_EQ(branches(controller->sales()), recoveredBranch);
+  EXPECT_EQ(ids(controller->customers()), std::vector<QString>{"c-ama"});
+  EXPECT_EQ(branches(controller->customers()), recoveredBranch);
+  std::vector<QString> categories = ids(controller->categories());
+  EXPECT_TRUE(std::find(categories.begin(), categories.end(), "jewellery") != categories.end());
+  EXPECT_EQ(ids(controller->recentStockMovements()),
+            (std::vector<QString>{"sm-chain", "sm-late", "sm-mid", "sm-old"}));
+  EXPECT_EQ(branches(controller->recentStockMovements()), recoveredBranch);
+  EXPECT_EQ(branches(repository().listSessions()), recoveredBranch);
+  EXPECT_EQ(branches(repository().listCashMovements()), recoveredBranch);
+  for (const UserAccount& user : repository().listUsers()) {
+    if (user.id == u"u-esi") {
+      EXPECT_EQ(user.branchId, kBranch);
+    }
+  }
+
+  // The ring sold 80 pieces after its last edit: the latest movement's stock.
+  // The chain's only movement is older than its record: its own stock.
+  std::map<QString, std::int64_t> stock;
+  for (const Product& product : controller->products()) stock[product.id] = product.stockOnHand;
+  EXPECT_EQ(stock, (std::map<QString, std::int64_t>{{"p-chain", 9}, {"p-ring", 20}}));
 }
 
 TEST_F(ControllerRecoveryRebuild, AnApplierFailureUndoesTheWholeRecovery) {

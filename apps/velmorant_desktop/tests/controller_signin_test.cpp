@@ -4,9 +4,13 @@
 
 #include "controller_test_fixture.h"
 
+#include "auth/pin_auth_service.h"
 #include "core_domain/security/pin_digest.h"
+#include "data_local/staff/terminal_pin_lock_table.h"
 
 #include <functional>
+#include <set>
+#include <utility>
 
 namespace velmorant {
 namespace {
@@ -178,16 +182,119 @@ TEST_F(ControllerSignIn, TheTerminalLockOutlivesAStaffSaveAndShowsBeforeASubmit)
   EXPECT_EQ(status.lockedUntil, clock.now().addSeconds(120));
 
   // An admin at this terminal saves a colleague (the PIN service is rebuilt).
+  // While the terminal is locked no PIN is set: "already assigned" would
+  // answer a guess.
   clock.advanceSeconds(30);
   signIn(*controller, UserRole::admin);
-  ASSERT_TRUE(waitForTask(controller->saveStaffMember(
+  EXPECT_FALSE(waitForTask(controller->saveStaffMember(
       {.username = "efua", .displayName = "Efua", .pin = QStringLiteral("8642")})));
+  EXPECT_EQ(controller->statusMessage(),
+            QStringLiteral("Staff save failed: Bad state: ") + tryAgainIn("1m 30s"));
+  ASSERT_TRUE(
+      waitForTask(controller->saveStaffMember({.username = "efua", .displayName = "Efua"})));
   controller->logout();
 
   EXPECT_FALSE(controller->authenticateByPin(kOwnerPin));
   EXPECT_EQ(controller->statusMessage(), tryAgainIn("1m 30s"));
   EXPECT_EQ(controller->authStatusForPin(QStringLiteral("8642")).lockScope,
             PinAuthLockScope::terminal);
+}
+
+// The terminal's count and lock are stored with each attempt: closing and
+// opening the program gives no new tries, and a lock that ran out without a
+// success still doubles the next one. Every failure and lock is audited
+// without the PIN or anything derived from it; a locked terminal answers
+// with the time left before it looks at the PIN at all.
+TEST_F(ControllerSignIn, TheTerminalLockSurvivesARestartAndEveryFailureIsAudited) {
+  const QStringList tried = {"1111", "2222", "3333", "5555", "6666", "7777",
+                             "8888", "1212", "1313", "1414", "9999"};
+  auto controller = start(demoWithSampleData());
+  addStaff(*controller, QStringLiteral("second_cashier"), kCashierPin);  // a shared PIN
+  const auto attempt = [&](const QString& pin) {
+    EXPECT_FALSE(controller->authenticateByPin(pin)) << pin.toStdString();
+    return controller->statusMessage();
+  };
+  const auto restart = [&] {
+    controller.reset();
+    controller = start(demoWithSampleData());
+  };
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(attempt(tried[i]), kFailed);
+  restart();
+  EXPECT_EQ(attempt(tried[4]), kJustLocked);
+  restart();
+  // The sign-in screen asks with what is typed so far: the stored lock
+  // answers for nothing or a few digits too.
+  for (const QString& partial : {QString(), QStringLiteral("2"), QStringLiteral("258")}) {
+    const PinAuthAttemptStatus status = controller->authStatusForPin(partial);
+    EXPECT_FALSE(status.allowed) << partial.toStdString();
+    EXPECT_EQ(status.lockScope, PinAuthLockScope::terminal);
+  }
+  EXPECT_EQ(attempt(kOwnerPin), tryAgainIn("2m 0s"));
+  // Before anything else: the PIN's form and a shared PIN get the time left.
+  EXPECT_EQ(attempt(QStringLiteral("12a4")), tryAgainIn("2m 0s"));
+  EXPECT_EQ(attempt(kCashierPin), tryAgainIn("2m 0s"));
+  clock.advanceSeconds(120);
+  for (int i = 5; i < 9; ++i) EXPECT_EQ(attempt(tried[i]), kFailed);
+  restart();
+  const UtcDateTime secondLockAt = clock.now();
+  EXPECT_EQ(attempt(tried[9]), kJustLocked);
+  restart();
+  EXPECT_EQ(attempt(kOwnerPin), tryAgainIn("4m 0s"));
+  clock.advanceSeconds(240);
+  ASSERT_TRUE(controller->authenticateByPin(kOwnerPin));
+  controller->logout();
+  restart();
+  EXPECT_EQ(attempt(tried[10]), kFailed);  // the success cleared the stored count
+
+  // Each failure with the count it reached (events of one instant may be
+  // listed in any order).
+  std::multiset<std::pair<std::int64_t, bool>> counts;
+  for (const AuditEvent& event : auditEvents(*controller, "auth.pin_failed")) {
+    const JsonMap details = detailsOf(event);
+    EXPECT_EQ(details["reason"], "no_match");
+    counts.emplace(details["consecutiveFailures"].get<std::int64_t>(),
+                   details["terminalLocked"].get<bool>());
+  }
+  EXPECT_EQ(counts, (std::multiset<std::pair<std::int64_t, bool>>{{1, false},
+                                                                  {1, false},
+                                                                  {1, false},
+                                                                  {2, false},
+                                                                  {2, false},
+                                                                  {3, false},
+                                                                  {3, false},
+                                                                  {4, false},
+                                                                  {4, false},
+                                                                  {5, true},
+                                                                  {5, true}}));
+  std::vector<AuditEvent> locked = auditEvents(*controller, "auth.pin_locked");
+  ASSERT_EQ(locked.size(), 2u);
+  if (detailsOf(locked[0])["locksWithoutSuccess"] == 2) std::swap(locked[0], locked[1]);
+  EXPECT_EQ(detailsOf(locked[1])["lockScope"], "terminal");
+  EXPECT_EQ(detailsOf(locked[1])["locksWithoutSuccess"], 2);
+  EXPECT_EQ(json::optionalTime(detailsOf(locked[1]), "lockedUntil"), secondLockAt.addSeconds(240));
+  for (const AuditEvent& event : auditEvents(*controller)) {
+    if (!event.eventType.startsWith(QStringLiteral("auth."))) continue;
+    EXPECT_EQ(event.entityType.value_or(QString()), event.eventType == u"auth.login"
+                                                        ? QStringLiteral("user")
+                                                        : QStringLiteral("terminal"));
+    for (const QString& pin : tried + QStringList{kOwnerPin, kCashierPin}) {
+      const QString text = event.detailJson.value_or(QString());
+      EXPECT_FALSE(text.contains(pin)) << text.toStdString();
+      EXPECT_FALSE(text.contains(PinAuthService::attemptKeyFor(pin).mid(4))) << text.toStdString();
+    }
+  }
+}
+
+// Five tries with one PIN lock that PIN and the terminal: both locks are audited.
+TEST_F(ControllerSignIn, ALockedPinIsAuditedBesideTheTerminalsLock) {
+  const auto controller = start(demoWithSampleData());
+  for (int i = 0; i < 5; ++i) controller->authenticateByPin(QStringLiteral("9999"));
+  std::vector<std::string> scopes;
+  for (const AuditEvent& event : auditEvents(*controller, "auth.pin_locked")) {
+    scopes.push_back(detailsOf(event)["lockScope"].get<std::string>());
+    EXPECT_EQ(json::optionalTime(detailsOf(event), "lockedUntil"), clock.now().addSeconds(120));
+  }
+  EXPECT_EQ(scopes, (std::vector<std::string>{"terminal", "pinValue"}));
 }
 
 TEST_F(ControllerSignIn, APinOpensOnlyTheActiveAccountsOfTheTerminalsScope) {
@@ -554,12 +661,131 @@ TEST_F(ControllerSignIn, RefusedStaffSavesStoreNothing) {
         EXPECT_EQ(controller->statusMessage(),
                   QStringLiteral("Staff save failed: Bad state: ") + c.failure);
         auto rowsAfter = rowCounts(*controller);
+        // A refused permission is audited; a PIN refused as already assigned
+        // counts against the terminal like a failed sign-in (stored count
+        // and audit), since it tells that somebody has that PIN.
         const bool refusedPermission = c.role == UserRole::cashier;
-        rowsAfter["audit_events"] -= refusedPermission ? 1 : 0;
+        const bool countedAsFailure = c.failure.startsWith(QStringLiteral("PIN is already"));
+        const bool audited = refusedPermission || countedAsFailure;
+        rowsAfter["audit_events"] -= audited ? 1 : 0;
+        if (countedAsFailure) rowsAfter["terminal_pin_locks"] = rowsBefore.at("terminal_pin_locks");
         EXPECT_EQ(rowsAfter, rowsBefore);
-        EXPECT_EQ(auditEvents(*controller).size(), eventsBefore + (refusedPermission ? 1 : 0));
+        EXPECT_EQ(auditEvents(*controller).size(), eventsBefore + (audited ? 1 : 0));
       });
   EXPECT_EQ(auditEvents(*controller, "access.denied").size(), 1u);
+  const std::vector<AuditEvent> failures = auditEvents(*controller, "auth.pin_failed");
+  ASSERT_EQ(failures.size(), 2u);
+  EXPECT_EQ(detailsOf(failures[1])["reason"], "pin_already_assigned");
+  EXPECT_EQ(Access::store(*controller).getTerminalPinLock()->consecutiveFailures, 2);
+}
+
+// Probing PINs through the staff page is a guess like any other: five
+// "already assigned" refusals lock the terminal, for sign-ins and for
+// further PINs alike.
+TEST_F(ControllerSignIn, PinsRefusedAsAlreadyAssignedLockTheTerminal) {
+  const auto controller = start(demoWithSampleData());
+  signIn(*controller, UserRole::manager);
+  const auto saveOwnPin = [&](const QString& pin) {
+    EXPECT_FALSE(waitForTask(controller->saveStaffMember({.userId = QStringLiteral("user_manager"),
+                                                          .username = "manager",
+                                                          .displayName = "Test manager",
+                                                          .role = UserRole::manager,
+                                                          .pin = pin})));
+    return controller->statusMessage();
+  };
+  const QString assigned = QStringLiteral(
+      "Staff save failed: Bad state: PIN is already assigned to another active "
+      "operator");
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(saveOwnPin(kOwnerPin), assigned);
+  EXPECT_EQ(saveOwnPin(QStringLiteral("8642")),
+            QStringLiteral("Staff save failed: Bad state: ") + tryAgainIn("2m 0s"));
+  EXPECT_EQ(auditEvents(*controller, "auth.pin_failed").size(), 5u);
+  EXPECT_EQ(auditEvents(*controller, "auth.pin_locked").size(), 1u);
+  controller->logout();
+  EXPECT_FALSE(controller->authenticateByPin(kOwnerPin));
+  EXPECT_EQ(controller->statusMessage(), tryAgainIn("2m 0s"));
+}
+
+// Nobody changes an account above their own role, hands out a higher role
+// or a permission they do not hold; only an owner changes an owner. The
+// refusal is worded as the missing permission, audited, and changes nothing.
+TEST_F(ControllerSignIn, StaffChangesStayWithinTheOperatorsOwnRoleAndPermissions) {
+  const auto controller = start(demoWithSampleData());
+  struct Case {
+    const char* name;
+    UserRole operatorRole;
+    std::optional<StaffPermissionSet> operatorPermissions;
+    VelmorantController::StaffMemberInput input;
+    bool allowed;
+  };
+  const auto owner = [](VelmorantController::StaffMemberInput input) {
+    input.userId = QStringLiteral("own_001");
+    input.username = QStringLiteral("owner");
+    input.displayName = QStringLiteral("Store Owner");
+    input.role = UserRole::owner;
+    return input;
+  };
+  const auto account = [](const char* id, UserRole role,
+                          VelmorantController::StaffMemberInput input = {}) {
+    input.userId = QString::fromLatin1(id);
+    input.username = QString::fromLatin1(id);
+    input.displayName = QString::fromLatin1(id);
+    input.role = role;
+    return input;
+  };
+  const StaffPermissionSet managing{StaffPermission::userManagement, StaffPermission::sell};
+  forEachCase<Case>(
+      {
+          {"a manager resets the owner's PIN", UserRole::manager, std::nullopt,
+           owner({.pin = QStringLiteral("8642")}), false},
+          {"a manager deactivates the owner", UserRole::manager, std::nullopt,
+           owner({.isActive = false}), false},
+          {"a manager makes themselves owner", UserRole::manager, std::nullopt,
+           account("user_manager", UserRole::owner), false},
+          {"a manager creates an admin", UserRole::manager, std::nullopt,
+           account("new_admin", UserRole::admin, {.userId = std::nullopt}), false},
+          {"an admin edits the owner", UserRole::admin, std::nullopt, owner({}), false},
+          {"a manager grants what they lack", UserRole::manager, managing,
+           account("cash_001", UserRole::cashier,
+                   {.permissions =
+                        StaffPermissionSet{StaffPermission::sell, StaffPermission::settings}}),
+           false},
+          {"a manager grants a role whose defaults they lack", UserRole::manager, managing,
+           account("cash_001", UserRole::manager), false},
+          {"a manager edits a cashier", UserRole::manager, std::nullopt,
+           account("cash_001", UserRole::cashier, {.pin = QStringLiteral("8642")}), true},
+          {"a manager keeps a cashier's permission they lack", UserRole::manager, managing,
+           account("cash_001", UserRole::cashier), true},
+          {"a manager creates a manager", UserRole::manager, std::nullopt,
+           account("new_manager", UserRole::manager, {.userId = std::nullopt}), true},
+          {"an owner edits the owner", UserRole::owner, std::nullopt, owner({}), true},
+          {"an admin creates an admin", UserRole::admin, std::nullopt,
+           account("new_admin", UserRole::admin, {.userId = std::nullopt}), true},
+      },
+      [&](const Case& c) {
+        SCOPED_TRACE(c.name);
+        UserAccount operatorAccount = signIn(*controller, c.operatorRole);
+        operatorAccount.permissions = c.operatorPermissions;
+        Access::state(*controller).currentUser = operatorAccount;
+        const auto rowsBefore = rowCounts(*controller);
+        const std::size_t deniedBefore = auditEvents(*controller, "access.denied").size();
+        EXPECT_EQ(waitForTask(controller->saveStaffMember(c.input)), c.allowed)
+            << controller->statusMessage().toStdString();
+        if (c.allowed) return;
+        EXPECT_EQ(controller->statusMessage(),
+                  QStringLiteral("Staff save failed: Bad state: Staff save requires User "
+                                 "management permission"));
+        auto rowsAfter = rowCounts(*controller);
+        rowsAfter["audit_events"] -= 1;
+        EXPECT_EQ(rowsAfter, rowsBefore);
+        const std::vector<AuditEvent> denied = auditEvents(*controller, "access.denied");
+        ASSERT_EQ(denied.size(), deniedBefore + 1);
+        EXPECT_EQ(detailsOf(denied.back())["operatorRole"],
+                  userRoleName(c.operatorRole).toStdString());
+      });
+  // The owner's PIN is the one it had.
+  controller->logout();
+  EXPECT_TRUE(controller->authenticateByPin(kOwnerPin));
 }
 
 TEST_F(ControllerSignIn, AStaffSaveThatCannotBeQueuedLeavesAccountAndQueueAsTheyWere) {

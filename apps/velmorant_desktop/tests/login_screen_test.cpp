@@ -373,6 +373,42 @@ TEST_F(LoginScreenTest, FiveWrongPinsInARowLockTheTerminalForEveryPin) {
   EXPECT_FALSE(fresh.keypadButton(QStringLiteral("1"))->isEnabled());
 }
 
+// The terminal's lock is kept in the database: closing the program and
+// opening it again shows the sign-in locked at once, with nothing typed,
+// counting down from where the lock stood.
+TEST_F(LoginScreenTest, ALockSetBeforeARestartLocksTheScreenWhenTheProgramOpensAgain) {
+  open();
+  for (const QString& pin : {QStringLiteral("1111"), QStringLiteral("2222"), QStringLiteral("3333"),
+                             QStringLiteral("5555"), QStringLiteral("6666")}) {
+    attempt(pin);
+  }
+  ASSERT_TRUE(screen()->isLocked());
+  window.reset();
+  page = nullptr;
+  settle();
+  clock.advanceSeconds(10);
+
+  openWindow(freshTerminal());
+  settle();
+  LoginScreen* s = screen();
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(s->pinText(), QString());
+  ASSERT_TRUE(s->isLocked());
+  EXPECT_TRUE(s->lockCountdown().isActive());
+  EXPECT_EQ(s->brandMessage(), QStringLiteral("PIN temporarily locked. Try again in 1m 50s."));
+  EXPECT_FALSE(s->keypadButton(QStringLiteral("2"))->isEnabled());
+  EXPECT_FALSE(s->unlockButton()->isEnabled());
+  // Its status box tells the lock, not the start-up backup's message.
+  EXPECT_EQ(s->statusText(), kJustLocked);
+  EXPECT_EQ(s->statusIcon(), QStringLiteral("lock_clock"));
+  type(kOwnerPin);
+  press(Qt::Key_Return);
+  settle();
+  EXPECT_EQ(s->pinText(), QString());
+  EXPECT_FALSE(controller().currentUser());
+  shotScreen(QStringLiteral("sign_in_locked_after_restart_1024x700.png"));
+}
+
 TEST_F(LoginScreenTest, ACheckThatFailsWithAnErrorClearsThePinSaysWhyAndLogsIt) {
   open();
   LoginScreen* s = screen();

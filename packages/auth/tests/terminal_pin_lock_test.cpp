@@ -92,3 +92,49 @@ TEST(TerminalPinLock, ASuccessClearsTheCountAndTheDoublingAttemptsDuringALockAre
 
 }  // namespace
 }  // namespace velmorant
+
+namespace velmorant {
+namespace {
+
+// A lock read back from the store goes on where it stood; values no lock
+// can reach (a damaged row, a clock set back) are held within its bounds.
+TEST(TerminalPinLock, ARestoredLockGoesOnWhereItStood) {
+  struct Case {
+    const char* name;
+    std::int64_t failures;
+    std::int64_t locks;
+    std::optional<UtcDateTime> lockedUntil;
+    // The status now, and the lock the next failure gives (0: none).
+    PinAuthAttemptStatus status;
+    std::int64_t nextLockSeconds;
+  };
+  const PinAuthAttemptStatus open = PinAuthAttemptStatus::open();
+  const auto lockedFor = [](std::int64_t seconds) {
+    return PinAuthAttemptStatus::locked(kStart.addSeconds(seconds), PinAuthLockScope::terminal);
+  };
+  forEachCase<Case>(
+      {
+          {"nothing stored", 0, 0, std::nullopt, open, 0},
+          {"four failures", 4, 0, std::nullopt, open, 120},
+          {"locked for another minute", 0, 1, kStart.addSeconds(60), lockedFor(60), 0},
+          {"a lock that ran out, the next one doubles", 4, 1, kStart.addSeconds(-1), open, 240},
+          {"a lock beyond the longest", 0, 2, kStart.addSeconds(86400), lockedFor(900), 0},
+          {"counts no lock can reach", 99, 99, std::nullopt, open, 900},
+          {"counts below zero", -3, -1, std::nullopt, open, 0},
+      },
+      [&](const Case& c) {
+        SCOPED_TRACE(c.name);
+        TerminalPinLock lock =
+            TerminalPinLock::restored(c.failures, c.locks, c.lockedUntil, kStart);
+        EXPECT_EQ(lock.status(kStart), c.status);
+        if (!c.status.allowed) return;
+        const bool locked = lock.recordFailure(kStart);
+        EXPECT_EQ(locked, c.nextLockSeconds > 0);
+        if (locked) {
+          EXPECT_EQ(lock.status(kStart), lockedFor(c.nextLockSeconds));
+        }
+      });
+}
+
+}  // namespace
+}  // namespace velmorant

@@ -1,5 +1,6 @@
 #include "core_domain/crash/crash_log.h"
 
+#include "core_domain/security/owner_only_files.h"
 #include "core_domain/text_utils.h"
 #include "core_domain/utc_date_time.h"
 
@@ -8,7 +9,8 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
-#include <array>
+#include <functional>
+#include <vector>
 
 #ifdef Q_OS_WIN
 #include <io.h>
@@ -22,7 +24,8 @@ namespace {
 
 struct Redaction {
   QRegularExpression pattern;
-  QString replacement;
+  // The text that stands for one match.
+  std::function<QString(const QRegularExpressionMatch&)> replacement;
 };
 
 QRegularExpression ignoringCase(const QString& pattern) {
@@ -30,24 +33,54 @@ QRegularExpression ignoringCase(const QString& pattern) {
                                          QRegularExpression::UseUnicodePropertiesOption);
 }
 
+// "<key>=", the line break and indent when the value stood on the next line,
+// and "[redacted]".
+QString keyedReplacement(const QString& key, const QRegularExpressionMatch& match) {
+  return key + QLatin1Char('=') + match.captured(QStringLiteral("gap")) +
+         QStringLiteral("[redacted]");
+}
+
 // Applied one after another, in this order, each to every match; a later
 // rule also sees what an earlier one wrote. Each rule replaces exactly one
-// value, keeps the text around it and never reaches across a line break.
-const std::array<Redaction, 10>& redactions() {
-  static const std::array<Redaction, 10> rules = [] {
-    // Blanks within a line.
+// value and keeps the text around it. A value may stand on the line after
+// its key (a key at the end of a line), but never when that line starts
+// with a key of its own or is a line of a stack trace.
+const std::vector<Redaction>& redactions() {
+  static const std::vector<Redaction> rules = [] {
+    // Blanks within a line, and one line break.
     const QString blank = QStringLiteral(R"([^\S\r\n])");
-    // The credential key words, with the prefixes they come with.
+    const QString lineBreak = QStringLiteral(R"((?:\r\n|\r|\n))");
+    // The credential key words, with the prefixes they come with; a PIN key
+    // only as a word of its own ("pin", "pinHash", "operator_pin", never
+    // "spin" or "pinned").
     const QString credentialKey = QStringLiteral(
-        R"([a-z0-9_\-]*(?:password|secret|api[_-]?key|authorization|access[_-]?token|)"
-        R"(refresh[_-]?token|device[_-]?sync[_-]?token))");
+        R"((?:[a-z0-9_\-]*(?:password|secret|api[_-]?key|authorization|access[_-]?token|)"
+        R"(refresh[_-]?token|sync[_-]?token|provisioning[_-]?key)|)"
+        R"((?<![a-z0-9_\-])(?:(?:new|old|current|operator|user|staff|admin|owner)[_-]?)?)"
+        R"(pin(?:[_-]?(?:hash|code))?(?![a-z0-9])))");
     const QString separator = blank + QStringLiteral("*[:=]") + blank + QStringLiteral("*");
-    // A value up to the next blank. It never starts with another credential
-    // key and its separator, so that an empty value ("password:" and then
-    // "api_key: x") does not take the next key as its value and leave that
-    // key's own value behind.
-    const QString plainValue =
-        QStringLiteral("(?!") + credentialKey + blank + QStringLiteral(R"(*[:=])\S+)");
+    // What an earlier rule already wrote is never a value.
+    const QString notRedacted = QStringLiteral(R"((?!\[[a-z\-]*redacted\]))");
+    // A value never starts with another credential key and its separator,
+    // so that an empty value ("password:" and then "api_key: x") does not
+    // take the next key as its value and leave that key's own value behind.
+    const QString notAKey =
+        QStringLiteral("(?!") + credentialKey + blank + QStringLiteral("*[:=])") + notRedacted;
+    // The start of a line that holds something of its own: any key and its
+    // separator ("user: ama", "secret=abc"; a ":" followed by a blank or the
+    // end of the line, an "=" followed by a value that does not start with
+    // "=", so that "YWJj==" and "ab:cd" are values), or a stack line.
+    const QString ownLine = QStringLiteral(
+        R"((?![a-z_][\w.\-]*(?:[^\S\r\n]*:(?=\s|\z)|[^\S\r\n]*=(?=[^\S\r\n]*[^=\s]))))"
+        R"((?!(?:at|in|from|frame|thread)[^\S\r\n]|#\d|0x[0-9a-f]))");
+    // The value of a key: up to the next blank on the same line, or, when
+    // the key ends its line, the first word of the next one (captured with
+    // the break and indent before it as "gap").
+    const auto valueOf = [&](const QString& word) {
+      return QStringLiteral("(?:(?<gap>") + lineBreak + blank + QStringLiteral("*)") + ownLine +
+             notRedacted + QStringLiteral("|") + notAKey + QStringLiteral(")") + word;
+    };
+    const QString plainValue = valueOf(QStringLiteral(R"(\S+)"));
     // What may follow a quoted value: a delimiter or the end of the line.
     const QString valueEnd =
         QStringLiteral("(?=") + blank + QStringLiteral(R"(*(?:[,;}\])\r\n]|\z)))");
@@ -56,43 +89,120 @@ const std::array<Redaction, 10>& redactions() {
     // so that a stray quote inside does not end it early (or, without such
     // a quote, up to the next quote); or an unquoted value (a number, true,
     // null, or a quoted text the line ends in) that stops before the
-    // delimiter after it.
+    // delimiter after it and is never the next key with its separator.
     const QString quotedKeyValue =
         QStringLiteral(R"((?:\\"(?:[^"\\\r\n]|\\[^"\r\n])*\\")") +
         QStringLiteral(R"(|"(?:[^\\\r\n]|\\[^\r\n])*?")") + valueEnd +
         QStringLiteral(R"(|'(?:[^\\\r\n]|\\[^\r\n])*?')") + valueEnd +
         QStringLiteral(R"(|"(?:[^"\\\r\n]|\\[^\r\n])*"|'(?:[^'\\\r\n]|\\[^\r\n])*')") +
-        QStringLiteral(R"(|["']?[^\s,;}\]"']+))");
-    const auto keyed = [&](const QString& key) {
-      return ignoringCase(key + separator + plainValue);
+        QStringLiteral("|") + notAKey + QStringLiteral(R"(["']?[^\s,;}\]"']+))");
+    // A token as it stands in a header or after "Bearer": up to the next
+    // blank, quote or delimiter, "=" included wherever it stands
+    // ("Bearer refresh_token=abc"). It is never a credential key with a ":"
+    // after it ("Bearer api_key: v" keeps the key for its own rule).
+    const QString tokenChars = QStringLiteral(R"([^\s"'`,;}\])<>]+)");
+    const QString token = QStringLiteral("(?!") + credentialKey + blank + QStringLiteral("*:)") +
+                          notRedacted + tokenChars;
+    // A token after what leads to it on the same line, or on the next line
+    // (after what may lead to it there).
+    const auto tokenAfter = [&](const QString& sameLineLead, const QString& nextLineLead) {
+      return QStringLiteral("(?:(?<gap>") + lineBreak + blank + QStringLiteral("*)") + ownLine +
+             nextLineLead + QStringLiteral("|") + sameLineLead + QStringLiteral(")") + token;
     };
-    return std::array<Redaction, 10>{{
+    const QString scheme = QStringLiteral("(?:(?:Basic|Bearer|Token|NTLM|Negotiate|ApiKey|OAuth)") +
+                           blank + QStringLiteral("+)?");
+    const auto fixed = [](const QString& text) {
+      return [text](const QRegularExpressionMatch&) { return text; };
+    };
+    const auto keyed = [&](const QString& key, const QString& shownAs) {
+      return Redaction{ignoringCase(key + separator + plainValue),
+                       [shownAs](const QRegularExpressionMatch& match) {
+                         return keyedReplacement(shownAs, match);
+                       }};
+    };
+    const auto keyedAsWritten = [&](const QString& key) {
+      return Redaction{ignoringCase(QStringLiteral("(?<key>") + key + QStringLiteral(")") +
+                                    separator + plainValue),
+                       [](const QRegularExpressionMatch& match) {
+                         return keyedReplacement(match.captured(QStringLiteral("key")), match);
+                       }};
+    };
+    return std::vector<Redaction>{
         // Credentials under quoted keys, as in JSON ("password": "x", also
         // escaped inside a JSON text) or in a printed dictionary
         // ('password': 'x'); the key may carry a prefix ("client_secret").
-        {ignoringCase(QStringLiteral(R"((["'])()") + credentialKey + QStringLiteral(R"()\\?\1)") +
-                      separator + quotedKeyValue),
-         QStringLiteral(R"(\1\2\1: \1[redacted]\1)")},
-        {ignoringCase(QStringLiteral(R"(postgresql://\S+)")), QStringLiteral("[db-url-redacted]")},
-        {ignoringCase(QStringLiteral(R"(mysql://\S+)")), QStringLiteral("[db-url-redacted]")},
-        {ignoringCase(QStringLiteral(R"(mongodb(\+srv)?://\S+)")),
-         QStringLiteral("[db-url-redacted]")},
-        // The token runs to the next blank, quote or delimiter, "=" included
-        // wherever it stands ("Bearer refresh_token=abc").
-        {ignoringCase(QStringLiteral("Bearer") + blank + QStringLiteral(R"(+[^\s"'`,;}\])<>]+)")),
-         QStringLiteral("Bearer [redacted]")},
-        // In any letter case: a header written in capitals carries the same
-        // credential.
-        {ignoringCase(QStringLiteral("authorization:") + blank + QStringLiteral("*") + plainValue),
-         QStringLiteral("authorization: [redacted]")},
-        {keyed(QStringLiteral("password")), QStringLiteral("password=[redacted]")},
-        {keyed(QStringLiteral("secret")), QStringLiteral("secret=[redacted]")},
-        {keyed(QStringLiteral("api[_-]?key")), QStringLiteral("api_key=[redacted]")},
-        {keyed(QStringLiteral("(access[_-]?token|refresh[_-]?token|device[_-]?sync[_-]?token)")),
-         QStringLiteral(R"(\1=[redacted])")},
-    }};
+        {ignoringCase(QStringLiteral(R"((?<q>["'])(?<key>)") + credentialKey +
+                      QStringLiteral(R"()\\?\k<q>)") + separator + quotedKeyValue),
+         [](const QRegularExpressionMatch& match) {
+           const QString q = match.captured(QStringLiteral("q"));
+           return q + match.captured(QStringLiteral("key")) + q + QStringLiteral(": ") + q +
+                  QStringLiteral("[redacted]") + q;
+         }},
+        // The whole value of an authorization header: its scheme and the
+        // credentials after it ("Basic dXNl…", every parameter of a
+        // "Digest"), in any letter case.
+        {ignoringCase(QStringLiteral("authorization:") + blank +
+                      QStringLiteral(R"(*(?:Digest[^\S\r\n]+[^\r\n]*|)") +
+                      tokenAfter(scheme, scheme) + QStringLiteral(")")),
+         [](const QRegularExpressionMatch& match) {
+           const QString gap = match.captured(QStringLiteral("gap"));
+           return QStringLiteral("authorization:") + (gap.isEmpty() ? QStringLiteral(" ") : gap) +
+                  QStringLiteral("[redacted]");
+         }},
+        {ignoringCase(QStringLiteral("Bearer") + tokenAfter(blank + QStringLiteral("+"), {})),
+         [](const QRegularExpressionMatch& match) {
+           const QString gap = match.captured(QStringLiteral("gap"));
+           return QStringLiteral("Bearer") + (gap.isEmpty() ? QStringLiteral(" ") : gap) +
+                  QStringLiteral("[redacted]");
+         }},
+        {ignoringCase(QStringLiteral(R"(postgresql://\S+)")), fixed("[db-url-redacted]")},
+        {ignoringCase(QStringLiteral(R"(mysql://\S+)")), fixed("[db-url-redacted]")},
+        {ignoringCase(QStringLiteral(R"(mongodb(\+srv)?://\S+)")), fixed("[db-url-redacted]")},
+        // The user and password of any other URL.
+        {ignoringCase(QStringLiteral(R"((?<scheme>\b[a-z][a-z0-9+.\-]*://)[^\s/?#@:]*:[^\s@]*@)")),
+         [](const QRegularExpressionMatch& match) {
+           return match.captured(QStringLiteral("scheme")) + QStringLiteral("[redacted]@");
+         }},
+        // A token in a query string ("?token=…&", "&access_token=…").
+        {ignoringCase(QStringLiteral(R"((?<key>[?&;][a-z0-9_\-]*token=))") + notRedacted +
+                      QStringLiteral(R"([^&#\s"'<>]+)")),
+         [](const QRegularExpressionMatch& match) {
+           return match.captured(QStringLiteral("key")) + QStringLiteral("[redacted]");
+         }},
+        keyed(QStringLiteral("password"), QStringLiteral("password")),
+        keyed(QStringLiteral("secret"), QStringLiteral("secret")),
+        keyed(QStringLiteral("api[_-]?key"), QStringLiteral("api_key")),
+        keyedAsWritten(
+            QStringLiteral(R"([a-z0-9_\-]*(?:access[_-]?token|refresh[_-]?token|sync[_-]?token|)"
+                           R"(provisioning[_-]?key))")),
+        keyedAsWritten(QStringLiteral(
+            R"((?<![a-z0-9_\-])(?:(?:new|old|current|operator|user|staff|admin|owner)[_-]?)?)"
+            R"(pin(?:[_-]?(?:hash|code))?(?![a-z0-9]))")),
+        // A bare JSON web token: a header and claims that are base64url
+        // JSON objects, and a signature.
+        {QRegularExpression(
+             QStringLiteral(R"(\beyJ[A-Za-z0-9_\-]{2,}\.eyJ[A-Za-z0-9_\-]{2,}\.[A-Za-z0-9_\-]*)")),
+         fixed("[redacted]")},
+    };
   }();
   return rules;
+}
+
+// The text with every match of the rule replaced.
+QString applyRedaction(const QString& text, const Redaction& rule) {
+  QRegularExpressionMatchIterator matches = rule.pattern.globalMatch(text);
+  if (!matches.hasNext()) return text;
+  QString out;
+  out.reserve(text.size());
+  qsizetype done = 0;
+  while (matches.hasNext()) {
+    const QRegularExpressionMatch match = matches.next();
+    out += QStringView(text).mid(done, match.capturedStart() - done);
+    out += rule.replacement(match);
+    done = match.capturedEnd();
+  }
+  out += QStringView(text).mid(done);
+  return out;
 }
 
 bool syncToDisk(QFile& file) {
@@ -116,7 +226,10 @@ void writeEntry(const QString& path, const QString& message,
   entry += QLatin1Char('\n');
 
   const QFileInfo info(path);
-  if (!QDir().mkpath(info.absolutePath())) return;
+  // The log may hold what the sanitiser could not recognise: its folder
+  // (the program's own) and the log are owner-only.
+  if (!makeOwnerOnlyFolder(info.absolutePath())) return;
+  restrictToOwner(info.absolutePath());
 
   if (info.exists() && info.size() > kCrashLogRotationBytes) {
     const QString olderPath = path + QStringLiteral(".old");
@@ -125,7 +238,8 @@ void writeEntry(const QString& path, const QString& message,
   }
 
   QFile file(path);
-  if (!file.open(QIODevice::WriteOnly | QIODevice::Append)) return;
+  if (!file.open(QIODevice::WriteOnly | QIODevice::Append, kOwnerOnlyFilePermissions)) return;
+  restrictToOwner(path);  // a log an earlier version left readable by others
   const QByteArray bytes = entry.toUtf8();
   if (file.write(bytes) != bytes.size()) return;
   syncToDisk(file);
@@ -137,7 +251,7 @@ QString sanitizeCrashMessage(const QString& text) {
   // The expressions match nothing in a text with broken UTF-16 (a lone
   // surrogate), so such a text is repaired first, as writing it would anyway.
   QString result = QStringView(text).isValidUtf16() ? text : QString::fromUtf8(text.toUtf8());
-  for (const Redaction& rule : redactions()) result.replace(rule.pattern, rule.replacement);
+  for (const Redaction& rule : redactions()) result = applyRedaction(result, rule);
   return result;
 }
 

@@ -20,10 +20,12 @@ inline constexpr qint64 kCrashLogRotationBytes = 524288;
 void writeSanitizedCrashEntry(const QString& path, const QString& message,
                               const std::optional<QString>& stackTrace = std::nullopt) noexcept;
 
-// The text with credentials replaced: database connection URLs, bearer
-// tokens, authorization headers, passwords, secrets, API keys and access,
-// refresh and device sync tokens, written as key=value, key: value or as
-// quoted JSON keys.
+// The text with credentials replaced: database connection URLs, the user
+// and password of any URL, tokens in query strings, bearer tokens, whole
+// authorization header values, bare JSON web tokens, passwords, secrets,
+// API keys, access, refresh and sync tokens, PINs and PIN digests and the
+// provisioning key, written as key=value, key: value (also with the value
+// on the next line) or as quoted JSON keys.
 QString sanitizeCrashMessage(const QString& text);
 
 }  // namespace velmorant

@@ -1,5 +1,6 @@
 #include "core_domain/crash/crash_log.h"
 
+#include "support/file_permissions.h"
 #include "support/fixed_clock.h"
 #include "support/table_cases.h"
 #include "support/temp_data_dir.h"
@@ -29,11 +30,14 @@ TEST(SanitizeCrashMessage, RedactsCredentialsInTheirUsualForms) {
           // Bearer tokens, a trailing run of "=" included.
           {"bearer abc.DEF-123_~+/x== rest", "Bearer [redacted] rest"},
           {"BEARER\tabc", "Bearer [redacted]"},
-          // The header line: the bearer rule runs first, then the header rule.
-          {"Authorization: Bearer abc123", "authorization: [redacted] [redacted]"},
+          // The header line: its whole value, scheme and credentials.
+          {"Authorization: Bearer abc123", "authorization: [redacted]"},
           {"authorization:token", "authorization: [redacted]"},
-          {"AUTHORIZATION: Basic dXNlcjpwYXNz", "authorization: [redacted] dXNlcjpwYXNz"},
+          {"AUTHORIZATION: Basic dXNlcjpwYXNz", "authorization: [redacted]"},
+          {"Authorization: Digest username=\"ama\", response=\"6629fa\"\nnext",
+           "authorization: [redacted]\nnext"},
           {"AUTHORIZATION: s3cr3t", "authorization: [redacted]"},
+          {"curl -H 'Authorization: Basic dXNl'", "curl -H 'authorization: [redacted]'"},
           // key=value and key: value.
           {"PassWord = hunter2 ok", "password=[redacted] ok"},
           {"password hunter2", "password hunter2"},
@@ -63,9 +67,20 @@ TEST(SanitizeCrashMessage, RedactsCredentialsInTheirUsualForms) {
           {"password:\napi_key: sk_live_123", "password:\napi_key=[redacted]"},
           {"password = \r\nsecret=abc", "password = \r\nsecret=[redacted]"},
           {"password: api_key: sk_live_123", "password: api_key=[redacted]"},
-          {"Bearer\nabc", "Bearer\nabc"},
+          // A value on the line after its key, unless that line holds a key
+          // of its own or a stack frame.
+          {"Bearer\nabc", "Bearer\n[redacted]"},
+          {"password:\nhunter2", "password=\n[redacted]"},
+          {"Password: \r\n   hunter2 tail", "password=\r\n   [redacted] tail"},
+          {"Authorization:   \n  dXNlcjpwYXNz", "authorization:\n  [redacted]"},
+          {"Authorization:\nBasic dXNl", "authorization:\n[redacted]"},
+          {"secret=\nYWJj==", "secret=\n[redacted]"},
+          {"password:\nuser: ama", "password:\nuser: ama"},
+          {"password:\n  at main()", "password:\n  at main()"},
+          {"Bearer\n#0 0x4f2a in run", "Bearer\n#0 0x4f2a in run"},
+          {"api_key =\n\nsk_live", "api_key =\n\nsk_live"},
           // A bearer token runs past "=" signs inside it.
-          {"Authorization: Bearer refresh_token=abc123", "authorization: [redacted] [redacted]"},
+          {"Authorization: Bearer refresh_token=abc123", "authorization: [redacted]"},
           {"bearer a=b=c==, next", "Bearer [redacted], next"},
           {R"(token "Bearer abc.def" sent)", R"(token "Bearer [redacted]" sent)"},
           // Unquoted values under quoted keys stop before the delimiter.
@@ -80,6 +95,27 @@ TEST(SanitizeCrashMessage, RedactsCredentialsInTheirUsualForms) {
           {R"({"password": "x"} and "api_key": "y")",
            R"({"password": "[redacted]"} and "api_key": "[redacted]")"},
           {"{\"password\": \"abc\nnext\": 1}", "{\"password\": \"[redacted]\"\nnext\": 1}"},
+          // A token without a value never takes the next key as its own.
+          {"Bearer api_key: v", "Bearer api_key=[redacted]"},
+          {R"("password": api_key: v)", R"("password": api_key=[redacted])"},
+          {"Bearer postgresql://u:p@h/db", "Bearer [redacted]"},
+          // Sync tokens, PINs and their digests, the provisioning key.
+          {"syncToken=abc terminalSyncToken: def device_sync_token = ghi",
+           "syncToken=[redacted] terminalSyncToken=[redacted] device_sync_token=[redacted]"},
+          {R"({"pin": "4821", "pinHash": "$argon2id$v=19$m=1$c2FsdA$aGFzaA", "n": 1})",
+           R"({"pin": "[redacted]", "pinHash": "[redacted]", "n": 1})"},
+          {"PIN: 4821 pin_hash=abc operatorPin=1 spin=3 pinned: yes",
+           "PIN=[redacted] pin_hash=[redacted] operatorPin=[redacted] spin=3 pinned: yes"},
+          {"x-velmorant-provisioning-key: pk_live_9", "x-velmorant-provisioning-key=[redacted]"},
+          // Tokens in query strings, user and password in any URL, bare JWTs.
+          {"GET /sync/pull?token=abc123&limit=5#top",
+           "GET /sync/pull?token=[redacted]&limit=5#top"},
+          {"https://ama:s3cret@api.example.com/v1 failed",
+           "https://[redacted]@api.example.com/v1 failed"},
+          {"ftp://backup:p%40ss@10.0.0.2/x", "ftp://[redacted]@10.0.0.2/x"},
+          {"https://api.example.com/v1 ok", "https://api.example.com/v1 ok"},
+          {"token eyJhbGciOiJIUzI1NiJ9.eyJzdWIiOiIxIn0.c2lnX3gtMQ rejected",
+           "token [redacted] rejected"},
       },
       [](const Case& c) {
         EXPECT_EQ(sanitizeCrashMessage(c.text), c.expected) << c.text.toStdString();
@@ -96,10 +132,25 @@ TEST(SanitizeCrashMessage, LeavesNoPlantedSecretInAnyMessageShape) {
   const QStringList secrets = {
       "hunter2", "s3cr3t-value", "sk_live_123", "abc.DEF-123_~+/x==", "refresh_token=abc123",
       "a1b2c3",  "123456",       "tok\"en"};
-  const QStringList keys = {"password",       "db_password",   "secret",       "client_secret",
-                            "api_key",        "apiKey",        "API-KEY",      "access_token",
-                            "accessToken",    "refresh_token", "refreshToken", "device_sync_token",
-                            "deviceSyncToken"};
+  const QStringList keys = {"password",
+                            "db_password",
+                            "secret",
+                            "client_secret",
+                            "api_key",
+                            "apiKey",
+                            "API-KEY",
+                            "access_token",
+                            "accessToken",
+                            "refresh_token",
+                            "refreshToken",
+                            "device_sync_token",
+                            "deviceSyncToken",
+                            "syncToken",
+                            "terminalSyncToken",
+                            "pin",
+                            "pinHash",
+                            "pin_hash",
+                            "X-Velmorant-Provisioning-Key"};
   const QStringList shapes = {
       "%1=%2",
       "%1: %2",
@@ -113,6 +164,9 @@ TEST(SanitizeCrashMessage, LeavesNoPlantedSecretInAnyMessageShape) {
       "password:\n%1: %2",
       "secret=\n%1=%2 tail",
       "password: %1: %2",
+      "%1:\n%2\nnext line",
+      "%1 =  \r\n   %2 tail",
+      "password:\n%1:\n%2",
   };
   const QStringList headerShapes = {
       "Authorization: Bearer %2",
@@ -121,6 +175,12 @@ TEST(SanitizeCrashMessage, LeavesNoPlantedSecretInAnyMessageShape) {
       "{\"Authorization\": \"Bearer %2\"}",
       "curl -H 'Authorization: Bearer %2'",
       "password:\nAuthorization: Bearer %2",
+      "Authorization: Basic %2",
+      "Authorization:  \n  %2",
+      "Authorization:\nBearer %2",
+      "Bearer\n%2",
+      "GET /x?token=%2&n=1",
+      "https://ama:%2@host/x",
   };
   const QStringList urls = {"postgresql://u:%2@h/db", "MYSQL://root:%2@h:3306/pos",
                             "mongodb+srv://c:%2@h/x"};
@@ -141,8 +201,12 @@ TEST(SanitizeCrashMessage, LeavesNoPlantedSecretInAnyMessageShape) {
     }
     for (const QString& shape : headerShapes + urls) {
       if (secret.contains('"') && (shape.contains('"') || shape.contains('\''))) continue;
-      check(shape.arg(QString(), secret), secret);
+      check(QString(shape).replace(QStringLiteral("%2"), secret), secret);
     }
+  }
+  const QString jwt = "eyJhbGciOiJSUzI1NiJ9.eyJkZXZpY2UiOiJ0aWxsLTEifQ.U2lnbmF0dXJlXzEyMw";
+  for (const QString& shape : QStringList{"%1", "failed: %1.", "jwt=%1", "\"%1\"", "[%1]"}) {
+    check(shape.arg(jwt), jwt);
   }
 }
 
@@ -178,6 +242,21 @@ TEST_F(CrashLogWriter, WritesOneTrimmedSanitisedEntryAndAppendsTheNext) {
             "\n");
   EXPECT_FALSE(QFile::exists(logPath() + ".old"));
 }
+
+#ifndef Q_OS_WIN
+// The log may hold what no rule recognised: its folder and file are the
+// user's alone, also when an earlier version left them open to others.
+TEST_F(CrashLogWriter, TheLogAndItsFolderAreTheUsersAlone) {
+  using testing::permissionBits;
+  writeSanitizedCrashEntry(logPath(), "boom");
+  EXPECT_EQ(permissionBits(m_dir.filePath("support")), 0700);
+  EXPECT_EQ(permissionBits(logPath()), 0600);
+
+  testing::setPermissionBits(logPath(), 0644);
+  writeSanitizedCrashEntry(logPath(), "again");
+  EXPECT_EQ(permissionBits(logPath()), 0600);
+}
+#endif
 
 TEST_F(CrashLogWriter, MovesALogAboveTheLimitAsideBeforeTheEntry) {
   struct Case {

@@ -6,11 +6,15 @@
 // journal, no -wal or -shm beside it). The export is written compact by
 // "VACUUM INTO" (no page of the live file's free space comes along),
 // sanitised with deleted content overwritten, and synced to disk once; each
-// copy is hashed once; then it is counted and checked under a working name
-// (readable by the user only), and only then renamed to its final name; its
-// manifest is written beside it in one atomic step. A failed attempt removes
-// its working file, and an attempt that never ended is cleaned up by the
-// next one (see backup_export_leftovers.h).
+// copy is hashed once; then it is counted and checked. All of that happens
+// to a working file in the database's own folder (readable by the user
+// only), so an export killed part-way never leaves this terminal's identity
+// in the backups folder. Only the verified copy moves there, under a hidden
+// staging name (renamed when the folders share a disk, else copied, synced
+// and checked against the manifest's digest); then the manifest is renamed
+// into place and the copy last, so whoever sees a backup sees its manifest.
+// A failed attempt removes what it wrote, and an attempt that never ended
+// is cleaned up by the next one (see backup_export_leftovers.h).
 #include "data_local/sqlite_local_store.h"
 
 #include "data_local/backup/backup_export_leftovers.h"
@@ -34,7 +38,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QSet>
 
 #ifdef Q_OS_WIN
@@ -44,8 +47,10 @@
 #endif
 
 #include <algorithm>
+#include <filesystem>
 #include <limits>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace velmorant {
@@ -294,15 +299,18 @@ std::int64_t sanitizeSyncTasks(SQLite::Database& copy) {
   return unsanitized;
 }
 
+bool syncHandleToDisk(int handle) {
+#ifdef Q_OS_WIN
+  return _commit(handle) == 0;
+#else
+  return ::fsync(handle) == 0;
+#endif
+}
+
 // Flushes a finished copy to disk: the one sync of an export.
 void syncFileToDisk(const QString& path) {
   QFile file(path);
-#ifdef Q_OS_WIN
-  const auto syncHandle = [](int handle) { return _commit(handle); };
-#else
-  const auto syncHandle = [](int handle) { return ::fsync(handle); };
-#endif
-  if (!file.open(QIODevice::ReadWrite) || !file.flush() || syncHandle(file.handle()) != 0) {
+  if (!file.open(QIODevice::ReadWrite) || !file.flush() || !syncHandleToDisk(file.handle())) {
     throw StateError(QStringLiteral("Could not write the file ") + path + QStringLiteral(": ") +
                      file.errorString());
   }
@@ -409,17 +417,22 @@ BackupManifest buildManifest(const QString& copyPath, const QString& backupPath,
   return manifest;
 }
 
-void writeManifestFile(const QString& backupPath, const BackupManifest& manifest) {
-  const QString path = backupManifestPathFor(backupPath);
-  QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly)) {
-    throw StateError(QStringLiteral("Could not write the file ") + path + QStringLiteral(": ") +
-                     file.errorString());
+StateError couldNotWrite(const QString& path, const QString& reason) {
+  return StateError(QStringLiteral("Could not write the file ") + path + QStringLiteral(": ") +
+                    reason);
+}
+
+// Writes the manifest, readable by the user only and synced, to `path` (a
+// staging path: it is renamed into place once written whole).
+void writeManifestFile(const QString& path, const BackupManifest& manifest) {
+  QFile file(path);
+  if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly,
+                 QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
+    throw couldNotWrite(path, file.errorString());
   }
   const QByteArray bytes = json::encodeIndented(manifest.toMap()).toUtf8();
-  if (file.write(bytes) != bytes.size() || !file.commit()) {
-    throw StateError(QStringLiteral("Could not write the file ") + path + QStringLiteral(": ") +
-                     file.errorString());
+  if (file.write(bytes) != bytes.size() || !file.flush() || !syncHandleToDisk(file.handle())) {
+    throw couldNotWrite(path, file.errorString());
   }
 }
 
@@ -499,29 +512,91 @@ void verifyBackupFile(const QString& path, const QString& publishedName,
   }
 }
 
-// Renames the verified copy to its final name and writes its manifest beside
-// it; when the manifest cannot be written, the published copy is taken back.
-void publishBackup(const QString& copyPath, const QString& backupPath,
-                   const BackupManifest& manifest) {
-  if (!QFile::rename(copyPath, backupPath)) {
-    throw StateError(QStringLiteral("Could not rename ") + copyPath + QStringLiteral(" to ") +
-                     backupPath);
+// Renames a file within one disk; an error code when it cannot be (another
+// disk among them).
+std::error_code renameFile(const QString& from, const QString& to) {
+  std::error_code error;
+  std::filesystem::rename(std::filesystem::path(from.toStdU16String()),
+                          std::filesystem::path(to.toStdU16String()), error);
+  return error;
+}
+
+void renameOrFail(const QString& from, const QString& to) {
+  if (const std::error_code error = renameFile(from, to)) {
+    throw StateError(QStringLiteral("Could not rename ") + from + QStringLiteral(" to ") + to +
+                     QStringLiteral(": ") + QString::fromStdString(error.message()));
   }
+}
+
+// Copies a verified copy to another disk: written readable by the user
+// only, synced, and read back against the digest the manifest holds.
+void copyAcrossDisks(const QString& from, const QString& to, const QString& sha256) {
+  {
+    QFile source(from);
+    QFile target(to);
+    if (!source.open(QIODevice::ReadOnly)) {
+      throw StateError(QStringLiteral("Could not read the file ") + from + QStringLiteral(": ") +
+                       source.errorString());
+    }
+    if (!target.open(QIODevice::WriteOnly | QIODevice::NewOnly,
+                     QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
+      throw couldNotWrite(to, target.errorString());
+    }
+    constexpr qint64 kBlockBytes = 1 << 20;
+    while (!source.atEnd()) {
+      const QByteArray block = source.read(kBlockBytes);
+      if (block.isEmpty() && source.error() != QFileDevice::NoError) {
+        throw StateError(QStringLiteral("Could not read the file ") + from + QStringLiteral(": ") +
+                         source.errorString());
+      }
+      if (target.write(block) != block.size()) throw couldNotWrite(to, target.errorString());
+    }
+    if (!target.flush() || !syncHandleToDisk(target.handle())) {
+      throw couldNotWrite(to, target.errorString());
+    }
+  }
+  if (sha256HexOfFile(to) != sha256) {
+    throw StateError(QStringLiteral("Backup checksum does not match its manifest."));
+  }
+}
+
+// Moves the verified working copy into the backups folder as `backupPath`,
+// with its manifest. Both are staged there under hidden names first; then
+// the manifest is renamed into place and the copy last. Whatever fails
+// takes back what this call put there.
+void publishBackup(const QString& workingPath, const QString& backupPath,
+                   const BackupManifest& manifest) {
+  const QString manifestPath = backupManifestPathFor(backupPath);
+  const QString stagedCopy = backupStagingPathFor(backupPath);
+  const QString stagedManifest = backupStagingPathFor(manifestPath);
   try {
-    writeManifestFile(backupPath, manifest);
+    QFile::remove(stagedCopy);
+    QFile::remove(stagedManifest);
+    if (renameFile(workingPath, stagedCopy)) {
+      copyAcrossDisks(workingPath, stagedCopy, manifest.sha256);
+      QFile::remove(workingPath);
+    }
+    writeManifestFile(stagedManifest, manifest);
+    renameOrFail(stagedManifest, manifestPath);
+    renameOrFail(stagedCopy, backupPath);
   } catch (...) {
-    QFile::remove(backupPath);
+    QFile::remove(stagedCopy);
+    QFile::remove(stagedManifest);
+    if (!QFileInfo::exists(backupPath)) QFile::remove(manifestPath);
     throw;
   }
 }
 
-// Runs `make` for a working copy beside `backupPath`; the working copy is
-// removed when anything fails. Working files that earlier backups into the
-// same folder left behind (stopped before they finished) go first.
+// Runs `make` for a working copy in `workingFolder` named after
+// `backupPath`; the working copy is removed when anything fails. What
+// earlier backups left behind, stopped before they finished, goes first:
+// in the working folder and in the backups folder.
 template <typename Make>
-auto withWorkingCopy(const QString& backupPath, Make make) {
+auto withWorkingCopy(const QString& workingFolder, const QString& backupPath, Make make) {
+  removeBackupLeftoversIn(workingFolder);
   removeBackupLeftoversIn(QFileInfo(backupPath).path());
-  const QString workingPath = backupWorkingPathFor(backupPath);
+  const QString workingPath =
+      backupWorkingPathFor(QDir(workingFolder).filePath(QFileInfo(backupPath).fileName()));
   try {
     return make(workingPath);
   } catch (...) {
@@ -553,25 +628,26 @@ BackupExportResult SqliteLocalStore::exportBackupWithReport(const QString& folde
   if (!QFileInfo::exists(m_databasePath)) throw StateError(kDatabaseFileNotFound + m_databasePath);
   requireFreeBackupPath(backupPath);
 
-  return withWorkingCopy(backupPath, [&](const QString& workingPath) {
-    const BackupExportNote note(m_databasePath, workingPath);
-    writeCompactCopy(live, *m_statementCache, workingPath);
-    const std::int64_t unsanitized = sanitizeExportedCopy(workingPath);
-    CopyContents contents;
-    {
-      SQLite::Database copy(sqlitePath(workingPath), SQLite::OPEN_READONLY);
-      contents = countCopy(copy);
-    }
-    std::optional<StoreIdentity> identity = liveStoreProfile(live);
-    if (const auto terminalDevice = liveTerminalDeviceId(live)) {
-      if (!identity) identity = StoreIdentity{};
-      identity->deviceId = terminalDevice;
-    }
-    const BackupManifest manifest = buildManifest(workingPath, backupPath, contents, identity);
-    verifyBackupFile(workingPath, manifest.backupFileName, manifest, Digest::alreadyTaken);
-    publishBackup(workingPath, backupPath, manifest);
-    return BackupExportResult{backupPath, manifest, unsanitized};
-  });
+  return withWorkingCopy(
+      QFileInfo(m_databasePath).path(), backupPath, [&](const QString& workingPath) {
+        const BackupExportNote note(m_databasePath, workingPath);
+        writeCompactCopy(live, *m_statementCache, workingPath);
+        const std::int64_t unsanitized = sanitizeExportedCopy(workingPath);
+        CopyContents contents;
+        {
+          SQLite::Database copy(sqlitePath(workingPath), SQLite::OPEN_READONLY);
+          contents = countCopy(copy);
+        }
+        std::optional<StoreIdentity> identity = liveStoreProfile(live);
+        if (const auto terminalDevice = liveTerminalDeviceId(live)) {
+          if (!identity) identity = StoreIdentity{};
+          identity->deviceId = terminalDevice;
+        }
+        const BackupManifest manifest = buildManifest(workingPath, backupPath, contents, identity);
+        verifyBackupFile(workingPath, manifest.backupFileName, manifest, Digest::alreadyTaken);
+        publishBackup(workingPath, backupPath, manifest);
+        return BackupExportResult{backupPath, manifest, unsanitized};
+      });
 }
 
 QString SqliteLocalStore::createPreUpdateBackup(const QString& databasePath,
@@ -584,28 +660,29 @@ QString SqliteLocalStore::createPreUpdateBackup(const QString& databasePath,
                     fileNameTime() + QStringLiteral(".db"));
   requireFreeBackupPath(backupPath);
 
-  return withWorkingCopy(backupPath, [&](const QString& workingPath) {
-    {
-      // Through SQLite, never a copy of the main file alone: committed work
-      // may still be in the write-ahead log of a running program.
-      SQLite::Database source(sqlitePath(databasePath), SQLite::OPEN_READWRITE);
-      source.setBusyTimeout(5000);
-      copyDatabaseOnline(source, workingPath, CopyAccess::ownerOnly);
-    }
-    makeStandalone(workingPath);
-    CopyContents contents;
-    std::optional<StoreIdentity> identity;
-    {
-      SQLite::Database copy(sqlitePath(workingPath), SQLite::OPEN_READONLY);
-      requireQuickCheckOk(copy, QStringLiteral("Pre-update backup integrity check failed: "));
-      identity = liveStoreProfile(copy);
-      contents = countCopy(copy);
-    }
-    const BackupManifest manifest = buildManifest(workingPath, backupPath, contents, identity);
-    verifyBackupFile(workingPath, manifest.backupFileName, manifest, Digest::alreadyTaken);
-    publishBackup(workingPath, backupPath, manifest);
-    return backupPath;
-  });
+  return withWorkingCopy(
+      QFileInfo(databasePath).path(), backupPath, [&](const QString& workingPath) {
+        {
+          // Through SQLite, never a copy of the main file alone: committed work
+          // may still be in the write-ahead log of a running program.
+          SQLite::Database source(sqlitePath(databasePath), SQLite::OPEN_READWRITE);
+          source.setBusyTimeout(5000);
+          copyDatabaseOnline(source, workingPath, CopyAccess::ownerOnly);
+        }
+        makeStandalone(workingPath);
+        CopyContents contents;
+        std::optional<StoreIdentity> identity;
+        {
+          SQLite::Database copy(sqlitePath(workingPath), SQLite::OPEN_READONLY);
+          requireQuickCheckOk(copy, QStringLiteral("Pre-update backup integrity check failed: "));
+          identity = liveStoreProfile(copy);
+          contents = countCopy(copy);
+        }
+        const BackupManifest manifest = buildManifest(workingPath, backupPath, contents, identity);
+        verifyBackupFile(workingPath, manifest.backupFileName, manifest, Digest::alreadyTaken);
+        publishBackup(workingPath, backupPath, manifest);
+        return backupPath;
+      });
 }
 
 void SqliteLocalStore::verifyBackupIntegrity(const QString& backupPath) {

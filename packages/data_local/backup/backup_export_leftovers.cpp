@@ -9,6 +9,10 @@ namespace velmorant {
 namespace {
 
 const QString kWorkingSuffix = QStringLiteral(".incomplete");
+const QString kStagingSuffix = QStringLiteral(".publishing");
+const QString kManifestSuffix = QStringLiteral(".manifest.json");
+const QStringList kBackupPrefixes = {QStringLiteral("velmorant_backup_"),
+                                     QStringLiteral("pre_update_")};
 
 QString notePathFor(const QString& databasePath) {
   return databasePath + QStringLiteral(".backup-export");
@@ -17,6 +21,11 @@ QString notePathFor(const QString& databasePath) {
 }  // namespace
 
 QString backupWorkingPathFor(const QString& backupPath) { return backupPath + kWorkingSuffix; }
+
+QString backupStagingPathFor(const QString& publishedPath) {
+  const QFileInfo info(publishedPath);
+  return QDir(info.path()).filePath(QLatin1Char('.') + info.fileName() + kStagingSuffix);
+}
 
 void removeBackupWorkingFiles(const QString& workingPath) {
   for (const QString& base : {workingPath, workingPath + QStringLiteral(".partial")}) {
@@ -29,11 +38,28 @@ void removeBackupWorkingFiles(const QString& workingPath) {
 
 void removeBackupLeftoversIn(const QString& folderPath) {
   const QDir folder(folderPath);
-  const QStringList leftovers = folder.entryList(
-      {QStringLiteral("velmorant_backup_*.db") + kWorkingSuffix + QStringLiteral("*"),
-       QStringLiteral("pre_update_*.db") + kWorkingSuffix + QStringLiteral("*")},
-      QDir::Files | QDir::Hidden | QDir::System);
-  for (const QString& name : leftovers) QFile::remove(folder.filePath(name));
+  QStringList patterns;
+  for (const QString& prefix : kBackupPrefixes) {
+    patterns << prefix + QStringLiteral("*.db") + kWorkingSuffix + QStringLiteral("*")
+             << QLatin1Char('.') + prefix + QStringLiteral("*") + kStagingSuffix;
+  }
+  const QDir::Filters files = QDir::Files | QDir::Hidden | QDir::System;
+  for (const QString& name : folder.entryList(patterns, files)) {
+    QFile::remove(folder.filePath(name));
+  }
+  // Half a pair: the copy without its manifest, or the manifest without its
+  // copy.
+  QStringList published;
+  for (const QString& prefix : kBackupPrefixes) {
+    published << prefix + QStringLiteral("*.db")
+              << prefix + QStringLiteral("*.db") + kManifestSuffix;
+  }
+  for (const QString& name : folder.entryList(published, files)) {
+    const QString path = folder.filePath(name);
+    const QString partner = name.endsWith(kManifestSuffix) ? path.chopped(kManifestSuffix.size())
+                                                           : path + kManifestSuffix;
+    if (!QFileInfo::exists(partner)) QFile::remove(path);
+  }
 }
 
 BackupExportNote::BackupExportNote(const QString& databasePath, const QString& workingPath)

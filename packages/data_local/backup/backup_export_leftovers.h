@@ -12,10 +12,17 @@ QString backupWorkingPathFor(const QString& backupPath);
 // Removes a working file and everything SQLite keeps beside it.
 void removeBackupWorkingFiles(const QString& workingPath);
 
-// Removes the working files of earlier backups into `folderPath` that were
-// stopped before they finished (the program killed or the machine off): the
-// "velmorant_backup_…" and "pre_update_…" files ending in ".incomplete" and
-// their companions. Finished backups are never touched.
+// A file on its way into the backups folder: the hidden
+// ".<name>.publishing" beside where it will be renamed to.
+QString backupStagingPathFor(const QString& publishedPath);
+
+// Removes what backups that were stopped before they finished (the program
+// killed or the machine off) left in `folderPath`, for "velmorant_backup_…"
+// and "pre_update_…" files: working files ("….db.incomplete" and their
+// companions), staged files never renamed into place (".….publishing"), a
+// manifest whose backup never arrived and a backup whose manifest never
+// arrived (an earlier version wrote the manifest last). A finished backup,
+// the pair of copy and manifest, is never touched.
 void removeBackupLeftoversIn(const QString& folderPath);
 
 // While an export of the database at `databasePath` writes its working file,

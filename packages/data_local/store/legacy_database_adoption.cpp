@@ -4,6 +4,7 @@
 #include "data_local/store/sqlite_support.h"
 
 #include "core_domain/errors.h"
+#include "core_domain/security/owner_only_files.h"
 
 #include <SQLiteCpp/Database.h>
 #include <QDir>
@@ -15,9 +16,11 @@ namespace velmorant {
 
 namespace {
 
+// A data folder made here is made owner-only; one that exists is left as
+// it is.
 void ensureParentFolder(const QString& filePath) {
   const QString folder = QFileInfo(filePath).path();
-  if (!QDir().mkpath(folder)) {
+  if (!makeOwnerOnlyFolder(folder)) {
     throw StateError(QStringLiteral("Could not create the folder ") + folder +
                      QStringLiteral(" for ") + filePath);
   }
@@ -28,7 +31,8 @@ void adoptLegacyDatabase(const QString& legacyPath, const QString& databasePath)
     ensureParentFolder(databasePath);
     // Read-only, so the earlier product's file stays exactly as it was.
     SQLite::Database legacy(sqlitePath(legacyPath), SQLite::OPEN_READONLY, 5000);
-    copyDatabaseOnline(legacy, databasePath);
+    // Owner-only: an earlier product's file may hold plain PINs.
+    copyDatabaseOnline(legacy, databasePath, CopyAccess::ownerOnly);
   } catch (const std::exception& error) {
     throw StateError(QStringLiteral("Could not adopt the earlier database ") + legacyPath +
                      QStringLiteral(" as ") + databasePath + QStringLiteral(": ") +

@@ -424,6 +424,15 @@ CREATE TABLE IF NOT EXISTS terminal_provisioning_attempts (
   response_json TEXT
 );
 )sql"},
+      {"terminal_pin_locks", R"sql(
+CREATE TABLE IF NOT EXISTS terminal_pin_locks (
+  lock_id TEXT PRIMARY KEY,
+  consecutive_failures INTEGER NOT NULL DEFAULT 0,
+  locks_without_success INTEGER NOT NULL DEFAULT 0,
+  locked_until TEXT,
+  updated_at TEXT NOT NULL
+);
+)sql"},
       {"audit_events", R"sql(
 CREATE TABLE IF NOT EXISTS audit_events (
   id TEXT PRIMARY KEY,

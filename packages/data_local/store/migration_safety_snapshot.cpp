@@ -6,6 +6,7 @@
 
 #include "core_domain/clock.h"
 #include "core_domain/errors.h"
+#include "core_domain/security/owner_only_files.h"
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
@@ -52,7 +53,9 @@ MigrationSafetySnapshot prepareMigrationSafetySnapshot(SQLite::Database& db,
 
   const QString folder =
       QDir(QFileInfo(databasePath).path()).filePath(QStringLiteral("migration_backups"));
-  if (!QDir().mkpath(folder)) {
+  // The copies hold the whole shop, PIN digests (or an earlier product's
+  // plain PINs) included: owner-only.
+  if (!makeOwnerOnlyFolder(folder)) {
     throw StateError(QStringLiteral("Could not create the folder ") + folder);
   }
   const QString copyName = QStringLiteral("pre_migration_v") + QString::number(fromVersion) +
@@ -61,7 +64,7 @@ MigrationSafetySnapshot prepareMigrationSafetySnapshot(SQLite::Database& db,
                            Clock::now().toIsoString().replace(QLatin1Char(':'), QLatin1Char('-')) +
                            QStringLiteral(".db");
   const QString copyPath = QDir(folder).filePath(copyName);
-  copyDatabaseOnline(db, copyPath);
+  copyDatabaseOnline(db, copyPath, CopyAccess::ownerOnly);
   requireQuickCheckOk(copyPath);  // a copy that fails the check stays on disk
   return MigrationSafetySnapshot{fromVersion, kLocalSchemaVersion, copyPath,
                                  MigrationSafetySnapshot::kCreated, Clock::now()};

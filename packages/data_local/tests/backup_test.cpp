@@ -10,10 +10,21 @@
 #include <SQLiteCpp/Statement.h>
 #include <gtest/gtest.h>
 #include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStorageInfo>
+#include <QTemporaryDir>
 
+#include <chrono>
 #include <functional>
+#include <thread>
+
+#ifndef Q_OS_WIN
+#include <sys/wait.h>
+#include <unistd.h>
+#include <csignal>
+#endif
 
 namespace velmorant {
 namespace {
@@ -487,7 +498,21 @@ TEST_F(Backups, WorkingFilesOfStoppedExportsAreRemovedAndNeverReadableByOthers) 
         QStringLiteral("b/pre_update_manual_2026-03-01.db.incomplete.partial")}) {
     leftovers.append(dir.writeFile(name, "unsanitised"));
   }
+  // Killed between the two halves of publishing: a manifest without its
+  // copy, a copy without its manifest (an earlier version wrote it last),
+  // and a copy staged under its hidden name.
+  for (const QString& name :
+       {QStringLiteral("b/velmorant_backup_2026-03-02.db.manifest.json"),
+        QStringLiteral("b/velmorant_backup_2026-03-03.db"),
+        QStringLiteral("b/.velmorant_backup_2026-03-04.db.publishing"),
+        QStringLiteral("b/.velmorant_backup_2026-03-04.db.manifest.json.publishing"),
+        QStringLiteral("b/pre_update_stable_2026-03-01.db")}) {
+    leftovers.append(dir.writeFile(name, "half"));
+  }
+  const QString kept = dir.writeFile(QStringLiteral("b/notes.db"), "not a backup of ours");
   const QString finished = store.exportBackup(folder);
+  EXPECT_TRUE(QFileInfo::exists(kept));
+  QFile::remove(kept);
   for (const QString& path : leftovers) EXPECT_FALSE(QFileInfo::exists(path)) << path.toStdString();
   EXPECT_EQ(filesIn(folder), (QStringList{QFileInfo(finished).fileName(),
                                           QFileInfo(finished).fileName() + ".manifest.json"}));
@@ -497,23 +522,120 @@ TEST_F(Backups, WorkingFilesOfStoppedExportsAreRemovedAndNeverReadableByOthers) 
             QFileDevice::Permissions());
 
   // Killed while exporting: the note beside the database names the working
-  // file, which the next opening removes; other files stay.
-  const QString otherFolder = dir.makeDir(QStringLiteral("usb"));
-  const QString working = otherFolder + "/velmorant_backup_2026-03-02.db.incomplete";
+  // file (in the data folder), which the next opening removes; other files
+  // stay.
+  const QString working = dir.filePath(QStringLiteral("velmorant_backup_2026-03-02.db.incomplete"));
   for (const char* suffix : {"", "-journal", ".partial"}) {
-    dir.writeFile(QStringLiteral("usb/velmorant_backup_2026-03-02.db.incomplete") + suffix, "x");
+    dir.writeFile(QStringLiteral("velmorant_backup_2026-03-02.db.incomplete") + suffix, "x");
   }
-  const QString unrelated = dir.writeFile(QStringLiteral("usb/notes.incomplete"), "keep");
+  const QString unrelated = dir.writeFile(QStringLiteral("notes.incomplete"), "keep");
   dir.writeFile(QStringLiteral("velmorant.db.backup-export"), working.toUtf8());
   store.dispose();
   SqliteLocalStore reopened(dir.filePath(QStringLiteral("velmorant.db")));
-  EXPECT_EQ(filesIn(otherFolder), QStringList{QStringLiteral("notes.incomplete")});
+  EXPECT_EQ(filesIn(dir.path()).filter(QStringLiteral("incomplete")),
+            QStringList{QStringLiteral("notes.incomplete")});
   EXPECT_TRUE(QFileInfo::exists(unrelated));
   EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("velmorant.db.backup-export"))));
   // A finished export leaves no note.
   clock.advanceSeconds(1);
   reopened.exportBackup(folder);
   EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("velmorant.db.backup-export"))));
+}
+
+// Every file in the folder, hidden ones included.
+QStringList allFilesIn(const QString& folder) {
+  return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+}
+
+bool isDatabaseFile(const QString& path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) && file.read(16) == QByteArray("SQLite format 3\0", 16);
+}
+
+// What a reader of the backups folder may see: no database that still holds
+// this terminal's identity, and no backup without its manifest.
+void expectOnlySanitisedBackups(const QString& folder) {
+  for (const QString& name : allFilesIn(folder)) {
+    SCOPED_TRACE(name.toStdString());
+    const QString path = QDir(folder).filePath(name);
+    if (name.endsWith(QStringLiteral(".db"))) {
+      EXPECT_TRUE(QFileInfo::exists(path + QStringLiteral(".manifest.json")));
+    }
+    if (!isDatabaseFile(path)) continue;
+    auto copy = testing::openRaw(path);
+    EXPECT_EQ(queryInt(*copy, "SELECT COUNT(*) FROM terminal_profile"), 0);
+    EXPECT_EQ(queryInt(*copy, "SELECT COUNT(*) FROM stores WHERE device_id IS NOT NULL"), 0);
+  }
+}
+
+#ifndef Q_OS_WIN
+// The program killed at any moment of an export: the backups folder never
+// holds the working copy (this terminal's identity rows) nor a backup
+// without its manifest, and the next export clears what was left, in the
+// backups folder and in the data folder alike.
+TEST_F(Backups, AnExportKilledAtAnyMomentLeavesNothingUnsanitisedAndTheNextClearsTheRest) {
+  seedShop();
+  const QString databasePath = store.databasePath();
+  const QString folder = dir.filePath(QStringLiteral("usb/backups"));
+  store.dispose();
+  // How long opening and exporting take here, to spread the kills over it.
+  const auto started = std::chrono::steady_clock::now();
+  SqliteLocalStore(databasePath).exportBackup(dir.filePath(QStringLiteral("timing")));
+  const auto took = std::chrono::steady_clock::now() - started;
+
+  constexpr int kKills = 16;
+  for (int kill = 0; kill < kKills; ++kill) {
+    SCOPED_TRACE(kill);
+    clock.advanceSeconds(1);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      try {
+        SqliteLocalStore(databasePath).exportBackup(folder);
+      } catch (...) {
+      }
+      ::_exit(0);
+    }
+    std::this_thread::sleep_for(took * kill / (kKills - 3));
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    expectOnlySanitisedBackups(folder);
+  }
+
+  SqliteLocalStore reopened(databasePath);
+  clock.advanceSeconds(1);
+  reopened.exportBackup(folder);
+  expectOnlySanitisedBackups(folder);
+  for (const QString& name : allFilesIn(folder)) {
+    EXPECT_FALSE(name.startsWith(QLatin1Char('.'))) << name.toStdString();
+    const QString path = QDir(folder).filePath(name);
+    if (name.endsWith(QStringLiteral(".manifest.json"))) {
+      EXPECT_TRUE(QFileInfo::exists(path.chopped(14))) << name.toStdString();
+    } else {
+      EXPECT_NO_THROW(SqliteLocalStore::verifyBackupIntegrity(path)) << name.toStdString();
+    }
+  }
+  EXPECT_EQ(allFilesIn(dir.path()).filter(QStringLiteral("velmorant_backup_")), QStringList());
+}
+#endif
+
+// A backups folder on another disk (a pendrive): the verified copy is
+// written there under a hidden name, synced and read back against its
+// digest before it gets its name.
+TEST_F(Backups, AnExportToAnotherDiskArrivesWholeWithItsManifest) {
+  QTemporaryDir otherDisk(QStringLiteral("/dev/shm/velmorant_backups_XXXXXX"));
+  if (!otherDisk.isValid() ||
+      QStorageInfo(otherDisk.path()).device() == QStorageInfo(dir.path()).device()) {
+    GTEST_SKIP() << "no second disk to export to";
+  }
+  seedShop();
+  const QString path = store.exportBackup(otherDisk.path());
+  const QString name = QFileInfo(path).fileName();
+  EXPECT_EQ(allFilesIn(otherDisk.path()), (QStringList{name, name + ".manifest.json"}));
+  EXPECT_NO_THROW(SqliteLocalStore::verifyBackupIntegrity(path));
+  expectOnlySanitisedBackups(otherDisk.path());
+  EXPECT_EQ(allFilesIn(dir.path()).filter(QStringLiteral("velmorant_backup_")), QStringList());
 }
 
 TEST_F(Backups, PreUpdateBackupIsNamedAfterItsReasonAndDescribesTheUnsanitisedCopy) {

@@ -112,7 +112,7 @@ TEST(SchemaLayout, CreationTextsRunTwiceChangeNothing) {
   const auto before = testing::schemaDump(db);
   for (const auto& statement : localSchemaCreationStatements()) db.exec(std::string(statement.sql));
   EXPECT_EQ(testing::schemaDump(db), before);
-  EXPECT_EQ(localSchemaCreationStatements().size(), 49u);
+  EXPECT_EQ(localSchemaCreationStatements().size(), 50u);
   EXPECT_EQ(localSchemaAddedColumns().size(), 115u);
 }
 

@@ -4,6 +4,7 @@
 #include "data_local/store/database_access_error.h"
 #include "data_local/store/legacy_database_adoption.h"
 #include "store_test_support.h"
+#include "support/file_permissions.h"
 #include "support/fixed_clock.h"
 #include "support/table_cases.h"
 #include "support/temp_data_dir.h"
@@ -116,6 +117,61 @@ TEST(LegacyAdoption, FailedAdoptionLeavesNoDatabaseAndNamesTheLegacyFile) {
   }
   EXPECT_EQ(dir.readFile(QStringLiteral("tessavane.db")), QByteArray(8192, 'x'));
 }
+
+#ifndef Q_OS_WIN
+// The database, its write-ahead log and shared memory, and the copies taken
+// before a migration (which may hold an earlier product's plain PINs) are
+// readable by the user alone: new ones are made so, and ones an earlier
+// version left readable by others are tightened at the next opening.
+TEST(StoreOpening, TheDatabaseAndItsCopiesAreTheUsersAlone) {
+  using testing::permissionBits;
+  testing::TempDataDir dir;
+  testing::FixedClock clock(QStringLiteral("2026-06-01T08:00:00.000Z"));
+
+  // A new data folder, a new database.
+  const QString fresh = dir.filePath(QStringLiteral("new/data/velmorant.db"));
+  {
+    SqliteLocalStore store(fresh);
+    store.connection().exec("INSERT INTO categories (id, name) VALUES ('c1', 'Rings')");
+    EXPECT_EQ(permissionBits(dir.filePath(QStringLiteral("new/data"))), 0700);
+    for (const char* suffix : {"", "-wal", "-shm"}) {
+      EXPECT_EQ(permissionBits(fresh + QString::fromLatin1(suffix)), 0600) << suffix;
+    }
+  }
+
+  // An earlier product's file with plain PINs, adopted and migrated: the
+  // adopted file and its safety copy.
+  const QString legacyFolder = dir.makeDir(QStringLiteral("legacy"));
+  {
+    auto legacy = testing::openRaw(legacyFolder + QStringLiteral("/tessavane.db"));
+    legacy->exec(
+        "CREATE TABLE users (id TEXT PRIMARY KEY, username TEXT NOT NULL, display_name TEXT NOT "
+        "NULL, role TEXT NOT NULL, pin TEXT, is_active INTEGER NOT NULL DEFAULT 1); INSERT INTO "
+        "users (id, username, display_name, role, pin) VALUES ('u1', 'ama', 'Ama', 'owner', "
+        "'1357');");
+  }
+  testing::setPermissionBits(legacyFolder + QStringLiteral("/tessavane.db"), 0644);
+  {
+    SqliteLocalStore store(legacyFolder + QStringLiteral("/velmorant.db"));
+    EXPECT_EQ(permissionBits(legacyFolder + QStringLiteral("/velmorant.db")), 0600);
+    const QString copies = legacyFolder + QStringLiteral("/migration_backups");
+    EXPECT_EQ(permissionBits(copies), 0700);
+    const QStringList names = testing::filesIn(copies);
+    ASSERT_EQ(names.size(), 1);
+    EXPECT_EQ(permissionBits(copies + QLatin1Char('/') + names[0]), 0600);
+  }
+
+  // Files an earlier version left readable by others.
+  const QString copies = dir.makeDir(QStringLiteral("new/data/migration_backups"));
+  const QString oldCopy = dir.writeFile(
+      QStringLiteral("new/data/migration_backups/pre_migration_v20_to_v23.db"), "copy");
+  for (const QString& path : {fresh, copies, oldCopy}) testing::setPermissionBits(path, 0755);
+  SqliteLocalStore reopened(fresh);
+  EXPECT_EQ(permissionBits(fresh), 0600);
+  EXPECT_EQ(permissionBits(copies), 0700);
+  EXPECT_EQ(permissionBits(oldCopy), 0600);
+}
+#endif
 
 TEST(StoreOpening, FailuresNameTheFileTheStepAndSqlitesReason) {
   testing::TempDataDir dir;

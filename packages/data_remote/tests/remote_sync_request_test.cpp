@@ -62,7 +62,10 @@ TEST(RemoteSyncRequest, FingerprintsTheStoredPayloadText) {
         EXPECT_EQ(request.requestFingerprint(),
                   "product|" + c.entityId + "|" + c.wireOperation + "|" + c.payload);
       });
-  EXPECT_THROW(RemoteSyncRequest::fromTask(productTask(QStringLiteral("{not json"))), FormatError);
+  for (const char* payload : {"{not json", R"({"id":"p1","price":1e400})"}) {
+    EXPECT_THROW(RemoteSyncRequest::fromTask(productTask(QString::fromUtf8(payload))), FormatError)
+        << payload;
+  }
 }
 
 TEST(RemoteSyncRequest, WritesThePushBodyInWireOrder) {

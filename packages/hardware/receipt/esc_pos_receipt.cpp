@@ -21,6 +21,17 @@ void append(QByteArray& bytes, const char (&command)[N]) {
   bytes.append(command, static_cast<qsizetype>(N));
 }
 
+// The receipt's text as the printer gets it: its line feeds, and no other
+// control character (C0, DEL, C1), so no text can carry a command.
+QByteArray printableBody(const QString& text) {
+  QString kept;
+  kept.reserve(text.size());
+  for (const QChar c : text) {
+    if (c == u'\n' || !isControlCharacter(c)) kept += c;
+  }
+  return kept.toUtf8();
+}
+
 }  // namespace
 
 QString receiptPaperWidthName(ReceiptPaperWidth width) {
@@ -38,7 +49,7 @@ ReceiptPaperWidth receiptPaperWidthFromName(const QString& text) {
 }
 
 QByteArray buildEscPosReceiptBytes(const QString& text, const EscPosReceiptOptions& options) {
-  const QByteArray body = text.toUtf8();
+  const QByteArray body = printableBody(text);
   QByteArray bytes;
   bytes.reserve(body.size() + 32);
   append(bytes, kInitialise);

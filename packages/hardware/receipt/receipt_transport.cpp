@@ -1,5 +1,6 @@
 #include "hardware/receipt/receipt_transport.h"
 
+#include "core_domain/security/owner_only_files.h"
 #include "core_domain/text_utils.h"
 
 #include <QCryptographicHash>
@@ -57,7 +58,8 @@ QString FileReceiptTransport::archivePathFor(const QString& jobName) const {
 }
 
 QCoro::Task<ReceiptDelivery> FileReceiptTransport::send(QByteArray bytes, QString jobName) {
-  if (!QDir().mkpath(m_directory)) {
+  // Receipts name customers and amounts: the archive is the user's alone.
+  if (!makeOwnerOnlyFolder(m_directory)) {
     throw ReceiptTransportError(QStringLiteral("Receipt folder %1 could not be created")
                                     .arg(QDir::toNativeSeparators(m_directory)));
   }
@@ -73,8 +75,7 @@ QCoro::Task<ReceiptDelivery> FileReceiptTransport::send(QByteArray bytes, QStrin
   // on every receipt would hold up the counter on a busy machine.
   QTemporaryFile part(path + QStringLiteral(".XXXXXX.part"));
   if (!part.open()) throw failed(part.errorString());
-  part.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
-                      QFileDevice::ReadOther);
+  part.setPermissions(kOwnerOnlyFilePermissions);
   if (part.write(bytes) != bytes.size() || !part.flush()) throw failed(part.errorString());
   part.close();
   std::error_code renameError;

@@ -46,7 +46,8 @@ QString receiptArchiveFileName(const QString& jobName);
 
 // The local receipt archive: each job becomes its archive file name in the
 // archive folder, holding exactly the bytes sent; a later job of the same
-// name replaces the file. The folder is created when missing.
+// name replaces the file. The folder is created when missing; a folder it
+// creates and every file are readable by the user only (Linux, macOS).
 class FileReceiptTransport final : public ReceiptTransport {
  public:
   explicit FileReceiptTransport(QString directory);

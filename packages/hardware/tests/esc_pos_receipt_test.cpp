@@ -40,6 +40,30 @@ TEST(EscPosReceiptBytes, FrameTheUtf8TextForEachPaperWidthAndDrawerKick) {
             QByteArray("1b400a0a0a1d564110"));
 }
 
+// Whatever text is given, only its line feeds and printable characters
+// reach the printer: a command hidden in it (ESC p opens the drawer, GS V
+// cuts, ESC @ resets) is never sent; the job's own commands frame it.
+TEST(EscPosReceiptBytes, TheTextCarriesNoControlCharacterButItsLineFeeds) {
+  struct Case {
+    QString text;
+    QByteArray body;
+  };
+  forEachCase<Case>(
+      {
+          {QString::fromLatin1("Ring\x1bp\x00\x19\xfa\n", 10),
+           QStringLiteral("Ringp\u00fa\n").toUtf8()},
+          {QStringLiteral("Cut\x1dV\x41\x10 here\r\n"), QByteArray("CutVA here\n")},
+          {QStringLiteral("\x1b@Reset\x7f"), QByteArray("@Reset")},
+          {QStringLiteral("C1\u0085\u009b\u009f end\tx"), QByteArray("C1 endx")},
+          {QStringLiteral("\u00a0kept \u20b5"), QStringLiteral("\u00a0kept \u20b5").toUtf8()},
+      },
+      [](const Case& c) {
+        EXPECT_EQ(buildEscPosReceiptBytes(c.text, {}).toHex(),
+                  (hex("1b40") + c.body + hex("0a0a0a1d564110")).toHex());
+        EXPECT_EQ(buildEscPosReceiptBytes(c.text, {.cashDrawerKick = true}).count("\x1bp"), 1);
+      });
+}
+
 TEST(EscPosReceiptBytes, DefaultOptionsAre80mmCp437WithoutKick) {
   const EscPosReceiptOptions options;
   EXPECT_EQ(options.paperWidth, ReceiptPaperWidth::mm80);

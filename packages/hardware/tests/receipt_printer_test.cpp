@@ -1,6 +1,7 @@
 #include "hardware/receipt/receipt_printer.h"
 #include "hardware/receipt/network_receipt_transport.h"
 
+#include "support/file_permissions.h"
 #include "support/network_printer_peers.h"
 #include "support/table_cases.h"
 #include "support/temp_data_dir.h"
@@ -82,6 +83,11 @@ TEST(FileReceiptTransport, WritesExactlyTheBytesIntoAFreshFolderAndReplacesEarli
   EXPECT_EQ(outcome.delivery, ReceiptDelivery::archived);
   EXPECT_EQ(dir.readFile("receipts/2026/archive/receipt_sale_1_a.bin"), shorter);
   EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList{"receipt_sale_1_a.bin"});
+#ifndef Q_OS_WIN
+  // Receipts name customers and amounts: the archive is the user's alone.
+  EXPECT_EQ(testing::permissionBits(folder), 0700);
+  EXPECT_EQ(testing::permissionBits(path), 0600);
+#endif
 
   // A trailing separator on the folder changes nothing.
   EXPECT_EQ(FileReceiptTransport(folder + "/").archivePathFor("x"), folder + "/x.bin");

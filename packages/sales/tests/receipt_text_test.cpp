@@ -1,5 +1,7 @@
 #include "sales/receipt_text.h"
 
+#include "core_domain/text_utils.h"
+
 #include "support/local_zone.h"
 #include "support/table_cases.h"
 
@@ -129,6 +131,37 @@ TEST(ReceiptTextTest, FullSaleReceipt) {
                            "Notes: Discount GHS 10.00; VAT/NHIL/GETFund GHS 18.00\n"
                            "---\n"
                            "Thank you for shopping with us!\n"));
+}
+
+// Stored texts reach the printer only as text: the drawer pulse (ESC p),
+// the cut (GS V), NUL, DEL and the C1 controls are dropped; a tab or a line
+// break inside a name becomes a blank; a footer keeps its own lines.
+TEST(ReceiptTextTest, StoredTextsCarryNoControlCharacters) {
+  const LocalZone zone(kFarEast);
+  SaleReceiptContext context = shopContext();
+  context.storeProfile.name = QStringLiteral("Asante\x1b@ Gold");
+  context.storeProfile.address = QStringLiteral("12 Market\u009b Road\r\nKumasi");
+  context.storeProfile.receiptFooter =
+      QStringLiteral("Thank you\x1d\x56\x41\x10!\r\nCome again\x7f");
+  context.staff[0].displayName = QStringLiteral("Ama\tMensah");
+  Sale sale = plainSale();
+  sale.lines = {line("Ring", 1, 12.50)};
+  sale.lines[0].productName = QString::fromLatin1("Ring\x1bp\x00\x19\xfa", 9);
+  sale.customerName = QStringLiteral("Yaw\x07");
+  sale.notes = QStringLiteral("Paid\x1b\x70\x01 cash");
+
+  const QString text = renderSaleReceipt(sale, std::nullopt, context);
+  for (const QChar c : text) {
+    EXPECT_TRUE(c == u'\n' || !isControlCharacter(c))
+        << "U+" << QString::number(c.unicode(), 16).toStdString();
+  }
+  EXPECT_TRUE(text.startsWith(QStringLiteral("Asante@ Gold\n")));
+  EXPECT_TRUE(text.contains(QStringLiteral("\n12 Market Road Kumasi\n")));
+  EXPECT_TRUE(text.contains(QStringLiteral("\nCashier: Ama Mensah\n")));
+  EXPECT_TRUE(text.contains(QStringLiteral("\nRingp\u00fa  x1  GHS 12.50\n")));
+  EXPECT_TRUE(text.contains(QStringLiteral("\nCustomer: Yaw\n")));
+  EXPECT_TRUE(text.contains(QStringLiteral("\nNotes: Paidp cash\n")));
+  EXPECT_TRUE(text.endsWith(QStringLiteral("\n---\nThank youVA!\nCome again\n")));
 }
 
 TEST(ReceiptTextTest, ShopWithoutPhoneOrAddressAndAnUntaxedSale) {

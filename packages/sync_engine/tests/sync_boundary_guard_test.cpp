@@ -277,8 +277,14 @@ TEST(SyncBoundaryGuard, ChecksTheTaskScopeBeforeItsPayload) {
 }
 
 TEST(SyncBoundaryGuard, RefusesPayloadsThatAreNotJsonObjects) {
-  EXPECT_THROW(SyncBoundaryGuard().normalizeTask(kContext, plainTask("product", "p1", "{oops")),
-               FormatError);
+  // Broken JSON, and a number beyond the range of a double, are format
+  // errors, never the JSON library's own exceptions.
+  for (const char* payload :
+       {"{oops", R"({"id":"p1","price":1e400})", R"({"id":"p1","lines":[{"qty":-1e400}]})"}) {
+    EXPECT_THROW(SyncBoundaryGuard().normalizeTask(kContext, plainTask("product", "p1", payload)),
+                 FormatError)
+        << payload;
+  }
   try {
     SyncBoundaryGuard().normalizeTask(kContext, plainTask("product", "p1", "[1, 2]"));
     ADD_FAILURE() << "accepted";

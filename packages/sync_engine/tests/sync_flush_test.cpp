@@ -336,6 +336,58 @@ TEST_F(SyncFlushTest, TaskOutsideTheScopeIsHeldForManagerReviewWithAnAudit) {
   EXPECT_EQ(auditEvents(QStringLiteral("sync_queue.boundary_violation")).size(), 1u);
 }
 
+// A payload that cannot be read never becomes readable by waiting: instead
+// of being retried for ever, the task is held for review like a task that
+// breaks the boundary.
+TEST_F(SyncFlushTest, ATaskWhosePayloadCannotBeReadIsHeldForManagerReview) {
+  struct Case {
+    QString payload;
+    QString errorStart;
+  };
+  int n = 0;
+  forEachCase<Case>(
+      {
+          {R"({"id":"p%1","price":1e400})",
+           "Bad state: Sync payload for product:p%1 is not readable JSON: "
+           "[json.exception.out_of_range.406] number overflow"},
+          {R"({"id":"p%1","price":)",
+           "Bad state: Sync payload for product:p%1 is not readable JSON: "
+           "[json.exception.parse_error"},
+      },
+      [&](const Case& c) {
+        const QString id = QString::number(++n);
+        const SyncTask unreadable(SyncTask::Fields{.id = QStringLiteral("sync_product_p") + id,
+                                                   .entityType = QStringLiteral("product"),
+                                                   .entityId = QStringLiteral("p") + id,
+                                                   .operation = SyncOperation::update,
+                                                   .payloadJson = c.payload.arg(id),
+                                                   .tenantId = testing::kTerminal.tenantId,
+                                                   .storeId = testing::kTerminal.storeId,
+                                                   .branchId = testing::kTerminal.branchId,
+                                                   .deviceId = testing::kTerminal.deviceId,
+                                                   .sequenceNumber = n,
+                                                   .state = SyncState::pending,
+                                                   .createdAt = clock.now()});
+        store->enqueue(unreadable);
+
+        EXPECT_EQ(flush(), 0);
+
+        EXPECT_TRUE(backend.requests().empty());
+        const SyncTask held = liveTask(unreadable.id());
+        EXPECT_TRUE(held.requiresManagerReview());
+        EXPECT_FALSE(held.nextAttemptAt().has_value());
+        EXPECT_EQ(held.retryCount(), 1);
+        EXPECT_TRUE(held.lastError().value_or(QString()).startsWith(c.errorStart.arg(id)))
+            << held.lastError().value_or(QString()).toStdString();
+        EXPECT_EQ(auditEvents(QStringLiteral("sync_queue.boundary_violation")).size(),
+                  static_cast<std::size_t>(n));
+        // Later runs leave it to the manager.
+        clock.advanceSeconds(3600);
+        EXPECT_EQ(flush(), 0);
+        EXPECT_EQ(liveTask(unreadable.id()).retryCount(), 1);
+      });
+}
+
 // A task the backend may hold is looked up first; when the list cannot be
 // read or believed, the task waits for its back-off and is not pushed.
 TEST_F(SyncFlushTest, FailedLookupBacksTheTaskOffWithoutAPush) {

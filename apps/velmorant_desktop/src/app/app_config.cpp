@@ -1,6 +1,7 @@
 #include "app/app_config.h"
 
 #include "core_domain/errors.h"
+#include "core_domain/security/owner_only_files.h"
 #include "core_domain/text_utils.h"
 
 #include <QDir>
@@ -91,7 +92,7 @@ QString resolveInDataFolder(const QString& configured, const QString& dataDirect
 
 }  // namespace
 
-AppEnvironmentMode parseAppEnvironmentMode(const QString& text) {
+std::optional<AppEnvironmentMode> parseAppEnvironmentMode(const QString& text) {
   const QString word = normalizeEnumWord(text);
   if (word == u"staging" || word == u"stage" || word == u"testing" || word == u"test") {
     return AppEnvironmentMode::staging;
@@ -100,7 +101,10 @@ AppEnvironmentMode parseAppEnvironmentMode(const QString& text) {
     return AppEnvironmentMode::demoPilot;
   }
   if (word == u"prod" || word == u"production") return AppEnvironmentMode::production;
-  return AppEnvironmentMode::localDevelopment;
+  if (word == u"development" || word == u"dev" || word == u"local" || word == u"localdevelopment") {
+    return AppEnvironmentMode::localDevelopment;
+  }
+  return std::nullopt;
 }
 
 OnboardingMode parseOnboardingMode(const QString& text) {
@@ -191,7 +195,15 @@ AppConfig AppConfig::fromEnvironment(const QProcessEnvironment& environment,
   config.m_environment = environment;
   config.m_platform = platform;
   config.environmentName = stringValue(environment, "VELMORANT_ENV", QStringLiteral("production"));
-  const AppEnvironmentMode mode = parseAppEnvironmentMode(config.environmentName);
+  // A mistyped mode must not quietly become development, which drops the
+  // https rule and allows sample data: the program does not start.
+  const std::optional<AppEnvironmentMode> named = parseAppEnvironmentMode(config.environmentName);
+  if (!named) {
+    throw FormatError(
+        QStringLiteral("VELMORANT_ENV must be production, staging, demo or development (got ") +
+        config.environmentName.trimmed() + QStringLiteral(")"));
+  }
+  const AppEnvironmentMode mode = *named;
   config.backendBaseUrl =
       stringValue(environment, "VELMORANT_BACKEND", QStringLiteral(VELMORANT_DEFAULT_BACKEND_URL));
   config.dataDirectory = stringValue(environment, "VELMORANT_DATA_DIR",
@@ -230,7 +242,9 @@ AppConfig AppConfig::fromEnvironment(const QProcessEnvironment& environment,
 }
 
 AppEnvironmentMode AppConfig::environmentMode() const {
-  return parseAppEnvironmentMode(environmentName);
+  // Only a configuration made in code can hold an unknown mode (the
+  // environment's is checked on reading): it gets the strictest one.
+  return parseAppEnvironmentMode(environmentName).value_or(AppEnvironmentMode::production);
 }
 
 OnboardingMode AppConfig::onboardingMode() const { return parseOnboardingMode(onboardingModeName); }
@@ -295,13 +309,33 @@ QString AppConfig::crashLogPath() const {
 }
 
 void AppConfig::ensureLocalDirectories() const {
-  for (const QString& folder :
-       {resolvedDataDirectory(), resolvedReceiptDirectory(), resolvedBackupDirectory(),
-        supportDirectory(), supportExportDirectory()}) {
-    if (!QDir().mkpath(folder)) {
+  const QString data = resolvedDataDirectory();
+  const QString receipts = resolvedReceiptDirectory();
+  const QString support = supportDirectory();
+  // The shop's records, PIN digests, crash log and receipts are the user's
+  // alone: their folders are made owner-only. A folder that already exists
+  // keeps the permissions it has (it may be one the user chose and shares).
+  struct Folder {
+    QString path;
+    bool ownerOnly;
+  };
+  const Folder folders[] = {{data, true},
+                            {receipts, true},
+                            {resolvedBackupDirectory(), false},
+                            {support, true},
+                            {supportExportDirectory(), false}};
+  for (const auto& [folder, ownerOnly] : folders) {
+    if (!(ownerOnly ? makeOwnerOnlyFolder(folder) : QDir().mkpath(folder))) {
       throw PlainError(QStringLiteral("Could not create the folder ") + folder + QLatin1Char('.'));
     }
   }
+  // What an earlier version left readable by others: the support folder
+  // (always the program's own) and the program's files (the database files
+  // are seen to when the store opens).
+  restrictToOwner(support);
+  restrictFilesInFolderToOwner(data, {QStringLiteral("secret.key")});
+  restrictFilesInFolderToOwner(support, {QStringLiteral("crash_log.txt*")});
+  restrictFilesInFolderToOwner(receipts, {QStringLiteral("*.bin")});
 }
 
 std::optional<QString> AppConfig::terminalIdentityBlocker() const {
@@ -360,7 +394,8 @@ QString AppConfig::resolveDataDirectory(const QString& configured, const QString
   if (!value.isEmpty() && value != u".") {
     return expandConfiguredPath(value, environment, platform);
   }
-  const QString folder = environmentFolderName(parseAppEnvironmentMode(environmentName));
+  const QString folder = environmentFolderName(
+      parseAppEnvironmentMode(environmentName).value_or(AppEnvironmentMode::production));
   const QString appData = exactVariable(environment, "APPDATA");
   if (!appData.isEmpty()) {
     return joinPath(joinPath(appData, QStringLiteral("Velmorant"), platform.windows), folder,
@@ -395,7 +430,8 @@ QString AppConfig::resolveDocumentsBackupDirectory(const QString& environmentNam
   } else {
     documents = platform.documentsLocation;
   }
-  const QString folder = environmentFolderName(parseAppEnvironmentMode(environmentName));
+  const QString folder = environmentFolderName(
+      parseAppEnvironmentMode(environmentName).value_or(AppEnvironmentMode::production));
   QString path = joinPath(documents, QStringLiteral("Velmorant"), platform.windows);
   path = joinPath(path, folder, platform.windows);
   return joinPath(path, QStringLiteral("backups"), platform.windows);

@@ -12,8 +12,11 @@ enum class AppEnvironmentMode { localDevelopment, staging, demoPilot, production
 enum class OnboardingMode { offlineFirstSaas, preprovisionedSaas, localDevelopment };
 enum class TenantOperatingMode { singleTenant, multiTenant, saasTenant };
 
-// Lenient readers of the mode variables; they never fail.
-AppEnvironmentMode parseAppEnvironmentMode(const QString& text);    // default localDevelopment
+// The mode a VELMORANT_ENV value names (trimmed, letter case and
+// separators ignored; "prod", "stage", "testing", "test", "pilot", "dev" and
+// "local" are understood too); none for any other text.
+std::optional<AppEnvironmentMode> parseAppEnvironmentMode(const QString& text);
+// Lenient readers of the other mode variables; they never fail.
 OnboardingMode parseOnboardingMode(const QString& text);            // default offlineFirstSaas
 TenantOperatingMode parseTenantOperatingMode(const QString& text);  // default singleTenant
 
@@ -96,7 +99,9 @@ class AppConfig {
   // The data folder's "support" folder (crash log, update status file).
   QString supportDirectory() const;
   // Creates the data, receipts, backups, support and support export folders
-  // (with their parents) where missing.
+  // (with their parents) where missing; the data, receipts and support
+  // folders it creates are owner-only, and the secret key, crash logs and
+  // archived receipts in them are made owner-only (Linux, macOS).
   void ensureLocalDirectories() const;
 
   // The identity readiness message, or nothing when the terminal may run.

@@ -39,6 +39,14 @@ constexpr qsizetype kErrorTextLength = 240;
 const QString kCheckFailed = QStringLiteral(
     "Update check failed. Velmorant can continue offline; check the network or install "
     "manually.");
+// A release manifest is a few hundred bytes; anything near this is no manifest.
+constexpr qint64 kManifestSizeLimit = 1024 * 1024;
+const QString kManifestTooLarge = QStringLiteral(
+    "Update check failed: the release manifest is larger than 1 MiB. Velmorant can continue "
+    "offline; install updates manually.");
+
+// A manifest body past the size limit, declared or received.
+class ManifestTooLarge : public std::exception {};
 
 QString nativePath(const QString& folder, const QString& name) {
   return QDir::toNativeSeparators(QDir(folder).filePath(name));
@@ -202,6 +210,7 @@ QCoro::Task<> AppUpdaterService::checkForUpdate() {
   std::optional<DesktopReleaseManifest> manifest;
   bool answered = false;
   bool failed = false;
+  bool tooLarge = false;
   try {
     const auto transfer = UpdateTransfer::start(
         m_network, *m_options.manifestUrl, m_options.tlsConfiguration, m_options.manifestTimeouts);
@@ -211,23 +220,29 @@ QCoro::Task<> AppUpdaterService::checkForUpdate() {
       co_await transfer->discardRest();
       if (!self) co_return;
     } else {
+      const std::optional<qint64> declared = transfer->declaredLength();
+      if (declared && *declared > kManifestSizeLimit) throw ManifestTooLarge();
       QByteArray body;
       for (QByteArray chunk = co_await transfer->nextChunk(); !chunk.isEmpty();
            chunk = co_await transfer->nextChunk()) {
         if (!self) co_return;
+        if (body.size() + chunk.size() > kManifestSizeLimit) throw ManifestTooLarge();
         body += chunk;
       }
       if (!self) co_return;
       manifest = DesktopReleaseManifest::fromJsonString(strictUtf8(body), m_options.updateHosts);
     }
     answered = true;
+  } catch (const ManifestTooLarge&) {
+    failed = true;
+    tooLarge = true;
   } catch (...) {
     failed = true;
   }
   if (!self) co_return;
   m_checking = false;
   if (failed || !answered) {
-    m_errorMessage = kCheckFailed;
+    m_errorMessage = tooLarge ? kManifestTooLarge : kCheckFailed;
     setPhase(UpdaterPhase::error);
   } else if (!manifest) {
     clearUpdateState();

@@ -44,15 +44,22 @@ UpdateTransfer::Handle UpdateTransfer::start(QNetworkAccessManager& network, con
   request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
   // HTTP/1.1 only, so every step below has its own signal to end on.
   request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
+  // Each redirect is checked before it is followed (see onRedirected).
   request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                       QNetworkRequest::NoLessSafeRedirectPolicy);
+                       QNetworkRequest::UserVerifiedRedirectPolicy);
   QNetworkReply* reply = network.get(request);
   reply->setReadBufferSize(kReadBufferBytes);
-  return Handle(new UpdateTransfer(reply, timeouts));
+  return Handle(new UpdateTransfer(reply, url, timeouts));
 }
 
-UpdateTransfer::UpdateTransfer(QNetworkReply* reply, const UpdateRequestTimeouts& timeouts)
-    : m_reply(reply), m_timeouts(timeouts) {
+bool UpdateTransfer::isAllowedRedirect(const QUrl& from, const QUrl& to) {
+  return to.scheme() == u"https" && from.scheme() == u"https" &&
+         to.host().compare(from.host(), Qt::CaseInsensitive) == 0 && to.port(443) == from.port(443);
+}
+
+UpdateTransfer::UpdateTransfer(QNetworkReply* reply, QUrl origin,
+                               const UpdateRequestTimeouts& timeouts)
+    : m_reply(reply), m_origin(std::move(origin)), m_timeouts(timeouts) {
   for (QTimer* timer : {&m_stepTimer, &m_bodyTimer, &m_idleTimer}) timer->setSingleShot(true);
   connect(&m_stepTimer, &QTimer::timeout, this, [this] {
     switch (m_step) {
@@ -73,6 +80,7 @@ UpdateTransfer::UpdateTransfer(QNetworkReply* reply, const UpdateRequestTimeouts
           [this] { expire(QStringLiteral("The update download stopped sending data.")); });
   connect(reply, &QNetworkReply::encrypted, this, [this] { advance(Step::opening); });
   connect(reply, &QNetworkReply::requestSent, this, [this] { advance(Step::waiting); });
+  connect(reply, &QNetworkReply::redirected, this, &UpdateTransfer::onRedirected);
   connect(reply, &QNetworkReply::metaDataChanged, this, &UpdateTransfer::onMetaData);
   connect(reply, &QNetworkReply::readyRead, this, &UpdateTransfer::onReadyRead);
   connect(reply, &QNetworkReply::finished, this, &UpdateTransfer::onFinished);
@@ -127,13 +135,26 @@ void UpdateTransfer::onMetaData() {
   wake();
 }
 
+void UpdateTransfer::onRedirected(const QUrl& target) {
+  // Only to the release feed's own host over HTTPS: a package or manifest
+  // from anywhere else is never fetched.
+  const QUrl resolved = m_reply->url().resolved(target);
+  if (isAllowedRedirect(m_origin, resolved)) {
+    Q_EMIT m_reply->redirectAllowed();
+    return;
+  }
+  if (m_reply->isFinished()) return;
+  m_failure = QStringLiteral("The update server redirected to another address.");
+  m_reply->abort();
+}
+
 void UpdateTransfer::onReadyRead() {
   if (m_step == Step::body) arm(m_idleTimer, m_timeouts.bodyIdle);
   wake();
 }
 
 void UpdateTransfer::onFinished() {
-  if (statusOf(*m_reply) != 0 && !m_timedOut) m_headersArrived = true;
+  if (statusOf(*m_reply) != 0 && !m_failure) m_headersArrived = true;
   advance(Step::done);
   wake();
 }
@@ -152,19 +173,19 @@ void UpdateTransfer::wake() {
 
 void UpdateTransfer::expire(const QString& message) {
   if (!m_reply || m_reply->isFinished()) return;
-  m_timedOut = message;
+  m_failure = message;
   m_reply->abort();
 }
 
 void UpdateTransfer::fail() const {
-  if (m_timedOut) throw std::runtime_error(m_timedOut->toStdString());
+  if (m_failure) throw std::runtime_error(m_failure->toStdString());
   if (!m_reply) throw std::runtime_error("The update request was closed.");
   throw std::runtime_error(m_reply->errorString().toStdString());
 }
 
 QCoro::Task<int> UpdateTransfer::waitForHeaders() {
   while (!m_headersArrived) {
-    if (!m_reply || m_reply->isFinished() || m_timedOut) fail();
+    if (!m_reply || m_reply->isFinished() || m_failure) fail();
     co_await NextMove{this};
   }
   co_return statusOf(*m_reply);
@@ -179,7 +200,7 @@ std::optional<qint64> UpdateTransfer::declaredLength() const {
 
 QCoro::Task<QByteArray> UpdateTransfer::nextChunk() {
   for (;;) {
-    if (!m_reply || m_timedOut) fail();
+    if (!m_reply || m_failure) fail();
     if (m_reply->bytesAvailable() > 0) co_return m_reply->read(kChunkBytes);
     if (m_reply->isFinished()) {
       if (m_reply->error() != QNetworkReply::NoError) fail();

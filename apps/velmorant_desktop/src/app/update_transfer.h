@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QTimer>
+#include <QUrl>
 
 #include <coroutine>
 #include <memory>
@@ -27,7 +28,9 @@ class UpdateTransfer : public QObject {
   };
   using Handle = std::unique_ptr<UpdateTransfer, Closer>;
 
-  // Sends the request with the updater's user agent; peers are verified.
+  // Sends the request with the updater's user agent; peers are verified. A
+  // redirect is followed only to the same host over HTTPS (same port);
+  // any other ends the request with its own message.
   static Handle start(QNetworkAccessManager& network, const QUrl& url, const QSslConfiguration& tls,
                       const UpdateRequestTimeouts& timeouts);
 
@@ -56,7 +59,9 @@ class UpdateTransfer : public QObject {
   // inside the reply's own signal.
   void wake();
 
-  UpdateTransfer(QNetworkReply* reply, const UpdateRequestTimeouts& timeouts);
+  UpdateTransfer(QNetworkReply* reply, QUrl origin, const UpdateRequestTimeouts& timeouts);
+  static bool isAllowedRedirect(const QUrl& from, const QUrl& to);
+  void onRedirected(const QUrl& target);
   void close();
   void advance(Step step);
   void onMetaData();
@@ -67,12 +72,15 @@ class UpdateTransfer : public QObject {
   static int statusOf(const QNetworkReply& reply);
 
   QPointer<QNetworkReply> m_reply;
+  QUrl m_origin;
   UpdateRequestTimeouts m_timeouts;
   Step m_step = Step::connecting;
   QTimer m_stepTimer;
   QTimer m_bodyTimer;
   QTimer m_idleTimer;
-  std::optional<QString> m_timedOut;
+  // Why the request was ended here (a step's time limit, a redirect
+  // elsewhere).
+  std::optional<QString> m_failure;
   bool m_headersArrived = false;
   std::coroutine_handle<> m_waiter;
   bool m_wakeQueued = false;

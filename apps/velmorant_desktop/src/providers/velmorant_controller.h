@@ -1103,6 +1103,24 @@ class VelmorantController : public QObject {
   // sign-in is announced and audited. With `rehashPin`, the account's digest
   // is first replaced by a new one of `pin` (with its sync task).
   void completeSignIn(const UserAccount& user, const QString& pin, bool rehashPin);
+  // The terminal's PIN lock as the store kept it (construction step 9).
+  void restoreTerminalPinLock();
+  // One failed PIN attempt on this terminal (a wrong PIN at sign-in, or a
+  // PIN refused as already assigned while saving staff): counted by the
+  // terminal's lock, which is stored, and audited ("auth.pin_failed", and
+  // "auth.pin_locked" when this failure locked the terminal or, with
+  // `pinLockedUntil`, the PIN) in one immediate transaction. No PIN, nor
+  // anything derived from it, is written. True when the terminal is now
+  // locked by this failure.
+  bool recordPinFailure(const QString& reason, const std::optional<UtcDateTime>& pinLockedUntil);
+  // The terminal's lock after a success, stored and cleared.
+  void storeTerminalPinLock();
+  // Refuses a staff change the signed-in operator may not make: an account
+  // whose role is above their own (only an owner changes an owner), a role
+  // above their own, or permissions they do not hold themselves. The refusal
+  // is audited and worded as the missing permission.
+  void requireStaffChangeWithinOwnRole(const std::optional<UserAccount>& existing, UserRole role,
+                                       const std::optional<StaffPermissionSet>& permissions);
   // The staff sync payload of an account ("user" tasks).
   JsonMap staffSyncPayload(const UserAccount& user) const;
   // One immediate transaction: `saveRecord`, the older tasks the change

@@ -53,6 +53,7 @@ void VelmorantController::construct() {
   m_state->barcodeInput = std::make_unique<BarcodeInputStream>();
   buildCloudPorts();
   buildServices();
+  restoreTerminalPinLock();
   // 10 and 11: profiles with usable ids; 12 and 13: the runtime scope.
   seedTerminalProfileIfEmpty();
   refreshTerminalProfile();

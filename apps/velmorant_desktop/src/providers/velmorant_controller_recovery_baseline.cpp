@@ -34,6 +34,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <limits>
+#include <map>
 #include <stdexcept>
 
 namespace velmorant {
@@ -415,6 +416,7 @@ class RecoveryBaselineWalk {
       ++m_report.skippedItems;
       return;
     }
+    m_itemBranchId = readOptionalString(item, {"branchId", "branch_id"});
     const std::optional<BaselineKind> kind = baselineKindOf(entityType);
     if (!kind) {
       ++m_report.unsupportedItems;
@@ -429,6 +431,22 @@ class RecoveryBaselineWalk {
       applied = false;
     }
     ++(applied ? m_report.appliedItems : m_report.malformedItems);
+  }
+
+  // After the last item: a recovered product whose stock moved after its
+  // own record was written gets the stock of its latest such movement, so
+  // the shop starts with the stock it had, not the stock of the product's
+  // last edit.
+  void finish() {
+    for (const auto& [productId, product] : m_products) {
+      const auto movement = m_latestStock.find(productId);
+      if (movement == m_latestStock.end()) continue;
+      const bool newer = !product.updatedAt || movement->second.occurredAt > *product.updatedAt;
+      if (!newer || movement->second.quantityAfter == product.stockOnHand) continue;
+      Product moved = product;
+      moved.stockOnHand = movement->second.quantityAfter;
+      m_repository.upsertProduct(moved);
+    }
   }
 
   const Report& report() const { return m_report; }
@@ -462,8 +480,11 @@ class RecoveryBaselineWalk {
     return false;
   }
 
-  // The record's branch: its own, else the chosen one.
+  // The record's branch: the item's own, then its payload's, else the chosen
+  // one. The payload was written by the terminal that pushed the record and
+  // may carry that terminal's local branch id; the item's is the cloud's.
   QString branchOf(const JsonMap& payload) const {
+    if (m_itemBranchId) return *m_itemBranchId;
     return readString(payload, {"branchId", "branch_id"}, m_option.branchId);
   }
 
@@ -649,6 +670,7 @@ class RecoveryBaselineWalk {
         .updatedAt = readDate(payload, {"updatedAt", "updated_at"}),
     };
     m_repository.upsertProduct(product);
+    m_products.insert_or_assign(id, product);
     return true;
   }
 
@@ -827,7 +849,17 @@ class RecoveryBaselineWalk {
     const QString productId = readString(payload, {"productId", "product_id"});
     const std::optional<UtcDateTime> occurredAt = readDate(payload, {"occurredAt", "occurred_at"});
     if (id.isEmpty() || productId.isEmpty() || !occurredAt) return false;
-    // The row alone: the product's stock came with the product.
+    // The row alone; the product's stock is settled once every item is in
+    // (see finish).
+    const std::optional<std::int64_t> quantityAfter =
+        readOptionalInt(payload, {"quantityAfter", "quantity_after"});
+    if (quantityAfter) {
+      const auto latest = m_latestStock.find(productId);
+      // The later of two movements at the same instant is the one listed later.
+      if (latest == m_latestStock.end() || !(*occurredAt < latest->second.occurredAt)) {
+        m_latestStock.insert_or_assign(productId, StockAfterMovement{*occurredAt, *quantityAfter});
+      }
+    }
     m_repository.recordStockMovement(StockMovement{
         .id = id,
         .productId = productId,
@@ -836,6 +868,7 @@ class RecoveryBaselineWalk {
         .branchId = branchOf(payload),
         .deviceId = m_deviceId,
         .quantityDelta = readInt(payload, {"quantityDelta", "quantity_delta", "delta"}),
+        .quantityAfter = quantityAfter,
         .type = stockMovementTypeFromName(readOptionalString(payload, {"type", "movementType"})),
         .occurredAt = *occurredAt,
         .saleId = readOptionalString(payload, {"saleId", "sale_id"}),
@@ -879,6 +912,16 @@ class RecoveryBaselineWalk {
   // before the walk or by it.
   QSet<QString> m_categoryIds;
   QSet<QString> m_unitTypeIds;
+  // The branch the item being applied names itself, if any.
+  std::optional<QString> m_itemBranchId;
+  // The recovered products as stored, and per product the latest movement
+  // that gave its stock afterwards.
+  struct StockAfterMovement {
+    UtcDateTime occurredAt;
+    std::int64_t quantityAfter = 0;
+  };
+  std::map<QString, Product> m_products;
+  std::map<QString, StockAfterMovement> m_latestStock;
   Report m_report;
 };
 
@@ -892,6 +935,7 @@ VelmorantController::applyCloudRecoveryBaseline(const std::vector<JsonMap>& item
                                                 const CloudShopRecoveryOption& option) {
   RecoveryBaselineWalk walk(*m_state, sessionEmail, newLocalDeviceId, newAdminId, option);
   for (const JsonMap& item : items) walk.walk(item);
+  walk.finish();
   return walk.report();
 }
 

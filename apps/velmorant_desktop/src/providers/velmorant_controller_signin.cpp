@@ -1,12 +1,15 @@
 // PIN sign-in and logout. Each attempt verifies the PIN once against every
 // active account's digest; that one pass answers the shared-PIN question and
 // the sign-in itself. Failures are counted per PIN value by the PIN service
-// and, whatever the PIN, per terminal here.
+// and, whatever the PIN, per terminal here; the terminal's count and lock
+// are stored with each attempt's audit, so a restart gives no new tries.
 
 #include "auth/pin_auth_service.h"
 #include "core_domain/clock.h"
+#include "core_domain/errors.h"
 #include "core_domain/json_map.h"
 #include "core_domain/text_utils.h"
+#include "data_local/staff/terminal_pin_lock_table.h"
 #include "providers/sample_shop_data.h"
 #include "providers/velmorant_controller.h"
 #include "providers/velmorant_controller_state.h"
@@ -38,6 +41,14 @@ PinMatchPass matchStoredStaff(const VelmorantController& controller, const QStri
 }  // namespace
 
 bool VelmorantController::authenticateByPin(const QString& pin) {
+  // A locked terminal answers with the time left before anything else is
+  // looked at: the PIN's form, its own lock and the shared-PIN question.
+  const UtcDateTime now = Clock::now();
+  const PinAuthAttemptStatus terminal = m_state->terminalPinLock.status(now);
+  if (!terminal.allowed) {
+    finishPlainOperation(terminal.retryMessage(now));
+    return false;
+  }
   const QString trimmed = trimText(pin);
   if (!PinAuthService::isFourDigitPin(trimmed)) {
     finishPlainOperation(kInvalidPinFormat);
@@ -45,6 +56,11 @@ bool VelmorantController::authenticateByPin(const QString& pin) {
   }
 
   PinAuthService& auth = *m_state->authService;
+  const PinAuthAttemptStatus pinStatus = auth.statusForPin(trimmed);
+  if (!pinStatus.allowed) {
+    finishPlainOperation(pinStatus.retryMessage(now));
+    return false;
+  }
   const PinMatchPass pass = auth.matchPin(trimmed);
   // A shared PIN is a set-up fault, not a guess: refused, never counted.
   if (pass.isShared()) {
@@ -52,25 +68,69 @@ bool VelmorantController::authenticateByPin(const QString& pin) {
     return false;
   }
 
-  const UtcDateTime now = Clock::now();
-  const PinAuthAttemptStatus status = PinAuthAttemptStatus::stricter(
-      auth.statusFor(pass.attemptKey()), m_state->terminalPinLock.status(now));
-  if (!status.allowed) {
-    finishPlainOperation(status.retryMessage(now));
-    return false;
-  }
-
   const PinSignInResult result = auth.signIn(pass);
   if (result.outcome == PinSignInOutcome::signedIn && result.user) {
-    m_state->terminalPinLock.recordSuccess();
     completeSignIn(*result.user, trimmed, result.needsRehash);
     return true;
   }
 
-  const bool terminalLocked = m_state->terminalPinLock.recordFailure(now);
   const bool pinLocked = result.outcome == PinSignInOutcome::failedAndLocked;
+  const bool terminalLocked = recordPinFailure(
+      QStringLiteral("no_match"), pinLocked ? result.status.lockedUntil : std::nullopt);
   finishPlainOperation(terminalLocked || pinLocked ? kJustLocked : kLoginFailed);
   return false;
+}
+
+void VelmorantController::restoreTerminalPinLock() {
+  const UtcDateTime now = Clock::now();
+  try {
+    const std::optional<StoredTerminalPinLock> stored = m_state->store->getTerminalPinLock();
+    if (!stored) return;
+    m_state->terminalPinLock = TerminalPinLock::restored(
+        stored->consecutiveFailures, stored->locksWithoutSuccess, stored->lockedUntil, now);
+  } catch (const StateError&) {
+    // A lock whose end cannot be read is held as the longest lock.
+    m_state->terminalPinLock =
+        TerminalPinLock::restored(0, 0, now.addSeconds(TerminalPinLock::kLongestLockSeconds), now);
+  }
+}
+
+void VelmorantController::storeTerminalPinLock() {
+  const TerminalPinLock& lock = m_state->terminalPinLock;
+  m_state->store->saveTerminalPinLock({.consecutiveFailures = lock.consecutiveFailures(),
+                                       .locksWithoutSuccess = lock.locksWithoutSuccess(),
+                                       .lockedUntil = lock.lockedUntil()});
+}
+
+bool VelmorantController::recordPinFailure(const QString& reason,
+                                           const std::optional<UtcDateTime>& pinLockedUntil) {
+  TerminalPinLock& lock = m_state->terminalPinLock;
+  const int failuresInARow = lock.consecutiveFailures() + 1;
+  const bool terminalLocked = lock.recordFailure(Clock::now());
+  const QString deviceId = m_state->syncContext.deviceId;
+  const QString entityType = QStringLiteral("terminal");
+  m_state->repository->runInImmediateTransaction([&] {
+    storeTerminalPinLock();
+    JsonMap failed = JsonMap::object();
+    failed["reason"] = reason.toStdString();
+    failed["consecutiveFailures"] = failuresInARow;
+    failed["terminalLocked"] = terminalLocked;
+    recordAuditEvent(failed, deviceId, entityType, QStringLiteral("auth.pin_failed"));
+    if (terminalLocked) {
+      JsonMap locked = JsonMap::object();
+      locked["lockScope"] = "terminal";
+      locked["lockedUntil"] = json::time(lock.lockedUntil());
+      locked["locksWithoutSuccess"] = lock.locksWithoutSuccess();
+      recordAuditEvent(locked, deviceId, entityType, QStringLiteral("auth.pin_locked"));
+    }
+    if (pinLockedUntil) {
+      JsonMap locked = JsonMap::object();
+      locked["lockScope"] = "pinValue";
+      locked["lockedUntil"] = json::time(*pinLockedUntil);
+      recordAuditEvent(locked, deviceId, entityType, QStringLiteral("auth.pin_locked"));
+    }
+  });
+  return terminalLocked;
 }
 
 void VelmorantController::completeSignIn(const UserAccount& user, const QString& pin,
@@ -114,7 +174,12 @@ void VelmorantController::completeSignIn(const UserAccount& user, const QString&
   JsonMap details = JsonMap::object();
   details["role"] = userRoleName(signedIn.role).toStdString();
   details["method"] = "pin_only";
-  recordAuditEvent(details, signedIn.id, QStringLiteral("user"), QStringLiteral("auth.login"));
+  // The success clears the terminal's lock, stored with the sign-in's audit.
+  m_state->terminalPinLock.recordSuccess();
+  m_state->repository->runInImmediateTransaction([&] {
+    storeTerminalPinLock();
+    recordAuditEvent(details, signedIn.id, QStringLiteral("user"), QStringLiteral("auth.login"));
+  });
   finishPlainOperation(status);
 }
 

@@ -1,6 +1,8 @@
 // Staff accounts: the one place accounts are created and changed. The PIN is
 // stored only as a digest; every save is queued for sync with the account's
-// staff payload, audited, and rebuilds the PIN service.
+// staff payload, audited, and rebuilds the PIN service. Nobody changes an
+// account above their own role, grants a higher role or a permission they
+// do not hold.
 
 #include "core_domain/clock.h"
 #include "core_domain/errors.h"
@@ -29,7 +31,63 @@ std::optional<QString> orContext(const std::optional<QString>& own, const QStrin
   return isBlank(own) ? std::optional<QString>(context) : own;
 }
 
+// Owner above admin above manager above cashier.
+int roleRank(UserRole role) {
+  switch (role) {
+    case UserRole::owner:
+      return 3;
+    case UserRole::admin:
+      return 2;
+    case UserRole::manager:
+      return 1;
+    case UserRole::cashier:
+      return 0;
+  }
+  return 0;
+}
+
+bool isRoleAbove(UserRole role, UserRole other) { return roleRank(role) > roleRank(other); }
+
 }  // namespace
+
+void VelmorantController::requireStaffChangeWithinOwnRole(
+    const std::optional<UserAccount>& existing, UserRole role,
+    const std::optional<StaffPermissionSet>& permissions) {
+  const UserAccount& operatorAccount = *m_state->currentUser;  // checked by requirePermission
+  QString reason;
+  if (existing && isRoleAbove(existing->role, operatorAccount.role)) {
+    reason = QStringLiteral("account_role_above_operator");
+  } else if (isRoleAbove(role, operatorAccount.role)) {
+    reason = QStringLiteral("role_above_operator");
+  } else {
+    // Only what the account did not hold already counts as granted.
+    const UserAccount changed{.role = role, .permissions = permissions};
+    const StaffPermissionSet held =
+        existing ? existing->effectivePermissions() : StaffPermissionSet{};
+    for (const StaffPermission permission : changed.effectivePermissions()) {
+      if (!held.contains(permission) && !operatorAccount.hasPermission(permission)) {
+        reason = QStringLiteral("permission_not_held");
+        break;
+      }
+    }
+  }
+  if (reason.isEmpty()) return;
+  const QString action = QStringLiteral("Staff save");
+  JsonMap details = JsonMap::object();
+  details["action"] = action.toStdString();
+  details["requiredPermission"] =
+      staffPermissionName(StaffPermission::userManagement).toStdString();
+  details["operatorRole"] = userRoleName(operatorAccount.role).toStdString();
+  details["reason"] = reason.toStdString();
+  details["accountRole"] = userRoleName(existing ? existing->role : role).toStdString();
+  details["requestedRole"] = userRoleName(role).toStdString();
+  details["accountId"] = existing ? JsonMap(existing->id.toStdString()) : JsonMap(nullptr);
+  recordAuditEvent(details, QStringLiteral("staff_save"), QStringLiteral("authorization"),
+                   QStringLiteral("access.denied"));
+  throw StateError(action + QStringLiteral(" requires ") +
+                   staffPermissionLabel(StaffPermission::userManagement) +
+                   QStringLiteral(" permission"));
+}
 
 JsonMap VelmorantController::staffSyncPayload(const UserAccount& user) const {
   const SyncContext& context = m_state->syncContext;
@@ -64,6 +122,16 @@ void VelmorantController::commitMutableRecordChange(const PreparedMutableSyncMut
 QCoro::Task<bool> VelmorantController::saveStaffMember(StaffMemberInput input) {
   BusyOperationBody body = [this, input]() -> QCoro::Task<QString> {
     requirePermission(StaffPermission::userManagement, QStringLiteral("Staff save"));
+    std::optional<UserAccount> existing;
+    if (input.userId) {
+      for (UserAccount& user : staffUsers()) {
+        if (user.id == *input.userId) {
+          existing = std::move(user);
+          break;
+        }
+      }
+    }
+    requireStaffChangeWithinOwnRole(existing, input.role, input.permissions);
     const QString username = trimText(input.username).toLower();
     const QString displayName = trimText(input.displayName);
     if (username.isEmpty() || displayName.isEmpty()) {
@@ -74,22 +142,20 @@ QCoro::Task<bool> VelmorantController::saveStaffMember(StaffMemberInput input) {
       if (!PinAuthService::isFourDigitPin(*pin)) {
         throw StateError(QStringLiteral("PIN must be exactly 4 digits"));
       }
+      // "Already assigned" tells that somebody signs in with this PIN: each
+      // such refusal counts against the terminal like a failed sign-in, and
+      // a locked terminal answers no question about PINs.
+      const UtcDateTime checkedAt = Clock::now();
+      const PinAuthAttemptStatus terminal = m_state->terminalPinLock.status(checkedAt);
+      if (!terminal.allowed) throw StateError(terminal.retryMessage(checkedAt));
       if (isPinAlreadyAssigned(*pin, input.userId)) {
+        recordPinFailure(QStringLiteral("pin_already_assigned"), std::nullopt);
         throw StateError(QStringLiteral("PIN is already assigned to another active operator"));
       }
     }
 
     const SyncContext& context = m_state->syncContext;
     const UtcDateTime now = Clock::now();
-    std::optional<UserAccount> existing;
-    if (input.userId) {
-      for (UserAccount& user : staffUsers()) {
-        if (user.id == *input.userId) {
-          existing = std::move(user);
-          break;
-        }
-      }
-    }
     const UserAccount account{
         .id = existing ? existing->id
                        : ScopedIdFactory::create(QStringLiteral("user"), {username},

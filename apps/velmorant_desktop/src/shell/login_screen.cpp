@@ -40,6 +40,9 @@ const QEvent::Type kRunCheckEvent = static_cast<QEvent::Type>(QEvent::registerEv
 constexpr qsizetype kErrorTextLimit = 240;
 
 const QString kClearKey = QStringLiteral("C");
+// The status box of a locked screen whose last message is about something
+// else (a lock kept from before the program started).
+const QString kLockedStatus = QStringLiteral("Too many PIN attempts. PIN locked temporarily.");
 const QString kBackspaceKey = QStringLiteral("<");
 const QStringList kKeys = {QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"),
                            QStringLiteral("4"), QStringLiteral("5"), QStringLiteral("6"),
@@ -670,6 +673,9 @@ QString LoginScreen::statusText() const {
   if (m_checking) return QStringLiteral("Checking PIN...");
   if (m_checkError) return *m_checkError;
   const QString message = m_controller.statusMessage();
+  // A locked screen's red box with the lock mark says the lock, never an
+  // unrelated message such as the start-up backup's.
+  if (isLocked() && (!m_refusal || message != *m_refusal)) return kLockedStatus;
   if (m_hiddenMessage == message) return {};
   return message;
 }

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QFileDevice>
+#include <QString>
+#include <QStringList>
+
+namespace velmorant {
+
+// Files and folders that hold the shop's records, PIN digests or secrets
+// are kept from other users of the computer: on Linux and macOS a folder is
+// readable, writable and searchable by its owner only (0700) and a file
+// readable and writable by its owner only (0600). On Windows the folder's
+// own access lists hold and these calls change nothing.
+
+// The permissions a new owner-only file is created with (QFile::open).
+inline constexpr QFileDevice::Permissions kOwnerOnlyFilePermissions =
+    QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+
+// Creates the folder (and the folders above it) when missing, the folder
+// itself restricted to its owner; a folder that exists is left as it is
+// (it may be one the user chose and shares). False when it cannot be made.
+bool makeOwnerOnlyFolder(const QString& folderPath);
+
+// Restricts an existing file or folder to its owner. Best effort: a path
+// that is missing or cannot be changed is left as it is.
+void restrictToOwner(const QString& path);
+
+// Restricts the files directly inside the folder whose names match one of
+// the patterns ("*" and "?" wildcards; every file when none are given) to
+// their owner: the files an earlier version left readable by others. Best
+// effort.
+void restrictFilesInFolderToOwner(const QString& folderPath, const QStringList& namePatterns = {});
+
+}  // namespace velmorant
