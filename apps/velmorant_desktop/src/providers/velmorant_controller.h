@@ -659,15 +659,18 @@ class VelmorantController : public QObject {
   // Needs the settings permission; saved, queued and audited like every
   // settings change.
   void updateReceiptPrinterSettings(const ReceiptPrinterSettingsInput& input);
-  // Keeps the Windows printer chosen for receipts in the receipts folder
-  // (a blank name forgets it); the settings are not changed. Never throws:
-  // a failure is the status message.
+  // Chooses the Windows printer for receipts from now on and keeps it in
+  // the receipts folder for the next start (a blank name forgets it and
+  // goes back to the settings); the settings are not changed. Never
+  // throws: a failure to keep it is the status message.
   void setReceiptPrinterName(const QString& name);
 
   // The printer view of the current settings and what the screens show of it.
   VelmorantPrinterSettingsMapDocument velmorantPrinterSettingsMap() const;
+  // The chosen printer's name while one is chosen, else the map's label.
   QString receiptPrinterLabel() const;
-  // The Windows printer to print to directly (system mode only).
+  // The Windows printer to print to directly: the chosen one while one is
+  // chosen, else the settings' (system mode only).
   std::optional<QString> receiptPrinterName() const;
   QString printerSummary() const;
 
