@@ -948,6 +948,8 @@ TEST_F(SellParts, Screenshots) {
   startShop();
   stockTheShop();
   signIn(*controller, UserRole::cashier);
+  openCounter(1024, 700);
+  shot(QStringLiteral("sell-parts-1024x700-ready.png"));
   openCounter(800, 600);
   EXPECT_FALSE(host->bar->inputs()->isWide());
   shot(QStringLiteral("sell-parts-800x600-ready.png"));
