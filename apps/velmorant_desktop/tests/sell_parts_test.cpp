@@ -33,6 +33,7 @@
 #include <QScrollArea>
 #include <QShortcut>
 #include <QToolButton>
+#include <QToolTip>
 #include <QtTest/QTest>
 
 #include <algorithm>
@@ -652,6 +653,35 @@ TEST_F(SellParts, CardsBlockWhatMayNotBeSoldAndSayWhy) {
   EXPECT_EQ(cardData(productNamed(QStringLiteral("Cola 500ml")).id, ProductCardRole::barcodeTooltip)
                 .toString(),
             QStringLiteral("Barcode: 5000112"));
+
+  // The pointer resting on a card shows its tooltip after the short wait:
+  // on a blocked card the reason, on the add button of another its text,
+  // elsewhere on a card with a barcode the barcode.
+  struct Tip {
+    QString name;
+    ProductCardPart part;
+    QString text;
+  };
+  forEachCase<Tip>(
+      {{QStringLiteral("Sugar 1kg"), ProductCardPart::image,
+        QStringLiteral("Out of stock: this product cannot be added to the sale.")},
+       {QStringLiteral("Cola 500ml"), ProductCardPart::addButton,
+        QStringLiteral("Add Cola 500ml to sale")},
+       {QStringLiteral("Cola 500ml"), ProductCardPart::image, QStringLiteral("Barcode: 5000112")}},
+      [&](const Tip& c) {
+        SCOPED_TRACE(c.text.toStdString());
+        ProductGridView* view = host->grid->view();
+        const QString id = productNamed(c.name).id;
+        view->scrollTo(host->grid->indexOf(id));
+        settle();
+        const auto shown = [&] { return QToolTip::isVisible() && QToolTip::text() == c.text; };
+        QTest::mouseMove(view->viewport(),
+                         host->grid->partRect(ProductCard::keyFor(c.part, id)).center());
+        settle();
+        EXPECT_FALSE(shown());
+        EXPECT_TRUE(QTest::qWaitFor(shown, 2000)) << QToolTip::text().toStdString();
+      });
+  QToolTip::hideText();
 }
 
 TEST_F(SellParts, WhileBusyNoCardAddsAndSellableButtonsStillReadAdd) {

@@ -10,10 +10,13 @@
 #include "features/sell/category_filter_bar.h"
 
 #include <QBoxLayout>
+#include <QHelpEvent>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QScrollBar>
 #include <QStackedWidget>
 #include <QStyle>
+#include <QToolTip>
 
 #include <algorithm>
 
@@ -191,6 +194,43 @@ ProductGridView::ProductGridView(QWidget* parent) : QListView(parent) {
   m_delegate = new ProductCardDelegate(this);
   setItemDelegate(m_delegate);
   verticalScrollBar()->setSingleStep(24);
+  m_tooltipWait.setSingleShot(true);
+  m_tooltipWait.setInterval(kTooltipWaitMs);
+  connect(&m_tooltipWait, &QTimer::timeout, this, &ProductGridView::showTooltip);
+}
+
+bool ProductGridView::viewportEvent(QEvent* event) {
+  switch (event->type()) {
+    case QEvent::ToolTip:
+      // The view's own wait is replaced by the card's shorter one.
+      return true;
+    case QEvent::MouseMove: {
+      const QPoint pos = static_cast<QMouseEvent*>(event)->position().toPoint();
+      if (indexAt(pos) != indexAt(m_tooltipPos)) QToolTip::hideText();
+      m_tooltipPos = pos;
+      m_tooltipWait.start();
+      break;
+    }
+    case QEvent::Leave:
+    case QEvent::MouseButtonPress:
+    case QEvent::Wheel:
+      m_tooltipWait.stop();
+      QToolTip::hideText();
+      break;
+    default:
+      break;
+  }
+  return QListView::viewportEvent(event);
+}
+
+void ProductGridView::showTooltip() {
+  const QModelIndex index = indexAt(m_tooltipPos);
+  if (!index.isValid()) return;
+  QStyleOptionViewItem option;
+  initViewItemOption(&option);
+  option.rect = visualRect(index);
+  QHelpEvent help(QEvent::ToolTip, m_tooltipPos, viewport()->mapToGlobal(m_tooltipPos));
+  m_delegate->helpEvent(&help, this, option, index);
 }
 
 void ProductGridView::setColumnCount(int columns) {

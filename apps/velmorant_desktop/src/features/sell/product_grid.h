@@ -6,6 +6,7 @@
 
 #include <QAbstractListModel>
 #include <QListView>
+#include <QTimer>
 
 #include <functional>
 #include <vector>
@@ -61,11 +62,15 @@ class ProductGridModel : public QAbstractListModel {
 // product, as Space presses a button. Enter adds nothing: a scan typed
 // while the grid has the focus ends in Enter, and the shell already hands
 // that code on. Typed letters do not jump between cards.
+//
+// A card's tooltip (the blocking message, the add button's text, the
+// barcode) shows once the pointer has rested on it for 180 ms.
 class ProductGridView : public QListView {
   Q_OBJECT
 
  public:
   static constexpr int kGap = 8;
+  static constexpr int kTooltipWaitMs = 180;
 
   explicit ProductGridView(QWidget* parent = nullptr);
 
@@ -80,12 +85,16 @@ class ProductGridView : public QListView {
   void resizeEvent(QResizeEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   void keyboardSearch(const QString&) override {}
+  bool viewportEvent(QEvent* event) override;
 
  private:
   void fitCells();
+  void showTooltip();
 
   ProductCardDelegate* m_delegate = nullptr;
   int m_columns = 1;
+  QTimer m_tooltipWait;
+  QPoint m_tooltipPos;
 };
 
 // The counter's products as cards under a small header ("Product grid",
