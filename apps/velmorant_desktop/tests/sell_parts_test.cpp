@@ -523,11 +523,7 @@ TEST_F(SellParts, CashierKeysActOnlyWhenTheirConditionHoldsAtThatMoment) {
 
   // While a long operation runs, F4, F5 and F8 do nothing.
   TestGate gate;
-  QCoro::Task<BusyOperationOutcome> hold = Access::runBusyOperation(
-      *controller, QStringLiteral("Backup"), [&]() -> QCoro::Task<QString> {
-        co_await gate.passage();
-        co_return QStringLiteral("Backup completed");
-      });
+  auto hold = testing::holdBusy(*controller, gate, QStringLiteral("Backup"));
   settle();
   ASSERT_TRUE(controller->busy());
   EXPECT_FALSE(scanInput->isEnabled());
@@ -559,11 +555,7 @@ TEST_F(SellParts, CashierKeysActOnlyWhenTheirConditionHoldsAtThatMoment) {
   waitUntilFree();
   // F8 while busy does nothing either.
   TestGate second;
-  QCoro::Task<BusyOperationOutcome> holdAgain = Access::runBusyOperation(
-      *controller, QStringLiteral("Backup"), [&]() -> QCoro::Task<QString> {
-        co_await second.passage();
-        co_return QStringLiteral("Backup completed");
-      });
+  auto holdAgain = testing::holdBusy(*controller, second, QStringLiteral("Backup"));
   settle();
   press(Qt::Key_F8);
   EXPECT_EQ(host->reprints, 1);
@@ -691,11 +683,7 @@ TEST_F(SellParts, WhileBusyNoCardAddsAndSellableButtonsStillReadAdd) {
   openCounter();
   const QString cola = productNamed(QStringLiteral("Cola 500ml")).id;
   TestGate gate;
-  QCoro::Task<BusyOperationOutcome> hold = Access::runBusyOperation(
-      *controller, QStringLiteral("Sync"), [&]() -> QCoro::Task<QString> {
-        co_await gate.passage();
-        co_return QStringLiteral("Synced");
-      });
+  auto hold = testing::holdBusy(*controller, gate, QStringLiteral("Sync"));
   settle();
   ASSERT_TRUE(host->grid->model()->busy());
   clickCard(ProductCardPart::addButton, cola);
