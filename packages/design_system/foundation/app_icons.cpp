@@ -651,6 +651,45 @@ const std::map<QString, GlyphMaker>& glyphs() {
           .line(12, 3, 12, 14.5)
           .poly({{8.5, 11}, {12, 14.5}, {15.5, 11}});
     });
+    // The stock detail panel and the stock dialogs.
+    add("add_circle",
+        [] { return Glyph().circle(12, 12, 9).line(12, 7.5, 12, 16.5).line(7.5, 12, 16.5, 12); });
+    add("remove_circle", [] { return Glyph().circle(12, 12, 9).line(7.5, 12, 16.5, 12); });
+    add("flag", [] {
+      return Glyph()
+          .line(5.5, 21, 5.5, 3.5)
+          .poly({{5.5, 4}, {18.5, 4}, {15.5, 8.5}, {18.5, 13}, {5.5, 13}});
+    });
+    add("tune", [] {
+      return Glyph().line(4, 7, 20, 7).line(4, 17, 20, 17).circle(9, 7, 2.2).circle(15, 17, 2.2);
+    });
+    add("touch_app", [] {
+      return Glyph().poly({{9.5, 13},
+                           {9.5, 5.5},
+                           {10.2, 4.5},
+                           {11.3, 4.5},
+                           {12, 5.5},
+                           {12, 11.5},
+                           {17, 12.5},
+                           {18.2, 14},
+                           {17.2, 20.5},
+                           {10.5, 20.5},
+                           {6.5, 16},
+                           {7.5, 14.5},
+                           {9.5, 15.5}});
+    });
+    add("image", [] {
+      return Glyph()
+          .rect(3.5, 4.5, 17, 15, 2)
+          .poly({{3.5, 17}, {9, 11.5}, {13, 15.5}, {15.5, 13}, {20.5, 18}})
+          .dot(15.5, 9, 1.6);
+    });
+    add("hide_image", [] {
+      return Glyph()
+          .rect(3.5, 4.5, 17, 15, 2)
+          .poly({{3.5, 17}, {9, 11.5}, {13, 15.5}})
+          .line(2.5, 2.5, 21.5, 21.5);
+    });
     return t;
   }();
   return table;
