@@ -12,6 +12,7 @@
 #include "design_system/widgets/app_text_field.h"
 #include "design_system/widgets/elided_label.h"
 #include "design_system/widgets/icon_tile.h"
+#include "design_system/widgets/outlined_drop_down.h"
 #include "providers/sample_shop_data.h"
 #include "providers/velmorant_controller.h"
 
@@ -112,61 +113,6 @@ QWidget* pinBox(AppTextField* input) {
   });
   return withNote(input, counter);
 }
-
-// A drop-down drawn like the outlined text fields beside it: same height,
-// same rounded border, and its label standing in a gap of the top border.
-class OutlinedDropDown : public QComboBox {
- public:
-  OutlinedDropDown(const QString& label, const AppTextField& twin, QWidget* parent)
-      : QComboBox(parent), m_label(label), m_twin(twin) {
-    setAccessibleName(label);
-    setCursor(Qt::PointingHandCursor);
-  }
-
-  QSize sizeHint() const override {
-    return {QComboBox::sizeHint().width(), m_twin.sizeHint().height()};
-  }
-  QSize minimumSizeHint() const override {
-    return {QComboBox::minimumSizeHint().width(), m_twin.sizeHint().height()};
-  }
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const TypeStyle& labelStyle = AppTypography::style(TypeRole::labelMedium);
-    const int band = static_cast<int>(std::ceil(labelStyle.lineStep() / 2.0));
-    const bool focused = hasFocus() && isEnabled();
-    const QRectF frame = QRectF(rect()).adjusted(0.5, band + 0.5, -0.5, -0.5);
-    const QFontMetricsF labelMetrics(labelStyle.font());
-    const QRectF gap(8, 0, labelMetrics.horizontalAdvance(m_label) + 8, 2.0 * band + 2);
-    paintRoundedBox(painter, frame, AppStyle::kInputRadius,
-                    argb(isEnabled() ? AppColors::white : AppColors::disabledInputFill));
-    QRegion open(rect());
-    open -= gap.toAlignedRect();
-    painter.setClipRegion(open);
-    paintRoundedBox(painter, frame, AppStyle::kInputRadius, Qt::transparent,
-                    argb(focused ? AppColors::brandGreen : AppColors::line),
-                    focused ? AppStyle::kFocusedInputBorder : AppStyle::kInputBorder);
-    painter.setClipping(false);
-    painter.setFont(labelStyle.font());
-    painter.setPen(argb(focused ? AppColors::brandGreen : AppColors::mutedText));
-    painter.drawText(gap.adjusted(4, 0, -4, 0), Qt::AlignLeft | Qt::AlignVCenter, m_label);
-    const QRectF inside = frame.adjusted(AppStyle::kInputPadding, 0, -AppStyle::kInputPadding, 0);
-    const QRectF arrow(inside.right() - 20, inside.center().y() - 10, 20, 20);
-    AppIcons::paint(painter, arrow, QStringLiteral("arrow_drop_down"), argb(AppColors::mutedText));
-    painter.setFont(font());
-    painter.setPen(argb(AppColors::ink));
-    const QRectF textBox = inside.adjusted(0, 0, -24, 0);
-    painter.drawText(
-        textBox, Qt::AlignLeft | Qt::AlignVCenter,
-        QFontMetricsF(font()).elidedText(currentText(), Qt::ElideRight, textBox.width()));
-  }
-
- private:
-  QString m_label;
-  const AppTextField& m_twin;
-};
 
 // Three circles joined by lines: filled up to the current step, with a
 // check mark on the steps behind it.
@@ -296,7 +242,7 @@ FirstRunOnboardingScreen::FirstRunOnboardingScreen(VelmorantController& controll
   m_phone->setObjectName(QStringLiteral("phone"));
   if (!sampleStore) m_phone->setText(store.phone.value_or(QString()));
   m_phone->setInputMethodHints(Qt::ImhDialableCharactersOnly);
-  m_taxProfile = new OutlinedDropDown(QStringLiteral("Tax profile"), *m_phone, this);
+  m_taxProfile = new OutlinedDropDown(QStringLiteral("Tax profile"), m_phone, this);
   m_taxProfile->setObjectName(QStringLiteral("taxProfile"));
   m_taxProfile->addItem(QStringLiteral("General / flexible tax"), kUniversalTax);
   m_taxProfile->addItem(QStringLiteral("Ghana tax"), kGhanaTax);
