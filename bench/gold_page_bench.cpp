@@ -16,7 +16,8 @@
 //   beside raw SQLite stepping the same rows through the same index with a
 //   plain byte search and then reading the kept rows; aim: at most 2x.
 //
-// The program ends with the ratio table. VELMORANT_BENCH_GOLD_ROWS and
+// The program ends with the ratio table (run it with
+// --benchmark_repetitions=3 for medians). VELMORANT_BENCH_GOLD_ROWS and
 // VELMORANT_BENCH_GOLD_DIR work as gold_bench_ledger.h says; with the
 // latter the shop is kept there too ("gold-page-shop") and used again.
 #include "app/app_config.h"
@@ -321,7 +322,7 @@ QString queryOf(std::size_t query, const FindKind& kind) {
   if (query == 0) return {};
   if (query == 2) return QStringLiteral("no such text");
   if (std::strcmp(kind.name, "selling") == 0) return QStringLiteral("supplier 007");
-  if (std::strcmp(kind.name, "movements") == 0) return QStringLiteral("c-0007");
+  if (std::strcmp(kind.name, "movements") == 0) return QStringLiteral("c-0006");
   if (std::strcmp(kind.name, "expenses") == 0) return QStringLiteral("2024-01-01t23:59");
   if (std::strcmp(kind.name, "capital") == 0) return QStringLiteral("2024-01-01t12:00");
   return QStringLiteral("customer 0007");
@@ -407,12 +408,12 @@ std::vector<bench::RatioTarget> registerFinds() {
     for (std::size_t query = 0; query < 3; ++query) {
       const std::string name =
           std::string("find-") + findKinds()[kind].name + "/" + kQueryNames[query];
+      // Repetitions come from --benchmark_repetitions, which keeps the
+      // names the ratio table pairs.
       benchmark::RegisterBenchmark(("store:" + name).c_str(), BM_StoreFind, kind, query)
-          ->Unit(benchmark::kMillisecond)
-          ->Repetitions(3);
+          ->Unit(benchmark::kMillisecond);
       benchmark::RegisterBenchmark(("raw:" + name).c_str(), BM_RawFind, kind, query)
-          ->Unit(benchmark::kMillisecond)
-          ->Repetitions(3);
+          ->Unit(benchmark::kMillisecond);
       targets.push_back({name, 2.0});
     }
   }

@@ -155,7 +155,9 @@ void bindScope(sqlite3_stmt* statement, const StoreScopeFilter& scope) {
 
 // Walks `table` newest created first and gives the row keys of the first
 // `limit` rows that `keep(statement)` accepts; the select list's first
-// column is the row key, the searched texts follow from column 1.
+// column is the row key, the searched texts follow from column 1. Without
+// searched texts every row is kept: the walk reads the keys alone and stops
+// in SQLite.
 template <typename Keep>
 std::vector<std::int64_t> keptRowKeys(SqliteLocalStore& store, const StoreScopeFilter& scope,
                                       std::size_t limit, const char* table, const char* index,
@@ -167,7 +169,10 @@ std::vector<std::int64_t> keptRowKeys(SqliteLocalStore& store, const StoreScopeF
   const std::string order =
       std::string("created_at DESC, ") + dateColumn + " DESC, updated_at DESC, rowid ASC";
   const std::string sql =
-      selectSql("rowid, " + searched, source.c_str(), scope, nullptr, order.c_str());
+      searched.empty()
+          ? selectSql(std::string("rowid"), source.c_str(), scope, nullptr, order.c_str()) +
+                " LIMIT " + std::to_string(limit)
+          : selectSql("rowid, " + searched, source.c_str(), scope, nullptr, order.c_str());
   sqlite3* db = store.connection().getHandle();
   sqlite3_stmt* raw = nullptr;
   const int prepared =
@@ -210,8 +215,9 @@ std::vector<GoldBuyingTransactionLocalRecord> findNewestGoldBuyingTransactions(
   const std::vector<std::int64_t> keys = keptRowKeys(
       store, scope, limit, "gold_buying_transactions", "idx_gold_buying_transactions_newest_created",
       "transaction_at",
-      "legacy_party_code, party_display_name, legacy_receipt_ref_no, transaction_type, " +
-          inputEntriesSql("'$.input.paymentMode'"),
+      keep ? "legacy_party_code, party_display_name, legacy_receipt_ref_no, transaction_type, " +
+                 inputEntriesSql("'$.input.paymentMode'")
+           : std::string(),
       [&](sqlite3_stmt* row) {
         if (!keep) return true;
         return keep(GoldBuyingFindRow{.partyCode = textAt(row, 1),
@@ -232,8 +238,9 @@ std::vector<GoldSellingTransactionLocalRecord> findNewestGoldSellingTransactions
   const std::vector<std::int64_t> keys = keptRowKeys(
       store, scope, limit, "gold_selling_transactions",
       "idx_gold_selling_transactions_newest_created", "transaction_at",
-      "legacy_supplier_code, party_display_name, transaction_type, " +
-          inputEntriesSql("'$.input.paymentMode', '$.input.chequeNo', '$.input.recipient'"),
+      keep ? "legacy_supplier_code, party_display_name, transaction_type, " +
+                 inputEntriesSql("'$.input.paymentMode', '$.input.chequeNo', '$.input.recipient'")
+           : std::string(),
       [&](sqlite3_stmt* row) {
         if (!keep) return true;
         entries.read(textAt(row, 4));
@@ -255,8 +262,9 @@ std::vector<GoldAccountMovementLocalRecord> findNewestGoldAccountMovements(
   const std::vector<std::int64_t> keys = keptRowKeys(
       store, scope, limit, "gold_account_movements", "idx_gold_account_movements_newest_created",
       "movement_at",
-      "legacy_party_code, party_display_name, payment_mode, cheque_no, recipient, description, "
-      "legacy_reference_no, movement_type",
+      keep ? std::string("legacy_party_code, party_display_name, payment_mode, cheque_no, "
+                         "recipient, description, legacy_reference_no, movement_type")
+           : std::string(),
       [&](sqlite3_stmt* row) {
         if (!keep) return true;
         return keep(GoldAccountMovementFindRow{.partyCode = textAt(row, 1),
@@ -277,7 +285,9 @@ std::vector<GoldExpenseLocalRecord> findNewestGoldExpenses(
     const GoldFindFilter<GoldExpenseFindRow>& keep) {
   const std::vector<std::int64_t> keys = keptRowKeys(
       store, scope, limit, "gold_expenses", "idx_gold_expenses_newest_created", "expense_date",
-      "category_name, description, expense_date, created_by_legacy_user, legacy_month_label",
+      keep ? std::string("category_name, description, expense_date, created_by_legacy_user, "
+                         "legacy_month_label")
+           : std::string(),
       [&](sqlite3_stmt* row) {
         if (!keep) return true;
         return keep(GoldExpenseFindRow{.categoryName = textAt(row, 1),
@@ -296,7 +306,9 @@ std::vector<GoldCapitalMovementLocalRecord> findNewestGoldCapitalMovements(
   TypeNames<GoldCapitalMovementType, values::capitalMovementTypeFromName> types;
   const std::vector<std::int64_t> keys = keptRowKeys(
       store, scope, limit, "gold_capital_movements", "idx_gold_capital_movements_newest_created",
-      "movement_date", "movement_date, legacy_month_label, legacy_year, movement_type",
+      "movement_date",
+      keep ? std::string("movement_date, legacy_month_label, legacy_year, movement_type")
+           : std::string(),
       [&](sqlite3_stmt* row) {
         if (!keep) return true;
         // The year as the record's read reads it (a real or a text too).
