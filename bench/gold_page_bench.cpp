@@ -69,10 +69,10 @@ struct PageShop {
 };
 
 // The gold tables the ledger fills, copied whole under the shop's scope.
-const char* const kGoldTables[] = {"gold_customers",         "gold_suppliers",
+const char* const kGoldTables[] = {"gold_customers",           "gold_suppliers",
                                    "gold_buying_transactions", "gold_selling_transactions",
-                                   "gold_account_movements", "gold_expenses",
-                                   "gold_capital_state",     "gold_capital_movements"};
+                                   "gold_account_movements",   "gold_expenses",
+                                   "gold_capital_state",       "gold_capital_movements"};
 
 void copyLedger(SqliteLocalStore& shop, const QString& ledgerPath, const SyncContext& scope) {
   SQLite::Database& db = shop.connection();
@@ -83,8 +83,8 @@ void copyLedger(SqliteLocalStore& shop, const QString& ledgerPath, const SyncCon
     for (const char* table : kGoldTables) {
       std::string columns;
       std::string values;
-      SQLite::Statement info(db, std::string("SELECT name FROM pragma_table_info('") + table +
-                                     "') ORDER BY cid");
+      SQLite::Statement info(
+          db, std::string("SELECT name FROM pragma_table_info('") + table + "') ORDER BY cid");
       while (info.executeStep()) {
         const std::string column = info.getColumn(0).getString();
         columns += (columns.empty() ? "" : ", ") + column;
@@ -228,8 +228,7 @@ BENCHMARK(BM_TabRefreshAfterChanged)
 // a bounded list of tiles.
 QWidget* findsAndPartiesBody(GoldTabContext& context) {
   auto records = std::make_shared<std::vector<GoldBuyingTransactionLocalRecord>>(
-      context.controller().findGoldBuyingTransactions(
-          context.searchText(GoldSearchArea::buying)));
+      context.controller().findGoldBuyingTransactions(context.searchText(GoldSearchArea::buying)));
   const std::vector<GoldCustomerLocalRecord> customers = context.controller().goldCustomerMasters();
   auto* body = new QWidget;
   auto* column = new QVBoxLayout(body);
@@ -361,9 +360,10 @@ void BM_RawFind(benchmark::State& state, std::size_t kindIndex, std::size_t quer
                            "= ?3 OR branch_id IS NULL) AND (?4 IS NULL OR device_id = ?4 OR "
                            "device_id IS NULL) ORDER BY created_at DESC, " +
                            kind.dateColumn + " DESC, updated_at DESC, rowid ASC";
-  const std::string whole = std::string("SELECT *, CASE WHEN json_valid(domain_draft_json) THEN "
-                                        "json_extract(domain_draft_json, '$.microphase', "
-                                        "'$.input') END FROM ") +
+  const std::string whole = std::string(
+                                "SELECT *, CASE WHEN json_valid(domain_draft_json) THEN "
+                                "json_extract(domain_draft_json, '$.microphase', "
+                                "'$.input') END FROM ") +
                             kind.table + " WHERE rowid IN (SELECT value FROM json_each(?1))";
   const std::string ids[] = {scope.tenantId.toStdString(), scope.storeId.toStdString(),
                              scope.branchId.toStdString(), scope.deviceId.toStdString()};

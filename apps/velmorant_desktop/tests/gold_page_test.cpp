@@ -106,7 +106,10 @@ TEST(GoldFormKit, AmountsReadAsDigitsWithCommasRemovedAndAnythingElseIsRefused) 
        {"-1", true, false, {}},
        {"", false, true, {"Gold grams is required and must be a valid number."}},
        {"  ", true, false, {}},
-       {"Infinity", true, false, {QString(refusal).replace(QStringLiteral("Buy rate"), "Gold grams")}}},
+       {"Infinity",
+        true,
+        false,
+        {QString(refusal).replace(QStringLiteral("Buy rate"), "Gold grams")}}},
       [](const CheckCase& c) {
         QStringList messages;
         addGoldNumberValidation(messages, c.text, QStringLiteral("Gold grams"), c.allowNegative,
@@ -216,13 +219,12 @@ TEST(GoldFormKit, TextHelpersAndChoiceLists) {
     QString current;
     GoldChoiceOptions expected;
   };
-  forEachCase<ModeCase>({{{}, "", {{"CASH"}, 0}},
-                         {{"cash", "Cash"}, "", {{"CASH"}, 0}},
-                         {{"CASH", " momo "}, "momo", {{"CASH", "MOMO"}, 1}},
-                         {{"CASH"}, "cheque", {{"CASH", "CHEQUE"}, 1}}},
-                        [](const ModeCase& c) {
-                          EXPECT_EQ(goldPaymentModeOptions(c.modes, c.current), c.expected);
-                        });
+  forEachCase<ModeCase>(
+      {{{}, "", {{"CASH"}, 0}},
+       {{"cash", "Cash"}, "", {{"CASH"}, 0}},
+       {{"CASH", " momo "}, "momo", {{"CASH", "MOMO"}, 1}},
+       {{"CASH"}, "cheque", {{"CASH", "CHEQUE"}, 1}}},
+      [](const ModeCase& c) { EXPECT_EQ(goldPaymentModeOptions(c.modes, c.current), c.expected); });
   struct SourceCase {
     QStringList sources;
     QString current;
@@ -292,19 +294,18 @@ QWidget* buyTile(const GoldBuyingTransactionLocalRecord& record) {
   column->setSpacing(8);
   auto* heading = new QHBoxLayout;
   heading->setSpacing(8);
-  heading->addWidget(new ElidedLabel(input.partyDisplayName(),
-                                     AppTypography::style(TypeRole::titleMedium)),
-                     1);
-  heading->addWidget(goldInlinePill(input.legacyReceiptRefNo(), QStringLiteral("receipt"),
-                                    StatusTone::neutral));
+  heading->addWidget(
+      new ElidedLabel(input.partyDisplayName(), AppTypography::style(TypeRole::titleMedium)), 1);
+  heading->addWidget(
+      goldInlinePill(input.legacyReceiptRefNo(), QStringLiteral("receipt"), StatusTone::neutral));
   heading->addWidget(
       goldInlinePill(QStringLiteral("Customer gold purchase"), {}, StatusTone::success));
   column->addLayout(heading);
   column->addWidget(new GoldRecordStatStrip(QList<GoldRecordStat>{
       {QStringLiteral("Weight"), goldNullableAmount(input.grossWeightGrams()) + " g"},
-       {QStringLiteral("Water deduction"), goldNullableAmount(input.waterDeduction())},
-       {QStringLiteral("Amount payable"), record.draft.calculation().amountDisplay()},
-       {QStringLiteral("Paid"), goldNullableAmount(input.transferOrPaymentAmount())}}));
+      {QStringLiteral("Water deduction"), goldNullableAmount(input.waterDeduction())},
+      {QStringLiteral("Amount payable"), record.draft.calculation().amountDisplay()},
+      {QStringLiteral("Paid"), goldNullableAmount(input.transferOrPaymentAmount())}}));
   return tile;
 }
 
@@ -325,8 +326,7 @@ QWidget* buyingListBody(GoldTabContext& context) {
                      "payment method"),
       QStringLiteral("gold_buying_search_field")));
   const auto records = std::make_shared<std::vector<GoldBuyingTransactionLocalRecord>>(
-      context.controller().findGoldBuyingTransactions(
-          context.searchText(GoldSearchArea::buying)));
+      context.controller().findGoldBuyingTransactions(context.searchText(GoldSearchArea::buying)));
   auto* list = new GoldBoundedRecordList(
       {.label = QStringLiteral("Gold purchase records"), .estimatedTileHeight = 152},
       static_cast<int>(records->size()),
@@ -335,8 +335,8 @@ QWidget* buyingListBody(GoldTabContext& context) {
   column->addWidget(list);
   auto* summary = new QWidget;
   auto* rows = new QVBoxLayout(summary);
-  rows->addWidget(new GoldSummaryRow(QStringLiteral("Today bought"),
-                                     QString::number(records->size())));
+  rows->addWidget(
+      new GoldSummaryRow(QStringLiteral("Today bought"), QString::number(records->size())));
   rows->addWidget(new GoldSummaryRow(QStringLiteral("Receipt path"), QStringLiteral("Ready"),
                                      QStringLiteral("check"), StatusTone::success));
   return new GoldWorkflowColumns(body, summary);
@@ -354,7 +354,8 @@ class GoldPageTest : public testing::ShellWindowTest {
   void open() {
     setUpShop(freshTerminal());
     openWindow(freshTerminal());
-    ASSERT_TRUE(controller().authenticateByPin(kOwnerPin)) << controller().statusMessage().toStdString();
+    ASSERT_TRUE(controller().authenticateByPin(kOwnerPin))
+        << controller().statusMessage().toStdString();
     settle();
     ASSERT_NE(gold(), nullptr) << page->currentScreenKey().toStdString();
   }
@@ -379,8 +380,8 @@ class GoldPageTest : public testing::ShellWindowTest {
 
   void saveBuys(int count) {
     for (int i = 1; i <= count; ++i) {
-      controller().recordGoldBuyingTransaction(buyOf(i, i % 8 == 0 ? QStringLiteral("Kojo")
-                                                                   : QStringLiteral("Ama")));
+      controller().recordGoldBuyingTransaction(
+          buyOf(i, i % 8 == 0 ? QStringLiteral("Kojo") : QStringLiteral("Ama")));
       clock.advanceMicroseconds(60'000'000);
     }
     settle();
@@ -414,8 +415,8 @@ class GoldPageTest : public testing::ShellWindowTest {
 
 TEST_F(GoldPageTest, EachGoldRouteShowsItsHeaderAndTheBodyThatIsNotBuiltYetSaysSo) {
   open();
-  const QStringList titles = {"Dashboard", "Buy Gold",  "Sell Gold", "Customers", "Suppliers",
-                              "Payments",  "Expenses",  "Capital",   "History",   "Reports"};
+  const QStringList titles = {"Dashboard", "Buy Gold", "Sell Gold", "Customers", "Suppliers",
+                              "Payments",  "Expenses", "Capital",   "History",   "Reports"};
   for (int tab = 0; tab < kGoldTabCount; ++tab) {
     SCOPED_TRACE(tab);
     showTab(tab);
@@ -501,7 +502,8 @@ TEST_F(GoldPageTest, CtrlFFocusesTheSearchOfTheTabOrElseTheBody) {
   const GoldTabBodyFactory expensesAndCapital = [](GoldTabContext& context) {
     auto* body = new QWidget;
     auto* column = new QVBoxLayout(body);
-    column->addWidget(context.searchField(GoldSearchArea::expense, QStringLiteral("Search expenses"),
+    column->addWidget(context.searchField(GoldSearchArea::expense,
+                                          QStringLiteral("Search expenses"),
                                           QStringLiteral("gold_expense_search_field")));
     column->addWidget(context.searchField(GoldSearchArea::capital, QStringLiteral("Search capital"),
                                           QStringLiteral("gold_capital_search_field")));
@@ -582,7 +584,8 @@ TEST_F(GoldPageTest, TypingASearchRefreshesTheListKeepsTheFieldAndStartsAShorter
   ASSERT_EQ(QApplication::focusWidget(), view);
   EXPECT_EQ(view->currentIndex(), 0);
   int activated = -1;
-  QObject::connect(view, &GoldRecordListView::activated, [&activated](int row) { activated = row; });
+  QObject::connect(view, &GoldRecordListView::activated,
+                   [&activated](int row) { activated = row; });
   QTest::keyClick(view, Qt::Key_End);
   QTest::keyClick(view, Qt::Key_Return);
   EXPECT_EQ(activated, 2);
@@ -634,10 +637,9 @@ TEST_F(GoldPageTest, ALongListBuildsOnlyTheTilesInViewAndAround) {
     int tile;
     int height;
   };
-  forEachCase<HeightCase>({{3, 188, 560}, {2, 188, 384}, {1, 152, 152}, {0, 152, 120}},
-                          [](const HeightCase& c) {
-                            EXPECT_EQ(goldRecordListBoxHeight(c.count, c.tile), c.height);
-                          });
+  forEachCase<HeightCase>(
+      {{3, 188, 560}, {2, 188, 384}, {1, 152, 152}, {0, 152, 120}},
+      [](const HeightCase& c) { EXPECT_EQ(goldRecordListBoxHeight(c.count, c.tile), c.height); });
   EXPECT_EQ(goldRecordListSizeLabel(80), QStringLiteral("Small result set"));
   EXPECT_EQ(goldRecordListSizeLabel(81), QStringLiteral("Virtualized viewport active"));
   EXPECT_EQ(goldRecordListMemoryKey(QStringLiteral("Customer list"), 12),
@@ -732,10 +734,9 @@ TEST_F(GoldPageTest, ThePriceReferenceLeadsToTheReportsOrClosesLeavingTheDashboa
   for (const QSize& size : {QSize(1366, 768), QSize(1024, 700), QSize(800, 600)}) {
     window->resize(size);
     settle();
-    shotWithDialog(QStringLiteral("gold_price_reference_%1x%2.png")
-                       .arg(size.width())
-                       .arg(size.height()),
-                   dialog);
+    shotWithDialog(
+        QStringLiteral("gold_price_reference_%1x%2.png").arg(size.width()).arg(size.height()),
+        dialog);
   }
   window->resize(1024, 700);
   settle();
@@ -774,11 +775,11 @@ TEST_F(GoldPageTest, FormFieldsLimitTypingNotWhatTheProgramFillsIn) {
   auto* years = new GoldSourceBackedDropdown(QStringLiteral("Business year *"), {}, {}, {});
   dialog->setBody(new GoldDialogContent(
       820, GoldDialogBody::form,
-      goldFormColumn({new GoldDialogIntroBand(QStringLiteral("Customer flow"),
-                                              QStringLiteral("Fill the code and the name."),
-                                              QStringLiteral("group"),
-                                              {{QStringLiteral("1. Code"), {}, StatusTone::neutral}}),
-                      new GoldFormGrid({code, name, months, modes, years})})));
+      goldFormColumn(
+          {new GoldDialogIntroBand(
+               QStringLiteral("Customer flow"), QStringLiteral("Fill the code and the name."),
+               QStringLiteral("group"), {{QStringLiteral("1. Code"), {}, StatusTone::neutral}}),
+           new GoldFormGrid({code, name, months, modes, years})})));
   dialog->addCancelButton();
   QPushButton* save = dialog->addSaveButton(QStringLiteral("Save customer"));
   QPointer<GoldDialog> guard = gold()->hostDialog(dialog);

@@ -72,9 +72,9 @@ class TypeNames {
     if (m_cached && text == m_text) return m_type;
     m_cached = true;
     m_text = text;
-    m_type = parse(text ? std::optional(QString::fromUtf8(text->data(),
-                                                          static_cast<qsizetype>(text->size())))
-                        : std::nullopt);
+    m_type = parse(
+        text ? std::optional(QString::fromUtf8(text->data(), static_cast<qsizetype>(text->size())))
+             : std::nullopt);
     return m_type;
   }
 
@@ -135,7 +135,8 @@ class ExtractedTexts {
 // The stored input's entries behind a guard: a draft SQLite does not take
 // as JSON has none (the full read then decodes it itself).
 std::string inputEntriesSql(const char* paths) {
-  return std::string("CASE WHEN json_valid(domain_draft_json) THEN json_extract(domain_draft_json, ") +
+  return std::string(
+             "CASE WHEN json_valid(domain_draft_json) THEN json_extract(domain_draft_json, ") +
          paths + ") END";
 }
 
@@ -213,8 +214,8 @@ std::vector<GoldBuyingTransactionLocalRecord> findNewestGoldBuyingTransactions(
     const GoldFindFilter<GoldBuyingFindRow>& keep) {
   TypeNames<GoldBuyingTransactionType, values::buyingTypeFromName> types;
   const std::vector<std::int64_t> keys = keptRowKeys(
-      store, scope, limit, "gold_buying_transactions", "idx_gold_buying_transactions_newest_created",
-      "transaction_at",
+      store, scope, limit, "gold_buying_transactions",
+      "idx_gold_buying_transactions_newest_created", "transaction_at",
       keep ? "legacy_party_code, party_display_name, legacy_receipt_ref_no, transaction_type, " +
                  inputEntriesSql("'$.input.paymentMode'")
            : std::string(),

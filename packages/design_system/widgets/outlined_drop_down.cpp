@@ -14,8 +14,7 @@
 
 namespace velmorant {
 
-OutlinedDropDown::OutlinedDropDown(const QString& label, const QWidget* heightTwin,
-                                   QWidget* parent)
+OutlinedDropDown::OutlinedDropDown(const QString& label, const QWidget* heightTwin, QWidget* parent)
     : QComboBox(parent), m_label(label), m_twin(heightTwin) {
   setAccessibleName(label);
   setCursor(Qt::PointingHandCursor);
@@ -32,9 +31,7 @@ int OutlinedDropDown::fieldHeight() const {
   return plain;
 }
 
-QSize OutlinedDropDown::sizeHint() const {
-  return {QComboBox::sizeHint().width(), fieldHeight()};
-}
+QSize OutlinedDropDown::sizeHint() const { return {QComboBox::sizeHint().width(), fieldHeight()}; }
 
 QSize OutlinedDropDown::minimumSizeHint() const {
   return {QComboBox::minimumSizeHint().width(), fieldHeight()};

@@ -290,9 +290,8 @@ std::vector<GoldSellingTransactionLocalRecord> VelmorantController::findGoldSell
   GoldFindFilter<GoldSellingFindRow> keep;
   if (!needle.isBlank()) {
     keep = [&](const GoldSellingFindRow& row) {
-      return needle.in(row.supplierCode) || needle.in(row.partyName) ||
-             typeMatches.at(row.type) || needle.in(row.paymentMode) ||
-             needle.in(row.chequeNo) || needle.in(row.recipient);
+      return needle.in(row.supplierCode) || needle.in(row.partyName) || typeMatches.at(row.type) ||
+             needle.in(row.paymentMode) || needle.in(row.chequeNo) || needle.in(row.recipient);
     };
   }
   return findNewestGoldSellingTransactions(*m_state->store, syncScopeFilter(), kFindLimit, keep);
@@ -324,8 +323,7 @@ std::vector<GoldExpenseLocalRecord> VelmorantController::findGoldExpenses(
   if (!needle.isBlank()) {
     keep = [&](const GoldExpenseFindRow& row) {
       return needle.in(row.categoryName) || needle.in(row.description) ||
-             needle.in(row.expenseDate) || needle.in(row.recordedBy) ||
-             needle.in(row.monthLabel);
+             needle.in(row.expenseDate) || needle.in(row.recordedBy) || needle.in(row.monthLabel);
     };
   }
   return findNewestGoldExpenses(*m_state->store, syncScopeFilter(), kFindLimit, keep);
@@ -342,8 +340,8 @@ std::vector<GoldCapitalMovementLocalRecord> VelmorantController::findGoldCapital
   GoldFindFilter<GoldCapitalMovementFindRow> keep;
   if (!needle.isBlank()) {
     keep = [&](const GoldCapitalMovementFindRow& row) {
-      return typeMatches.at(row.type) || needle.in(row.movementDate) ||
-             needle.in(row.monthLabel) || needle.in(QString::number(row.year));
+      return typeMatches.at(row.type) || needle.in(row.movementDate) || needle.in(row.monthLabel) ||
+             needle.in(QString::number(row.year));
     };
   }
   return findNewestGoldCapitalMovements(*m_state->store, syncScopeFilter(), kFindLimit, keep);

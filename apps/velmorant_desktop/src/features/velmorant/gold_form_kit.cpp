@@ -34,8 +34,8 @@ bool matchesWhole(const QString& pattern, const QString& text) {
 
 QString fixedShortest(double value) {
   char buffer[400];
-  const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value,
-                                          std::chars_format::fixed);
+  const auto [end, error] =
+      std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
   if (error != std::errc()) return doubleToText(value);
   return QString::fromLatin1(buffer, end - buffer);
 }
@@ -120,8 +120,9 @@ void addGoldNumberValidation(QStringList& messages, const QString& text, const Q
 
 void addGoldYearValidation(QStringList& messages, const QString& text) {
   if (trimText(text).isEmpty()) {
-    messages << QStringLiteral("Business year is required before this Velmorant record can be "
-                               "saved.");
+    messages << QStringLiteral(
+        "Business year is required before this Velmorant record can be "
+        "saved.");
     return;
   }
   if (!goldYearValue(text)) {
@@ -132,8 +133,9 @@ void addGoldYearValidation(QStringList& messages, const QString& text) {
 void addGoldMonthLikeValidation(QStringList& messages, const QString& text) {
   const QString trimmed = trimText(text);
   if (trimmed.isEmpty()) {
-    messages << QStringLiteral("Business month is required before this Velmorant record can be "
-                               "saved.");
+    messages << QStringLiteral(
+        "Business month is required before this Velmorant record can be "
+        "saved.");
     return;
   }
   if (!matchesWhole(QStringLiteral("[0-9]{4}-[0-9]{2}"), trimmed)) {
@@ -218,9 +220,7 @@ QString goldPreviewSignature(const QStringList& texts) {
   return parts.join(QStringLiteral("||"));
 }
 
-double goldParseAmountDisplay(const QString& text) {
-  return goldNumberValue(text).value_or(0.0);
-}
+double goldParseAmountDisplay(const QString& text) { return goldNumberValue(text).value_or(0.0); }
 
 QString goldNullableAmount(std::optional<double> value) {
   if (!value) return QStringLiteral("\u2014");
@@ -274,8 +274,8 @@ GoldChoiceOptions goldPaymentModeOptions(const QStringList& modes, const QString
   for (const QString& mode : modes) add(mode);
   add(current);
   if (choice.options.isEmpty()) choice.options << QStringLiteral("CASH");
-  choice.shown = std::max<int>(0, static_cast<int>(choice.options.indexOf(
-                                      trimText(current).toUpper())));
+  choice.shown =
+      std::max<int>(0, static_cast<int>(choice.options.indexOf(trimText(current).toUpper())));
   return choice;
 }
 

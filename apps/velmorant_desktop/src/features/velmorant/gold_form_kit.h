@@ -336,8 +336,7 @@ class GoldDialogContent : public QWidget {
   Q_OBJECT
 
  public:
-  GoldDialogContent(int maxWidth, GoldDialogBody body, QWidget* child,
-                    QWidget* parent = nullptr);
+  GoldDialogContent(int maxWidth, GoldDialogBody body, QWidget* child, QWidget* parent = nullptr);
 
   int maxWidth() const { return m_maxWidth; }
   AppCompactDialogContent* content() const { return m_content; }

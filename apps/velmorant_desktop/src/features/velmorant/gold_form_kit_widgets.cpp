@@ -148,8 +148,7 @@ void GoldTextField::contextMenuEvent(QContextMenuEvent* event) {
   AppTextField::contextMenuEvent(event);
 }
 
-GoldSourceBackedDropdown::GoldSourceBackedDropdown(const QString& label,
-                                                   const QString& helperText,
+GoldSourceBackedDropdown::GoldSourceBackedDropdown(const QString& label, const QString& helperText,
                                                    const QStringList& sources,
                                                    const QString& current, QWidget* parent)
     : QWidget(parent) {
@@ -164,8 +163,7 @@ GoldSourceBackedDropdown::GoldSourceBackedDropdown(const QString& label,
   m_dropDown = new OutlinedDropDown(label, nullptr, this);
   fillDropDown(m_dropDown, choice);
   withHelper(this, m_dropDown, helperText);
-  connect(m_dropDown, &QComboBox::currentTextChanged, this,
-          &GoldSourceBackedDropdown::textChanged);
+  connect(m_dropDown, &QComboBox::currentTextChanged, this, &GoldSourceBackedDropdown::textChanged);
 }
 
 QString GoldSourceBackedDropdown::text() const {
@@ -207,8 +205,7 @@ GoldLegacyBalanceType GoldBalanceDropdown::value() const {
 
 GoldDialogIntroBand::GoldDialogIntroBand(const QString& title, const QString& message,
                                          const QString& icon,
-                                         const QList<GoldDialogStatusItem>& items,
-                                         QWidget* parent)
+                                         const QList<GoldDialogStatusItem>& items, QWidget* parent)
     : QWidget(parent) {
   setObjectName(QStringLiteral("goldDialogIntroBand"));
   auto* row = new QHBoxLayout(this);
@@ -272,8 +269,8 @@ int GoldFormGrid::arrange(int width, bool apply) {
     if (apply) {
       for (int i = first; i < std::min<int>(first + columns, m_controls.size()); ++i) {
         const int column = i - first;
-        m_controls.at(i)->setGeometry(column * (controlWidth + kGoldFormGridGap), y,
-                                      controlWidth, rowHeight);
+        m_controls.at(i)->setGeometry(column * (controlWidth + kGoldFormGridGap), y, controlWidth,
+                                      rowHeight);
       }
     }
     y += rowHeight + kGoldFormGridGap;
@@ -403,8 +400,7 @@ void showGoldMessage(QWidget* context, const QString& message, StatusTone tone) 
   bar->show(message, MessageBar::kDefaultDurationMs, tone);
 }
 
-bool showGoldValidationErrors(QWidget* context, const QString& area,
-                              const QStringList& messages) {
+bool showGoldValidationErrors(QWidget* context, const QString& area, const QStringList& messages) {
   if (messages.isEmpty()) return false;
   showGoldMessage(context, formatGoldValidationMessage(area, messages), StatusTone::warning);
   return true;

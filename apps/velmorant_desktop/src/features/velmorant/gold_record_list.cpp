@@ -67,7 +67,8 @@ QRgb toneText(StatusTone tone) {
 int goldRecordListBoxHeight(int count, int tileHeight, int spacing, int maxHeight) {
   const int rows = std::max(count, 0);
   const int height = rows * tileHeight + std::max(rows - 1, 0) * spacing;
-  return std::clamp(height, kGoldRecordListMinHeight, std::max(maxHeight, kGoldRecordListMinHeight));
+  return std::clamp(height, kGoldRecordListMinHeight,
+                    std::max(maxHeight, kGoldRecordListMinHeight));
 }
 
 QString goldRecordListCountLabel(int count, const QString& label) {
@@ -80,13 +81,11 @@ QString goldRecordListSizeLabel(int count) {
 }
 
 QString goldRecordListMemoryKey(const QString& label, int count) {
-  return QStringLiteral("velmorant-long-list-") + label + QLatin1Char('-') +
-         QString::number(count);
+  return QStringLiteral("velmorant-long-list-") + label + QLatin1Char('-') + QString::number(count);
 }
 
-GoldRecordListView::GoldRecordListView(int count, int tileHeight, int spacing,
-                                       TileBuilder builder, GoldScrollMemory* memory,
-                                       QString memoryKey, QWidget* parent)
+GoldRecordListView::GoldRecordListView(int count, int tileHeight, int spacing, TileBuilder builder,
+                                       GoldScrollMemory* memory, QString memoryKey, QWidget* parent)
     : QAbstractScrollArea(parent),
       m_count(std::max(count, 0)),
       m_tileHeight(std::max(tileHeight, 1)),
@@ -337,9 +336,8 @@ GoldBoundedRecordList::GoldBoundedRecordList(const GoldRecordListSpec& spec, int
            << new StatusBadge(goldRecordListCountLabel(count, spec.label), StatusTone::neutral)
            << new StatusBadge(goldRecordListSizeLabel(count), StatusTone::neutral);
   column->addWidget(goldBadgeRow(QList<QWidget*>(m_badges.begin(), m_badges.end()), this));
-  m_view = new GoldRecordListView(count, spec.estimatedTileHeight, spec.spacing,
-                                  std::move(builder), memory,
-                                  goldRecordListMemoryKey(spec.label, count), this);
+  m_view = new GoldRecordListView(count, spec.estimatedTileHeight, spec.spacing, std::move(builder),
+                                  memory, goldRecordListMemoryKey(spec.label, count), this);
   m_view->setAccessibleName(spec.label);
   m_view->setFixedHeight(
       goldRecordListBoxHeight(count, spec.estimatedTileHeight, spec.spacing, spec.maxHeight));
@@ -356,17 +354,17 @@ GoldWorkflowInfoBand::GoldWorkflowInfoBand(const QString& title, const QString& 
   row->setContentsMargins(14, 12, 14, 12);
   row->setSpacing(12);
   auto* glyph = new QLabel(this);
-  glyph->setPixmap(AppIcons::pixmap(icon, 22, argb(StatusPalette::of(StatusTone::info).foreground)));
+  glyph->setPixmap(
+      AppIcons::pixmap(icon, 22, argb(StatusPalette::of(StatusTone::info).foreground)));
   glyph->setFixedSize(22, 22);
   row->addWidget(glyph, 0, Qt::AlignTop);
   auto* column = new QVBoxLayout;
   column->setSpacing(2);
   m_title = textLabel(title, AppTypography::style(TypeRole::titleSmall), this);
   m_title->setMaxLines(2);
-  m_message = textLabel(message,
-                    AppTypography::style(TypeRole::bodySmall)
-                        .withColor(AppColors::strongSecondaryText),
-                    this);
+  m_message = textLabel(
+      message, AppTypography::style(TypeRole::bodySmall).withColor(AppColors::strongSecondaryText),
+      this);
   m_message->setMaxLines(0);
   column->addWidget(m_title);
   column->addWidget(m_message);
@@ -398,8 +396,8 @@ GoldSummaryRow::GoldSummaryRow(const QString& text, const QString& value, const 
     glyph->setFixedSize(18, 18);
     row->addWidget(glyph, 0, Qt::AlignVCenter);
   }
-  m_value = textLabel(value, AppTypography::style(TypeRole::bodyMedium).withWeight(800).withColor(color),
-                  this);
+  m_value = textLabel(
+      value, AppTypography::style(TypeRole::bodyMedium).withWeight(800).withColor(color), this);
   m_value->setAlignment(Qt::AlignRight);
   m_value->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Preferred);
   row->addWidget(m_value);
@@ -441,11 +439,10 @@ GoldRecordStatStrip::GoldRecordStatStrip(const QList<GoldRecordStat>& stats, QWi
     auto* column = new QVBoxLayout(cell);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(2);
-    column->addWidget(textLabel(stats.at(i).label,
-                                AppTypography::style(TypeRole::labelSmall)
-                                    .withWeight(700)
-                                    .withColor(AppColors::mutedText),
-                                cell));
+    column->addWidget(textLabel(
+        stats.at(i).label,
+        AppTypography::style(TypeRole::labelSmall).withWeight(700).withColor(AppColors::mutedText),
+        cell));
     column->addWidget(textLabel(stats.at(i).value,
                                 AppTypography::style(TypeRole::bodyMedium).withWeight(800), cell));
     row->addWidget(cell);
@@ -533,12 +530,12 @@ GoldPriceReferenceDialog::GoldPriceReferenceDialog(QWidget* parent)
   auto* column = new QVBoxLayout(m_guidance);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(14);
-  column->addWidget(goldBadgeRow(
-      {new StatusBadge(QStringLiteral("Reference only"), StatusTone::warning),
-       new StatusBadge(QStringLiteral("No saved change"), StatusTone::neutral,
-                       QStringLiteral("lock")),
-       new StatusBadge(QStringLiteral("Confirm before posting"), StatusTone::neutral)},
-      m_guidance));
+  column->addWidget(
+      goldBadgeRow({new StatusBadge(QStringLiteral("Reference only"), StatusTone::warning),
+                    new StatusBadge(QStringLiteral("No saved change"), StatusTone::neutral,
+                                    QStringLiteral("lock")),
+                    new StatusBadge(QStringLiteral("Confirm before posting"), StatusTone::neutral)},
+                   m_guidance));
   column->addWidget(new GoldWorkflowInfoBand(
       QStringLiteral("Price reference flow"),
       QStringLiteral("Use this as a shop reference only. Buying and selling screens keep their "

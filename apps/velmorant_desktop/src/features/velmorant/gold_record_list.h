@@ -149,8 +149,8 @@ class GoldBoundedRecordList : public QWidget {
 
  public:
   GoldBoundedRecordList(const GoldRecordListSpec& spec, int count,
-                        GoldRecordListView::TileBuilder builder,
-                        GoldScrollMemory* memory = nullptr, QWidget* parent = nullptr);
+                        GoldRecordListView::TileBuilder builder, GoldScrollMemory* memory = nullptr,
+                        QWidget* parent = nullptr);
 
   GoldRecordListView* view() const { return m_view; }
   QList<StatusBadge*> badges() const { return m_badges; }

@@ -44,8 +44,7 @@ constexpr TabHeader kTabHeaders[kGoldTabCount] = {
      "Start today\u2019s buying and selling, then review customers, suppliers, money and "
      "reports.",
      "dashboard"},
-    {"Buy Gold", "Record gold received from customers and review saved buying records.",
-     "scale"},
+    {"Buy Gold", "Record gold received from customers and review saved buying records.", "scale"},
     {"Sell Gold", "Record gold sold from the shop and review saved sales.", "storefront"},
     {"Customers", "Manage customer profiles and account details.", "group"},
     {"Suppliers", "Manage supplier profiles and account details.", "store_mall_directory"},
@@ -587,8 +586,8 @@ void VelmorantNavigationPage::placeSearchFieldsInTabOrder() {
   };
   QList<QWidget*> controls;
   for (QWidget* widget : m_body->findChildren<QWidget*>()) {
-    const bool field = std::find(m_searchFields.begin(), m_searchFields.end(), widget) !=
-                       m_searchFields.end();
+    const bool field =
+        std::find(m_searchFields.begin(), m_searchFields.end(), widget) != m_searchFields.end();
     if (!field && (widget->focusPolicy() & Qt::TabFocus) != 0 && widget->isVisibleTo(this)) {
       controls << widget;
     }
@@ -643,11 +642,12 @@ QWidget* VelmorantNavigationPage::notBuiltBody() {
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(12);
   const QString title = velmorantHeaderTitle(m_tab);
-  auto* empty = new EmptyStateView(velmorantHeaderIcon(m_tab),
-                                   title + QStringLiteral(" is on its way"),
-                                   QStringLiteral("This work area comes with a later update of "
-                                                  "Velmorant. Nothing stored here is lost."),
-                                   body);
+  auto* empty =
+      new EmptyStateView(velmorantHeaderIcon(m_tab), QStringLiteral("This work area is on its way"),
+                         QStringLiteral("The ") + title +
+                             QStringLiteral(" tab comes with a later update of "
+                                            "Velmorant. Nothing stored here is lost."),
+                         body);
   empty->setObjectName(QStringLiteral("placeholderNotice"));
   column->addWidget(empty);
   if (m_tab == 0) {
@@ -679,8 +679,7 @@ QWidget* VelmorantNavigationPage::failureBody(const QString& text) {
   return empty;
 }
 
-void VelmorantNavigationPage::reportUnknownFailure(std::exception_ptr error,
-                                                   const QString& text) {
+void VelmorantNavigationPage::reportUnknownFailure(std::exception_ptr error, const QString& text) {
   // Once per failure and page: the page is built again on every change.
   if (m_reportedFailures.contains(text)) return;
   m_reportedFailures << text;

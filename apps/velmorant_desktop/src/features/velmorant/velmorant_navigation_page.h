@@ -103,9 +103,9 @@ enum class GoldSearchArea {
 };
 inline constexpr int kGoldSearchAreaCount = 8;
 inline constexpr GoldSearchArea kAllGoldSearchAreas[] = {
-    GoldSearchArea::customer,     GoldSearchArea::supplier, GoldSearchArea::buying,
-    GoldSearchArea::selling,      GoldSearchArea::paymentDebit, GoldSearchArea::expense,
-    GoldSearchArea::capital,      GoldSearchArea::transactionHistory};
+    GoldSearchArea::customer, GoldSearchArea::supplier,          GoldSearchArea::buying,
+    GoldSearchArea::selling,  GoldSearchArea::paymentDebit,      GoldSearchArea::expense,
+    GoldSearchArea::capital,  GoldSearchArea::transactionHistory};
 
 // "Velmorant customer search", ...: the accessible name of the area's field.
 QString goldSearchFocusLabel(GoldSearchArea area);
