@@ -1,5 +1,9 @@
 #include "support/recording_process_runner.h"
 
+#include <gtest/gtest.h>
+
+#include <utility>
+
 namespace velmorant::testing {
 
 void RecordingProcessRunner::scriptExit(int exitCode, const QString& standardOutput,
@@ -18,6 +22,17 @@ void RecordingProcessRunner::scriptResult(const ProcessResult& result) {
   m_script.push_back({Outcome::result, result});
 }
 
+void RecordingProcessRunner::scriptHeld() { m_script.push_back({Outcome::held, {}}); }
+
+void RecordingProcessRunner::release(const ProcessResult& result) {
+  if (!m_held) {
+    ADD_FAILURE() << "No process call is waiting to be released.";
+    return;
+  }
+  m_heldAnswer = result;
+  std::exchange(m_held, nullptr).resume();
+}
+
 std::vector<RecordingProcessRunner::Call> RecordingProcessRunner::callsOf(
     const QString& program) const {
   std::vector<Call> found;
@@ -32,7 +47,7 @@ ProcessResult RecordingProcessRunner::answer(const Call& call) {
   if (m_script.empty()) return ProcessResult::exited(0);
   const Step step = m_script.front();
   m_script.pop_front();
-  if (step.outcome == Outcome::neverEnds) {
+  if (step.outcome == Outcome::neverEnds || step.outcome == Outcome::held) {
     return ProcessResult::stoppedAfterTimeLimit(call.program, call.timeLimit);
   }
   return step.result;
@@ -46,7 +61,14 @@ ProcessResult RecordingProcessRunner::run(const QString& program, const QStringL
 QCoro::Task<ProcessResult> RecordingProcessRunner::runAsync(const QString& program,
                                                             const QStringList& arguments,
                                                             std::chrono::milliseconds timeLimit) {
-  co_return answer({CallKind::runAsync, program, arguments, timeLimit});
+  const Call call{CallKind::runAsync, program, arguments, timeLimit};
+  if (!m_script.empty() && m_script.front().outcome == Outcome::held) {
+    if (m_held) ADD_FAILURE() << "A second process call was held before the first was released.";
+    m_script.pop_front();
+    m_calls.push_back(call);
+    co_return co_await HeldAnswer{this};
+  }
+  co_return answer(call);
 }
 
 DetachedProcessStart RecordingProcessRunner::startDetached(const QString& program,

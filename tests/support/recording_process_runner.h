@@ -3,6 +3,7 @@
 #include "hardware/process_runner.h"
 #include "hardware/program_exit.h"
 
+#include <coroutine>
 #include <deque>
 #include <vector>
 
@@ -31,6 +32,15 @@ class RecordingProcessRunner final : public ProcessRunner {
   void scriptNeverEnds();
   // The next call answers exactly this.
   void scriptResult(const ProcessResult& result);
+  // The next asynchronous call waits, unanswered, until the test gives its
+  // answer with release(): a program still at work while the test looks
+  // at the screen. A synchronous or detached call cannot wait and takes it
+  // as a program that never ends.
+  void scriptHeld();
+  // An asynchronous call is waiting for release().
+  bool isHolding() const { return static_cast<bool>(m_held); }
+  // Answers the waiting call; its caller resumes at once, inside this call.
+  void release(const ProcessResult& result = ProcessResult::exited(0));
 
   const std::vector<Call>& calls() const { return m_calls; }
   // The calls of one program, in order.
@@ -44,15 +54,25 @@ class RecordingProcessRunner final : public ProcessRunner {
   DetachedProcessStart startDetached(const QString& program, const QStringList& arguments) override;
 
  private:
-  enum class Outcome { result, neverEnds };
+  enum class Outcome { result, neverEnds, held };
   struct Step {
     Outcome outcome;
     ProcessResult result;
   };
   ProcessResult answer(const Call& call);
 
+  // Suspends the asynchronous call until release().
+  struct HeldAnswer {
+    RecordingProcessRunner* runner;
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(std::coroutine_handle<> waiting) noexcept { runner->m_held = waiting; }
+    ProcessResult await_resume() const { return runner->m_heldAnswer; }
+  };
+
   std::deque<Step> m_script;
   std::vector<Call> m_calls;
+  std::coroutine_handle<> m_held{};
+  ProcessResult m_heldAnswer;
 };
 
 // Records exit requests instead of ending the test program.

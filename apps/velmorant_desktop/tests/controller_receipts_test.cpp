@@ -703,5 +703,51 @@ TEST_F(ControllerReceipts, ThePrinterPreferenceFileFillsAnEmptyPrinterNameAtTheN
       << controller->statusMessage().toStdString();
 }
 
+TEST_F(ControllerReceipts, AChosenPrinterServesBothReadOutsInEveryModeAndAfterARestart) {
+  auto controller = shop();
+  struct Mode {
+    QString mode;
+    std::optional<QString> windowsPrinter;
+    std::optional<QString> host;
+  };
+  forEachCase<Mode>(
+      {{QStringLiteral("archive"), std::nullopt, std::nullopt},
+       {QStringLiteral("escpos_network"), std::nullopt, QStringLiteral("192.168.1.50")},
+       {QStringLiteral("system"), QStringLiteral("POS-80"), std::nullopt},
+       {QStringLiteral("system"), std::nullopt, std::nullopt}},
+      [&](const Mode& m) {
+        controller->updateReceiptPrinterSettings({.networkHost = m.host,
+                                                  .printerMode = m.mode,
+                                                  .windowsPrinterName = m.windowsPrinter});
+        const SystemSettings settings = controller->systemSettings();
+        controller->setReceiptPrinterName(QStringLiteral("  Counter POS-58 "));
+        EXPECT_EQ(controller->receiptPrinterName(), QStringLiteral("Counter POS-58"));
+        EXPECT_EQ(controller->receiptPrinterLabel(), QStringLiteral("Counter POS-58"));
+        EXPECT_EQ(controller->systemSettings(), settings);
+        // Back to the settings' own printer.
+        controller->setReceiptPrinterName(QStringLiteral(" "));
+        const VelmorantPrinterSettingsMapDocument map = controller->velmorantPrinterSettingsMap();
+        EXPECT_EQ(controller->receiptPrinterName(), map.windowsPrinterNameForDirectPrint());
+        EXPECT_EQ(controller->receiptPrinterLabel(), map.displayLabel());
+        EXPECT_EQ(controller->systemSettings(), settings);
+      });
+  EXPECT_EQ(controller->receiptPrinterLabel(), QStringLiteral("Windows default receipt printer"));
+
+  // Chosen while the settings name another printer, it holds after a restart.
+  controller->updateReceiptPrinterSettings(
+      {.printerMode = QStringLiteral("system"), .windowsPrinterName = QStringLiteral("POS-80")});
+  controller->setReceiptPrinterName(QStringLiteral("Counter POS-58"));
+  controller.reset();
+  controller = shop();
+  EXPECT_EQ(controller->systemSettings().receiptPrinterName, QStringLiteral("POS-80"));
+  EXPECT_EQ(controller->receiptPrinterName(), QStringLiteral("Counter POS-58"));
+  EXPECT_EQ(controller->receiptPrinterLabel(), QStringLiteral("Counter POS-58"));
+  controller->setReceiptPrinterName(QString());
+  EXPECT_EQ(controller->receiptPrinterName(), QStringLiteral("POS-80"));
+  controller.reset();
+  controller = shop();
+  EXPECT_EQ(controller->receiptPrinterName(), QStringLiteral("POS-80"));
+}
+
 }  // namespace
 }  // namespace velmorant

@@ -298,5 +298,20 @@ TEST_F(ControllerShifts, TheShiftCsvListsShiftsNewestFirstWithOpenShiftsCountedN
                                "100.00,145.00,150.00,5.00,-5.00,\"Morning, \"\"big\"\" float\""));
 }
 
+TEST_F(ControllerShifts, TheShiftCsvGuardsANoteThatWouldRunAsAFormula) {
+  const auto controller = start();
+  signIn(*controller, UserRole::owner);
+  ASSERT_TRUE(waitForTask(controller->openShift(100, "=1+1")));
+  const QString shift = controller->activeSession()->id;
+  ASSERT_TRUE(waitForTask(controller->recordCashMovement(CashMovementType::payOut, 5)));
+
+  // The note gets a leading "'"; the negative movement total stays a number.
+  EXPECT_EQ(controller->buildShiftCsv(),
+            QStringLiteral("shiftId,operatorId,openedAt,closedAt,openingCash,expectedCash,"
+                           "countedCash,difference,cashMovements,notes\n") +
+                shift +
+                QStringLiteral(",user_owner,2026-03-02T09:15:00.000Z,,100.00,95.00,,,-5.00,'=1+1"));
+}
+
 }  // namespace
 }  // namespace velmorant

@@ -17,7 +17,7 @@
 #include "design_system/components/status_badge.h"
 #include "design_system/widgets/elided_label.h"
 #include "design_system/widgets/message_bar.h"
-#include "design_system/widgets/outlined_drop_down.h"
+#include "features/common/outlined_drop_down.h"
 #include "shell_window_fixture.h"
 
 #include <QApplication>

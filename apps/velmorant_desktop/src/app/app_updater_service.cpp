@@ -267,10 +267,13 @@ QCoro::Task<> AppUpdaterService::downloadAndStage() {
   if (self && failure) failDownload(*failure);
 }
 
+QString AppUpdaterService::temporaryFolder() const {
+  return m_options.temporaryDirectory.isEmpty() ? QDir::tempPath() : m_options.temporaryDirectory;
+}
+
 QCoro::Task<> AppUpdaterService::stage(const DesktopReleaseManifest& manifest) {
   const QPointer<AppUpdaterService> self(this);
-  const QString temporaryRoot =
-      m_options.temporaryDirectory.isEmpty() ? QDir::tempPath() : m_options.temporaryDirectory;
+  const QString temporaryRoot = temporaryFolder();
   QTemporaryDir folder(QDir(temporaryRoot).filePath(QStringLiteral("velmorant_upd_XXXXXX")));
   folder.setAutoRemove(false);
   if (!folder.isValid()) {
@@ -388,8 +391,7 @@ void AppUpdaterService::handOver(const DesktopReleaseManifest& manifest,
                                                     .packageSha256 = manifest.sha256(),
                                                     .startedAt = Clock::now()});
 
-  const QString temporaryRoot =
-      m_options.temporaryDirectory.isEmpty() ? QDir::tempPath() : m_options.temporaryDirectory;
+  const QString temporaryRoot = temporaryFolder();
   const QString scriptPath =
       nativePath(temporaryRoot, QStringLiteral("velmorant_apply_update_") + manifest.version() +
                                     QStringLiteral(".ps1"));

@@ -56,8 +56,8 @@ struct AppUpdaterOptions {
   std::chrono::milliseconds checkPeriod{14400000};  // 4 hours
   // TLS settings of every request; peers are always verified.
   QSslConfiguration tlsConfiguration = QSslConfiguration::defaultConfiguration();
-  // Where the download folder and the hand-off script go; the system's
-  // temporary folder when empty.
+  // Where the download folder, the hand-off script and the Windows printer
+  // scripts go; the system's temporary folder when empty.
   QString temporaryDirectory;
   // The program the installer restarts; this executable when empty.
   QString executablePath;
@@ -103,6 +103,10 @@ class AppUpdaterService : public QObject {
 
   const AppConfig& config() const { return m_config; }
   ProcessRunner& processRunner() const { return m_processRunner; }
+  // The folder for the program's temporary files (update downloads and
+  // scripts, the Windows printer scripts): the options' one, else the
+  // system's temporary folder.
+  QString temporaryFolder() const;
   UpdaterPhase phase() const { return m_phase; }
   const std::optional<DesktopReleaseManifest>& offeredManifest() const { return m_offeredManifest; }
   double progress() const { return m_progress; }

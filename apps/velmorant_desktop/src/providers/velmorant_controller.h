@@ -318,7 +318,9 @@ class VelmorantController : public QObject {
   // The movements of this terminal's scope, newest first.
   std::vector<CashMovement> cashMovements() const;
   // The shift report copied from the staff page: a header line, then one
-  // line per shift in the order of sessions().
+  // line per shift in the order of sessions(). Cells are quoted only when
+  // needed; an id or note a spreadsheet would run as a formula gets a
+  // leading "'".
   QString buildShiftCsv() const;
 
   // The counter's cart and scans (velmorant_controller_cart.cpp). Each
@@ -659,15 +661,18 @@ class VelmorantController : public QObject {
   // Needs the settings permission; saved, queued and audited like every
   // settings change.
   void updateReceiptPrinterSettings(const ReceiptPrinterSettingsInput& input);
-  // Keeps the Windows printer chosen for receipts in the receipts folder
-  // (a blank name forgets it); the settings are not changed. Never throws:
-  // a failure is the status message.
+  // Chooses the Windows printer for receipts from now on and keeps it in
+  // the receipts folder for the next start (a blank name forgets it and
+  // goes back to the settings); the settings are not changed. Never
+  // throws: a failure to keep it is the status message.
   void setReceiptPrinterName(const QString& name);
 
   // The printer view of the current settings and what the screens show of it.
   VelmorantPrinterSettingsMapDocument velmorantPrinterSettingsMap() const;
+  // The chosen printer's name while one is chosen, else the map's label.
   QString receiptPrinterLabel() const;
-  // The Windows printer to print to directly (system mode only).
+  // The Windows printer to print to directly: the chosen one while one is
+  // chosen, else the settings' (system mode only).
   std::optional<QString> receiptPrinterName() const;
   QString printerSummary() const;
 

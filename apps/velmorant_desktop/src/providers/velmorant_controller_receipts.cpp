@@ -77,21 +77,27 @@ void VelmorantController::buildReceiptPrinter() {
   }
 }
 
-// Construction step 21: a printer chosen in the preference file fills a
-// settings record that names none. Only the stored record changes (no
-// audit, no sync): the name takes effect when the settings are next loaded.
-// A file that cannot be read is ignored.
+// Construction step 21: the printer chosen in the preference file becomes
+// the chosen printer, and fills a settings record that names none. Only the
+// stored record changes (no audit, no sync): the settings held now stay as
+// they are. A file that cannot be read is ignored.
 void VelmorantController::restoreReceiptPrinterPreference() {
-  if (!isBlank(m_state->systemSettings.receiptPrinterName)) return;
+  std::optional<QString> chosen;
   try {
     QFile file(receiptPrinterPreferencePath());
-    if (!file.exists() || !file.open(QIODevice::ReadOnly)) return;
-    const QString name = trimText(QString::fromUtf8(file.readAll()));
-    if (name.isEmpty()) return;
-    m_state->repository->saveSystemSettings(m_state->systemSettings.copyWith(
-        {.receiptPrinterName = std::optional<QString>(name), .updatedAt = Clock::now()}));
+    if (file.exists() && file.open(QIODevice::ReadOnly)) {
+      chosen = trimmedOrAbsent(std::optional<QString>(QString::fromUtf8(file.readAll())));
+    }
   } catch (const std::exception&) {
     // The printer can be chosen again on the settings page.
+  }
+  m_state->chosenReceiptPrinterName = chosen;
+  if (!chosen || !isBlank(m_state->systemSettings.receiptPrinterName)) return;
+  try {
+    m_state->repository->saveSystemSettings(m_state->systemSettings.copyWith(
+        {.receiptPrinterName = chosen, .updatedAt = Clock::now()}));
+  } catch (const std::exception&) {
+    // The chosen printer still serves this session.
   }
 }
 
@@ -353,6 +359,8 @@ void VelmorantController::updateReceiptPrinterSettings(const ReceiptPrinterSetti
 
 void VelmorantController::setReceiptPrinterName(const QString& name) {
   const std::optional<QString> chosen = trimmedOrAbsent(std::optional<QString>(name));
+  // The choice serves this session even when the file cannot keep it.
+  m_state->chosenReceiptPrinterName = chosen;
   std::optional<QString> failure;
   try {
     const QString directory = m_state->config.resolvedReceiptDirectory();
@@ -389,10 +397,12 @@ VelmorantPrinterSettingsMapDocument VelmorantController::velmorantPrinterSetting
 }
 
 QString VelmorantController::receiptPrinterLabel() const {
+  if (m_state->chosenReceiptPrinterName) return *m_state->chosenReceiptPrinterName;
   return velmorantPrinterSettingsMap().displayLabel();
 }
 
 std::optional<QString> VelmorantController::receiptPrinterName() const {
+  if (m_state->chosenReceiptPrinterName) return m_state->chosenReceiptPrinterName;
   return velmorantPrinterSettingsMap().windowsPrinterNameForDirectPrint();
 }
 

@@ -5,6 +5,7 @@
 // the cash taken by its sales (a refund is paid out of the refunding
 // operator's shift) and its signed movements.
 
+#include "common/csv_text.h"
 #include "core_domain/clock.h"
 #include "core_domain/errors.h"
 #include "core_domain/json_map.h"
@@ -58,18 +59,6 @@ QString displayName(CashMovementType type) {
 }
 
 QString amountText(double value) { return doubleToFixedText(value, 2); }
-
-// A CSV field, in double quotes (inner quotes doubled) when it holds a
-// comma, a double quote or a line feed.
-QString csvField(const QString& value) {
-  if (!value.contains(QLatin1Char(',')) && !value.contains(QLatin1Char('"')) &&
-      !value.contains(QLatin1Char('\n'))) {
-    return value;
-  }
-  QString quoted = value;
-  quoted.replace(QLatin1String("\""), QLatin1String("\"\""));
-  return QLatin1Char('"') + quoted + QLatin1Char('"');
-}
 
 JsonMap detailsOf(std::initializer_list<std::pair<const char*, JsonMap>> entries) {
   JsonMap details = JsonMap::object();
@@ -315,24 +304,30 @@ QString VelmorantController::buildShiftCsv() const {
   QStringList lines{
       QStringLiteral("shiftId,operatorId,openedAt,closedAt,openingCash,expectedCash,"
                      "countedCash,difference,cashMovements,notes")};
+  // Ids and notes are text a spreadsheet must not run; times and amounts
+  // are values ("-5.00" stays a number).
+  const auto text = [](const QString& content) {
+    return csvCell(content, CsvCellKind::text, CsvQuoting::whenNeeded);
+  };
+  const auto value = [](const QString& content) {
+    return csvCell(content, CsvCellKind::value, CsvQuoting::whenNeeded);
+  };
   for (const SessionRecord& session : sessions()) {
     const bool open = !session.closedAt;
     const double expected = open ? expectedCashForSession(session) : session.expectedCash;
-    const QStringList fields{
-        session.id,
-        session.operatorId,
-        session.openedAt.toIsoString(),
-        open ? QString() : session.closedAt->toIsoString(),
-        amountText(session.openingFloat),
-        amountText(expected),
-        open ? QString() : amountText(session.closingCash),
-        open ? QString() : amountText(session.closingCash - session.expectedCash),
-        amountText(cashMovementTotalForSession(session.id)),
-        session.notes.value_or(QString()),
+    const QStringList cells{
+        text(session.id),
+        text(session.operatorId),
+        value(session.openedAt.toIsoString()),
+        value(open ? QString() : session.closedAt->toIsoString()),
+        value(amountText(session.openingFloat)),
+        value(amountText(expected)),
+        value(open ? QString() : amountText(session.closingCash)),
+        value(open ? QString() : amountText(session.closingCash - session.expectedCash)),
+        value(amountText(cashMovementTotalForSession(session.id))),
+        text(session.notes.value_or(QString())),
     };
-    QStringList escaped;
-    for (const QString& field : fields) escaped.append(csvField(field));
-    lines.append(escaped.join(QLatin1Char(',')));
+    lines.append(cells.join(QLatin1Char(',')));
   }
   return lines.join(QLatin1Char('\n'));
 }

@@ -110,6 +110,10 @@ struct VelmorantControllerState {
   SystemSettings systemSettings;
   // The Windows printer chosen for receipts (from the settings).
   std::optional<QString> receiptPrinterName;
+  // The Windows printer the cashier chose (setReceiptPrinterName, or the
+  // preference file at start); while set it is the printer receipts go to
+  // and the one the screens name, whatever the settings hold.
+  std::optional<QString> chosenReceiptPrinterName;
 
   // ---- Sync runtime scope (rebuilt as one unit)
 

@@ -4,11 +4,17 @@
 
 #include <QWidget>
 
+#include <functional>
+
+class QPushButton;
+class QScrollArea;
+
 namespace velmorant {
 
 class AppUpdaterService;
 class BarcodeInput;
 class CounterScanField;
+class SystemSettingsCard;
 class VelmorantController;
 
 // Stand-ins for the pages of routes whose screens come later. Each is given
@@ -30,6 +36,9 @@ class PlaceholderRoutePage : public QWidget {
   // The page's column, for the pages that add something of their own.
   QWidget* body() const { return m_body; }
   VelmorantController& controller() const { return m_controller; }
+  // For a page with content of its own: the column takes the page's whole
+  // height and the "on its way" notice goes.
+  void giveBodyTheWholePage();
 
  private:
   VelmorantController& m_controller;
@@ -37,7 +46,10 @@ class PlaceholderRoutePage : public QWidget {
   QWidget* m_body = nullptr;
 };
 
-// The settings page, given the updater as well.
+// The settings page, given the updater as well. Until the full settings
+// page comes it shows, in one scrolling column, "Edit shop" and "Select
+// printer" (both disabled while the controller is busy; the printer picker
+// also while it is open) and the app defaults card.
 class PlaceholderSettingsPage : public PlaceholderRoutePage {
   Q_OBJECT
 
@@ -46,9 +58,21 @@ class PlaceholderSettingsPage : public PlaceholderRoutePage {
                           QWidget* parent = nullptr);
 
   AppUpdaterService& updater() const { return m_updater; }
+  SystemSettingsCard* settingsCard() const { return m_card; }
+  QPushButton* editShopButton() const { return m_editShop; }
+  QPushButton* selectPrinterButton() const { return m_selectPrinter; }
+  QScrollArea* scrollArea() const { return m_scroll; }
 
  private:
+  void refreshActions();
+  void selectPrinter();
+
   AppUpdaterService& m_updater;
+  SystemSettingsCard* m_card = nullptr;
+  QPushButton* m_editShop = nullptr;
+  QPushButton* m_selectPrinter = nullptr;
+  QScrollArea* m_scroll = nullptr;
+  bool m_selectingPrinter = false;
 };
 
 // The counter, given the shell's scan field: it attaches its scan input to

@@ -70,6 +70,13 @@ QSize CompactFilterChip::sizeHint() const {
 
 QSize CompactFilterChip::minimumSizeHint() const { return sizeHint(); }
 
+void CompactFilterChip::setSelected(bool selected) {
+  if (selected == m_selected) return;
+  m_selected = selected;
+  updateGeometry();
+  update();
+}
+
 void CompactFilterChip::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   const QRectF box(rect());

@@ -36,6 +36,8 @@ class CompactFilterChip : public QAbstractButton {
                     VisualDensity density = VisualDensity::compact(), QWidget* parent = nullptr);
 
   bool isSelected() const { return m_selected; }
+  // Shows another selected state (the owner's, after a rebuild in place).
+  void setSelected(bool selected);
 
   QSize sizeHint() const override;
   QSize minimumSizeHint() const override;

@@ -3,6 +3,7 @@
 #include <QCoroTask>
 #include <QString>
 
+#include <chrono>
 #include <optional>
 
 namespace velmorant {
@@ -22,9 +23,9 @@ enum class ReceiptPrintDialogStatus {
 // The outcome of one print attempt, as the receipt preview shows it.
 struct ReceiptPrintDialogResult {
   ReceiptPrintDialogStatus status = ReceiptPrintDialogStatus::failed;
-  QString message;
+  QString message{};
   // The archived receipt file, when the receipt was saved.
-  std::optional<QString> receiptPath;
+  std::optional<QString> receiptPath{};
 
   static ReceiptPrintDialogResult printed(const QString& receiptPath);
   static ReceiptPrintDialogResult printerUnavailable(const QString& message,
@@ -45,12 +46,20 @@ class WindowsReceiptPrintDialog {
  public:
   WindowsReceiptPrintDialog() = delete;
 
+  // How long PowerShell may take to print one receipt before it is ended.
+  static constexpr std::chrono::seconds kPrintTimeLimit{60};
+  // The program started for every Windows script.
+  static constexpr const char* kPowerShellProgram = "powershell.exe";
+
   // The folder both scripts and the archived receipts live in.
   static QString archiveFolder(const QString& temporaryFolder);
 
   // Prints the rendered receipt on `printerName` (none or blank: the
-  // Windows default printer). Never throws for file, start or print
-  // failures: they come back as the result.
+  // Windows default printer). The receipt is first archived as
+  // "receipt_<stem of receiptId>.txt" in the archive folder, then the fixed
+  // print script is written beside it and PowerShell runs it with the
+  // archive path and the printer name as plain arguments. Never throws for
+  // file, start, time-out or print failures: they come back as the result.
   static QCoro::Task<ReceiptPrintDialogResult> printDirect(ProcessRunner& runner,
                                                            QString temporaryFolder,
                                                            std::optional<QString> printerName,

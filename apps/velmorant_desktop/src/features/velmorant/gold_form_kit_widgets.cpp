@@ -14,7 +14,7 @@
 #include "design_system/widgets/elided_label.h"
 #include "design_system/widgets/icon_tile.h"
 #include "design_system/widgets/message_bar.h"
-#include "design_system/widgets/outlined_drop_down.h"
+#include "features/common/outlined_drop_down.h"
 
 #include <QBoxLayout>
 #include <QKeyEvent>
@@ -160,7 +160,7 @@ GoldSourceBackedDropdown::GoldSourceBackedDropdown(const QString& label, const Q
     connect(m_field, &QLineEdit::textChanged, this, &GoldSourceBackedDropdown::textChanged);
     return;
   }
-  m_dropDown = new OutlinedDropDown(label, nullptr, this);
+  m_dropDown = new OutlinedDropDown(label, this);
   fillDropDown(m_dropDown, choice);
   withHelper(this, m_dropDown, helperText);
   connect(m_dropDown, &QComboBox::currentTextChanged, this, &GoldSourceBackedDropdown::textChanged);
@@ -177,7 +177,7 @@ QWidget* GoldSourceBackedDropdown::input() const {
 GoldPaymentModeDropdown::GoldPaymentModeDropdown(const QStringList& modes, const QString& current,
                                                  QWidget* parent)
     : QWidget(parent) {
-  m_dropDown = new OutlinedDropDown(QStringLiteral("Payment method"), nullptr, this);
+  m_dropDown = new OutlinedDropDown(QStringLiteral("Payment method"), this);
   fillDropDown(m_dropDown, goldPaymentModeOptions(modes, current));
   withHelper(this, m_dropDown, QStringLiteral("Loaded from settings and saved shop activity"));
   connect(m_dropDown, &QComboBox::currentTextChanged, this, &GoldPaymentModeDropdown::textChanged);
@@ -187,7 +187,7 @@ QString GoldPaymentModeDropdown::text() const { return m_dropDown->currentText()
 
 GoldBalanceDropdown::GoldBalanceDropdown(GoldLegacyBalanceType value, QWidget* parent)
     : QWidget(parent) {
-  m_dropDown = new OutlinedDropDown(QStringLiteral("Balance direction"), nullptr, this);
+  m_dropDown = new OutlinedDropDown(QStringLiteral("Balance direction"), this);
   for (const GoldLegacyBalanceType type : kGoldBalanceChoiceOrder) {
     m_dropDown->addItem(goldBalanceTypeLabel(type), static_cast<int>(type));
     if (type == value) m_dropDown->setCurrentIndex(m_dropDown->count() - 1);

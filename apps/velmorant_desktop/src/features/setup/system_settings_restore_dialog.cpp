@@ -1,0 +1,102 @@
+#include "features/setup/system_settings_restore_dialog.h"
+
+#include "design_system/components/app_compact_dialog_content.h"
+#include "design_system/components/app_dialog_frame.h"
+#include "design_system/tokens/app_colors.h"
+#include "design_system/tokens/app_typography.h"
+#include "design_system/widgets/app_buttons.h"
+#include "design_system/widgets/elided_label.h"
+#include "features/setup/settings_layout.h"
+
+#include <QBoxLayout>
+#include <QFontMetrics>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QShortcut>
+
+namespace velmorant {
+namespace {
+
+constexpr int kFewestLines = 6;
+constexpr int kMostLines = 10;
+
+}  // namespace
+
+SystemSettingsRestoreDialog::SystemSettingsRestoreDialog(QWidget* parent) : QDialog(parent) {
+  setObjectName(QString::fromLatin1(kIdentityKey));
+  setWindowTitle(QStringLiteral("Restore shop settings"));
+  setModal(true);
+  setWindowModality(Qt::WindowModal);
+
+  auto* body = new QWidget;
+  auto* column = new QVBoxLayout(body);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(6);
+  auto* caption = new ElidedLabel(
+      QStringLiteral("Paste settings backup"),
+      AppTypography::style(TypeRole::labelMedium).withColor(AppColors::mutedText), body);
+  column->addWidget(caption);
+  m_text = new QPlainTextEdit(body);
+  m_text->setObjectName(QStringLiteral("settingsRestoreText"));
+  m_text->setAccessibleName(QStringLiteral("Paste settings backup"));
+  m_text->setPlaceholderText(QStringLiteral("Paste settings backup"));
+  m_text->setTabChangesFocus(true);
+  m_text->setStyleSheet(multiLineFieldStyle());
+  m_text->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+  QFont mono = AppTypography::font(TypeRole::bodySmall);
+  m_text->setFont(mono);
+  const int lineStep = QFontMetrics(mono).lineSpacing();
+  const int frame = 2 * m_text->frameWidth() + 20;
+  m_text->setMinimumHeight(kFewestLines * lineStep + frame);
+  m_text->setMaximumHeight(kMostLines * lineStep + frame);
+  column->addWidget(m_text);
+
+  CompactDialogLimits limits;
+  limits.maxWidth = 520;
+  limits.minHeight = 280;
+  limits.maxHeight = 460;
+  limits.verticalReserve = 220;
+  // The body follows the window it opens over, and the dialog the body.
+  m_content = new AppCompactDialogContent(body, limits);
+
+  auto* inner = new QWidget;
+  auto* innerColumn = new QVBoxLayout(inner);
+  innerColumn->setContentsMargins(0, 0, 0, 0);
+  innerColumn->setSpacing(16);
+  innerColumn->addWidget(m_content, 1);
+  auto* actions = new QHBoxLayout;
+  actions->setSpacing(10);
+  actions->addStretch(1);
+  m_cancel = makeButton(ButtonVariant::outlined, QStringLiteral("Cancel"), {}, inner);
+  m_cancel->setObjectName(QStringLiteral("settingsRestoreCancel"));
+  m_import =
+      makeButton(ButtonVariant::filled, QStringLiteral("Import"), QStringLiteral("upload"), inner);
+  m_import->setObjectName(QStringLiteral("settingsRestoreImport"));
+  actions->addWidget(m_cancel);
+  actions->addWidget(m_import);
+  innerColumn->addLayout(actions);
+
+  auto* frameWidget = new AppDialogFrame(QStringLiteral("Restore shop settings"), {},
+                                         QStringLiteral("settings"), inner);
+  auto* outer = new QVBoxLayout(this);
+  outer->setContentsMargins(0, 0, 0, 0);
+  outer->setSizeConstraint(QLayout::SetFixedSize);
+  outer->addWidget(frameWidget);
+  setStyleSheet(QStringLiteral("QDialog#%1 { background: #%2; }")
+                    .arg(QString::fromLatin1(kIdentityKey))
+                    .arg(AppColors::pageBackground & 0xFFFFFFu, 6, 16, QLatin1Char('0')));
+
+  m_import->setDefault(true);
+  connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
+  connect(m_import, &QPushButton::clicked, this, &QDialog::accept);
+  for (const QKeySequence& keys :
+       {QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)}) {
+    auto* shortcut = new QShortcut(keys, this);
+    connect(shortcut, &QShortcut::activated, this, &QDialog::accept);
+  }
+  m_text->setFocus();
+}
+
+QString SystemSettingsRestoreDialog::pastedText() const { return m_text->toPlainText(); }
+
+}  // namespace velmorant
