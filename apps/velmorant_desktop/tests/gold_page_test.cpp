@@ -7,6 +7,7 @@
 #include "features/velmorant/gold_record_list.h"
 #include "features/velmorant/velmorant_navigation_page.h"
 
+#include "common/money_formatters.h"
 #include "core_domain/errors.h"
 #include "data_local/gold/gold_transaction_history.h"
 #include "data_local/gold/gold_transaction_local_record.h"
@@ -304,8 +305,9 @@ QWidget* buyTile(const GoldBuyingTransactionLocalRecord& record) {
   column->addWidget(new GoldRecordStatStrip(QList<GoldRecordStat>{
       {QStringLiteral("Weight"), goldNullableAmount(input.grossWeightGrams()) + " g"},
       {QStringLiteral("Water deduction"), goldNullableAmount(input.waterDeduction())},
-      {QStringLiteral("Amount payable"), record.draft.calculation().amountDisplay()},
-      {QStringLiteral("Paid"), goldNullableAmount(input.transferOrPaymentAmount())}}));
+      {QStringLiteral("Amount payable"),
+       formatMoney(goldParseAmountDisplay(record.draft.calculation().amountDisplay()))},
+      {QStringLiteral("Paid"), formatMoney(input.transferOrPaymentAmount())}}));
   return tile;
 }
 
