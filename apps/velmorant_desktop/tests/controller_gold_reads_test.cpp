@@ -88,6 +88,208 @@ TEST_F(ControllerGoldReads, TradeAndMovementFindsSearchTheirOwnTexts) {
             std::vector<QString>{payment});
 }
 
+// What a find gives when it filters the kind's whole list: the first 25
+// records, in the list's order, any of whose texts contains the trimmed
+// query without regard to case.
+template <typename Record, typename Texts>
+std::vector<QString> plainFind(const std::vector<Record>& records, const QString& query,
+                               Texts textsOf) {
+  const QString needle = query.trimmed().toLower();
+  std::vector<QString> ids;
+  for (const Record& record : records) {
+    if (ids.size() == 25) break;
+    bool matches = needle.isEmpty();
+    for (const QString& text : textsOf(record))
+      matches = matches || text.toLower().contains(needle);
+    if (matches) ids.push_back(record.id);
+  }
+  return ids;
+}
+
+QString orEmpty(const std::optional<QString>& text) { return text.value_or(QString()); }
+
+TEST_F(ControllerGoldReads, NarrowedFindsGiveExactlyWhatFilteringTheWholeListGives) {
+  testing::GoldLedgerFixture ledger(Access::store(*controller));
+  const UtcDateTime base = clock.now();
+  // Names of every kind of letter: a capital, a grave accent, a Kelvin sign
+  // that reads as a "k", a doubled space.
+  const QStringList names = {QStringLiteral("Ama Mensah"), QStringLiteral("KOJO Boateng"),
+                             QStringLiteral("\u00C0kua Dede"), QStringLiteral("\u212Aofi Asante"),
+                             QStringLiteral("Esi  Owusu")};
+  const QStringList modes = {QStringLiteral("Cash"), QStringLiteral("BANK TRANSFER"),
+                             QStringLiteral("MoMo"), QStringLiteral("cheque"),
+                             QStringLiteral("Mobile money")};
+  constexpr int kRows = 36;
+  // Written out of order, so the table's order is not the lists': three
+  // rows at each creation time, each three on one date, every fifth row
+  // reversed (and so updated later): the others of a three are equal in
+  // everything the order looks at.
+  for (int step = 0; step < kRows; ++step) {
+    const int j = (step * 7) % kRows;
+    const UtcDateTime created = base.addSeconds(j / 3);
+    const UtcDateTime updated = j % 5 == 0 ? created.addSeconds(3600) : created;
+    const QString date = QStringLiteral("2026-03-0%1").arg(1 + (j / 6) % 4);
+    const QString at = date + QStringLiteral("T10:00:00.000Z");
+    const QString name = names.at(j % 5);
+    const QString mode = modes.at(j % 5);
+    const auto stamp = [&](auto record) {
+      record.createdAt = created;
+      record.updatedAt = updated;
+      record.isReversed = j % 5 == 0;
+      return record;
+    };
+
+    GoldBuyingInput::Fields buy =
+        testing::buyFields(j % 2 == 0 ? GoldBuyingTransactionType::customerGold
+                                      : GoldBuyingTransactionType::ordinaryCustomerGold,
+                           10 + j, 0.5, 5400, 1, 100, 0);
+    buy.legacyPartyCode = QStringLiteral("C-%1").arg(j % 6, 3, 10, QLatin1Char('0'));
+    buy.partyDisplayName = name;
+    buy.legacyReceiptRefNo = QStringLiteral("R-%1").arg(j);
+    buy.transactionAtText = at;
+    buy.paymentMode = mode;
+    ledger.insert(stamp(
+        testing::goldBuyingRecord(QStringLiteral("buy-%1").arg(j), rowScope(), buy, created)));
+
+    GoldSellingInput::Fields sale =
+        testing::sellFields(j % 3 == 0 ? GoldSellingTransactionType::ordinarySupplierGold
+                                       : GoldSellingTransactionType::supplierGold,
+                            20 + j, 1, 5600, 100, 0);
+    sale.legacySupplierCode = QStringLiteral("S-%1").arg(j % 4, 3, 10, QLatin1Char('0'));
+    sale.partyDisplayName = name;
+    sale.transactionAtText = at;
+    sale.paymentMode = mode;
+    if (j % 4 == 1) sale.chequeNo = QStringLiteral("CHQ-%1").arg(j);
+    if (j % 4 == 2) sale.recipient = QStringLiteral("\u00C9lodie");
+    ledger.insert(stamp(
+        testing::goldSellingRecord(QStringLiteral("sale-%1").arg(j), rowScope(), sale, created)));
+
+    GoldAccountMovementInput::Fields movement =
+        testing::movementFields(kGoldAccountMovementTypes.at(static_cast<std::size_t>(j % 6)),
+                                QStringLiteral("P-%1").arg(j % 3), 50 + j);
+    movement.partyDisplayName = name;
+    movement.movementAtText = at;
+    movement.paymentMode = mode;
+    if (j % 3 == 0) movement.description = QStringLiteral("Settled at the counter");
+    if (j % 4 == 0) movement.legacyReferenceNo = QStringLiteral("REF-%1").arg(j);
+    ledger.insert(stamp(testing::goldAccountMovementRecord(QStringLiteral("move-%1").arg(j),
+                                                           rowScope(), movement, created)));
+
+    GoldExpenseInput::Fields expense = testing::expenseFields(
+        j % 2 == 0 ? QStringLiteral("Utilities") : QStringLiteral("Fuel"), 10 + j);
+    expense.currentUser = name;
+    expense.expenseDateText = date;
+    expense.legacyMonthLabel = j % 3 == 0 ? QStringLiteral("2026-03") : QStringLiteral("March");
+    ledger.insert(stamp(
+        testing::goldExpenseRecord(QStringLiteral("exp-%1").arg(j), rowScope(), expense, created)));
+
+    GoldCapitalMovementInput::Fields capital = testing::capitalFields(
+        j % 2 == 0 ? GoldCapitalMovementType::addition : GoldCapitalMovementType::deduction, date);
+    capital.legacyYear = 2024 + j % 3;
+    capital.legacyMonthLabel = j % 4 == 0 ? QStringLiteral("2026-02") : QStringLiteral("March");
+    ledger.insert(stamp(
+        testing::goldCapitalRecord(QStringLiteral("cap-%1").arg(j), rowScope(), capital, created)));
+  }
+  // A buy and a sale whose stored input holds no payment method read as cash.
+  SQLite::Database& db = Access::store(*controller).connection();
+  db.exec(
+      "UPDATE gold_buying_transactions SET domain_draft_json = "
+      "json_remove(domain_draft_json, '$.input.paymentMode') WHERE id = 'buy-7'");
+  db.exec(
+      "UPDATE gold_selling_transactions SET domain_draft_json = "
+      "json_remove(domain_draft_json, '$.input.paymentMode') WHERE id = 'sale-8'");
+
+  const auto buyTexts = [](const GoldBuyingTransactionLocalRecord& r) {
+    const GoldBuyingInput& in = r.draft.input();
+    return QStringList{in.legacyPartyCode(), in.partyDisplayName(), in.legacyReceiptRefNo(),
+                       in.typeFields().legacyTransactionTable, in.paymentMode()};
+  };
+  const auto saleTexts = [](const GoldSellingTransactionLocalRecord& r) {
+    const GoldSellingInput& in = r.draft.input();
+    return QStringList{
+        in.legacySupplierCode(), in.partyDisplayName(),  in.typeFields().legacyTransactionTable,
+        in.paymentMode(),        orEmpty(in.chequeNo()), orEmpty(in.recipient())};
+  };
+  const auto movementTexts = [](const GoldAccountMovementLocalRecord& r) {
+    const GoldAccountMovementInput& in = r.draft.input();
+    return QStringList{in.legacyPartyCode(),
+                       in.partyDisplayName(),
+                       goldAccountMovementTypeName(in.movementType()),
+                       in.typeFields().workflowName,
+                       in.paymentMode(),
+                       orEmpty(in.chequeNo()),
+                       orEmpty(in.recipient()),
+                       orEmpty(in.description()),
+                       orEmpty(in.legacyReferenceNo())};
+  };
+  const auto expenseTexts = [](const GoldExpenseLocalRecord& r) {
+    const GoldExpenseInput& in = r.draft.input();
+    return QStringList{in.categoryName(), in.description(), in.expenseDateText(), in.currentUser(),
+                       in.legacyMonthLabel()};
+  };
+  const auto capitalTexts = [](const GoldCapitalMovementLocalRecord& r) {
+    const GoldCapitalMovementInput& in = r.draft.input();
+    return QStringList{goldCapitalMovementTypeName(in.movementType()),
+                       in.typeFields().sourceProcedure, in.movementDateText(),
+                       in.legacyMonthLabel(), QString::number(in.legacyYear())};
+  };
+
+  ASSERT_EQ(controller->goldBuyingTransactions().size(), std::size_t{kRows});
+  for (const QString& query : {QString(),
+                               QStringLiteral("   "),
+                               QStringLiteral("ama"),
+                               QStringLiteral(" AMA "),
+                               QStringLiteral("cash"),
+                               QStringLiteral("bank"),
+                               QStringLiteral("customergold"),
+                               QStringLiteral("ordinary"),
+                               QStringLiteral("r-1"),
+                               QStringLiteral("\u00E0kua"),
+                               QStringLiteral("\u00C0KUA"),
+                               QStringLiteral("kofi"),
+                               QStringLiteral("k"),
+                               QStringLiteral("esi  owusu"),
+                               QStringLiteral("chq-"),
+                               QStringLiteral("\u00E9lodie"),
+                               QStringLiteral("payment workflow"),
+                               QStringLiteral("supplierdebit"),
+                               QStringLiteral("counter"),
+                               QStringLiteral("ref-"),
+                               QStringLiteral("2026-03-02"),
+                               QStringLiteral("march"),
+                               QStringLiteral("myaddition"),
+                               QStringLiteral("2025"),
+                               QStringLiteral("fuel"),
+                               QStringLiteral("nothing like it")}) {
+    SCOPED_TRACE(query.toStdString());
+    EXPECT_EQ(idsOf(controller->findGoldBuyingTransactions(query)),
+              plainFind(controller->goldBuyingTransactions(), query, buyTexts));
+    EXPECT_EQ(idsOf(controller->findGoldSellingTransactions(query)),
+              plainFind(controller->goldSellingTransactions(), query, saleTexts));
+    EXPECT_EQ(idsOf(controller->findGoldAccountMovements(query)),
+              plainFind(controller->goldAccountMovements(), query, movementTexts));
+    EXPECT_EQ(idsOf(controller->findGoldExpenses(query)),
+              plainFind(controller->goldExpenses(), query, expenseTexts));
+    EXPECT_EQ(idsOf(controller->findGoldCapitalMovements(query)),
+              plainFind(controller->goldCapitalMovements(), query, capitalTexts));
+  }
+  // The finds hand back whole records, reversals included.
+  const auto reversed = controller->findGoldBuyingTransactions(QStringLiteral("r-35"));
+  ASSERT_EQ(reversed.size(), 1U);
+  EXPECT_TRUE(reversed.front().isReversed);
+  for (const GoldBuyingTransactionLocalRecord& whole : controller->goldBuyingTransactions()) {
+    if (whole.id != reversed.front().id) continue;
+    EXPECT_EQ(whole.updatedAt, reversed.front().updatedAt);
+    EXPECT_EQ(whole.draft.calculation().amountDisplay(),
+              reversed.front().draft.calculation().amountDisplay());
+  }
+  EXPECT_EQ(controller->findGoldBuyingTransactions(QStringLiteral("r-7"))
+                .front()
+                .draft.input()
+                .paymentMode(),
+            QStringLiteral("CASH"));
+}
+
 TEST_F(ControllerGoldReads, CapitalFindsSearchYearDateAndMonth) {
   testing::GoldLedgerFixture ledger(Access::store(*controller));
   struct Row {

@@ -6,10 +6,10 @@
 #include "design_system/components/section_card.h"
 #include "design_system/navigation/app_sidebar_nav.h"
 #include "design_system/widgets/app_text_field.h"
+#include "features/velmorant/velmorant_navigation_page.h"
 #include "providers/sample_shop_data.h"
 #include "shell/first_run_onboarding_screen.h"
 #include "shell/login_screen.h"
-#include "shell/placeholder_pages.h"
 #include "shell/pos_shell_page.h"
 #include "shell/shell_sidebar.h"
 #include "shell_window_fixture.h"
@@ -150,7 +150,7 @@ TEST_F(FirstRunOnboardingTest, AFreshFolderIsSetUpAndItsOwnerLandsOnTheDashboard
                         visibleSidebarIndexForRoute(VelmorantShellRoute::buyGold)),
                     Qt::LeftButton);
   settle();
-  auto* gold = qobject_cast<PlaceholderGoldPage*>(page->currentScreen());
+  auto* gold = qobject_cast<VelmorantNavigationPage*>(page->currentScreen());
   ASSERT_NE(gold, nullptr);
   EXPECT_EQ(gold->tab(), 1);
 

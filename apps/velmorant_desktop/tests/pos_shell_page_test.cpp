@@ -5,8 +5,11 @@
 #include "shell/pos_shell_page.h"
 #include "app/gold_figures_window.h"
 #include "design_system/components/barcode_input.h"
+#include "design_system/components/page_header.h"
+#include "design_system/widgets/elided_label.h"
 #include "design_system/navigation/app_sidebar_nav.h"
 #include "design_system/widgets/message_bar.h"
+#include "features/velmorant/velmorant_navigation_page.h"
 #include "shell/counter_scan_field.h"
 #include "shell/placeholder_pages.h"
 #include "shell/stock_login_alert_dialog.h"
@@ -22,7 +25,6 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QTabBar>
 #include <QtTest/QTest>
 
 namespace velmorant {
@@ -208,11 +210,11 @@ TEST_F(PosShellPageTest, TheFocusTimerGivesTheScanFieldTheFocusOnlyOnTheSignedIn
 
   page->openRoute(VelmorantShellRoute::dashboard);
   settle();
-  auto* gold = qobject_cast<PlaceholderGoldPage*>(page->currentScreen());
+  auto* gold = qobject_cast<VelmorantNavigationPage*>(page->currentScreen());
   ASSERT_NE(gold, nullptr);
-  gold->tabBar()->setFocus();
+  gold->tabFocusTarget()->setFocus();
   page->tickFocus();
-  EXPECT_TRUE(gold->tabBar()->hasFocus());
+  EXPECT_TRUE(gold->tabFocusTarget()->hasFocus());
 }
 
 TEST_F(PosShellPageTest, ACashierPickingStaffOrSettingsKeepsTheRouteAndIsToldWhy) {
@@ -280,10 +282,10 @@ TEST_F(PosShellPageTest, EachRouteShowsItsPageAndAPageIsReplacedOnlyWhenItsKeyCh
       EXPECT_TRUE(previous.isNull()) << "the old page is gone";
     }
     if (const std::optional<int> tab = velmorantShellMetadataFor(route).goldTabIndex) {
-      auto* gold = qobject_cast<PlaceholderGoldPage*>(page->currentScreen());
+      auto* gold = qobject_cast<VelmorantNavigationPage*>(page->currentScreen());
       ASSERT_NE(gold, nullptr);
       EXPECT_EQ(gold->tab(), *tab);
-      EXPECT_EQ(gold->tabBar()->currentIndex(), *tab);
+      EXPECT_EQ(gold->header()->titleLabel()->text(), velmorantHeaderTitle(*tab));
     }
   }
   auto* settings = qobject_cast<PlaceholderSettingsPage*>(
@@ -305,27 +307,29 @@ TEST_F(PosShellPageTest, EachRouteShowsItsPageAndAPageIsReplacedOnlyWhenItsKeyCh
 TEST_F(PosShellPageTest, TheGoldPageAsksTheShellForItsTabsAndTheDashboardOpensBackupSync) {
   open();
   signInAs(UserRole::cashier);
-  auto* dashboard = qobject_cast<PlaceholderGoldPage*>(page->currentScreen());
+  auto* dashboard = qobject_cast<VelmorantNavigationPage*>(page->currentScreen());
   ASSERT_NE(dashboard, nullptr);
   QPointer<QWidget> old = dashboard;
 
-  QTabBar* tabs = dashboard->tabBar();
-  QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(3).center());
+  dashboard->tabFocusTarget()->setFocus();
+  QTest::keyClick(dashboard->tabFocusTarget(), Qt::Key_4, Qt::AltModifier);
   settle();
   EXPECT_TRUE(old.isNull());
   EXPECT_EQ(page->selectedRoute(), VelmorantShellRoute::goldCustomers);
   EXPECT_EQ(visibleSidebarIndexForRoute(page->visibleRoute()), 3);
-  auto* customers = qobject_cast<PlaceholderGoldPage*>(page->currentScreen());
+  auto* customers = qobject_cast<VelmorantNavigationPage*>(page->currentScreen());
   ASSERT_NE(customers, nullptr);
   EXPECT_EQ(customers->tab(), 3);
-  EXPECT_EQ(customers->syncBackupButton(), nullptr);
+  EXPECT_EQ(customers->findChild<QPushButton*>(QStringLiteral("dashboardSyncBackupCommand")),
+            nullptr);
 
   page->selectVelmorantRouteFromTab(0);
   settle();
-  dashboard = qobject_cast<PlaceholderGoldPage*>(page->currentScreen());
+  dashboard = qobject_cast<VelmorantNavigationPage*>(page->currentScreen());
   ASSERT_NE(dashboard, nullptr);
-  ASSERT_NE(dashboard->syncBackupButton(), nullptr);
-  QTest::mouseClick(dashboard->syncBackupButton(), Qt::LeftButton);
+  auto* backup = dashboard->findChild<QPushButton*>(QStringLiteral("dashboardSyncBackupCommand"));
+  ASSERT_NE(backup, nullptr);
+  QTest::mouseClick(backup, Qt::LeftButton);
   settle();
   EXPECT_EQ(page->selectedRoute(), VelmorantShellRoute::syncBackup);
   EXPECT_EQ(page->currentScreenKey(), QStringLiteral("protection_page"));

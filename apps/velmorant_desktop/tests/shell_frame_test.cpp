@@ -8,8 +8,8 @@
 #include "design_system/layout/scale_down_box.h"
 #include "design_system/navigation/app_sidebar_nav.h"
 #include "design_system/widgets/message_bar.h"
+#include "features/velmorant/velmorant_navigation_page.h"
 #include "shell/login_screen.h"
-#include "shell/placeholder_pages.h"
 #include "shell/pos_shell_page.h"
 #include "shell/shell_header.h"
 #include "shell/shell_page_frame.h"
@@ -251,8 +251,14 @@ TEST_F(ShellFrameTest, TheStatusBarShowsTheQueueAndThePrinter) {
 TEST_F(ShellFrameTest, WhileBusyTheLayerTakesEveryClickAndTheSidebarAndLockDoNothing) {
   open();
   signInWithPin(kOwnerPin);
-  auto* dashboard = qobject_cast<PlaceholderGoldPage*>(page->currentScreen());
+  auto* dashboard = qobject_cast<VelmorantNavigationPage*>(page->currentScreen());
   ASSERT_NE(dashboard, nullptr);
+  // The page builds its body again on every change: the button is looked
+  // up each time.
+  const auto backup = [dashboard] {
+    return dashboard->findChild<QPushButton*>(QStringLiteral("dashboardSyncBackupCommand"));
+  };
+  ASSERT_NE(backup(), nullptr);
   ShellPageFrame* frame = page->pageFrame();
   EXPECT_FALSE(frame->isBusy());
 
@@ -266,7 +272,7 @@ TEST_F(ShellFrameTest, WhileBusyTheLayerTakesEveryClickAndTheSidebarAndLockDoNot
 
   // The page's Backup / Sync button, a header badge, a sidebar entry and
   // "Lock app": nothing happens.
-  clickThroughWindow(dashboard->syncBackupButton());
+  clickThroughWindow(backup());
   clickThroughWindow(page->shellStatusBar()->syncBadge());
   EXPECT_EQ(page->selectedRoute(), VelmorantShellRoute::dashboard);
   clickThroughWindow(nav()->entries().at(1));
@@ -278,7 +284,7 @@ TEST_F(ShellFrameTest, WhileBusyTheLayerTakesEveryClickAndTheSidebarAndLockDoNot
   gate.open();
   settle();
   EXPECT_FALSE(frame->isBusy());
-  clickThroughWindow(dashboard->syncBackupButton());
+  clickThroughWindow(backup());
   EXPECT_EQ(page->selectedRoute(), VelmorantShellRoute::syncBackup);
 }
 
@@ -300,7 +306,7 @@ TEST_F(ShellFrameTest, TheSidebarFollowsTheRouteCallsAgainForTheSelectedEntryAnd
   QTest::mouseClick(nav()->entries().at(1), Qt::LeftButton);
   settle();
   EXPECT_EQ(page->selectedRoute(), VelmorantShellRoute::buyGold);
-  auto* gold = qobject_cast<PlaceholderGoldPage*>(page->currentScreen());
+  auto* gold = qobject_cast<VelmorantNavigationPage*>(page->currentScreen());
   ASSERT_NE(gold, nullptr);
   EXPECT_EQ(gold->tab(), 1);
   EXPECT_TRUE(nav()->entries().at(1)->isSelected());

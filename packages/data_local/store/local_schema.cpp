@@ -1,6 +1,7 @@
 #include "data_local/store/local_schema.h"
 
 #include "data_local/gold/gold_ledger_figure_schema.h"
+#include "data_local/gold/gold_find_reads.h"
 #include "data_local/gold/gold_schema.h"
 
 #include "core_domain/errors.h"
@@ -775,6 +776,13 @@ const std::vector<std::string_view>& localSchemaIndexesAfterMainColumns() {
       "gold_expenses(expense_date) WHERE business_date IS NULL;",
       "CREATE INDEX IF NOT EXISTS idx_gold_capital_movements_business_date_missing ON "
       "gold_capital_movements(movement_date) WHERE business_date IS NULL;",
+      // The gold finds walk each kind newest created first and stop at the
+      // records they keep (gold/gold_find_reads.h).
+      kGoldFindIndexStatements[0],
+      kGoldFindIndexStatements[1],
+      kGoldFindIndexStatements[2],
+      kGoldFindIndexStatements[3],
+      kGoldFindIndexStatements[4],
   };
   return statements;
 }

@@ -61,6 +61,12 @@ AppDialogFrame::AppDialogFrame(const QString& title, const QString& subtitle, co
   if (child != nullptr) column->addWidget(child, 1);
 }
 
+void AppDialogFrame::setMaxCardWidth(int width) {
+  m_maxCardWidth = width;
+  const QMargins room = shadowMargins();
+  setMaximumWidth(width + room.left() + room.right());
+}
+
 void AppDialogFrame::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   const QRectF box = QRectF(rect()).marginsRemoved(shadowMargins());

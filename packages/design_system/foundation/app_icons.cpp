@@ -435,6 +435,15 @@ const std::map<QString, GlyphMaker>& glyphs() {
       return Glyph().path(folderOutline()).poly({{8.5, 13.5}, {10.8, 15.8}, {15, 11.5}});
     });
     add("pause", [] { return Glyph().line(9, 6, 9, 18).line(15, 6, 15, 18); });
+    // A gauge with its needle leaning right.
+    add("speed", [] {
+      return Glyph()
+          .arc(12, 14, 8.5, 180, -180)
+          .line(3.5, 14, 3.5, 17)
+          .line(20.5, 14, 20.5, 17)
+          .line(12, 14, 16.5, 8.5)
+          .dot(12, 14, 1.6);
+    });
     add("flash", [] {
       return Glyph().poly({{13, 2.5}, {5, 13.5}, {11, 13.5}, {10, 21.5}, {19, 10}, {13, 10}}, true);
     });
@@ -699,6 +708,7 @@ const std::map<QString, QString>& aliases() {
   static const std::map<QString, QString> table = {
       {QStringLiteral("store_mall_directory"), QStringLiteral("store")},
       {QStringLiteral("people_alt"), QStringLiteral("people")},
+      {QStringLiteral("group"), QStringLiteral("groups")},
       {QStringLiteral("account_balance_wallet"), QStringLiteral("wallet")},
       {QStringLiteral("sell"), QStringLiteral("tag")},
       {QStringLiteral("local_offer"), QStringLiteral("tag")},

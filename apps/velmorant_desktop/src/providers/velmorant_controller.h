@@ -525,7 +525,9 @@ class VelmorantController : public QObject {
 
   // Finds: at most 25 records of the list, in its order, any of whose
   // searched texts contains the trimmed query without regard to case; a
-  // blank query gives the first 25.
+  // blank query gives the first 25. The trades, payments and debits,
+  // expenses and capital movements are read newest created first through
+  // an index, up to the 25th match only.
   std::vector<GoldBuyingTransactionLocalRecord> findGoldBuyingTransactions(
       const QString& query) const;
   std::vector<GoldSellingTransactionLocalRecord> findGoldSellingTransactions(

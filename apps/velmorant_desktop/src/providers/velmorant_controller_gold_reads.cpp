@@ -9,6 +9,7 @@
 #include "data_local/gold/gold_correction_reversal_read_model.h"
 #include "data_local/gold/gold_daos.h"
 #include "data_local/gold/gold_ledger_figures.h"
+#include "data_local/gold/gold_find_reads.h"
 #include "data_local/gold/gold_ledger_scope.h"
 #include "data_local/gold/gold_master_local_records.h"
 #include "data_local/gold/gold_receipt_report_local_records.h"
@@ -29,7 +30,9 @@
 #include <QDateTime>
 
 #include <algorithm>
+#include <map>
 #include <set>
+#include <string_view>
 
 namespace velmorant {
 
@@ -45,8 +48,6 @@ std::vector<Record> newestCreatedFirst(std::vector<Record> records) {
                    [](const Record& a, const Record& b) { return a.createdAt > b.createdAt; });
   return records;
 }
-
-QString textOf(const std::optional<QString>& value) { return value.value_or(QString()); }
 
 // The first 25 records (in their order) any of whose texts contains the
 // trimmed query without regard to case; a blank query keeps every record.
@@ -69,6 +70,59 @@ std::vector<Record> findIn(std::vector<Record> records, const QString& query, Te
   }
   return found;
 }
+
+// A find's search text: trimmed and lower-cased. A record's text matches
+// when, lower-cased, it contains it. Texts of ASCII letters only (most of a
+// shop's) are compared byte by byte, which is the same test.
+class FindNeedle {
+ public:
+  explicit FindNeedle(const QString& query)
+      : m_needle(trimText(query).toLower()), m_utf8(m_needle.toUtf8()) {
+    m_ascii = std::all_of(m_utf8.begin(), m_utf8.end(),
+                          [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  }
+
+  bool isBlank() const { return m_needle.isEmpty(); }
+
+  bool in(const QString& text) const { return text.toLower().contains(m_needle); }
+
+  bool in(std::string_view text) const {
+    const bool ascii = std::all_of(text.begin(), text.end(),
+                                   [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    if (!ascii) {
+      return in(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+    }
+    if (!m_ascii) return false;
+    const std::string_view needle(m_utf8.constData(), static_cast<std::size_t>(m_utf8.size()));
+    if (needle.size() > text.size()) return false;
+    const auto lower = [](char c) {
+      return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    };
+    for (std::size_t at = 0; at + needle.size() <= text.size(); ++at) {
+      std::size_t i = 0;
+      while (i < needle.size() && lower(text[at + i]) == needle[i]) ++i;
+      if (i == needle.size()) return true;
+    }
+    return false;
+  }
+
+  // Whether each value of a type's texts matches, worked out once per find.
+  template <typename Type, typename Values, typename Texts>
+  std::map<Type, bool> table(const Values& values, Texts textsOf) const {
+    std::map<Type, bool> matches;
+    for (const Type value : values) {
+      bool found = false;
+      for (const QString& text : QStringList(textsOf(value))) found = found || in(text);
+      matches[value] = found;
+    }
+    return matches;
+  }
+
+ private:
+  QString m_needle;
+  QByteArray m_utf8;
+  bool m_ascii = true;
+};
 
 template <typename Record>
 std::vector<Record> firstOf(std::vector<Record> records) {
@@ -230,63 +284,94 @@ std::optional<GoldSupplierLocalRecord> VelmorantController::goldSupplierMasterBy
 }
 
 // ---- Finds
+//
+// The finds of the trades, payments and debits, expenses and capital
+// movements keep at most 25 of lists that grow with every day's trading:
+// instead of reading a kind whole they walk it newest created first through
+// the store's find index and stop at the 25th match (gold/gold_find_reads.h),
+// which gives exactly what filtering the full list would.
 
 std::vector<GoldBuyingTransactionLocalRecord> VelmorantController::findGoldBuyingTransactions(
     const QString& query) const {
-  return findIn(goldBuyingTransactions(), query, [](const GoldBuyingTransactionLocalRecord& r) {
-    const GoldBuyingInput& input = r.draft.input();
-    return QStringList{input.legacyPartyCode(), input.partyDisplayName(),
-                       input.legacyReceiptRefNo(), input.typeFields().legacyTransactionTable,
-                       input.paymentMode()};
-  });
+  const FindNeedle needle(query);
+  const auto typeMatches = needle.table<GoldBuyingTransactionType>(
+      kGoldBuyingTransactionTypes,
+      [](auto type) { return goldBuyingTransactionTypeFields(type).legacyTransactionTable; });
+  GoldFindFilter<GoldBuyingFindRow> keep;
+  if (!needle.isBlank()) {
+    keep = [&](const GoldBuyingFindRow& row) {
+      return needle.in(row.partyCode) || needle.in(row.partyName) ||
+             needle.in(row.receiptReference) || typeMatches.at(row.type) ||
+             needle.in(row.paymentMode);
+    };
+  }
+  return findNewestGoldBuyingTransactions(*m_state->store, syncScopeFilter(), kFindLimit, keep);
 }
 
 std::vector<GoldSellingTransactionLocalRecord> VelmorantController::findGoldSellingTransactions(
     const QString& query) const {
-  return findIn(goldSellingTransactions(), query, [](const GoldSellingTransactionLocalRecord& r) {
-    const GoldSellingInput& input = r.draft.input();
-    return QStringList{input.legacySupplierCode(),
-                       input.partyDisplayName(),
-                       input.typeFields().legacyTransactionTable,
-                       input.paymentMode(),
-                       textOf(input.chequeNo()),
-                       textOf(input.recipient())};
-  });
+  const FindNeedle needle(query);
+  const auto typeMatches = needle.table<GoldSellingTransactionType>(
+      kGoldSellingTransactionTypes,
+      [](auto type) { return goldSellingTransactionTypeFields(type).legacyTransactionTable; });
+  GoldFindFilter<GoldSellingFindRow> keep;
+  if (!needle.isBlank()) {
+    keep = [&](const GoldSellingFindRow& row) {
+      return needle.in(row.supplierCode) || needle.in(row.partyName) || typeMatches.at(row.type) ||
+             needle.in(row.paymentMode) || needle.in(row.chequeNo) || needle.in(row.recipient);
+    };
+  }
+  return findNewestGoldSellingTransactions(*m_state->store, syncScopeFilter(), kFindLimit, keep);
 }
 
 std::vector<GoldAccountMovementLocalRecord> VelmorantController::findGoldAccountMovements(
     const QString& query) const {
-  return findIn(goldAccountMovements(), query, [](const GoldAccountMovementLocalRecord& r) {
-    const GoldAccountMovementInput& input = r.draft.input();
-    return QStringList{input.legacyPartyCode(),
-                       input.partyDisplayName(),
-                       goldAccountMovementTypeName(input.movementType()),
-                       input.typeFields().workflowName,
-                       input.paymentMode(),
-                       textOf(input.chequeNo()),
-                       textOf(input.recipient()),
-                       textOf(input.description()),
-                       textOf(input.legacyReferenceNo())};
-  });
+  const FindNeedle needle(query);
+  const auto typeMatches =
+      needle.table<GoldAccountMovementType>(kGoldAccountMovementTypes, [](auto type) {
+        return QStringList{goldAccountMovementTypeName(type),
+                           goldAccountMovementTypeFields(type).workflowName};
+      });
+  GoldFindFilter<GoldAccountMovementFindRow> keep;
+  if (!needle.isBlank()) {
+    keep = [&](const GoldAccountMovementFindRow& row) {
+      return needle.in(row.partyCode) || needle.in(row.partyName) || typeMatches.at(row.type) ||
+             needle.in(row.paymentMode) || needle.in(row.chequeNo) || needle.in(row.recipient) ||
+             needle.in(row.description) || needle.in(row.referenceNo);
+    };
+  }
+  return findNewestGoldAccountMovements(*m_state->store, syncScopeFilter(), kFindLimit, keep);
 }
 
 std::vector<GoldExpenseLocalRecord> VelmorantController::findGoldExpenses(
     const QString& query) const {
-  return findIn(goldExpenses(), query, [](const GoldExpenseLocalRecord& r) {
-    const GoldExpenseInput& input = r.draft.input();
-    return QStringList{input.categoryName(), input.description(), input.expenseDateText(),
-                       input.currentUser(), input.legacyMonthLabel()};
-  });
+  const FindNeedle needle(query);
+  GoldFindFilter<GoldExpenseFindRow> keep;
+  if (!needle.isBlank()) {
+    keep = [&](const GoldExpenseFindRow& row) {
+      return needle.in(row.categoryName) || needle.in(row.description) ||
+             needle.in(row.expenseDate) || needle.in(row.recordedBy) || needle.in(row.monthLabel);
+    };
+  }
+  return findNewestGoldExpenses(*m_state->store, syncScopeFilter(), kFindLimit, keep);
 }
 
 std::vector<GoldCapitalMovementLocalRecord> VelmorantController::findGoldCapitalMovements(
     const QString& query) const {
-  return findIn(goldCapitalMovements(), query, [](const GoldCapitalMovementLocalRecord& r) {
-    const GoldCapitalMovementInput& input = r.draft.input();
-    return QStringList{goldCapitalMovementTypeName(input.movementType()),
-                       input.typeFields().sourceProcedure, input.movementDateText(),
-                       input.legacyMonthLabel(), QString::number(input.legacyYear())};
-  });
+  const FindNeedle needle(query);
+  const auto typeMatches =
+      needle.table<GoldCapitalMovementType>(kGoldCapitalMovementTypes, [](auto type) {
+        return QStringList{goldCapitalMovementTypeName(type),
+                           goldCapitalMovementTypeFields(type).sourceProcedure};
+      });
+  GoldFindFilter<GoldCapitalMovementFindRow> keep;
+  if (!needle.isBlank()) {
+    keep = [&](const GoldCapitalMovementFindRow& row) {
+      return typeMatches.at(row.type) || needle.in(row.movementDate) || needle.in(row.monthLabel) ||
+             needle.in(QString::number(row.year));
+    };
+  }
+  return findNewestGoldCapitalMovements(*m_state->store, syncScopeFilter(), kFindLimit, keep);
 }
 
 std::vector<GoldExpenseCategoryLocalRecord> VelmorantController::findGoldExpenseCategories(

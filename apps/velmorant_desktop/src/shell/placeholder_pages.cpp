@@ -20,7 +20,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QTabBar>
 
 namespace velmorant {
 namespace {
@@ -76,42 +75,6 @@ void PlaceholderRoutePage::giveBodyTheWholePage() {
     delete notice;
   }
   column->setStretchFactor(m_body, 1);
-}
-
-PlaceholderGoldPage::PlaceholderGoldPage(VelmorantController& controller, int tab,
-                                         std::function<void()> openSyncBackup,
-                                         std::function<void(int tab)> onTabChanged, QWidget* parent)
-    : PlaceholderRoutePage(controller,
-                           routeForVelmorantTabIndex(tab).value_or(VelmorantShellRoute::dashboard),
-                           parent),
-      m_tab(tab) {
-  auto* column = qobject_cast<QVBoxLayout*>(body()->layout());
-  m_tabs = new QTabBar(body());
-  m_tabs->setObjectName(QStringLiteral("goldTabBar"));
-  m_tabs->setExpanding(false);
-  m_tabs->setUsesScrollButtons(true);
-  m_tabs->setElideMode(Qt::ElideNone);
-  for (int index = 0;; ++index) {
-    const std::optional<VelmorantShellRoute> route = routeForVelmorantTabIndex(index);
-    if (!route) break;
-    m_tabs->addTab(velmorantShellRouteTitle(*route));
-  }
-  m_tabs->setCurrentIndex(tab);
-  column->addWidget(m_tabs);
-  // The shell owns the tab: a change only asks it, and the shell builds the
-  // page again on the tab it chose.
-  connect(m_tabs, &QTabBar::tabBarClicked, this, [this, onTabChanged](int index) {
-    if (index >= 0 && index != m_tab && onTabChanged) onTabChanged(index);
-  });
-  if (tab == 0) {
-    m_syncBackup = makeButton(ButtonVariant::tonal, QStringLiteral("Backup / Sync"),
-                              QStringLiteral("cloud_upload"), body());
-    m_syncBackup->setObjectName(QStringLiteral("dashboardSyncBackupCommand"));
-    connect(m_syncBackup, &QPushButton::clicked, this, [openSyncBackup] {
-      if (openSyncBackup) openSyncBackup();
-    });
-    column->addWidget(m_syncBackup, 0, Qt::AlignLeft);
-  }
 }
 
 PlaceholderSettingsPage::PlaceholderSettingsPage(VelmorantController& controller,

@@ -8,7 +8,6 @@
 
 class QPushButton;
 class QScrollArea;
-class QTabBar;
 
 namespace velmorant {
 
@@ -46,27 +45,6 @@ class PlaceholderRoutePage : public QWidget {
   VelmorantController& m_controller;
   VelmorantShellRoute m_route;
   QWidget* m_body = nullptr;
-};
-
-// The gold page on one of its ten tabs. Its tab row asks the shell for
-// another tab; the dashboard tab's "Backup / Sync" opens the protection page.
-class PlaceholderGoldPage : public PlaceholderRoutePage {
-  Q_OBJECT
-
- public:
-  PlaceholderGoldPage(VelmorantController& controller, int tab,
-                      std::function<void()> openSyncBackup,
-                      std::function<void(int tab)> onTabChanged, QWidget* parent = nullptr);
-
-  int tab() const { return m_tab; }
-  QTabBar* tabBar() const { return m_tabs; }
-  // Only on the dashboard tab.
-  QPushButton* syncBackupButton() const { return m_syncBackup; }
-
- private:
-  int m_tab;
-  QTabBar* m_tabs = nullptr;
-  QPushButton* m_syncBackup = nullptr;
 };
 
 // The settings page, given the updater as well. Until the full settings

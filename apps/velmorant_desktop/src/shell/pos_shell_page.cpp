@@ -6,6 +6,7 @@
 #include "features/common/guarded_action.h"
 #include "features/reports/owner_reports_page.h"
 #include "features/staff/users_page.h"
+#include "features/velmorant/velmorant_navigation_page.h"
 #include "core_domain/clock.h"
 #include "design_system/widgets/message_bar.h"
 #include "providers/barcode_input_stream.h"
@@ -292,7 +293,7 @@ void PosShellPage::refreshBanner() {
 QWidget* PosShellPage::buildPageForRoute(VelmorantShellRoute route) {
   VelmorantController& controller = *m_controller;
   if (const std::optional<int> tab = velmorantShellMetadataFor(route).goldTabIndex) {
-    return new PlaceholderGoldPage(
+    return new VelmorantNavigationPage(
         controller, *tab, [this] { openRoute(VelmorantShellRoute::syncBackup); },
         [this](int next) { selectVelmorantRouteFromTab(next); });
   }

@@ -5,6 +5,7 @@
 #include "design_system/foundation/box_painter.h"
 #include "design_system/tokens/app_colors.h"
 #include "design_system/tokens/app_typography.h"
+#include "design_system/widgets/app_text_field.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -14,19 +15,32 @@
 namespace velmorant {
 
 OutlinedDropDown::OutlinedDropDown(const QString& label, const QWidget& twin, QWidget* parent)
-    : QComboBox(parent), m_label(label), m_twin(twin) {
+    : OutlinedDropDown(label, parent) {
+  m_twin = &twin;
+}
+
+OutlinedDropDown::OutlinedDropDown(const QString& label, QWidget* parent)
+    : QComboBox(parent), m_label(label) {
   setAccessibleName(label);
   setCursor(Qt::PointingHandCursor);
   setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
   setMinimumContentsLength(6);
 }
 
-QSize OutlinedDropDown::sizeHint() const {
-  return {QComboBox::sizeHint().width(), m_twin.sizeHint().height()};
+int OutlinedDropDown::fieldHeight() const {
+  if (m_twin != nullptr) return m_twin->sizeHint().height();
+  static const int plain = [] {
+    AppTextField field;
+    field.setLabel(QStringLiteral("Label"));
+    return field.sizeHint().height();
+  }();
+  return plain;
 }
 
+QSize OutlinedDropDown::sizeHint() const { return {QComboBox::sizeHint().width(), fieldHeight()}; }
+
 QSize OutlinedDropDown::minimumSizeHint() const {
-  return {QComboBox::minimumSizeHint().width(), m_twin.sizeHint().height()};
+  return {QComboBox::minimumSizeHint().width(), fieldHeight()};
 }
 
 void OutlinedDropDown::paintEvent(QPaintEvent*) {

@@ -1,0 +1,413 @@
+// The widgets of the gold form kit (gold_form_kit.h): fields, drop-downs,
+// the intro band, the form grid, the dialog bodies and frame, and the
+// message helpers.
+
+#include "features/velmorant/gold_form_kit.h"
+
+#include "design_system/components/app_compact_dialog_content.h"
+#include "design_system/components/app_dialog_frame.h"
+#include "design_system/components/status_badge.h"
+#include "design_system/foundation/box_painter.h"
+#include "design_system/layout/flow_layout.h"
+#include "design_system/tokens/app_colors.h"
+#include "design_system/tokens/app_typography.h"
+#include "design_system/widgets/elided_label.h"
+#include "design_system/widgets/icon_tile.h"
+#include "design_system/widgets/message_bar.h"
+#include "features/common/outlined_drop_down.h"
+
+#include <QBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <QValidator>
+
+#include <algorithm>
+
+namespace velmorant {
+namespace {
+
+// Stops typing and pasting at the limit without touching a text the
+// program sets (setText, insert): only while the person edits may a text
+// grow no further than the limit, and a paste that would pass it keeps as
+// much of itself as fits. The length before the edit is the one the field
+// last showed.
+class TypedLengthValidator : public QValidator {
+ public:
+  TypedLengthValidator(int limit, GoldTextField* field)
+      : QValidator(field), m_limit(limit), m_field(field) {
+    m_shown = field->text().size();
+    connect(field, &QLineEdit::textChanged, this,
+            [this](const QString& text) { m_shown = text.size(); });
+  }
+
+  State validate(QString& input, int& position) const override {
+    if (!m_field->isUserEditing()) return Acceptable;
+    if (input.size() <= m_limit || input.size() <= m_shown) return Acceptable;
+    // Growing past the limit: a field already at or over it takes nothing
+    // more; otherwise the characters just put in before the cursor are cut.
+    if (m_shown >= m_limit) return Invalid;
+    int excess = static_cast<int>(input.size()) - m_limit;
+    int from = position - excess;
+    if (from < 0) return Invalid;
+    // Never half a surrogate pair.
+    if (from > 0 && input.at(from).isLowSurrogate()) {
+      --from;
+      ++excess;
+    }
+    input.remove(from, excess);
+    position = from;
+    return Acceptable;
+  }
+
+ private:
+  int m_limit;
+  GoldTextField* m_field;
+  qsizetype m_shown = 0;
+};
+
+// Marks the field as edited by the person for the length of a scope.
+class UserEdit {
+ public:
+  explicit UserEdit(bool& flag) : m_flag(flag), m_was(flag) { m_flag = true; }
+  ~UserEdit() { m_flag = m_was; }
+  UserEdit(const UserEdit&) = delete;
+  UserEdit& operator=(const UserEdit&) = delete;
+
+ private:
+  bool& m_flag;
+  bool m_was;
+};
+
+QLabel* helperLabel(const QString& text, QWidget* parent) {
+  auto* label = new QLabel(text, parent);
+  label->setWordWrap(true);
+  label->setFont(AppTypography::font(TypeRole::bodySmall));
+  QPalette look = label->palette();
+  look.setColor(QPalette::WindowText, argb(AppColors::mutedText));
+  label->setPalette(look);
+  label->setContentsMargins(12, 0, 12, 0);
+  return label;
+}
+
+// An input with its helper text under it, 4 apart.
+QVBoxLayout* withHelper(QWidget* box, QWidget* input, const QString& helper) {
+  auto* column = new QVBoxLayout(box);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(4);
+  column->addWidget(input);
+  if (!helper.isEmpty()) column->addWidget(helperLabel(helper, box));
+  return column;
+}
+
+void fillDropDown(OutlinedDropDown* dropDown, const GoldChoiceOptions& choice) {
+  dropDown->addItems(choice.options);
+  dropDown->setCurrentIndex(choice.shown);
+}
+
+}  // namespace
+
+// ---- Fields ------------------------------------------------------------------------
+
+GoldTextField::GoldTextField(const QString& label, std::optional<int> maxLength, Kind kind,
+                             QWidget* parent)
+    : AppTextField(parent), m_limit(maxLength) {
+  setLabel(label);
+  setAccessibleName(label);
+  if (maxLength) setValidator(new TypedLengthValidator(*maxLength, this));
+  if (kind == Kind::number) setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+}
+
+void GoldTextField::keyPressEvent(QKeyEvent* event) {
+  if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+      (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+    Q_EMIT returnPressed();
+    focusNextChild();
+    event->accept();
+    return;
+  }
+  const UserEdit edit(m_userEditing);
+  AppTextField::keyPressEvent(event);
+}
+
+void GoldTextField::inputMethodEvent(QInputMethodEvent* event) {
+  const UserEdit edit(m_userEditing);
+  AppTextField::inputMethodEvent(event);
+}
+
+void GoldTextField::dropEvent(QDropEvent* event) {
+  const UserEdit edit(m_userEditing);
+  AppTextField::dropEvent(event);
+}
+
+void GoldTextField::contextMenuEvent(QContextMenuEvent* event) {
+  // The menu's Paste runs while the menu is open.
+  const UserEdit edit(m_userEditing);
+  AppTextField::contextMenuEvent(event);
+}
+
+GoldSourceBackedDropdown::GoldSourceBackedDropdown(const QString& label, const QString& helperText,
+                                                   const QStringList& sources,
+                                                   const QString& current, QWidget* parent)
+    : QWidget(parent) {
+  const GoldChoiceOptions choice = goldSourceBackedOptions(sources, current);
+  if (choice.options.isEmpty()) {
+    m_field = new GoldTextField(label, std::nullopt, GoldTextField::Kind::text, this);
+    m_field->setText(current);
+    withHelper(this, m_field, {});
+    connect(m_field, &QLineEdit::textChanged, this, &GoldSourceBackedDropdown::textChanged);
+    return;
+  }
+  m_dropDown = new OutlinedDropDown(label, this);
+  fillDropDown(m_dropDown, choice);
+  withHelper(this, m_dropDown, helperText);
+  connect(m_dropDown, &QComboBox::currentTextChanged, this, &GoldSourceBackedDropdown::textChanged);
+}
+
+QString GoldSourceBackedDropdown::text() const {
+  return m_dropDown != nullptr ? m_dropDown->currentText() : m_field->text();
+}
+
+QWidget* GoldSourceBackedDropdown::input() const {
+  return m_dropDown != nullptr ? static_cast<QWidget*>(m_dropDown) : m_field;
+}
+
+GoldPaymentModeDropdown::GoldPaymentModeDropdown(const QStringList& modes, const QString& current,
+                                                 QWidget* parent)
+    : QWidget(parent) {
+  m_dropDown = new OutlinedDropDown(QStringLiteral("Payment method"), this);
+  fillDropDown(m_dropDown, goldPaymentModeOptions(modes, current));
+  withHelper(this, m_dropDown, QStringLiteral("Loaded from settings and saved shop activity"));
+  connect(m_dropDown, &QComboBox::currentTextChanged, this, &GoldPaymentModeDropdown::textChanged);
+}
+
+QString GoldPaymentModeDropdown::text() const { return m_dropDown->currentText(); }
+
+GoldBalanceDropdown::GoldBalanceDropdown(GoldLegacyBalanceType value, QWidget* parent)
+    : QWidget(parent) {
+  m_dropDown = new OutlinedDropDown(QStringLiteral("Balance direction"), this);
+  for (const GoldLegacyBalanceType type : kGoldBalanceChoiceOrder) {
+    m_dropDown->addItem(goldBalanceTypeLabel(type), static_cast<int>(type));
+    if (type == value) m_dropDown->setCurrentIndex(m_dropDown->count() - 1);
+  }
+  withHelper(this, m_dropDown, {});
+  connect(m_dropDown, &QComboBox::currentIndexChanged, this,
+          [this] { Q_EMIT valueChanged(this->value()); });
+}
+
+GoldLegacyBalanceType GoldBalanceDropdown::value() const {
+  return static_cast<GoldLegacyBalanceType>(m_dropDown->currentData().toInt());
+}
+
+// ---- Layout parts ------------------------------------------------------------------
+
+GoldDialogIntroBand::GoldDialogIntroBand(const QString& title, const QString& message,
+                                         const QString& icon,
+                                         const QList<GoldDialogStatusItem>& items, QWidget* parent)
+    : QWidget(parent) {
+  setObjectName(QStringLiteral("goldDialogIntroBand"));
+  auto* row = new QHBoxLayout(this);
+  row->setContentsMargins(14, 14, 14, 14);
+  row->setSpacing(12);
+  IconTileLook look;
+  look.size = 40;
+  look.fill = AppColors::white;
+  look.iconColor = AppColors::deepGreen;
+  row->addWidget(new IconTile(icon, look, this), 0, Qt::AlignTop);
+  auto* column = new QVBoxLayout;
+  column->setSpacing(4);
+  auto* heading = new ElidedLabel(title, AppTypography::style(TypeRole::titleSmall), this);
+  heading->setMaxLines(2);
+  column->addWidget(heading);
+  auto* text = new ElidedLabel(
+      message, AppTypography::style(TypeRole::bodySmall).withColor(AppColors::strongSecondaryText),
+      this);
+  text->setMaxLines(0);
+  column->addWidget(text);
+  if (!items.isEmpty()) {
+    column->addSpacing(6);
+    auto* badges = new QWidget(this);
+    auto* flow = new FlowLayout(8, 8, badges);
+    for (const GoldDialogStatusItem& item : items) {
+      flow->addWidget(new StatusBadge(item.label, item.tone, item.icon, badges));
+    }
+    column->addWidget(badges);
+  }
+  row->addLayout(column, 1);
+}
+
+void GoldDialogIntroBand::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  paintRoundedBox(painter, QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 14,
+                  argb(AppColors::tintGreen), argb(AppColors::highlightedCardBorder), 1.0);
+}
+
+GoldFormGrid::GoldFormGrid(const QList<QWidget*>& controls, QWidget* parent)
+    : QWidget(parent), m_controls(controls) {
+  setObjectName(QStringLiteral("goldFormGrid"));
+  for (QWidget* control : controls) control->setParent(this);
+  QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+  policy.setHeightForWidth(true);
+  setSizePolicy(policy);
+}
+
+int GoldFormGrid::arrange(int width, bool apply) {
+  const int columns = goldFormGridColumns(width);
+  const int controlWidth = goldFormGridControlWidth(width);
+  if (apply) m_columns = columns;
+  int y = 0;
+  for (int first = 0; first < m_controls.size(); first += columns) {
+    int rowHeight = 0;
+    for (int i = first; i < std::min<int>(first + columns, m_controls.size()); ++i) {
+      QWidget* control = m_controls.at(i);
+      const int height = control->hasHeightForWidth() ? control->heightForWidth(controlWidth)
+                                                      : control->sizeHint().height();
+      rowHeight = std::max(rowHeight, height);
+    }
+    if (apply) {
+      for (int i = first; i < std::min<int>(first + columns, m_controls.size()); ++i) {
+        const int column = i - first;
+        m_controls.at(i)->setGeometry(column * (controlWidth + kGoldFormGridGap), y, controlWidth,
+                                      rowHeight);
+      }
+    }
+    y += rowHeight + kGoldFormGridGap;
+  }
+  return m_controls.isEmpty() ? 0 : y - kGoldFormGridGap;
+}
+
+int GoldFormGrid::heightForWidth(int width) const {
+  return const_cast<GoldFormGrid*>(this)->arrange(width, false);
+}
+
+QSize GoldFormGrid::sizeHint() const { return {kGoldFormGridBreakpoint, heightForWidth(700)}; }
+
+// The height follows the width (heightForWidth); a minimum taken from the
+// one-column form would keep a wide form needlessly tall.
+QSize GoldFormGrid::minimumSizeHint() const { return {0, 0}; }
+
+void GoldFormGrid::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  const int columns = goldFormGridColumns(width());
+  arrange(width(), true);
+  if (columns != m_columns) updateGeometry();
+}
+
+QWidget* goldFormColumn(const QList<QWidget*>& rows, QWidget* parent) {
+  auto* column = new QWidget(parent);
+  column->setObjectName(QStringLiteral("goldFormColumn"));
+  auto* layout = new QVBoxLayout(column);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(16);
+  for (QWidget* row : rows) layout->addWidget(row);
+  layout->addStretch(1);
+  return column;
+}
+
+GoldDialogContent::GoldDialogContent(int maxWidth, GoldDialogBody body, QWidget* child,
+                                     QWidget* parent)
+    : QWidget(parent), m_maxWidth(maxWidth) {
+  setObjectName(QStringLiteral("goldDialogContent"));
+  const QSize bounds = goldDialogBodyBounds({0, 0}, maxWidth, body);
+  CompactDialogLimits limits;
+  limits.maxWidth = maxWidth;
+  limits.minHeight = bounds.height();  // the lowest greatest height
+  limits.maxHeight = 680;
+  limits.verticalReserve = kGoldDialogVerticalReserve;
+  m_content = new AppCompactDialogContent(child, limits, this);
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(m_content);
+}
+
+// ---- The dialog --------------------------------------------------------------------
+
+GoldDialog::GoldDialog(const QString& identityKey, const QString& title, const QString& icon,
+                       QWidget* parent)
+    : QDialog(parent) {
+  setObjectName(identityKey);
+  setWindowTitle(title);
+  setModal(true);
+  setWindowModality(Qt::WindowModal);
+  setAttribute(Qt::WA_DeleteOnClose);
+
+  auto* inner = new QWidget;
+  m_column = new QVBoxLayout(inner);
+  m_column->setContentsMargins(0, 0, 0, 0);
+  m_column->setSpacing(16);
+  m_actionRow = new QHBoxLayout;
+  m_actionRow->setSpacing(10);
+  m_actionRow->addStretch(1);
+  m_column->addLayout(m_actionRow);
+
+  m_frame = new AppDialogFrame(title, {}, icon, inner);
+  m_frame->setMaxCardWidth(1000);
+  auto* outer = new QVBoxLayout(this);
+  outer->setContentsMargins(0, 0, 0, 0);
+  outer->addWidget(m_frame);
+  // The card floats on the page colour, its shadow visible around it.
+  setStyleSheet(QStringLiteral("QDialog#%1 { background: #%2; }")
+                    .arg(identityKey)
+                    .arg(AppColors::pageBackground & 0xFFFFFFu, 6, 16, QLatin1Char('0')));
+}
+
+void GoldDialog::setBody(QWidget* body) {
+  if (m_body != nullptr) {
+    m_column->removeWidget(m_body);
+    m_body->deleteLater();
+  }
+  m_body = body;
+  m_column->insertWidget(0, body, 1);
+}
+
+QPushButton* GoldDialog::addActionButton(const QString& label, ButtonVariant variant,
+                                         const QString& icon) {
+  QPushButton* button = makeButton(variant, label, icon, this);
+  m_actionRow->addWidget(button);
+  m_actions << button;
+  return button;
+}
+
+QPushButton* GoldDialog::addCancelButton() {
+  QPushButton* button = addActionButton(QStringLiteral("Cancel"), ButtonVariant::text);
+  button->setObjectName(QStringLiteral("goldDialogCancel"));
+  connect(button, &QPushButton::clicked, this, &QDialog::reject);
+  return button;
+}
+
+QPushButton* GoldDialog::addCloseButton() {
+  QPushButton* button = addActionButton(QStringLiteral("Close"), ButtonVariant::text);
+  button->setObjectName(QStringLiteral("goldDialogClose"));
+  connect(button, &QPushButton::clicked, this, &QDialog::reject);
+  return button;
+}
+
+QPushButton* GoldDialog::addSaveButton(const QString& label, const QString& icon) {
+  QPushButton* button = addActionButton(label, ButtonVariant::filled, icon);
+  button->setObjectName(QStringLiteral("goldDialogSave"));
+  return button;
+}
+
+// ---- Messages ----------------------------------------------------------------------
+
+void showGoldMessage(QWidget* context, const QString& message, StatusTone tone) {
+  if (context == nullptr || !context->isVisible()) return;
+  MessageBar* bar = MessageBar::of(context);
+  if (bar == nullptr) return;
+  bar->dismiss();
+  bar->show(message, MessageBar::kDefaultDurationMs, tone);
+}
+
+bool showGoldValidationErrors(QWidget* context, const QString& area, const QStringList& messages) {
+  if (messages.isEmpty()) return false;
+  showGoldMessage(context, formatGoldValidationMessage(area, messages), StatusTone::warning);
+  return true;
+}
+
+void showGoldSaveFailure(QWidget* context, const QString& area, const std::exception& error) {
+  showGoldValidationErrors(context, area, goldValidationMessagesFromException(area, error));
+}
+
+}  // namespace velmorant

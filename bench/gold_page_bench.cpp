@@ -1,0 +1,431 @@
+// The gold page over the 1,000,000 gold rows of gold_bench_ledger.h (the
+// dense ledger: 400,000 buys, 200,000 sales, 250,000 payments and debits,
+// 100,000 expenses and 50,000 capital writes for 1,000 customers and 200
+// suppliers), copied once into a shop made by the controller's first start,
+// under that shop's scope; the owner is signed in. Offscreen, in a window
+// of 1366 x 768:
+//
+// - each tab of the page from construction to its first paint, and a
+//   refresh after the controller's changed(); a tab whose body is not built
+//   yet is the page's own share (header, body host, search fields,
+//   shortcuts, layout and paint), aim: under 20 ms;
+// - a tab fed by finds and party lists (the buys found for a blank search,
+//   every customer, 25 tiles in a bounded list), aim: under 100 ms;
+// - the narrowed finds of the five kinds for a blank search, a search that
+//   matches one party in a thousand and one that matches nothing, each
+//   beside raw SQLite stepping the same rows through the same index with a
+//   plain byte search and then reading the kept rows; aim: at most 2x.
+//
+// The program ends with the ratio table (run it with
+// --benchmark_repetitions=3 for medians). VELMORANT_BENCH_GOLD_ROWS and
+// VELMORANT_BENCH_GOLD_DIR work as gold_bench_ledger.h says; with the
+// latter the shop is kept there too ("gold-page-shop") and used again.
+#include "app/app_config.h"
+#include "bench_shop_config.h"
+#include "core_domain/security/pin_digest.h"
+#include "data_local/gold/gold_master_local_records.h"
+#include "data_local/gold/gold_transaction_local_record.h"
+#include "data_local/sqlite_local_store.h"
+#include "design_system/app_theme.h"
+#include "design_system/components/search_input.h"
+#include "features/velmorant/gold_record_list.h"
+#include "features/velmorant/velmorant_navigation_page.h"
+#include "gold_bench_ledger.h"
+#include "hardware/process_runner.h"
+#include "providers/velmorant_controller.h"
+#include "ratio_report.h"
+
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <QApplication>
+#include <QBoxLayout>
+#include <QDir>
+#include <QLabel>
+#include <QTemporaryDir>
+
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace velmorant;
+
+const QString kOwnerPin = QStringLiteral("4321");
+
+// ---- The shop ---------------------------------------------------------------------
+
+struct PageShop {
+  QTemporaryDir temporary;
+  QString folder;
+  AppConfig config;
+  QString databasePath;
+  SyncContext scope;
+};
+
+// The gold tables the ledger fills, copied whole under the shop's scope.
+const char* const kGoldTables[] = {"gold_customers",           "gold_suppliers",
+                                   "gold_buying_transactions", "gold_selling_transactions",
+                                   "gold_account_movements",   "gold_expenses",
+                                   "gold_capital_state",       "gold_capital_movements"};
+
+void copyLedger(SqliteLocalStore& shop, const QString& ledgerPath, const SyncContext& scope) {
+  SQLite::Database& db = shop.connection();
+  SQLite::Statement attach(db, "ATTACH DATABASE ? AS ledger");
+  attach.bind(1, ledgerPath.toStdString());
+  attach.exec();
+  shop.runInImmediateTransaction([&] {
+    for (const char* table : kGoldTables) {
+      std::string columns;
+      std::string values;
+      SQLite::Statement info(
+          db, std::string("SELECT name FROM pragma_table_info('") + table + "') ORDER BY cid");
+      while (info.executeStep()) {
+        const std::string column = info.getColumn(0).getString();
+        columns += (columns.empty() ? "" : ", ") + column;
+        const char* scoped = column == "tenant_id"   ? "?1"
+                             : column == "store_id"  ? "?2"
+                             : column == "branch_id" ? "?3"
+                             : column == "device_id" ? "?4"
+                                                     : nullptr;
+        values += (values.empty() ? "" : ", ") + (scoped != nullptr ? std::string(scoped) : column);
+      }
+      SQLite::Statement copy(db, std::string("INSERT INTO main.") + table + " (" + columns +
+                                     ") SELECT " + values + " FROM ledger." + table);
+      copy.bind(1, scope.tenantId.toStdString());
+      copy.bind(2, scope.storeId.toStdString());
+      copy.bind(3, scope.branchId.toStdString());
+      copy.bind(4, scope.deviceId.toStdString());
+      copy.exec();
+    }
+  });
+  db.exec("DETACH DATABASE ledger");
+  db.exec("ANALYZE");
+  shop.checkpoint();
+}
+
+PageShop& pageShop() {
+  static std::unique_ptr<PageShop> shop;
+  if (shop) return *shop;
+  shop = std::make_unique<PageShop>();
+  const QString kept = qEnvironmentVariable("VELMORANT_BENCH_GOLD_DIR");
+  shop->folder = kept.isEmpty() ? shop->temporary.path()
+                                : QDir(kept).filePath(QStringLiteral("gold-page-shop"));
+  QDir().mkpath(shop->folder);
+  const QDir folder(shop->folder);
+  shop->config = AppConfig::fromEnvironment(
+      [&] {
+        QProcessEnvironment variables;
+        variables.insert(QStringLiteral("VELMORANT_ENV"), QStringLiteral("demo"));
+        variables.insert(QStringLiteral("VELMORANT_DATA_DIR"), folder.filePath("data"));
+        variables.insert(QStringLiteral("VELMORANT_BACKEND"),
+                         QStringLiteral("https://api.velmorant.example/api"));
+        return variables;
+      }(),
+      {.windows = false,
+       .userDataLocation = shop->folder,
+       .documentsLocation = shop->folder,
+       .workingDirectory = shop->folder});
+  const bool reuse = QFileInfo::exists(folder.filePath(QStringLiteral("data/velmorant.db"))) &&
+                     QFileInfo::exists(folder.filePath(QStringLiteral("copied")));
+  QtProcessRunner runner(false);
+  {
+    VelmorantController first(shop->config, runner);
+    shop->databasePath = first.databasePath();
+    shop->scope = first.syncContext();
+    first.dispose();
+  }
+  if (reuse) return *shop;
+  SqliteLocalStore& ledger = bench::goldBenchLedger();
+  const QString ledgerPath = ledger.databasePath();
+  SqliteLocalStore store(shop->databasePath);
+  store.saveUser(UserAccount{.id = QStringLiteral("user-owner"),
+                             .username = QStringLiteral("owner"),
+                             .displayName = QStringLiteral("Shop Owner"),
+                             .role = UserRole::owner,
+                             .tenantId = shop->scope.tenantId,
+                             .storeId = shop->scope.storeId,
+                             .branchId = shop->scope.branchId,
+                             .deviceId = shop->scope.deviceId,
+                             .pinHash = PinDigest::hash(kOwnerPin)});
+  copyLedger(store, ledgerPath, shop->scope);
+  QFile mark(folder.filePath(QStringLiteral("copied")));
+  mark.open(QIODevice::WriteOnly);
+  return *shop;
+}
+
+// The controller of the shop, started once, the owner signed in.
+VelmorantController& shopController() {
+  static std::unique_ptr<QtProcessRunner> runner;
+  static std::unique_ptr<VelmorantController> controller;
+  if (controller) return *controller;
+  PageShop& shop = pageShop();
+  runner = std::make_unique<QtProcessRunner>(false);
+  controller = std::make_unique<VelmorantController>(shop.config, *runner);
+  controller->authenticateByPin(kOwnerPin);
+  return *controller;
+}
+
+// ---- The page -----------------------------------------------------------------------
+
+// A window of the given size holding the page of `tab`.
+struct ShownPage {
+  QWidget window;
+  VelmorantNavigationPage* page = nullptr;
+
+  explicit ShownPage(int tab) {
+    window.resize(1366, 768);
+    auto* layout = new QVBoxLayout(&window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    page = new VelmorantNavigationPage(shopController(), tab, {}, {}, &window);
+    layout->addWidget(page);
+    window.show();
+  }
+};
+
+// Everything the event loop has waiting, then one paint of the whole window.
+void paintNow(QWidget& window) {
+  QCoreApplication::processEvents();
+  benchmark::DoNotOptimize(window.grab());
+}
+
+void BM_TabFirstPaint(benchmark::State& state) {
+  const int tab = static_cast<int>(state.range(0));
+  shopController();
+  for (auto _ : state) {
+    ShownPage shown(tab);
+    paintNow(shown.window);
+    state.PauseTiming();
+    shown.window.hide();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_TabFirstPaint)->DenseRange(0, 9)->Unit(benchmark::kMillisecond)->Repetitions(3);
+
+void BM_TabRefreshAfterChanged(benchmark::State& state) {
+  const int tab = static_cast<int>(state.range(0));
+  ShownPage shown(tab);
+  paintNow(shown.window);
+  for (auto _ : state) {
+    const int builds = shown.page->buildCount();
+    Q_EMIT shopController().changed();
+    QCoreApplication::processEvents();
+    if (shown.page->buildCount() == builds) state.SkipWithError("no refresh");
+    paintNow(shown.window);
+  }
+}
+BENCHMARK(BM_TabRefreshAfterChanged)
+    ->DenseRange(0, 9)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(3);
+
+// What the Buy Gold tab reads and shows: its finds and the party list, and
+// a bounded list of tiles.
+QWidget* findsAndPartiesBody(GoldTabContext& context) {
+  auto records = std::make_shared<std::vector<GoldBuyingTransactionLocalRecord>>(
+      context.controller().findGoldBuyingTransactions(context.searchText(GoldSearchArea::buying)));
+  const std::vector<GoldCustomerLocalRecord> customers = context.controller().goldCustomerMasters();
+  auto* body = new QWidget;
+  auto* column = new QVBoxLayout(body);
+  column->addWidget(new QLabel(QString::number(customers.size()) + QStringLiteral(" customers")));
+  column->addWidget(context.searchField(GoldSearchArea::buying, QStringLiteral("Search"),
+                                        QStringLiteral("gold_buying_search_field")));
+  column->addWidget(new GoldBoundedRecordList(
+      {.label = QStringLiteral("Gold purchase records"), .estimatedTileHeight = 152},
+      static_cast<int>(records->size()),
+      [records](int index) {
+        const GoldBuyingTransactionLocalRecord& record = records->at(index);
+        auto* tile = new QWidget;
+        auto* rows = new QVBoxLayout(tile);
+        rows->addWidget(new QLabel(record.draft.input().partyDisplayName()));
+        rows->addWidget(new GoldRecordStatStrip(QList<GoldRecordStat>{
+            {QStringLiteral("Amount payable"), record.draft.calculation().amountDisplay()},
+            {QStringLiteral("Receipt"), record.draft.input().legacyReceiptRefNo()}}));
+        return tile;
+      },
+      &context.scrollMemory()));
+  return body;
+}
+
+void BM_FindsAndPartiesTab(benchmark::State& state) {
+  GoldTabBodyOverride buying(1, findsAndPartiesBody);
+  shopController();
+  for (auto _ : state) {
+    ShownPage shown(1);
+    paintNow(shown.window);
+    state.PauseTiming();
+    shown.window.hide();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_FindsAndPartiesTab)->Unit(benchmark::kMillisecond)->Repetitions(3);
+
+// ---- The narrowed finds beside raw SQLite ------------------------------------------------
+
+struct FindKind {
+  const char* name;
+  const char* table;
+  const char* index;
+  const char* dateColumn;
+  // The searched texts, as the find's walk selects them.
+  const char* searched;
+  std::function<std::size_t(VelmorantController&, const QString&)> find;
+};
+
+const std::vector<FindKind>& findKinds() {
+  static const std::vector<FindKind> kinds = {
+      {"buying", "gold_buying_transactions", "idx_gold_buying_transactions_newest_created",
+       "transaction_at",
+       "legacy_party_code, party_display_name, legacy_receipt_ref_no, transaction_type, CASE WHEN "
+       "json_valid(domain_draft_json) THEN json_extract(domain_draft_json, "
+       "'$.input.paymentMode') END",
+       [](VelmorantController& c, const QString& q) {
+         return c.findGoldBuyingTransactions(q).size();
+       }},
+      {"selling", "gold_selling_transactions", "idx_gold_selling_transactions_newest_created",
+       "transaction_at",
+       "legacy_supplier_code, party_display_name, transaction_type, CASE WHEN "
+       "json_valid(domain_draft_json) THEN json_extract(domain_draft_json, "
+       "'$.input.paymentMode', '$.input.chequeNo', '$.input.recipient') END",
+       [](VelmorantController& c, const QString& q) {
+         return c.findGoldSellingTransactions(q).size();
+       }},
+      {"movements", "gold_account_movements", "idx_gold_account_movements_newest_created",
+       "movement_at",
+       "legacy_party_code, party_display_name, payment_mode, cheque_no, recipient, description, "
+       "legacy_reference_no, movement_type",
+       [](VelmorantController& c, const QString& q) {
+         return c.findGoldAccountMovements(q).size();
+       }},
+      {"expenses", "gold_expenses", "idx_gold_expenses_newest_created", "expense_date",
+       "category_name, description, expense_date, created_by_legacy_user, legacy_month_label",
+       [](VelmorantController& c, const QString& q) { return c.findGoldExpenses(q).size(); }},
+      {"capital", "gold_capital_movements", "idx_gold_capital_movements_newest_created",
+       "movement_date", "movement_date, legacy_month_label, legacy_year, movement_type",
+       [](VelmorantController& c, const QString& q) {
+         return c.findGoldCapitalMovements(q).size();
+       }},
+  };
+  return kinds;
+}
+
+// The searches: blank; a rare one (one party in a thousand, one in two
+// hundred for the suppliers, a minute of the day for the kinds without
+// parties, thousands of rows into the walk); one that matches nothing.
+QString queryOf(std::size_t query, const FindKind& kind) {
+  if (query == 0) return {};
+  if (query == 2) return QStringLiteral("no such text");
+  if (std::strcmp(kind.name, "selling") == 0) return QStringLiteral("supplier 007");
+  if (std::strcmp(kind.name, "movements") == 0) return QStringLiteral("c-0006");
+  if (std::strcmp(kind.name, "expenses") == 0) return QStringLiteral("2024-01-01t23:59");
+  if (std::strcmp(kind.name, "capital") == 0) return QStringLiteral("2024-01-01t12:00");
+  return QStringLiteral("customer 0007");
+}
+
+bool containsIgnoringCase(const unsigned char* text, int bytes, const std::string& needle) {
+  if (text == nullptr || needle.empty()) return needle.empty();
+  for (int at = 0; at + static_cast<int>(needle.size()) <= bytes; ++at) {
+    std::size_t i = 0;
+    while (i < needle.size() && std::tolower(text[at + i]) == needle[i]) ++i;
+    if (i == needle.size()) return true;
+  }
+  return false;
+}
+
+void BM_StoreFind(benchmark::State& state, std::size_t kindIndex, std::size_t query) {
+  VelmorantController& controller = shopController();
+  const FindKind& kind = findKinds().at(kindIndex);
+  const QString text = queryOf(query, kind);
+  for (auto _ : state) benchmark::DoNotOptimize(kind.find(controller, text));
+}
+
+// The floor: the same walk by a raw statement (the searched columns in the
+// same order, through the same index), a byte search on each text, stopped
+// at the 25th match; then the kept rows read whole with their drafts.
+void BM_RawFind(benchmark::State& state, std::size_t kindIndex, std::size_t query) {
+  shopController();
+  const FindKind& kind = findKinds().at(kindIndex);
+  const std::string needle = queryOf(query, kind).toLower().toStdString();
+  SqliteLocalStore store(pageShop().databasePath);
+  sqlite3* db = store.connection().getHandle();
+  const SyncContext& scope = pageShop().scope;
+  const std::string walk = std::string("SELECT rowid, ") + kind.searched + " FROM " + kind.table +
+                           " INDEXED BY " + kind.index +
+                           " WHERE tenant_id = ?1 AND store_id = ?2 AND (?3 IS NULL OR branch_id "
+                           "= ?3 OR branch_id IS NULL) AND (?4 IS NULL OR device_id = ?4 OR "
+                           "device_id IS NULL) ORDER BY created_at DESC, " +
+                           kind.dateColumn + " DESC, updated_at DESC, rowid ASC";
+  const std::string whole = std::string(
+                                "SELECT *, CASE WHEN json_valid(domain_draft_json) THEN "
+                                "json_extract(domain_draft_json, '$.microphase', "
+                                "'$.input') END FROM ") +
+                            kind.table + " WHERE rowid IN (SELECT value FROM json_each(?1))";
+  const std::string ids[] = {scope.tenantId.toStdString(), scope.storeId.toStdString(),
+                             scope.branchId.toStdString(), scope.deviceId.toStdString()};
+  for (auto _ : state) {
+    sqlite3_stmt* statement = nullptr;
+    sqlite3_prepare_v2(db, walk.c_str(), -1, &statement, nullptr);
+    for (int i = 0; i < 4; ++i) {
+      sqlite3_bind_text(statement, i + 1, ids[i].c_str(), -1, SQLITE_STATIC);
+    }
+    const int columns = sqlite3_column_count(statement);
+    std::string keys = "[";
+    int kept = 0;
+    while (kept < 25 && sqlite3_step(statement) == SQLITE_ROW) {
+      bool match = needle.empty();
+      for (int c = 1; c < columns && !match; ++c) {
+        const unsigned char* text = sqlite3_column_text(statement, c);
+        match = containsIgnoringCase(text, sqlite3_column_bytes(statement, c), needle);
+      }
+      if (!match) continue;
+      keys += (kept++ == 0 ? "" : ",") + std::to_string(sqlite3_column_int64(statement, 0));
+    }
+    sqlite3_finalize(statement);
+    keys += "]";
+    sqlite3_prepare_v2(db, whole.c_str(), -1, &statement, nullptr);
+    sqlite3_bind_text(statement, 1, keys.c_str(), -1, SQLITE_STATIC);
+    std::size_t bytes = 0;
+    while (sqlite3_step(statement) == SQLITE_ROW) {
+      for (int c = 0; c < sqlite3_column_count(statement); ++c) {
+        bytes += static_cast<std::size_t>(sqlite3_column_bytes(statement, c));
+      }
+    }
+    sqlite3_finalize(statement);
+    benchmark::DoNotOptimize(bytes);
+  }
+}
+
+const char* const kQueryNames[] = {"blank", "rare", "no-match"};
+
+std::vector<bench::RatioTarget> registerFinds() {
+  std::vector<bench::RatioTarget> targets;
+  for (std::size_t kind = 0; kind < findKinds().size(); ++kind) {
+    for (std::size_t query = 0; query < 3; ++query) {
+      const std::string name =
+          std::string("find-") + findKinds()[kind].name + "/" + kQueryNames[query];
+      // Repetitions come from --benchmark_repetitions, which keeps the
+      // names the ratio table pairs.
+      benchmark::RegisterBenchmark(("store:" + name).c_str(), BM_StoreFind, kind, query)
+          ->Unit(benchmark::kMillisecond);
+      benchmark::RegisterBenchmark(("raw:" + name).c_str(), BM_RawFind, kind, query)
+          ->Unit(benchmark::kMillisecond);
+      targets.push_back({name, 2.0});
+    }
+  }
+  return targets;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication application(argc, argv);
+  AppTheme::apply(application);
+  const std::vector<bench::RatioTarget> targets = registerFinds();
+  return bench::runWithRatios(argc, argv, targets);
+}
