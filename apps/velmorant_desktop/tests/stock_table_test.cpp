@@ -39,6 +39,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QToolButton>
+#include <QToolTip>
 #include <QtTest/QTest>
 
 #include <map>
@@ -548,6 +549,67 @@ TEST_F(StockTableTest, WhileBusyChangeAndEditAreDisabledInEveryRowAndViewIsNot) 
   table->refresh(pageInputs(calls, false));
   clickKey(*table, StockRow::editButtonKeyFor(second.id));
   EXPECT_EQ(calls.edited, QStringList{second.id});
+}
+
+// The tooltip shown for a point of the list.
+QString tooltipAt(StockTable& table, const QRect& rect) {
+  QWidget* viewport = table.listView()->viewport();
+  const QPoint point = rect.center();
+  QHelpEvent help(QEvent::ToolTip, point, viewport->mapToGlobal(point));
+  QApplication::sendEvent(viewport, &help);
+  return help.isAccepted() && QToolTip::isVisible() ? QToolTip::text() : QString();
+}
+
+TEST_F(StockTableTest, TooltipsNameTheProductOfEachPart) {
+  const Product first = rice();
+  Calls calls;
+  auto* table = new StockTable(pageInputs(calls, true));
+  Host host(table, {1200, 700});
+  struct Case {
+    StockRowPart part;
+    QString tooltip;
+  };
+  forEachCase<Case>(
+      {
+          {StockRowPart::view, "Open Rice 5kg"},
+          {StockRowPart::restock, "Change quantity for Rice 5kg"},  // also while disabled
+          {StockRowPart::edit, "Edit Rice 5kg"},
+          {StockRowPart::pricing, "View price, cost, and margin details for Rice 5kg"},
+          {StockRowPart::health, "View availability, image, expiry, and update details for "
+                                 "Rice 5kg"},
+      },
+      [&](const Case& c) {
+        EXPECT_EQ(tooltipAt(*table, *table->rectForPart(first.id, c.part)), c.tooltip);
+      });
+  EXPECT_EQ(tooltipAt(*table, *table->rectForPart(first.id, StockRowPart::quantity)), QString());
+
+  signIn(*controller, UserRole::cashier);
+  table->refresh(pageInputs(calls));
+  EXPECT_EQ(tooltipAt(*table, *table->rectForPart(first.id, StockRowPart::managerBadge)),
+            QStringLiteral("Manager permission required"));
+  QToolTip::hideText();
+}
+
+TEST(StockTableLists, AnotherViewStartsAtTheTopAndTheSameViewKeepsItsPlace) {
+  applyTheme();
+  std::vector<Product> products;
+  for (int n = 0; n < 120; ++n) products.push_back(memoryProduct(n));
+  Calls calls;
+  auto* table = new StockTable(inputsFor(products, calls));
+  Host host(table, {1200, 700});
+  QScrollBar* bar = table->listView()->verticalScrollBar();
+  bar->setValue(bar->maximum() / 2);
+  const int place = bar->value();
+  ASSERT_GT(place, 0);
+  products[60].stockOnHand = 0;  // a sale elsewhere
+  table->refresh(inputsFor(products, calls));
+  settle();
+  EXPECT_EQ(bar->value(), place);
+  std::vector<Product> fewer(products.begin() + 10, products.end());
+  table->refresh(inputsFor(fewer, calls));
+  settle();
+  EXPECT_EQ(bar->value(), 0);
+  EXPECT_EQ(table->countText(), QStringLiteral("110 items"));
 }
 
 TEST_F(StockTableTest, KeysMoveOverTheRowsAndTheirActions) {

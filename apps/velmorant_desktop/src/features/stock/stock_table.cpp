@@ -120,7 +120,7 @@ void StockTableModel::setRowContext(std::function<QString(const Product&)> categ
   }
 }
 
-void StockTableModel::setProducts(std::vector<Product> products) {
+bool StockTableModel::setProducts(std::vector<Product> products) {
   const bool sameView =
       products.size() == m_products.size() &&
       std::equal(products.begin(), products.end(), m_products.begin(),
@@ -131,7 +131,7 @@ void StockTableModel::setProducts(std::vector<Product> products) {
     m_rowByIdValid = false;
     m_rowById.clear();
     endResetModel();
-    return;
+    return true;
   }
   int first = -1;
   int last = -1;
@@ -142,6 +142,7 @@ void StockTableModel::setProducts(std::vector<Product> products) {
   }
   m_products = std::move(products);
   if (first >= 0) Q_EMIT dataChanged(index(first), index(last));
+  return false;
 }
 
 // ---- Empty state ----------------------------------------------------------
@@ -307,8 +308,16 @@ void StockTable::applyInputs(StockTableInputs inputs) {
   const bool wasEmpty = m_model->rowCount() == 0;
   m_model->setRowContext(std::move(inputs.categoryLabelFor), inputs.canManage, inputs.isBusy,
                          inputs.expiryWarningDays, terminalToday());
-  m_model->setProducts(std::move(inputs.products));
+  const bool reset = m_model->setProducts(std::move(inputs.products));
   const bool empty = m_model->rowCount() == 0;
+  if (reset) {
+    // Another list: it is read from its top, and a focused list shows its
+    // focus on the first row.
+    m_view->scrollToTop();
+    if (m_view->hasFocus() && !empty) {
+      m_view->selectionModel()->setCurrentIndex(m_model->index(0), QItemSelectionModel::NoUpdate);
+    }
+  }
   m_count->setText(countText());
   m_body->setCurrentWidget(empty ? static_cast<QWidget*>(m_empty) : m_view);
   if (empty != wasEmpty) updateGeometry();

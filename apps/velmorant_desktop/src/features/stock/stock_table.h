@@ -75,7 +75,8 @@ class StockTableModel : public QAbstractListModel {
   // The flags every row is drawn with, and "today" for the expiry texts.
   void setRowContext(std::function<QString(const Product&)> categoryLabelFor, bool canManage,
                      bool isBusy, int expiryWarningDays, UtcDateTime today);
-  void setProducts(std::vector<Product> products);
+  // True when the list was another one and the model was reset.
+  bool setProducts(std::vector<Product> products);
 
  private:
   std::vector<Product> m_products;
@@ -108,6 +109,10 @@ class CompactEmptyInventory : public QWidget {
 // Keys: Up and Down move between rows, Left and Right move the focus over
 // the row's View, Change and Edit, and Enter or Space runs the focused
 // action (the row's selection when none has the focus).
+//
+// The callbacks run right after the click or key has been handled (queued),
+// never inside the list's own event; Change and Edit run as guarded
+// actions.
 class StockTable : public QWidget {
   Q_OBJECT
 
