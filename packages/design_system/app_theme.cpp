@@ -10,6 +10,10 @@
 namespace velmorant {
 namespace {
 
+// The focus ring of a filled (green) button: near-black green, clearly apart
+// from the button's own green and from the page behind it.
+constexpr QRgb kFilledFocusRing = 0xFF02170F;
+
 QString css(QRgb color) {
   const QColor c = argb(color);
   if (c.alpha() == 255) return c.name(QColor::HexRgb);
@@ -93,9 +97,13 @@ QString AppTheme::styleSheet() {
                " padding: 12px 16px; min-height: 20px; }\n"
                "QPushButton[variant=\"filled\"]:hover { background: %3; }\n"
                "QPushButton[variant=\"filled\"]:pressed { background: %4; }\n"
-               "QPushButton[variant=\"filled\"]:disabled { background: %5; color: %6; }\n")
+               "QPushButton[variant=\"filled\"]:disabled { background: %5; color: %6; }\n"
+               // The keyboard's focus on a green button: a dark ring inside
+               // its edge, the size unchanged.
+               "QPushButton[variant=\"filled\"]:focus { border: 3px solid %7; outline: none;"
+               " padding: 9px 13px; }\n")
                .arg(filledLabel, css(AppColorScheme::primary), css(0xFF0B8A44),
-                    css(AppColors::deepGreen), disabledFill, disabledInk);
+                    css(AppColors::deepGreen), disabledFill, disabledInk, css(kFilledFocusRing));
   sheet += QStringLiteral(
                "QPushButton[variant=\"tonal\"] { %1 background: %2; border: none;"
                " padding: 12px 16px; min-height: 16px; }\n"

@@ -21,6 +21,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPushButton>
+#include <QScreen>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QtTest/QTest>
@@ -206,6 +207,16 @@ TEST_F(AppStartTest, AFirstStartCreatesTheFiveFoldersInstallsTheHookAndShowsTheW
   VelmorantMainWindow* window = start->mainWindow();
   ASSERT_NE(window, nullptr);
   EXPECT_TRUE(window->isVisible());
+  // Maximised, on the screen's free area and no larger.
+  EXPECT_TRUE(window->isMaximized());
+  ASSERT_NE(window->screen(), nullptr);
+  const QRect available = window->screen()->availableGeometry();
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(available.contains(window->geometry()))
+      << window->geometry().width() << "x" << window->geometry().height() << " on "
+      << available.width() << "x" << available.height();
+  EXPECT_LE(window->minimumWidth(), available.width());
+  EXPECT_LE(window->minimumHeight(), available.height());
   EXPECT_EQ(window->windowTitle(), QStringLiteral("Velmorant"));
   EXPECT_EQ(window->centralWidget()->objectName(), QStringLiteral("posShellPage"));
   EXPECT_EQ(window->updater().phase(), UpdaterPhase::idle);
@@ -234,6 +245,33 @@ TEST_F(AppStartTest, AFirstStartCreatesTheFiveFoldersInstallsTheHookAndShowsTheW
   EXPECT_EQ(foldersUnder(root()), before);
   EXPECT_TRUE(filesUnder(root()).contains(QDir(root()).relativeFilePath(kept)));
   EXPECT_TRUE(QFileInfo::exists(chosen.resolvedDataDirectory() + QStringLiteral("/velmorant.db")));
+}
+
+TEST(MainWindowPlacement, TheWindowFitsTheScreensFreeAreaAndIsCentredOnIt) {
+  struct PlacementCase {
+    const char* name;
+    QRect available;
+    MainWindowPlacement expected;
+  };
+  forEachCase<PlacementCase>(
+      {
+          {"a full HD screen keeps 1280 x 800", QRect(0, 0, 1920, 1040),
+           {QRect(320, 120, 1280, 800), QSize(800, 600)}},
+          {"1366 x 768 less the task bar", QRect(0, 0, 1366, 728),
+           {QRect(43, 20, 1280, 688), QSize(800, 600)}},
+          {"1024 x 768 less the task bar", QRect(0, 0, 1024, 728),
+           {QRect(8, 20, 1008, 688), QSize(800, 600)}},
+          {"800 x 600 less the task bar", QRect(0, 0, 800, 560),
+           {QRect(8, 20, 784, 520), QSize(784, 520)}},
+          {"a second screen to the right", QRect(1920, 0, 1366, 728),
+           {QRect(1963, 20, 1280, 688), QSize(800, 600)}},
+      },
+      [](const PlacementCase& c) {
+        const MainWindowPlacement placement = mainWindowPlacementFor(c.available);
+        EXPECT_EQ(placement.normalGeometry, c.expected.normalGeometry);
+        EXPECT_EQ(placement.minimumSize, c.expected.minimumSize);
+        EXPECT_TRUE(c.available.contains(placement.normalGeometry));
+      });
 }
 
 struct FailureCase {

@@ -6,6 +6,7 @@
 #include "design_system/components/section_card.h"
 #include "design_system/navigation/app_sidebar_nav.h"
 #include "design_system/widgets/app_text_field.h"
+#include "providers/sample_shop_data.h"
 #include "shell/first_run_onboarding_screen.h"
 #include "shell/login_screen.h"
 #include "shell/placeholder_pages.h"
@@ -167,7 +168,25 @@ struct StepCase {
   int step;
   std::function<void(NewShop&)> change;
   QString error;
+  // The field the error is about.
+  std::function<AppTextField*(FirstRunOnboardingScreen&)> field;
 };
+
+AppTextField* storeNameOf(FirstRunOnboardingScreen& s) { return s.storeNameField(); }
+AppTextField* phoneOf(FirstRunOnboardingScreen& s) { return s.phoneField(); }
+AppTextField* ownerNameOf(FirstRunOnboardingScreen& s) { return s.ownerNameField(); }
+AppTextField* ownerEmailOf(FirstRunOnboardingScreen& s) { return s.ownerEmailField(); }
+AppTextField* pinOf(FirstRunOnboardingScreen& s) { return s.pinField(); }
+AppTextField* confirmationOf(FirstRunOnboardingScreen& s) { return s.pinConfirmationField(); }
+
+// What a PIN field keeps of a text: its ASCII digits, four at most.
+QString pinDigitsOf(const QString& text) {
+  QString digits;
+  for (const QChar c : text) {
+    if (c >= QLatin1Char('0') && c <= QLatin1Char('9') && digits.size() < 4) digits.append(c);
+  }
+  return digits;
+}
 
 TEST_F(FirstRunOnboardingTest, EachStepChecksItsFieldsInOrderAndStoresNothing) {
   openWindow();
@@ -185,40 +204,43 @@ TEST_F(FirstRunOnboardingTest, EachStepChecksItsFieldsInOrderAndStoresNothing) {
 
   const std::vector<StepCase> cases = {
       {"a store without its phone", 0, [](NewShop& s) { s.phone = QStringLiteral("  "); },
-       QStringLiteral("Store name and phone number are required.")},
+       QStringLiteral("Store name and phone number are required."), phoneOf},
       {"a phone without its store", 0, [](NewShop& s) { s.storeName.clear(); },
-       QStringLiteral("Store name and phone number are required.")},
+       QStringLiteral("Store name and phone number are required."), storeNameOf},
       {"no owner name", 1, [](NewShop& s) { s.ownerName = QStringLiteral(" "); },
-       QStringLiteral("Owner/admin name is required.")},
+       QStringLiteral("Owner/admin name is required."), ownerNameOf},
       {"no owner name and no e-mail: the name is named first", 1,
        [](NewShop& s) {
          s.ownerName.clear();
          s.ownerEmail.clear();
        },
-       QStringLiteral("Owner/admin name is required.")},
+       QStringLiteral("Owner/admin name is required."), ownerNameOf},
       {"no e-mail", 1, [](NewShop& s) { s.ownerEmail.clear(); },
-       QStringLiteral("Owner/admin email is required for web portal password setup.")},
+       QStringLiteral("Owner/admin email is required for web portal password setup."),
+       ownerEmailOf},
       {"an e-mail without a dot after its at sign", 1,
        [](NewShop& s) { s.ownerEmail = QStringLiteral("ama@example"); },
-       QStringLiteral("Enter a valid owner/admin email for web portal login.")},
+       QStringLiteral("Enter a valid owner/admin email for web portal login."), ownerEmailOf},
+      // The PIN fields keep only ASCII digits: a letter or another script's
+      // digits never get in, and what is left is too short.
       {"a PIN with a letter", 2,
        [](NewShop& s) { s.pin = s.confirmation = QStringLiteral("12a4"); },
-       QStringLiteral("PIN must be exactly 4 digits.")},
+       QStringLiteral("PIN must be exactly 4 digits."), pinOf},
       {"a PIN of Arabic-Indic digits", 2,
        [](NewShop& s) { s.pin = s.confirmation = QStringLiteral("\u0660\u0661\u0662\u0663"); },
-       QStringLiteral("PIN must be exactly 4 digits.")},
+       QStringLiteral("PIN must be exactly 4 digits."), pinOf},
       {"a PIN of three digits", 2,
        [](NewShop& s) { s.pin = s.confirmation = QStringLiteral("123"); },
-       QStringLiteral("PIN must be exactly 4 digits.")},
+       QStringLiteral("PIN must be exactly 4 digits."), pinOf},
       {"a confirmation one digit off", 2,
        [](NewShop& s) {
          s.pin = QStringLiteral("2580");
          s.confirmation = QStringLiteral("2581");
        },
-       QStringLiteral("PIN and confirmation do not match.")},
+       QStringLiteral("PIN and confirmation do not match."), confirmationOf},
       {"a PIN another operator uses", 2,
        [](NewShop& s) { s.pin = s.confirmation = QStringLiteral("4321"); },
-       QStringLiteral("This PIN is already used by another operator.")},
+       QStringLiteral("This PIN is already used by another operator."), pinOf},
   };
   forEachCase(cases, [&](const StepCase& c) {
     SCOPED_TRACE(c.name);
@@ -232,9 +254,21 @@ TEST_F(FirstRunOnboardingTest, EachStepChecksItsFieldsInOrderAndStoresNothing) {
     press(s);
     EXPECT_EQ(s.step(), c.step);
     EXPECT_EQ(s.errorText(), c.error);
-    // What was typed stays.
+    // The error belongs to its step and field, which it marks.
+    AppTextField* field = c.field(s);
+    EXPECT_EQ(s.errorStep(), c.step);
+    EXPECT_EQ(s.errorField(), field);
+    EXPECT_TRUE(field->hasError());
+    EXPECT_EQ(s.errorPlace(), FirstRunOnboardingScreen::stepTitle(OnboardingFlow::createNewShop,
+                                                                  c.step) +
+                                  QStringLiteral(" \u2014 ") + field->label());
+    // What was typed stays (of a PIN, its digits).
     EXPECT_EQ(s.storeNameField()->text(), shop.storeName);
-    EXPECT_EQ(s.pinField()->text(), shop.pin);
+    EXPECT_EQ(s.pinField()->text(), pinDigitsOf(shop.pin));
+    // Changing the field answers the error.
+    field->setText(QStringLiteral("7"));
+    EXPECT_FALSE(s.errorText().has_value());
+    EXPECT_FALSE(field->hasError());
   });
   EXPECT_EQ(rowCounts(controller()), rowsBefore);
   EXPECT_TRUE(controller().needsOwnerOnboarding());
@@ -253,21 +287,96 @@ TEST_F(FirstRunOnboardingTest, TheDemoShopNameIsRefusedByTheControllerOnThePinSt
   press(*s);
   settle();
   ASSERT_EQ(screen(), s) << "the shop has no owner yet";
+  // Shown on the PIN step, without the programmer's "Bad state: ", and
+  // placed on the field it is about.
   EXPECT_EQ(s->step(), 2);
-  EXPECT_EQ(s->errorText(),
-            QStringLiteral(
-                "Store setup failed: Bad state: Enter your real shop name (the default shop name "
-                "is not allowed)."));
+  const QString refusal = QStringLiteral(
+      "Store setup failed: Enter your real shop name (the default shop name is not allowed).");
+  EXPECT_EQ(s->errorText(), refusal);
+  EXPECT_EQ(s->errorStep(), 0);
+  EXPECT_EQ(s->errorField(), s->storeNameField());
+  EXPECT_TRUE(s->storeNameField()->hasError());
+  ASSERT_NE(s->stepErrorPlaceLabel(), nullptr);
+  EXPECT_TRUE(s->stepErrorPlaceLabel()->isVisible());
+  EXPECT_EQ(s->stepErrorPlaceLabel()->text(), QStringLiteral("Store Information \u2014 Store Name"));
+  EXPECT_EQ(s->stepErrorTextLabel()->text(), refusal);
   EXPECT_FALSE(controller().currentUser().has_value());
   shot(QStringLiteral("onboarding_pin_refused_1024x700.png"));
+  window->resize(800, 600);
+  shot(QStringLiteral("onboarding_pin_refused_800x600.png"));
+  window->resize(1366, 768);
+  shot(QStringLiteral("onboarding_pin_refused_1366x768.png"));
+  window->resize(1024, 700);
 
-  // Corrected, it passes.
-  s->storeNameField()->setText(QStringLiteral("Ama Gold Traders"));
+  // Back on its own step the field is marked and has the focus.
+  QTest::mouseClick(s->backButton(), Qt::LeftButton);
+  QTest::mouseClick(s->backButton(), Qt::LeftButton);
+  settle();
+  ASSERT_EQ(s->step(), 0);
+  EXPECT_EQ(s->errorText(), refusal);
+  EXPECT_EQ(QApplication::focusWidget(), s->storeNameField());
+  shot(QStringLiteral("onboarding_store_refused_1024x700.png"));
+
+  // Corrected, the error goes at once, and the rest passes.
+  s->storeNameField()->selectAll();
+  QTest::keyClicks(s->storeNameField(), QStringLiteral("Ama Gold Traders"));
+  EXPECT_FALSE(s->errorText().has_value());
+  EXPECT_FALSE(s->storeNameField()->hasError());
+  press(*s);
+  press(*s);
   press(*s);
   settle();
   ASSERT_TRUE(controller().currentUser().has_value()) << controller().statusMessage().toStdString();
   controller().logout();
   EXPECT_TRUE(controller().authenticateByPin(QStringLiteral("2580")));
+}
+
+TEST_F(FirstRunOnboardingTest, InDemoModeTheSetUpStillRunsAndTheSampleAccountsSignNobodyIn) {
+  openWindow(demoWithSampleData());
+  // The sample accounts are there, but a shop of sample accounts only has
+  // no owner: the set-up comes first.
+  const auto sampleAccounts = [this] {
+    std::vector<UserAccount> found;
+    for (const UserAccount& user : controller().staffUsers()) {
+      if (isSampleUserId(user.id)) found.push_back(user);
+    }
+    return found;
+  };
+  ASSERT_EQ(sampleAccounts().size(), sampleUsers().size());
+  FirstRunOnboardingScreen* s = screen();
+  ASSERT_NE(s, nullptr);
+  reachStep(*s, NewShop{}, 2);
+  press(*s);
+  settle();
+  ASSERT_TRUE(controller().currentUser().has_value()) << controller().statusMessage().toStdString();
+
+  // The set-up switched them off; they stay on record.
+  ASSERT_EQ(sampleAccounts().size(), sampleUsers().size());
+  for (const UserAccount& user : sampleAccounts()) {
+    EXPECT_FALSE(user.isActive) << user.id.toStdString();
+  }
+
+  // At the sign-in their PINs are refused like any wrong PIN; the owner's
+  // opens the shell.
+  controller().logout();
+  settle();
+  for (const SampleUser& sample : sampleUsers()) {
+    auto* login = qobject_cast<LoginScreen*>(page->currentScreen());
+    ASSERT_NE(login, nullptr);
+    for (const QChar c : sample.demoPin) login->handleKeypad(QString(c));
+    login->fireAutoSubmit();
+    settle();
+    EXPECT_FALSE(controller().currentUser().has_value()) << sample.username.toStdString();
+    EXPECT_EQ(controller().statusMessage(),
+              QStringLiteral("Login failed. Check the 4-digit operator PIN and try again."));
+  }
+  auto* login = qobject_cast<LoginScreen*>(page->currentScreen());
+  ASSERT_NE(login, nullptr);
+  for (const QChar c : NewShop{}.pin) login->handleKeypad(QString(c));
+  login->fireAutoSubmit();
+  settle();
+  ASSERT_TRUE(controller().currentUser().has_value());
+  EXPECT_EQ(controller().currentUser()->displayName, NewShop{}.ownerName);
 }
 
 TEST_F(FirstRunOnboardingTest, ADeviceThatMayNotCreateAShopSaysWhyAndTheTileStaysClosed) {
@@ -309,6 +418,93 @@ TEST_F(FirstRunOnboardingTest, WhileTheControllerIsBusyBackAndTheMainButtonWait)
   gate.open();
   EXPECT_TRUE(s->backButton()->isEnabled());
   EXPECT_TRUE(s->primaryButton()->isEnabled());
+}
+
+TEST_F(FirstRunOnboardingTest, TheWholeSetUpGoesByKeyboardEachStepFocusingItsFirstEmptyField) {
+  openWindow();
+  FirstRunOnboardingScreen* s = screen();
+  ASSERT_NE(s, nullptr);
+  QWindow* handle = window->windowHandle();
+  const auto typeKeys = [handle](const QString& text) {
+    for (const QChar c : text) {
+      QTest::sendKeyEvent(QTest::KeyAction::Click, handle, Qt::Key_unknown, c, Qt::NoModifier);
+    }
+  };
+  const auto enter = [handle] {
+    QTest::keyClick(handle, Qt::Key_Return);
+    settle();
+  };
+  const auto focused = [] { return QApplication::focusWidget(); };
+
+  // The choice: its tile has the focus and Enter picks it.
+  settle();
+  EXPECT_EQ(focused(), s->createNewShopTile());
+  shot(QStringLiteral("onboarding_choice_focus_1024x700.png"));
+  enter();
+  ASSERT_EQ(s->chosenFlow(), OnboardingFlow::createNewShop);
+
+  // Step 0 opens on its first empty field; Enter walks the fields.
+  EXPECT_EQ(focused(), s->storeNameField());
+  typeKeys(QStringLiteral("Ama Gold Traders"));
+  enter();
+  EXPECT_EQ(focused(), s->phoneField());
+  EXPECT_EQ(s->step(), 0);
+  // Enter on the phone while it is empty moves on too; Next then names it.
+  enter();
+  EXPECT_EQ(focused(), s->taxProfileBox());
+  enter();
+  EXPECT_EQ(focused(), s->addressField());
+  enter();  // the last field: Next
+  EXPECT_EQ(s->step(), 0);
+  EXPECT_EQ(s->errorText(), QStringLiteral("Store name and phone number are required."));
+  EXPECT_EQ(s->errorField(), s->phoneField());
+  EXPECT_EQ(focused(), s->phoneField());
+  EXPECT_TRUE(s->phoneField()->hasError());
+  shot(QStringLiteral("onboarding_store_phone_error_1024x700.png"));
+  typeKeys(QStringLiteral("0244000111"));
+  EXPECT_FALSE(s->errorText().has_value()) << "typing into the field answers its error";
+  EXPECT_FALSE(s->phoneField()->hasError());
+  enter();
+  enter();
+  enter();
+  ASSERT_EQ(s->step(), 1);
+
+  // Step 1: the name field, then the e-mail, then Next.
+  EXPECT_EQ(focused(), s->ownerNameField());
+  typeKeys(QStringLiteral("Ama Mensah"));
+  enter();
+  EXPECT_EQ(focused(), s->ownerEmailField());
+  typeKeys(QStringLiteral("ama@example.com"));
+  enter();
+  ASSERT_EQ(s->step(), 2);
+
+  // Step 2: the PIN takes ASCII digits only.
+  EXPECT_EQ(focused(), s->pinField());
+  typeKeys(QStringLiteral("2a5 8\u06630"));
+  EXPECT_EQ(s->pinField()->text(), QStringLiteral("2580"));
+  enter();
+  EXPECT_EQ(focused(), s->pinConfirmationField());
+  typeKeys(QStringLiteral("2580"));
+  // The buttons are reached with Tab and show a clear focus ring.
+  QTest::keyClick(handle, Qt::Key_Tab);
+  QTest::keyClick(handle, Qt::Key_Tab);
+  EXPECT_EQ(focused(), s->primaryButton());
+  EXPECT_EQ(s->primaryButton()->text(), QStringLiteral("Done"));
+  shot(QStringLiteral("onboarding_pin_done_focus_1024x700.png"));
+  window->resize(800, 600);
+  shot(QStringLiteral("onboarding_pin_done_focus_800x600.png"));
+  window->resize(1366, 768);
+  shot(QStringLiteral("onboarding_pin_done_focus_1366x768.png"));
+  window->resize(1024, 700);
+  // Back again by Shift+Tab and Enter on the confirmation does "Done".
+  QTest::keyClick(handle, Qt::Key_Backtab, Qt::ShiftModifier);
+  QTest::keyClick(handle, Qt::Key_Backtab, Qt::ShiftModifier);
+  EXPECT_EQ(focused(), s->pinConfirmationField());
+  QTest::keyClick(handle, Qt::Key_Return);
+  for (int i = 0; i < 200 && !controller().currentUser(); ++i) QTest::qWait(50);
+  settle();
+  ASSERT_TRUE(controller().currentUser().has_value()) << controller().statusMessage().toStdString();
+  EXPECT_EQ(controller().currentUser()->displayName, QStringLiteral("Ama Mensah"));
 }
 
 TEST_F(FirstRunOnboardingTest, RendersTheStepsOnASmallWindow) {

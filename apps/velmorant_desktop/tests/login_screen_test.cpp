@@ -13,6 +13,8 @@
 #include <QPointer>
 #include <QtTest/QTest>
 
+#include <functional>
+
 namespace velmorant {
 namespace {
 
@@ -71,11 +73,12 @@ class LoginScreenTest : public testing::ShellWindowTest {
     shot(name);
   }
 
-  // Types a PIN and lets its automatic submit run to its end.
+  // Types a PIN and lets its automatic submit run to its end (on a busy
+  // machine its 180 ms may already have run out while the keys went in).
   void attempt(const QString& pin) {
+    QPointer<LoginScreen> s = screen();
     type(pin);
-    ASSERT_TRUE(screen()->autoSubmitTimer().isActive());
-    screen()->fireAutoSubmit();
+    if (s && s->autoSubmitTimer().isActive()) s->fireAutoSubmit();
     settle();
   }
 };
@@ -210,26 +213,30 @@ TEST_F(LoginScreenTest, TheKeypadAndTheUnlockButtonNeverTakeTheFocus) {
   EXPECT_EQ(controller().currentUser()->displayName, kCashierName);
 }
 
-TEST_F(LoginScreenTest, AWrongPinClearsTheDigitsAndALockShowsItsTimeAndIsNeverTried) {
+TEST_F(LoginScreenTest, AWrongPinIsShownAsARefusalAndTheFifthLocksTheScreenAtOnce) {
   open();
   LoginScreen* s = screen();
+  EXPECT_FALSE(s->showsRefusal());
   attempt(QStringLiteral("9999"));
   EXPECT_EQ(s->pinText(), QString());
   EXPECT_FALSE(s->isChecking());
   EXPECT_EQ(s->statusText(), kLoginFailed);
-  EXPECT_EQ(s->statusIcon(), QStringLiteral("verified_user"));
+  // In the refusal tone, not beside a "verified" shield.
+  EXPECT_TRUE(s->showsRefusal());
+  EXPECT_EQ(s->statusIcon(), QStringLiteral("error"));
+  EXPECT_FALSE(s->isLocked());
   EXPECT_TRUE(s->keypadButton(QStringLiteral("5"))->isEnabled());
+  EXPECT_FALSE(s->lockCountdown().isActive());
 
-  // The fifth failure of one PIN locks it (and the terminal) for 120 s.
+  // The fifth failure of one PIN locks it, and the terminal, for 120 s: the
+  // screen is locked at once, before anything more is typed.
   for (int i = 2; i <= 5; ++i) attempt(QStringLiteral("9999"));
-  EXPECT_EQ(s->statusText(), kJustLocked);
-  clock.advanceMicroseconds(std::int64_t{1} * 1000 * 1000);
-
-  type(QStringLiteral("9999"));
+  EXPECT_EQ(s->pinText(), QString());
   ASSERT_TRUE(s->isLocked());
-  EXPECT_EQ(s->brandMessage(), QStringLiteral("PIN temporarily locked. Try again in 1m 59s."));
-  EXPECT_EQ(s->pinPanelLine(), QStringLiteral("Too many attempts. Try again in 1m 59s."));
+  EXPECT_EQ(s->statusText(), kJustLocked);
   EXPECT_EQ(s->statusIcon(), QStringLiteral("lock_clock"));
+  EXPECT_EQ(s->brandMessage(), QStringLiteral("PIN temporarily locked. Try again in 2m 0s."));
+  EXPECT_EQ(s->pinPanelLine(), QStringLiteral("Too many attempts. Try again in 2m 0s."));
   EXPECT_TRUE(s->pinDot(0)->isLocked());
   EXPECT_FALSE(s->unlockButton()->isEnabled());
   for (const QString& digit : {QStringLiteral("0"), QStringLiteral("5"), QStringLiteral("9")}) {
@@ -237,18 +244,93 @@ TEST_F(LoginScreenTest, AWrongPinClearsTheDigitsAndALockShowsItsTimeAndIsNeverTr
   }
   EXPECT_TRUE(s->keypadButton(QStringLiteral("C"))->isEnabled());
   EXPECT_TRUE(s->keypadButton(QStringLiteral("<"))->isEnabled());
-  shotScreen(QStringLiteral("sign_in_locked_1024x700.png"));
+  // The countdown runs on a timer that reads the clock, at most a second on.
+  ASSERT_TRUE(s->lockCountdown().isActive());
+  EXPECT_LE(s->lockCountdown().interval(), 1000);
+  EXPECT_GT(s->lockCountdown().interval(), 0);
 
+  // Digits typed meanwhile get nowhere; Enter tries nothing.
+  type(kOwnerPin);
+  press(Qt::Key_Return);
+  settle();
+  EXPECT_EQ(s->pinText(), QString());
+  EXPECT_FALSE(s->autoSubmitTimer().isActive());
+  EXPECT_FALSE(s->isChecking());
+  EXPECT_EQ(controller().statusMessage(), kJustLocked);
+
+  // A second later the timer has shown the new time by itself.
+  clock.advanceSeconds(1);
+  const auto waitFor = [](const std::function<bool()>& done) {
+    for (int i = 0; i < 200 && !done(); ++i) QTest::qWait(50);
+    return done();
+  };
+  EXPECT_TRUE(waitFor([&] {
+    return s->pinPanelLine() == QStringLiteral("Too many attempts. Try again in 1m 59s.");
+  })) << s->pinPanelLine().toStdString();
+  EXPECT_EQ(s->brandMessage(), QStringLiteral("PIN temporarily locked. Try again in 1m 59s."));
+  shotScreen(QStringLiteral("sign_in_locked_1024x700.png"));
+  window->resize(800, 600);
+  shotScreen(QStringLiteral("sign_in_locked_800x600.png"));
+  window->resize(1366, 768);
+  shotScreen(QStringLiteral("sign_in_locked_1366x768.png"));
+  window->resize(1024, 700);
+
+  // When the lock runs out the screen opens again by itself, its refusal
+  // gone.
+  clock.advanceSeconds(119);
+  EXPECT_TRUE(waitFor([&] { return !s->isLocked(); }));
+  EXPECT_FALSE(s->lockCountdown().isActive());
+  EXPECT_EQ(s->brandMessage(), QStringLiteral("Enter your unique 4-digit operator PIN."));
+  EXPECT_EQ(s->pinPanelLine(),
+            QStringLiteral("No operator selection needed. Your PIN identifies you."));
+  EXPECT_EQ(s->statusText(), QString());
+  EXPECT_FALSE(s->statusBox()->isVisible());
+  EXPECT_FALSE(s->pinDot(0)->isLocked());
+  EXPECT_TRUE(s->keypadButton(QStringLiteral("5"))->isEnabled());
+  shotScreen(QStringLiteral("sign_in_lock_ended_1024x700.png"));
+
+  // And the owner's PIN opens the shell.
+  type(kOwnerPin.left(3));
+  EXPECT_EQ(s->pinText(), kOwnerPin.left(3));
+  attempt(kOwnerPin.right(1));
+  ASSERT_TRUE(controller().currentUser());
+  EXPECT_EQ(controller().currentUser()->displayName, kOwnerName);
+}
+
+TEST_F(LoginScreenTest, APinLockedOnItsOwnShowsItsLockWhenTypedAndOtherPinsGoOn) {
+  open();
+  LoginScreen* s = screen();
+  // Four failures of 9999, a sign-in between, then a fifth: that PIN is
+  // locked, the terminal is not.
+  for (int i = 1; i <= 4; ++i) attempt(QStringLiteral("9999"));
+  attempt(kCashierPin);
+  ASSERT_TRUE(controller().currentUser());
+  controller().logout();
+  settle();
+  s = screen();
+  ASSERT_NE(s, nullptr);
+  attempt(QStringLiteral("9999"));
+  EXPECT_EQ(s->statusText(), kJustLocked);
+  EXPECT_TRUE(s->showsRefusal());
+  EXPECT_FALSE(s->isLocked()) << "another PIN may still be tried";
+  EXPECT_TRUE(s->keypadButton(QStringLiteral("9"))->isEnabled());
+
+  clock.advanceSeconds(1);
+  type(QStringLiteral("9999"));
+  ASSERT_TRUE(s->isLocked());
+  EXPECT_EQ(s->brandMessage(), QStringLiteral("PIN temporarily locked. Try again in 1m 59s."));
+  EXPECT_EQ(s->pinPanelLine(), QStringLiteral("Too many attempts. Try again in 1m 59s."));
+  EXPECT_FALSE(s->keypadButton(QStringLiteral("9"))->isEnabled());
+  EXPECT_FALSE(s->unlockButton()->isEnabled());
+  EXPECT_TRUE(s->lockCountdown().isActive());
   // Its automatic submit tries nothing; Enter neither.
-  ASSERT_TRUE(s->autoSubmitTimer().isActive());
-  s->fireAutoSubmit();
+  if (s->autoSubmitTimer().isActive()) s->fireAutoSubmit();
   press(Qt::Key_Return);
   settle();
   EXPECT_FALSE(s->isChecking());
-  EXPECT_EQ(controller().statusMessage(), kJustLocked);
   EXPECT_EQ(s->pinText(), QStringLiteral("9999"));
 
-  // Backspace, Escape and Delete work while locked.
+  // Backspace, Escape and Delete work while it is locked.
   press(Qt::Key_Backspace);
   EXPECT_EQ(s->pinText(), QStringLiteral("999"));
   EXPECT_FALSE(s->isLocked());
@@ -261,21 +343,8 @@ TEST_F(LoginScreenTest, AWrongPinClearsTheDigitsAndALockShowsItsTimeAndIsNeverTr
   press(Qt::Key_Delete);
   EXPECT_EQ(s->pinText(), QString());
 
-  // The terminal is locked too: the owner's PIN shows the same time left.
-  type(kOwnerPin);
-  EXPECT_TRUE(s->isLocked());
-  EXPECT_EQ(s->pinPanelLine(), QStringLiteral("Too many attempts. Try again in 1m 59s."));
-  s->fireAutoSubmit();
-  settle();
-  EXPECT_FALSE(controller().currentUser());
-
-  // Once the lock has run out the PIN opens the shell.
-  clock.advanceMicroseconds(std::int64_t{120} * 1000 * 1000);
-  press(Qt::Key_Backspace);
-  type(kOwnerPin.right(1));
-  EXPECT_FALSE(s->isLocked());
-  s->fireAutoSubmit();
-  settle();
+  // Another PIN goes on.
+  attempt(kOwnerPin);
   ASSERT_TRUE(controller().currentUser());
   EXPECT_EQ(controller().currentUser()->displayName, kOwnerName);
 }
@@ -288,12 +357,20 @@ TEST_F(LoginScreenTest, FiveWrongPinsInARowLockTheTerminalForEveryPin) {
     attempt(pin);
   }
   EXPECT_EQ(s->statusText(), kJustLocked);
+  ASSERT_TRUE(s->isLocked());
+  EXPECT_EQ(s->brandMessage(), QStringLiteral("PIN temporarily locked. Try again in 2m 0s."));
   for (const QString& pin : {kCashierPin, kOwnerPin, QStringLiteral("7777")}) {
     type(pin);
-    EXPECT_TRUE(s->isLocked()) << pin.toStdString();
-    EXPECT_EQ(s->brandMessage(), QStringLiteral("PIN temporarily locked. Try again in 2m 0s."));
-    press(Qt::Key_Escape);
+    EXPECT_EQ(s->pinText(), QString()) << pin.toStdString();
+    QTest::mouseClick(s->keypadButton(pin.left(1)), Qt::LeftButton);
+    EXPECT_EQ(s->pinText(), QString()) << pin.toStdString();
   }
+  // A sign-in screen that opens while the terminal is locked shows it at
+  // once.
+  LoginScreen fresh(controller());
+  EXPECT_TRUE(fresh.isLocked());
+  EXPECT_TRUE(fresh.lockCountdown().isActive());
+  EXPECT_FALSE(fresh.keypadButton(QStringLiteral("1"))->isEnabled());
 }
 
 TEST_F(LoginScreenTest, ACheckThatFailsWithAnErrorClearsThePinSaysWhyAndLogsIt) {

@@ -4,6 +4,7 @@
 
 #include "shell/pos_shell_page.h"
 #include "design_system/components/barcode_input.h"
+#include "design_system/navigation/app_sidebar_nav.h"
 #include "design_system/widgets/message_bar.h"
 #include "shell/counter_scan_field.h"
 #include "shell/placeholder_pages.h"
@@ -490,8 +491,8 @@ TEST_F(PosShellPageTest, AfterEachSignInTheStockAlertsOpenOnceAndOpenStockShowsT
   EXPECT_EQ(page->stockAlertDialog(), nullptr);
   EXPECT_EQ(page->selectedRoute(), VelmorantShellRoute::dashboard);
 
-  // Signed in again, it opens again; "Open stock" shows the stock page with
-  // the dashboard entry highlighted.
+  // Signed in again, it opens again; "Open stock" shows the stock page, and
+  // the sidebar highlights no entry (the stock page has none).
   signOut();
   signInAs(UserRole::cashier);
   dialog = page->stockAlertDialog();
@@ -501,6 +502,8 @@ TEST_F(PosShellPageTest, AfterEachSignInTheStockAlertsOpenOnceAndOpenStockShowsT
   EXPECT_EQ(page->selectedRoute(), VelmorantShellRoute::stockManagement);
   EXPECT_EQ(page->currentScreenKey(), QStringLiteral("inventory_page"));
   EXPECT_EQ(visibleSidebarIndexForRoute(page->visibleRoute()), 0);
+  ASSERT_NE(page->shellSidebar(), nullptr);
+  EXPECT_EQ(page->shellSidebar()->navigation()->options().selectedIndex, -1);
 
   // With the alerts switched off, a sign-in opens nothing.
   controller().updateStockAlertSettings(false, 30);
@@ -522,11 +525,10 @@ TEST_F(PosShellPageTest, RendersAPlaceholderPageAtThreeWindowSizes) {
     forEachCase<Size>({{1366, 768}, {1024, 700}, {800, 600}}, [&](const Size& s) {
       window->resize(s.width, s.height);
       settle();
-      const QString name = QStringLiteral("shell_%1_%2x%3.png")
-                               .arg(page->currentScreenKey())
-                               .arg(s.width)
-                               .arg(s.height);
-      EXPECT_TRUE(window->grab().save(testing::screenshotPath(name)));
+      shot(QStringLiteral("shell_%1_%2x%3.png")
+               .arg(page->currentScreenKey())
+               .arg(s.width)
+               .arg(s.height));
     });
   }
   signOut();

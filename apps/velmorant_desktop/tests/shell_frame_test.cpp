@@ -3,7 +3,9 @@
 // the update banner through each phase of a real download from a test
 // release feed.
 
+#include "design_system/components/app_header_bar.h"
 #include "design_system/components/status_badge.h"
+#include "design_system/layout/scale_down_box.h"
 #include "design_system/navigation/app_sidebar_nav.h"
 #include "design_system/widgets/message_bar.h"
 #include "shell/login_screen.h"
@@ -20,10 +22,15 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QGraphicsEffect>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTabBar>
 #include <QtTest/QTest>
+
+#include <cstdlib>
 
 namespace velmorant {
 namespace {
@@ -84,6 +91,22 @@ TEST(ShellLabels, EnvironmentBuildAndStatusBadges) {
        {QStringLiteral("Archive only"), "Archive"},
        {QStringLiteral("Windows printer: Counter"), "Archive"}},
       [](const PrinterCase& c) { EXPECT_EQ(printerBadgeFor(c.summary).text, c.badge); });
+}
+
+// The mean colour of a widget as drawn.
+QColor meanColour(QWidget* widget) {
+  const QImage picture = widget->grab().toImage();
+  double r = 0, g = 0, b = 0;
+  const int n = std::max(1, picture.width() * picture.height());
+  for (int y = 0; y < picture.height(); ++y) {
+    for (int x = 0; x < picture.width(); ++x) {
+      const QColor c = picture.pixelColor(x, y);
+      r += c.red();
+      g += c.green();
+      b += c.blue();
+    }
+  }
+  return QColor(static_cast<int>(r / n), static_cast<int>(g / n), static_cast<int>(b / n));
 }
 
 class ShellFrameTest : public testing::ShellWindowTest {
@@ -154,6 +177,62 @@ TEST_F(ShellFrameTest, TheHeaderShowsTheShopSessionBuildAndEnvironmentByItsWidth
     EXPECT_EQ(alone.storeItem()->isVisible(), wide) << width;
     EXPECT_EQ(alone.localItem()->isVisible(), wide) << width;
   }
+}
+
+TEST_F(ShellFrameTest, TheHeaderTakesItsHalfOfTheBarAndShowsTheShopNameWhereThatIsWideEnough) {
+  open();
+  signInWithPin(kOwnerPin);
+  struct WidthCase {
+    QSize window;
+    bool expanded;
+    bool wide;
+  };
+  // The header has half the bar less its sides: from a window of about
+  // 1350 px with the menu collapsed, 1550 px with it open.
+  forEachCase<WidthCase>({{{1920, 1080}, false, true},
+                          {{1920, 1080}, true, true},
+                          {{1366, 768}, false, true},
+                          {{1366, 768}, true, false},
+                          {{1024, 700}, false, false},
+                          {{800, 600}, false, false}},
+                         [&](const WidthCase& c) {
+                           nav()->setExpanded(c.expanded);
+                           nav()->completeWidthChange();
+                           window->resize(c.window);
+                           settle();
+                           ShellHeader* header = page->shellHeader();
+                           AppHeaderBar* bar = page->pageFrame()->headerBar();
+                           const int half = (bar->width() - 48) / 2;
+                           EXPECT_NEAR(header->width(), half, 1);
+                           EXPECT_EQ(header->isWide(), half >= ShellHeader::kWideBreakpoint);
+                           EXPECT_EQ(header->isWide(), c.wide);
+                           EXPECT_EQ(header->storeItem()->isVisible(), c.wide);
+                           EXPECT_EQ(header->localItem()->isVisible(), c.wide);
+                           if (c.wide) {
+                             EXPECT_EQ(header->storeItem()->label(), kStoreName);
+                           }
+                           shot(QStringLiteral("shell_header_%1_%2x%3.png")
+                                    .arg(c.expanded ? "expanded" : "collapsed")
+                                    .arg(c.window.width())
+                                    .arg(c.window.height()));
+                         });
+  nav()->setExpanded(false);
+  nav()->completeWidthChange();
+}
+
+TEST_F(ShellFrameTest, BadgesShortOfRoomAreScaledDownAsAWholeBesideTheWholeHeader) {
+  open();
+  signInWithPin(kOwnerPin);
+  window->resize(800, 600);
+  settle();
+  ScaleDownBox* box = page->pageFrame()->headerBar()->statusBox();
+  ASSERT_LT(box->scale(), 1.0) << "the badges need more than half of an 800 px bar";
+  EXPECT_GT(box->scale(), 0.5);
+  shot(QStringLiteral("shell_badges_scaled_800x600.png"));
+
+  // The badges are painted at the box's scale (not a shrunk picture), so
+  // their labels stay legible; the header beside them keeps its half.
+  EXPECT_NEAR(page->shellHeader()->width(), box->width(), 1);
 }
 
 TEST_F(ShellFrameTest, TheStatusBarShowsTheQueueAndThePrinter) {
@@ -260,6 +339,138 @@ TEST_F(ShellFrameTest, TheSidebarFollowsTheRouteCallsAgainForTheSelectedEntryAnd
             QStringLiteral("Ask an owner or manager to change settings."));
 }
 
+TEST_F(ShellFrameTest, TheHighlightedEntryIsAlwaysThePageShownFromTheFirstPaint) {
+  open();
+  signInWithPin(kOwnerPin);
+  const int buyGold = visibleSidebarIndexForRoute(VelmorantShellRoute::buyGold);
+  QTest::mouseClick(nav()->entries().at(buyGold), Qt::LeftButton);
+  settle();
+
+  // Locked and unlocked again: the new sidebar draws "Buy Gold" selected
+  // from its first frame, never the dashboard.
+  QTest::mouseClick(nav()->lockButton(), Qt::LeftButton);
+  settle();
+  signInWithPin(kOwnerPin);
+  ASSERT_EQ(page->visibleRoute(), VelmorantShellRoute::buyGold);
+  window->grab();
+  const QList<SidebarNavEntry*> entries = nav()->entries();
+  for (SidebarNavEntry* entry : entries) {
+    EXPECT_EQ(entry->isDrawnSelected(), entry->index() == buyGold) << entry->index();
+  }
+
+  // A page without an entry (the stock page) highlights none.
+  page->openRoute(VelmorantShellRoute::stockManagement);
+  settle();
+  ASSERT_EQ(page->currentScreenKey(), QStringLiteral("inventory_page"));
+  for (SidebarNavEntry* entry : nav()->entries()) {
+    EXPECT_FALSE(entry->isSelected()) << entry->index();
+  }
+  EXPECT_EQ(highlightedSidebarIndexForRoute(VelmorantShellRoute::stockManagement), -1);
+  EXPECT_EQ(highlightedSidebarIndexForRoute(VelmorantShellRoute::setup), 12);
+}
+
+TEST_F(ShellFrameTest, HoverTakesAToneClearlyApartFromTheSelectedEntry) {
+  open();
+  signInWithPin(kOwnerPin);
+  nav()->setExpanded(true);
+  nav()->completeWidthChange();
+  window->resize(1366, 768);
+  settle();
+  SidebarNavEntry* selected = nav()->entries().at(0);
+  SidebarNavEntry* hovered = nav()->entries().at(1);
+  ASSERT_TRUE(selected->isDrawnSelected());
+  QEnterEvent enter(QPointF(5, 5), hovered->mapToGlobal(QPointF(5, 5)),
+                    hovered->mapToGlobal(QPointF(5, 5)));
+  QApplication::sendEvent(hovered, &enter);
+  ASSERT_TRUE(hovered->isDrawnHovered());
+  EXPECT_FALSE(selected->isDrawnHovered());
+  shot(QStringLiteral("shell_sidebar_hover_1366x768.png"));
+
+  const QColor picked = meanColour(selected);
+  const QColor pointed = meanColour(hovered);
+  // The selected entry is green; the hovered one is not a shade of it.
+  EXPECT_GT(picked.green(), picked.red() + 40);
+  EXPECT_LT(pointed.green(), pointed.red() + 20)
+      << pointed.name().toStdString() << " beside " << picked.name().toStdString();
+  const int distance = std::abs(picked.red() - pointed.red()) +
+                       std::abs(picked.green() - pointed.green()) +
+                       std::abs(picked.blue() - pointed.blue());
+  EXPECT_GT(distance, 60);
+  QEvent leave(QEvent::Leave);
+  QApplication::sendEvent(hovered, &leave);
+  EXPECT_FALSE(hovered->isDrawnHovered());
+}
+
+TEST_F(ShellFrameTest, TheSidebarScrollsWhenItsEntriesDoNotFitAndShowsThatMoreLieBeyond) {
+  open();
+  signInWithPin(kOwnerPin);
+  const auto cue = [this](const char* name) {
+    return nav()->findChild<QWidget*>(QString::fromLatin1(name));
+  };
+  const auto list = [this] { return nav()->findChild<QScrollArea*>(); };
+
+  struct SizeCase {
+    QSize window;
+    bool expanded;
+    bool fits;
+  };
+  forEachCase<SizeCase>(
+      {{{1366, 1000}, false, true},
+       {{1366, 768}, false, false},
+       {{1024, 700}, false, false},
+       {{800, 600}, false, false},
+       {{1366, 768}, true, false},
+       {{800, 600}, true, false}},
+      [&](const SizeCase& c) {
+        nav()->setExpanded(c.expanded);
+        nav()->completeWidthChange();
+        window->resize(c.window);
+        settle();
+        QScrollBar* bar = list()->verticalScrollBar();
+        bar->setValue(0);
+        settle();
+        EXPECT_EQ(bar->maximum() == 0, c.fits);
+        ASSERT_NE(cue("sidebarScrollCueBelow"), nullptr);
+        EXPECT_EQ(cue("sidebarScrollCueBelow")->isVisible(), !c.fits);
+        EXPECT_FALSE(cue("sidebarScrollCueAbove")->isVisible());
+        // "Lock app" stays on screen whatever the height.
+        QWidget* lock = nav()->lockButton();
+        EXPECT_TRUE(window->rect().contains(
+            QRect(lock->mapTo(window.get(), QPoint(0, 0)), lock->size())));
+        shot(QStringLiteral("shell_sidebar_scroll_%1_%2x%3.png")
+                 .arg(c.expanded ? "expanded" : "collapsed")
+                 .arg(c.window.width())
+                 .arg(c.window.height()));
+        if (c.fits) return;
+        // A click on the cue scrolls on; at the end the cue is above.
+        QTest::mouseClick(cue("sidebarScrollCueBelow"), Qt::LeftButton);
+        EXPECT_GT(bar->value(), 0);
+        bar->setValue(bar->maximum());
+        settle();
+        EXPECT_FALSE(cue("sidebarScrollCueBelow")->isVisible());
+        EXPECT_TRUE(cue("sidebarScrollCueAbove")->isVisible());
+      });
+
+  // By keyboard: Tab from the first entry reaches "Settings", scrolled into
+  // view.
+  nav()->setExpanded(false);
+  nav()->completeWidthChange();
+  window->resize(800, 600);
+  settle();
+  list()->verticalScrollBar()->setValue(0);
+  nav()->entries().at(0)->setFocus(Qt::TabFocusReason);
+  SidebarNavEntry* settings = nav()->entries().at(12);
+  for (int i = 0; i < 12 && !settings->hasFocus(); ++i) {
+    QTest::keyClick(window->windowHandle(), Qt::Key_Tab);
+  }
+  ASSERT_TRUE(settings->hasFocus());
+  settle();
+  QWidget* viewport = list()->viewport();
+  EXPECT_TRUE(viewport->rect().contains(
+      QRect(settings->mapTo(viewport, QPoint(0, 0)), settings->size())));
+  shot(QStringLiteral("shell_sidebar_settings_focus_800x600.png"));
+}
+
 TEST_F(ShellFrameTest, APageOfAnotherPositionFadesInOverAPictureOfTheOldOne) {
   open();
   signInWithPin(kOwnerPin);
@@ -277,6 +488,20 @@ TEST_F(ShellFrameTest, APageOfAnotherPositionFadesInOverAPictureOfTheOldOne) {
   EXPECT_TRUE(dashboard.isNull());
   frame->completeFade();
   EXPECT_FALSE(frame->isFading());
+
+  // A resize during the fade ends it: the old page's picture belongs to
+  // the old size, and the new page stands alone, whole.
+  page->openRoute(VelmorantShellRoute::setup);
+  QCoreApplication::sendPostedEvents(page, QEvent::MetaCall);
+  ASSERT_TRUE(frame->isFading());
+  window->resize(1366, 768);
+  QCoreApplication::sendPostedEvents();
+  EXPECT_FALSE(frame->isFading());
+  EXPECT_EQ(frame->fadeSnapshot(), nullptr);
+  EXPECT_EQ(page->currentScreen()->graphicsEffect(), nullptr);
+  shot(QStringLiteral("shell_settings_after_resize_1366x768.png"));
+  window->resize(1024, 700);
+  settle();
 
   // The stock page takes the dashboard's position: replaced at once.
   page->openRoute(VelmorantShellRoute::dashboard);

@@ -16,6 +16,7 @@
 #include "app/velmorant_main_window.h"
 #include "controller_test_fixture.h"
 #include "design_system/app_theme.h"
+#include "design_system/navigation/app_sidebar_nav.h"
 #include "shell/pos_shell_page.h"
 
 #include "support/recording_process_runner.h"
@@ -112,9 +113,15 @@ class ShellWindowTest : public ControllerTest {
 
   VelmorantController& controller() const { return page->controller(); }
 
-  // The window as it looks now, as a PNG under screenshots/.
+  // The window as it looks now, its movements at rest (a page's fade, the
+  // sidebar's width and highlight), as a PNG under screenshots/.
   void shot(const QString& name) {
     settle();
+    if (ShellPageFrame* frame = page->pageFrame()) frame->completeFade();
+    if (ShellSidebar* sidebar = page->shellSidebar()) {
+      sidebar->navigation()->completeWidthChange();
+      sidebar->navigation()->completeLookChanges();
+    }
     EXPECT_TRUE(window->grab().save(screenshotPath(name))) << name.toStdString();
   }
 

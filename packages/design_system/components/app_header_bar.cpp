@@ -19,7 +19,9 @@ AppHeaderBar::AppHeaderBar(QWidget* header, QWidget* statusBar, QWidget* parent)
   auto* headerSlot = new QWidget(this);
   auto* headerRow = new QHBoxLayout(headerSlot);
   headerRow->setContentsMargins(0, 0, 0, 0);
-  headerRow->addWidget(header, 1, Qt::AlignLeft | Qt::AlignVCenter);
+  // The header takes its whole half, so its own width (not its compact
+  // wish) decides how it arranges itself.
+  headerRow->addWidget(header, 1, Qt::AlignVCenter);
   headerSlot->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
 
   m_statusBox = new ScaleDownBox(statusBar, Qt::AlignRight | Qt::AlignVCenter, this);

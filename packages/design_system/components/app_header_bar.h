@@ -8,8 +8,9 @@ class ScaleDownBox;
 
 // The bar across the top of the shell frame: white, 58 high, the header on
 // the left and the status bar on the right, each taking half the width; the
-// status bar is scaled down as a whole (never up) when its half is too
-// narrow for it.
+// header is given the whole of its half; the status bar is scaled down as
+// a whole (never up) when its half is too narrow for it, and drawn at that
+// scale, sharp.
 class AppHeaderBar : public QWidget {
   Q_OBJECT
 

@@ -587,6 +587,15 @@ const std::map<QString, GlyphMaker>& glyphs() {
           .poly({{3.5, 17}, {9, 11.5}, {13, 15.5}})
           .line(2.5, 2.5, 21.5, 21.5);
     });
+    // The counter's sale panel and payment buttons.
+    add("add_box",
+        [] { return Glyph().rect(4, 4, 16, 16, 2.5).line(12, 8, 12, 16).line(8, 12, 16, 12); });
+    add("clear_all",
+        [] { return Glyph().line(5, 7, 19, 7).line(7, 12, 21, 12).line(3, 17, 17, 17); });
+    add("phone_android",
+        [] { return Glyph().rect(6.5, 2.5, 11, 19, 2).line(10.5, 18.2, 13.5, 18.2); });
+    add("credit_card",
+        [] { return Glyph().rect(2.5, 5, 19, 14, 2).line(2.5, 10, 21.5, 10).line(6, 15, 10, 15); });
     add("backspace", [] {
       return Glyph()
           .poly({{8, 5}, {21, 5}, {21, 19}, {8, 19}, {2.5, 12}}, true)

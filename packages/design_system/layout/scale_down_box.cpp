@@ -53,12 +53,17 @@ void ScaleDownBox::place() {
 
 void ScaleDownBox::paintEvent(QPaintEvent*) {
   if (m_child == nullptr || m_scale >= 1.0) return;
-  const QPixmap picture = m_child->grab();
   const QSizeF scaled = QSizeF(m_child->size()) * m_scale;
   const QRect target = QStyle::alignedRect(layoutDirection(), m_alignment, scaled.toSize(), rect());
+  // Painted again through a scaled painter, not shrunk from a picture: text
+  // and shapes are drawn at the size they end up, so they stay sharp.
   QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing, true);
+  painter.setRenderHint(QPainter::TextAntialiasing, true);
   painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
-  painter.drawPixmap(target, picture);
+  painter.translate(target.topLeft());
+  painter.scale(m_scale, m_scale);
+  m_child->render(&painter, QPoint(), QRegion(), QWidget::DrawChildren);
 }
 
 }  // namespace velmorant

@@ -7,7 +7,8 @@ namespace velmorant {
 
 // Shows one child at the size it asks for, aligned in the box; when the box
 // is narrower than that, the child is drawn scaled down as a whole (never
-// enlarged), keeping its proportions. A scaled child is a picture: it keeps
+// enlarged), keeping its proportions. The scaled child is painted at its
+// drawn size (text and shapes stay sharp, not a shrunk picture); it keeps
 // its state but takes no clicks until the box is wide enough again.
 class ScaleDownBox : public QWidget {
   Q_OBJECT

@@ -13,6 +13,7 @@
 #include <QFontMetricsF>
 #include <QIcon>
 #include <QLinearGradient>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
@@ -38,7 +39,16 @@ constexpr QRgb kSelectedFill = 0xFF087A3B;
 constexpr QRgb kSelectedBorderExpanded = 0x5538B46A;
 constexpr QRgb kSelectedBorderCompact = 0x4438B46A;
 constexpr QRgb kHoverFill = 0x14FFFFFF;
+// A pointer over an entry: a faint warm glass with a warm edge, clearly
+// apart from the solid green of the selected entry.
+constexpr QRgb kEntryHoverFill = 0x24FFEBC0;
+constexpr QRgb kEntryHoverBorder = 0x66FFEBC0;
+constexpr QRgb kEntryHoverInk = 0xFFFFEBC0;
 constexpr QRgb kFocusRing = 0x99C4D4C8;
+// The band at an edge of a list that holds more than it shows.
+constexpr int kScrollCueHeight = 28;
+constexpr QRgb kScrollCuePill = 0x40FFEBC0;
+constexpr int kCollapsedCueWidth = 58;
 
 // Focus rings show only when the keyboard brought the focus.
 bool isKeyboardFocus(Qt::FocusReason reason) {
@@ -163,6 +173,88 @@ class ScrollIndicator : public QWidget {
   QTimer m_hideTimer;
 };
 
+// A band over the top or bottom edge of a list whose entries go on beyond
+// that edge: it darkens towards the edge and carries a chevron pointing
+// there, so a short window never hides entries without a sign. A click on
+// it scrolls half a page that way.
+class ScrollCue : public QWidget {
+ public:
+  ScrollCue(QScrollArea* area, bool below) : QWidget(area), m_area(area), m_below(below) {
+    setObjectName(below ? QStringLiteral("sidebarScrollCueBelow")
+                        : QStringLiteral("sidebarScrollCueAbove"));
+    setCursor(Qt::PointingHandCursor);
+    hide();
+    const QScrollBar* bar = area->verticalScrollBar();
+    QObject::connect(bar, &QScrollBar::rangeChanged, this, [this] { place(); });
+    QObject::connect(bar, &QScrollBar::valueChanged, this, [this] { place(); });
+    m_viewport = area->viewport();
+    m_viewport->installEventFilter(this);
+  }
+  ~ScrollCue() override {
+    if (m_viewport) m_viewport->removeEventFilter(this);
+  }
+  ScrollCue(const ScrollCue&) = delete;
+  ScrollCue& operator=(const ScrollCue&) = delete;
+
+  void place() {
+    const QScrollBar* bar = m_area->verticalScrollBar();
+    const bool more = m_below ? bar->value() < bar->maximum() : bar->value() > bar->minimum();
+    const QRect viewport = m_area->viewport()->geometry();
+    setGeometry(viewport.x(),
+                m_below ? viewport.bottom() + 1 - kScrollCueHeight : viewport.top(),
+                viewport.width(), kScrollCueHeight);
+    setVisible(more);
+    if (more) raise();
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == m_viewport && event->type() == QEvent::Resize) place();
+    return QWidget::eventFilter(watched, event);
+  }
+
+  void mousePressEvent(QMouseEvent* event) override {
+    QScrollBar* bar = m_area->verticalScrollBar();
+    const int step = std::max(bar->singleStep(), bar->pageStep() / 2);
+    bar->setValue(bar->value() + (m_below ? step : -step));
+    event->accept();
+  }
+
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    // The entries fade out towards the edge, so the cue never sits on an
+    // icon; a warm pill with a chevron points the way.
+    QLinearGradient shade(0, 0, 0, height());
+    QColor deep = argb(m_below ? kBottomGreen : kTopGreen);
+    QColor clear = deep;
+    clear.setAlpha(0);
+    shade.setColorAt(m_below ? 0.0 : 1.0, clear);
+    shade.setColorAt(0.5, deep);
+    shade.setColorAt(m_below ? 1.0 : 0.0, deep);
+    painter.fillRect(rect(), shade);
+    // Centred under the icons of the narrow form; at the right end of the
+    // wide one, clear of the labels.
+    const double pillLeft = width() > 2 * kCollapsedCueWidth ? width() - 16 - 30 : width() / 2.0 - 15;
+    const QRectF pill(pillLeft, m_below ? height() - 17 : 3, 30, 14);
+    paintRoundedBox(painter, pill, 7, argb(kScrollCuePill));
+    const double s = 14;
+    const QRectF glyph(pill.center().x() - s / 2, pill.center().y() - s / 2, s, s);
+    if (!m_below) {
+      // The chevron turned to point up.
+      painter.translate(glyph.center());
+      painter.rotate(180);
+      painter.translate(-glyph.center());
+    }
+    AppIcons::paint(painter, glyph, QStringLiteral("expand_more"), argb(kEntryHoverInk));
+  }
+
+ private:
+  QScrollArea* m_area;
+  QPointer<QWidget> m_viewport;
+  bool m_below;
+};
+
 // The vertically scrolling list of one form; its scroll position lives and
 // dies with it.
 QScrollArea* makeScrollView(QWidget* body, QWidget* parent) {
@@ -183,6 +275,8 @@ QScrollArea* makeScrollView(QWidget* body, QWidget* parent) {
   // gradient shows through instead.
   body->setAutoFillBackground(false);
   new ScrollIndicator(area);
+  new ScrollCue(area, false);
+  new ScrollCue(area, true);
   return area;
 }
 
@@ -257,7 +351,9 @@ void SidebarNavEntry::setSelected(bool selected) {
   if (selected == isChecked()) return;
   setChecked(selected);
   m_lookAnimation->stop();
-  if (!isVisible()) {
+  // Before its first paint an entry takes its look at once: a navigation
+  // shown for the first time never shows another entry fading out.
+  if (!isVisible() || !m_painted) {
     m_look = selected ? 1 : 0;
     update();
     return;
@@ -300,24 +396,42 @@ void SidebarNavEntry::leaveEvent(QEvent* event) {
   QAbstractButton::leaveEvent(event);
 }
 
+bool SidebarNavEntry::isDrawnSelected() const { return m_look >= 0.5; }
+
+void SidebarNavEntry::completeLookChange() {
+  m_lookAnimation->stop();
+  m_look = isChecked() ? 1 : 0;
+  update();
+}
+
+bool SidebarNavEntry::isDrawnHovered() const {
+  return !isDrawnSelected() && (m_hovered || isDown());
+}
+
 void SidebarNavEntry::paintEvent(QPaintEvent*) {
+  m_painted = true;
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
   const QRectF box = QRectF(rect()).adjusted(0, kEntryGap, 0, -kEntryGap);
   const double look = m_look;
-  const bool selected = look >= 0.5;
+  const bool selected = isDrawnSelected();
+  const bool hovered = isDrawnHovered();
 
   QColor fill = argb(kSelectedFill);
   fill.setAlphaF(static_cast<float>(look));
   QColor border = argb(m_compact ? kSelectedBorderCompact : kSelectedBorderExpanded);
   border.setAlphaF(static_cast<float>(border.alphaF() * look));
-  if (!selected && (m_hovered || isDown())) fill = blend(fill, argb(kHoverFill), 1.0);
-  paintRoundedBox(painter, box, kEntryRadius, fill, border, 1.0);
+  if (hovered) {
+    fill = argb(kEntryHoverFill);
+    border = argb(kEntryHoverBorder);
+  }
+  paintRoundedBox(painter, box.adjusted(0.5, 0.5, -0.5, -0.5), kEntryRadius, fill, border, 1.0);
   if (hasFocus() && m_keyboardFocus) {
     paintRoundedBox(painter, box, kEntryRadius, Qt::transparent, argb(kFocusRing), 1.5);
   }
 
-  const QColor iconColor = blend(argb(AppColors::paleGreenGrey), argb(AppColors::white), look);
+  const QColor restInk = hovered ? argb(kEntryHoverInk) : argb(AppColors::paleGreenGrey);
+  const QColor iconColor = blend(restInk, argb(AppColors::white), look);
   const QString& glyph = selected ? m_destination.selectedIcon : m_destination.icon;
   if (m_compact) {
     const double s = selected ? 22 : 20;
@@ -334,7 +448,7 @@ void SidebarNavEntry::paintEvent(QPaintEvent*) {
   const double textLeft = box.left() + 8 + 21 + 8;
   const double available = std::max(0.0, box.right() - 8 - textLeft);
   painter.setFont(font);
-  painter.setPen(blend(argb(AppColors::paleGreenGrey), argb(AppColors::white), look));
+  painter.setPen(blend(restInk, argb(AppColors::white), look));
   const double baseline = box.center().y() - metrics.height() / 2 + metrics.ascent();
   painter.drawText(QPointF(textLeft, baseline),
                    metrics.elidedText(m_destination.label, Qt::ElideRight, available));
@@ -374,6 +488,10 @@ void AppSidebarNav::completeWidthChange() {
     m_widthAnimation->stop();
   }
   setFixedWidth(m_pinned ? kExpandedWidth : kCollapsedWidth);
+}
+
+void AppSidebarNav::completeLookChanges() {
+  for (SidebarNavEntry* entry : entries()) entry->completeLookChange();
 }
 
 void AppSidebarNav::setSelectedIndex(int index) {

@@ -44,6 +44,12 @@ class SidebarNavEntry : public QAbstractButton {
   bool isCompact() const { return m_compact; }
   bool isSelected() const { return isChecked(); }
   void setSelected(bool selected);
+  // What the entry looks like now: drawn selected (the selection's change
+  // may still be under way), or in the pointer's hover tone.
+  bool isDrawnSelected() const;
+  bool isDrawnHovered() const;
+  // Jumps to the end of a running change of the selected look.
+  void completeLookChange();
 
   QSize sizeHint() const override;
   QSize minimumSizeHint() const override;
@@ -61,6 +67,7 @@ class SidebarNavEntry : public QAbstractButton {
   bool m_compact;
   bool m_hovered = false;
   bool m_keyboardFocus = false;
+  bool m_painted = false;
   // 0 drawn unselected, 1 selected; moves over 180 ms when the selection
   // changes.
   double m_look = 0;
@@ -72,7 +79,9 @@ class SidebarNavEntry : public QAbstractButton {
 // the control that locks the app. It knows nothing of routes or
 // permissions. It starts collapsed each time it is created; "Show menu"
 // widens it from 58 to 254 px and "Hide menu" narrows it again, over
-// 240 ms. The state is not saved.
+// 240 ms. The state is not saved. The entries scroll between the brand
+// block and the lock control when they do not fit; a chevron band at an
+// edge shows that more entries lie beyond it.
 class AppSidebarNav : public QWidget {
   Q_OBJECT
 
@@ -90,6 +99,8 @@ class AppSidebarNav : public QWidget {
   void setExpanded(bool expanded);
   // Jumps to the end of a running width change.
   void completeWidthChange();
+  // Jumps to the end of the entries' running changes of look.
+  void completeLookChanges();
 
   // Updates in place, keeping the expanded state.
   void setSelectedIndex(int index);

@@ -21,6 +21,7 @@
 
 #include <QBoxLayout>
 #include <QDialog>
+#include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -457,9 +458,22 @@ TEST_F(ComponentsTest, TextFieldLabelFloatsWhenFocusedOrFilled) {
   EXPECT_FALSE(field->labelGap().isEmpty());
 }
 
+// A status bar stand-in that notes the scale it is painted at.
+class ScaleProbe : public QWidget {
+ public:
+  ScaleProbe() { setFixedSize(400, 32); }
+  QList<double> paintedScales;
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    paintedScales << painter.deviceTransform().m11();
+    painter.drawText(rect(), Qt::AlignCenter, QStringLiteral("Synced"));
+  }
+};
+
 TEST_F(ComponentsTest, HeaderBarGivesEachSideHalfAndScalesTheStatusBarDown) {
-  auto* status = new QWidget;
-  status->setFixedSize(400, 32);
+  auto* status = new ScaleProbe;
   auto* header = new QWidget;
   auto* bar = new AppHeaderBar(header, status);
   Host host(bar);
@@ -471,11 +485,20 @@ TEST_F(ComponentsTest, HeaderBarGivesEachSideHalfAndScalesTheStatusBarDown) {
   EXPECT_EQ(bar->statusBox()->width(), 588);
   EXPECT_DOUBLE_EQ(bar->statusBox()->scale(), 1.0);
   EXPECT_EQ(status->geometry().right(), bar->statusBox()->width() - 1);
+  // The header has its whole half, whatever it asks for.
+  EXPECT_EQ(header->width(), 588);
 
   host.window->resize(448, 600);  // 200 per half
   settleLayouts();
   EXPECT_EQ(bar->statusBox()->width(), 200);
+  EXPECT_EQ(header->width(), 200);
   EXPECT_DOUBLE_EQ(bar->statusBox()->scale(), 0.5);
+  // Drawn sharp: painted through a painter at half scale, not grabbed at
+  // full size and shrunk.
+  status->paintedScales.clear();
+  (void)bar->grab();
+  ASSERT_FALSE(status->paintedScales.isEmpty());
+  for (double scale : status->paintedScales) EXPECT_DOUBLE_EQ(scale, 0.5);
 }
 
 TEST_F(ComponentsTest, DialogFrameDropsABlankSubtitle) {

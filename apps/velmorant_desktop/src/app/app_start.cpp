@@ -79,7 +79,7 @@ void AppStart::startMainWindow() {
     auto updater = std::make_unique<AppUpdaterService>(*config, m_ports.updaterOptions(*config),
                                                        m_ports.processRunner, m_ports.programExit);
     m_mainWindow = std::make_unique<VelmorantMainWindow>(std::move(updater));
-    m_mainWindow->show();
+    m_mainWindow->showOnScreen();
     m_outcome = AppStartOutcome::started;
   } catch (const std::exception& error) {
     m_mainWindow.reset();

@@ -25,9 +25,9 @@ inline constexpr char16_t kSampleStoreName[] = u"Dudev Odirev Odidu";
 StoreProfile sampleStoreProfile();
 
 // One of the four demonstration accounts (one per role). `demoPin` is the
-// PIN that signs it in; it is published in the README for demonstrations
-// and exists only on installations with sample data, which production
-// never seeds.
+// PIN stored for it; it exists only on installations with sample data,
+// which production never seeds, and signs nobody in once the owner set-up
+// has switched the sample accounts off.
 struct SampleUser {
   QString id;
   QString username;

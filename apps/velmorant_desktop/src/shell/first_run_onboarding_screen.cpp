@@ -1,6 +1,7 @@
 #include "shell/first_run_onboarding_screen.h"
 
 #include "auth/pin_auth_service.h"
+#include "common/safe_error_message.h"
 #include "core_domain/email_address.h"
 #include "design_system/components/section_card.h"
 #include "design_system/foundation/app_icons.h"
@@ -20,12 +21,15 @@
 #include <QComboBox>
 #include <QFontMetricsF>
 #include <QGraphicsOpacityEffect>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTextEdit>
 
 #include <cmath>
 #include <utility>
@@ -73,6 +77,44 @@ QLabel* redLine(QWidget* parent) {
   return label;
 }
 
+// The error of a step: the line that names its step and field, small and
+// bold, over the red text.
+QWidget* errorView(QWidget* parent) {
+  auto* view = new QWidget(parent);
+  view->setObjectName(QStringLiteral("onboardingStepError"));
+  auto* column = new QVBoxLayout(view);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(2);
+  auto* place = new QLabel(view);
+  place->setObjectName(QStringLiteral("onboardingErrorPlace"));
+  place->setWordWrap(true);
+  place->setFont(AppTypography::style(TypeRole::labelMedium).withWeight(800).font());
+  QPalette red = place->palette();
+  red.setColor(QPalette::WindowText, argb(AppColors::dangerRed));
+  place->setPalette(red);
+  column->addWidget(place);
+  QLabel* text = redLine(view);
+  text->show();
+  column->addWidget(text);
+  view->hide();
+  return view;
+}
+
+// "Bad state: " is how a refused state reads to a programmer; the person
+// reads only the sentence after it.
+QString withoutStatePrefix(QString text) {
+  const QString prefix = QStringLiteral("Bad state: ");
+  const qsizetype at = text.indexOf(prefix);
+  if (at >= 0) text.remove(at, prefix.size());
+  return text;
+}
+
+// A field a person types one line into: Enter moves on from it.
+bool takesEnterAsNext(const QWidget* field) {
+  return qobject_cast<const QPlainTextEdit*>(field) == nullptr &&
+         qobject_cast<const QTextEdit*>(field) == nullptr;
+}
+
 ElidedLabel* note(const QString& text, QWidget* parent) {
   auto* label = new ElidedLabel(
       text, AppTypography::style(TypeRole::bodySmall).withColor(AppColors::mutedText), parent);
@@ -102,6 +144,7 @@ QWidget* withNote(QWidget* input, ElidedLabel* below) {
 QWidget* pinBox(AppTextField* input) {
   input->setEchoMode(QLineEdit::Password);
   input->setMaxLength(4);
+  input->setValidator(new AsciiPinValidator(4, input));
   input->setInputMethodHints(Qt::ImhDigitsOnly | Qt::ImhSensitiveData | Qt::ImhNoPredictiveText);
   auto* counter =
       new ElidedLabel(QStringLiteral("0/4"),
@@ -156,6 +199,25 @@ class StepIndicator : public QWidget {
 };
 
 }  // namespace
+
+// ---- The PIN filter ----------------------------------------------------------------
+
+AsciiPinValidator::AsciiPinValidator(int maxDigits, QObject* parent)
+    : QValidator(parent), m_maxDigits(maxDigits) {}
+
+QValidator::State AsciiPinValidator::validate(QString& input, int& position) const {
+  QString digits;
+  int kept = 0;
+  for (qsizetype i = 0; i < input.size(); ++i) {
+    const QChar c = input.at(i);
+    if (c < QLatin1Char('0') || c > QLatin1Char('9') || digits.size() >= m_maxDigits) continue;
+    digits.append(c);
+    if (i < position) ++kept;
+  }
+  input = digits;
+  position = kept;
+  return Acceptable;
+}
 
 // ---- The flow tile --------------------------------------------------------------
 
@@ -213,10 +275,25 @@ int OnboardingFlowTile::heightForWidth(int width) const { return layout()->heigh
 
 void OnboardingFlowTile::paintEvent(QPaintEvent*) {
   QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
   const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
   paintRoundedBox(painter, box, 14, argb(AppColors::white),
                   argb(hasFocus() || underMouse() ? AppColorScheme::primary : AppColors::line),
                   1.0);
+  if (hasFocus()) {
+    // The keyboard's ring: a second, inner green line.
+    paintRoundedBox(painter, box.adjusted(1.5, 1.5, -1.5, -1.5), 12.5, Qt::transparent,
+                    argb(AppColorScheme::primary), 2.0);
+  }
+}
+
+void OnboardingFlowTile::keyPressEvent(QKeyEvent* event) {
+  if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && !event->isAutoRepeat()) {
+    if (isEnabled()) click();
+    event->accept();
+    return;
+  }
+  QAbstractButton::keyPressEvent(event);
 }
 
 // ---- The screen -------------------------------------------------------------------
@@ -298,8 +375,139 @@ FirstRunOnboardingScreen::FirstRunOnboardingScreen(VelmorantController& controll
   outer->setContentsMargins(0, 0, 0, 0);
   outer->addWidget(scroll);
 
+  for (QWidget* input : {static_cast<QWidget*>(m_storeName), static_cast<QWidget*>(m_phone),
+                         static_cast<QWidget*>(m_taxProfile), static_cast<QWidget*>(m_address),
+                         static_cast<QWidget*>(m_ownerName), static_cast<QWidget*>(m_ownerEmail),
+                         static_cast<QWidget*>(m_pin), static_cast<QWidget*>(m_pinConfirmation)}) {
+    watchField(input);
+  }
   connect(&controller, &VelmorantController::changed, this, &FirstRunOnboardingScreen::refresh);
   refresh();
+}
+
+// ---- Steps, fields and keys -------------------------------------------------------
+
+std::vector<QWidget*> FirstRunOnboardingScreen::stepFields(OnboardingFlow flow, int step) const {
+  switch (flow) {
+    case OnboardingFlow::createNewShop:
+      if (step == 0) return {m_storeName, m_phone, m_taxProfile, m_address};
+      if (step == 1) return {m_ownerName, m_ownerEmail};
+      if (step == 2) return {m_pin, m_pinConfirmation};
+      return {};
+    case OnboardingFlow::joinExistingShop:
+    case OnboardingFlow::recoverExistingShop:
+    case OnboardingFlow::importSetupPack:
+    case OnboardingFlow::restoreFromBackup:
+      return {};
+  }
+  return {};
+}
+
+QString FirstRunOnboardingScreen::stepTitle(OnboardingFlow flow, int step) {
+  static const char* const newShop[3] = {"Store Information", "Owner Account", "Create PIN"};
+  switch (flow) {
+    case OnboardingFlow::createNewShop:
+    case OnboardingFlow::restoreFromBackup:
+      return step >= 0 && step < 3 ? QString::fromLatin1(newShop[step]) : QString();
+    case OnboardingFlow::joinExistingShop:
+      return QStringLiteral("Join existing shop");
+    case OnboardingFlow::recoverExistingShop: {
+      static const char* const recover[3] = {"Cloud owner login", "Choose business branch",
+                                             "Create local PIN"};
+      return step >= 0 && step < 3 ? QString::fromLatin1(recover[step]) : QString();
+    }
+    case OnboardingFlow::importSetupPack:
+      return QStringLiteral("Import setup file");
+  }
+  return {};
+}
+
+QString FirstRunOnboardingScreen::fieldLabel(const QWidget* field) {
+  if (const auto* text = qobject_cast<const AppTextField*>(field)) return text->label();
+  return field != nullptr ? field->accessibleName() : QString();
+}
+
+QWidget* FirstRunOnboardingScreen::fieldToFocus() const {
+  if (!m_flow) return nullptr;
+  const std::vector<QWidget*> fields = stepFields(*m_flow, m_step);
+  if (fields.empty()) return nullptr;
+  if (m_error && m_error->step == m_step && m_error->field) return m_error->field;
+  for (QWidget* field : fields) {
+    const auto* line = qobject_cast<const QLineEdit*>(field);
+    if (line != nullptr && line->isEnabled() && !line->isReadOnly() &&
+        line->text().trimmed().isEmpty()) {
+      return field;
+    }
+    const auto* lines = qobject_cast<const QPlainTextEdit*>(field);
+    if (lines != nullptr && lines->isEnabled() && lines->toPlainText().trimmed().isEmpty()) {
+      return field;
+    }
+  }
+  return fields.front();
+}
+
+void FirstRunOnboardingScreen::watchField(QWidget* field) {
+  field->installEventFilter(this);
+  if (auto* line = qobject_cast<QLineEdit*>(field)) {
+    connect(line, &QLineEdit::textChanged, this, [this, field] { fieldChanged(field); });
+  } else if (auto* box = qobject_cast<QComboBox*>(field)) {
+    connect(box, &QComboBox::currentIndexChanged, this, [this, field] { fieldChanged(field); });
+  } else if (auto* lines = qobject_cast<QPlainTextEdit*>(field)) {
+    connect(lines, &QPlainTextEdit::textChanged, this, [this, field] { fieldChanged(field); });
+  }
+}
+
+void FirstRunOnboardingScreen::fieldChanged(QWidget* field) {
+  // An error about this field has been answered by changing it.
+  if (m_error && m_error->field == field) clearError();
+}
+
+bool FirstRunOnboardingScreen::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::KeyPress) {
+    const auto* key = static_cast<QKeyEvent*>(event);
+    auto* field = qobject_cast<QWidget*>(watched);
+    const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+    if (enter && field != nullptr && takesEnterAsNext(field) &&
+        (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+      if (!key->isAutoRepeat()) advanceFrom(field);
+      return true;
+    }
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+void FirstRunOnboardingScreen::advanceFrom(QWidget* field) {
+  if (!m_flow) return;
+  const std::vector<QWidget*> fields = stepFields(*m_flow, m_step);
+  const auto at = std::find(fields.begin(), fields.end(), field);
+  if (at == fields.end()) return;
+  for (auto next = at + 1; next != fields.end(); ++next) {
+    if (!(*next)->isEnabled()) continue;
+    (*next)->setFocus(Qt::TabFocusReason);
+    return;
+  }
+  // The step's last field: what the primary button does.
+  if (m_primary->isEnabled()) m_primary->click();
+}
+
+void FirstRunOnboardingScreen::focusForShownStep() {
+  // After this frame, and only while the screen is shown.
+  QMetaObject::invokeMethod(
+      this,
+      [this] {
+        if (!isVisible()) return;
+        QWidget* target = nullptr;
+        if (!m_flow) {
+          if (m_newShopTile->isEnabled()) target = m_newShopTile;
+        } else {
+          target = fieldToFocus();
+          if (target == nullptr) target = m_primary;
+        }
+        if (target != nullptr && target->isVisible() && target->isEnabled()) {
+          target->setFocus(Qt::TabFocusReason);
+        }
+      },
+      Qt::QueuedConnection);
 }
 
 QWidget* FirstRunOnboardingScreen::buildHeader() {
@@ -393,6 +601,9 @@ QWidget* FirstRunOnboardingScreen::buildFlow() {
   m_back->setObjectName(QStringLiteral("onboardingBack"));
   m_primary = makeButton(ButtonVariant::filled, QStringLiteral("Next"), {}, panel);
   m_primary->setObjectName(QStringLiteral("onboardingPrimary"));
+  // Enter on a focused button presses it, as Space does.
+  m_back->setAutoDefault(true);
+  m_primary->setAutoDefault(true);
   buttons->addWidget(m_back, 1);
   buttons->addWidget(m_primary, 1);
   column->addLayout(buttons);
@@ -405,19 +616,18 @@ QWidget* FirstRunOnboardingScreen::buildFlow() {
 }
 
 SectionCard* FirstRunOnboardingScreen::buildStepCard(int step, QWidget* fields) {
-  static const char* const titles[3] = {"Store Information", "Owner Account", "Create PIN"};
   static const char* const icons[3] = {"storefront", "person", "lock"};
   auto* body = new QWidget;
   auto* column = new QVBoxLayout(body);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(12);
   column->addWidget(fields);
-  m_stepErrors[step] = redLine(body);
+  m_stepErrors[step] = errorView(body);
   column->addWidget(m_stepErrors[step]);
   auto* icon = new QLabel;
   icon->setPixmap(
       AppIcons::pixmap(QString::fromLatin1(icons[step]), 24, argb(AppColorScheme::primary)));
-  auto* card = new SectionCard(body, {.title = QString::fromLatin1(titles[step]),
+  auto* card = new SectionCard(body, {.title = stepTitle(OnboardingFlow::createNewShop, step),
                                       .subtitle = {},
                                       .trailing = icon,
                                       .padding = 18});
@@ -471,6 +681,96 @@ QString FirstRunOnboardingScreen::taxProfileCode() const {
   return code.isEmpty() ? kUniversalTax : code;
 }
 
+std::optional<QString> FirstRunOnboardingScreen::errorText() const {
+  if (!m_error) return std::nullopt;
+  return m_error->text;
+}
+
+std::optional<int> FirstRunOnboardingScreen::errorStep() const {
+  if (!m_error || !m_flow) return std::nullopt;
+  return m_error->step;
+}
+
+QWidget* FirstRunOnboardingScreen::errorField() const {
+  return m_error ? m_error->field.data() : nullptr;
+}
+
+QString FirstRunOnboardingScreen::errorPlace() const {
+  if (!m_error || !m_flow) return {};
+  const QString step = stepTitle(*m_flow, m_error->step);
+  const QString field = fieldLabel(m_error->field);
+  return field.isEmpty() ? step : step + QStringLiteral(" \u2014 ") + field;
+}
+
+QLabel* FirstRunOnboardingScreen::stepErrorPlaceLabel() const {
+  QWidget* view = stepErrorLabel();
+  return view ? view->findChild<QLabel*>(QStringLiteral("onboardingErrorPlace")) : nullptr;
+}
+
+QLabel* FirstRunOnboardingScreen::stepErrorTextLabel() const {
+  QWidget* view = stepErrorLabel();
+  return view ? view->findChild<QLabel*>(QStringLiteral("onboardingError")) : nullptr;
+}
+
+void FirstRunOnboardingScreen::markErrorField(bool marked) {
+  if (!m_error) return;
+  if (auto* text = qobject_cast<AppTextField*>(m_error->field.data())) text->setError(marked);
+}
+
+void FirstRunOnboardingScreen::clearError() {
+  if (!m_error) return;
+  markErrorField(false);
+  m_error.reset();
+  refresh();
+}
+
+void FirstRunOnboardingScreen::failOn(int step, QWidget* field, const QString& text) {
+  markErrorField(false);
+  m_error = StepError{text, step, field};
+  markErrorField(true);
+  refresh();
+  // On its own step the person can answer it at once.
+  if (field != nullptr && step == m_step && field->isVisible()) {
+    field->setFocus(Qt::OtherFocusReason);
+  }
+}
+
+void FirstRunOnboardingScreen::fail(const QString& text, QWidget* field) {
+  failOn(m_step, field, text);
+}
+
+void FirstRunOnboardingScreen::showControllerRefusal() {
+  const QString text = safeErrorMessage(withoutStatePrefix(m_controller.statusMessage()),
+                                        kErrorTextLimit, true);
+  if (m_flow != OnboardingFlow::createNewShop) {
+    fail(text);
+    return;
+  }
+  // The controller's refusals of a new shop name what they are about.
+  const QString lower = text.toLower();
+  const auto firstEmpty = [](std::initializer_list<AppTextField*> fields) -> AppTextField* {
+    for (AppTextField* field : fields) {
+      if (field->text().trimmed().isEmpty()) return field;
+    }
+    return nullptr;
+  };
+  if (lower.contains(QStringLiteral("shop name"))) {
+    failOn(0, m_storeName, text);
+  } else if (lower.contains(QStringLiteral("are required"))) {
+    if (AppTextField* empty = firstEmpty({m_storeName, m_phone})) {
+      failOn(0, empty, text);
+    } else {
+      failOn(1, m_ownerName, text);
+    }
+  } else if (lower.contains(QStringLiteral("email"))) {
+    failOn(1, m_ownerEmail, text);
+  } else if (lower.contains(QStringLiteral("pin"))) {
+    failOn(2, m_pin, text);
+  } else {
+    fail(text);
+  }
+}
+
 void FirstRunOnboardingScreen::chooseFlow(OnboardingFlow flow) {
   m_flow = flow;
   m_step = 0;
@@ -487,23 +787,19 @@ void FirstRunOnboardingScreen::back() {
   refresh();
 }
 
-void FirstRunOnboardingScreen::setError(std::optional<QString> error) {
-  m_error = std::move(error);
-  refresh();
-}
-
 QCoro::Task<> FirstRunOnboardingScreen::nextOrDone() {
-  setError(std::nullopt);
+  clearError();
   if (m_flow != OnboardingFlow::createNewShop) co_return;
 
   // At every step: a device that may not create a shop says why.
   if (const std::optional<QString> blocker = m_controller.createNewShopBlocker()) {
-    setError(*blocker);
+    fail(*blocker);
     co_return;
   }
   if (m_step == 0) {
     if (m_storeName->text().trimmed().isEmpty() || m_phone->text().trimmed().isEmpty()) {
-      setError(QStringLiteral("Store name and phone number are required."));
+      fail(QStringLiteral("Store name and phone number are required."),
+           m_storeName->text().trimmed().isEmpty() ? m_storeName : m_phone);
       co_return;
     }
     m_step = 1;
@@ -513,11 +809,12 @@ QCoro::Task<> FirstRunOnboardingScreen::nextOrDone() {
   if (m_step == 1) {
     const QString email = m_ownerEmail->text().trimmed();
     if (m_ownerName->text().trimmed().isEmpty()) {
-      setError(QStringLiteral("Owner/admin name is required."));
+      fail(QStringLiteral("Owner/admin name is required."), m_ownerName);
     } else if (email.isEmpty()) {
-      setError(QStringLiteral("Owner/admin email is required for web portal password setup."));
+      fail(QStringLiteral("Owner/admin email is required for web portal password setup."),
+           m_ownerEmail);
     } else if (!isWellFormedEmailAddress(email)) {
-      setError(QStringLiteral("Enter a valid owner/admin email for web portal login."));
+      fail(QStringLiteral("Enter a valid owner/admin email for web portal login."), m_ownerEmail);
     } else {
       m_step = 2;
       refresh();
@@ -527,15 +824,15 @@ QCoro::Task<> FirstRunOnboardingScreen::nextOrDone() {
 
   const QString pin = m_pin->text().trimmed();
   if (!PinAuthService::isFourDigitPin(pin)) {
-    setError(QStringLiteral("PIN must be exactly 4 digits."));
+    fail(QStringLiteral("PIN must be exactly 4 digits."), m_pin);
     co_return;
   }
   if (pin != m_pinConfirmation->text().trimmed()) {
-    setError(QStringLiteral("PIN and confirmation do not match."));
+    fail(QStringLiteral("PIN and confirmation do not match."), m_pinConfirmation);
     co_return;
   }
   if (m_controller.isPinAlreadyAssigned(pin, std::nullopt, true)) {
-    setError(QStringLiteral("This PIN is already used by another operator."));
+    fail(QStringLiteral("This PIN is already used by another operator."), m_pin);
     co_return;
   }
 
@@ -553,7 +850,7 @@ QCoro::Task<> FirstRunOnboardingScreen::nextOrDone() {
   co_await controller.completeOwnerOnboarding(std::move(input));
   // The shell replaces this screen once the shop has its owner.
   if (!self || !controller.needsOwnerOnboarding()) co_return;
-  self->setError(controller.statusMessage());
+  self->showControllerRefusal();
 }
 
 void FirstRunOnboardingScreen::refresh() {
@@ -565,14 +862,21 @@ void FirstRunOnboardingScreen::refresh() {
 
   m_choice->setVisible(!m_flow);
   m_flowPanel->setVisible(m_flow.has_value());
-  m_choiceError->setVisible(!m_flow && m_error);
-  m_choiceError->setText(m_error.value_or(QString()));
+  const std::optional<QString> error = errorText();
+  m_choiceError->setVisible(!m_flow && error);
+  m_choiceError->setText(error.value_or(QString()));
   static_cast<StepIndicator*>(m_indicator)->setStep(m_step);
+  const QString place = errorPlace();
   for (int step = 0; step < 3; ++step) {
     const bool current = m_flow && step == m_step;
     m_stepCards[step]->setVisible(current);
-    m_stepErrors[step]->setVisible(current && m_error);
-    m_stepErrors[step]->setText(current ? m_error.value_or(QString()) : QString());
+    QWidget* view = m_stepErrors[step];
+    view->setVisible(current && error);
+    auto* placeLabel = view->findChild<QLabel*>(QStringLiteral("onboardingErrorPlace"));
+    placeLabel->setText(current ? place : QString());
+    placeLabel->setVisible(current && !place.isEmpty());
+    view->findChild<QLabel*>(QStringLiteral("onboardingError"))
+        ->setText(current ? error.value_or(QString()) : QString());
   }
   m_primary->setText(m_step == 2 ? QStringLiteral("Done") : QStringLiteral("Next"));
   m_back->setEnabled(!busy);
@@ -580,13 +884,19 @@ void FirstRunOnboardingScreen::refresh() {
 
   // A new step or a new error on a short window: scroll so the step's
   // buttons and its red line are in view, not below the fold.
-  const Shown shown{m_flow, m_step, m_error};
+  const Shown shown{m_flow, m_step, error};
+  if (shown.flow != m_shown.flow || shown.step != m_shown.step) focusForShownStep();
   if (shown != m_shown) {
     m_shown = shown;
     m_keepActionsInView = true;
     QMetaObject::invokeMethod(this, &FirstRunOnboardingScreen::keepActionsInView,
                               Qt::QueuedConnection);
   }
+}
+
+void FirstRunOnboardingScreen::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  focusForShownStep();
 }
 
 void FirstRunOnboardingScreen::keepActionsInView() {

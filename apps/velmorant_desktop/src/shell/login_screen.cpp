@@ -85,13 +85,19 @@ class PanelRule : public QWidget {
 };
 
 // The box under the keypad that says what is going on: neutral with a green
-// icon, or red (box, border, icon and text) while the PIN is locked.
+// icon, or red (box, border, icon and text) while the PIN is locked or when
+// it tells why a PIN was refused.
 class LoginStatusBox : public QWidget {
  public:
-  explicit LoginStatusBox(QWidget* parent) : QWidget(parent) {}
-  void setLocked(bool locked) {
-    if (m_locked == locked) return;
-    m_locked = locked;
+  explicit LoginStatusBox(QWidget* parent) : QWidget(parent) {
+    // An empty box keeps its room: the keypad does not jump when it clears.
+    QSizePolicy policy = sizePolicy();
+    policy.setRetainSizeWhenHidden(true);
+    setSizePolicy(policy);
+  }
+  void setAlarm(bool alarm) {
+    if (m_alarm == alarm) return;
+    m_alarm = alarm;
     update();
   }
 
@@ -100,14 +106,14 @@ class LoginStatusBox : public QWidget {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const StatusPalette& palette =
-        StatusPalette::of(m_locked ? StatusTone::danger : StatusTone::neutral);
-    QColor border = argb(m_locked ? kLockedRed : AppColors::line);
+        StatusPalette::of(m_alarm ? StatusTone::danger : StatusTone::neutral);
+    QColor border = argb(m_alarm ? kLockedRed : AppColors::line);
     paintRoundedBox(painter, QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12,
                     argb(palette.background), border, 1.0);
   }
 
  private:
-  bool m_locked = false;
+  bool m_alarm = false;
 };
 
 }  // namespace
@@ -215,6 +221,10 @@ LoginScreen::LoginScreen(VelmorantController& controller, QWidget* parent)
   m_autoSubmit.setSingleShot(true);
   m_autoSubmit.setInterval(kAutoSubmitMs);
   connect(&m_autoSubmit, &QTimer::timeout, this, &LoginScreen::fireAutoSubmit);
+  // Each tick shows the time left as the clock has it now; the last one
+  // opens the screen again.
+  m_lockCountdown.setSingleShot(true);
+  connect(&m_lockCountdown, &QTimer::timeout, this, &LoginScreen::refresh);
 
   // The key listener: one small focus target that every key goes to.
   m_focusTarget = new QWidget(this);
@@ -272,7 +282,10 @@ LoginScreen::LoginScreen(VelmorantController& controller, QWidget* parent)
   refresh();
 }
 
-LoginScreen::~LoginScreen() { m_autoSubmit.stop(); }
+LoginScreen::~LoginScreen() {
+  m_autoSubmit.stop();
+  m_lockCountdown.stop();
+}
 
 QWidget* LoginScreen::buildBrandPanel() {
   auto* panel = new QWidget;
@@ -507,7 +520,8 @@ void LoginScreen::handleKeypad(const QString& key) {
     cancelPendingAutoSubmit();
     m_pin.chop(1);
   } else if (isAsciiDigit(key)) {
-    if (m_pin.size() >= kPinLength || m_checking) return;
+    // A locked terminal takes no digit, from the keypad or the keyboard.
+    if (m_pin.size() >= kPinLength || m_checking || isLocked()) return;
     m_pin.append(key);
   } else {
     return;
@@ -566,6 +580,8 @@ void LoginScreen::submit() {
   m_checking = true;
   m_checkingPin = pin;
   m_checkError.reset();
+  m_refusal.reset();
+  m_hiddenMessage.reset();
   refresh();
   // The check blocks the thread: it runs once "Checking PIN..." is painted.
   // The paint request waits at low priority, so the check posted behind it
@@ -597,6 +613,7 @@ void LoginScreen::runCheck() {
     m_pin.clear();
     m_checking = false;
     m_checkError = safeErrorMessage(UncaughtErrorHook::errorText(error), kErrorTextLimit, true);
+    m_refusal = m_checkError;
     refresh();
     revealStatus();
     return;
@@ -604,7 +621,10 @@ void LoginScreen::runCheck() {
   // A sign-in makes the shell replace this screen after this call.
   if (!self) return;
   m_checking = false;
-  if (!signedIn) m_pin.clear();
+  if (!signedIn) {
+    m_pin.clear();
+    m_refusal = m_controller.statusMessage();
+  }
   refresh();
   if (!signedIn) revealStatus();
 }
@@ -621,7 +641,11 @@ std::optional<std::chrono::microseconds> LoginScreen::remainingLock() const {
   return m_status->remainingLockDuration(Clock::now()).value_or(std::chrono::microseconds{0});
 }
 
-QString LoginScreen::brandMessage() const {
+QString LoginScreen::brandMessage() const { return m_message->text(); }
+
+QString LoginScreen::pinPanelLine() const { return m_pinLine->text(); }
+
+QString LoginScreen::composeBrandMessage() const {
   if (const auto remaining = remainingLock()) {
     return QStringLiteral("PIN temporarily locked. Try again in ") + minutesAndSeconds(*remaining) +
            QStringLiteral(".");
@@ -629,7 +653,7 @@ QString LoginScreen::brandMessage() const {
   return QStringLiteral("Enter your unique 4-digit operator PIN.");
 }
 
-QString LoginScreen::pinPanelLine() const {
+QString LoginScreen::composePinPanelLine() const {
   if (const auto remaining = remainingLock()) {
     return QStringLiteral("Too many attempts. Try again in ") + minutesAndSeconds(*remaining) +
            QStringLiteral(".");
@@ -644,12 +668,22 @@ QString LoginScreen::digitsLine() const {
 
 QString LoginScreen::statusText() const {
   if (m_checking) return QStringLiteral("Checking PIN...");
-  return m_checkError.value_or(m_controller.statusMessage());
+  if (m_checkError) return *m_checkError;
+  const QString message = m_controller.statusMessage();
+  if (m_hiddenMessage == message) return {};
+  return message;
+}
+
+bool LoginScreen::showsRefusal() const {
+  if (m_checking || !m_refusal) return false;
+  const QString shown = statusText();
+  return !shown.isEmpty() && shown == *m_refusal;
 }
 
 QString LoginScreen::statusIcon() const {
   if (m_checking) return QStringLiteral("hourglass");
-  return isLocked() ? QStringLiteral("lock_clock") : QStringLiteral("verified_user");
+  if (isLocked()) return QStringLiteral("lock_clock");
+  return showsRefusal() ? QStringLiteral("error") : QStringLiteral("verified_user");
 }
 
 LoginKeypadButton* LoginScreen::keypadButton(const QString& key) const {
@@ -659,10 +693,34 @@ LoginKeypadButton* LoginScreen::keypadButton(const QString& key) const {
   return nullptr;
 }
 
+void LoginScreen::followLock() {
+  const UtcDateTime now = Clock::now();
+  if (isLocked() && m_status->lockedUntil) m_lockEnd = m_status->lockedUntil;
+  if (m_lockEnd && now >= *m_lockEnd) {
+    // The lock has run out: the refusal that brought it goes with it.
+    m_lockEnd.reset();
+    if (m_refusal && m_controller.statusMessage() == *m_refusal) {
+      m_hiddenMessage = m_refusal;
+      m_refusal.reset();
+    }
+  }
+  if (!m_lockEnd) {
+    m_lockCountdown.stop();
+    return;
+  }
+  // The next tick comes just after the shown second has gone by, at most
+  // a second from now.
+  const std::int64_t left = m_lockEnd->microsecondsSinceEpoch() - now.microsecondsSinceEpoch();
+  const std::int64_t beyondWholeSeconds = left % 1'000'000;
+  const int next = beyondWholeSeconds == 0 ? 1000 : static_cast<int>(beyondWholeSeconds / 1000) + 1;
+  m_lockCountdown.start(std::clamp(next, 1, 1000));
+}
+
 void LoginScreen::refresh() {
-  // The lock belongs to one PIN value: it is asked for the 4 digits entered.
-  m_status.reset();
-  if (m_pin.size() == kPinLength) m_status = m_controller.authStatusForPin(m_pin);
+  // The terminal's lock holds whatever is typed; a PIN's lock belongs to its
+  // value, so fewer than 4 digits carry only the terminal's.
+  m_status = m_controller.authStatusForPin(m_pin);
+  followLock();
   const bool locked = isLocked();
 
   m_storeName->setText(m_controller.storeProfile().name);
@@ -673,9 +731,9 @@ void LoginScreen::refresh() {
   m_message->setTypeStyle(AppTypography::style(TypeRole::bodyMedium)
                               .withColor(messageColor)
                               .withWeight(locked ? 700 : 600));
-  m_message->setText(brandMessage());
+  m_message->setText(composeBrandMessage());
 
-  m_pinLine->setText(pinPanelLine());
+  m_pinLine->setText(composePinPanelLine());
   m_pinLine->setColor(locked ? kLockedRed : AppColors::mutedText);
   for (int i = 0; i < kPinLength; ++i) m_dots[i]->setState(m_pin.size() > i, locked);
   m_digits->setText(digitsLine());
@@ -683,14 +741,17 @@ void LoginScreen::refresh() {
     key->setEnabled(!isAsciiDigit(key->key()) || !locked);
   }
 
-  static_cast<LoginStatusBox*>(m_statusBox)->setLocked(locked);
-  const QRgb statusColor = locked ? kLockedRed : AppColors::ink;
+  const bool alarm = locked || showsRefusal();
+  static_cast<LoginStatusBox*>(m_statusBox)->setAlarm(alarm);
+  const QRgb statusColor = alarm ? kLockedRed : AppColors::ink;
   m_statusIconLabel->setPixmap(
-      AppIcons::pixmap(statusIcon(), 20, argb(locked ? kLockedRed : AppColorScheme::primary)));
+      AppIcons::pixmap(statusIcon(), 20, argb(alarm ? kLockedRed : AppColorScheme::primary)));
   m_statusLabel->setTypeStyle(AppTypography::style(TypeRole::bodySmall)
                                   .withColor(statusColor)
-                                  .withWeight(locked ? 700 : 600));
-  m_statusLabel->setText(statusText());
+                                  .withWeight(alarm ? 700 : 600));
+  const QString status = statusText();
+  m_statusLabel->setText(status);
+  m_statusBox->setVisible(!status.isEmpty());
   m_unlock->setEnabled(!locked && !m_checking && m_pin.size() == kPinLength);
 }
 

@@ -77,8 +77,12 @@ class LoginKeypadButton : public QPushButton {
 // an operator, the PIN alone says who it is. Four digits submit by
 // themselves 180 ms after the fourth. The controller checks the PIN, counts
 // failures and locks a PIN (or the whole terminal) after too many; the
-// screen shows a lock only as the controller reports it for the PIN
-// entered, with the time left.
+// screen shows a lock as the controller reports it for what is entered: the
+// terminal's lock at once, whatever has been typed, and a PIN's lock once
+// its four digits are in. While locked the digits and the unlock button are
+// off and the time left counts down, once a second, on the process clock;
+// when the lock runs out the screen is open again and the refusal that
+// locked it is no longer shown. A refused PIN is shown in the refusal tone.
 //
 // Keys reach the screen through one focus target named "pin_login"; the
 // keypad and the unlock button never take the focus from it. A check is
@@ -114,20 +118,26 @@ class LoginScreen : public QWidget {
   QString pinText() const { return m_pin; }
   bool isChecking() const { return m_checking; }
   QTimer& autoSubmitTimer() { return m_autoSubmit; }
+  // Runs while a lock seen by the screen has time left; each tick reads the
+  // process clock again.
+  QTimer& lockCountdown() { return m_lockCountdown; }
   QWidget* focusTarget() const { return m_focusTarget; }
-  // The status of the 4 digits entered, or none with fewer.
+  // The status of what is entered: the terminal's alone with fewer than 4
+  // digits, the stricter of the terminal's and the PIN's with 4.
   std::optional<PinAuthAttemptStatus> pinStatus() const { return m_status; }
   bool isLocked() const { return m_status && !m_status->allowed; }
+  // The status box says why a PIN was refused (red, with an error mark).
+  bool showsRefusal() const;
   bool isCompact() const { return m_compact; }
 
   // ---- What is shown
-  // The brand panel's message, the PIN panel's second line, the count under
-  // the dots and the status box's text.
+  // The brand panel's message, the PIN panel's second line (both as on
+  // screen now), the count under the dots and the status box's text.
   QString brandMessage() const;
   QString pinPanelLine() const;
   QString digitsLine() const;
   QString statusText() const;
-  // "hourglass", "lock_clock" or "verified_user".
+  // "hourglass", "lock_clock", "error" (a refusal) or "verified_user".
   QString statusIcon() const;
   QPushButton* unlockButton() const { return m_unlock; }
   LoginKeypadButton* keypadButton(const QString& key) const;
@@ -161,11 +171,22 @@ class LoginScreen : public QWidget {
   QWidget* buildBrandPanel();
   QWidget* buildPinPanel();
   std::optional<std::chrono::microseconds> remainingLock() const;
+  QString composeBrandMessage() const;
+  QString composePinPanelLine() const;
+  // Follows the lock seen last: the next countdown tick, and the end.
+  void followLock();
 
   VelmorantController& m_controller;
   QString m_pin;
   bool m_checking = false;
   QTimer m_autoSubmit;
+  QTimer m_lockCountdown;
+  // The end of the lock seen last, until it has passed.
+  std::optional<UtcDateTime> m_lockEnd;
+  // The status text of the last refused check, while it is what is shown.
+  std::optional<QString> m_refusal;
+  // A controller message no longer shown: the refusal whose lock ran out.
+  std::optional<QString> m_hiddenMessage;
   QString m_scheduledPin;
   // The PIN a posted check is for.
   QString m_checkingPin;

@@ -177,7 +177,7 @@ void PosShellPage::rebuild() {
     }
     maybeShowStockLoginAlert();
     const VelmorantShellRoute route = visibleRoute();
-    showTop(QString::fromLatin1(kShellKey), [this] { return buildShell(); });
+    showTop(QString::fromLatin1(kShellKey), [this, route] { return buildShell(route); });
     refreshShell(route);
   } catch (...) {
     reportFailure(QStringLiteral("Screen update"));
@@ -213,14 +213,17 @@ QWidget* PosShellPage::shell() const {
   return m_top && m_topKey == QLatin1String(kShellKey) ? m_top.data() : nullptr;
 }
 
-QWidget* PosShellPage::buildShell() {
+QWidget* PosShellPage::buildShell(VelmorantShellRoute route) {
   auto* shell = new QWidget;
   shell->setObjectName(QString::fromLatin1(kShellKey));
   auto* row = new QHBoxLayout(shell);
   row->setContentsMargins(0, 0, 0, 0);
   row->setSpacing(0);
+  // Built with the entry of the page it opens on: no other entry is ever
+  // drawn highlighted beside that page, not even for a frame.
   m_sidebar = new ShellSidebar(
-      *m_controller, [this](int index) { selectRouteFromVisibleSidebarIndex(index); }, shell);
+      *m_controller, [this](int index) { selectRouteFromVisibleSidebarIndex(index); },
+      highlightedSidebarIndexForRoute(route), shell);
   row->addWidget(m_sidebar);
   auto* column = new QVBoxLayout;
   column->setContentsMargins(0, 0, 0, 0);
@@ -244,8 +247,10 @@ void PosShellPage::refreshShell(VelmorantShellRoute route) {
   // While the controller works, the sidebar takes no choice and the frame
   // takes no click.
   const bool busy = m_controller->busy();
+  // The page's position decides the fade (the stock page takes the
+  // dashboard's); the highlight names only the page on screen.
   const int position = visibleSidebarIndexForRoute(route);
-  m_sidebar->refresh(position, !busy);
+  m_sidebar->refresh(highlightedSidebarIndexForRoute(route), !busy);
   m_header->refresh();
   m_statusBar->refresh();
   m_frame->setBusy(busy);

@@ -154,7 +154,7 @@ class PosShellPage : public QWidget {
   // already there.
   void showTop(const QString& key, const std::function<QWidget*()>& build);
   void setShownScreen(QWidget* screen, const QString& key);
-  QWidget* buildShell();
+  QWidget* buildShell(VelmorantShellRoute route);
   void refreshShell(VelmorantShellRoute route);
   void refreshBanner();
   QWidget* buildPageForRoute(VelmorantShellRoute route);

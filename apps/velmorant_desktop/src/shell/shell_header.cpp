@@ -22,6 +22,12 @@ namespace {
 
 TypeStyle boldLine() { return AppTypography::style(TypeRole::labelLarge).withWeight(800); }
 
+void setHorizontalPolicy(QWidget* widget, QSizePolicy::Policy policy) {
+  QSizePolicy sizing = widget->sizePolicy();
+  sizing.setHorizontalPolicy(policy);
+  widget->setSizePolicy(sizing);
+}
+
 QLabel* iconLabel(const QString& icon, int size, QRgb color, QWidget* parent) {
   auto* label = new QLabel(parent);
   label->setPixmap(AppIcons::pixmap(icon, size, argb(color)));
@@ -109,12 +115,21 @@ ShellHeader::ShellHeader(VelmorantController& controller, QWidget* parent)
         auto* row = new QHBoxLayout;
         row->setContentsMargins(0, 0, 0, 0);
         row->setSpacing(10);
+        // Short of room, the store's name gives way first (cut with an
+        // ellipsis); the product name, "Local", the session and the badge
+        // stay whole. The compact row cuts the product name and the session
+        // only when even they do not fit.
+        const QSizePolicy::Policy keep = wide ? QSizePolicy::Minimum : QSizePolicy::Preferred;
+        setHorizontalPolicy(m_product, keep);
+        setHorizontalPolicy(m_session, keep);
+        setHorizontalPolicy(m_local, QSizePolicy::Minimum);
+        setHorizontalPolicy(m_environment, QSizePolicy::Minimum);
         row->addWidget(m_product, 0);
         // The store's name and "Local" only where there is room for them.
         for (QWidget* item :
              {static_cast<QWidget*>(m_store), static_cast<QWidget*>(m_storeDivider),
               static_cast<QWidget*>(m_local), static_cast<QWidget*>(m_localDivider)}) {
-          if (wide) row->addWidget(item, item == m_store ? 1 : 0);
+          if (wide) row->addWidget(item, 0);
           item->setVisible(wide);
         }
         row->addWidget(m_session, 0);
@@ -147,6 +162,7 @@ void ShellHeader::refresh() {
   if (m_environment->label() == badge.text && m_environment->tone() == badge.tone) return;
   auto* fresh = new StatusBadge(badge.text, badge.tone, QStringLiteral("verified"), m_box);
   fresh->setObjectName(QStringLiteral("shellHeaderEnvironment"));
+  fresh->setSizePolicy(m_environment->sizePolicy());
   delete m_box->layout()->replaceWidget(m_environment, fresh);
   delete m_environment;
   m_environment = fresh;

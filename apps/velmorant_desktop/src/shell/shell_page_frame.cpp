@@ -176,8 +176,12 @@ void ShellPageFrame::resizeEvent(QResizeEvent* event) {
 }
 
 bool ShellPageFrame::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == m_slot && event->type() == QEvent::Resize && m_snapshot) {
-    m_snapshot->setGeometry(m_slot->rect());
+  // The old page's picture has the old size: stretched over a slot of
+  // another size it would show a wrong, half-faded page. The fade ends at
+  // once and the new page stands alone.
+  if (watched == m_slot && event->type() == QEvent::Resize && isFading()) {
+    const auto* resize = static_cast<QResizeEvent*>(event);
+    if (resize->size() != resize->oldSize()) completeFade();
   }
   return QWidget::eventFilter(watched, event);
 }

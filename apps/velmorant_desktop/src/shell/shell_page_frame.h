@@ -42,7 +42,8 @@ class BusyOverlay : public QWidget {
 // The page sits in a slot of its own. A page of another sidebar position
 // fades in over 240 ms over a still picture of the old page, which itself
 // is gone at once; a new page at the same position (the stock page in place
-// of the dashboard) simply replaces the old one. While the controller is
+// of the dashboard) simply replaces the old one. A resize during the fade
+// ends it: the picture belongs to the old size. While the controller is
 // busy a layer covers header bar and page and takes all mouse input.
 class ShellPageFrame : public QWidget {
   Q_OBJECT

@@ -17,13 +17,13 @@ QString ShellSidebar::operatorContextLabel(const std::optional<UserAccount>& use
 }
 
 ShellSidebar::ShellSidebar(VelmorantController& controller, std::function<void(int)> onSelect,
-                           QWidget* parent)
+                           int selectedIndex, QWidget* parent)
     : QWidget(parent), m_controller(controller), m_onSelect(std::move(onSelect)) {
   setObjectName(QStringLiteral("shellSidebar"));
   m_nav = new AppSidebarNav({.title = QStringLiteral("Velmorant"),
                              .subtitle = operatorContextLabel(controller.currentUser()),
                              .destinations = velmorantSidebarDestinations(),
-                             .selectedIndex = 0,
+                             .selectedIndex = selectedIndex,
                              .onDestinationSelected = {},
                              .lockIcon = QStringLiteral("lock"),
                              .lockLabel = QStringLiteral("Lock app"),

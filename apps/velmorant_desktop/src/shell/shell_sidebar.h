@@ -23,9 +23,11 @@ class ShellSidebar : public QWidget {
   Q_OBJECT
 
  public:
-  // `onSelect` gets the sidebar position of a chosen entry.
+  // `onSelect` gets the sidebar position of a chosen entry; the entry at
+  // `selectedIndex` is highlighted from the first paint on (none when it is
+  // outside the sidebar).
   ShellSidebar(VelmorantController& controller, std::function<void(int)> onSelect,
-               QWidget* parent = nullptr);
+               int selectedIndex = 0, QWidget* parent = nullptr);
 
   // The selected position and whether choices are taken now (not while busy).
   void refresh(int selectedIndex, bool interactive);

@@ -87,16 +87,17 @@ VelmorantShellRoute routeForVisibleSidebarIndex(int index) {
   return routes[static_cast<std::size_t>(index)];
 }
 
-int visibleSidebarIndexForRoute(VelmorantShellRoute route) {
+int highlightedSidebarIndexForRoute(VelmorantShellRoute route) {
   const std::vector<VelmorantShellRoute> routes = velmorantSidebarRoutes();
-  const auto position = [&routes](VelmorantShellRoute wanted) {
-    for (std::size_t i = 0; i < routes.size(); ++i) {
-      if (routes[i] == wanted) return static_cast<int>(i);
-    }
-    return -1;
-  };
-  const int index = position(route);
-  return index >= 0 ? index : position(VelmorantShellRoute::dashboard);
+  for (std::size_t i = 0; i < routes.size(); ++i) {
+    if (routes[i] == route) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+int visibleSidebarIndexForRoute(VelmorantShellRoute route) {
+  const int index = highlightedSidebarIndexForRoute(route);
+  return index >= 0 ? index : highlightedSidebarIndexForRoute(VelmorantShellRoute::dashboard);
 }
 
 std::optional<VelmorantShellRoute> routeForVelmorantTabIndex(int tabIndex) {

@@ -152,6 +152,10 @@ VelmorantShellRoute routeForVisibleSidebarIndex(int index);
 // A route's sidebar position. A route without an entry highlights the
 // dashboard's; -1 only when the dashboard had no entry either.
 int visibleSidebarIndexForRoute(VelmorantShellRoute route);
+// The entry the sidebar highlights while the route's page is shown: its own,
+// or none (-1) for a route without an entry (the stock page), so the
+// highlight never names another page than the one on screen.
+int highlightedSidebarIndexForRoute(VelmorantShellRoute route);
 // The first sidebar route shown on a gold page tab, or nothing.
 std::optional<VelmorantShellRoute> routeForVelmorantTabIndex(int tabIndex);
 
