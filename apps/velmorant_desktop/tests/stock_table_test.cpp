@@ -42,6 +42,7 @@
 #include <QToolTip>
 #include <QtTest/QTest>
 
+#include <array>
 #include <map>
 #include <memory>
 
@@ -663,7 +664,7 @@ TEST_F(StockTableTest, RowsAreOneLineFrom760AndStackedBelow) {
     int rowWidth;
     bool wide;
   };
-  forEachCase<Case>({{760, true}, {759, false}, {1200, true}, {420, false}}, [&](const Case& c) {
+  forEachCase<Case>({{760, true}, {759, false}, {1200, true}, {950, true}, {420, false}}, [&](const Case& c) {
     host.resize(c.rowWidth + frame);
     ASSERT_EQ(table->rowWidth(), c.rowWidth);
     EXPECT_EQ(table->rectForKey(StockRow::rowRailKeyFor(first.id)).has_value(), c.wide);
@@ -680,6 +681,19 @@ TEST_F(StockTableTest, RowsAreOneLineFrom760AndStackedBelow) {
       EXPECT_EQ(g.actions.width(), StockRowDelegate::kActionColumnWidth);
       EXPECT_GT(g.restock.top(), g.view.top());
       EXPECT_EQ(g.restock.left(), g.view.left());
+      // Each cell starts under its column title (while the titles share one
+      // line: the header's own box narrows them a little earlier).
+      const QList<ElidedLabel*> titles = table->columnHeader()->labels();
+      const QWidget* viewport = table->listView()->viewport();
+      const std::array<QRect, 4> cells = {g.identity, g.quantity, g.pricing, g.health};
+      const bool titlesInLine = table->columnHeader()->labelBox()->objectName() ==
+                                QStringLiteral("stock-table-header-row");
+      EXPECT_TRUE(titlesInLine || c.rowWidth < 800);
+      for (std::size_t i = 0; titlesInLine && i < cells.size(); ++i) {
+        const QPoint title = titles[static_cast<int>(i)]->mapTo(table, QPoint(0, 0));
+        EXPECT_NEAR(viewport->mapTo(table, cells[i].topLeft()).x(), title.x(), 2)
+            << c.rowWidth << " column " << i;
+      }
     } else {
       EXPECT_GT(g.statusWrap.top(), g.identity.bottom());
       EXPECT_GT(g.actions.top(), g.statusWrap.bottom());
@@ -1151,6 +1165,7 @@ TEST_F(StockListScreenshots, WorkspaceBandsAndRowsAtTwoWindowSizes) {
     EXPECT_LE(table->geometry().bottom(), window.height());
   };
   workspace(false, {1366, 768}, QStringLiteral("stock_table_rows_1366x768.png"));
+  workspace(false, {1024, 700}, QStringLiteral("stock_table_rows_1024x700.png"));
   workspace(false, {800, 600}, QStringLiteral("stock_table_rows_800x600.png"));
   workspace(true, {1366, 768}, QStringLiteral("stock_table_empty_1366x768.png"));
   workspace(true, {800, 600}, QStringLiteral("stock_table_empty_800x600.png"));
@@ -1164,6 +1179,12 @@ TEST_F(StockListScreenshots, WorkspaceBandsAndRowsAtTwoWindowSizes) {
     const QString name =
         QStringLiteral("stock_table_alone_%1x%2.png").arg(size.width()).arg(size.height());
     EXPECT_TRUE(host.window.grab().save(testing::screenshotPath(name)));
+    // The end of the list, where the expired and the off-sale rows are.
+    table->listView()->scrollToBottom();
+    settle();
+    EXPECT_TRUE(host.window.grab().save(testing::screenshotPath(
+        QStringLiteral("stock_table_end_%1x%2.png").arg(size.width()).arg(size.height()))));
+    table->listView()->scrollToTop();
     signIn(*controller, UserRole::cashier);
     table->refresh(pageInputs(calls));
     settle();

@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <array>
+#include <utility>
 #include <cmath>
 
 namespace velmorant {
@@ -136,6 +137,22 @@ QColor faded(QRgb color, bool enabled) {
   return c;
 }
 
+// Splits a text too wide for `width` after the last word that fits (or
+// inside a word too long); the rest is empty when it all fits.
+std::pair<QString, QString> splitToFit(const QFontMetrics& metrics, const QString& text,
+                                       int width) {
+  if (metrics.horizontalAdvance(text) <= width) return {text, QString()};
+  int cut = 0;
+  for (int i = 1; i <= text.size(); ++i) {
+    if (metrics.horizontalAdvance(text.left(i)) > width) break;
+    cut = i;
+  }
+  const int space = text.left(cut + 1).lastIndexOf(QLatin1Char(' '));
+  if (space > 0) cut = space;
+  const QString first = text.left(std::max(cut, 1));
+  return {first, text.mid(first.size()).trimmed()};
+}
+
 void drawText(QPainter& painter, const QRect& box, const QString& text, const QFont& font,
               const QColor& color) {
   const QFontMetrics metrics(font);
@@ -145,8 +162,11 @@ void drawText(QPainter& painter, const QRect& box, const QString& text, const QF
                    metrics.elidedText(text, Qt::ElideRight, box.width()));
 }
 
-// A line in a tone's colour with its icon, or a small dot without one.
-void drawStatus(QPainter& painter, const QRect& box, const StockRowStatus& status, bool strong) {
+// A line in a tone's colour with its icon, or a small dot without one. A
+// text too wide goes on over a second line when `lines` allows it; gives
+// the number of lines drawn.
+int drawStatus(QPainter& painter, const QRect& box, const StockRowStatus& status, bool strong,
+               int lines = 1) {
   const QColor color = argb(StatusPalette::of(status.tone).foreground);
   int x = box.left();
   if (!status.icon.isEmpty()) {
@@ -165,8 +185,26 @@ void drawStatus(QPainter& painter, const QRect& box, const StockRowStatus& statu
     x += 6 + 5;
   }
   const RowType& t = RowType::get();
-  drawText(painter, QRect(x, box.top(), box.right() + 1 - x, box.height()), status.text,
-           strong ? t.statusStrong : t.status, color);
+  const QFont& font = strong ? t.statusStrong : t.status;
+  const int width = box.right() + 1 - x;
+  const auto [first, rest] = lines > 1 ? splitToFit(QFontMetrics(font), status.text, width)
+                                       : std::pair{status.text, QString()};
+  drawText(painter, QRect(x, box.top(), width, box.height()), first, font, color);
+  if (rest.isEmpty()) return 1;
+  drawText(painter, QRect(x, box.top() + box.height(), width, box.height()), rest, font, color);
+  return 2;
+}
+
+// A plain text over one line, or two when it is too wide and `lines`
+// allows it; gives the number of lines drawn.
+int drawWrappedText(QPainter& painter, const QRect& box, const QString& text, const QFont& font,
+                    const QColor& color, int lines) {
+  const auto [first, rest] =
+      lines > 1 ? splitToFit(QFontMetrics(font), text, box.width()) : std::pair{text, QString()};
+  drawText(painter, box, first, font, color);
+  if (rest.isEmpty()) return 1;
+  drawText(painter, box.translated(0, box.height()), rest, font, color);
+  return 2;
 }
 
 // The name in at most two lines, the second cut with an ellipsis; gives
@@ -176,20 +214,7 @@ int drawName(QPainter& painter, const QRect& box, const QString& name) {
   const QFontMetrics metrics(t.name);
   painter.setFont(t.name);
   painter.setPen(argb(AppColors::ink));
-  QString first = name;
-  QString rest;
-  if (metrics.horizontalAdvance(name) > box.width()) {
-    // Break after the last word that fits, or inside a word too long.
-    int cut = 0;
-    for (int i = 1; i <= name.size(); ++i) {
-      if (metrics.horizontalAdvance(name.left(i)) > box.width()) break;
-      cut = i;
-    }
-    const int space = name.left(cut + 1).lastIndexOf(QLatin1Char(' '));
-    if (space > 0) cut = space;
-    first = name.left(std::max(cut, 1));
-    rest = name.mid(first.size()).trimmed();
-  }
+  const auto [first, rest] = splitToFit(metrics, name, box.width());
   painter.drawText(QRect(box.left(), box.top(), box.width(), t.nameLine),
                    Qt::AlignLeft | Qt::AlignVCenter, first);
   if (rest.isEmpty()) return 1;
@@ -203,6 +228,11 @@ QRect lineRect(const QRect& cell, int line) {
   const int step = RowType::get().line;
   return {cell.left() + kCellPad, cell.top() + kCellPad + line * step,
           std::max(0, cell.width() - 2 * kCellPad), step};
+}
+
+// The lines a cell has room for beyond the `used` ones it always draws.
+int spareLines(const QRect& cell, int used) {
+  return std::max(0, (cell.height() - 2 * kCellPad) / RowType::get().line - used);
 }
 
 void drawFocusRing(QPainter& painter, const QRect& box, double radius) {
@@ -333,19 +363,23 @@ StockRowGeometry StockRowDelegate::geometryForRow(const QRect& itemRect, bool sh
     const int height = std::max({identityHeight(), cellHeight(kQuantityLines),
                                  cellHeight(kPricingLines), cellHeight(kHealthLines),
                                  3 * kButtonHeight + 2 * kButtonGap});
-    const double unit = (width - kActionColumnWidth - 4 * kWideGap) / 18.0;
+    // The cells start under the column header's titles (weights 4, 4, 3, 7
+    // and 1 over the same width and gaps); the health cell gives up what the
+    // action column needs beyond its title's share.
+    const double unit = (width - 4 * kWideGap) / 19.0;
     const std::array<int, 4> weights = {4, 4, 3, 7};
     std::array<QRect*, 4> cells = {&g.identity, &g.quantity, &g.pricing, &g.health};
+    g.actions = QRect(content.right() + 1 - kActionColumnWidth, top, kActionColumnWidth, height);
     int weightSum = 0;
     for (std::size_t i = 0; i < weights.size(); ++i) {
       const int left = content.left() + static_cast<int>(std::lround(weightSum * unit)) +
                        static_cast<int>(i) * kWideGap;
       weightSum += weights[i];
-      const int right = content.left() + static_cast<int>(std::lround(weightSum * unit)) +
-                        static_cast<int>(i) * kWideGap;
+      int right = content.left() + static_cast<int>(std::lround(weightSum * unit)) +
+                  static_cast<int>(i) * kWideGap;
+      if (i + 1 == weights.size()) right = g.actions.left() - kWideGap;
       *cells[i] = QRect(left, top, std::max(1, right - left), height);
     }
-    g.actions = QRect(content.right() + 1 - kActionColumnWidth, top, kActionColumnWidth, height);
     if (showsActions) {
       const int buttonsTop = top + (height - (3 * kButtonHeight + 2 * kButtonGap)) / 2;
       g.view = QRect(g.actions.left(), buttonsTop, kActionColumnWidth, kButtonHeight);
@@ -392,8 +426,11 @@ StockRowGeometry StockRowDelegate::geometryForRow(const QRect& itemRect, bool sh
   if (g.wide) {
     g.card.setHeight(g.health.bottom() + 1 + kCardPadV - itemRect.top());
   }
-  g.thumbnail = QRect(g.identity.left() + kCellPad, g.identity.top() + kCellPad, kThumbnailSize,
-                      kThumbnailSize);
+  // The stacked identity runs across the row: its picture and texts sit in
+  // the middle of its height, so a one-line name leaves no hole under them.
+  const int thumbnailTop = g.wide ? g.identity.top() + kCellPad
+                                  : g.identity.top() + (g.identity.height() - kThumbnailSize) / 2;
+  g.thumbnail = QRect(g.identity.left() + kCellPad, thumbnailTop, kThumbnailSize, kThumbnailSize);
   return g;
 }
 
@@ -479,9 +516,12 @@ void StockRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
   }
 
   // Quantity and alert.
+  // A narrow cell with room to spare carries the stock text and the profit
+  // line over two lines rather than cut them.
   drawStatus(*painter, lineRect(g.quantity, 0), view.quantity, true);
-  drawStatus(*painter, lineRect(g.quantity, 1), view.stock, false);
-  drawText(*painter, lineRect(g.quantity, 2), view.alertLevelText, t.meta,
+  const int stockLines = drawStatus(*painter, lineRect(g.quantity, 1), view.stock, false,
+                                    1 + spareLines(g.quantity, kQuantityLines));
+  drawText(*painter, lineRect(g.quantity, 1 + stockLines), view.alertLevelText, t.meta,
            argb(AppColors::mutedText));
 
   // The two clickable cells.
@@ -496,9 +536,10 @@ void StockRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
   drawText(*painter, lineRect(g.pricing, 0), view.sellText, t.sell, argb(AppColors::ink));
   drawText(*painter, lineRect(g.pricing, 1), view.costText, t.meta,
            argb(AppColors::strongSecondaryText));
-  drawText(*painter, lineRect(g.pricing, 2), view.profitText, t.meta,
-           argb(AppColors::strongSecondaryText));
-  drawText(*painter, lineRect(g.pricing, 3), view.openDetailsText, t.link,
+  const int profitLines = drawWrappedText(*painter, lineRect(g.pricing, 2), view.profitText, t.meta,
+                                          argb(AppColors::strongSecondaryText),
+                                          1 + spareLines(g.pricing, kPricingLines));
+  drawText(*painter, lineRect(g.pricing, 2 + profitLines), view.openDetailsText, t.link,
            argb(AppColors::brandGreen));
   drawStatus(*painter, lineRect(g.health, 0), view.availability, false);
   drawStatus(*painter, lineRect(g.health, 1), view.image, false);
@@ -516,14 +557,25 @@ void StockRowDelegate::paintIdentity(QPainter& painter, const StockRowGeometry& 
   const RowType& t = RowType::get();
   const int textLeft = g.thumbnail.right() + 1 + 10;
   const int lineWidth = std::max(1, g.identity.right() + 1 - kCellPad - textLeft);
-  const int nameTop = g.identity.top() + kCellPad;
+  int nameTop = g.identity.top() + kCellPad;
+  if (!g.wide) {
+    const int lines = QFontMetrics(t.name).horizontalAdvance(view.name) > lineWidth ? 2 : 1;
+    const int block = lines * t.nameLine + 2 + 2 * t.line;
+    nameTop += std::max(0, (g.identity.height() - 2 * kCellPad - block) / 2);
+  }
   const int nameLines =
       drawName(painter, QRect(textLeft, nameTop, lineWidth, 2 * t.nameLine), view.name);
   const int metaTop = nameTop + nameLines * t.nameLine + 2;
-  drawText(painter, QRect(textLeft, metaTop, lineWidth, t.line), view.categoryAndSku, t.meta,
-           argb(AppColors::strongSecondaryText));
-  drawText(painter, QRect(textLeft, metaTop + t.line, lineWidth, t.line), view.scanCodeText, t.meta,
-           argb(AppColors::mutedText));
+  // A code cut short is no use at the counter: while the cell has lines to
+  // spare, the category and code line and the scan code line go on over a
+  // second line rather than lose their ends.
+  int spare = std::max(0, (g.identity.bottom() + 1 - kCellPad - metaTop) / t.line - 2);
+  const int metaLines =
+      drawWrappedText(painter, QRect(textLeft, metaTop, lineWidth, t.line), view.categoryAndSku,
+                      t.meta, argb(AppColors::strongSecondaryText), 1 + spare);
+  spare -= metaLines - 1;
+  drawWrappedText(painter, QRect(textLeft, metaTop + metaLines * t.line, lineWidth, t.line),
+                  view.scanCodeText, t.meta, argb(AppColors::mutedText), 1 + spare);
 }
 
 void StockRowDelegate::paintActions(QPainter& painter, const StockRowGeometry& g,
