@@ -689,6 +689,7 @@ TEST_F(StockTableTest, RowsAreOneLineFrom760AndStackedBelow) {
       const bool titlesInLine = table->columnHeader()->labelBox()->objectName() ==
                                 QStringLiteral("stock-table-header-row");
       EXPECT_TRUE(titlesInLine || c.rowWidth < 800);
+      EXPECT_GE(titles.last()->width(), titles.last()->sizeHint().width());  // "Actions" whole
       for (std::size_t i = 0; titlesInLine && i < cells.size(); ++i) {
         const QPoint title = titles[static_cast<int>(i)]->mapTo(table, QPoint(0, 0));
         EXPECT_NEAR(viewport->mapTo(table, cells[i].topLeft()).x(), title.x(), 2)

@@ -353,7 +353,8 @@ StockRowGeometry StockRowDelegate::geometryFor(const QRect& viewItemRect,
       showsActions);
 }
 
-StockRowGeometry StockRowDelegate::geometryForRow(const QRect& itemRect, bool showsActions) {
+StockRowGeometry StockRowDelegate::geometryForRow(const QRect& itemRect,
+                                                  bool showsActions) const {
   StockRowGeometry g;
   g.wide = isWideRow(itemRect.width());
   const QRect content = itemRect.adjusted(kCardPadH, kCardPadV, -kCardPadH, 0);
@@ -364,9 +365,10 @@ StockRowGeometry StockRowDelegate::geometryForRow(const QRect& itemRect, bool sh
                                  cellHeight(kPricingLines), cellHeight(kHealthLines),
                                  3 * kButtonHeight + 2 * kButtonGap});
     // The cells start under the column header's titles (weights 4, 4, 3, 7
-    // and 1 over the same width and gaps); the health cell gives up what the
-    // action column needs beyond its title's share.
-    const double unit = (width - 4 * kWideGap) / 19.0;
+    // and 1 over the same width and gaps, the last title kept whole); the
+    // health cell gives up what the action column needs beyond that.
+    double unit = (width - 4 * kWideGap) / 19.0;
+    if (unit < m_actionsTitleWidth) unit = (width - 4 * kWideGap - m_actionsTitleWidth) / 18.0;
     const std::array<int, 4> weights = {4, 4, 3, 7};
     std::array<QRect*, 4> cells = {&g.identity, &g.quantity, &g.pricing, &g.health};
     g.actions = QRect(content.right() + 1 - kActionColumnWidth, top, kActionColumnWidth, height);

@@ -9,6 +9,7 @@
 #include <QSet>
 #include <QStyledItemDelegate>
 
+#include <algorithm>
 #include <optional>
 
 namespace velmorant {
@@ -98,6 +99,9 @@ class StockRowDelegate : public QStyledItemDelegate {
   // The width every row card gets (the table's list width).
   int rowWidth() const { return m_rowWidth; }
   void setRowWidth(int width);
+  // The width the column header keeps for its "Actions" title, which the
+  // other columns give up when their weight alone would cut it.
+  void setActionsTitleWidth(int width) { m_actionsTitleWidth = std::max(0, width); }
   // The height of a row item (its card and the gap under it) at a width.
   int itemHeightFor(int rowWidth) const;
   static bool isWideRow(int rowWidth) { return rowWidth >= kWideBreakpoint; }
@@ -138,7 +142,7 @@ class StockRowDelegate : public QStyledItemDelegate {
                    const QModelIndex& index) override;
 
  private:
-  static StockRowGeometry geometryForRow(const QRect& rowRect, bool showsActions);
+  StockRowGeometry geometryForRow(const QRect& rowRect, bool showsActions) const;
   void paintIdentity(QPainter& painter, const StockRowGeometry& geometry,
                      const StockRowView& view) const;
   void paintActions(QPainter& painter, const StockRowGeometry& geometry, const StockRowView& view,
@@ -147,6 +151,7 @@ class StockRowDelegate : public QStyledItemDelegate {
 
   const StockTableModel& m_model;
   int m_rowWidth = 1000;
+  int m_actionsTitleWidth = 0;
   mutable StockImageCache m_images;
   StockRowPart m_focusedPart = StockRowPart::none;
   QPersistentModelIndex m_hoveredIndex;

@@ -250,6 +250,11 @@ StockTable::StockTable(StockTableInputs inputs, QWidget* parent) : QWidget(paren
   column->addLayout(titleRow);
 
   m_header = new OperationsTableHeader(OperationsTableHeaderConfig::stockTable(), this);
+  // "Actions" has the smallest weight but stands over an action column wider
+  // than its share: it is never cut, and the rows know what it keeps.
+  ElidedLabel* actionsTitle = m_header->labels().last();
+  actionsTitle->setMinimumWidth(actionsTitle->sizeHint().width());
+  m_delegate->setActionsTitleWidth(actionsTitle->minimumWidth());
   // As wide as the rows, which keep room for the list's scroll bar, so the
   // titles stand over their columns.
   auto* headerRow = new QHBoxLayout;
