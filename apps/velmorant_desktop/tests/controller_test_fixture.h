@@ -152,6 +152,17 @@ class TestGate {
   std::coroutine_handle<> m_waiting{};
 };
 
+// Starts a busy operation named `label` on `controller` that finishes with
+// "Done" once `gate` opens; the controller stays busy until then.
+inline QCoro::Task<BusyOperationOutcome> holdBusy(VelmorantController& controller, TestGate& gate,
+                                                  const QString& label = QStringLiteral("Long work")) {
+  return VelmorantControllerTestAccess::runBusyOperation(
+      controller, label, [&gate]() -> QCoro::Task<QString> {
+        co_await gate.passage();
+        co_return QStringLiteral("Done");
+      });
+}
+
 class ControllerTest : public ::testing::Test {
  protected:
   using Access = VelmorantControllerTestAccess;

@@ -504,11 +504,7 @@ TEST_F(SalePanelTest, WhileBusyEveryLineControlQuickSaleAndClearCartAreOff) {
   EXPECT_TRUE(panel().clearCartButton()->isEnabled());
 
   TestGate gate;
-  auto running = Access::runBusyOperation(*controller, QStringLiteral("Held work"),
-                                          [&gate]() -> QCoro::Task<QString> {
-                                            co_await gate.passage();
-                                            co_return QStringLiteral("Done");
-                                          });
+  auto running = testing::holdBusy(*controller, gate, QStringLiteral("Held work"));
   settle();
   ASSERT_TRUE(controller->busy());
   for (CartLineTile* tile : panel().tiles()) {

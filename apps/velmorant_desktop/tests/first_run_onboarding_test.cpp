@@ -407,12 +407,7 @@ TEST_F(FirstRunOnboardingTest, WhileTheControllerIsBusyBackAndTheMainButtonWait)
   ASSERT_NE(s, nullptr);
   s->chooseFlow(OnboardingFlow::createNewShop);
   testing::TestGate gate;
-  std::function<QCoro::Task<QString>()> body = [&gate]() -> QCoro::Task<QString> {
-    co_await gate.passage();
-    co_return QStringLiteral("Done");
-  };
-  QCoro::Task<BusyOperationOutcome> busy =
-      Access::runBusyOperation(controller(), QStringLiteral("Long work"), std::move(body));
+  QCoro::Task<BusyOperationOutcome> busy = testing::holdBusy(controller(), gate);
   EXPECT_FALSE(s->backButton()->isEnabled());
   EXPECT_FALSE(s->primaryButton()->isEnabled());
   gate.open();

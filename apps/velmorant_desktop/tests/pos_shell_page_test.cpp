@@ -369,12 +369,7 @@ TEST_F(PosShellPageTest, TheNoonBackupPutOffWhileBusyRunsOnceAndAMissingPendrive
 
   // Busy from 11:59 to 12:03: a long operation waits on a gate.
   testing::TestGate gate;
-  std::function<QCoro::Task<QString>()> body = [&gate]() -> QCoro::Task<QString> {
-    co_await gate.passage();
-    co_return QStringLiteral("Done");
-  };
-  QCoro::Task<BusyOperationOutcome> busy =
-      Access::runBusyOperation(controller(), QStringLiteral("Long work"), std::move(body));
+  QCoro::Task<BusyOperationOutcome> busy = testing::holdBusy(controller(), gate);
   ASSERT_TRUE(controller().busy());
   for (const char* time : {"2026-03-04T11:59:00+02:00", "2026-03-04T12:00:00+02:00",
                            "2026-03-04T12:01:00+02:00", "2026-03-04T12:03:00+02:00"}) {

@@ -209,12 +209,7 @@ TEST_F(SettingsScreensTest, ACashierOrAnyoneWhileBusyHasOnlyCopySettings) {
 
   // While the controller works: only copying, and neither page button.
   testing::TestGate gate;
-  std::function<QCoro::Task<QString>()> body = [&gate]() -> QCoro::Task<QString> {
-    co_await gate.passage();
-    co_return QStringLiteral("Done");
-  };
-  QCoro::Task<BusyOperationOutcome> busy =
-      Access::runBusyOperation(controller(), QStringLiteral("Long work"), std::move(body));
+  QCoro::Task<BusyOperationOutcome> busy = testing::holdBusy(controller(), gate);
   settle();
   EXPECT_EQ(enabledControls(card()), QStringList{copyOnly});
   EXPECT_FALSE(settingsPage->editShopButton()->isEnabled());

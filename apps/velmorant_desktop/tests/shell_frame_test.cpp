@@ -257,12 +257,7 @@ TEST_F(ShellFrameTest, WhileBusyTheLayerTakesEveryClickAndTheSidebarAndLockDoNot
   EXPECT_FALSE(frame->isBusy());
 
   testing::TestGate gate;
-  std::function<QCoro::Task<QString>()> body = [&gate]() -> QCoro::Task<QString> {
-    co_await gate.passage();
-    co_return QStringLiteral("Done");
-  };
-  QCoro::Task<BusyOperationOutcome> busy =
-      Access::runBusyOperation(controller(), QStringLiteral("Long work"), std::move(body));
+  QCoro::Task<BusyOperationOutcome> busy = testing::holdBusy(controller(), gate);
   settle();
   ASSERT_TRUE(frame->isBusy());
   EXPECT_TRUE(frame->busyOverlay()->isVisible());

@@ -55,7 +55,7 @@ QStringList scriptArguments(const QString& scriptPath) {
 
 QCoro::Task<std::optional<QString>> WindowsReceiptPrintDialog::selectPrinterName(
     ProcessRunner& runner, QString temporaryFolder) {
-  const QString folder = QDir(temporaryFolder).filePath(QStringLiteral("velmorant_receipts"));
+  const QString folder = archiveFolder(temporaryFolder);
   if (!QDir().mkpath(folder)) {
     throw PlainError(QStringLiteral("Could not create the folder ") +
                      QDir::toNativeSeparators(folder) + QLatin1Char('.'));

@@ -69,7 +69,7 @@ CartLineQuantityDialog::CartLineQuantityDialog(const QString& productName,
   // Enter anywhere applies, also while "Cancel" has the focus.
   m_cancel->setAutoDefault(false);
   m_apply->setDefault(true);
-  layOutCounterDialog(this, QStringLiteral("Set quantity"), productName, QStringLiteral("edit"),
+  layOutDialogCard(this, QStringLiteral("Set quantity"), productName, QStringLiteral("edit"),
                       m_content, {m_cancel, m_apply});
 
   connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);

@@ -42,7 +42,7 @@ ClearCartConfirmationDialog::ClearCartConfirmationDialog(QWidget* parent) : QDia
       makeButton(ButtonVariant::filled, QStringLiteral("Clear cart"), QStringLiteral("delete"));
   m_clear->setObjectName(QStringLiteral("clear-cart-confirmation-confirm"));
   m_keep->setDefault(true);
-  layOutCounterDialog(this, QStringLiteral("Clear cart?"),
+  layOutDialogCard(this, QStringLiteral("Clear cart?"),
                       QStringLiteral("Keep the cart unless the cashier confirms."),
                       QStringLiteral("delete"), m_content, {m_keep, m_clear});
   QWidget::setTabOrder(m_keep, m_clear);

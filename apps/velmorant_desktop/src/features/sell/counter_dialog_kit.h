@@ -5,6 +5,8 @@
 #include <QString>
 #include <QValidator>
 
+#include "features/common/dialog_card.h"
+
 class QDialog;
 class QLineEdit;
 class QPushButton;
@@ -41,13 +43,6 @@ void showDialogError(ElidedLabel* line, AppTextField* field, const QString& text
 
 // A field with its error line under it.
 QWidget* withErrorLine(QWidget* field, ElidedLabel* line);
-
-// Gives `dialog` the program's dialog card: the frame with `title`,
-// `subtitle` and `icon` over `body` (an AppCompactDialogContent) and a row
-// of `actions` at the bottom right. The dialog keeps the card's size and
-// the page background around it.
-void layOutCounterDialog(QDialog* dialog, const QString& title, const QString& subtitle,
-                         const QString& icon, QWidget* body, const QList<QPushButton*>& actions);
 
 // Opens `dialog` window-modal over its parent and resumes once it has
 // closed, giving its result code. The dialog is not deleted; the caller

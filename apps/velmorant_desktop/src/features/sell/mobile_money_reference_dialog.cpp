@@ -64,7 +64,7 @@ MobileMoneyReferenceDialog::MobileMoneyReferenceDialog(double amount, QWidget* p
   // Enter anywhere submits, also while "Cancel" has the focus.
   m_cancel->setAutoDefault(false);
   m_submit->setDefault(true);
-  layOutCounterDialog(this, QStringLiteral("Mobile money payment"),
+  layOutDialogCard(this, QStringLiteral("Mobile money payment"),
                       QStringLiteral("Enter the provider reference before completing payment."),
                       QStringLiteral("phone_android"), m_content, {m_cancel, m_submit});
 

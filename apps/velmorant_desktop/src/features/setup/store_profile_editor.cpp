@@ -1,8 +1,8 @@
 #include "features/setup/store_profile_editor.h"
 
 #include "core_domain/email_address.h"
+#include "features/common/dialog_card.h"
 #include "design_system/components/app_compact_dialog_content.h"
-#include "design_system/components/app_dialog_frame.h"
 #include "design_system/foundation/app_icons.h"
 #include "design_system/layout/breakpoint_box.h"
 #include "design_system/navigation/sync_banner.h"
@@ -227,18 +227,10 @@ StoreProfileEditor::StoreProfileEditor(VelmorantController& controller, QWidget*
   // The body follows the window it opens over, and the dialog the body.
   m_content = new AppCompactDialogContent(body, limits);
 
-  auto* inner = new QWidget;
-  auto* innerColumn = new QVBoxLayout(inner);
-  innerColumn->setContentsMargins(0, 0, 0, 0);
-  innerColumn->setSpacing(16);
-  innerColumn->addWidget(m_content, 1);
-  auto* actions = new QHBoxLayout;
-  actions->setSpacing(10);
-  actions->addStretch(1);
-  m_cancel = makeButton(ButtonVariant::outlined, QStringLiteral("Cancel"), {}, inner);
+  m_cancel = makeButton(ButtonVariant::outlined, QStringLiteral("Cancel"), {}, this);
   m_cancel->setObjectName(QStringLiteral("profileCancel"));
   m_save = makeButton(ButtonVariant::filled, QStringLiteral("Save profile"), QStringLiteral("save"),
-                      inner);
+                      this);
   m_save->setObjectName(QStringLiteral("profileSave"));
   m_save->setToolTip(QStringLiteral("Save profile (Ctrl+S)"));
   // Enter belongs to the fields: it moves on, it never presses a button.
@@ -246,20 +238,9 @@ StoreProfileEditor::StoreProfileEditor(VelmorantController& controller, QWidget*
     button->setAutoDefault(false);
     button->setDefault(false);
   }
-  actions->addWidget(m_cancel);
-  actions->addWidget(m_save);
-  innerColumn->addLayout(actions);
   m_spinner = new ButtonSpinner(m_save);
-
-  auto* frame = new AppDialogFrame(QStringLiteral("Edit business profile"), {},
-                                   QStringLiteral("storefront"), inner);
-  auto* outer = new QVBoxLayout(this);
-  outer->setContentsMargins(0, 0, 0, 0);
-  outer->setSizeConstraint(QLayout::SetFixedSize);
-  outer->addWidget(frame);
-  setStyleSheet(QStringLiteral("QDialog#%1 { background: #%2; }")
-                    .arg(QString::fromLatin1(kIdentityKey))
-                    .arg(AppColors::pageBackground & 0xFFFFFFu, 6, 16, QLatin1Char('0')));
+  layOutDialogCard(this, QStringLiteral("Edit business profile"), {}, QStringLiteral("storefront"),
+                   m_content, {m_cancel, m_save});
 
   for (AppTextField* input : std::as_const(m_lineFields)) input->installEventFilter(this);
   QWidget* order[] = {m_name,     m_phone,     m_email,  m_address, m_mobileMoney,

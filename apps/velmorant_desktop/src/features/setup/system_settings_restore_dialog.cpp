@@ -1,7 +1,7 @@
 #include "features/setup/system_settings_restore_dialog.h"
 
+#include "features/common/dialog_card.h"
 #include "design_system/components/app_compact_dialog_content.h"
-#include "design_system/components/app_dialog_frame.h"
 #include "design_system/tokens/app_colors.h"
 #include "design_system/tokens/app_typography.h"
 #include "design_system/widgets/app_buttons.h"
@@ -59,32 +59,13 @@ SystemSettingsRestoreDialog::SystemSettingsRestoreDialog(QWidget* parent) : QDia
   // The body follows the window it opens over, and the dialog the body.
   m_content = new AppCompactDialogContent(body, limits);
 
-  auto* inner = new QWidget;
-  auto* innerColumn = new QVBoxLayout(inner);
-  innerColumn->setContentsMargins(0, 0, 0, 0);
-  innerColumn->setSpacing(16);
-  innerColumn->addWidget(m_content, 1);
-  auto* actions = new QHBoxLayout;
-  actions->setSpacing(10);
-  actions->addStretch(1);
-  m_cancel = makeButton(ButtonVariant::outlined, QStringLiteral("Cancel"), {}, inner);
+  m_cancel = makeButton(ButtonVariant::outlined, QStringLiteral("Cancel"), {}, this);
   m_cancel->setObjectName(QStringLiteral("settingsRestoreCancel"));
   m_import =
-      makeButton(ButtonVariant::filled, QStringLiteral("Import"), QStringLiteral("upload"), inner);
+      makeButton(ButtonVariant::filled, QStringLiteral("Import"), QStringLiteral("upload"), this);
   m_import->setObjectName(QStringLiteral("settingsRestoreImport"));
-  actions->addWidget(m_cancel);
-  actions->addWidget(m_import);
-  innerColumn->addLayout(actions);
-
-  auto* frameWidget = new AppDialogFrame(QStringLiteral("Restore shop settings"), {},
-                                         QStringLiteral("settings"), inner);
-  auto* outer = new QVBoxLayout(this);
-  outer->setContentsMargins(0, 0, 0, 0);
-  outer->setSizeConstraint(QLayout::SetFixedSize);
-  outer->addWidget(frameWidget);
-  setStyleSheet(QStringLiteral("QDialog#%1 { background: #%2; }")
-                    .arg(QString::fromLatin1(kIdentityKey))
-                    .arg(AppColors::pageBackground & 0xFFFFFFu, 6, 16, QLatin1Char('0')));
+  layOutDialogCard(this, QStringLiteral("Restore shop settings"), {}, QStringLiteral("settings"),
+                   m_content, {m_cancel, m_import});
 
   m_import->setDefault(true);
   connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);

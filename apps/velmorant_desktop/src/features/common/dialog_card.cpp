@@ -1,0 +1,35 @@
+#include "features/common/dialog_card.h"
+
+#include "design_system/components/app_dialog_frame.h"
+#include "design_system/tokens/app_colors.h"
+
+#include <QBoxLayout>
+#include <QDialog>
+#include <QPushButton>
+
+namespace velmorant {
+
+void layOutDialogCard(QDialog* dialog, const QString& title, const QString& subtitle,
+                      const QString& icon, QWidget* body, const QList<QPushButton*>& actions) {
+  auto* inner = new QWidget;
+  auto* column = new QVBoxLayout(inner);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(16);
+  column->addWidget(body, 1);
+  auto* row = new QHBoxLayout;
+  row->setSpacing(10);
+  row->addStretch(1);
+  for (QPushButton* button : actions) row->addWidget(button);
+  column->addLayout(row);
+
+  auto* frame = new AppDialogFrame(title, subtitle, icon, inner);
+  auto* outer = new QVBoxLayout(dialog);
+  outer->setContentsMargins(0, 0, 0, 0);
+  outer->setSizeConstraint(QLayout::SetFixedSize);
+  outer->addWidget(frame);
+  dialog->setStyleSheet(QStringLiteral("QDialog#%1 { background: #%2; }")
+                            .arg(dialog->objectName())
+                            .arg(AppColors::pageBackground & 0xFFFFFFu, 6, 16, QLatin1Char('0')));
+}
+
+}  // namespace velmorant
