@@ -576,6 +576,26 @@ const std::map<QString, GlyphMaker>& glyphs() {
           .line(13.5, 9.3, 13.5, 13.7)
           .line(11.3, 11.5, 15.7, 11.5);
     });
+    add("remove_shopping_cart", [] {
+      return Glyph()
+          .poly({{2.5, 4}, {5.5, 4}, {8, 15.5}, {18, 15.5}, {20.5, 7.5}, {6.5, 7.5}})
+          .dot(9, 19.5, 1.6)
+          .dot(17, 19.5, 1.6)
+          .line(3, 3, 21, 21);
+    });
+    // A picture, and a picture struck through (no picture on file).
+    add("image", [] {
+      return Glyph()
+          .rect(3.5, 4.5, 17, 15, 2)
+          .poly({{3.5, 17}, {9, 11.5}, {13, 15.5}, {15.5, 13}, {20.5, 18}})
+          .dot(15.5, 9, 1.6);
+    });
+    add("hide_image", [] {
+      return Glyph()
+          .rect(3.5, 4.5, 17, 15, 2)
+          .poly({{3.5, 17}, {9, 11.5}, {13, 15.5}})
+          .line(2.5, 2.5, 21.5, 21.5);
+    });
     // The counter's sale panel and payment buttons.
     add("add_box",
         [] { return Glyph().rect(4, 4, 16, 16, 2.5).line(12, 8, 12, 16).line(8, 12, 16, 12); });

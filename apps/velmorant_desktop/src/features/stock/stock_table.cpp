@@ -1,0 +1,487 @@
+#include "features/stock/stock_table.h"
+
+#include "features/common/guarded_action.h"
+#include "features/common/operations_table_header.h"
+
+#include "core_domain/clock.h"
+#include "design_system/foundation/box_painter.h"
+#include "design_system/tokens/app_colors.h"
+#include "design_system/tokens/app_typography.h"
+#include "design_system/widgets/elided_label.h"
+#include "design_system/widgets/icon_tile.h"
+
+#include <QBoxLayout>
+#include <QKeyEvent>
+#include <QListView>
+#include <QPainter>
+#include <QScrollBar>
+#include <QStackedLayout>
+#include <QStyle>
+
+#include <array>
+
+namespace velmorant {
+namespace {
+
+// The terminal's local day and hour written into a time value's fields: the
+// product rules compare days as each time holds them, and the shop's
+// "today" is the local one.
+UtcDateTime terminalToday() {
+  const QDateTime local = Clock::now().toQDateTime().toLocalTime();
+  const QDate day = local.date();
+  const QTime time = local.time();
+  return UtcDateTime::fromUtcFields(day.year(), day.month(), day.day(), time.hour(), time.minute(),
+                                    time.second());
+}
+
+QString itemCountText(std::size_t count) {
+  return QString::number(count) +
+         (count == 1 ? QStringLiteral(" item") : QStringLiteral(" items"));
+}
+
+}  // namespace
+
+// ---- Model ----------------------------------------------------------------
+
+StockTableModel::StockTableModel(QObject* parent) : QAbstractListModel(parent) {}
+
+int StockTableModel::rowCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : static_cast<int>(m_products.size());
+}
+
+QVariant StockTableModel::data(const QModelIndex& index, int role) const {
+  if (!index.isValid() || index.row() < 0 || index.row() >= rowCount()) return {};
+  const Product& product = productAt(index.row());
+  switch (role) {
+    case Qt::DisplayRole:
+    case Qt::AccessibleTextRole:
+      return product.name;
+    case ProductIdRole:
+      return product.id;
+    case RowKeysRole: {
+      QStringList keys = {StockRow::rowRailKeyFor(product.id),
+                          StockRow::rowStackKeyFor(product.id),
+                          StockRow::statusWrapKeyFor(product.id),
+                          StockRow::actionWrapKeyFor(product.id)};
+      if (m_canManage) {
+        keys << StockRow::viewButtonKeyFor(product.id) << StockRow::restockButtonKeyFor(product.id)
+             << StockRow::editButtonKeyFor(product.id);
+      }
+      return keys;
+    }
+    default:
+      return {};
+  }
+}
+
+QHash<int, QByteArray> StockTableModel::roleNames() const {
+  QHash<int, QByteArray> names = QAbstractListModel::roleNames();
+  names.insert(ProductIdRole, "productId");
+  names.insert(RowKeysRole, "rowKeys");
+  return names;
+}
+
+int StockTableModel::rowOfProduct(const QString& productId) const {
+  if (!m_rowByIdValid) {
+    m_rowById.clear();
+    m_rowById.reserve(static_cast<qsizetype>(m_products.size()));
+    for (std::size_t row = 0; row < m_products.size(); ++row) {
+      m_rowById.insert(m_products[row].id, static_cast<int>(row));
+    }
+    m_rowByIdValid = true;
+  }
+  return m_rowById.value(productId, -1);
+}
+
+StockRowInput StockTableModel::rowInput(int row) const {
+  const Product& product = productAt(row);
+  return StockRowInput{
+      .product = product,
+      .categoryLabel = m_categoryLabelFor ? m_categoryLabelFor(product) : product.categoryId,
+      .canManage = m_canManage,
+      .isBusy = m_isBusy,
+      .expiryWarningDays = m_expiryWarningDays,
+      .today = m_today,
+      .imageFile = std::nullopt};
+}
+
+void StockTableModel::setRowContext(std::function<QString(const Product&)> categoryLabelFor,
+                                    bool canManage, bool isBusy, int expiryWarningDays,
+                                    UtcDateTime today) {
+  const bool changed = canManage != m_canManage || isBusy != m_isBusy ||
+                       expiryWarningDays != m_expiryWarningDays || today != m_today;
+  m_categoryLabelFor = std::move(categoryLabelFor);
+  m_canManage = canManage;
+  m_isBusy = isBusy;
+  m_expiryWarningDays = expiryWarningDays;
+  m_today = today;
+  if (changed && !m_products.empty()) {
+    Q_EMIT dataChanged(index(0), index(rowCount() - 1));
+  }
+}
+
+bool StockTableModel::setProducts(std::vector<Product> products) {
+  const bool sameView =
+      products.size() == m_products.size() &&
+      std::equal(products.begin(), products.end(), m_products.begin(),
+                 [](const Product& a, const Product& b) { return a.id == b.id; });
+  if (!sameView) {
+    beginResetModel();
+    m_products = std::move(products);
+    m_rowByIdValid = false;
+    m_rowById.clear();
+    endResetModel();
+    return true;
+  }
+  int first = -1;
+  int last = -1;
+  for (std::size_t row = 0; row < products.size(); ++row) {
+    if (products[row] == m_products[row]) continue;
+    if (first < 0) first = static_cast<int>(row);
+    last = static_cast<int>(row);
+  }
+  m_products = std::move(products);
+  if (first >= 0) Q_EMIT dataChanged(index(first), index(last));
+  return false;
+}
+
+// ---- Empty state ----------------------------------------------------------
+
+CompactEmptyInventory::CompactEmptyInventory(QWidget* parent) : QWidget(parent) {
+  setObjectName(QStringLiteral("stock-table-empty-state"));
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(16, 16, 16, 16);
+  column->setSpacing(0);
+  column->addStretch(1);
+  IconTileLook look;
+  look.size = 48;
+  look.radius = 14;
+  look.fill = AppColors::softGreen;
+  look.iconSize = 24;
+  look.iconColor = AppColors::deepGreen;
+  column->addWidget(new IconTile(QStringLiteral("inventory"), look, this), 0, Qt::AlignHCenter);
+  column->addSpacing(12);
+  auto* title = new ElidedLabel(QStringLiteral("No stock items match this search"),
+                                AppTypography::style(TypeRole::titleMedium), this);
+  title->setObjectName(QStringLiteral("stockEmptyTitle"));
+  title->setAlignment(Qt::AlignHCenter);
+  column->addWidget(title);
+  column->addSpacing(4);
+  auto* message =
+      new ElidedLabel(QStringLiteral("Clear the search or choose All to see the full stock list."),
+                      AppTypography::style(TypeRole::bodySmall).withColor(AppColors::mutedText),
+                      this);
+  message->setObjectName(QStringLiteral("stockEmptyMessage"));
+  message->setMaxLines(2);
+  message->setAlignment(Qt::AlignHCenter);
+  message->setMaximumWidth(420);
+  column->addWidget(message, 0, Qt::AlignHCenter);
+  column->addStretch(1);
+}
+
+// ---- List view ------------------------------------------------------------
+
+// The table's list: the row actions are reached with Left and Right and run
+// with Enter or Space.
+class StockListView : public QListView {
+ public:
+  StockListView(StockTable& table, QWidget* parent) : QListView(parent), m_table(table) {}
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override {
+    switch (event->key()) {
+      case Qt::Key_Left:
+        m_table.moveFocusedAction(-1);
+        event->accept();
+        return;
+      case Qt::Key_Right:
+        m_table.moveFocusedAction(1);
+        event->accept();
+        return;
+      case Qt::Key_Return:
+      case Qt::Key_Enter:
+      case Qt::Key_Space:
+        m_table.activateCurrent();
+        event->accept();
+        return;
+      default:
+        QListView::keyPressEvent(event);
+    }
+  }
+
+  void focusInEvent(QFocusEvent* event) override {
+    // The focus always shows on a row.
+    if (!currentIndex().isValid() && model() != nullptr && model()->rowCount() > 0) {
+      const QModelIndex top = indexAt(QPoint(4, 4));
+      selectionModel()->setCurrentIndex(top.isValid() ? top : model()->index(0, 0),
+                                        QItemSelectionModel::NoUpdate);
+    }
+    QListView::focusInEvent(event);
+  }
+
+ private:
+  StockTable& m_table;
+};
+
+// ---- Table ----------------------------------------------------------------
+
+StockTable::StockTable(StockTableInputs inputs, QWidget* parent) : QWidget(parent) {
+  setObjectName(QStringLiteral("stock-table-panel"));
+  m_model = new StockTableModel(this);
+  m_delegate = new StockRowDelegate(*m_model, this);
+
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(13, 12, 13, 12);
+  column->setSpacing(10);
+
+  auto* titleRow = new QHBoxLayout;
+  titleRow->setSpacing(12);
+  auto* title =
+      new ElidedLabel(QStringLiteral("Inventory list"), AppTypography::style(TypeRole::titleMedium));
+  title->setObjectName(QStringLiteral("stockTableTitle"));
+  titleRow->addWidget(title, 1);
+  m_count = new ElidedLabel(
+      QString(),
+      AppTypography::style(TypeRole::labelMedium).withColor(AppColors::strongSecondaryText));
+  m_count->setObjectName(QStringLiteral("stockTableCount"));
+  m_count->setAlignment(Qt::AlignRight);
+  m_count->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+  titleRow->addWidget(m_count, 0, Qt::AlignVCenter);
+  column->addLayout(titleRow);
+
+  m_header = new OperationsTableHeader(OperationsTableHeaderConfig::stockTable(), this);
+  // "Actions" has the smallest weight but stands over an action column wider
+  // than its share: it is never cut, and the rows know what it keeps.
+  ElidedLabel* actionsTitle = m_header->labels().last();
+  actionsTitle->setMinimumWidth(actionsTitle->sizeHint().width());
+  m_delegate->setActionsTitleWidth(actionsTitle->minimumWidth());
+  // As wide as the rows, which keep room for the list's scroll bar, so the
+  // titles stand over their columns.
+  auto* headerRow = new QHBoxLayout;
+  headerRow->setContentsMargins(
+      0, 0, style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this) + 2, 0);
+  headerRow->addWidget(m_header);
+  column->addLayout(headerRow);
+
+  m_view = new StockListView(*this, this);
+  m_view->setObjectName(QStringLiteral("stockTableList"));
+  m_view->setModel(m_model);
+  m_view->setItemDelegate(m_delegate);
+  m_view->setUniformItemSizes(true);
+  m_view->setFrameShape(QFrame::NoFrame);
+  m_view->setSelectionMode(QAbstractItemView::NoSelection);
+  m_view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  m_view->setMouseTracking(true);
+  m_view->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+  m_view->verticalScrollBar()->setSingleStep(32);
+  m_view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  m_view->setFocusPolicy(Qt::StrongFocus);
+  m_view->setAccessibleName(QStringLiteral("Inventory list"));
+  QPalette palette = m_view->palette();
+  palette.setColor(QPalette::Base, argb(AppColors::cardSurface));
+  m_view->setPalette(palette);
+  m_view->installEventFilter(this);
+  m_view->viewport()->installEventFilter(this);
+  connect(m_delegate, &StockRowDelegate::partActivated, this,
+          [this](const QModelIndex& index, StockRowPart part) { activate(index, part); });
+  connect(m_view->selectionModel(), &QItemSelectionModel::currentChanged, this,
+          [this](const QModelIndex& current, const QModelIndex& previous) {
+            m_delegate->setFocusedPart(StockRowPart::none);
+            if (previous.isValid()) m_view->update(previous);
+            if (current.isValid()) m_view->update(current);
+          });
+
+  m_empty = new CompactEmptyInventory(this);
+
+  m_body = new QStackedLayout;
+  m_body->addWidget(m_view);
+  m_body->addWidget(m_empty);
+  column->addLayout(m_body, 1);
+
+  setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
+  applyInputs(std::move(inputs));
+}
+
+StockTable::~StockTable() = default;
+
+void StockTable::refresh(StockTableInputs inputs) { applyInputs(std::move(inputs)); }
+
+void StockTable::applyInputs(StockTableInputs inputs) {
+  m_onRestock = std::move(inputs.onRestock);
+  m_onEdit = std::move(inputs.onEdit);
+  m_onSelect = std::move(inputs.onSelect);
+  const bool wasEmpty = m_model->rowCount() == 0;
+  m_model->setRowContext(std::move(inputs.categoryLabelFor), inputs.canManage, inputs.isBusy,
+                         inputs.expiryWarningDays, terminalToday());
+  const bool reset = m_model->setProducts(std::move(inputs.products));
+  const bool empty = m_model->rowCount() == 0;
+  if (reset) {
+    // Another list: it is read from its top, and a focused list shows its
+    // focus on the first row.
+    m_view->scrollToTop();
+    if (m_view->hasFocus() && !empty) {
+      m_view->selectionModel()->setCurrentIndex(m_model->index(0), QItemSelectionModel::NoUpdate);
+    }
+  }
+  m_count->setText(countText());
+  m_body->setCurrentWidget(empty ? static_cast<QWidget*>(m_empty) : m_view);
+  if (empty != wasEmpty) updateGeometry();
+  // The height of a row depends on whether it shows actions or the badge.
+  updateRowWidth();
+  // Category labels come from the page's resolver, which may answer
+  // differently now: the rows in sight are drawn again.
+  m_view->viewport()->update();
+}
+
+QString StockTable::countText() const {
+  return itemCountText(m_model->products().size());
+}
+
+bool StockTable::showsEmptyState() const { return m_body->currentWidget() == m_empty; }
+
+void StockTable::updateRowWidth() {
+  // Room for the scroll bar is always kept, so the bar coming and going
+  // never changes the rows' form.
+  const int extent = m_view->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, m_view);
+  const int width = std::max(1, m_view->width() - 2 * m_view->frameWidth() - extent - 2);
+  const int height = m_delegate->itemHeightFor(width);
+  if (width == m_delegate->rowWidth() && height == m_itemHeight) return;
+  m_delegate->setRowWidth(width);
+  m_itemHeight = height;
+  m_view->doItemsLayout();
+}
+
+std::optional<QRect> StockTable::rectForPart(const QString& productId, StockRowPart part) {
+  const int row = m_model->rowOfProduct(productId);
+  if (row < 0 || showsEmptyState()) return std::nullopt;
+  const QModelIndex index = m_model->index(row);
+  m_view->scrollTo(index, QAbstractItemView::EnsureVisible);
+  const QRect item = m_view->visualRect(index);
+  const StockRowGeometry geometry = m_delegate->geometryFor(item, m_model->canManage());
+  const QRect rect = geometry.rectOf(part);
+  if (!rect.isValid()) return std::nullopt;
+  return rect;
+}
+
+std::optional<QRect> StockTable::rectForKey(const QString& key) {
+  const std::optional<QString> id = StockRow::productIdOfKey(key);
+  if (!id) return std::nullopt;
+  const int row = m_model->rowOfProduct(*id);
+  if (row < 0) return std::nullopt;
+  const QStringList keys = m_model->data(m_model->index(row), StockTableModel::RowKeysRole)
+                               .toStringList();
+  if (!keys.contains(key)) return std::nullopt;
+  const bool wide = StockRowDelegate::isWideRow(m_delegate->rowWidth());
+  StockRowPart part = StockRowPart::none;
+  if (key == StockRow::rowRailKeyFor(*id)) {
+    if (wide) part = StockRowPart::card;
+  } else if (key == StockRow::rowStackKeyFor(*id)) {
+    if (!wide) part = StockRowPart::card;
+  } else if (key == StockRow::statusWrapKeyFor(*id)) {
+    if (!wide) part = StockRowPart::statusWrap;
+  } else if (key == StockRow::actionWrapKeyFor(*id)) {
+    if (!wide) part = StockRowPart::actions;
+  } else if (key == StockRow::viewButtonKeyFor(*id)) {
+    part = StockRowPart::view;
+  } else if (key == StockRow::restockButtonKeyFor(*id)) {
+    part = StockRowPart::restock;
+  } else if (key == StockRow::editButtonKeyFor(*id)) {
+    part = StockRowPart::edit;
+  }
+  if (part == StockRowPart::none) return std::nullopt;
+  return rectForPart(*id, part);
+}
+
+std::optional<StockRowView> StockTable::rowView(const QString& productId) const {
+  const int row = m_model->rowOfProduct(productId);
+  if (row < 0) return std::nullopt;
+  return m_delegate->viewFor(m_model->index(row));
+}
+
+void StockTable::activate(const QModelIndex& index, StockRowPart part) {
+  if (!index.isValid() || index.row() >= m_model->rowCount()) return;
+  const Product product = m_model->productAt(index.row());
+  // After the click has been handled: what the callbacks change (a
+  // refresh of this list, a dialog) never runs inside the list's own
+  // event.
+  QMetaObject::invokeMethod(
+      this,
+      [this, product, part] {
+        if (part == StockRowPart::restock) {
+          if (!m_onRestock) return;
+          startGuardedAction(
+              this, [action = m_onRestock, product] { return action(product); },
+              QStringLiteral("Stock quantity change"));
+        } else if (part == StockRowPart::edit) {
+          if (!m_onEdit) return;
+          startGuardedAction(
+              this, [action = m_onEdit, product] { return action(product); },
+              QStringLiteral("Product edit"));
+        } else if (m_onSelect) {
+          m_onSelect(product);
+        }
+      },
+      Qt::QueuedConnection);
+}
+
+void StockTable::moveFocusedAction(int step) {
+  const QModelIndex current = m_view->currentIndex();
+  if (!current.isValid() || !m_model->canManage()) return;
+  const StockRowView view = m_delegate->viewFor(current);
+  const std::array<std::pair<StockRowPart, bool>, 4> order = {
+      std::pair{StockRowPart::none, true}, std::pair{StockRowPart::view, view.view.enabled},
+      std::pair{StockRowPart::restock, view.restock.enabled},
+      std::pair{StockRowPart::edit, view.edit.enabled}};
+  int at = 0;
+  for (int i = 0; i < static_cast<int>(order.size()); ++i) {
+    if (order[static_cast<std::size_t>(i)].first == m_delegate->focusedPart()) at = i;
+  }
+  for (int i = at + step; i >= 0 && i < static_cast<int>(order.size()); i += step) {
+    if (order[static_cast<std::size_t>(i)].second) {
+      m_delegate->setFocusedPart(order[static_cast<std::size_t>(i)].first);
+      m_view->update(current);
+      return;
+    }
+  }
+}
+
+void StockTable::activateCurrent() {
+  const QModelIndex current = m_view->currentIndex();
+  if (!current.isValid()) return;
+  const StockRowPart part = m_delegate->focusedPart();
+  if (part == StockRowPart::none) {
+    activate(current, StockRowPart::card);
+    return;
+  }
+  const StockRowView view = m_delegate->viewFor(current);
+  const bool enabled = part == StockRowPart::view      ? view.view.enabled
+                       : part == StockRowPart::restock ? view.restock.enabled
+                       : part == StockRowPart::edit    ? view.edit.enabled
+                                                       : true;
+  if (enabled) activate(current, part);
+}
+
+QSize StockTable::sizeHint() const {
+  return {760, showsEmptyState() ? kEmptyHeight : kProductsHeight};
+}
+
+QSize StockTable::minimumSizeHint() const { return {280, 200}; }
+
+void StockTable::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  paintRoundedBox(painter, QRectF(rect()), 14, argb(AppColors::cardSurface), argb(AppColors::line),
+                  1.0);
+}
+
+bool StockTable::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == m_view && event->type() == QEvent::Resize) {
+    updateRowWidth();
+  } else if (watched == m_view->viewport() && event->type() == QEvent::Leave) {
+    m_delegate->clearPointer();
+    m_view->viewport()->unsetCursor();
+    m_view->viewport()->update();
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+}  // namespace velmorant
