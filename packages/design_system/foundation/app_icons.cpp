@@ -707,18 +707,6 @@ const std::map<QString, GlyphMaker>& glyphs() {
                            {7.5, 14.5},
                            {9.5, 15.5}});
     });
-    add("image", [] {
-      return Glyph()
-          .rect(3.5, 4.5, 17, 15, 2)
-          .poly({{3.5, 17}, {9, 11.5}, {13, 15.5}, {15.5, 13}, {20.5, 18}})
-          .dot(15.5, 9, 1.6);
-    });
-    add("hide_image", [] {
-      return Glyph()
-          .rect(3.5, 4.5, 17, 15, 2)
-          .poly({{3.5, 17}, {9, 11.5}, {13, 15.5}})
-          .line(2.5, 2.5, 21.5, 21.5);
-    });
     return t;
   }();
   return table;
