@@ -1,5 +1,7 @@
 #include "app/gold_figures_window.h"
 
+#include "app/start_card.h"
+
 #include "providers/velmorant_controller.h"
 
 #include "design_system/foundation/box_painter.h"
@@ -19,31 +21,9 @@
 namespace velmorant {
 namespace {
 
-constexpr QRgb kPageGrey = 0xFFEEF1EC;
-constexpr double kCardRadius = 18;
-constexpr int kCardWidth = 440;
 constexpr int kBarSteps = 1000;
 // The window is painted again at most this often while the work goes on.
 constexpr qint64 kPaintIntervalMs = 100;
-constexpr BoxShadow kWideShadow{AppColors::dialogShadowWide, {0, 12}, 24};
-constexpr BoxShadow kNearShadow{AppColors::dialogShadowNear, {0, 3}, 8};
-
-// The white card, with room around it for its shadow.
-class FiguresCard : public QWidget {
- public:
-  explicit FiguresCard(QWidget* parent) : QWidget(parent) {}
-
-  static QMargins room() { return shadowRoom({kWideShadow, kNearShadow}); }
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF box = QRectF(rect()).marginsRemoved(room());
-    paintBoxShadows(painter, box, kCardRadius, {kWideShadow, kNearShadow});
-    paintRoundedBox(painter, box, kCardRadius, argb(AppColors::white), argb(AppColors::line), 1.0);
-  }
-};
 
 }  // namespace
 
@@ -62,15 +42,15 @@ GoldFiguresWindow::GoldFiguresWindow(QWidget* parent) : QWidget(parent) {
   setAttribute(Qt::WA_QuitOnClose, false);
   setAutoFillBackground(true);
   QPalette page = palette();
-  page.setColor(QPalette::Window, argb(kPageGrey));
+  page.setColor(QPalette::Window, argb(StartCard::pageGrey));
   setPalette(page);
   setMinimumSize(360, 300);
   resize(640, 440);
 
-  auto* card = new FiguresCard(this);
+  auto* card = new StartCard(this);
   card->setObjectName(QStringLiteral("goldFiguresCard"));
-  const QMargins room = FiguresCard::room();
-  card->setMaximumWidth(kCardWidth + room.left() + room.right());
+  const QMargins room = StartCard::room();
+  card->setMaximumWidth(StartCard::contentWidth + room.left() + room.right());
   QSizePolicy cardPolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
   cardPolicy.setHeightForWidth(true);
   card->setSizePolicy(cardPolicy);

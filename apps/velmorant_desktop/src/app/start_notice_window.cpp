@@ -1,5 +1,7 @@
 #include "app/start_notice_window.h"
 
+#include "app/start_card.h"
+
 #include "design_system/foundation/box_painter.h"
 #include "design_system/tokens/app_colors.h"
 #include "design_system/tokens/app_typography.h"
@@ -15,32 +17,6 @@
 #include <QPushButton>
 
 namespace velmorant {
-namespace {
-
-constexpr QRgb kPageGrey = 0xFFEEF1EC;
-constexpr double kCardRadius = 18;
-constexpr int kCardWidth = 440;
-constexpr BoxShadow kWideShadow{AppColors::dialogShadowWide, {0, 12}, 24};
-constexpr BoxShadow kNearShadow{AppColors::dialogShadowNear, {0, 3}, 8};
-
-// The white card, with room around it for its shadow.
-class NoticeCard : public QWidget {
- public:
-  explicit NoticeCard(QWidget* parent) : QWidget(parent) {}
-
-  static QMargins room() { return shadowRoom({kWideShadow, kNearShadow}); }
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF box = QRectF(rect()).marginsRemoved(room());
-    paintBoxShadows(painter, box, kCardRadius, {kWideShadow, kNearShadow});
-    paintRoundedBox(painter, box, kCardRadius, argb(AppColors::white), argb(AppColors::line), 1.0);
-  }
-};
-
-}  // namespace
 
 StartNoticeWindow::StartNoticeWindow(StartNotice notice, ProgramExit& programExit, QWidget* parent)
     : QWidget(parent), m_notice(std::move(notice)), m_programExit(programExit) {
@@ -50,15 +26,15 @@ StartNoticeWindow::StartNoticeWindow(StartNotice notice, ProgramExit& programExi
   setAttribute(Qt::WA_QuitOnClose, false);
   setAutoFillBackground(true);
   QPalette page = palette();
-  page.setColor(QPalette::Window, argb(kPageGrey));
+  page.setColor(QPalette::Window, argb(StartCard::pageGrey));
   setPalette(page);
   setMinimumSize(360, 300);
   resize(640, 440);
 
-  auto* card = new NoticeCard(this);
+  auto* card = new StartCard(this);
   card->setObjectName(QStringLiteral("startNoticeCard"));
-  const QMargins room = NoticeCard::room();
-  card->setMaximumWidth(kCardWidth + room.left() + room.right());
+  const QMargins room = StartCard::room();
+  card->setMaximumWidth(StartCard::contentWidth + room.left() + room.right());
   QSizePolicy cardPolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
   cardPolicy.setHeightForWidth(true);
   card->setSizePolicy(cardPolicy);

@@ -1,7 +1,7 @@
 #include "shell/stock_login_alert_dialog.h"
 
+#include "features/common/dialog_card.h"
 #include "design_system/components/app_compact_dialog_content.h"
-#include "design_system/components/app_dialog_frame.h"
 #include "design_system/tokens/app_colors.h"
 #include "design_system/tokens/app_typography.h"
 #include "design_system/widgets/app_buttons.h"
@@ -95,30 +95,12 @@ StockLoginAlertDialog::StockLoginAlertDialog(const StockLoginAlertLists& lists, 
   m_content = new AppCompactDialogContent(body, limits);
   if (parent != nullptr) m_content->setReferenceSize(parent->window()->size());
 
-  auto* inner = new QWidget;
-  auto* innerColumn = new QVBoxLayout(inner);
-  innerColumn->setContentsMargins(0, 0, 0, 0);
-  innerColumn->setSpacing(16);
-  innerColumn->addWidget(m_content, 1);
-  auto* actions = new QHBoxLayout;
-  actions->setSpacing(10);
-  actions->addStretch(1);
-  m_continue = makeButton(ButtonVariant::outlined, QStringLiteral("Continue"), {}, inner);
+  m_continue = makeButton(ButtonVariant::outlined, QStringLiteral("Continue"), {}, this);
   m_openStock = makeButton(ButtonVariant::filled, QStringLiteral("Open stock"),
-                           QStringLiteral("inventory"), inner);
-  actions->addWidget(m_continue);
-  actions->addWidget(m_openStock);
-  innerColumn->addLayout(actions);
-
-  auto* frame =
-      new AppDialogFrame(QStringLiteral("Stock alerts"), {}, QStringLiteral("warning"), inner);
-  auto* outer = new QVBoxLayout(this);
-  outer->setContentsMargins(0, 0, 0, 0);
-  outer->addWidget(frame);
+                           QStringLiteral("inventory"), this);
   // The card floats on the page colour, its shadow visible around it.
-  setStyleSheet(QStringLiteral("QDialog#%1 { background: #%2; }")
-                    .arg(QString::fromLatin1(kIdentityKey))
-                    .arg(AppColors::pageBackground & 0xFFFFFFu, 6, 16, QLatin1Char('0')));
+  layOutDialogCard(this, QStringLiteral("Stock alerts"), {}, QStringLiteral("warning"), m_content,
+                   {m_continue, m_openStock}, DialogCardSize::free);
 
   m_continue->setDefault(true);
   connect(m_continue, &QPushButton::clicked, this, &QDialog::accept);

@@ -10,7 +10,8 @@
 namespace velmorant {
 
 void layOutDialogCard(QDialog* dialog, const QString& title, const QString& subtitle,
-                      const QString& icon, QWidget* body, const QList<QPushButton*>& actions) {
+                      const QString& icon, QWidget* body, const QList<QPushButton*>& actions,
+                      DialogCardSize size) {
   auto* inner = new QWidget;
   auto* column = new QVBoxLayout(inner);
   column->setContentsMargins(0, 0, 0, 0);
@@ -25,7 +26,7 @@ void layOutDialogCard(QDialog* dialog, const QString& title, const QString& subt
   auto* frame = new AppDialogFrame(title, subtitle, icon, inner);
   auto* outer = new QVBoxLayout(dialog);
   outer->setContentsMargins(0, 0, 0, 0);
-  outer->setSizeConstraint(QLayout::SetFixedSize);
+  if (size == DialogCardSize::fixed) outer->setSizeConstraint(QLayout::SetFixedSize);
   outer->addWidget(frame);
   dialog->setStyleSheet(QStringLiteral("QDialog#%1 { background: #%2; }")
                             .arg(dialog->objectName())

@@ -4,8 +4,8 @@
 #include "core_domain/errors.h"
 #include "core_domain/number_text.h"
 #include "core_domain/text_utils.h"
+#include "features/common/dialog_card.h"
 #include "design_system/components/app_compact_dialog_content.h"
-#include "design_system/components/app_dialog_frame.h"
 #include "design_system/tokens/app_colors.h"
 #include "design_system/tokens/app_typography.h"
 #include "design_system/widgets/app_buttons.h"
@@ -83,32 +83,15 @@ CloseShiftDialog::CloseShiftDialog(double expectedCash, const std::optional<QStr
   m_content->setObjectName(QString::fromLatin1(kContentKey));
   if (parent != nullptr) m_content->setReferenceSize(parent->window()->size());
 
-  auto* inner = new QWidget;
-  auto* innerColumn = new QVBoxLayout(inner);
-  innerColumn->setContentsMargins(0, 0, 0, 0);
-  innerColumn->setSpacing(16);
-  innerColumn->addWidget(m_content, 1);
-  auto* actions = new QHBoxLayout;
-  actions->setSpacing(10);
-  actions->addStretch(1);
-  m_cancel = makeButton(ButtonVariant::outlined, QStringLiteral("Cancel"), {}, inner);
+  m_cancel = makeButton(ButtonVariant::outlined, QStringLiteral("Cancel"), {}, this);
   m_confirm = makeButton(ButtonVariant::filled, QStringLiteral("Close shift"),
-                         QStringLiteral("lock"), inner);
+                         QStringLiteral("lock"), this);
   m_confirm->setObjectName(QStringLiteral("reportsCloseShiftConfirm"));
   // The filled button has no border of its own: focus shows as a ring.
   m_confirm->setStyleSheet(QStringLiteral("QPushButton:focus { border: 2px solid #%1; }")
                                .arg(AppColors::deepGreen & 0xFFFFFFu, 6, 16, QLatin1Char('0')));
-  actions->addWidget(m_cancel);
-  actions->addWidget(m_confirm);
-  innerColumn->addLayout(actions);
-
-  auto* frame =
-      new AppDialogFrame(QStringLiteral("Close shift"), {}, QStringLiteral("lock"), inner);
-  auto* outer = new QVBoxLayout(this);
-  outer->setContentsMargins(0, 0, 0, 0);
-  outer->addWidget(frame);
-  setStyleSheet(QStringLiteral("QDialog#reportsCloseShiftDialog { background: #%1; }")
-                    .arg(AppColors::pageBackground & 0xFFFFFFu, 6, 16, QLatin1Char('0')));
+  layOutDialogCard(this, QStringLiteral("Close shift"), {}, QStringLiteral("lock"), m_content,
+                   {m_cancel, m_confirm}, DialogCardSize::free);
 
   m_confirm->setDefault(true);
   m_cancel->setAutoDefault(false);
