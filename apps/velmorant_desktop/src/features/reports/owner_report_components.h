@@ -1,6 +1,6 @@
 #pragma once
 
-// The small display pieces the owner report tabs are built from: a group
+// The small display parts the owner report tabs are built from: a group
 // of key-figure tiles, two cards in one section, a report row and an
 // attention tile. These are their plain forms (one arrangement at every
 // width); the forms that change with the width, and their keys, come later

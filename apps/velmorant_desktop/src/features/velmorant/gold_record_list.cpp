@@ -323,24 +323,25 @@ bool GoldRecordListView::viewportEvent(QEvent* event) {
   return QAbstractScrollArea::viewportEvent(event);
 }
 
-GoldBoundedRecordList::GoldBoundedRecordList(const GoldRecordListSpec& spec, int count,
+GoldBoundedRecordList::GoldBoundedRecordList(const GoldRecordListShape& shape, int count,
                                              GoldRecordListView::TileBuilder builder,
                                              GoldScrollMemory* memory, QWidget* parent)
-    : QWidget(parent), m_spec(spec) {
+    : QWidget(parent), m_shape(shape) {
   setObjectName(QStringLiteral("goldBoundedRecordList"));
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(8);
   m_badges << new StatusBadge(QStringLiteral("Large list protection"), StatusTone::success,
                               QStringLiteral("speed"))
-           << new StatusBadge(goldRecordListCountLabel(count, spec.label), StatusTone::neutral)
+           << new StatusBadge(goldRecordListCountLabel(count, shape.label), StatusTone::neutral)
            << new StatusBadge(goldRecordListSizeLabel(count), StatusTone::neutral);
   column->addWidget(goldBadgeRow(QList<QWidget*>(m_badges.begin(), m_badges.end()), this));
-  m_view = new GoldRecordListView(count, spec.estimatedTileHeight, spec.spacing, std::move(builder),
-                                  memory, goldRecordListMemoryKey(spec.label, count), this);
-  m_view->setAccessibleName(spec.label);
+  m_view = new GoldRecordListView(count, shape.estimatedTileHeight, shape.spacing,
+                                  std::move(builder), memory,
+                                  goldRecordListMemoryKey(shape.label, count), this);
+  m_view->setAccessibleName(shape.label);
   m_view->setFixedHeight(
-      goldRecordListBoxHeight(count, spec.estimatedTileHeight, spec.spacing, spec.maxHeight));
+      goldRecordListBoxHeight(count, shape.estimatedTileHeight, shape.spacing, shape.maxHeight));
   column->addWidget(m_view);
 }
 

@@ -56,7 +56,7 @@ inline constexpr int kGoldRecordListCacheExtent = 720;
 // Above this many records the list says its viewport is virtualised.
 inline constexpr int kGoldRecordListSmallSetLimit = 80;
 
-struct GoldRecordListSpec {
+struct GoldRecordListShape {
   QString label;  // "Transaction rows"
   int estimatedTileHeight = 152;
   int maxHeight = kGoldRecordListMaxHeight;
@@ -148,16 +148,16 @@ class GoldBoundedRecordList : public QWidget {
   Q_OBJECT
 
  public:
-  GoldBoundedRecordList(const GoldRecordListSpec& spec, int count,
+  GoldBoundedRecordList(const GoldRecordListShape& shape, int count,
                         GoldRecordListView::TileBuilder builder, GoldScrollMemory* memory = nullptr,
                         QWidget* parent = nullptr);
 
   GoldRecordListView* view() const { return m_view; }
   QList<StatusBadge*> badges() const { return m_badges; }
-  const GoldRecordListSpec& spec() const { return m_spec; }
+  const GoldRecordListShape& shape() const { return m_shape; }
 
  private:
-  GoldRecordListSpec m_spec;
+  GoldRecordListShape m_shape;
   GoldRecordListView* m_view;
   QList<StatusBadge*> m_badges;
 };
