@@ -11,6 +11,7 @@
 #include "design_system/layout/breakpoint_box.h"
 #include "design_system/layout/scale_down_box.h"
 #include "design_system/tokens/app_colors.h"
+#include "dialog_screenshot.h"
 #include "design_system/widgets/app_text_field.h"
 #include "features/common/guarded_action.h"
 #include "features/sell/cart_line_quantity_dialog.h"
@@ -291,14 +292,7 @@ class SalePanelTest : public ControllerTest {
   // The window dimmed with the dialog over its middle, as the cashier sees it.
   void shotWithDialog(QDialog* dialog, const QString& name) {
     settle();
-    QPixmap picture = host->grab();
-    const QPixmap card = dialog->grab();
-    QPainter painter(&picture);
-    painter.fillRect(picture.rect(), argb(AppColorScheme::scrim));
-    painter.drawPixmap((picture.width() - card.width()) / 2, (picture.height() - card.height()) / 2,
-                       card);
-    painter.end();
-    EXPECT_TRUE(picture.save(testing::screenshotPath(name))) << name.toStdString();
+    testing::saveShotWithDialog(host.get(), dialog, name);
   }
 
   // Resizes the panel so that `part` gets `width`.

@@ -13,6 +13,7 @@
 #include "design_system/components/status_badge.h"
 #include "design_system/layout/breakpoint_box.h"
 #include "design_system/tokens/app_colors.h"
+#include "dialog_screenshot.h"
 #include "design_system/widgets/app_text_field.h"
 #include "design_system/widgets/icon_tile.h"
 #include "features/common/date_picker_dialog.h"
@@ -265,14 +266,7 @@ class StockDetailScreens : public CatalogControllerTest {
 
   void shotWithDialog(QDialog* dialog, const QString& name) {
     settle();
-    QPixmap picture = host->grab();
-    const QPixmap card = dialog->grab();
-    QPainter painter(&picture);
-    painter.fillRect(picture.rect(), argb(AppColorScheme::scrim));
-    painter.drawPixmap((picture.width() - card.width()) / 2, (picture.height() - card.height()) / 2,
-                       card);
-    painter.end();
-    EXPECT_TRUE(picture.save(testing::screenshotPath(name))) << name.toStdString();
+    testing::saveShotWithDialog(host.get(), dialog, name);
   }
 
   // Widens or narrows the panel until `part` is `width` wide.
