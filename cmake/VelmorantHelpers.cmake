@@ -70,8 +70,16 @@ function(velmorant_add_test_program target)
   endif()
   target_link_libraries(${target} PRIVATE ${ARG_LIBS} velmorant_test_support ${main})
   velmorant_target_defaults(${target})
+  # CTest starts each test in a process of its own: a position-dependent
+  # program needs no relocation of its (large, instrumented) image at start.
+  if(CMAKE_SYSTEM_NAME STREQUAL "Linux" AND CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
+    target_link_options(${target} PRIVATE -no-pie)
+  endif()
   gtest_discover_tests(${target}
     DISCOVERY_MODE PRE_TEST
+    # Listing a large instrumented program's tests may take a while on a
+    # busy machine.
+    DISCOVERY_TIMEOUT 120
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TZ=UTC")
 endfunction()
 

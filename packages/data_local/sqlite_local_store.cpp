@@ -117,8 +117,20 @@ void SqliteLocalStore::checkpoint() {
   db.exec("PRAGMA wal_checkpoint(TRUNCATE);");
 }
 
+std::optional<SqliteLocalStore::ChangeStamp> SqliteLocalStore::changeStamp() {
+  sqlite3* handle = connection().getHandle();
+  if (sqlite3_get_autocommit(handle) == 0) return std::nullopt;
+  SQLite::Statement& version = cachedStatement("PRAGMA data_version");
+  version.reset();
+  if (!version.executeStep()) return std::nullopt;
+  const std::int64_t dataVersion = version.getColumn(0).getInt64();
+  version.reset();
+  return ChangeStamp{sqlite3_total_changes64(handle), dataVersion};
+}
+
 void SqliteLocalStore::dispose() {
   if (m_disposed) return;
+  m_keptProducts.reset();
   m_statementCache.reset();
   m_connection.reset();
   m_disposed = true;

@@ -236,6 +236,11 @@ class SqliteLocalStore {
                                                    const std::optional<QString>& deviceId);
   // Catalogue and customers (see CatalogTables for the rules of each read
   // and write). None opens a transaction: inside an open one it joins it.
+  // The whole catalogue of a scope is kept after a read outside a
+  // transaction and handed out again while the file is unchanged: no write
+  // on this connection (counted by SQLite, rolled-back ones included) and no
+  // commit by another connection since. Inside a transaction it is always
+  // read from the file.
   std::vector<Product> getAllProducts(const StoreScopeFilter& scope = {});
   std::optional<Product> getProductById(const QString& id, const StoreScopeFilter& scope = {});
   std::optional<Product> findProductByBarcode(const QString& code,
@@ -671,6 +676,22 @@ class SqliteLocalStore {
 
   // Declared after the connection: finalised before it closes.
   std::unique_ptr<StatementCache> m_statementCache;
+
+  // What tells whether the file changed since a read: the rows this
+  // connection changed and the file's data version for other connections.
+  // Absent while a transaction is open.
+  struct ChangeStamp {
+    std::int64_t ownChanges = 0;
+    std::int64_t dataVersion = 0;
+    friend bool operator==(const ChangeStamp&, const ChangeStamp&) = default;
+  };
+  std::optional<ChangeStamp> changeStamp();
+  struct KeptProducts {
+    StoreScopeFilter scope;
+    ChangeStamp stamp;
+    std::shared_ptr<const std::vector<Product>> products;
+  };
+  std::optional<KeptProducts> m_keptProducts;
 };
 
 }  // namespace velmorant

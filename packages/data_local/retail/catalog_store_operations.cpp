@@ -15,12 +15,24 @@
 #include <SQLiteCpp/Column.h>
 #include <SQLiteCpp/Statement.h>
 
+#include <memory>
 #include <string>
 
 namespace velmorant {
 
 std::vector<Product> SqliteLocalStore::getAllProducts(const StoreScopeFilter& scope) {
-  return CatalogTables(connection(), &statementCache()).getAllProducts(scope);
+  const std::optional<ChangeStamp> before = changeStamp();
+  if (before && m_keptProducts && m_keptProducts->stamp == *before &&
+      m_keptProducts->scope == scope) {
+    return *m_keptProducts->products;
+  }
+  m_keptProducts.reset();
+  std::vector<Product> products = CatalogTables(connection(), &statementCache()).getAllProducts(scope);
+  if (before) {
+    m_keptProducts =
+        KeptProducts{scope, *before, std::make_shared<const std::vector<Product>>(products)};
+  }
+  return products;
 }
 
 std::optional<Product> SqliteLocalStore::getProductById(const QString& id,

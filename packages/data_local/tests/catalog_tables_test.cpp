@@ -634,5 +634,46 @@ TEST_F(CatalogTablesTest, WritesJoinAnOpenTransaction) {
   EXPECT_TRUE(repository.listStockMovements().empty());
 }
 
+// The catalogue is kept between reads; every way the file can change since
+// must show in the next read.
+TEST_F(CatalogTablesTest, TheKeptCatalogueFollowsEveryChangeOfTheFile) {
+  const StoreScopeFilter shop{T1, S1, B1, D1};
+  store.upsertProduct(product("p1", shop));
+  const auto names = [&](const StoreScopeFilter& scope = {}) {
+    Ids seen;
+    for (const Product& p : store.getAllProducts(scope)) seen.push_back(p.id + "=" + p.name);
+    return seen;
+  };
+  ASSERT_EQ(names(), (Ids{"p1=p1"}));
+
+  // A write of this connection, through the store and through plain SQL.
+  store.upsertProduct(product("p2", shop));
+  EXPECT_EQ(names(), (Ids{"p1=p1", "p2=p2"}));
+  db().exec("UPDATE products SET name = 'renamed' WHERE id = 'p1'");
+  EXPECT_EQ(names(), (Ids{"p2=p2", "p1=renamed"}));
+
+  // A commit by another connection to the same file.
+  {
+    SQLite::Database other(dir.filePath(QStringLiteral("velmorant.db")).toStdString(),
+                           SQLite::OPEN_READWRITE, 5000);
+    other.exec("UPDATE products SET name = 'elsewhere' WHERE id = 'p2'");
+  }
+  EXPECT_EQ(names(), (Ids{"p2=elsewhere", "p1=renamed"}));
+
+  // Inside a transaction the read sees its own writes; after the rollback
+  // the catalogue read in it is not handed out again.
+  EXPECT_THROW(store.runInImmediateTransaction([&] {
+    store.upsertProduct(product("p3", shop));
+    EXPECT_EQ(names().size(), 3u);
+    throw std::runtime_error("cancelled");
+  }),
+               std::runtime_error);
+  EXPECT_EQ(names(), (Ids{"p2=elsewhere", "p1=renamed"}));
+
+  // Another scope is read for itself.
+  EXPECT_TRUE(names({T2, S1, B1, D1}).empty());
+  EXPECT_EQ(names(shop).size(), 2u);
+}
+
 }  // namespace
 }  // namespace velmorant
