@@ -14,6 +14,7 @@
 #include "features/velmorant/velmorant_navigation_page.h"
 
 #include "data_local/gold/gold_transaction_local_record.h"
+#include "design_system/components/app_compact_dialog_content.h"
 #include "design_system/components/empty_state_view.h"
 #include "design_system/components/status_badge.h"
 #include "design_system/layout/breakpoint_box.h"
@@ -192,12 +193,19 @@ class GoldTradeTest : public testing::ShellWindowTest {
 
   QString barText() const { return MessageBar::of(gold())->text(); }
 
-  void shotsWithDialog(const QString& stem, QDialog* dialog) {
+  // The dialog over the window at each size; a checked one scrolled to the
+  // outcome of its check, as the check leaves it.
+  void shotsWithDialog(const QString& stem, GoldTradeDialog* dialog) {
     for (const QSize& size : {QSize(1366, 768), QSize(1024, 700), QSize(800, 600)}) {
       window->resize(size);
       settle();
       dialog->adjustSize();
       settle();
+      if (dialog->preview() || dialog->previewMessage()) {
+        dialog->findChild<AppCompactDialogContent*>()->scrollArea()->ensureWidgetVisible(
+            dialog->previewPanel(), 0, 16);
+        settle();
+      }
       testing::saveShotWithDialog(
           window.get(), dialog,
           QStringLiteral("%1_%2x%3.png").arg(stem).arg(size.width()).arg(size.height()));
@@ -282,6 +290,8 @@ TEST_F(GoldTradeTest, AnOwnerBuysByKeyboardChecksThenSavesAndSeesThePurchaseOnTo
   EXPECT_EQ(values.at(6), QStringLiteral("100.0"));
   EXPECT_TRUE(dialog->previewCurrent());
   EXPECT_TRUE(badgeLabels(dialog->protectionPanel()).contains("Amount preview is ready"));
+  EXPECT_FALSE(dialog->previewPanel()->visibleRegion().isEmpty())
+      << "the body scrolls down to the outcome";
   shotsWithDialog(QStringLiteral("gold_buying_dialog_previewed"), dialog);
 
   clock.advanceSeconds(60);  // newest first
@@ -557,6 +567,15 @@ TEST_F(GoldTradeTest, ASaleBeforeAnyPurchaseOrCapitalIsBlockedAndLeavesNoPreview
   EXPECT_GT(gold()->buildCount(), builds);
   EXPECT_EQ(dialog->redrawCount(), redraws + 1);
   shotsWithDialog(QStringLiteral("gold_selling_dialog_failed"), dialog);
+  // The message wraps whole in its panel at the narrowest window.
+  window->resize(800, 600);
+  settle();
+  const auto* message =
+      dialog->previewPanel()->findChild<ElidedLabel*>(QStringLiteral("goldTradePreviewMessage"));
+  ASSERT_NE(message, nullptr);
+  EXPECT_GE(message->height(), message->heightForWidth(message->width()));
+  window->resize(1024, 700);
+  settle();
 
   click(dialog->saveButton());
   EXPECT_EQ(barText(),

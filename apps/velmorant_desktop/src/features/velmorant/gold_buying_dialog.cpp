@@ -233,7 +233,7 @@ GoldBuyingDialog::GoldBuyingDialog(VelmorantNavigationPage& page)
     field->setText(initialTexts.at(i));
     field->setObjectName(QStringLiteral("goldBuyingField%1").arg(i));
     m_fields << field;
-    controls << field;
+    controls << goldTopAligned(field);
   }
   buildBody(controls);
 }

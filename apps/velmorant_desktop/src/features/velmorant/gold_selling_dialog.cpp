@@ -223,7 +223,7 @@ GoldSellingDialog::GoldSellingDialog(VelmorantNavigationPage& page)
     field->setText(initialTexts.at(i));
     field->setObjectName(QStringLiteral("goldSellingField%1").arg(i));
     m_fields << field;
-    controls << field;
+    controls << goldTopAligned(field);
   }
   buildBody(controls);
 }

@@ -15,7 +15,9 @@
 #include "providers/velmorant_controller.h"
 
 #include <QBoxLayout>
+#include <QCoreApplication>
 #include <QPushButton>
+#include <QScrollArea>
 
 namespace velmorant {
 namespace {
@@ -45,6 +47,14 @@ QVBoxLayout* panelColumn(QWidget* inner) {
   return column;
 }
 
+// A card's height follows its wrapped text at the width it is given (a
+// card of its own keeps to the height of its one-line hint).
+void growsWithText(QWidget* card) {
+  QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+  policy.setHeightForWidth(true);
+  card->setSizePolicy(policy);
+}
+
 }  // namespace
 
 GoldTradeCheckOutcome goldTradeCorrectionOutcome(const QString& title,
@@ -59,6 +69,16 @@ GoldTradeCheckOutcome goldTradeFailureOutcome(const QString& title, const std::e
   return {.preview = std::nullopt,
           .message = title + QStringLiteral(" preview failed: ") + errorDisplayText(error),
           .signature = std::nullopt};
+}
+
+QWidget* goldTopAligned(QWidget* control) {
+  auto* holder = new QWidget;
+  auto* column = new QVBoxLayout(holder);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
+  column->addWidget(control);
+  column->addStretch(1);
+  return holder;
 }
 
 QString goldTradeStalePreviewMessage(const QString& title) {
@@ -136,6 +156,20 @@ void GoldTradeDialog::runCheckPress() {
   m_previewMessage = std::move(outcome.message);
   m_previewSignature = std::move(outcome.signature);
   redraw();
+  // The outcome stands under the form: bring it into view once laid out.
+  QMetaObject::invokeMethod(this, [this] { revealPreview(); }, Qt::QueuedConnection);
+}
+
+void GoldTradeDialog::revealPreview() {
+  // The new panels' sizes first.
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+  for (QWidget* up = m_previewPanel != nullptr ? m_previewPanel->parentWidget() : nullptr;
+       up != nullptr && up != this; up = up->parentWidget()) {
+    if (auto* scroll = qobject_cast<QScrollArea*>(up)) {
+      scroll->ensureWidgetVisible(m_previewPanel, 0, 16);
+      return;
+    }
+  }
 }
 
 void GoldTradeDialog::runSavePress() {
@@ -215,11 +249,12 @@ QWidget* GoldTradeDialog::buildPreviewPanel() const {
       auto* label = new ElidedLabel(m_words.rowLabels.at(i),
                                     AppTypography::style(TypeRole::bodySmall).withColor(muted));
       label->setFixedWidth(kPreviewLabelWidth);
+      label->setMaxLines(2);  // "Weight converted to lb" wraps rather than being cut
       auto* value = new ElidedLabel(values.at(i), AppTypography::style(TypeRole::labelLarge));
       value->setObjectName(QStringLiteral("goldTradePreviewValue"));
       value->setAccessibleName(m_words.rowLabels.at(i));
-      row->addWidget(label);
-      row->addWidget(value, 1);
+      row->addWidget(label, 0, Qt::AlignTop);
+      row->addWidget(value, 1, Qt::AlignTop);
       rowColumn->addLayout(row);
     }
     column->addWidget(rows);
@@ -231,6 +266,7 @@ QWidget* GoldTradeDialog::buildPreviewPanel() const {
   SectionCardOptions options;
   options.padding = 14;
   auto* card = new SectionCard(inner, options);
+  growsWithText(card);
   card->setObjectName(QStringLiteral("goldTradePreviewPanel"));
   return card;
 }
@@ -254,6 +290,7 @@ QWidget* GoldTradeDialog::buildProtectionPanel() const {
   SectionCardOptions options;
   options.padding = 14;
   auto* card = new SectionCard(inner, options);
+  growsWithText(card);
   card->setObjectName(QStringLiteral("goldTradeProtectionPanel"));
   return card;
 }

@@ -78,6 +78,10 @@ GoldTradeCheckOutcome goldTradeFailureOutcome(const QString& title, const std::e
 // preview require a new preview."
 QString goldTradeStalePreviewMessage(const QString& title);
 
+// A control in a holder that keeps it at its own height at the top of a
+// taller grid cell (a field beside a drop-down with a helper line).
+QWidget* goldTopAligned(QWidget* control);
+
 class GoldTradeDialog : public GoldDialog {
   Q_OBJECT
 
@@ -130,6 +134,8 @@ class GoldTradeDialog : public GoldDialog {
   void press(void (GoldTradeDialog::*action)());
   void runCheckPress();
   void runSavePress();
+  // Scrolls the body so that the preview panel shows.
+  void revealPreview();
   QWidget* buildPreviewPanel() const;
   QWidget* buildProtectionPanel() const;
 

@@ -352,10 +352,20 @@ GoldSellingTile::GoldSellingTile(const GoldSellingTransactionLocalRecord& record
   moreIcon->move(0, 0);
   heading->addWidget(more);
   column->addLayout(heading);
-  column->addWidget(mutedLine(separated(
-      {QStringLiteral("Supplier code ") + input.legacySupplierCode(),
-       QStringLiteral("Date ") + input.transactionAtText(),
-       QStringLiteral("Payment ") + input.paymentMode()})));
+  // The original buying cost stands at the end of the small line, so that
+  // the tile keeps the list's row height.
+  auto* details = new QHBoxLayout;
+  details->setSpacing(12);
+  details->addWidget(mutedLine(separated(
+                         {QStringLiteral("Supplier code ") + input.legacySupplierCode(),
+                          QStringLiteral("Date ") + input.transactionAtText(),
+                          QStringLiteral("Payment ") + input.paymentMode()})),
+                     1);
+  ElidedLabel* cost = mutedLine(QStringLiteral("Original buying cost: ") +
+                                goldNullableAmount(input.amountBoughtForProfit()));
+  cost->setObjectName(QStringLiteral("goldSellingTileCost"));
+  details->addWidget(cost, 0);
+  column->addLayout(details);
   column->addWidget(new GoldRecordStatStrip(QList<GoldRecordStat>{
       {QStringLiteral("Weight"), twoDecimals(input.grossWeightGrams()) + QStringLiteral(" g")},
       {QStringLiteral("Water deduction"), twoDecimals(input.waterDeduction())},
@@ -365,8 +375,6 @@ GoldSellingTile::GoldSellingTile(const GoldSellingTransactionLocalRecord& record
       {QStringLiteral("Sale amount"), figures.amountDisplay()},
       {QStringLiteral("Received"), twoDecimals(input.transferOrPaymentAmount())},
       {QStringLiteral("Supplier balance"), record.draft.supplierBalanceAfterText()}}));
-  column->addWidget(mutedLine(QStringLiteral("Original buying cost: ") +
-                              goldNullableAmount(input.amountBoughtForProfit())));
   column->addStretch(1);
 }
 
