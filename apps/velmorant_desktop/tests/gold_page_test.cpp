@@ -515,6 +515,7 @@ TEST_F(GoldPageTest, CtrlFFocusesTheSearchOfTheTabOrElseTheBody) {
   };
   GoldTabBodyOverride expenses(6, expensesAndCapital);
   GoldTabBodyOverride capital(7, expensesAndCapital);
+  GoldTabBodyOverride notBuilt(1, {});
   open();
 
   showTab(6);

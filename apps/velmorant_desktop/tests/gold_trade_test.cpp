@@ -659,6 +659,61 @@ TEST_F(GoldTradeTest, AnOwnerSellsToASupplierAndStockSoldMeanwhileBlocksTheSave)
   EXPECT_TRUE(badgeLabels(gold()).contains("Sales 2"));
 }
 
+// ---- The rules of the two forms ---------------------------------------------------------
+
+TEST(GoldTradeRules, BlankOptionalFiguresCountAsZeroAndFreeTextsGoTrimmedOrNot) {
+  GoldBuyingFieldTexts buy{.customerCode = QStringLiteral(" C-1 "),
+                           .customerName = QStringLiteral("Ama"),
+                           .weightGrams = QStringLiteral("1,250.5"),
+                           .particles = QString(),
+                           .waterDeduction = QStringLiteral("0.75"),
+                           .buyRate = QStringLiteral("5400"),
+                           .date = QStringLiteral("2026-03-03"),
+                           .receiptNumber = QStringLiteral(" R-1 "),
+                           .openingBalance = QStringLiteral("-20"),
+                           .chequeNo = QStringLiteral("   "),
+                           .recipient = QStringLiteral(" Kofi "),
+                           .goldGrams = QStringLiteral(" ")};
+  EXPECT_TRUE(validateRequiredGoldBuyingFields(buy).isEmpty())
+      << validateRequiredGoldBuyingFields(buy).join(u'|').toStdString();
+  const GoldBuyingTransactionForm form =
+      goldBuyingSaveForm(GoldBuyingTransactionType::customerGold, buy);
+  EXPECT_EQ(form.customerCode, QStringLiteral(" C-1 ")) << "the controller trims it";
+  EXPECT_EQ(form.receiptReference, QStringLiteral(" R-1 "));
+  EXPECT_EQ(form.grossWeightGrams, 1250.5);
+  EXPECT_EQ(form.particleCount, 0);
+  EXPECT_EQ(form.goldGramsSnapshot, 0);
+  EXPECT_EQ(form.openingCustomerBalance, -20);
+  EXPECT_EQ(form.chequeNo, std::nullopt);
+  EXPECT_EQ(form.recipient, QStringLiteral("Kofi"));
+  EXPECT_EQ(form.description, std::nullopt);
+  EXPECT_EQ(buildGoldBuyingPreviewDraft(GoldBuyingTransactionType::customerGold, buy)
+                .input()
+                .legacyPartyCode(),
+            QStringLiteral("C-1"));
+
+  GoldSellingFieldTexts sale{.supplierCode = QStringLiteral("S-1"),
+                             .supplierName = QStringLiteral("Refiners"),
+                             .weightGrams = QStringLiteral("10"),
+                             .waterDeduction = QStringLiteral("0.6"),
+                             .sellRate = QStringLiteral("5,600"),
+                             .date = QStringLiteral("2026-03-03")};
+  EXPECT_EQ(buildGoldSellingPreviewDraft(GoldSellingTransactionType::supplierGold, sale)
+                .input()
+                .amountBoughtForProfit(),
+            std::nullopt);
+  sale.originalBuyingCost = QStringLiteral("1,000");
+  const GoldSellingTransactionDraft draft =
+      buildGoldSellingPreviewDraft(GoldSellingTransactionType::ordinarySupplierGold, sale);
+  const GoldSellingTransactionForm saleForm = goldSellingSaveForm(draft, sale);
+  EXPECT_EQ(saleForm.transactionType, GoldSellingTransactionType::ordinarySupplierGold);
+  EXPECT_EQ(saleForm.sellRate, 5600);
+  EXPECT_EQ(saleForm.amountBoughtForProfit, 1000);
+  sale.originalBuyingCost = QStringLiteral("-1");
+  EXPECT_EQ(validateRequiredGoldSellingFields(sale),
+            QStringList{"Original buying cost cannot be negative for this Velmorant record."});
+}
+
 // ---- The tabs ---------------------------------------------------------------------------
 
 TEST(GoldTradeTotals, CountTheListedRecordsAndReadAmountDisplaysWithoutCommas) {
@@ -683,6 +738,12 @@ TEST_F(GoldTradeTest, TheTabsShowTheNewestTwentyFiveWithTheirTotalsOrAnEmptyStat
       EXPECT_EQ(badge->tone(), c.tone) << c.label.toStdString();
     });
   };
+  // Ctrl+F reaches the tab's search.
+  gold()->tabFocusTarget()->setFocus();
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_F, Qt::ControlModifier);
+  settle();
+  ASSERT_NE(QApplication::focusWidget(), nullptr);
+  EXPECT_EQ(QApplication::focusWidget()->objectName(), QStringLiteral("gold_buying_search_field"));
   expectBadges({{"Purchases 0", StatusTone::neutral},
                 {"Purchase value 0.00", StatusTone::neutral},
                 {"Paid out 0.00", StatusTone::neutral},
