@@ -301,7 +301,7 @@ std::optional<QString> GoldBuyingDialog::saveThroughController() {
 }
 
 void openGoldBuyingDialog(VelmorantNavigationPage& page) {
-  page.hostDialog(new GoldBuyingDialog(page));
+  hostGoldTradeDialog(page, [&page] { return new GoldBuyingDialog(page); });
 }
 
 }  // namespace velmorant

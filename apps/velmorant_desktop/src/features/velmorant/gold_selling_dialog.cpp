@@ -300,7 +300,7 @@ std::optional<QString> GoldSellingDialog::saveThroughController() {
 }
 
 void openGoldSellingDialog(VelmorantNavigationPage& page) {
-  page.hostDialog(new GoldSellingDialog(page));
+  hostGoldTradeDialog(page, [&page] { return new GoldSellingDialog(page); });
 }
 
 }  // namespace velmorant

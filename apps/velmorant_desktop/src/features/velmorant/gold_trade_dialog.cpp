@@ -2,6 +2,7 @@
 
 #include "features/velmorant/gold_trade_dialog.h"
 
+#include "common/safe_error_message.h"
 #include "core_domain/errors.h"
 #include "design_system/components/section_card.h"
 #include "design_system/components/status_badge.h"
@@ -79,6 +80,18 @@ QWidget* goldTopAligned(QWidget* control) {
   column->addWidget(control);
   column->addStretch(1);
   return holder;
+}
+
+void hostGoldTradeDialog(VelmorantNavigationPage& page,
+                         const std::function<GoldTradeDialog*()>& make) {
+  GoldTradeDialog* dialog = nullptr;
+  try {
+    dialog = make();
+  } catch (const std::exception& error) {
+    showGoldMessage(&page, safeErrorMessage(error), StatusTone::danger);
+    return;
+  }
+  page.hostDialog(dialog);
 }
 
 QString goldTradeStalePreviewMessage(const QString& title) {

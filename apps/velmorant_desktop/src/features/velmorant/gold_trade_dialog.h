@@ -82,6 +82,13 @@ QString goldTradeStalePreviewMessage(const QString& title);
 // taller grid cell (a field beside a drop-down with a helper line).
 QWidget* goldTopAligned(QWidget* control);
 
+class GoldTradeDialog;
+
+// Makes a trade dialog and hosts it on the page; when the dialog cannot be
+// made (its opening reads fail) the page's message bar says why instead.
+void hostGoldTradeDialog(VelmorantNavigationPage& page,
+                         const std::function<GoldTradeDialog*()>& make);
+
 class GoldTradeDialog : public GoldDialog {
   Q_OBJECT
 
