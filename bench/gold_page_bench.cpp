@@ -11,6 +11,13 @@
 //   shortcuts, layout and paint), aim: under 20 ms;
 // - a tab fed by finds and party lists (the buys found for a blank search,
 //   every customer, 25 tiles in a bounded list), aim: under 100 ms;
+// - a purchase from "Save purchase" on a checked Buy Gold dialog to the
+//   stored row and the Buy Gold tab painted again, aim: under 150 ms;
+// - the Sell Gold dialog's own share of a check (the fields read, the
+//   draft prepared, the stock and capital rules applied to figures already
+//   read, the preview made), timed alone: the whole-scope stock and capital
+//   summaries that the controller reads for each check and save are timed
+//   with the reports; aim: under 30 ms;
 // - the narrowed finds of the five kinds for a blank search, a search that
 //   matches one party in a thousand and one that matches nothing, each
 //   beside raw SQLite stepping the same rows through the same index with a
@@ -28,10 +35,13 @@
 #include "data_local/sqlite_local_store.h"
 #include "design_system/app_theme.h"
 #include "design_system/components/search_input.h"
+#include "features/velmorant/gold_buying_dialog.h"
 #include "features/velmorant/gold_record_list.h"
+#include "features/velmorant/gold_selling_dialog.h"
 #include "features/velmorant/velmorant_navigation_page.h"
 #include "gold_bench_ledger.h"
 #include "hardware/process_runner.h"
+#include "providers/gold/velmorant_selling_constraint_snapshot.h"
 #include "providers/velmorant_controller.h"
 #include "ratio_report.h"
 
@@ -44,6 +54,8 @@
 #include <QBoxLayout>
 #include <QDir>
 #include <QLabel>
+#include <QPointer>
+#include <QPushButton>
 #include <QTemporaryDir>
 
 #include <cstring>
@@ -264,6 +276,69 @@ void BM_FindsAndPartiesTab(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_FindsAndPartiesTab)->Unit(benchmark::kMillisecond)->Repetitions(3);
+
+// ---- The trade dialogs ------------------------------------------------------------------
+
+// A checked purchase saved from the dialog, until the tab behind shows it.
+void BM_PurchaseSaveToRepaintedTab(benchmark::State& state) {
+  ShownPage shown(1);
+  paintNow(shown.window);
+  int number = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto* dialog = new GoldBuyingDialog(*shown.page);
+    shown.page->hostDialog(dialog);
+    const QPointer<GoldBuyingDialog> open(dialog);
+    const QStringList texts = {
+        QStringLiteral("C-BENCH"), QStringLiteral("Bench Customer"), QStringLiteral("12.5"),
+        QStringLiteral("1"),       QStringLiteral("0.75"),           QStringLiteral("5400"),
+        QStringLiteral("100")};
+    const QStringList labels = {
+        QStringLiteral("Customer code *"), QStringLiteral("Customer name *"),
+        QStringLiteral("Weight in grams *"), QStringLiteral("Dust/particles deduction"),
+        QStringLiteral("Water deduction *"), QStringLiteral("Buy rate *"),
+        QStringLiteral("Amount paid *")};
+    for (int i = 0; i < labels.size(); ++i) dialog->field(labels.at(i))->setText(texts.at(i));
+    dialog->field(QStringLiteral("Receipt number *"))
+        ->setText(QStringLiteral("BENCH-%1-%2").arg(QCoreApplication::applicationPid()).arg(++number));
+    dialog->check();
+    QCoreApplication::processEvents();
+    if (!dialog->previewCurrent()) state.SkipWithError("the check failed");
+    const int builds = shown.page->buildCount();
+    state.ResumeTiming();
+    dialog->saveButton()->click();
+    QCoreApplication::processEvents();
+    paintNow(shown.window);
+    state.PauseTiming();
+    if (!open.isNull() || shown.page->buildCount() == builds) state.SkipWithError("not saved");
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_PurchaseSaveToRepaintedTab)->Unit(benchmark::kMillisecond)->Repetitions(3);
+
+// The sale's own share of a check, beside the summaries read once before.
+void BM_SaleCheckShare(benchmark::State& state) {
+  const VelmorantSellingConstraintSnapshot limits =
+      shopController().goldSellingConstraintSnapshot();
+  const GoldSellingFieldTexts texts{.supplierCode = QStringLiteral("S-BENCH"),
+                                    .supplierName = QStringLiteral("Bench Supplier"),
+                                    .weightGrams = QStringLiteral("10"),
+                                    .waterDeduction = QStringLiteral("0.6"),
+                                    .sellRate = QStringLiteral("5600"),
+                                    .amountReceived = QStringLiteral("200"),
+                                    .date = QStringLiteral("2026-03-02")};
+  for (auto _ : state) {
+    if (!validateRequiredGoldSellingFields(texts).isEmpty()) state.SkipWithError("form");
+    const GoldSellingTransactionDraft draft =
+        buildGoldSellingPreviewDraft(GoldSellingTransactionType::supplierGold, texts);
+    benchmark::DoNotOptimize(limits.evaluateDraft(draft));
+    benchmark::DoNotOptimize(VelmorantSellingCalculationPreviewSnapshot::fromDraft(draft));
+    benchmark::DoNotOptimize(
+        goldSellingInputSignature(GoldSellingTransactionType::supplierGold, texts));
+  }
+}
+BENCHMARK(BM_SaleCheckShare)->Unit(benchmark::kMillisecond)->Repetitions(3);
 
 // ---- The narrowed finds beside raw SQLite ------------------------------------------------
 

@@ -3,6 +3,8 @@
 
 #include "features/velmorant/velmorant_navigation_page.h"
 
+#include "features/velmorant/gold_trade_tabs.h"
+
 #include <array>
 
 namespace velmorant {
@@ -26,9 +28,9 @@ const std::array<GoldTabBodyFactory, kGoldTabCount>& bodies() {
       // 0: the dashboard's command center
       nullptr,
       // 1: buy gold
-      nullptr,
+      buildGoldBuyingTab,
       // 2: sell gold
-      nullptr,
+      buildGoldSellingTab,
       // 3: the customer directory
       nullptr,
       // 4: the supplier directory

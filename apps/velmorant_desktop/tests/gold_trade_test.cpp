@@ -1,0 +1,839 @@
+// Buy Gold and Sell Gold on the gold page, driven by keys and clicks on the
+// real controller: a purchase checked and saved, a preview gone stale, the
+// checks that fail and why, party picks, a receipt number used before, a
+// sale blocked by stock or capital, a second press while the first runs, a
+// cashier refused, and the two tabs with their totals. The terminal's clock
+// stands fourteen hours east of UTC, so the local day and the UTC day
+// differ in the evening.
+
+#include "features/velmorant/gold_buying_dialog.h"
+#include "features/velmorant/gold_record_list.h"
+#include "features/velmorant/gold_selling_dialog.h"
+#include "features/velmorant/gold_trade_openers.h"
+#include "features/velmorant/gold_trade_tabs.h"
+#include "features/velmorant/velmorant_navigation_page.h"
+
+#include "data_local/gold/gold_transaction_local_record.h"
+#include "design_system/components/app_compact_dialog_content.h"
+#include "design_system/components/empty_state_view.h"
+#include "design_system/components/status_badge.h"
+#include "design_system/layout/breakpoint_box.h"
+#include "design_system/widgets/elided_label.h"
+#include "design_system/widgets/message_bar.h"
+#include "features/common/outlined_drop_down.h"
+#include "dialog_screenshot.h"
+#include "shell_window_fixture.h"
+
+#include "support/local_zone.h"
+
+#include <QApplication>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QtTest/QTest>
+
+namespace velmorant {
+namespace {
+
+using testing::forEachCase;
+using testing::settle;
+
+QStringList badgeLabels(const QWidget* widget) {
+  QStringList labels;
+  for (const StatusBadge* badge : widget->findChildren<StatusBadge*>()) labels << badge->label();
+  return labels;
+}
+
+const StatusBadge* badgeOf(const QWidget* widget, const QString& label) {
+  for (const StatusBadge* badge : widget->findChildren<StatusBadge*>()) {
+    if (badge->label() == label) return badge;
+  }
+  return nullptr;
+}
+
+QStringList previewValues(const GoldTradeDialog* dialog) {
+  QStringList values;
+  for (const ElidedLabel* label :
+       dialog->previewPanel()->findChildren<ElidedLabel*>(QStringLiteral("goldTradePreviewValue"))) {
+    values << label->text();
+  }
+  return values;
+}
+
+QString panelMessage(const GoldTradeDialog* dialog) {
+  const auto* text =
+      dialog->previewPanel()->findChild<ElidedLabel*>(QStringLiteral("goldTradePreviewMessage"));
+  return text != nullptr ? text->text() : QString();
+}
+
+// A text typed into a field over what it held (nothing typed: emptied).
+void typeInto(GoldTextField* field, const QString& text) {
+  ASSERT_NE(field, nullptr);
+  field->setFocus();
+  QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+  if (text.isEmpty()) {
+    QTest::keyClick(field, Qt::Key_Backspace);
+  } else {
+    QTest::keyClicks(field, text);
+  }
+}
+
+// The drop-down moved to `index` by the arrow keys.
+void pickByKeys(OutlinedDropDown* dropDown, int index) {
+  dropDown->setFocus();
+  while (dropDown->currentIndex() < index) QTest::keyClick(dropDown, Qt::Key_Down);
+  while (dropDown->currentIndex() > index) QTest::keyClick(dropDown, Qt::Key_Up);
+  settle();
+}
+
+void click(QPushButton* button) {
+  ASSERT_NE(button, nullptr);
+  QTest::mouseClick(button, Qt::LeftButton);
+  settle();
+}
+
+class GoldTradeTest : public testing::ShellWindowTest {
+ protected:
+  static inline const QString kLongCode = QStringLiteral("CUST-0000000000-0001");
+
+  // The shop set up by its owner and the window open with the owner signed
+  // in; with `seed`, four customers (no balance, 2500, 12.5 and a
+  // 20-character code), a supplier with a balance of 2500, opening capital
+  // and, with `purchase`, one buy of 12.5 g.
+  void open(bool seed = true, bool purchase = true) {
+    setUpShop(freshTerminal());
+    openWindow(freshTerminal());
+    signInWith(kOwnerPin);
+    if (!seed) return;
+    VelmorantController& shop = controller();
+    shop.upsertGoldCustomerMaster({.legacyCustomerCode = QStringLiteral("C-001"),
+                                   .displayName = QStringLiteral("Abena Owusu")});
+    shop.upsertGoldCustomerMaster({.legacyCustomerCode = QStringLiteral("C-002"),
+                                   .displayName = QStringLiteral("Baaba Quaye"),
+                                   .legacyBalanceAmount = 2500});
+    shop.upsertGoldCustomerMaster({.legacyCustomerCode = QStringLiteral("C-003"),
+                                   .displayName = QStringLiteral("Comfort Sarpong"),
+                                   .legacyBalanceAmount = 12.5});
+    shop.upsertGoldCustomerMaster(
+        {.legacyCustomerCode = kLongCode, .displayName = QStringLiteral("Dede Mensah")});
+    shop.upsertGoldSupplierMaster({.legacySupplierCode = QStringLiteral("S-010"),
+                                   .displayName = QStringLiteral("Kumasi Refiners"),
+                                   .legacyBalanceAmount = 2500});
+    if (purchase) {
+      shop.recordGoldCapitalMovement({.movementType = GoldCapitalMovementType::initialization,
+                                      .movementDateText = QStringLiteral("2026-03-01"),
+                                      .legacyMonthLabel = QStringLiteral("March"),
+                                      .legacyYear = 2026,
+                                      .initialCapitalAmount = 5000});
+      shop.recordGoldBuyingTransaction(buyOf(QStringLiteral("R-STOCK"), 12.5, 100));
+    }
+    settle();
+  }
+
+  void signInWith(const QString& pin) {
+    if (controller().currentUser()) controller().logout();
+    settle();
+    ASSERT_TRUE(controller().authenticateByPin(pin)) << controller().statusMessage().toStdString();
+    settle();
+    ASSERT_NE(gold(), nullptr) << page->currentScreenKey().toStdString();
+  }
+
+  static GoldBuyingTransactionForm buyOf(const QString& receipt, double grams, double paid) {
+    return {.customerCode = QStringLiteral("C-001"),
+            .customerName = QStringLiteral("Abena Owusu"),
+            .receiptReference = receipt,
+            .transactionAtText = QStringLiteral("2026-03-02"),
+            .paymentMode = QStringLiteral("CASH"),
+            .grossWeightGrams = grams,
+            .particleCount = 1,
+            .waterDeduction = 0.75,
+            .buyRate = 5400,
+            .transferOrPaymentAmount = paid};
+  }
+
+  VelmorantNavigationPage* gold() const {
+    return qobject_cast<VelmorantNavigationPage*>(page->currentScreen());
+  }
+
+  void showTab(int tab) {
+    page->selectVelmorantRouteFromTab(tab);
+    settle();
+    ASSERT_EQ(gold()->tab(), tab);
+  }
+
+  GoldBuyingDialog* newPurchase() {
+    showTab(1);
+    click(gold()->findChild<QPushButton*>(QStringLiteral("goldBuyingNewPurchase")));
+    return qobject_cast<GoldBuyingDialog*>(gold()->openDialog());
+  }
+
+  GoldSellingDialog* newSale() {
+    showTab(2);
+    click(gold()->findChild<QPushButton*>(QStringLiteral("goldSellingNewSale")));
+    return qobject_cast<GoldSellingDialog*>(gold()->openDialog());
+  }
+
+  // A purchase that checks: customer C-900, 12.5 g at 1500, 100 paid.
+  static void fillPurchase(GoldBuyingDialog* dialog, const QString& receipt) {
+    typeInto(dialog->field(QStringLiteral("Customer code *")), QStringLiteral("C-900"));
+    typeInto(dialog->field(QStringLiteral("Customer name *")), QStringLiteral("Kwame Boateng"));
+    typeInto(dialog->field(QStringLiteral("Weight in grams *")), QStringLiteral("12.5"));
+    typeInto(dialog->field(QStringLiteral("Water deduction *")), QStringLiteral("0.75"));
+    typeInto(dialog->field(QStringLiteral("Buy rate *")), QStringLiteral("1500"));
+    typeInto(dialog->field(QStringLiteral("Amount paid *")), QStringLiteral("100"));
+    typeInto(dialog->field(QStringLiteral("Receipt number *")), receipt);
+  }
+
+  // A sale of `grams` (6 % water) at 5600 with 200 received.
+  static void fillSale(GoldSellingDialog* dialog, const QString& grams, const QString& water) {
+    typeInto(dialog->field(QStringLiteral("Weight in grams *")), grams);
+    typeInto(dialog->field(QStringLiteral("Water deduction *")), water);
+    typeInto(dialog->field(QStringLiteral("Sell rate *")), QStringLiteral("5600"));
+    typeInto(dialog->field(QStringLiteral("Amount received *")), QStringLiteral("200"));
+  }
+
+  QString barText() const { return MessageBar::of(gold())->text(); }
+
+  // The dialog over the window at each size; a checked one scrolled to the
+  // outcome of its check, as the check leaves it.
+  void shotsWithDialog(const QString& stem, GoldTradeDialog* dialog) {
+    for (const QSize& size : {QSize(1366, 768), QSize(1024, 700), QSize(800, 600)}) {
+      window->resize(size);
+      settle();
+      dialog->adjustSize();
+      settle();
+      if (dialog->preview() || dialog->previewMessage()) {
+        dialog->findChild<AppCompactDialogContent*>()->scrollArea()->ensureWidgetVisible(
+            dialog->previewPanel(), 0, 16);
+        settle();
+      }
+      testing::saveShotWithDialog(
+          window.get(), dialog,
+          QStringLiteral("%1_%2x%3.png").arg(stem).arg(size.width()).arg(size.height()));
+    }
+    window->resize(1024, 700);
+    settle();
+  }
+
+  // With `scrolledTo`, the page scrolled down to that widget of its body.
+  void shots(const QString& stem, const QString& scrolledTo = {}) {
+    for (const QSize& size : {QSize(1366, 768), QSize(1024, 700), QSize(800, 600)}) {
+      window->resize(size);
+      settle();
+      if (!scrolledTo.isEmpty()) {
+        QWidget* target = gold()->findChild<QWidget*>(scrolledTo);
+        ASSERT_NE(target, nullptr) << scrolledTo.toStdString();
+        gold()->scrollArea()->ensureWidgetVisible(target, 0, 0);
+        settle();
+      }
+      shot(QStringLiteral("%1_%2x%3.png").arg(stem).arg(size.width()).arg(size.height()));
+    }
+    window->resize(1024, 700);
+    settle();
+  }
+
+  testing::LocalZone zone{"<+14>-14"};
+};
+
+// ---- Buying -------------------------------------------------------------------------
+
+TEST_F(GoldTradeTest, AnOwnerBuysByKeyboardChecksThenSavesAndSeesThePurchaseOnTop) {
+  // 02:00 on 3 March here, still 2 March in UTC.
+  clock.set(UtcDateTime::parse(QStringLiteral("2026-03-02T12:00:00.000Z")));
+  open();
+  showTab(1);
+  auto* newPurchaseButton = gold()->findChild<QPushButton*>(QStringLiteral("goldBuyingNewPurchase"));
+  ASSERT_NE(newPurchaseButton, nullptr);
+  EXPECT_EQ(newPurchaseButton->text(), QStringLiteral("New purchase"));
+  newPurchaseButton->setFocus();
+  QTest::keyClick(newPurchaseButton, Qt::Key_Space);
+  settle();
+  QPointer<GoldBuyingDialog> dialog = qobject_cast<GoldBuyingDialog*>(gold()->openDialog());
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_EQ(dialog->objectName(), QStringLiteral("gold_buying_transaction_compact_dialog"));
+  EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Buy Gold"));
+  EXPECT_EQ(dialog->field(QStringLiteral("Date *"))->text(), QStringLiteral("2026-03-03"));
+  EXPECT_EQ(dialog->paymentMode()->text(), QStringLiteral("CASH"));
+  EXPECT_EQ(badgeLabels(dialog->protectionPanel()).mid(0, 2),
+            (QStringList{"Preview amount before saving", "4 customers available"}));
+  shotsWithDialog(QStringLiteral("gold_buying_dialog_empty"), dialog);
+
+  // The first customer by the arrow key, then the figures with Enter
+  // between the fields.
+  pickByKeys(dialog->customerDropDown(), 0);
+  EXPECT_EQ(dialog->field(QStringLiteral("Customer code *"))->text(), QStringLiteral("C-001"));
+  GoldTextField* weight = dialog->field(QStringLiteral("Weight in grams *"));
+  weight->setFocus();
+  const auto typeHere = [](const QString& text) {
+    QWidget* field = QApplication::focusWidget();
+    QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+    if (!text.isEmpty()) QTest::keyClicks(field, text);
+    QTest::keyClick(field, Qt::Key_Return);
+  };
+  typeHere(QStringLiteral("12.5"));
+  EXPECT_EQ(QApplication::focusWidget(), dialog->field(QStringLiteral("Dust/particles deduction")));
+  typeHere(QStringLiteral("1"));
+  typeHere(QStringLiteral("0.75"));
+  typeHere(QStringLiteral("5400"));
+  typeHere(QStringLiteral("100"));
+  ASSERT_EQ(QApplication::focusWidget(), dialog->field(QStringLiteral("Date *")));
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+  typeHere(QStringLiteral("R-100"));
+  EXPECT_EQ(QApplication::focusWidget(), dialog->field(QStringLiteral("Opening customer balance")));
+
+  dialog->checkButton()->setFocus();
+  QTest::keyClick(dialog->checkButton(), Qt::Key_Space);
+  settle();
+  ASSERT_TRUE(dialog->preview().has_value()) << panelMessage(dialog).toStdString();
+  const QStringList values = previewValues(dialog);
+  ASSERT_EQ(values.size(), 9);
+  EXPECT_EQ(values.at(0), QStringLiteral("Customer gold purchase"));
+  EXPECT_EQ(values.at(6), QStringLiteral("100.0"));
+  EXPECT_TRUE(dialog->previewCurrent());
+  EXPECT_TRUE(badgeLabels(dialog->protectionPanel()).contains("Amount preview is ready"));
+  EXPECT_FALSE(dialog->previewPanel()->visibleRegion().isEmpty())
+      << "the body scrolls down to the outcome";
+  shotsWithDialog(QStringLiteral("gold_buying_dialog_previewed"), dialog);
+
+  clock.advanceSeconds(60);  // newest first
+  dialog->saveButton()->setFocus();
+  QTest::keyClick(dialog->saveButton(), Qt::Key_Space);
+  settle();
+  EXPECT_TRUE(dialog.isNull());
+  const std::vector<GoldBuyingTransactionLocalRecord> buys =
+      controller().findGoldBuyingTransactions({});
+  ASSERT_EQ(buys.size(), 2U);
+  const GoldBuyingInput& saved = buys.front().draft.input();
+  EXPECT_EQ(saved.legacyReceiptRefNo(), QStringLiteral("R-100"));
+  EXPECT_EQ(saved.transactionAtText(), QStringLiteral("2026-03-03"));
+  EXPECT_EQ(saved.legacyPartyCode(), QStringLiteral("C-001"));
+  EXPECT_EQ(saved.particleCount(), 1);
+  EXPECT_EQ(values.at(5), buys.front().draft.calculation().amountDisplay());
+  EXPECT_EQ(barText(), QStringLiteral("Buying saved: R-100 / ") +
+                           buys.front().draft.calculation().amountDisplay() +
+                           QStringLiteral(". Receipt options are ready."));
+  // On top of the tab's list.
+  auto* list = gold()->findChild<GoldBoundedRecordList*>(QStringLiteral("goldTradeRecordList"));
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(list->view()->count(), 2);
+  ASSERT_NE(list->view()->tileAt(0), nullptr);
+  EXPECT_TRUE(badgeLabels(list->view()->tileAt(0)).contains("R-100"));
+  EXPECT_TRUE(badgeLabels(gold()).contains("Purchases 2"));
+}
+
+TEST_F(GoldTradeTest, OnlySpacingKeepsAPreviewCurrentAndAStalePreviewIsNotSaved) {
+  open();
+  QPointer<GoldBuyingDialog> dialog = newPurchase();
+  ASSERT_NE(dialog, nullptr);
+  fillPurchase(dialog, QStringLiteral("R-200"));
+  click(dialog->checkButton());
+  ASSERT_TRUE(dialog->previewCurrent()) << panelMessage(dialog).toStdString();
+
+  struct Case {
+    QString label;
+    QString typed;
+    QString was;
+    bool current;
+  };
+  forEachCase<Case>(
+      {{"Customer name *", " Kwame Boateng", "Kwame Boateng", true},
+       {"Customer name *", "Kwame Boateng  ", "Kwame Boateng", true},
+       {"Customer name *", "Kwame   Boateng", "Kwame Boateng", true},
+       {"Receipt number *", " R-200 ", "R-200", true},
+       {"Customer name *", "kwame Boateng", "Kwame Boateng", false},
+       {"Weight in grams *", "12.6", "12.5", false},
+       {"Buy rate *", "1,500", "1500", false},
+       {"Note", "x", "", false}},
+      [&](const Case& c) {
+        SCOPED_TRACE(c.label.toStdString() + " <" + c.typed.toStdString() + ">");
+        typeInto(dialog->field(c.label), c.typed);
+        EXPECT_EQ(dialog->previewCurrent(), c.current);
+        typeInto(dialog->field(c.label), c.was);
+        EXPECT_TRUE(dialog->previewCurrent());
+      });
+
+  // The purchase type and the payment method are part of what was checked;
+  // a type change draws the panels again.
+  const int redraws = dialog->redrawCount();
+  pickByKeys(dialog->typeDropDown(), 1);
+  EXPECT_EQ(dialog->purchaseType(), GoldBuyingTransactionType::ordinaryCustomerGold);
+  EXPECT_FALSE(dialog->previewCurrent());
+  EXPECT_EQ(dialog->redrawCount(), redraws + 1);
+  EXPECT_TRUE(dialog->preview().has_value()) << "the stale preview stays on screen";
+  EXPECT_TRUE(badgeLabels(dialog->protectionPanel()).contains("Preview amount before saving"));
+  pickByKeys(dialog->typeDropDown(), 0);
+  EXPECT_TRUE(dialog->previewCurrent());
+  pickByKeys(dialog->paymentMode()->dropDown(), 1);
+  EXPECT_NE(dialog->paymentMode()->text(), QStringLiteral("CASH"));
+  EXPECT_FALSE(dialog->previewCurrent());
+
+  click(dialog->saveButton());
+  EXPECT_FALSE(dialog.isNull());
+  EXPECT_EQ(barText(),
+            QStringLiteral("Fix Velmorant buying validation before saving: Preview the current Buy "
+                           "Gold amount before saving. Field changes after preview require a new "
+                           "preview."));
+  EXPECT_EQ(controller().findGoldBuyingTransactions({}).size(), 1U);
+  EXPECT_EQ(dialog->field(QStringLiteral("Receipt number *"))->text(), QStringLiteral("R-200"));
+}
+
+TEST_F(GoldTradeTest, AFailedCheckSaysWhyAndLeavesNoPreview) {
+  open();
+  QPointer<GoldBuyingDialog> dialog = newPurchase();
+  ASSERT_NE(dialog, nullptr);
+  fillPurchase(dialog, QStringLiteral("R-300"));
+
+  struct Case {
+    QString label;
+    QString typed;
+    QString was;
+    QString message;  // the start of the panel's message
+  };
+  forEachCase<Case>(
+      {{"Weight in grams *", "0", "12.5", "Buy Gold preview failed: Invalid argument"},
+       {"Buy rate *", "0", "1500", "Buy Gold preview failed: Invalid argument"},
+       {"Date *", "2026-02-30", "2026-03-02", "Buy Gold preview failed: "},
+       {"Weight in grams *", "7750", "12.5", "Buy Gold preview failed: Bad state: "},
+       {"Amount paid *", "", "100",
+        "Buy Gold preview needs correction: Amount paid is required and must be a valid "
+        "number."},
+       {"Dust/particles deduction", "-1", "0",
+        "Buy Gold preview needs correction: Dust/particles deduction cannot be negative for this "
+        "Velmorant record."}},
+      [&](const Case& c) {
+        SCOPED_TRACE(c.label.toStdString() + " <" + c.typed.toStdString() + ">");
+        typeInto(dialog->field(c.label), c.typed);
+        click(dialog->checkButton());
+        EXPECT_FALSE(dialog->preview().has_value());
+        ASSERT_TRUE(dialog->previewMessage().has_value());
+        EXPECT_TRUE(dialog->previewMessage()->startsWith(c.message))
+            << dialog->previewMessage()->toStdString();
+        EXPECT_EQ(panelMessage(dialog), *dialog->previewMessage());
+        typeInto(dialog->field(c.label), c.was);
+      });
+  typeInto(dialog->field(QStringLiteral("Weight in grams *")), QStringLiteral("7750"));
+  click(dialog->checkButton());
+  shotsWithDialog(QStringLiteral("gold_buying_dialog_failed"), dialog);
+
+  // Blank and optional fields: blank optional figures count as 0; the form's
+  // messages come in its order, the save shows two and counts the rest.
+  typeInto(dialog->field(QStringLiteral("Customer code *")), {});
+  typeInto(dialog->field(QStringLiteral("Customer name *")), {});
+  typeInto(dialog->field(QStringLiteral("Weight in grams *")), {});
+  typeInto(dialog->field(QStringLiteral("Gold grams")), {});
+  click(dialog->checkButton());
+  EXPECT_EQ(dialog->previewMessage(),
+            QStringLiteral("Buy Gold preview needs correction: Customer code is required before "
+                           "this Velmorant record can be saved. Customer name is required before "
+                           "this Velmorant record can be saved. Weight in grams is required and "
+                           "must be a valid number."));
+  click(dialog->saveButton());
+  EXPECT_EQ(barText(),
+            QStringLiteral("Fix Velmorant buying validation before saving: Customer code is "
+                           "required before this Velmorant record can be saved. Customer name is "
+                           "required before this Velmorant record can be saved. +1 more "
+                           "issue(s)."));
+  EXPECT_FALSE(dialog.isNull());
+  EXPECT_EQ(controller().findGoldBuyingTransactions({}).size(), 1U);
+}
+
+TEST_F(GoldTradeTest, APickFillsTheCustomerAndALongCodeIsSavedWhole) {
+  open();
+  QPointer<GoldBuyingDialog> dialog = newPurchase();
+  ASSERT_NE(dialog, nullptr);
+  struct Case {
+    int index;
+    QString code;
+    QString name;
+    QString balance;
+  };
+  forEachCase<Case>({{0, "C-001", "Abena Owusu", "0"},
+                     {1, "C-002", "Baaba Quaye", "2500"},
+                     {2, "C-003", "Comfort Sarpong", "12.5"},
+                     {3, kLongCode, "Dede Mensah", "0"}},
+                    [&](const Case& c) {
+                      SCOPED_TRACE(c.index);
+                      pickByKeys(dialog->customerDropDown(), c.index);
+                      EXPECT_EQ(dialog->field(QStringLiteral("Customer code *"))->text(), c.code);
+                      EXPECT_EQ(dialog->field(QStringLiteral("Customer name *"))->text(), c.name);
+                      EXPECT_EQ(dialog->field(QStringLiteral("Opening customer balance"))->text(),
+                                c.balance);
+                    });
+  // The 20-character code of the last pick, in a field where 12 may be typed.
+  typeInto(dialog->field(QStringLiteral("Weight in grams *")), QStringLiteral("12.5"));
+  typeInto(dialog->field(QStringLiteral("Water deduction *")), QStringLiteral("0.75"));
+  typeInto(dialog->field(QStringLiteral("Buy rate *")), QStringLiteral("1500"));
+  typeInto(dialog->field(QStringLiteral("Receipt number *")), QStringLiteral("R-400"));
+  click(dialog->checkButton());
+  clock.advanceSeconds(60);  // newest first
+  click(dialog->saveButton());
+  ASSERT_TRUE(dialog.isNull()) << barText().toStdString();
+  EXPECT_EQ(controller().findGoldBuyingTransactions({}).front().draft.input().legacyPartyCode(),
+            kLongCode);
+}
+
+TEST_F(GoldTradeTest, AReceiptNumberUsedBeforeIsRefusedAndASecondPressWaitsForTheFirst) {
+  open();
+  QPointer<GoldBuyingDialog> dialog = newPurchase();
+  ASSERT_NE(dialog, nullptr);
+  fillPurchase(dialog, QStringLiteral("R-STOCK"));
+  click(dialog->checkButton());
+  ASSERT_TRUE(dialog->previewCurrent()) << "the check does not look at receipt numbers";
+  click(dialog->saveButton());
+  EXPECT_FALSE(dialog.isNull());
+  EXPECT_EQ(barText(), QStringLiteral("Fix Velmorant buying validation before saving: Velmorant "
+                                      "buying RefNo already exists: R-STOCK"));
+  EXPECT_EQ(controller().findGoldBuyingTransactions({}).size(), 1U);
+
+  // Another letter case is another number. The save's notification leads
+  // back into the dialog with a second press: it waits for the first, which
+  // closed the dialog, and stores nothing more.
+  typeInto(dialog->field(QStringLiteral("Receipt number *")), QStringLiteral("r-stock"));
+  click(dialog->checkButton());
+  int pressesDuringSave = 0;
+  const QMetaObject::Connection again =
+      QObject::connect(&controller(), &VelmorantController::changed, dialog, [&] {
+        ++pressesDuringSave;
+        dialog->saveButton()->click();
+      });
+  click(dialog->saveButton());
+  QObject::disconnect(again);
+  EXPECT_GE(pressesDuringSave, 1);
+  EXPECT_TRUE(dialog.isNull());
+  EXPECT_EQ(controller().findGoldBuyingTransactions({}).size(), 2U);
+  EXPECT_TRUE(barText().startsWith(QStringLiteral("Buying saved: r-stock / "))) << barText().toStdString();
+}
+
+TEST_F(GoldTradeTest, ACashierSeesTheTabsLockedAndIsRefusedOnSave) {
+  open();
+  signInWith(kCashierPin);
+  showTab(1);
+  EXPECT_FALSE(
+      gold()->findChild<QPushButton*>(QStringLiteral("goldBuyingNewPurchase"))->isEnabled());
+  const StatusBadge* locked = badgeOf(gold(), QStringLiteral("Save locked"));
+  ASSERT_NE(locked, nullptr);
+  EXPECT_EQ(locked->tone(), StatusTone::warning);
+  auto rowValue = [this](const QString& label) -> const GoldSummaryRow* {
+    for (const GoldSummaryRow* row : gold()->findChildren<GoldSummaryRow*>()) {
+      if (row->label() == label) return row;
+    }
+    return nullptr;
+  };
+  ASSERT_NE(rowValue(QStringLiteral("Receipt path")), nullptr);
+  EXPECT_EQ(rowValue(QStringLiteral("Receipt path"))->value(), QStringLiteral("Locked"));
+  EXPECT_EQ(rowValue(QStringLiteral("Receipt path"))->tone(), StatusTone::warning);
+  shots(QStringLiteral("gold_buying_tab_cashier"));
+  showTab(2);
+  EXPECT_FALSE(gold()->findChild<QPushButton*>(QStringLiteral("goldSellingNewSale"))->isEnabled());
+  ASSERT_NE(badgeOf(gold(), QStringLiteral("Stock locked")), nullptr);
+  EXPECT_EQ(badgeOf(gold(), QStringLiteral("Stock locked"))->tone(), StatusTone::warning);
+  ASSERT_NE(rowValue(QStringLiteral("Stock check")), nullptr);
+  EXPECT_EQ(rowValue(QStringLiteral("Stock check"))->value(), QStringLiteral("Locked"));
+
+  // The dashboard still opens the dialog; the controller refuses the save.
+  openGoldBuyingDialog(*gold());
+  settle();
+  QPointer<GoldBuyingDialog> dialog = qobject_cast<GoldBuyingDialog*>(gold()->openDialog());
+  ASSERT_NE(dialog, nullptr);
+  fillPurchase(dialog, QStringLiteral("R-500"));
+  click(dialog->checkButton());
+  click(dialog->saveButton());
+  EXPECT_FALSE(dialog.isNull());
+  EXPECT_EQ(barText(), QStringLiteral("Fix Velmorant buying validation before saving: Velmorant "
+                                      "buying save requires Product edit permission"));
+  EXPECT_EQ(controller().findGoldBuyingTransactions({}).size(), 1U);
+}
+
+// ---- Selling ------------------------------------------------------------------------
+
+TEST_F(GoldTradeTest, ASaleBeforeAnyPurchaseOrCapitalIsBlockedAndLeavesNoPreview) {
+  open(/*seed=*/true, /*purchase=*/false);
+  QPointer<GoldSellingDialog> dialog = newSale();
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_EQ(dialog->objectName(), QStringLiteral("gold_selling_transaction_compact_dialog"));
+  shotsWithDialog(QStringLiteral("gold_selling_dialog_empty"), dialog);
+  pickByKeys(dialog->supplierDropDown(), 0);
+  fillSale(dialog, QStringLiteral("5"), QStringLiteral("0.3"));
+  const int builds = gold()->buildCount();
+  const int redraws = dialog->redrawCount();
+  click(dialog->checkButton());
+  EXPECT_FALSE(dialog->preview().has_value());
+  EXPECT_EQ(dialog->previewMessage(),
+            QStringLiteral("Cannot save selling before at least one buying inventory source row "
+                           "exists. Requested WGrms 5.000 exceeds available observed stock 0.000. "
+                           "Capital state is not initialized before selling."));
+  // The check told the page behind, which refreshed; the dialog drew itself once.
+  EXPECT_TRUE(controller().statusMessage().startsWith(
+      QStringLiteral("Velmorant selling stock/capital validation blocked: ")));
+  EXPECT_GT(gold()->buildCount(), builds);
+  EXPECT_EQ(dialog->redrawCount(), redraws + 1);
+  shotsWithDialog(QStringLiteral("gold_selling_dialog_failed"), dialog);
+  // The message wraps whole in its panel at the narrowest window.
+  window->resize(800, 600);
+  settle();
+  const auto* message =
+      dialog->previewPanel()->findChild<ElidedLabel*>(QStringLiteral("goldTradePreviewMessage"));
+  ASSERT_NE(message, nullptr);
+  EXPECT_GE(message->height(), message->heightForWidth(message->width()));
+  window->resize(1024, 700);
+  settle();
+
+  click(dialog->saveButton());
+  EXPECT_EQ(barText(),
+            QStringLiteral("Fix Velmorant selling validation before saving: Preview the current "
+                           "Sell Gold amount before saving. Field changes after preview require a "
+                           "new preview."));
+  EXPECT_FALSE(dialog.isNull());
+  EXPECT_TRUE(controller().findGoldSellingTransactions({}).empty());
+}
+
+TEST_F(GoldTradeTest, AnOwnerSellsToASupplierAndStockSoldMeanwhileBlocksTheSave) {
+  open();
+  QPointer<GoldSellingDialog> dialog = newSale();
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_TRUE(badgeLabels(dialog->protectionPanel()).contains("1 suppliers available"));
+  pickByKeys(dialog->supplierDropDown(), 0);
+  EXPECT_EQ(dialog->field(QStringLiteral("Supplier code *"))->text(), QStringLiteral("S-010"));
+  EXPECT_EQ(dialog->field(QStringLiteral("Opening supplier balance"))->text(),
+            QStringLiteral("2500"));
+  fillSale(dialog, QStringLiteral("10"), QStringLiteral("0.6"));
+
+  typeInto(dialog->field(QStringLiteral("Amount received *")), {});
+  click(dialog->checkButton());
+  EXPECT_EQ(dialog->previewMessage(),
+            QStringLiteral("Sell Gold preview needs correction: Amount received is required and "
+                           "must be a valid number."));
+  typeInto(dialog->field(QStringLiteral("Amount received *")), QStringLiteral("200"));
+
+  // The supplier's balance after: the opening balance plus the sale for a
+  // supplier sale, the sale less the money received for an ordinary one.
+  click(dialog->checkButton());
+  ASSERT_TRUE(dialog->previewCurrent()) << dialog->previewMessage().value_or(QString()).toStdString();
+  QStringList values = previewValues(dialog);
+  ASSERT_EQ(values.size(), 9);
+  EXPECT_EQ(values.at(0), QStringLiteral("Supplier gold sale"));
+  EXPECT_EQ(values.at(6), QStringLiteral("200.0"));
+  EXPECT_DOUBLE_EQ(goldParseAmountDisplay(values.at(8)),
+                   2500 + goldParseAmountDisplay(values.at(5)));
+  pickByKeys(dialog->typeDropDown(), 1);
+  click(dialog->checkButton());
+  values = previewValues(dialog);
+  ASSERT_EQ(values.size(), 9);
+  EXPECT_EQ(values.at(0), QStringLiteral("Ordinary supplier gold sale"));
+  EXPECT_NEAR(goldParseAmountDisplay(values.at(8)), goldParseAmountDisplay(values.at(5)) - 200,
+              0.01);
+  shotsWithDialog(QStringLiteral("gold_selling_dialog_previewed"), dialog);
+
+  // Another till sells 10 g of the 12.5 between the check and the save.
+  controller().recordGoldSellingTransaction(
+      {.supplierCode = QStringLiteral("S-010"),
+       .supplierName = QStringLiteral("Kumasi Refiners"),
+       .transactionAtText = QStringLiteral("2026-03-02"),
+       .paymentMode = QStringLiteral("CASH"),
+       .grossWeightGrams = 10,
+       .waterDeduction = 0.6,
+       .sellRate = 5600,
+       .transferOrPaymentAmount = 0});
+  settle();
+  click(dialog->saveButton());
+  EXPECT_FALSE(dialog.isNull());
+  EXPECT_EQ(barText(), QStringLiteral("Fix Velmorant selling validation before saving: Requested "
+                                      "WGrms 10.000 exceeds available observed stock 2.500."));
+  EXPECT_EQ(controller().findGoldSellingTransactions({}).size(), 1U);
+  EXPECT_TRUE(dialog->preview().has_value()) << "the preview is left as it was";
+
+  // What is left can be sold.
+  fillSale(dialog, QStringLiteral("2"), QStringLiteral("0.12"));
+  click(dialog->checkButton());
+  clock.advanceSeconds(60);  // newest first
+  click(dialog->saveButton());
+  ASSERT_TRUE(dialog.isNull()) << barText().toStdString();
+  const std::vector<GoldSellingTransactionLocalRecord> sales =
+      controller().findGoldSellingTransactions({});
+  ASSERT_EQ(sales.size(), 2U);
+  EXPECT_EQ(sales.front().draft.input().grossWeightGrams(), 2);
+  EXPECT_EQ(sales.front().draft.input().transactionType(),
+            GoldSellingTransactionType::ordinarySupplierGold);
+  EXPECT_EQ(barText(), QStringLiteral("Selling saved: S-010 / ") +
+                           sales.front().draft.calculation().amountDisplay() +
+                           QStringLiteral(". Receipt options are ready."));
+  EXPECT_TRUE(badgeLabels(gold()).contains("Sales 2"));
+}
+
+// ---- The rules of the two forms ---------------------------------------------------------
+
+TEST(GoldTradeRules, BlankOptionalFiguresCountAsZeroAndFreeTextsGoTrimmedOrNot) {
+  GoldBuyingFieldTexts buy{.customerCode = QStringLiteral(" C-1 "),
+                           .customerName = QStringLiteral("Ama"),
+                           .weightGrams = QStringLiteral("1,250.5"),
+                           .particles = QString(),
+                           .waterDeduction = QStringLiteral("0.75"),
+                           .buyRate = QStringLiteral("5400"),
+                           .date = QStringLiteral("2026-03-03"),
+                           .receiptNumber = QStringLiteral(" R-1 "),
+                           .openingBalance = QStringLiteral("-20"),
+                           .chequeNo = QStringLiteral("   "),
+                           .recipient = QStringLiteral(" Kofi "),
+                           .goldGrams = QStringLiteral(" ")};
+  EXPECT_TRUE(validateRequiredGoldBuyingFields(buy).isEmpty())
+      << validateRequiredGoldBuyingFields(buy).join(u'|').toStdString();
+  const GoldBuyingTransactionForm form =
+      goldBuyingSaveForm(GoldBuyingTransactionType::customerGold, buy);
+  EXPECT_EQ(form.customerCode, QStringLiteral(" C-1 ")) << "the controller trims it";
+  EXPECT_EQ(form.receiptReference, QStringLiteral(" R-1 "));
+  EXPECT_EQ(form.grossWeightGrams, 1250.5);
+  EXPECT_EQ(form.particleCount, 0);
+  EXPECT_EQ(form.goldGramsSnapshot, 0);
+  EXPECT_EQ(form.openingCustomerBalance, -20);
+  EXPECT_EQ(form.chequeNo, std::nullopt);
+  EXPECT_EQ(form.recipient, QStringLiteral("Kofi"));
+  EXPECT_EQ(form.description, std::nullopt);
+  EXPECT_EQ(buildGoldBuyingPreviewDraft(GoldBuyingTransactionType::customerGold, buy)
+                .input()
+                .legacyPartyCode(),
+            QStringLiteral("C-1"));
+
+  GoldSellingFieldTexts sale{.supplierCode = QStringLiteral("S-1"),
+                             .supplierName = QStringLiteral("Refiners"),
+                             .weightGrams = QStringLiteral("10"),
+                             .waterDeduction = QStringLiteral("0.6"),
+                             .sellRate = QStringLiteral("5,600"),
+                             .date = QStringLiteral("2026-03-03")};
+  EXPECT_EQ(buildGoldSellingPreviewDraft(GoldSellingTransactionType::supplierGold, sale)
+                .input()
+                .amountBoughtForProfit(),
+            std::nullopt);
+  sale.originalBuyingCost = QStringLiteral("1,000");
+  const GoldSellingTransactionDraft draft =
+      buildGoldSellingPreviewDraft(GoldSellingTransactionType::ordinarySupplierGold, sale);
+  const GoldSellingTransactionForm saleForm = goldSellingSaveForm(draft, sale);
+  EXPECT_EQ(saleForm.transactionType, GoldSellingTransactionType::ordinarySupplierGold);
+  EXPECT_EQ(saleForm.sellRate, 5600);
+  EXPECT_EQ(saleForm.amountBoughtForProfit, 1000);
+  sale.originalBuyingCost = QStringLiteral("-1");
+  EXPECT_EQ(validateRequiredGoldSellingFields(sale),
+            QStringList{"Original buying cost cannot be negative for this Velmorant record."});
+}
+
+// ---- The tabs ---------------------------------------------------------------------------
+
+TEST(GoldTradeTotals, CountTheListedRecordsAndReadAmountDisplaysWithoutCommas) {
+  EXPECT_EQ(goldTradeTotals({}), (GoldTradeTotals{0, 0, 0}));
+  EXPECT_EQ(goldTradeTotals({{"1,234.50", 10}, {"unreadable", 5}, {"100", 0.25}}),
+            (GoldTradeTotals{3, 1334.5, 15.25}));
+}
+
+TEST_F(GoldTradeTest, TheTabsShowTheNewestTwentyFiveWithTheirTotalsOrAnEmptyState) {
+  open(/*seed=*/false);
+  showTab(1);
+  EXPECT_NE(gold()->findChild<EmptyStateView*>(QStringLiteral("goldTradeEmptyState")), nullptr);
+  struct BadgeCase {
+    QString label;
+    StatusTone tone;
+  };
+  const auto expectBadges = [this](const std::vector<BadgeCase>& cases) {
+    forEachCase<BadgeCase>(cases, [this](const BadgeCase& c) {
+      const StatusBadge* badge = badgeOf(gold(), c.label);
+      ASSERT_NE(badge, nullptr) << c.label.toStdString() << " among "
+                                << badgeLabels(gold()).join(u'|').toStdString();
+      EXPECT_EQ(badge->tone(), c.tone) << c.label.toStdString();
+    });
+  };
+  // Ctrl+F reaches the tab's search.
+  gold()->tabFocusTarget()->setFocus();
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_F, Qt::ControlModifier);
+  settle();
+  ASSERT_NE(QApplication::focusWidget(), nullptr);
+  EXPECT_EQ(QApplication::focusWidget()->objectName(), QStringLiteral("gold_buying_search_field"));
+  expectBadges({{"Purchases 0", StatusTone::neutral},
+                {"Purchase value 0.00", StatusTone::neutral},
+                {"Paid out 0.00", StatusTone::neutral},
+                {"Save ready", StatusTone::success},
+                {"0 customers", StatusTone::neutral}});
+  QStringList rows;
+  for (const GoldSummaryRow* row : gold()->findChildren<GoldSummaryRow*>()) rows << row->value();
+  EXPECT_EQ(rows, (QStringList{"0", "0.00", "0.00", "Ready"}));
+  shots(QStringLiteral("gold_buying_tab_empty"));
+  showTab(2);
+  EXPECT_NE(gold()->findChild<EmptyStateView*>(QStringLiteral("goldTradeEmptyState")), nullptr);
+  expectBadges({{"Sales 0", StatusTone::neutral}, {"Stock ready", StatusTone::success}});
+  shots(QStringLiteral("gold_selling_tab_empty"));
+
+  // Forty purchases, paying 1 to 40: the tab lists and totals the newest 25.
+  controller().recordGoldCapitalMovement({.movementType = GoldCapitalMovementType::initialization,
+                                          .movementDateText = QStringLiteral("2026-03-01"),
+                                          .legacyYear = 2026,
+                                          .initialCapitalAmount = 50000});
+  for (int i = 1; i <= 40; ++i) {
+    controller().recordGoldBuyingTransaction(
+        buyOf(QStringLiteral("R-%1").arg(i, 3, 10, QLatin1Char('0')), 10 + i, i));
+    clock.advanceSeconds(60);
+  }
+  for (int i = 1; i <= 3; ++i) {
+    controller().recordGoldSellingTransaction(
+        {.supplierCode = QStringLiteral("S-01%1").arg(i),
+         .supplierName = QStringLiteral("Kumasi Refiners"),
+         .transactionAtText = QStringLiteral("2026-03-02"),
+         .paymentMode = QStringLiteral("CHEQUE"),
+         .chequeNo = QStringLiteral("CHQ-7%1").arg(i),
+         .grossWeightGrams = 5.0 * i,
+         .waterDeduction = 0.3 * i,
+         .sellRate = 5600,
+         .transferOrPaymentAmount = 100.0 * i,
+         .amountBoughtForProfit = i == 2 ? std::optional<double>() : 900.0 * i});
+    clock.advanceSeconds(60);
+  }
+  showTab(1);
+  auto* list = gold()->findChild<GoldBoundedRecordList*>(QStringLiteral("goldTradeRecordList"));
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(list->view()->count(), 25);
+  double value = 0;
+  for (const GoldBuyingTransactionLocalRecord& record :
+       controller().findGoldBuyingTransactions({})) {
+    value += goldParseAmountDisplay(record.draft.calculation().amountDisplay());
+  }
+  expectBadges({{"Purchases 25", StatusTone::info},
+                {"Purchase value " + goldNullableAmount(value), StatusTone::info},
+                {"Paid out 700.00", StatusTone::info}});
+  ASSERT_NE(list->view()->tileAt(0), nullptr);
+  EXPECT_TRUE(badgeLabels(list->view()->tileAt(0)).contains("R-040"));
+  shots(QStringLiteral("gold_buying_tab_full"));
+  shots(QStringLiteral("gold_buying_tab_list"), QStringLiteral("goldTradeRecordList"));
+
+  // The summary stands beside the list from 1080 wide, under it below.
+  auto* columns = gold()->findChild<GoldWorkflowColumns*>();
+  ASSERT_NE(columns, nullptr);
+  for (const int wanted : {1080, 1079}) {
+    window->resize(1400, 800);
+    settle();
+    for (int round = 0; round < 4 && columns->box()->width() != wanted; ++round) {
+      window->resize(window->width() + wanted - columns->box()->width(), 800);
+      settle();
+    }
+    ASSERT_EQ(columns->box()->width(), wanted);
+    EXPECT_EQ(columns->box()->isWide(), wanted == 1080);
+    const auto* main = gold()->findChild<QWidget*>(QStringLiteral("goldTradeMainCard"));
+    const auto* summary = gold()->findChild<QWidget*>(QStringLiteral("goldTradeSummary"));
+    EXPECT_EQ(summary->mapTo(columns, QPoint()).y() > main->mapTo(columns, QPoint()).y(),
+              wanted == 1079);
+  }
+  window->resize(1024, 700);
+  settle();
+
+  showTab(2);
+  expectBadges({{"Sales 3", StatusTone::info},
+                {"Received 600.00", StatusTone::info}});
+  list = gold()->findChild<GoldBoundedRecordList*>(QStringLiteral("goldTradeRecordList"));
+  ASSERT_NE(list, nullptr);
+  QWidget* middle = list->view()->tileAt(1);
+  ASSERT_NE(middle, nullptr);
+  bool noCost = false;
+  for (const ElidedLabel* label : middle->findChildren<ElidedLabel*>()) {
+    noCost = noCost || label->text() == QStringLiteral("Original buying cost: \u2014");
+  }
+  EXPECT_TRUE(noCost);
+  shots(QStringLiteral("gold_selling_tab_full"));
+  shots(QStringLiteral("gold_selling_tab_list"), QStringLiteral("goldTradeRecordList"));
+}
+
+}  // namespace
+}  // namespace velmorant
