@@ -3,6 +3,9 @@
 
 #include "features/velmorant/velmorant_navigation_page.h"
 
+#include "features/velmorant/gold_party_directory_tabs.h"
+#include "features/velmorant/velmorant_modern_command_center.h"
+
 #include <array>
 
 namespace velmorant {
@@ -24,15 +27,15 @@ Overrides& overrides() {
 const std::array<GoldTabBodyFactory, kGoldTabCount>& bodies() {
   static const std::array<GoldTabBodyFactory, kGoldTabCount> table = {
       // 0: the dashboard's command center
-      nullptr,
+      buildGoldDashboardBody,
       // 1: buy gold
       nullptr,
       // 2: sell gold
       nullptr,
       // 3: the customer directory
-      nullptr,
+      buildGoldCustomerDirectoryBody,
       // 4: the supplier directory
-      nullptr,
+      buildGoldSupplierDirectoryBody,
       // 5: payments and debits
       nullptr,
       // 6: the expense register
