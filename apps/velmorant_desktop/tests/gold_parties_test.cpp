@@ -34,6 +34,7 @@
 #include <QCheckBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QtTest/QTest>
 
 namespace velmorant {
@@ -229,6 +230,18 @@ TEST(GoldDashboard, LayoutSwitchesAtItsWidths) {
                       EXPECT_EQ(center.heroInOneRow(), c.heroRow);
                       EXPECT_EQ(center.workGridSideBySide(), c.sideBySide);
                       EXPECT_EQ(center.metricGrid()->columns(), c.metricColumns);
+                      // Every tile and card stands whole in its grid.
+                      for (GoldTileGrid* grid : {center.metricGrid(), center.dailyTradeGrid(),
+                                                 center.workAreaGrid()}) {
+                        for (QWidget* tile : grid->tiles()) {
+                          const int needed = tile->hasHeightForWidth()
+                                                 ? tile->heightForWidth(tile->width())
+                                                 : tile->sizeHint().height();
+                          EXPECT_GE(tile->height(), needed) << tile->objectName().toStdString();
+                          EXPECT_GT(tile->height(), 40) << tile->objectName().toStdString();
+                          EXPECT_LE(tile->geometry().bottom(), grid->height());
+                        }
+                      }
                       if (c.width == 1000) {
                         // Inside the section card's padding the commands take 3
                         // columns; the two daily actions in half the width take 1.
@@ -433,9 +446,24 @@ class GoldPartiesTest : public testing::ShellWindowTest {
     for (const QSize& size : {QSize(1366, 768), QSize(1024, 700), QSize(800, 600)}) {
       window->resize(size);
       settle();
+      // As it opens over a window of this size.
+      dialog()->adjustSize();
+      settle();
       testing::saveShotWithDialog(
           window.get(), dialog(),
           QStringLiteral("%1_%2x%3.png").arg(stem).arg(size.width()).arg(size.height()));
+    }
+    window->resize(1024, 700);
+    settle();
+  }
+
+  // The directory's list in view, at each size.
+  void shotListAtSizes(const QString& stem) {
+    for (const QSize& size : {QSize(1366, 768), QSize(1024, 700), QSize(800, 600)}) {
+      window->resize(size);
+      settle();
+      gold()->scrollArea()->ensureWidgetVisible(directory()->list(), 0, 0);
+      shot(QStringLiteral("%1_%2x%3.png").arg(stem).arg(size.width()).arg(size.height()));
     }
     window->resize(1024, 700);
     settle();
@@ -749,6 +777,7 @@ TEST_F(GoldPartiesTest, ASupplierMayShareACustomersCodeAndShowsItsRemarks) {
             QStringLiteral("Collects on Fridays"));
   EXPECT_EQ(tile->findChild<ElidedLabel*>(QStringLiteral("goldPartyContactLine"))->text(),
             QStringLiteral("0551 222 333"));
+  shotListAtSizes(QStringLiteral("gold_supplier_directory_list"));
 }
 
 TEST_F(GoldPartiesTest, TheDirectoriesShowTheirCountsSearchesAndLastUpdate) {
@@ -792,6 +821,7 @@ TEST_F(GoldPartiesTest, TheDirectoriesShowTheirCountsSearchesAndLastUpdate) {
       << screen->statusTexts().last().toStdString();
   EXPECT_EQ(screen->addButton()->isEnabled(), true);
   shotAtSizes(QStringLiteral("gold_customer_directory_full"));
+  shotListAtSizes(QStringLiteral("gold_customer_directory_list"));
 
   // A search that matches nothing, typed into the tab's field.
   SearchInput* field = find<SearchInput>(QStringLiteral("gold_customer_search_field"));

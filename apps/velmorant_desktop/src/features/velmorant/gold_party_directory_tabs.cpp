@@ -139,6 +139,14 @@ const DirectoryTexts& textsOf(GoldPartyKindId kind) {
   return kind == GoldPartyKindId::customer ? customer : supplier;
 }
 
+// A card holding text that wraps takes the height its width needs (a
+// section card alone stops at the height of its size hint).
+void followContentHeight(QWidget* card) {
+  QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+  policy.setHeightForWidth(true);
+  card->setSizePolicy(policy);
+}
+
 bool isBlankText(const std::optional<QString>& text) { return !text || text->trimmed().isEmpty(); }
 
 template <typename Party>
@@ -185,7 +193,8 @@ class PartyTile : public QWidget {
     column->setSpacing(6);
     auto* heading = new QHBoxLayout;
     heading->setSpacing(8);
-    heading->addSpacing(34);
+    // Room for the icon square painted at the left.
+    heading->addSpacing(32 + 8);
     auto* name = new ElidedLabel(party.displayName,
                                  AppTypography::style(TypeRole::titleSmall).withWeight(800), this);
     name->setObjectName(QStringLiteral("goldPartyName"));
@@ -422,6 +431,7 @@ QWidget* GoldPartyDirectoryScreen::buildMain(SearchInput* searchField, GoldScrol
   auto* card = new SectionCard(
       body, {.title = texts.cardTitle, .subtitle = texts.cardSubtitle, .trailing = m_add});
   card->setObjectName(QStringLiteral("goldPartyDirectoryCard"));
+  followContentHeight(card);
   return card;
 }
 
@@ -506,6 +516,7 @@ QWidget* GoldPartyDirectoryScreen::buildSummary() {
                                              StatusTone::warning));
   auto* card = new SectionCard(body, {.title = texts.summaryTitle, .subtitle = {}});
   card->setObjectName(QStringLiteral("goldPartySummaryCard"));
+  followContentHeight(card);
   m_summary = card;
   return card;
 }

@@ -38,6 +38,21 @@ constexpr int kGap = 12;
 constexpr int kHeroButtonWidth = 176;
 constexpr int kAlertTileWidth = 360;
 
+// A card holding text that wraps takes the height its width needs (a
+// section card alone stops at the height of its size hint).
+void followContentHeight(QWidget* card) {
+  QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+  policy.setHeightForWidth(true);
+  card->setSizePolicy(policy);
+}
+
+// The height a tile's layout needs at a width, also when nothing in it
+// wraps (the layout then has no height for width of its own).
+int layoutHeightForWidth(const QLayout* layout, int width) {
+  return layout->hasHeightForWidth() ? layout->totalHeightForWidth(width)
+                                     : layout->totalSizeHint().height();
+}
+
 QString number(std::int64_t value) { return QString::number(value); }
 
 QString money(double value) { return moneyAmountText(value); }
@@ -59,8 +74,9 @@ class MetricTile : public QWidget {
     setAccessibleName(spec.label);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(14, 14, 14, 14);
-    row->setSpacing(12);
-    row->addSpacing(40);
+    row->setSpacing(0);
+    // Room for the icon tile painted at the left, and a gap after it.
+    row->addSpacing(40 + 12);
     auto* column = new QVBoxLayout;
     column->setSpacing(2);
     m_label = new ElidedLabel(
@@ -107,8 +123,8 @@ class AlertTile : public QWidget {
     setMaximumWidth(kAlertTileWidth);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(12, 12, 12, 12);
-    row->setSpacing(10);
-    row->addSpacing(22);
+    row->setSpacing(0);
+    row->addSpacing(22 + 10);
     auto* column = new QVBoxLayout;
     column->setSpacing(2);
     auto* title = new ElidedLabel(spec.title, AppTypography::style(TypeRole::titleSmall), this);
@@ -128,7 +144,7 @@ class AlertTile : public QWidget {
     return {kAlertTileWidth, heightForWidth(kAlertTileWidth)};
   }
   bool hasHeightForWidth() const override { return true; }
-  int heightForWidth(int width) const override { return layout()->totalHeightForWidth(width); }
+  int heightForWidth(int width) const override { return layoutHeightForWidth(layout(), width); }
 
  protected:
   void paintEvent(QPaintEvent*) override {
@@ -169,8 +185,8 @@ class CommandCard : public QPushButton {
       column->setContentsMargins(16, 16, 16, 16);
       column->setSpacing(10);
       auto* heading = new QHBoxLayout;
-      heading->setSpacing(12);
-      heading->addSpacing(48);
+      heading->setSpacing(0);
+      heading->addSpacing(48 + 14);
       auto* texts = new QVBoxLayout;
       texts->setSpacing(2);
       m_title = new ElidedLabel(spec.title, AppTypography::style(TypeRole::titleLarge), this);
@@ -195,8 +211,8 @@ class CommandCard : public QPushButton {
       column->setContentsMargins(14, 12, 14, 12);
       column->setSpacing(0);
       auto* row = new QHBoxLayout;
-      row->setSpacing(12);
-      row->addSpacing(36);
+      row->setSpacing(0);
+      row->addSpacing(36 + 12);
       auto* texts = new QVBoxLayout;
       texts->setSpacing(2);
       m_title = new ElidedLabel(spec.title, AppTypography::style(TypeRole::titleSmall), this);
@@ -207,7 +223,7 @@ class CommandCard : public QPushButton {
       texts->addWidget(m_title);
       texts->addWidget(m_detail);
       row->addLayout(texts, 1);
-      row->addSpacing(20);
+      row->addSpacing(28);
       column->addLayout(row);
     }
     m_title->setObjectName(QStringLiteral("goldCommandTitle"));
@@ -222,7 +238,7 @@ class CommandCard : public QPushButton {
   QSize sizeHint() const override { return {240, heightForWidth(240)}; }
   QSize minimumSizeHint() const override { return {120, heightForWidth(240)}; }
   bool hasHeightForWidth() const override { return true; }
-  int heightForWidth(int width) const override { return layout()->totalHeightForWidth(width); }
+  int heightForWidth(int width) const override { return layoutHeightForWidth(layout(), width); }
 
  protected:
   void paintEvent(QPaintEvent*) override {
@@ -296,7 +312,7 @@ QList<GoldDashboardBadgeSpec> goldDashboardStatusStrip(const GoldDashboardFigure
   return {
       {QStringLiteral("Today ") + number(today.buyingCount() + today.sellingCount()) +
            QStringLiteral(" trade(s)"),
-       today.hasTodayActivity() ? StatusTone::success : StatusTone::info, QStringLiteral("today")},
+       today.hasTodayActivity() ? StatusTone::success : StatusTone::info, QStringLiteral("calendar")},
       {backupOk ? QStringLiteral("Backup ready") : QStringLiteral("Backup review"),
        backupOk ? StatusTone::success : StatusTone::warning, QStringLiteral("backup")},
       {QStringLiteral("Queued ") + number(protection.queuedCount()),
@@ -637,6 +653,7 @@ QWidget* VelmorantModernCommandCenter::buildHero() {
 
   auto* card = new SectionCard(inner, {.title = {}, .subtitle = {}, .highlighted = true});
   card->setObjectName(QStringLiteral("goldDashboardHero"));
+  followContentHeight(card);
   // The box follows the dashboard's width and arranges the card's inside.
   m_hero = new BreakpointBox(
       kGoldDashboardHeroBreakpoint, QStringLiteral("gold_dashboard_hero_row"),
@@ -692,6 +709,7 @@ QWidget* VelmorantModernCommandCenter::buildAlerts() {
        .subtitle = QStringLiteral("Only business items that need operator action appear here."),
        .trailing = m_alertsBackup});
   card->setObjectName(QStringLiteral("goldDashboardAlerts"));
+  followContentHeight(card);
   m_alerts = card;
   return card;
 }
@@ -709,6 +727,7 @@ QWidget* VelmorantModernCommandCenter::buildSection(const QString& title, const 
       [allPrimary](int width) { return goldCommandGridColumns(width, allPrimary); }, cards);
   auto* card = new SectionCard(*grid, {.title = title, .subtitle = subtitle});
   card->setObjectName(QStringLiteral("goldDashboardSection"));
+  followContentHeight(card);
   card->setAccessibleName(title);
   return card;
 }
