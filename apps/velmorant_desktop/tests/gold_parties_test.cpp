@@ -35,6 +35,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QtTest/QTest>
 
 namespace velmorant {
@@ -576,6 +577,14 @@ TEST_F(GoldPartiesTest, TheQuietDashboardOnAFreshShop) {
   ASSERT_NE(center, nullptr);
   EXPECT_EQ(center->heroBadges().at(0)->label(), QStringLiteral("No trade recorded today"));
   shotAtSizes(QStringLiteral("gold_dashboard_quiet"));
+  // Its lower half: the work grid and the work area commands.
+  for (const QSize& size : {QSize(1366, 768), QSize(1024, 700), QSize(800, 600)}) {
+    window->resize(size);
+    settle();
+    QScrollBar* bar = gold()->scrollArea()->verticalScrollBar();
+    bar->setValue(bar->maximum());
+    shot(QStringLiteral("gold_dashboard_quiet_end_%1x%2.png").arg(size.width()).arg(size.height()));
+  }
 }
 
 TEST_F(GoldPartiesTest, TodaysTotalsReadThroughTheIndexAreThoseOfThePlainPass) {

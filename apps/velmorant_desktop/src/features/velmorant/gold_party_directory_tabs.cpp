@@ -199,7 +199,7 @@ class PartyTile : public QWidget {
                                  AppTypography::style(TypeRole::titleSmall).withWeight(800), this);
     name->setObjectName(QStringLiteral("goldPartyName"));
     name->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-    heading->addWidget(name, 1);
+    heading->addWidget(name, 1, Qt::AlignVCenter);
     auto* code = goldInlinePill(party.code, QStringLiteral("tag"), StatusTone::neutral, this);
     code->setObjectName(QStringLiteral("goldPartyCode"));
     heading->addWidget(code);
