@@ -824,9 +824,18 @@ TEST_F(GoldPartiesTest, TheDirectoriesShowTheirCountsSearchesAndLastUpdate) {
   EXPECT_EQ(screen->summaryRows().at(0),
             (QPair<QString, QString>{"Total customers", QStringLiteral("25")}));
   // The last update is Customer 30's, not among those shown, on its local
-  // date (09:44 UTC on 2 March is 1 March here).
-  EXPECT_TRUE(screen->statusTexts().last().endsWith(
-      QStringLiteral("Last customer update: 2026-03-01.")))
+  // date (eleven hours behind UTC here).
+  std::optional<UtcDateTime> latest;
+  for (const GoldCustomerLocalRecord& record : controller().goldCustomerMasters()) {
+    if (!latest || record.updatedAt > *latest) latest = record.updatedAt;
+  }
+  ASSERT_TRUE(latest);
+  EXPECT_EQ(latest, customerNamed(QStringLiteral("Customer 30"))->updatedAt);
+  const QDate localDay = latest->toQDateTime().toLocalTime().date();
+  EXPECT_EQ(localDay, latest->toQDateTime().addSecs(-11 * 3600).date());
+  EXPECT_TRUE(screen->statusTexts().last().endsWith(QStringLiteral("Last customer update: ") +
+                                                   localDay.toString(Qt::ISODate) +
+                                                   QStringLiteral(".")))
       << screen->statusTexts().last().toStdString();
   EXPECT_EQ(screen->addButton()->isEnabled(), true);
   shotAtSizes(QStringLiteral("gold_customer_directory_full"));
