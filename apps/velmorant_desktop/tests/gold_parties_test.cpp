@@ -87,16 +87,16 @@ TEST(GoldDashboard, BadgesStripAndAlertsFollowTheSnapshots) {
   struct Case {
     const char* name;
     GoldDashboardFigures figures;
-    GoldDashboardBadgeSpec trade;
-    GoldDashboardBadgeSpec protection;
-    QList<GoldDashboardBadgeSpec> strip;  // label and tone
-    QList<GoldAlertSpec> alerts;          // title, message, tone
+    GoldDashboardBadgeShape trade;
+    GoldDashboardBadgeShape protection;
+    QList<GoldDashboardBadgeShape> strip;  // label and tone
+    QList<GoldAlertShape> alerts;          // title, message, tone
   };
   const auto badge = [](const char* label, StatusTone tone) {
-    return GoldDashboardBadgeSpec{QString::fromUtf8(label), tone, {}};
+    return GoldDashboardBadgeShape{QString::fromUtf8(label), tone, {}};
   };
   const auto alert = [](const char* title, const char* message, StatusTone tone) {
-    return GoldAlertSpec{QString::fromUtf8(title), QString::fromUtf8(message), tone, {}};
+    return GoldAlertShape{QString::fromUtf8(title), QString::fromUtf8(message), tone, {}};
   };
   const auto noUrgent =
       alert("No urgent alerts", "No urgent shop issue is visible.", StatusTone::success);
@@ -163,21 +163,21 @@ TEST(GoldDashboard, BadgesStripAndAlertsFollowTheSnapshots) {
                StatusTone::warning)}}},
       [](const Case& c) {
         SCOPED_TRACE(c.name);
-        const auto bare = [](GoldDashboardBadgeSpec spec) {
-          spec.icon.clear();
-          return spec;
+        const auto bare = [](GoldDashboardBadgeShape shape) {
+          shape.icon.clear();
+          return shape;
         };
         EXPECT_EQ(bare(goldDashboardTradeBadge(c.figures.todayTotals)), c.trade);
         EXPECT_EQ(bare(goldDashboardProtectionBadge(c.figures.protection)), c.protection);
-        QList<GoldDashboardBadgeSpec> strip;
-        for (const GoldDashboardBadgeSpec& spec : goldDashboardStatusStrip(c.figures)) {
-          strip << bare(spec);
+        QList<GoldDashboardBadgeShape> strip;
+        for (const GoldDashboardBadgeShape& shape : goldDashboardStatusStrip(c.figures)) {
+          strip << bare(shape);
         }
         EXPECT_EQ(strip, c.strip);
-        QList<GoldAlertSpec> alerts;
-        for (GoldAlertSpec spec : goldDashboardAlerts(c.figures)) {
-          spec.icon.clear();
-          alerts << spec;
+        QList<GoldAlertShape> alerts;
+        for (GoldAlertShape shape : goldDashboardAlerts(c.figures)) {
+          shape.icon.clear();
+          alerts << shape;
         }
         EXPECT_EQ(alerts, c.alerts);
       });
@@ -185,7 +185,7 @@ TEST(GoldDashboard, BadgesStripAndAlertsFollowTheSnapshots) {
   // The figures and the work area details.
   const GoldDashboardFigures figures = figuresOf({.buys = 2}, quiet(), 10, 15.5);
   QStringList metrics;
-  for (const GoldMetricSpec& metric : goldDashboardMetrics(figures)) {
+  for (const GoldMetricShape& metric : goldDashboardMetrics(figures)) {
     metrics << metric.label + u'|' + metric.value + u'|' + metric.detail;
   }
   EXPECT_EQ(metrics, (QStringList{"Bought today|2|5400.00 \u2022 12.50 g",
@@ -193,7 +193,7 @@ TEST(GoldDashboard, BadgesStripAndAlertsFollowTheSnapshots) {
                                   "Gold balance|-5.50 g|Net gold from recorded trades",
                                   "Cash balance|1099.50|Cash in minus cash out"}));
   QStringList commands;
-  for (const GoldCommandSpec& command : goldWorkAreaCommands(figures)) {
+  for (const GoldCommandShape& command : goldWorkAreaCommands(figures)) {
     commands << command.title + u'|' + command.detail;
   }
   EXPECT_EQ(commands, (QStringList{"Customer directory|4 saved customer(s)",
@@ -317,7 +317,7 @@ TEST(GoldPartyDirectory, CountsBalancesAndContacts) {
   struct Case {
     const char* name;
     std::vector<GoldPartyTileValues> parties;
-    QList<GoldPartyBadgeSpec> badges;
+    QList<GoldPartyBadgeShape> badges;
   };
   forEachCase<Case>(
       {{"none",

@@ -302,7 +302,7 @@ GoldPartyCounts goldPartyCounts(const std::vector<GoldPartyTileValues>& parties)
   return counts;
 }
 
-QList<GoldPartyBadgeSpec> goldPartyQuickCounts(GoldPartyKindId kind, const GoldPartyCounts& counts) {
+QList<GoldPartyBadgeShape> goldPartyQuickCounts(GoldPartyKindId kind, const GoldPartyCounts& counts) {
   const auto n = [](std::int64_t value) { return QString::number(value); };
   return {
       {textsOf(kind).firstCount + n(counts.shown),
@@ -391,8 +391,8 @@ QWidget* GoldPartyDirectoryScreen::buildMain(SearchInput* searchField, GoldScrol
   column->addWidget(new GoldWorkflowInfoBand(texts.bandTitle, texts.bandText));
 
   QList<QWidget*> counts;
-  for (const GoldPartyBadgeSpec& spec : goldPartyQuickCounts(m_inputs.kind, m_counts)) {
-    auto* badge = new StatusBadge(spec.label, spec.tone);
+  for (const GoldPartyBadgeShape& shape : goldPartyQuickCounts(m_inputs.kind, m_counts)) {
+    auto* badge = new StatusBadge(shape.label, shape.tone);
     m_quickCounts << badge;
     counts << badge;
   }

@@ -66,15 +66,15 @@ struct GoldPartyCounts {
 
 GoldPartyCounts goldPartyCounts(const std::vector<GoldPartyTileValues>& parties);
 
-struct GoldPartyBadgeSpec {
+struct GoldPartyBadgeShape {
   QString label;
   StatusTone tone = StatusTone::neutral;
-  friend bool operator==(const GoldPartyBadgeSpec&, const GoldPartyBadgeSpec&) = default;
+  friend bool operator==(const GoldPartyBadgeShape&, const GoldPartyBadgeShape&) = default;
 };
 
 // The quick counts strip: "Customers 25", "Active 24", "Inactive 1",
 // "Contacts 20", "Balance 12.50".
-QList<GoldPartyBadgeSpec> goldPartyQuickCounts(GoldPartyKindId kind, const GoldPartyCounts& counts);
+QList<GoldPartyBadgeShape> goldPartyQuickCounts(GoldPartyKindId kind, const GoldPartyCounts& counts);
 // "No customer has been updated yet." or "Last customer update: 2026-03-02."
 // (the local date of the time).
 QString goldPartyLastUpdatedText(const std::optional<UtcDateTime>& time, const QString& partyWord);

@@ -68,10 +68,10 @@ void paintFocusFrame(QPainter& painter, const QRectF& box, double radius) {
 // detail in small grey type.
 class MetricTile : public QWidget {
  public:
-  MetricTile(const GoldMetricSpec& spec, QWidget* parent = nullptr)
-      : QWidget(parent), m_icon(spec.icon) {
+  MetricTile(const GoldMetricShape& shape, QWidget* parent = nullptr)
+      : QWidget(parent), m_icon(shape.icon) {
     setObjectName(QStringLiteral("goldMetricTile"));
-    setAccessibleName(spec.label);
+    setAccessibleName(shape.label);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(14, 14, 14, 14);
     row->setSpacing(0);
@@ -80,13 +80,13 @@ class MetricTile : public QWidget {
     auto* column = new QVBoxLayout;
     column->setSpacing(2);
     m_label = new ElidedLabel(
-        spec.label,
+        shape.label,
         AppTypography::style(TypeRole::labelMedium).withColor(AppColors::strongSecondaryText),
         this);
-    m_value = new ElidedLabel(spec.value, AppTypography::style(TypeRole::headlineSmall), this);
+    m_value = new ElidedLabel(shape.value, AppTypography::style(TypeRole::headlineSmall), this);
     m_value->setObjectName(QStringLiteral("goldMetricValue"));
     m_detail = new ElidedLabel(
-        spec.detail, AppTypography::style(TypeRole::bodySmall).withColor(AppColors::mutedText),
+        shape.detail, AppTypography::style(TypeRole::bodySmall).withColor(AppColors::mutedText),
         this);
     m_detail->setObjectName(QStringLiteral("goldMetricDetail"));
     column->addWidget(m_label);
@@ -116,10 +116,10 @@ class MetricTile : public QWidget {
 // title above the message.
 class AlertTile : public QWidget {
  public:
-  AlertTile(const GoldAlertSpec& spec, QWidget* parent = nullptr)
-      : QWidget(parent), m_spec(spec) {
+  AlertTile(const GoldAlertShape& shape, QWidget* parent = nullptr)
+      : QWidget(parent), m_shape(shape) {
     setObjectName(QStringLiteral("goldAlertTile"));
-    setAccessibleName(spec.title);
+    setAccessibleName(shape.title);
     setMaximumWidth(kAlertTileWidth);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(12, 12, 12, 12);
@@ -127,10 +127,10 @@ class AlertTile : public QWidget {
     row->addSpacing(22 + 10);
     auto* column = new QVBoxLayout;
     column->setSpacing(2);
-    auto* title = new ElidedLabel(spec.title, AppTypography::style(TypeRole::titleSmall), this);
+    auto* title = new ElidedLabel(shape.title, AppTypography::style(TypeRole::titleSmall), this);
     title->setMaxLines(2);
     auto* message = new ElidedLabel(
-        spec.message,
+        shape.message,
         AppTypography::style(TypeRole::bodySmall).withColor(AppColors::strongSecondaryText), this);
     message->setMaxLines(0);
     column->addWidget(title);
@@ -138,7 +138,7 @@ class AlertTile : public QWidget {
     row->addLayout(column, 1);
   }
 
-  const GoldAlertSpec& spec() const { return m_spec; }
+  const GoldAlertShape& shape() const { return m_shape; }
 
   QSize sizeHint() const override {
     return {kAlertTileWidth, heightForWidth(kAlertTileWidth)};
@@ -150,16 +150,16 @@ class AlertTile : public QWidget {
   void paintEvent(QPaintEvent*) override {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const StatusPalette& palette = StatusPalette::of(m_spec.tone);
+    const StatusPalette& palette = StatusPalette::of(m_shape.tone);
     QColor border = argb(palette.border);
     border.setAlphaF(kBannerBorderOpacity);
     paintRoundedBox(painter, QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12,
                     argb(palette.background), border);
-    AppIcons::paint(painter, QRectF(12, 12, 22, 22), m_spec.icon, argb(palette.foreground));
+    AppIcons::paint(painter, QRectF(12, 12, 22, 22), m_shape.icon, argb(palette.foreground));
   }
 
  private:
-  GoldAlertSpec m_spec;
+  GoldAlertShape m_shape;
 };
 
 // A command card. Primary: a tinted card with a large icon tile, the title
@@ -169,17 +169,17 @@ class AlertTile : public QWidget {
 // one stop of the keyboard (Enter or Space runs it).
 class CommandCard : public QPushButton {
  public:
-  CommandCard(const GoldCommandSpec& spec, QWidget* parent = nullptr)
-      : QPushButton(parent), m_spec(spec) {
-    setObjectName(spec.objectName);
-    setAccessibleName(spec.title);
-    setAccessibleDescription(spec.detail);
+  CommandCard(const GoldCommandShape& shape, QWidget* parent = nullptr)
+      : QPushButton(parent), m_shape(shape) {
+    setObjectName(shape.objectName);
+    setAccessibleName(shape.title);
+    setAccessibleDescription(shape.detail);
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);
     setAutoDefault(false);
     setFlat(true);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    const bool primary = spec.prominence == GoldCommandProminence::primary;
+    const bool primary = shape.prominence == GoldCommandProminence::primary;
     auto* column = new QVBoxLayout(this);
     if (primary) {
       column->setContentsMargins(16, 16, 16, 16);
@@ -189,9 +189,9 @@ class CommandCard : public QPushButton {
       heading->addSpacing(48 + 14);
       auto* texts = new QVBoxLayout;
       texts->setSpacing(2);
-      m_title = new ElidedLabel(spec.title, AppTypography::style(TypeRole::titleLarge), this);
+      m_title = new ElidedLabel(shape.title, AppTypography::style(TypeRole::titleLarge), this);
       m_detail = new ElidedLabel(
-          spec.detail,
+          shape.detail,
           AppTypography::style(TypeRole::bodyMedium).withColor(AppColors::strongSecondaryText),
           this);
       m_detail->setMaxLines(2);
@@ -201,8 +201,8 @@ class CommandCard : public QPushButton {
       column->addLayout(heading);
       // The card is the keyboard's stop; the button shows the action and
       // answers the mouse.
-      m_action = makeButton(ButtonVariant::filled, spec.actionLabel, spec.icon, this);
-      m_action->setObjectName(spec.objectName + QStringLiteral("Action"));
+      m_action = makeButton(ButtonVariant::filled, shape.actionLabel, shape.icon, this);
+      m_action->setObjectName(shape.objectName + QStringLiteral("Action"));
       m_action->setFocusPolicy(Qt::NoFocus);
       m_action->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
       connect(m_action, &QPushButton::clicked, this, [this] { click(); });
@@ -215,9 +215,9 @@ class CommandCard : public QPushButton {
       row->addSpacing(36 + 12);
       auto* texts = new QVBoxLayout;
       texts->setSpacing(2);
-      m_title = new ElidedLabel(spec.title, AppTypography::style(TypeRole::titleSmall), this);
+      m_title = new ElidedLabel(shape.title, AppTypography::style(TypeRole::titleSmall), this);
       m_detail = new ElidedLabel(
-          spec.detail, AppTypography::style(TypeRole::bodySmall).withColor(AppColors::mutedText),
+          shape.detail, AppTypography::style(TypeRole::bodySmall).withColor(AppColors::mutedText),
           this);
       m_detail->setMaxLines(1);
       texts->addWidget(m_title);
@@ -232,7 +232,7 @@ class CommandCard : public QPushButton {
     m_detail->setAttribute(Qt::WA_TransparentForMouseEvents);
   }
 
-  const GoldCommandSpec& spec() const { return m_spec; }
+  const GoldCommandShape& shape() const { return m_shape; }
   QPushButton* actionButton() const { return m_action; }
 
   QSize sizeHint() const override { return {240, heightForWidth(240)}; }
@@ -245,13 +245,13 @@ class CommandCard : public QPushButton {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    const bool primary = m_spec.prominence == GoldCommandProminence::primary;
+    const bool primary = m_shape.prominence == GoldCommandProminence::primary;
     const bool hovered = underMouse() || isDown();
     if (primary) {
       paintRoundedBox(painter, box, 16, argb(AppColors::tintGreen),
                       argb(AppColors::highlightedCardBorder));
       paintIconTile(painter, QRectF(16, 16, 48, 48), 12, argb(AppColors::softGreen),
-                    argb(AppColors::highlightedCardBorder), m_spec.icon, 28,
+                    argb(AppColors::highlightedCardBorder), m_shape.icon, 28,
                     argb(AppColors::deepGreen));
     } else {
       paintRoundedBox(painter, box, 14,
@@ -259,7 +259,7 @@ class CommandCard : public QPushButton {
                       argb(AppColors::line));
       const double middle = height() / 2.0;
       paintIconTile(painter, QRectF(14, middle - 18, 36, 36), 10, argb(AppColors::tintGreen),
-                    argb(AppColors::faintLine), m_spec.icon, 20, argb(AppColors::deepGreen));
+                    argb(AppColors::faintLine), m_shape.icon, 20, argb(AppColors::deepGreen));
       AppIcons::paint(painter, QRectF(width() - 34, middle - 10, 20, 20),
                       QStringLiteral("chevron_right"), argb(AppColors::mutedText));
     }
@@ -275,7 +275,7 @@ class CommandCard : public QPushButton {
   }
 
  private:
-  GoldCommandSpec m_spec;
+  GoldCommandShape m_shape;
   ElidedLabel* m_title = nullptr;
   ElidedLabel* m_detail = nullptr;
   QPushButton* m_action = nullptr;
@@ -285,7 +285,7 @@ class CommandCard : public QPushButton {
 
 // ---- What the dashboard shows --------------------------------------------------------
 
-GoldDashboardBadgeSpec goldDashboardTradeBadge(const VelmorantDashboardTodayTotalsSnapshot& today) {
+GoldDashboardBadgeShape goldDashboardTradeBadge(const VelmorantDashboardTodayTotalsSnapshot& today) {
   const std::int64_t trades = today.buyingCount() + today.sellingCount();
   if (trades > 0 || today.accountMovementCount() > 0) {
     return {number(trades) + QStringLiteral(" trade(s) today"), StatusTone::success,
@@ -294,7 +294,7 @@ GoldDashboardBadgeSpec goldDashboardTradeBadge(const VelmorantDashboardTodayTota
   return {QStringLiteral("No trade recorded today"), StatusTone::info, QStringLiteral("info")};
 }
 
-GoldDashboardBadgeSpec goldDashboardProtectionBadge(
+GoldDashboardBadgeShape goldDashboardProtectionBadge(
     const VelmorantDashboardProtectionSnapshot& protection) {
   if (protection.queuedCount() > 0 || protection.alertCount() > 0 ||
       protection.reviewRequiredCount() > 0 ||
@@ -304,7 +304,7 @@ GoldDashboardBadgeSpec goldDashboardProtectionBadge(
   return {QStringLiteral("Protected"), StatusTone::success, QStringLiteral("verified_user")};
 }
 
-QList<GoldDashboardBadgeSpec> goldDashboardStatusStrip(const GoldDashboardFigures& figures) {
+QList<GoldDashboardBadgeShape> goldDashboardStatusStrip(const GoldDashboardFigures& figures) {
   const VelmorantDashboardTodayTotalsSnapshot& today = figures.todayTotals;
   const VelmorantDashboardProtectionSnapshot& protection = figures.protection;
   const bool backupOk = protection.documentsBackupStatus() == QStringLiteral("OK");
@@ -325,7 +325,7 @@ QList<GoldDashboardBadgeSpec> goldDashboardStatusStrip(const GoldDashboardFigure
   };
 }
 
-QList<GoldMetricSpec> goldDashboardMetrics(const GoldDashboardFigures& figures) {
+QList<GoldMetricShape> goldDashboardMetrics(const GoldDashboardFigures& figures) {
   const VelmorantDashboardTodayTotalsSnapshot& today = figures.todayTotals;
   const QString dot = QStringLiteral(" \u2022 ");
   const QString grams = QStringLiteral(" g");
@@ -344,9 +344,9 @@ QList<GoldMetricSpec> goldDashboardMetrics(const GoldDashboardFigures& figures) 
   };
 }
 
-QList<GoldAlertSpec> goldDashboardAlerts(const GoldDashboardFigures& figures) {
+QList<GoldAlertShape> goldDashboardAlerts(const GoldDashboardFigures& figures) {
   const VelmorantDashboardProtectionSnapshot& protection = figures.protection;
-  QList<GoldAlertSpec> alerts;
+  QList<GoldAlertShape> alerts;
   if (protection.alertCount() >= 1) {
     alerts.append({QStringLiteral("Online backup needs attention"),
                    number(protection.alertCount()) +
@@ -383,7 +383,7 @@ QList<GoldAlertSpec> goldDashboardAlerts(const GoldDashboardFigures& figures) {
   return alerts;
 }
 
-QList<GoldCommandSpec> goldDailyTradeCommands() {
+QList<GoldCommandShape> goldDailyTradeCommands() {
   return {
       {QStringLiteral("Buy Gold"), QStringLiteral("Record gold received from a customer."),
        QStringLiteral("scale"), QStringLiteral("Start buying"), GoldCommandProminence::primary,
@@ -395,10 +395,10 @@ QList<GoldCommandSpec> goldDailyTradeCommands() {
   };
 }
 
-QList<GoldCommandSpec> goldWorkAreaCommands(const GoldDashboardFigures& figures) {
+QList<GoldCommandShape> goldWorkAreaCommands(const GoldDashboardFigures& figures) {
   const auto toTab = [](const QString& title, const QString& detail, const QString& icon, int tab,
                         const QString& name) {
-    return GoldCommandSpec{title, detail, icon, {}, GoldCommandProminence::normal,
+    return GoldCommandShape{title, detail, icon, {}, GoldCommandProminence::normal,
                            GoldCommandTarget::tab, tab, name};
   };
   return {
@@ -512,8 +512,8 @@ VelmorantModernCommandCenter::VelmorantModernCommandCenter(const GoldDashboardFi
   column->addWidget(buildHero());
 
   QList<QWidget*> strip;
-  for (const GoldDashboardBadgeSpec& spec : goldDashboardStatusStrip(m_figures)) {
-    auto* badge = new StatusBadge(spec.label, spec.tone, spec.icon);
+  for (const GoldDashboardBadgeShape& shape : goldDashboardStatusStrip(m_figures)) {
+    auto* badge = new StatusBadge(shape.label, shape.tone, shape.icon);
     m_strip << badge;
     strip << badge;
   }
@@ -522,7 +522,7 @@ VelmorantModernCommandCenter::VelmorantModernCommandCenter(const GoldDashboardFi
   column->addWidget(stripRow);
 
   QList<QWidget*> metrics;
-  for (const GoldMetricSpec& spec : goldDashboardMetrics(m_figures)) metrics << new MetricTile(spec);
+  for (const GoldMetricShape& shape : goldDashboardMetrics(m_figures)) metrics << new MetricTile(shape);
   m_metrics = new GoldTileGrid(goldMetricGridColumns, metrics, this);
   m_metrics->setObjectName(QStringLiteral("goldDashboardMetricGrid"));
   column->addWidget(m_metrics);
@@ -596,8 +596,8 @@ QWidget* VelmorantModernCommandCenter::buildHero() {
   message->setMaxLines(0);
   texts->addWidget(title);
   texts->addWidget(message);
-  const GoldDashboardBadgeSpec trade = goldDashboardTradeBadge(m_figures.todayTotals);
-  const GoldDashboardBadgeSpec protection = goldDashboardProtectionBadge(m_figures.protection);
+  const GoldDashboardBadgeShape trade = goldDashboardTradeBadge(m_figures.todayTotals);
+  const GoldDashboardBadgeShape protection = goldDashboardProtectionBadge(m_figures.protection);
   m_heroBadges << new StatusBadge(trade.label, trade.tone, trade.icon)
                << new StatusBadge(protection.label, protection.tone, protection.icon);
   m_heroBadges.at(0)->setObjectName(QStringLiteral("goldDashboardTradeBadge"));
@@ -691,8 +691,8 @@ QWidget* VelmorantModernCommandCenter::buildHero() {
 QWidget* VelmorantModernCommandCenter::buildAlerts() {
   auto* body = new QWidget;
   auto* flow = new FlowLayout(kGap, kGap, body);
-  for (const GoldAlertSpec& spec : goldDashboardAlerts(m_figures)) {
-    auto* tile = new AlertTile(spec, body);
+  for (const GoldAlertShape& shape : goldDashboardAlerts(m_figures)) {
+    auto* tile = new AlertTile(shape, body);
     m_alertTiles << tile;
     flow->addWidget(tile);
   }
@@ -715,13 +715,13 @@ QWidget* VelmorantModernCommandCenter::buildAlerts() {
 }
 
 QWidget* VelmorantModernCommandCenter::buildSection(const QString& title, const QString& subtitle,
-                                                    const QList<GoldCommandSpec>& commands,
+                                                    const QList<GoldCommandShape>& commands,
                                                     GoldTileGrid** grid) {
   QList<QWidget*> cards;
   bool allPrimary = true;
-  for (const GoldCommandSpec& spec : commands) {
-    cards << buildCommand(spec);
-    allPrimary = allPrimary && spec.prominence == GoldCommandProminence::primary;
+  for (const GoldCommandShape& shape : commands) {
+    cards << buildCommand(shape);
+    allPrimary = allPrimary && shape.prominence == GoldCommandProminence::primary;
   }
   *grid = new GoldTileGrid(
       [allPrimary](int width) { return goldCommandGridColumns(width, allPrimary); }, cards);
@@ -732,19 +732,19 @@ QWidget* VelmorantModernCommandCenter::buildSection(const QString& title, const 
   return card;
 }
 
-QPushButton* VelmorantModernCommandCenter::buildCommand(const GoldCommandSpec& spec) {
-  auto* card = new CommandCard(spec);
+QPushButton* VelmorantModernCommandCenter::buildCommand(const GoldCommandShape& shape) {
+  auto* card = new CommandCard(shape);
   m_commands << card;
-  connect(card, &QPushButton::clicked, this, [this, spec] { run(spec); });
+  connect(card, &QPushButton::clicked, this, [this, shape] { run(shape); });
   return card;
 }
 
-void VelmorantModernCommandCenter::run(const GoldCommandSpec& spec) const {
+void VelmorantModernCommandCenter::run(const GoldCommandShape& shape) const {
   // Nothing of this widget is touched after the call: the page may be on
   // its way out.
-  switch (spec.target) {
+  switch (shape.target) {
     case GoldCommandTarget::tab:
-      if (m_callbacks.selectTab) m_callbacks.selectTab(spec.tab);
+      if (m_callbacks.selectTab) m_callbacks.selectTab(shape.tab);
       return;
     case GoldCommandTarget::startBuying:
       if (m_callbacks.startBuying) m_callbacks.startBuying();

@@ -59,27 +59,27 @@ struct GoldDashboardCallbacks {
 };
 
 // A badge's text and tone.
-struct GoldDashboardBadgeSpec {
+struct GoldDashboardBadgeShape {
   QString label;
   StatusTone tone = StatusTone::neutral;
   QString icon;
-  friend bool operator==(const GoldDashboardBadgeSpec&, const GoldDashboardBadgeSpec&) = default;
+  friend bool operator==(const GoldDashboardBadgeShape&, const GoldDashboardBadgeShape&) = default;
 };
 
-struct GoldMetricSpec {
+struct GoldMetricShape {
   QString label;
   QString value;
   QString detail;
   QString icon;
-  friend bool operator==(const GoldMetricSpec&, const GoldMetricSpec&) = default;
+  friend bool operator==(const GoldMetricShape&, const GoldMetricShape&) = default;
 };
 
-struct GoldAlertSpec {
+struct GoldAlertShape {
   QString title;
   QString message;
   StatusTone tone = StatusTone::neutral;
   QString icon;
-  friend bool operator==(const GoldAlertSpec&, const GoldAlertSpec&) = default;
+  friend bool operator==(const GoldAlertShape&, const GoldAlertShape&) = default;
 };
 
 enum class GoldCommandProminence { primary, normal };
@@ -93,7 +93,7 @@ enum class GoldCommandTarget {
   openPriceReference
 };
 
-struct GoldCommandSpec {
+struct GoldCommandShape {
   QString title;
   QString detail;
   QString icon;
@@ -102,23 +102,23 @@ struct GoldCommandSpec {
   GoldCommandTarget target = GoldCommandTarget::tab;
   int tab = -1;  // for GoldCommandTarget::tab
   QString objectName;
-  friend bool operator==(const GoldCommandSpec&, const GoldCommandSpec&) = default;
+  friend bool operator==(const GoldCommandShape&, const GoldCommandShape&) = default;
 };
 
 // The hero's two badges: today's trade and the protection state.
-GoldDashboardBadgeSpec goldDashboardTradeBadge(const VelmorantDashboardTodayTotalsSnapshot& today);
-GoldDashboardBadgeSpec goldDashboardProtectionBadge(
+GoldDashboardBadgeShape goldDashboardTradeBadge(const VelmorantDashboardTodayTotalsSnapshot& today);
+GoldDashboardBadgeShape goldDashboardProtectionBadge(
     const VelmorantDashboardProtectionSnapshot& protection);
 // The daily status strip: today, backup, queue, review.
-QList<GoldDashboardBadgeSpec> goldDashboardStatusStrip(const GoldDashboardFigures& figures);
+QList<GoldDashboardBadgeShape> goldDashboardStatusStrip(const GoldDashboardFigures& figures);
 // "Bought today", "Sold today", "Gold balance", "Cash balance".
-QList<GoldMetricSpec> goldDashboardMetrics(const GoldDashboardFigures& figures);
+QList<GoldMetricShape> goldDashboardMetrics(const GoldDashboardFigures& figures);
 // The business alerts, in order; "No urgent alerts" when none applies.
-QList<GoldAlertSpec> goldDashboardAlerts(const GoldDashboardFigures& figures);
+QList<GoldAlertShape> goldDashboardAlerts(const GoldDashboardFigures& figures);
 // "Start daily trade" (two primary commands) and "Open another work area"
 // (nine normal ones).
-QList<GoldCommandSpec> goldDailyTradeCommands();
-QList<GoldCommandSpec> goldWorkAreaCommands(const GoldDashboardFigures& figures);
+QList<GoldCommandShape> goldDailyTradeCommands();
+QList<GoldCommandShape> goldWorkAreaCommands(const GoldDashboardFigures& figures);
 
 // Column counts of the grids at a width of the grid.
 int goldMetricGridColumns(int width);
@@ -190,9 +190,9 @@ class VelmorantModernCommandCenter : public QWidget {
   QWidget* buildHero();
   QWidget* buildAlerts();
   QWidget* buildSection(const QString& title, const QString& subtitle,
-                        const QList<GoldCommandSpec>& commands, GoldTileGrid** grid);
-  QPushButton* buildCommand(const GoldCommandSpec& spec);
-  void run(const GoldCommandSpec& spec) const;
+                        const QList<GoldCommandShape>& commands, GoldTileGrid** grid);
+  QPushButton* buildCommand(const GoldCommandShape& shape);
+  void run(const GoldCommandShape& shape) const;
 
   GoldDashboardFigures m_figures;
   GoldDashboardCallbacks m_callbacks;
