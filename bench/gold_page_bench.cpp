@@ -18,6 +18,9 @@
 //   read, the preview made), timed alone: the whole-scope stock and capital
 //   summaries that the controller reads for each check and save are timed
 //   with the reports; aim: under 30 ms;
+// - the dashboard's share beyond its two whole-ledger reads (exposure and
+//   history count, read once beforehand), aim: under 20 ms; today's totals
+//   through the business-date index beside the plain pass over the lists;
 // - the narrowed finds of the five kinds for a blank search, a search that
 //   matches one party in a thousand and one that matches nothing, each
 //   beside raw SQLite stepping the same rows through the same index with a
@@ -31,6 +34,7 @@
 #include "bench_shop_config.h"
 #include "core_domain/security/pin_digest.h"
 #include "data_local/gold/gold_master_local_records.h"
+#include "data_local/gold/gold_transaction_history.h"
 #include "data_local/gold/gold_transaction_local_record.h"
 #include "data_local/sqlite_local_store.h"
 #include "design_system/app_theme.h"
@@ -38,7 +42,9 @@
 #include "features/velmorant/gold_buying_dialog.h"
 #include "features/velmorant/gold_record_list.h"
 #include "features/velmorant/gold_selling_dialog.h"
+#include "features/velmorant/velmorant_modern_command_center.h"
 #include "features/velmorant/velmorant_navigation_page.h"
+#include "providers/gold/velmorant_dashboard_snapshots.h"
 #include "gold_bench_ledger.h"
 #include "hardware/process_runner.h"
 #include "providers/gold/velmorant_selling_constraint_snapshot.h"
@@ -339,6 +345,59 @@ void BM_SaleCheckShare(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_SaleCheckShare)->Unit(benchmark::kMillisecond)->Repetitions(3);
+// The dashboard's share beyond its two whole-ledger reads (the exposure's
+// summaries and movements, the history's matching count): the five counted
+// finds, the protection and today's totals (today's rows only), and the
+// command center laid out and painted. The two reads are made once, before
+// the timing, and handed in as the page would hand them. Aim: under 20 ms.
+void BM_DashboardShareBeyondLedgerReads(benchmark::State& state) {
+  VelmorantController& controller = shopController();
+  const VelmorantDashboardExposureSnapshot exposure = controller.goldDashboardExposureSnapshot();
+  const std::int64_t transactions = controller.buildGoldTransactionHistoryPage({}).totalCount;
+  GoldTabBodyOverride dashboard(0, [&](GoldTabContext& context) -> QWidget* {
+    VelmorantController& reads = context.controller();
+    const auto count = [](const auto& list) { return static_cast<std::int64_t>(list.size()); };
+    GoldDashboardFigures figures{
+        .customerCount = count(reads.findGoldCustomerMasters({})),
+        .supplierCount = count(reads.findGoldSupplierMasters({})),
+        .moneyMovementCount = count(*context.paymentDebitList()),
+        .expenseCount = count(reads.findGoldExpenses({})),
+        .capitalMovementCount = count(reads.findGoldCapitalMovements({})),
+        .transactionCount = transactions,
+        .exposure = exposure,
+        .protection = reads.goldDashboardProtectionSnapshot(),
+        .todayTotals = reads.goldDashboardTodayTotalsSnapshot()};
+    return new VelmorantModernCommandCenter(figures, {});
+  });
+  for (auto _ : state) {
+    ShownPage shown(0);
+    paintNow(shown.window);
+    state.PauseTiming();
+    shown.window.hide();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_DashboardShareBeyondLedgerReads)->Unit(benchmark::kMillisecond)->Repetitions(3);
+
+// Today's totals alone: today's rows through the business-date index, and
+// the plain pass over the three whole lists they replace.
+void BM_TodayTotals(benchmark::State& state) {
+  VelmorantController& controller = shopController();
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(controller.goldDashboardTodayTotalsSnapshot());
+  }
+}
+BENCHMARK(BM_TodayTotals)->Unit(benchmark::kMillisecond)->Repetitions(3);
+
+void BM_TodayTotalsPlainPass(benchmark::State& state) {
+  VelmorantController& controller = shopController();
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(VelmorantDashboardTodayTotalsSnapshot::fromLocalReadModels(
+        controller.goldAccountMovements(), controller.goldBuyingTransactions(),
+        controller.goldSellingTransactions()));
+  }
+}
+BENCHMARK(BM_TodayTotalsPlainPass)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // ---- The narrowed finds beside raw SQLite ------------------------------------------------
 

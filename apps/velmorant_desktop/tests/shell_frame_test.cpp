@@ -256,7 +256,12 @@ TEST_F(ShellFrameTest, WhileBusyTheLayerTakesEveryClickAndTheSidebarAndLockDoNot
   // The page builds its body again on every change: the button is looked
   // up each time.
   const auto backup = [dashboard] {
-    return dashboard->findChild<QPushButton*>(QStringLiteral("dashboardSyncBackupCommand"));
+    auto* button =
+        dashboard->findChild<QPushButton*>(QStringLiteral("dashboardSyncBackupCommand"));
+    // The command stands low on the dashboard: in view, so that a click
+    // through the window reaches it.
+    if (button != nullptr) dashboard->scrollArea()->ensureWidgetVisible(button);
+    return button;
   };
   ASSERT_NE(backup(), nullptr);
   ShellPageFrame* frame = page->pageFrame();

@@ -20,6 +20,7 @@
 //   (below "0") or with a character beyond ASCII (from U+0080 on): those two
 //   ranges are always read too.
 
+#include "data_local/gold/gold_business_day_reads.h"
 #include "data_local/gold/gold_ledger_scan.h"
 #include "data_local/gold/gold_read_support.h"
 #include "data_local/gold/gold_report_summary_helpers.h"
@@ -161,6 +162,36 @@ class BusinessDayReads {
         if (dated.date == date) rows.push_back(std::move(dated.row));
       }
     }
+    return sortedKeys(rows);
+  }
+
+  // The keys of the table's rows that are not reversed and whose stored
+  // business date is one of `dates`, and of those that store none, in the
+  // order of the table's full read.
+  std::vector<std::int64_t> rowKeysOfDatesOrUndated(const DayTable& table,
+                                                    const QStringList& dates) {
+    std::vector<DayRow> rows;
+    QStringList distinct;
+    for (const QString& date : dates) {
+      if (!distinct.contains(date)) distinct << date;
+    }
+    const std::string from = indexed(table.table, table.storedDateIndex);
+    const std::string sql = selectSql(
+        std::string("rowid AS row_key, ") + table.dateColumn + ", updated_at", from.c_str(),
+        m_scope, "business_date IS NOT NULL AND business_date = ?5 AND is_reversed IS NOT 1",
+        "rowid");
+    for (const QString& date : distinct) {
+      StatementUse query(m_store.connection(), &m_store.statementCache(), sql);
+      RecordRowBinder(*query).scope(m_scope).text(date);
+      RecordRowReader row(*query, table.table);
+      while (row.step()) rows.push_back(dayRow(row, table));
+    }
+    for (Dated& dated : withoutStoredDate(table)) rows.push_back(std::move(dated.row));
+    return sortedKeys(rows);
+  }
+
+ private:
+  std::vector<std::int64_t> sortedKeys(std::vector<DayRow>& rows) {
     std::sort(rows.begin(), rows.end(), [&](const DayRow& a, const DayRow& b) {
       return gold_scan::ReadOrderKey::before(a.order, b.order, m_arena);
     });
@@ -170,7 +201,6 @@ class BusinessDayReads {
     return keys;
   }
 
- private:
   struct Dated {
     DayRow row;
     QString date;
@@ -337,6 +367,27 @@ std::vector<GoldCapitalMovementLocalRecord> SqliteLocalStore::getGoldCapitalMove
   return inKeyOrder<GoldCapitalMovementLocalRecord>(
       BusinessDayReads(*this, scope).rowKeysOf(kCapitalMovements, businessDate),
       [&](const auto& keys) { return getGoldCapitalMovementsByRowKeys(keys, scope); });
+}
+
+std::vector<GoldBuyingTransactionLocalRecord> goldBuyingTransactionsOfBusinessDatesOrUndated(
+    SqliteLocalStore& store, const QStringList& businessDates, const StoreScopeFilter& scope) {
+  return inKeyOrder<GoldBuyingTransactionLocalRecord>(
+      BusinessDayReads(store, scope).rowKeysOfDatesOrUndated(kBuys, businessDates),
+      [&](const auto& keys) { return store.getGoldBuyingTransactionsByRowKeys(keys, scope); });
+}
+
+std::vector<GoldSellingTransactionLocalRecord> goldSellingTransactionsOfBusinessDatesOrUndated(
+    SqliteLocalStore& store, const QStringList& businessDates, const StoreScopeFilter& scope) {
+  return inKeyOrder<GoldSellingTransactionLocalRecord>(
+      BusinessDayReads(store, scope).rowKeysOfDatesOrUndated(kSales, businessDates),
+      [&](const auto& keys) { return store.getGoldSellingTransactionsByRowKeys(keys, scope); });
+}
+
+std::vector<GoldAccountMovementLocalRecord> goldAccountMovementsOfBusinessDatesOrUndated(
+    SqliteLocalStore& store, const QStringList& businessDates, const StoreScopeFilter& scope) {
+  return inKeyOrder<GoldAccountMovementLocalRecord>(
+      BusinessDayReads(store, scope).rowKeysOfDatesOrUndated(kAccountMovements, businessDates),
+      [&](const auto& keys) { return store.getGoldAccountMovementsByRowKeys(keys, scope); });
 }
 
 std::vector<GoldCapitalMovementLocalRecord> SqliteLocalStore::getGoldCapitalStatesOfBusinessDate(

@@ -6,6 +6,7 @@
 
 #include "core_domain/clock.h"
 #include "core_domain/text_utils.h"
+#include "data_local/gold/gold_business_day_reads.h"
 #include "data_local/gold/gold_correction_reversal_read_model.h"
 #include "data_local/gold/gold_daos.h"
 #include "data_local/gold/gold_ledger_figures.h"
@@ -21,6 +22,7 @@
 #include "gold_domain/permissions/gold_protected_operation.h"
 #include "providers/gold/gold_summary_figures.h"
 #include "providers/gold/velmorant_dashboard_snapshots.h"
+#include "providers/gold/velmorant_date_text.h"
 #include "providers/gold/velmorant_selling_constraint_snapshot.h"
 #include "providers/gold/velmorant_workflow_snapshots.h"
 #include "providers/velmorant_controller.h"
@@ -473,8 +475,26 @@ VelmorantCashCapitalSummarySnapshot VelmorantController::goldCashCapitalSummaryS
 
 VelmorantDashboardTodayTotalsSnapshot VelmorantController::goldDashboardTodayTotalsSnapshot()
     const {
+  // Only today's rows are read. A record's day is its stored business date
+  // read on the local calendar (or, without one, its event time's local
+  // day), which is that date itself but for a local midnight that a clock
+  // change skips: the records of the stored dates around today, with those
+  // that store none, hold every record of today, and the snapshot keeps
+  // exactly those, in the order and with the sums of the whole lists.
+  const UtcDateTime now = Clock::now();
+  const QString today = velmorantLocalDateText(now);
+  const QDate day = now.toQDateTime().toLocalTime().date();
+  QStringList dates{today};
+  for (const int step : {-1, 1}) {
+    dates << velmorantDateText(QDateTime(day.addDays(step), QTime(12, 0)));
+  }
+  SqliteLocalStore& store = *m_state->store;
+  const StoreScopeFilter scope = syncScopeFilter();
   return VelmorantDashboardTodayTotalsSnapshot::fromLocalReadModels(
-      goldAccountMovements(), goldBuyingTransactions(), goldSellingTransactions());
+      newestCreatedFirst(goldAccountMovementsOfBusinessDatesOrUndated(store, dates, scope)),
+      newestCreatedFirst(goldBuyingTransactionsOfBusinessDatesOrUndated(store, dates, scope)),
+      newestCreatedFirst(goldSellingTransactionsOfBusinessDatesOrUndated(store, dates, scope)),
+      today);
 }
 
 VelmorantDashboardExposureSnapshot VelmorantController::goldDashboardExposureSnapshot() const {

@@ -4,6 +4,8 @@
 #include "features/velmorant/velmorant_navigation_page.h"
 
 #include "features/velmorant/gold_trade_tabs.h"
+#include "features/velmorant/gold_party_directory_tabs.h"
+#include "features/velmorant/velmorant_modern_command_center.h"
 
 #include <array>
 
@@ -26,15 +28,15 @@ Overrides& overrides() {
 const std::array<GoldTabBodyFactory, kGoldTabCount>& bodies() {
   static const std::array<GoldTabBodyFactory, kGoldTabCount> table = {
       // 0: the dashboard's command center
-      nullptr,
+      buildGoldDashboardBody,
       // 1: buy gold
       buildGoldBuyingTab,
       // 2: sell gold
       buildGoldSellingTab,
       // 3: the customer directory
-      nullptr,
+      buildGoldCustomerDirectoryBody,
       // 4: the supplier directory
-      nullptr,
+      buildGoldSupplierDirectoryBody,
       // 5: payments and debits
       nullptr,
       // 6: the expense register

@@ -27,7 +27,14 @@ VelmorantDashboardTodayTotalsSnapshot VelmorantDashboardTodayTotalsSnapshot::fro
     const std::vector<GoldAccountMovementLocalRecord>& accountMovements,
     const std::vector<GoldBuyingTransactionLocalRecord>& buyingRecords,
     const std::vector<GoldSellingTransactionLocalRecord>& sellingRecords) {
-  const QString today = velmorantLocalDateText(UtcDateTime::now());
+  return fromLocalReadModels(accountMovements, buyingRecords, sellingRecords,
+                             velmorantLocalDateText(UtcDateTime::now()));
+}
+
+VelmorantDashboardTodayTotalsSnapshot VelmorantDashboardTodayTotalsSnapshot::fromLocalReadModels(
+    const std::vector<GoldAccountMovementLocalRecord>& accountMovements,
+    const std::vector<GoldBuyingTransactionLocalRecord>& buyingRecords,
+    const std::vector<GoldSellingTransactionLocalRecord>& sellingRecords, const QString& today) {
   Fields fields;
   for (const GoldBuyingTransactionLocalRecord& record : buyingRecords) {
     const GoldBuyingInput& input = record.draft.input();

@@ -47,6 +47,12 @@ class VelmorantDashboardTodayTotalsSnapshot {
       const std::vector<GoldAccountMovementLocalRecord>& accountMovements,
       const std::vector<GoldBuyingTransactionLocalRecord>& buyingRecords,
       const std::vector<GoldSellingTransactionLocalRecord>& sellingRecords);
+  // The same for the local day `today` ("2026-03-02"); the records may be
+  // any that include that day's (those of other days are left out).
+  static VelmorantDashboardTodayTotalsSnapshot fromLocalReadModels(
+      const std::vector<GoldAccountMovementLocalRecord>& accountMovements,
+      const std::vector<GoldBuyingTransactionLocalRecord>& buyingRecords,
+      const std::vector<GoldSellingTransactionLocalRecord>& sellingRecords, const QString& today);
 
   std::int64_t buyingCount() const { return m_fields.buyingCount; }
   double buyingGrossWeightGrams() const { return m_fields.buyingGrossWeightGrams; }
