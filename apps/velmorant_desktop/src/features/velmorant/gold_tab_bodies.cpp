@@ -3,6 +3,9 @@
 
 #include "features/velmorant/velmorant_navigation_page.h"
 
+#include "features/velmorant/gold_expense_capital_tab.h"
+#include "features/velmorant/gold_payment_tab.h"
+
 #include <array>
 
 namespace velmorant {
@@ -34,11 +37,15 @@ const std::array<GoldTabBodyFactory, kGoldTabCount>& bodies() {
       // 4: the supplier directory
       nullptr,
       // 5: payments and debits
-      nullptr,
+      buildGoldPaymentTab,
       // 6: the expense register
-      nullptr,
+      [](GoldTabContext& context) {
+        return buildGoldExpenseCapitalTab(context, GoldExpenseCapitalViewMode::expenses);
+      },
       // 7: capital control
-      nullptr,
+      [](GoldTabContext& context) {
+        return buildGoldExpenseCapitalTab(context, GoldExpenseCapitalViewMode::capital);
+      },
       // 8: the transaction history
       nullptr,
       // 9: the report center

@@ -1,0 +1,42 @@
+#pragma once
+
+// The payments tab (tab 5 of the gold page): the latest customer and
+// supplier account movements found for the tab's search, their counts and
+// sums, and the three ways into "Record payment". Built anew on every
+// rebuild of the page from what the page reads; it keeps nothing.
+
+#include <QString>
+#include <QWidget>
+
+namespace velmorant {
+
+class GoldTabContext;
+template <typename Draft>
+struct GoldTransactionLocalRecord;
+class GoldAccountMovementDraft;
+using GoldAccountMovementLocalRecord = GoldTransactionLocalRecord<GoldAccountMovementDraft>;
+
+// "No customer or supplier profiles yet" for none of either, else "<n>
+// customer • <m> supplier profiles ready".
+QString goldPartyDirectoryLabel(qsizetype customers, qsizetype suppliers);
+
+// The white rounded card of a record tile in the money tabs, with the
+// column its parts go into (12 and 10 inside the edge).
+QWidget* goldMoneyTileCard(QWidget* parent = nullptr);
+
+// The main card of a money tab: the title over the subtitle with the
+// action buttons at their right while there is room for both (the buttons'
+// width and 320 for the text), else the buttons under them; a rule; the
+// body.
+QWidget* goldMoneySectionCard(const QString& title, const QString& subtitle, QWidget* actions,
+                              QWidget* body);
+
+// One movement of the list: the party, the type and side, the date and
+// payment method, and its figures.
+QWidget* goldPaymentDebitTile(const GoldAccountMovementLocalRecord& record,
+                              QWidget* parent = nullptr);
+
+// The body of tab 5.
+QWidget* buildGoldPaymentTab(GoldTabContext& context);
+
+}  // namespace velmorant
