@@ -32,6 +32,7 @@
 
 #include <QApplication>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QtTest/QTest>
 
 namespace velmorant {
@@ -183,10 +184,15 @@ class GoldMoneyTest : public testing::ShellWindowTest {
                 type == Type::customerCreditEditOrDebitEdit ? std::optional<double>(5) : std::nullopt};
   }
 
-  void shotAtSizes(const QString& stem) {
+  // At the three sizes; with `reveal`, the page scrolled to that widget.
+  void shotAtSizes(const QString& stem, const QString& reveal = {}) {
     for (const QSize& size : {QSize(1366, 768), QSize(1024, 700), QSize(800, 600)}) {
       window->resize(size);
       settle();
+      if (QWidget* target = reveal.isEmpty() ? nullptr : gold()->findChild<QWidget*>(reveal)) {
+        gold()->scrollArea()->ensureWidgetVisible(target, 0, 0);
+        settle();
+      }
       shot(QStringLiteral("%1_%2x%3.png").arg(stem).arg(size.width()).arg(size.height()));
     }
     window->resize(1024, 700);
@@ -198,6 +204,9 @@ class GoldMoneyTest : public testing::ShellWindowTest {
       window->resize(size);
       settle();
       ASSERT_NE(gold()->openDialog(), nullptr);
+      // As it opens over a window of this size.
+      gold()->openDialog()->adjustSize();
+      settle();
       testing::saveShotWithDialog(
           window.get(), gold()->openDialog(),
           QStringLiteral("%1_%2x%3.png").arg(stem).arg(size.width()).arg(size.height()));
@@ -641,7 +650,7 @@ TEST_F(GoldMoneyTest, ThePaymentTabListsTheNewest25FindsByTypeNameAndSumsWhatItL
     EXPECT_EQ(stat(top, QString::fromLatin1(empty)), QStringLiteral("\u2014")) << empty;
   }
   EXPECT_EQ(badgeLabels(top), (QStringList{"C-40", "Customer balance correction", "Customer account"}));
-  shotAtSizes(QStringLiteral("gold_payment_tab_full"));
+  shotAtSizes(QStringLiteral("gold_payment_tab_full"), QStringLiteral("goldPaymentRecordList"));
 
   // Searches by keys in the page's field.
   struct Case {
@@ -819,7 +828,7 @@ TEST_F(GoldMoneyTest, CapitalDialogStartsFromTheLatestStateResetsOnOpeningAndSav
   EXPECT_EQ(stat(top, "Payments received"), QStringLiteral("200.00"));
   EXPECT_EQ(stat(top, "Movement state"), QStringLiteral("Recorded"));
   EXPECT_EQ(summaryValue(gold(), "Current capital"), QStringLiteral("5300.0000"));
-  shotAtSizes(QStringLiteral("gold_capital_tab_full"));
+  shotAtSizes(QStringLiteral("gold_capital_tab_full"), QStringLiteral("goldCapitalMovementList"));
 }
 
 TEST_F(GoldMoneyTest, ExpenseAndCategoryDialogsSaveWhatIsTypedOrPickedAndRefuseBadInput) {
@@ -992,7 +1001,7 @@ TEST_F(GoldMoneyTest, TheExpenseTabShowsEmptyToneslistsTheNewest25AndLocksForACa
   EXPECT_EQ(badgeLabels(top), (QStringList{"Amount 307.5000", "Month 2026-03"}));
   EXPECT_EQ(stat(top, "Staff"), kOwnerName);
   EXPECT_NE(top->findChild<QWidget*>("goldExpenseNoteBox"), nullptr);
-  shotAtSizes(QStringLiteral("gold_expense_tab_full"));
+  shotAtSizes(QStringLiteral("gold_expense_tab_full"), QStringLiteral("goldExpenseList"));
 
   // A cashier: every add button off, the saves locked.
   controller().logout();

@@ -131,27 +131,24 @@ QWidget* expenseTile(const GoldExpenseLocalRecord& record) {
   QWidget* card = goldMoneyTileCard();
   card->setObjectName(QStringLiteral("goldExpenseTile"));
   QVBoxLayout* layout = tileColumn(card);
-  auto* top = new QHBoxLayout;
-  top->setSpacing(8);
-  top->addWidget(tileIcon(QStringLiteral("request_quote"), card));
-  top->addWidget(heading(input.categoryName(), card), 1);
-  top->addWidget(goldInlinePill(QStringLiteral("Amount ") + record.draft.amountText(), {},
-                                StatusTone::neutral, card));
-  top->addWidget(goldInlinePill(QStringLiteral("Month ") + input.legacyMonthLabel(), {},
-                                StatusTone::neutral, card));
-  layout->addLayout(top);
   // The note shares the line under the title, so the tile keeps its height.
-  auto* second = new QHBoxLayout;
+  auto* under = new QWidget(card);
+  auto* second = new QHBoxLayout(under);
+  second->setContentsMargins(0, 0, 0, 0);
   second->setSpacing(8);
-  second->addWidget(
-      new ElidedLabel(QStringLiteral("Expense date ") + input.expenseDateText() +
-                          QStringLiteral(" \u2022 Recorded by ") + input.currentUser(),
-                      AppTypography::style(TypeRole::bodySmall).withColor(AppColors::mutedText),
-                      card),
-      1);
+  second->addWidget(goldMoneyTileLine(QStringLiteral("Expense date ") + input.expenseDateText() +
+                                          QStringLiteral(" \u2022 Recorded by ") +
+                                          input.currentUser(),
+                                      under),
+                    1);
   const QString note = input.description().trimmed();
-  if (!note.isEmpty()) second->addWidget(new NoteBox(note, card), 1);
-  layout->addLayout(second);
+  if (!note.isEmpty()) second->addWidget(new NoteBox(note, under), 1);
+  addGoldMoneyTileHeading(
+      card, QStringLiteral("request_quote"), input.categoryName(), under,
+      {goldInlinePill(QStringLiteral("Amount ") + record.draft.amountText(), {},
+                      StatusTone::neutral, card),
+       goldInlinePill(QStringLiteral("Month ") + input.legacyMonthLabel(), {}, StatusTone::neutral,
+                      card)});
   layout->addWidget(new GoldRecordStatStrip(
       {{QStringLiteral("Category"), input.categoryName()},
        {QStringLiteral("Amount"), record.draft.amountText()},
@@ -181,20 +178,15 @@ QWidget* capitalTile(const GoldCapitalMovementLocalRecord& record) {
   QWidget* card = goldMoneyTileCard();
   card->setObjectName(QStringLiteral("goldCapitalMovementTile"));
   QVBoxLayout* layout = tileColumn(card);
-  auto* top = new QHBoxLayout;
-  top->setSpacing(8);
-  top->addWidget(tileIcon(QStringLiteral("savings"), card));
-  top->addWidget(heading(capitalTitle(type), card), 1);
-  top->addWidget(goldInlinePill(goldCapitalMovementTypeName(type), {}, StatusTone::neutral, card));
-  top->addWidget(goldInlinePill(QStringLiteral("Current capital ") +
-                                    record.draft.currentCapitalAfterText(),
-                                {}, StatusTone::success, card));
-  layout->addLayout(top);
-  layout->addWidget(new ElidedLabel(
-      QStringLiteral("Date ") + input.movementDateText() + QStringLiteral(" \u2022 Month ") +
-          input.legacyMonthLabel() + QStringLiteral(" \u2022 Year ") +
-          QString::number(input.legacyYear()),
-      AppTypography::style(TypeRole::bodySmall).withColor(AppColors::mutedText), card));
+  addGoldMoneyTileHeading(
+      card, QStringLiteral("savings"), capitalTitle(type),
+      goldMoneyTileLine(QStringLiteral("Date ") + input.movementDateText() +
+                            QStringLiteral(" \u2022 Month ") + input.legacyMonthLabel() +
+                            QStringLiteral(" \u2022 Year ") + QString::number(input.legacyYear()),
+                        card),
+      {goldInlinePill(goldCapitalMovementTypeName(type), {}, StatusTone::neutral, card),
+       goldInlinePill(QStringLiteral("Current capital ") + record.draft.currentCapitalAfterText(),
+                      {}, StatusTone::success, card)});
   layout->addWidget(new GoldRecordStatStrip(
       {{QStringLiteral("Capital amount"), moneyAmountText(input.initialCapitalAmount())},
        {QStringLiteral("Payments received"), moneyAmountText(input.paymentAmount())},

@@ -64,9 +64,34 @@ QString goldPartyDirectoryLabel(qsizetype customers, qsizetype suppliers) {
 QWidget* goldMoneyTileCard(QWidget* parent) {
   auto* card = new TileCard(parent);
   auto* column = new QVBoxLayout(card);
-  column->setContentsMargins(12, 10, 12, 10);
+  column->setContentsMargins(12, 8, 12, 8);
   column->setSpacing(6);
   return card;
+}
+
+void addGoldMoneyTileHeading(QWidget* card, const QString& icon, const QString& title,
+                             QWidget* under, const QList<QWidget*>& pills) {
+  auto* row = new QHBoxLayout;
+  row->setSpacing(8);
+  IconTileLook look;
+  look.size = 28;
+  look.radius = 8;
+  look.iconSize = 16;
+  row->addWidget(new IconTile(icon, look, card), 0, Qt::AlignTop);
+  auto* text = new QVBoxLayout;
+  text->setSpacing(2);
+  auto* heading = new ElidedLabel(title, AppTypography::style(TypeRole::titleSmall), card);
+  heading->setObjectName(QStringLiteral("goldMoneyTileTitle"));
+  text->addWidget(heading);
+  text->addWidget(under);
+  row->addLayout(text, 1);
+  for (QWidget* pill : pills) row->addWidget(pill, 0, Qt::AlignTop);
+  qobject_cast<QVBoxLayout*>(card->layout())->addLayout(row);
+}
+
+QWidget* goldMoneyTileLine(const QString& text, QWidget* parent) {
+  return new ElidedLabel(
+      text, AppTypography::style(TypeRole::bodySmall).withColor(AppColors::mutedText), parent);
 }
 
 QWidget* goldMoneySectionCard(const QString& title, const QString& subtitle, QWidget* actions,
@@ -111,7 +136,13 @@ QWidget* goldMoneySectionCard(const QString& title, const QString& subtitle, QWi
   column->addWidget(new Divider(inside));
   column->addSpacing(12);
   column->addWidget(body);
-  return new SectionCard(inside);
+  auto* card = new SectionCard(inside);
+  // As high as its content at the width it gets: the wrapping badge rows
+  // make that more than the height it asks for at its preferred width.
+  QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+  policy.setHeightForWidth(true);
+  card->setSizePolicy(policy);
+  return card;
 }
 
 QWidget* goldPaymentDebitTile(const GoldAccountMovementLocalRecord& record, QWidget* parent) {
@@ -120,33 +151,16 @@ QWidget* goldPaymentDebitTile(const GoldAccountMovementLocalRecord& record, QWid
   QWidget* card = goldMoneyTileCard(parent);
   card->setObjectName(QStringLiteral("goldPaymentDebitTile"));
   auto* column = qobject_cast<QVBoxLayout*>(card->layout());
-
-  auto* heading = new QHBoxLayout;
-  heading->setSpacing(8);
-  IconTileLook look;
-  look.size = 28;
-  look.radius = 8;
-  look.iconSize = 16;
-  heading->addWidget(new IconTile(QStringLiteral("wallet"), look, card));
-  auto* name = new ElidedLabel(input.partyDisplayName(),
-                               AppTypography::style(TypeRole::titleSmall), card);
-  name->setObjectName(QStringLiteral("goldPaymentTileName"));
-  heading->addWidget(name, 1);
-  heading->addWidget(
-      goldInlinePill(input.legacyPartyCode(), QStringLiteral("tag"), StatusTone::neutral, card));
-  heading->addWidget(
-      goldInlinePill(goldAccountMovementTypeLabel(type), {}, StatusTone::success, card));
-  heading->addWidget(goldInlinePill(goldAccountMovementIsCustomerSide(type)
-                                        ? QStringLiteral("Customer account")
-                                        : QStringLiteral("Supplier account"),
-                                    {}, StatusTone::neutral, card));
-  column->addLayout(heading);
-
-  auto* line = new ElidedLabel(
-      QStringLiteral("Date ") + input.movementAtText() + QStringLiteral(" \u2022 Payment method ") +
-          input.paymentMode(),
-      AppTypography::style(TypeRole::bodySmall).withColor(AppColors::mutedText), card);
-  column->addWidget(line);
+  addGoldMoneyTileHeading(
+      card, QStringLiteral("wallet"), input.partyDisplayName(),
+      goldMoneyTileLine(QStringLiteral("Date ") + input.movementAtText() +
+                            QStringLiteral(" \u2022 Payment method ") + input.paymentMode(),
+                        card),
+      {goldInlinePill(input.legacyPartyCode(), QStringLiteral("tag"), StatusTone::neutral, card),
+       goldInlinePill(goldAccountMovementTypeLabel(type), {}, StatusTone::success, card),
+       goldInlinePill(goldAccountMovementIsCustomerSide(type) ? QStringLiteral("Customer account")
+                                                              : QStringLiteral("Supplier account"),
+                      {}, StatusTone::neutral, card)});
   column->addWidget(new GoldRecordStatStrip(
       {{QStringLiteral("Amount"), moneyAmountText(input.movementAmount())},
        {QStringLiteral("Transfer"), moneyAmountText(input.transferAmount())},

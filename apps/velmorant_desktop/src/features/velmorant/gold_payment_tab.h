@@ -5,6 +5,7 @@
 // sums, and the three ways into "Record payment". Built anew on every
 // rebuild of the page from what the page reads; it keeps nothing.
 
+#include <QList>
 #include <QString>
 #include <QWidget>
 
@@ -23,6 +24,14 @@ QString goldPartyDirectoryLabel(qsizetype customers, qsizetype suppliers);
 // The white rounded card of a record tile in the money tabs, with the
 // column its parts go into (12 and 10 inside the edge).
 QWidget* goldMoneyTileCard(QWidget* parent = nullptr);
+
+// A money tile's first row: the icon, the title over `under` (a muted line,
+// or a row holding it), and the pills at the right; added to the card's
+// column. Tiles stand at a fixed height, so the figures go right under it.
+void addGoldMoneyTileHeading(QWidget* card, const QString& icon, const QString& title,
+                             QWidget* under, const QList<QWidget*>& pills);
+// The muted line of a money tile.
+QWidget* goldMoneyTileLine(const QString& text, QWidget* parent = nullptr);
 
 // The main card of a money tab: the title over the subtitle with the
 // action buttons at their right while there is room for both (the buttons'
