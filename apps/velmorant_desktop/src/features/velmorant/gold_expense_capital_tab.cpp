@@ -38,18 +38,6 @@ using Categories = std::vector<GoldExpenseCategoryLocalRecord>;
 using Expenses = std::vector<GoldExpenseLocalRecord>;
 using Movements = std::vector<GoldCapitalMovementLocalRecord>;
 
-// What the page reads for one build.
-struct Reads {
-  std::shared_ptr<const Categories> categories = std::make_shared<Categories>();
-  std::shared_ptr<const Expenses> expenses = std::make_shared<Expenses>();
-  std::shared_ptr<const Movements> movements = std::make_shared<Movements>();
-  std::optional<GoldCapitalMovementLocalRecord> latestCapital;
-  std::optional<VelmorantExpenseEntryCategorySnapshot> expenseEntry;
-  std::optional<VelmorantCapitalMovementSnapshot> capitalMovement;
-  std::optional<VelmorantCashCapitalSummarySnapshot> cashCapital;
-  std::optional<VelmorantExpenseCapitalAuditPermissionSnapshot> audit;
-};
-
 QWidget* column(QWidget* parent, int spacing) {
   auto* box = new QWidget(parent);
   auto* layout = new QVBoxLayout(box);
@@ -295,20 +283,18 @@ GoldSummaryRow* readyRow(const QString& label, bool ready) {
 
 }  // namespace
 
-QWidget* buildGoldExpenseCapitalTab(GoldTabContext& context, GoldExpenseCapitalViewMode mode) {
+GoldExpenseCapitalInputs readGoldExpenseCapitalInputs(GoldTabContext& context,
+                                                      GoldExpenseCapitalViewMode mode) {
   VelmorantController& controller = context.controller();
-  const QPointer<VelmorantNavigationPage> page(&context.page());
-  const bool expensePart = showsExpensePart(mode);
-  const bool capitalPart = showsCapitalPart(mode);
-
-  Reads reads;
-  if (expensePart) {
+  GoldExpenseCapitalInputs reads;
+  if (showsExpensePart(mode)) {
     const QString query = context.searchText(GoldSearchArea::expense);
-    reads.categories = std::make_shared<const Categories>(controller.findGoldExpenseCategories(query));
+    reads.categories =
+        std::make_shared<const Categories>(controller.findGoldExpenseCategories(query));
     reads.expenses = std::make_shared<const Expenses>(controller.findGoldExpenses(query));
     reads.expenseEntry = controller.buildGoldExpenseEntryCategorySnapshot(query);
   }
-  if (capitalPart) {
+  if (showsCapitalPart(mode)) {
     reads.movements = std::make_shared<const Movements>(
         controller.findGoldCapitalMovements(context.searchText(GoldSearchArea::capital)));
     reads.latestCapital = controller.latestGoldCapitalState();
@@ -316,6 +302,18 @@ QWidget* buildGoldExpenseCapitalTab(GoldTabContext& context, GoldExpenseCapitalV
     reads.cashCapital = controller.goldCashCapitalSummarySnapshot();
   }
   reads.audit = controller.buildGoldExpenseCapitalAuditPermissionSnapshot();
+  return reads;
+}
+
+QWidget* buildGoldExpenseCapitalTab(GoldTabContext& context, GoldExpenseCapitalViewMode mode) {
+  return buildGoldExpenseCapitalTab(context, mode, readGoldExpenseCapitalInputs(context, mode));
+}
+
+QWidget* buildGoldExpenseCapitalTab(GoldTabContext& context, GoldExpenseCapitalViewMode mode,
+                                    const GoldExpenseCapitalInputs& reads) {
+  const QPointer<VelmorantNavigationPage> page(&context.page());
+  const bool expensePart = showsExpensePart(mode);
+  const bool capitalPart = showsCapitalPart(mode);
 
   double expenseTotal = 0;
   for (const GoldExpenseLocalRecord& expense : *reads.expenses) {
