@@ -1034,6 +1034,48 @@ TEST_F(GoldMoneyTest, TheExpenseTabShowsEmptyToneslistsTheNewest25AndLocksForACa
         "Expense and capital saves locked until manager permission is granted"));
     shotAtSizes(QStringLiteral("gold_%1_tab_locked").arg(tab == 6 ? "expense" : "capital"));
   }
+
+  // Reached all the same, each save is refused with the permission's words.
+  struct Refusal {
+    std::function<QPushButton*()> openAndFill;
+    QString message;
+  };
+  forEachCase<Refusal>(
+      {{[this] {
+          GoldCapitalMovementDialog* dialog = openGoldCapitalMovementDialog(*gold());
+          typeInto(dialog->capitalAmountField(), QStringLiteral("100"));
+          return dialog->saveButton();
+        },
+        "Fix Velmorant capital validation before saving: Capital movement save requires Product "
+        "edit permission"},
+       {[this] {
+          GoldExpenseDialog* dialog = openGoldExpenseDialog(*gold());
+          typeInto(dialog->amountField(), QStringLiteral("5"));
+          typeInto(dialog->noteField(), QStringLiteral("Water"));
+          return dialog->saveButton();
+        },
+        "Fix Velmorant expense validation before saving: Expense save requires Product edit "
+        "permission"},
+       {[this] {
+          GoldExpenseCategoryDialog* dialog = openGoldExpenseCategoryDialog(*gold());
+          typeInto(dialog->nameField(), QStringLiteral("Water"));
+          typeInto(dialog->codeField(), QStringLiteral("WTR"));
+          return dialog->saveButton();
+        },
+        "Fix Velmorant expense category validation before saving: Expense category save requires "
+        "Product edit permission"}},
+      [this](const Refusal& c) {
+        SCOPED_TRACE(c.message.toStdString());
+        settle();
+        click(c.openAndFill());
+        EXPECT_EQ(bar(), c.message);
+        ASSERT_NE(gold()->openDialog(), nullptr);
+        gold()->openDialog()->reject();
+        settle();
+      });
+  EXPECT_EQ(controller().goldExpenses().size(), 30U);
+  EXPECT_EQ(controller().goldExpenseCategories().size(), 1U);
+  EXPECT_FALSE(controller().latestGoldCapitalState().has_value());
 }
 
 TEST_F(GoldMoneyTest, TheSummaryStandsBesideTheCardFrom1080AndUnderItBelow) {
