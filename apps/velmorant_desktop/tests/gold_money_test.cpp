@@ -1078,9 +1078,18 @@ TEST_F(GoldMoneyTest, TheExpenseTabShowsEmptyToneslistsTheNewest25AndLocksForACa
   EXPECT_FALSE(controller().latestGoldCapitalState().has_value());
 }
 
-TEST_F(GoldMoneyTest, TheSummaryStandsBesideTheCardFrom1080AndUnderItBelow) {
+TEST_F(GoldMoneyTest, CtrlFFindsEachTabsSearchAndTheSummaryStandsBesideTheCardFrom1080) {
   open();
-  showTab(7);
+  // Ctrl+F finds each tab's own search, though both tabs are one component.
+  for (const auto& [tab, field] : {std::pair{5, "gold_payment_search_field"},
+                                   std::pair{6, "gold_expense_search_field"},
+                                   std::pair{7, "gold_capital_search_field"}}) {
+    showTab(tab);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F, Qt::ControlModifier);
+    settle();
+    ASSERT_NE(QApplication::focusWidget(), nullptr);
+    EXPECT_EQ(QApplication::focusWidget()->objectName(), QString::fromLatin1(field));
+  }
   for (const int width : {1079, 1080}) {
     SCOPED_TRACE(width);
     // The window's width that gives the tab's body exactly `width`.
