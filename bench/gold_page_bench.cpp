@@ -21,6 +21,10 @@
 // - the dashboard's share beyond its two whole-ledger reads (exposure and
 //   history count, read once beforehand), aim: under 20 ms; today's totals
 //   through the business-date index beside the plain pass over the lists;
+// - a payment on the payments tab, from "Save payment" in "Record payment"
+//   to the stored row and the tab painted again with it, aim: under 150 ms;
+// - the expenses and capital tabs' own share, their reads made beforehand:
+//   the body built from them, laid out and painted, aim: under 20 ms;
 // - the narrowed finds of the five kinds for a blank search, a search that
 //   matches one party in a thousand and one that matches nothing, each
 //   beside raw SQLite stepping the same rows through the same index with a
@@ -40,6 +44,8 @@
 #include "design_system/app_theme.h"
 #include "design_system/components/search_input.h"
 #include "features/velmorant/gold_buying_dialog.h"
+#include "features/velmorant/gold_account_movement_dialog.h"
+#include "features/velmorant/gold_expense_capital_tab.h"
 #include "features/velmorant/gold_record_list.h"
 #include "features/velmorant/gold_selling_dialog.h"
 #include "features/velmorant/velmorant_modern_command_center.h"
@@ -288,6 +294,10 @@ BENCHMARK(BM_FindsAndPartiesTab)->Unit(benchmark::kMillisecond)->Repetitions(3);
 // A checked purchase saved from the dialog, until the tab behind shows it.
 void BM_PurchaseSaveToRepaintedTab(benchmark::State& state) {
   ShownPage shown(1);
+// ---- Money work --------------------------------------------------------------------------
+
+void BM_PaymentSaveToRepaint(benchmark::State& state) {
+  ShownPage shown(5);
   paintNow(shown.window);
   int number = 0;
   for (auto _ : state) {
@@ -398,6 +408,39 @@ void BM_TodayTotalsPlainPass(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_TodayTotalsPlainPass)->Unit(benchmark::kMillisecond)->Iterations(1);
+    GoldAccountMovementDialog* dialog = openGoldAccountMovementDialog(*shown.page);
+    dialog->partyCodeField()->setText(QStringLiteral("BENCH-%1").arg(++number));
+    dialog->partyNameField()->setText(QStringLiteral("Bench party"));
+    dialog->amountField()->setText(QStringLiteral("12.5"));
+    QCoreApplication::processEvents();
+    const int builds = shown.page->buildCount();
+    state.ResumeTiming();
+    dialog->saveButton()->click();
+    paintNow(shown.window);
+    if (shown.page->buildCount() == builds || shown.page->openDialog() != nullptr) {
+      state.SkipWithError("the payment was not saved and shown");
+    }
+  }
+}
+BENCHMARK(BM_PaymentSaveToRepaint)->Unit(benchmark::kMillisecond)->Repetitions(3);
+
+void BM_ExpenseCapitalTabShare(benchmark::State& state) {
+  const int tab = static_cast<int>(state.range(0));
+  const GoldExpenseCapitalViewMode mode =
+      tab == 6 ? GoldExpenseCapitalViewMode::expenses : GoldExpenseCapitalViewMode::capital;
+  ShownPage shown(tab);
+  paintNow(shown.window);
+  GoldTabContext reading(*shown.page, shopController(), tab);
+  const GoldExpenseCapitalInputs inputs = readGoldExpenseCapitalInputs(reading, mode);
+  GoldTabBodyOverride prepared(tab, [&inputs, mode](GoldTabContext& context) {
+    return buildGoldExpenseCapitalTab(context, mode, inputs);
+  });
+  for (auto _ : state) {
+    shown.page->refresh();
+    paintNow(shown.window);
+  }
+}
+BENCHMARK(BM_ExpenseCapitalTabShare)->Arg(6)->Arg(7)->Unit(benchmark::kMillisecond)->Repetitions(3);
 
 // ---- The narrowed finds beside raw SQLite ------------------------------------------------
 

@@ -6,6 +6,8 @@
 #include "features/velmorant/gold_trade_tabs.h"
 #include "features/velmorant/gold_party_directory_tabs.h"
 #include "features/velmorant/velmorant_modern_command_center.h"
+#include "features/velmorant/gold_expense_capital_tab.h"
+#include "features/velmorant/gold_payment_tab.h"
 
 #include <array>
 
@@ -38,11 +40,15 @@ const std::array<GoldTabBodyFactory, kGoldTabCount>& bodies() {
       // 4: the supplier directory
       buildGoldSupplierDirectoryBody,
       // 5: payments and debits
-      nullptr,
+      buildGoldPaymentTab,
       // 6: the expense register
-      nullptr,
+      [](GoldTabContext& context) {
+        return buildGoldExpenseCapitalTab(context, GoldExpenseCapitalViewMode::expenses);
+      },
       // 7: capital control
-      nullptr,
+      [](GoldTabContext& context) {
+        return buildGoldExpenseCapitalTab(context, GoldExpenseCapitalViewMode::capital);
+      },
       // 8: the transaction history
       nullptr,
       // 9: the report center
