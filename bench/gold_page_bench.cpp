@@ -11,6 +11,10 @@
 //   shortcuts, layout and paint), aim: under 20 ms;
 // - a tab fed by finds and party lists (the buys found for a blank search,
 //   every customer, 25 tiles in a bounded list), aim: under 100 ms;
+// - a payment on the payments tab, from "Save payment" in "Record payment"
+//   to the stored row and the tab painted again with it, aim: under 150 ms;
+// - the expenses and capital tabs' own share, their reads made beforehand:
+//   the body built from them, laid out and painted, aim: under 20 ms;
 // - a purchase from "Save purchase" on a checked Buy Gold dialog to the
 //   stored row and the Buy Gold tab painted again, aim: under 150 ms;
 // - the Sell Gold dialog's own share of a check (the fields read, the
@@ -21,10 +25,6 @@
 // - the dashboard's share beyond its two whole-ledger reads (exposure and
 //   history count, read once beforehand), aim: under 20 ms; today's totals
 //   through the business-date index beside the plain pass over the lists;
-// - a payment on the payments tab, from "Save payment" in "Record payment"
-//   to the stored row and the tab painted again with it, aim: under 150 ms;
-// - the expenses and capital tabs' own share, their reads made beforehand:
-//   the body built from them, laid out and painted, aim: under 20 ms;
 // - the narrowed finds of the five kinds for a blank search, a search that
 //   matches one party in a thousand and one that matches nothing, each
 //   beside raw SQLite stepping the same rows through the same index with a
@@ -32,6 +32,8 @@
 //
 // The program ends with the ratio table (run it with
 // --benchmark_repetitions=3 for medians). VELMORANT_BENCH_GOLD_ROWS and
+#include "features/velmorant/gold_account_movement_dialog.h"
+#include "features/velmorant/gold_expense_capital_tab.h"
 // VELMORANT_BENCH_GOLD_DIR work as gold_bench_ledger.h says; with the
 // latter the shop is kept there too ("gold-page-shop") and used again.
 #include "app/app_config.h"
@@ -44,12 +46,11 @@
 #include "design_system/app_theme.h"
 #include "design_system/components/search_input.h"
 #include "features/velmorant/gold_buying_dialog.h"
-#include "features/velmorant/gold_account_movement_dialog.h"
-#include "features/velmorant/gold_expense_capital_tab.h"
 #include "features/velmorant/gold_record_list.h"
 #include "features/velmorant/gold_selling_dialog.h"
 #include "features/velmorant/velmorant_modern_command_center.h"
 #include "features/velmorant/velmorant_navigation_page.h"
+#include <QPushButton>
 #include "providers/gold/velmorant_dashboard_snapshots.h"
 #include "gold_bench_ledger.h"
 #include "hardware/process_runner.h"
@@ -294,10 +295,6 @@ BENCHMARK(BM_FindsAndPartiesTab)->Unit(benchmark::kMillisecond)->Repetitions(3);
 // A checked purchase saved from the dialog, until the tab behind shows it.
 void BM_PurchaseSaveToRepaintedTab(benchmark::State& state) {
   ShownPage shown(1);
-// ---- Money work --------------------------------------------------------------------------
-
-void BM_PaymentSaveToRepaint(benchmark::State& state) {
-  ShownPage shown(5);
   paintNow(shown.window);
   int number = 0;
   for (auto _ : state) {
@@ -408,6 +405,15 @@ void BM_TodayTotalsPlainPass(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_TodayTotalsPlainPass)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// ---- Money work --------------------------------------------------------------------------
+
+void BM_PaymentSaveToRepaint(benchmark::State& state) {
+  ShownPage shown(5);
+  paintNow(shown.window);
+  int number = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
     GoldAccountMovementDialog* dialog = openGoldAccountMovementDialog(*shown.page);
     dialog->partyCodeField()->setText(QStringLiteral("BENCH-%1").arg(++number));
     dialog->partyNameField()->setText(QStringLiteral("Bench party"));
