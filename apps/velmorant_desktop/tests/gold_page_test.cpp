@@ -429,7 +429,9 @@ TEST_F(GoldPageTest, EachGoldRouteShowsItsHeaderAndTheBodyThatIsNotBuiltYetSaysS
     EXPECT_EQ(shown->header()->subtitleLabel()->text(), velmorantHeaderSubtitle(tab));
     EXPECT_EQ(shown->tabFocusTarget()->accessibleName(),
               QStringLiteral("Velmorant tab %1").arg(tab + 1));
-    EXPECT_NE(shown->findChild<QWidget*>(QStringLiteral("placeholderNotice")), nullptr);
+    // A tab with a body of its own no longer says it comes later.
+    EXPECT_EQ(shown->findChild<QWidget*>(QStringLiteral("placeholderNotice")) != nullptr,
+              !goldTabBodyFactory(tab));
     shotAtSizes(QStringLiteral("gold_page_header_%1").arg(tab));
   }
   EXPECT_EQ(velmorantHeaderSubtitle(0),

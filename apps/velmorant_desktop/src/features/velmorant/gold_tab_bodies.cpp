@@ -3,6 +3,9 @@
 
 #include "features/velmorant/velmorant_navigation_page.h"
 
+#include "features/velmorant/gold_history_tab.h"
+#include "features/velmorant/gold_reports_tab.h"
+
 #include <array>
 
 namespace velmorant {
@@ -40,9 +43,9 @@ const std::array<GoldTabBodyFactory, kGoldTabCount>& bodies() {
       // 7: capital control
       nullptr,
       // 8: the transaction history
-      nullptr,
+      buildGoldTransactionHistoryTab,
       // 9: the report center
-      nullptr,
+      buildGoldReportsTab,
   };
   return table;
 }
