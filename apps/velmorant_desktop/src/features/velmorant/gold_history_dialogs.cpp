@@ -25,9 +25,12 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
+#include <QResizeEvent>
 #include <QTextBlock>
+#include <QTextLayout>
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 
 namespace velmorant {
@@ -89,12 +92,36 @@ class ReceiptText : public QPlainTextEdit {
   }
 };
 
+// Lays `text` out in lines of at most `width`, broken between words where
+// it can and anywhere else where it must (a long id); its height.
+int layOutWrapped(QTextLayout& layout, int width) {
+  QTextOption option;
+  option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+  layout.setTextOption(option);
+  layout.beginLayout();
+  qreal y = 0;
+  for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+    line.setLineWidth(std::max(width, 1));
+    line.setPosition(QPointF(0, y));
+    y += line.height();
+  }
+  layout.endLayout();
+  return static_cast<int>(std::ceil(y));
+}
+
+QFont valueFont() { return AppTypography::style(TypeRole::bodyMedium).font(); }
+
+// The padding above and below a wrapped value.
+constexpr int kWrapPadding = 6;
+constexpr int kCellPadding = 6;
+
 // Paints the rows: headings in small bold type, labels small and muted,
 // values in body type; the selected cells tinted, the current one framed
 // while the view has the keyboard.
 class RowsDelegate : public QStyledItemDelegate {
  public:
-  using QStyledItemDelegate::QStyledItemDelegate;
+  RowsDelegate(const bool& wrapValues, QObject* parent)
+      : QStyledItemDelegate(parent), m_wrapValues(wrapValues) {}
 
   void paint(QPainter* painter, const QStyleOptionViewItem& option,
              const QModelIndex& index) const override {
@@ -110,11 +137,20 @@ class RowsDelegate : public QStyledItemDelegate {
                           : AppTypography::style(TypeRole::bodyMedium);
     painter->setFont(style.font());
     painter->setPen(argb(style.color));
-    const QRect textBox = box.adjusted(heading ? 0 : 6, heading ? 12 : 0, -6, 0);
-    const QString text = QFontMetrics(style.font())
-                             .elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight,
-                                         textBox.width());
-    painter->drawText(textBox, Qt::AlignLeft | Qt::AlignVCenter, text);
+    const QRect textBox =
+        box.adjusted(heading ? 0 : kCellPadding, heading ? 12 : 0, -kCellPadding, 0);
+    const QString full = index.data(Qt::DisplayRole).toString();
+    if (m_wrapValues && !heading && index.column() == 1) {
+      QTextLayout layout(full, style.font());
+      layOutWrapped(layout, textBox.width());
+      layout.draw(painter, QPointF(textBox.left(), textBox.top() + kWrapPadding));
+    } else {
+      const QString text =
+          QFontMetrics(style.font()).elidedText(full, Qt::ElideRight, textBox.width());
+      const Qt::Alignment vertical = m_wrapValues && !heading ? Qt::AlignTop : Qt::AlignVCenter;
+      painter->drawText(textBox.adjusted(0, vertical == Qt::AlignTop ? kWrapPadding + 2 : 0, 0, 0),
+                        Qt::AlignLeft | vertical, text);
+    }
     if ((option.state & QStyle::State_HasFocus) != 0 && !heading) {
       painter->setRenderHint(QPainter::Antialiasing);
       painter->setPen(QPen(argb(AppColors::brandGreen), 1.5));
@@ -139,6 +175,9 @@ class RowsDelegate : public QStyledItemDelegate {
 
   // Read only: nothing goes back.
   void setModelData(QWidget*, QAbstractItemModel*, const QModelIndex&) const override {}
+
+ private:
+  const bool& m_wrapValues;
 };
 
 QWidget* sectionHeading(const QString& text) {
@@ -214,7 +253,8 @@ QVariant GoldDetailRowsModel::data(const QModelIndex& index, int role) const {
       if (heading) return index.column() == 0 ? line.label : QString();
       return index.column() == 0 ? line.label : line.value;
     case Qt::ToolTipRole:
-      return heading || index.column() == 0 ? QVariant() : QVariant(line.value);
+      if (heading) return {};
+      return index.column() == 0 ? line.label : line.value;
     case kHeadingRole:
       return heading;
     default:
@@ -237,7 +277,7 @@ GoldDetailRowsView::GoldDetailRowsView(GoldDetailLines lines, QWidget* parent)
                                       this)) {
   setObjectName(QStringLiteral("goldDetailRows"));
   setModel(m_model);
-  setItemDelegate(new RowsDelegate(this));
+  setItemDelegate(new RowsDelegate(m_wrapValues, this));
   horizontalHeader()->hide();
   verticalHeader()->hide();
   setShowGrid(false);
@@ -274,8 +314,34 @@ GoldDetailRowsView::GoldDetailRowsView(GoldDetailLines lines, QWidget* parent)
 }
 
 void GoldDetailRowsView::fitToContent() {
+  m_wrapValues = true;
   setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  setFixedHeight(std::max(m_contentHeight, 1) + 2 * frameWidth());
+  fitRows(width());
+}
+
+void GoldDetailRowsView::fitRows(int width) {
+  const int valueWidth = std::max(width - kLabelWidth - 2 * kCellPadding, 40);
+  const QFont font = valueFont();
+  const GoldDetailLines& all = m_model->lines();
+  int total = 0;
+  for (std::size_t row = 0; row < all.size(); ++row) {
+    int height = kHeadingHeight;
+    if (all[row].kind == GoldDetailLine::Kind::row) {
+      QTextLayout layout(all[row].value, font);
+      height = std::max(kRowHeight, layOutWrapped(layout, valueWidth) + 2 * kWrapPadding);
+    }
+    verticalHeader()->resizeSection(static_cast<int>(row), height);
+    total += height;
+  }
+  m_contentHeight = total;
+  setFixedHeight(std::max(total, 1) + 2 * frameWidth());
+}
+
+void GoldDetailRowsView::resizeEvent(QResizeEvent* event) {
+  QTableView::resizeEvent(event);
+  if (m_wrapValues && event->size().width() != event->oldSize().width()) {
+    fitRows(event->size().width());
+  }
 }
 
 QString GoldDetailRowsView::selectedText() const {

@@ -110,16 +110,21 @@ class GoldDetailRowsView : public QTableView {
   int contentHeight() const { return m_contentHeight; }
   // The text Ctrl+C copies now.
   QString selectedText() const;
-  // Shows every line without scrolling of its own (short lists inside a
-  // scrolling dialog body).
+  // Shows every line without scrolling of its own, a long value wrapped
+  // over more lines (short lists inside a scrolling dialog body).
   void fitToContent();
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
+  void fitRows(int width);
+
   GoldDetailRowsModel* m_model;
   int m_contentHeight = 0;
+  // Short lists wrap long values over as many lines as they need.
+  bool m_wrapValues = false;
 };
 
 // ---- The dialogs -------------------------------------------------------------------
