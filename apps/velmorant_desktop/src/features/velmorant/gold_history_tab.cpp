@@ -318,10 +318,13 @@ GoldTransactionHistoryScreen::GoldTransactionHistoryScreen(GoldTransactionHistor
                                         "controlled correction."),
              .trailing = m_matching});
   card->setObjectName(QStringLiteral("goldTransactionHistoryCard"));
+  // As tall as its content at the width it gets: a card of the wrap-around
+  // rows is taller when narrow than its size hint says.
+  card->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
 
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
-  layout->addWidget(new GoldWorkflowColumns(card, summaryPanel(m_page, counts)));
+  layout->addWidget(new GoldWorkflowColumns(card, summaryPanel(m_page, counts)), 0, Qt::AlignTop);
 }
 
 QWidget* buildGoldTransactionHistoryTab(GoldTabContext& context) {

@@ -549,10 +549,13 @@ GoldReportsScreen::GoldReportsScreen(const GoldReportSet& reports, Openers open,
                                         "expenses, stock and profit."),
              .trailing = m_openDaily});
   card->setObjectName(QStringLiteral("goldReportCenterCard"));
+  // As tall as its content at the width it gets: a card of the wrap-around
+  // rows is taller when narrow than its size hint says.
+  card->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
 
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
-  layout->addWidget(new GoldWorkflowColumns(card, summaryPanel(m_counts)));
+  layout->addWidget(new GoldWorkflowColumns(card, summaryPanel(m_counts)), 0, Qt::AlignTop);
 }
 
 QPushButton* GoldReportsScreen::openButton(GoldReportKind kind) const {
