@@ -308,7 +308,10 @@ TEST_F(GoldHistoryReportsTest, HistoryListsSavedWorkFindsItByTypedSearchAndOpens
   // Typed: plain text matched as contained. "%", "_" and quotes only filter.
   SearchInput* field = gold()->searchField(GoldSearchArea::transactionHistory);
   EXPECT_EQ(field->objectName(), QStringLiteral("gold_transaction_history_search_field"));
-  field->setFocus();
+  gold()->tabFocusTarget()->setFocus();
+  QTest::keyClick(gold()->tabFocusTarget(), Qt::Key_F, Qt::ControlModifier);
+  settle();
+  ASSERT_EQ(QApplication::focusWidget(), field) << "Ctrl+F reaches the search";
   struct SearchCase {
     QString typed;
     QString matching;
@@ -483,6 +486,14 @@ TEST_F(GoldHistoryReportsTest, DetailPreviewReprintAndReversalOpenOverTheDetailE
   click(receipt->closeButton());
   EXPECT_TRUE(receiptGuard.isNull());
   EXPECT_TRUE(detail->isVisible()) << "the detail stays under its inner dialogs";
+  // By the keyboard: Escape closes the inner dialog only.
+  click(detail->previewReceiptButton());
+  receiptGuard = topDialog<GoldPostTransactionReceiptDialog>();
+  ASSERT_FALSE(receiptGuard.isNull());
+  QTest::keyClick(receiptGuard.data(), Qt::Key_Escape);
+  settle();
+  EXPECT_TRUE(receiptGuard.isNull());
+  EXPECT_EQ(gold()->openDialog(), detail);
 
   click(detail->printAgainButton());
   auto* reprint = topDialog<GoldReceiptReprintFromHistoryDialog>();
@@ -703,6 +714,22 @@ TEST_F(GoldHistoryReportsTest, ReportsCountTheirRowsAndEachCardOpensItsReport) {
         EXPECT_TRUE(guard.isNull());
         EXPECT_EQ(gold()->tab(), 9);
       });
+
+  // A card opens the report object it counted: an expense stored without
+  // a notification shows in neither until the next build.
+  testing::GoldLedgerFixture(Access::store(controller()))
+      .insert(testing::goldExpenseRecord(QStringLiteral("quiet-expense"), rowScope(),
+                                         testing::expenseFields(QStringLiteral("Rent"), 9),
+                                         clock.now()));
+  click(reports()->openButton(GoldReportKind::cashExpenses));
+  auto* counted = qobject_cast<GoldReportDialog*>(gold()->openDialog());
+  ASSERT_NE(counted, nullptr);
+  EXPECT_EQ(rowsOf(counted->rowsView()).at(QStringLiteral("No expense rows")),
+            QStringLiteral("none for this business date"));
+  click(counted->closeButton());
+  Access::store(controller())
+      .connection()
+      .exec("DELETE FROM gold_expenses WHERE id = 'quiet-expense'");
 
   // "Open daily summary" opens the same dialog as the daily card.
   click(reports()->openDailySummaryButton());
