@@ -11,6 +11,9 @@
 //   shortcuts, layout and paint), aim: under 20 ms;
 // - a tab fed by finds and party lists (the buys found for a blank search,
 //   every customer, 25 tiles in a bounded list), aim: under 100 ms;
+// - the history and reports tabs built from a history page and five
+//   reports read beforehand, a typed history search character to the
+//   repainted list, and a report dialog of 10,000 rows to its first paint;
 // - a payment on the payments tab, from "Save payment" in "Record payment"
 //   to the stored row and the tab painted again with it, aim: under 150 ms;
 // - the expenses and capital tabs' own share, their reads made beforehand:
@@ -46,7 +49,11 @@
 #include "design_system/app_theme.h"
 #include "design_system/components/search_input.h"
 #include "features/velmorant/gold_buying_dialog.h"
+#include "data_local/gold/gold_customer_supplier_balances_report.h"
+#include "data_local/gold/gold_stock_capital_reports.h"
+#include "features/velmorant/gold_history_tab.h"
 #include "features/velmorant/gold_record_list.h"
+#include "features/velmorant/gold_reports_tab.h"
 #include "features/velmorant/gold_selling_dialog.h"
 #include "features/velmorant/velmorant_modern_command_center.h"
 #include "features/velmorant/velmorant_navigation_page.h"
@@ -66,6 +73,7 @@
 #include <QApplication>
 #include <QBoxLayout>
 #include <QDir>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -447,6 +455,117 @@ void BM_ExpenseCapitalTabShare(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_ExpenseCapitalTabShare)->Arg(6)->Arg(7)->Unit(benchmark::kMillisecond)->Repetitions(3);
+
+// ---- The history and reports tabs beyond their reads ----------------------------------------
+// The history page and the five reports read once, before the timing; the
+// tabs are then built from what was read: the tabs' own share, aim: under
+// 20 ms each; a report dialog of 10,000 rows to its first paint, aim: under
+// 200 ms.
+
+const GoldTransactionHistoryPage& readHistoryPage() {
+  static const GoldTransactionHistoryPage page =
+      shopController().buildGoldTransactionHistoryPage(QString());
+  return page;
+}
+
+QWidget* historyFromReadPage(GoldTabContext& context) {
+  return new GoldTransactionHistoryScreen(
+      readHistoryPage(),
+      context.searchField(GoldSearchArea::transactionHistory, QStringLiteral("Search"),
+                          QStringLiteral("gold_transaction_history_search_field")),
+      &context.scrollMemory(), {});
+}
+
+void BM_HistoryTabAlone(benchmark::State& state) {
+  GoldTabBodyOverride history(8, historyFromReadPage);
+  readHistoryPage();
+  for (auto _ : state) {
+    ShownPage shown(8);
+    paintNow(shown.window);
+    state.PauseTiming();
+    shown.window.hide();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_HistoryTabAlone)->Unit(benchmark::kMillisecond)->Repetitions(3);
+
+// A typed character to the repainted list; the characters of one burst
+// are coalesced into one rebuild.
+void BM_HistoryTypedCharacter(benchmark::State& state) {
+  GoldTabBodyOverride history(8, historyFromReadPage);
+  readHistoryPage();
+  ShownPage shown(8);
+  paintNow(shown.window);
+  SearchInput* field = shown.page->searchField(GoldSearchArea::transactionHistory);
+  field->setFocus();
+  int typed = 0;
+  for (auto _ : state) {
+    const Qt::Key key = (typed++ % 2 == 0) ? Qt::Key_A : Qt::Key_Backspace;
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, key == Qt::Key_A ? QStringLiteral("a") : QString());
+    QApplication::sendEvent(field, &press);
+    QCoreApplication::processEvents();
+    paintNow(shown.window);
+  }
+}
+BENCHMARK(BM_HistoryTypedCharacter)->Unit(benchmark::kMillisecond)->Repetitions(3);
+
+const GoldReportSet& readReports() {
+  static const GoldReportSet reports = [] {
+    VelmorantController& controller = shopController();
+    return GoldReportSet{
+        .daily = std::make_shared<const GoldDailyBusinessReportReadModel>(
+            controller.buildGoldDailyBusinessReport()),
+        .trading = std::make_shared<const VelmorantDailyBuyingSellingBusinessReport>(
+            controller.buildGoldDailyBuyingSellingBusinessReport()),
+        .balances = std::make_shared<const VelmorantCustomerSupplierBalancesReport>(
+            controller.buildGoldCustomerSupplierBalancesReport()),
+        .cash = std::make_shared<const VelmorantCapitalCashExpenseReport>(
+            controller.buildGoldCapitalCashExpenseReport()),
+        .stock = std::make_shared<const VelmorantGoldStockInventoryProfitReport>(
+            controller.buildGoldStockInventoryProfitReport())};
+  }();
+  return reports;
+}
+
+void BM_ReportsTabAlone(benchmark::State& state) {
+  GoldTabBodyOverride reports(
+      9, [](GoldTabContext&) -> QWidget* { return new GoldReportsScreen(readReports(), {}); });
+  readReports();
+  for (auto _ : state) {
+    ShownPage shown(9);
+    paintNow(shown.window);
+    state.PauseTiming();
+    shown.window.hide();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_ReportsTabAlone)->Unit(benchmark::kMillisecond)->Repetitions(3);
+
+void BM_ReportDialogOfTenThousandRows(benchmark::State& state) {
+  GoldReportRows many;
+  for (int i = 0; i < 10'000; ++i) {
+    many.push_back({QStringLiteral("Receipt R-%1").arg(i), QStringLiteral("%1.00").arg(i)});
+  }
+  const GoldReportRows none;
+  const GoldReportContent content{.title = QStringLiteral("Daily buying/selling report"),
+                                  .description = QStringLiteral("Ten thousand buys."),
+                                  .readinessMessage = QStringLiteral("Ready."),
+                                  .ready = true,
+                                  .totals = &none,
+                                  .sections = {&many, &none}};
+  GoldTabBodyOverride reports(9, [](GoldTabContext&) -> QWidget* { return new QWidget; });
+  ShownPage shown(9);
+  paintNow(shown.window);
+  for (auto _ : state) {
+    GoldReportDialog* dialog =
+        shown.page->hostDialog(new GoldReportDialog(GoldReportKind::trading, content));
+    paintNow(*dialog);
+    state.PauseTiming();
+    delete dialog;
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_ReportDialogOfTenThousandRows)->Unit(benchmark::kMillisecond)->Repetitions(3);
 
 // ---- The narrowed finds beside raw SQLite ------------------------------------------------
 

@@ -8,6 +8,8 @@
 #include "features/velmorant/velmorant_modern_command_center.h"
 #include "features/velmorant/gold_expense_capital_tab.h"
 #include "features/velmorant/gold_payment_tab.h"
+#include "features/velmorant/gold_history_tab.h"
+#include "features/velmorant/gold_reports_tab.h"
 
 #include <array>
 
@@ -50,9 +52,9 @@ const std::array<GoldTabBodyFactory, kGoldTabCount>& bodies() {
         return buildGoldExpenseCapitalTab(context, GoldExpenseCapitalViewMode::capital);
       },
       // 8: the transaction history
-      nullptr,
+      buildGoldTransactionHistoryTab,
       // 9: the report center
-      nullptr,
+      buildGoldReportsTab,
   };
   return table;
 }
