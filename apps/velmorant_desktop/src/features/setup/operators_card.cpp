@@ -34,12 +34,13 @@ OperatorRow::OperatorRow(QWidget* parent) : QWidget(parent) {
   row->setContentsMargins(0, 0, 0, 0);
   row->setSpacing(10);
   row->addLayout(text, 1);
-  row->addWidget(m_badgeWrap, 0, Qt::AlignRight | Qt::AlignVCenter);
+  row->addWidget(m_badgeWrap);
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(8);
   column->addWidget(m_divider);
   column->addLayout(row);
+  keepTallEnough(this);
 }
 
 void OperatorRow::setAccount(const UserAccount& account, bool signedIn) {

@@ -1,7 +1,10 @@
 #pragma once
 
 #include <QBoxLayout>
+#include <QEvent>
+#include <QObject>
 #include <QString>
+#include <QWidget>
 
 #include <map>
 #include <set>
@@ -36,5 +39,25 @@ void keepRowsById(std::map<QString, Row*>& rows, std::vector<Row*>& order,
     order.push_back(row);
   }
 }
+
+// Holds a row at least as tall as its wrapped content (badges that wrap to
+// a second line, text of several lines) needs at the width it is given, in
+// a column that would otherwise give it its one-line height.
+class TallEnoughKeeper : public QObject {
+ public:
+  using QObject::QObject;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Resize) {
+      auto* row = static_cast<QWidget*>(watched);
+      const int needed = row->heightForWidth(row->width());
+      if (needed > 0 && row->minimumHeight() != needed) row->setMinimumHeight(needed);
+    }
+    return false;
+  }
+};
+
+inline void keepTallEnough(QWidget* row) { row->installEventFilter(new TallEnoughKeeper(row)); }
 
 }  // namespace velmorant

@@ -28,7 +28,7 @@ namespace {
 
 // The card of a shift dialog: body limits by the window it opens over.
 AppCompactDialogContent* compactBody(QWidget* body, const char* key, int maxWidth, int minHeight,
-                                     int maxHeight, QWidget* parent) {
+                                     int maxHeight) {
   CompactDialogLimits limits;
   limits.maxWidth = maxWidth;
   limits.minHeight = minHeight;
@@ -36,7 +36,6 @@ AppCompactDialogContent* compactBody(QWidget* body, const char* key, int maxWidt
   limits.verticalReserve = 220;
   auto* content = new AppCompactDialogContent(body, limits);
   content->setObjectName(QString::fromLatin1(key));
-  if (parent != nullptr) content->setReferenceSize(parent->window()->size());
   return content;
 }
 
@@ -160,7 +159,7 @@ OpenShiftDialog::OpenShiftDialog(QWidget* parent) : QDialog(parent) {
   column->addWidget(withErrorLine(m_cash, m_error));
   column->addWidget(notesBox(kNotesKey, QStringLiteral("Opening notes"), &m_notes));
   column->addStretch(1);
-  m_content = compactBody(body, kContentKey, 420, 220, 360, parent);
+  m_content = compactBody(body, kContentKey, 420, 220, 360);
   makeActions(this, QStringLiteral("Open"), QStringLiteral("lock_open"), &m_cancel, &m_confirm);
   layOutDialogCard(this, QStringLiteral("Open shift"),
                    QStringLiteral("Count the drawer float before trading."),
@@ -212,7 +211,7 @@ CashMovementDialog::CashMovementDialog(QWidget* parent) : QDialog(parent) {
   column->addWidget(m_reason);
   column->addWidget(notesBox(kNotesKey, QStringLiteral("Movement notes"), &m_notes));
   column->addStretch(1);
-  m_content = compactBody(body, kContentKey, 440, 280, 420, parent);
+  m_content = compactBody(body, kContentKey, 440, 280, 420);
   makeActions(this, QStringLiteral("Record"), QStringLiteral("payments"), &m_cancel, &m_confirm);
   layOutDialogCard(this, QStringLiteral("Drawer movement"),
                    QStringLiteral("Cash paid in or out of the drawer during this shift."),
@@ -267,7 +266,7 @@ ShiftCloseDialog::ShiftCloseDialog(double expectedCash, const QString& currencyC
   column->addWidget(notesBox(kNotesKey, QStringLiteral("Reconciliation notes"), &m_notes));
   m_notes->setPlainText(notes.value_or(QString()));
   column->addStretch(1);
-  m_content = compactBody(body, kContentKey, 420, 240, 380, parent);
+  m_content = compactBody(body, kContentKey, 420, 240, 380);
   makeActions(this, QStringLiteral("Close shift"), QStringLiteral("lock"), &m_cancel, &m_confirm);
   layOutDialogCard(this, QStringLiteral("Close shift"),
                    QStringLiteral("Count the drawer, then close the shift."),

@@ -174,7 +174,7 @@ ShiftHistoryLine::ShiftHistoryLine(const QString& sessionId, QWidget* parent) : 
           wrap->setMaximumWidth(kHistoryBadgesWidth);
           QHBoxLayout* row = rowLayout();
           row->addWidget(text, 1, Qt::AlignVCenter);
-          row->addWidget(wrap, 0, Qt::AlignRight | Qt::AlignVCenter);
+          row->addWidget(wrap);
           return row;
         }
         wrap->setMaximumWidth(QWIDGETSIZE_MAX);
@@ -188,6 +188,7 @@ ShiftHistoryLine::ShiftHistoryLine(const QString& sessionId, QWidget* parent) : 
   setLayout(outer);
   outer->addWidget(m_divider);
   outer->addWidget(m_box);
+  keepTallEnough(this);
 }
 
 void ShiftHistoryLine::setSession(const SessionRecord& session, double expectedCash) {

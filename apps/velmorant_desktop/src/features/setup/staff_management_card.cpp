@@ -70,10 +70,11 @@ StaffAccountRow::StaffAccountRow(const QString& accountId, std::function<void()>
   auto* flow = new FlowLayout(6, 4, m_badgeWrap);
   flow->setContentsMargins(0, 0, 0, 0);
   flow->setRowAlignment(Qt::AlignVCenter);
-  m_edit = makeButton(ButtonVariant::tonal, QString(), QStringLiteral("edit"), this);
+  m_edit = new QPushButton(this);
+  m_edit->setProperty("density", QStringLiteral("compact"));
+  setButtonVariant(m_edit, ButtonVariant::tonal, QStringLiteral("edit"));
   m_edit->setObjectName(QStringLiteral("staff_operator_edit_") + accountId);
   m_edit->setAccessibleName(QStringLiteral("Edit operator"));
-  m_edit->setFixedSize(36, 30);
   connect(m_edit, &QPushButton::clicked, this, [this] {
     if (m_onEdit) m_onEdit();
   });
@@ -90,7 +91,7 @@ StaffAccountRow::StaffAccountRow(const QString& accountId, std::function<void()>
           row->addWidget(m_cashierTile, 0, Qt::AlignVCenter);
           row->addWidget(m_adminTile, 0, Qt::AlignVCenter);
           row->addWidget(m_summaryBox, 1, Qt::AlignVCenter);
-          row->addWidget(m_badgeWrap, 0, Qt::AlignRight | Qt::AlignVCenter);
+          row->addWidget(m_badgeWrap);
           return row;
         }
         m_badgeWrap->setMaximumWidth(QWIDGETSIZE_MAX);
@@ -106,6 +107,7 @@ StaffAccountRow::StaffAccountRow(const QString& accountId, std::function<void()>
   outer->setContentsMargins(12, 10, 12, 10);
   outer->addWidget(m_box);
   connect(m_box, &BreakpointBox::arrangementChanged, this, [this] { showRoleTile(); });
+  keepTallEnough(this);
   showRoleTile();
 }
 

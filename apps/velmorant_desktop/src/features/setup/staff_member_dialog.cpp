@@ -105,9 +105,6 @@ StaffMemberDialog::StaffMemberDialog(const std::optional<UserAccount>& user, QWi
   limits.verticalReserve = 220;
   m_content = new AppCompactDialogContent(body, limits);
   m_content->setObjectName(QString::fromLatin1(kContentKey));
-  // The staff dialog is never narrower than 360.
-  m_content->setMinimumWidth(360);
-  if (parent != nullptr) m_content->setReferenceSize(parent->window()->size());
 
   m_cancel = makeButton(ButtonVariant::outlined, QStringLiteral("Cancel"), {}, this);
   m_save = makeButton(ButtonVariant::filled, QStringLiteral("Save operator"),

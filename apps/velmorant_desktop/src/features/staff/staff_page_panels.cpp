@@ -234,7 +234,8 @@ StaffAccessSummaryPanel::StaffAccessSummaryPanel(QWidget* parent) : QWidget(pare
     auto* value = new ElidedLabel(QString(), AppTypography::style(TypeRole::labelLarge), cell);
     m_gridValues << value;
     pair->addWidget(value);
-    grid->addWidget(cell, i / 4, i % 4);
+    // The first cell is the badge's while the panel is compact.
+    grid->addWidget(cell, (i + 1) / 4, (i + 1) % 4);
   }
   for (int c = 0; c < 4; ++c) grid->setColumnStretch(c, 1);
   column->addWidget(m_grid);
@@ -254,6 +255,18 @@ StaffAccessSummaryPanel::StaffAccessSummaryPanel(QWidget* parent) : QWidget(pare
 
 void StaffAccessSummaryPanel::setCompact(bool compact) {
   m_compact = compact;
+  auto* column = static_cast<QVBoxLayout*>(m_list->parentWidget()->layout());
+  auto* grid = static_cast<QGridLayout*>(m_grid->layout());
+  column->removeWidget(m_badgeSlot);
+  grid->removeWidget(m_badgeSlot);
+  if (compact) {
+    m_badgeSlot->setParent(m_grid);
+    grid->addWidget(m_badgeSlot, 0, 0, Qt::AlignLeft | Qt::AlignVCenter);
+  } else {
+    m_badgeSlot->setParent(m_list->parentWidget());
+    column->insertWidget(0, m_badgeSlot);
+  }
+  m_badgeSlot->show();
   m_list->setVisible(!compact);
   m_grid->setVisible(compact);
   updateGeometry();
