@@ -207,15 +207,18 @@ TEST(StaffPanelsTest, TheGridsChangeColumnsAtTheirWidths) {
     QCoreApplication::processEvents();
     ASSERT_EQ(grid->width(), width);
   };
-  forEachCase<std::pair<int, int>>({{999, 1}, {1000, 2}}, [&](const auto& c) {
+  forEachCase<std::pair<int, int>>({{560, 1}, {999, 1}, {1000, 2}}, [&](const auto& c) {
     SCOPED_TRACE(c.first);
     widen(roles, roles.grid(), c.first);
     EXPECT_EQ(roles.grid()->columnCount(), c.second);
     // Tiles keep their shape (3.1 wide to 1 high in two columns, 4.6 in
-    // one) unless their text needs more.
+    // one) up to 150 high, unless their text needs more.
     const QWidget* tile = roles.tiles()[0];
     EXPECT_GE(tile->height(), tile->minimumSizeHint().height());
-    EXPECT_GE(tile->height(), tile->width() / (c.second == 2 ? 3.1 : 4.6) - 1);
+    EXPECT_EQ(tile->height(),
+              std::max(tile->minimumSizeHint().height(),
+                       std::min(150, static_cast<int>(std::lround(
+                                         tile->width() / (c.second == 2 ? 3.1 : 4.6))))));
     EXPECT_EQ(roles.tiles()[1]->y() > tile->y(), c.second == 1);
   });
   forEachCase<std::pair<int, int>>({{759, 1}, {760, 2}, {1179, 2}, {1180, 3}},
@@ -411,6 +414,9 @@ class StaffCardsTest : public testing::ShellWindowTest {
   void shotWithDialog(QDialog* dialog, const QString& name) {
     for (const QSize size : {QSize(1366, 768), QSize(800, 600)}) {
       window->resize(size);
+      settle();
+      // As the dialog opens over a window of this size.
+      dialog->adjustSize();
       settle();
       testing::saveShotWithDialog(
           window.get(), dialog,

@@ -8,6 +8,7 @@
 #include "design_system/tokens/app_typography.h"
 #include "design_system/widgets/elided_label.h"
 #include "design_system/widgets/icon_tile.h"
+#include "features/setup/rows_by_id.h"
 #include "features/setup/staff_permission_labels.h"
 
 #include <QBoxLayout>
@@ -22,6 +23,9 @@ namespace velmorant {
 namespace {
 
 constexpr int kGridGap = 8;
+// A tile keeps its shape only up to this height: a one-column grid on a
+// wide page would otherwise draw tiles of a few lines two hundred high.
+constexpr int kTallestShapedTile = 150;
 constexpr QRgb kAmberFill = 0xFFFFF4DC;
 constexpr QRgb kAmberIcon = 0xFF8A5A00;
 
@@ -151,7 +155,8 @@ int AspectTileGrid::tileHeight(int width, int columns) const {
                                               : tile->minimumSizeHint().height();
     needed = std::max(needed, own);
   }
-  return std::max(needed, static_cast<int>(std::lround(tileWidth / m_ratio(columns))));
+  const int shaped = static_cast<int>(std::lround(tileWidth / m_ratio(columns)));
+  return std::max(needed, std::min(shaped, kTallestShapedTile));
 }
 
 bool AspectTileGrid::hasHeightForWidth() const { return true; }
@@ -163,7 +168,12 @@ int AspectTileGrid::heightForWidth(int width) const {
   return rows * tileHeight(width, columns) + (rows - 1) * kGridGap;
 }
 
-QSize AspectTileGrid::sizeHint() const { return {400, heightForWidth(400)}; }
+// The height for the width the grid has (once it has one), so a card that
+// holds it at its size hint grows with its tiles.
+QSize AspectTileGrid::sizeHint() const {
+  const int width = this->width() > 0 ? this->width() : 400;
+  return {400, heightForWidth(width)};
+}
 
 QSize AspectTileGrid::minimumSizeHint() const { return {0, 0}; }
 
@@ -248,7 +258,7 @@ StaffAccessSummaryPanel::StaffAccessSummaryPanel(QWidget* parent) : QWidget(pare
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);
   outer->addWidget(card);
-  setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+  keepTallEnough(this);
   setCompact(false);
   setFigures(StaffPageFigures::from({}, std::nullopt, false, false));
 }
@@ -269,6 +279,9 @@ void StaffAccessSummaryPanel::setCompact(bool compact) {
   m_badgeSlot->show();
   m_list->setVisible(!compact);
   m_grid->setVisible(compact);
+  // In the grid the badge's column is as wide as the badge reads whole.
+  m_badgeSlot->setMinimumWidth(compact && m_badge != nullptr ? m_badge->sizeHint().width() : 0);
+  if (width() > 0) setMinimumHeight(std::max(0, heightForWidth(width())));
   updateGeometry();
 }
 
@@ -278,6 +291,7 @@ void StaffAccessSummaryPanel::setFigures(const StaffPageFigures& figures) {
                                StatusTone::success, QStringLiteral("verified_user"))
                 : replaceBadge(m_badgeSlot, m_badge, QStringLiteral("Restricted access"),
                                StatusTone::warning, QStringLiteral("lock"));
+  m_badgeSlot->setMinimumWidth(m_compact ? m_badge->sizeHint().width() : 0);
   const QStringList values{QString::number(figures.total),
                            QString::number(figures.active),
                            QString::number(figures.inactive),
@@ -349,6 +363,8 @@ RoleOverviewSection::RoleOverviewSection(QWidget* parent) : QWidget(parent) {
                    "Each role gives a staff member a clear starting set of work rights."),
                .trailing = nullptr,
                .padding = 16});
+  // The card takes the height its tiles need at the width it is given.
+  card->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);
   outer->addWidget(card);
@@ -373,12 +389,14 @@ PermissionTile::PermissionTile(StaffPermission permission, QWidget* parent)
   row->addWidget(smallIconTile(permissionIcon(permission), false), 0, Qt::AlignVCenter);
   auto* text = new QVBoxLayout;
   text->setSpacing(2);
+  text->addStretch(1);
   text->addWidget(new ElidedLabel(goldStaffPermissionOperatorLabel(permission),
                                   AppTypography::style(TypeRole::titleSmall), this));
   m_count = new ElidedLabel(QString(),
                             AppTypography::style(TypeRole::bodySmall).withColor(AppColors::mutedText),
                             this);
   text->addWidget(m_count);
+  text->addStretch(1);
   row->addLayout(text, 1);
   m_badgeSlot = badgeSlot(this);
   row->addWidget(m_badgeSlot, 0, Qt::AlignRight | Qt::AlignVCenter);
@@ -417,6 +435,8 @@ PermissionOverviewSection::PermissionOverviewSection(QWidget* parent) : QWidget(
                    "Shows how many active staff members can perform each protected shop task."),
                .trailing = nullptr,
                .padding = 16});
+  // The card takes the height its tiles need at the width it is given.
+  card->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);
   outer->addWidget(card);
