@@ -660,11 +660,14 @@ TEST_F(StaffCardsTest, AnOwnerRunsAShiftFromTheShiftsTabAndCopiesTheReport) {
   QTest::mouseClick(card->addMovementButton(), Qt::LeftButton);
   auto* movement = openDialogOf<CashMovementDialog>(card);
   ASSERT_NE(movement, nullptr);
-  retype(movement->amountField(), QStringLiteral("1,000"));
-  QTest::keyClick(movement->amountField(), Qt::Key_Return);
-  settle();
-  EXPECT_TRUE(movement->isVisible());
-  EXPECT_EQ(movement->amountError()->text(), QStringLiteral("Amount must be a number."));
+  for (const QString& typed : {QStringLiteral("abc"), QStringLiteral("1,000")}) {
+    SCOPED_TRACE(typed.toStdString());
+    retype(movement->amountField(), typed);
+    QTest::keyClick(movement->amountField(), Qt::Key_Return);
+    settle();
+    EXPECT_TRUE(movement->isVisible());
+    EXPECT_EQ(movement->amountError()->text(), QStringLiteral("Amount must be a number."));
+  }
   shotWithDialog(movement, QStringLiteral("shift_movement_dialog_message"));
   retype(movement->amountField(), QString());
   QTest::keyClick(movement->amountField(), Qt::Key_Return);
