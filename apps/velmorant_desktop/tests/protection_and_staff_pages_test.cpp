@@ -8,6 +8,7 @@
 #include "features/common/compact_metric_strip.h"
 #include "features/protection/backup_sync_protection_panel.h"
 #include "features/protection/protection_actions.h"
+#include "features/staff/staff_page_panels.h"
 #include "features/staff/users_page.h"
 #include "shell/login_screen.h"
 #include "shell/placeholder_pages.h"

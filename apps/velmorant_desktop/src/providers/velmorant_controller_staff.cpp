@@ -153,6 +153,13 @@ QCoro::Task<bool> VelmorantController::saveStaffMember(StaffMemberInput input) {
         throw StateError(QStringLiteral("PIN is already assigned to another active operator"));
       }
     }
+    // A kept PIN is only a salted digest, so it cannot be checked against
+    // the active operators' PINs: an account coming back into use takes a
+    // new PIN, or two active operators could share one and neither sign in.
+    if (existing && !existing->isActive && input.isActive && !pin &&
+        (!isBlank(existing->pinHash) || !isBlank(existing->pin))) {
+      throw StateError(QStringLiteral("Enter a new 4-digit PIN to reactivate this operator."));
+    }
 
     const SyncContext& context = m_state->syncContext;
     const UtcDateTime now = Clock::now();

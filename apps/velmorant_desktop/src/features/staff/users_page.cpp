@@ -13,6 +13,10 @@
 #include "design_system/widgets/elided_label.h"
 #include "features/common/compact_metric_strip.h"
 #include "features/common/compact_tab_body.h"
+#include "features/setup/operators_card.h"
+#include "features/setup/shift_management_card.h"
+#include "features/setup/staff_management_card.h"
+#include "features/staff/staff_page_panels.h"
 #include "providers/velmorant_controller.h"
 
 #include <QBoxLayout>
@@ -21,59 +25,11 @@
 #include <QTabBar>
 
 namespace velmorant {
-namespace {
-
-// Holds a card at least as tall as its wrapped text needs at the width it
-// is given, in a column that would otherwise give it one line's height.
-class WrappedHeightKeeper : public QObject {
- public:
-  using QObject::QObject;
-
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() == QEvent::Resize) {
-      auto* card = static_cast<QWidget*>(watched);
-      const int needed = card->heightForWidth(card->width());
-      if (needed > 0 && card->minimumHeight() != needed) card->setMinimumHeight(needed);
-    }
-    return false;
-  }
-};
-
-// A card whose real content comes with a later version: its title, a line
-// saying so, and the card's name as its objectName.
-QWidget* placeholderCard(const char* name, const QString& title, QWidget* parent = nullptr) {
-  auto* text = new ElidedLabel(
-      QStringLiteral("This part of the staff page comes with a later update of Velmorant. "
-                     "Staff accounts, PINs and shifts stay as they are meanwhile."),
-      AppTypography::style(TypeRole::bodySmall).withColor(AppColors::mutedText));
-  text->setMaxLines(0);
-  auto* card = new SectionCard(text, {.title = title, .subtitle = {}, .trailing = nullptr, .padding = 14}, parent);
-  card->setObjectName(QString::fromLatin1(name));
-  card->installEventFilter(new WrappedHeightKeeper(card));
-  return card;
-}
-
-}  // namespace
 
 StaffPageFigures StaffPageFigures::of(const VelmorantController& controller) {
-  StaffPageFigures figures;
-  for (const UserAccount& user : controller.staffUsers()) {
-    ++figures.total;
-    if (user.isActive) ++figures.active;
-    if (user.role == UserRole::cashier) {
-      ++figures.cashiers;
-    } else {
-      ++figures.managers;
-    }
-  }
-  figures.inactive = figures.total - figures.active;
-  const std::optional<UserAccount>& user = controller.currentUser();
-  figures.signedIn = user.has_value();
-  figures.signedInName = user ? user->displayName : QStringLiteral("No signed-in user");
-  figures.canManageStaff = controller.hasPermission(StaffPermission::userManagement);
-  figures.shiftOpen = controller.activeSession().has_value();
-  return figures;
+  return from(controller.staffUsers(), controller.currentUser(),
+              controller.hasPermission(StaffPermission::userManagement),
+              controller.activeSession().has_value());
 }
 
 UsersPage::UsersPage(VelmorantController& controller, QWidget* parent)
@@ -107,7 +63,7 @@ UsersPage::UsersPage(VelmorantController& controller, QWidget* parent)
   metricColumn->setContentsMargins(0, 0, 0, 0);
   column->addWidget(m_metricSlot);
 
-  m_summary = placeholderCard("StaffAccessSummaryPanel", QStringLiteral("Staff summary"));
+  m_summary = new StaffAccessSummaryPanel;
   m_summaryAbove = new QWidget(this);
   m_summaryAbove->setObjectName(QStringLiteral("staffSummaryAbove"));
   auto* aboveColumn = new QVBoxLayout(m_summaryAbove);
@@ -129,8 +85,13 @@ UsersPage::UsersPage(VelmorantController& controller, QWidget* parent)
 
   // "Accounts": the account list and the operator directory, side by side
   // when the tab is wide enough.
-  QWidget* management = placeholderCard("StaffManagementCard", QStringLiteral("Staff accounts"));
-  QWidget* operators = placeholderCard("OperatorsCard", QStringLiteral("Operators"));
+  m_staffCard = new StaffManagementCard(controller);
+  m_operators = new OperatorsCard;
+  m_roles = new RoleOverviewSection;
+  m_permissions = new PermissionOverviewSection;
+  m_shiftCard = new ShiftManagementCard(controller);
+  QWidget* management = m_staffCard;
+  QWidget* operators = m_operators;
   m_accountsRow = new BreakpointBox(
       kAccountsSideBySideBreakpoint, QStringLiteral("staff_accounts_side_by_side"),
       QStringLiteral("staff_accounts_stacked"),
@@ -139,8 +100,8 @@ UsersPage::UsersPage(VelmorantController& controller, QWidget* parent)
                                   : static_cast<QBoxLayout*>(new QVBoxLayout);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->setSpacing(12);
-        layout->addWidget(management, 1);
-        layout->addWidget(operators, 1);
+        layout->addWidget(management, 1, wide ? Qt::AlignTop : Qt::Alignment());
+        layout->addWidget(operators, 1, wide ? Qt::AlignTop : Qt::Alignment());
         return layout;
       });
   const struct {
@@ -157,17 +118,17 @@ UsersPage::UsersPage(VelmorantController& controller, QWidget* parent)
       {QStringLiteral("Roles"), QStringLiteral("Work roles"),
        QStringLiteral("Review each role before giving staff more responsibility than their daily "
                       "work needs."),
-       StatusTone::info, {placeholderCard("RoleOverviewSection", QStringLiteral("Work roles"))}},
+       StatusTone::info, {m_roles}},
       {QStringLiteral("Access"), QStringLiteral("Work access"),
        QStringLiteral("Permissions control sensitive work such as refunds, stock changes, reports, "
                       "settings and staff management."),
        StatusTone::warning,
-       {placeholderCard("PermissionOverviewSection", QStringLiteral("Work access summary"))}},
+       {m_permissions}},
       {QStringLiteral("Shifts"), QStringLiteral("Shift responsibility"),
        QStringLiteral("Use shifts to know who opened the counter, who handled cash and who closed "
                       "daily work."),
        StatusTone::info,
-       {placeholderCard("ShiftManagementCard", QStringLiteral("Shift management"))}},
+       {m_shiftCard}},
   };
   for (const auto& tab : tabs) {
     m_tabs->addTab(tab.tab);
@@ -220,7 +181,15 @@ QList<StatusBadge*> UsersPage::headerBadges() const {
 void UsersPage::showTab(Tab tab) { m_tabs->setCurrentIndex(static_cast<int>(tab)); }
 
 void UsersPage::refresh() {
-  const StaffPageFigures figures = StaffPageFigures::of(m_controller);
+  const std::vector<UserAccount> accounts = m_controller.staffUsers();
+  const std::optional<UserAccount>& user = m_controller.currentUser();
+  const StaffPageFigures figures = StaffPageFigures::from(
+      accounts, user, m_controller.hasPermission(StaffPermission::userManagement),
+      m_controller.activeSession().has_value());
+  m_operators->setAccounts(accounts, user ? std::optional(user->id) : std::nullopt);
+  m_roles->setAccounts(accounts);
+  m_permissions->setAccounts(accounts);
+  m_summary->setFigures(figures);
   if (m_drawn && figures == m_figures) return;
   m_drawn = true;
   m_figures = figures;
@@ -281,6 +250,7 @@ void UsersPage::placeSummary() {
   } else {
     above->addWidget(m_summary);
   }
+  m_summary->setCompact(!beside);
   m_summary->show();
   m_summaryAbove->setVisible(!beside);
   m_summaryColumn->setVisible(beside);

@@ -1,10 +1,14 @@
 #pragma once
 
+#include "core_domain/staff/user_account.h"
 #include "design_system/foundation/status_palette.h"
 
 #include <QList>
 #include <QString>
 #include <QWidget>
+
+#include <optional>
+#include <vector>
 
 class QStackedWidget;
 class QTabBar;
@@ -13,6 +17,12 @@ namespace velmorant {
 
 class BreakpointBox;
 class CompactMetricStrip;
+class OperatorsCard;
+class PermissionOverviewSection;
+class RoleOverviewSection;
+class ShiftManagementCard;
+class StaffAccessSummaryPanel;
+class StaffManagementCard;
 class StatusBadge;
 class VelmorantController;
 
@@ -32,6 +42,11 @@ struct StaffPageFigures {
   // A cash session (shift) is open.
   bool shiftOpen = false;
 
+  // The figures of these accounts, signed-in user, permission and shift.
+  static StaffPageFigures from(const std::vector<UserAccount>& accounts,
+                               const std::optional<UserAccount>& signedInUser,
+                               bool canManageStaff, bool shiftOpen);
+  // The same, read from the controller.
   static StaffPageFigures of(const VelmorantController& controller);
 
   friend bool operator==(const StaffPageFigures&, const StaffPageFigures&) = default;
@@ -47,11 +62,11 @@ struct StaffPageFigures {
 // and arranges; it keeps no state but the selected tab and draws its figures
 // again on every controller notification.
 //
-// The cards that edit accounts and run shifts come with a later version:
-// until then each stands as a placeholder card whose objectName is the
-// card's name ("StaffManagementCard", "OperatorsCard",
-// "RoleOverviewSection", "PermissionOverviewSection", "ShiftManagementCard"
-// and "StaffAccessSummaryPanel").
+// "Accounts" holds the staff card and the operator directory, "Roles" the
+// role overview, "Access" the work-access overview and "Shifts" the shift
+// card; the page hands the read-only panels the controller's accounts on
+// every notification, and the two working cards follow the controller
+// themselves.
 class UsersPage : public QWidget {
   Q_OBJECT
 
@@ -73,10 +88,15 @@ class UsersPage : public QWidget {
   QStackedWidget* tabPages() const { return m_pages; }
   void showTab(Tab tab);
   // The staff summary, and whether it stands beside the tab pages.
-  QWidget* summary() const { return m_summary; }
+  StaffAccessSummaryPanel* summary() const { return m_summary; }
   bool summaryBeside() const { return m_summaryBeside; }
   // The "Accounts" tab's two cards, side by side from 1080 px.
   BreakpointBox* accountsRow() const { return m_accountsRow; }
+  StaffManagementCard* staffCard() const { return m_staffCard; }
+  OperatorsCard* operatorsCard() const { return m_operators; }
+  RoleOverviewSection* roleOverview() const { return m_roles; }
+  PermissionOverviewSection* permissionOverview() const { return m_permissions; }
+  ShiftManagementCard* shiftCard() const { return m_shiftCard; }
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
@@ -94,7 +114,12 @@ class UsersPage : public QWidget {
   QWidget* m_badges = nullptr;
   QWidget* m_metricSlot = nullptr;
   CompactMetricStrip* m_metrics = nullptr;
-  QWidget* m_summary = nullptr;
+  StaffAccessSummaryPanel* m_summary = nullptr;
+  StaffManagementCard* m_staffCard = nullptr;
+  OperatorsCard* m_operators = nullptr;
+  RoleOverviewSection* m_roles = nullptr;
+  PermissionOverviewSection* m_permissions = nullptr;
+  ShiftManagementCard* m_shiftCard = nullptr;
   QWidget* m_summaryAbove = nullptr;
   QWidget* m_summaryColumn = nullptr;
   bool m_summaryBeside = false;
