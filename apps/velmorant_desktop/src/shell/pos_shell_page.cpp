@@ -5,6 +5,7 @@
 #include "common/safe_error_message.h"
 #include "features/common/guarded_action.h"
 #include "features/reports/owner_reports_page.h"
+#include "features/sell/checkout_page.h"
 #include "features/staff/users_page.h"
 #include "features/velmorant/velmorant_navigation_page.h"
 #include "core_domain/clock.h"
@@ -301,7 +302,7 @@ QWidget* PosShellPage::buildPageForRoute(VelmorantShellRoute route) {
     case VelmorantShellRoute::setup:
       return new PlaceholderSettingsPage(controller, m_updater);
     case VelmorantShellRoute::hiddenCounterUtility:
-      return new PlaceholderCheckoutPage(controller, *m_scanField);
+      return new CheckoutPage(controller, *m_scanField, m_updater.temporaryFolder());
     case VelmorantShellRoute::syncBackup:
       return new PlaceholderProtectionPage(controller);
     case VelmorantShellRoute::users:
