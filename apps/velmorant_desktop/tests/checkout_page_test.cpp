@@ -272,8 +272,7 @@ TEST_F(CheckoutPageTest, AScanArrivingWhileTheCounterIsBusyStillLandsInTheCart) 
   settle();
   EXPECT_TRUE(scanInput()->isEnabled());
   EXPECT_TRUE(controller().sales().empty());
-  page->tickFocus();
-  EXPECT_EQ(focused(), scanInput());
+  EXPECT_EQ(focused(), scanInput()) << "the focus is back without waiting for the timer";
   scan(QStringLiteral("RING"));
   EXPECT_EQ(cartQuantity(), 2);
 }
@@ -372,6 +371,21 @@ TEST_F(CheckoutPageTest, MobileMoneyAsksForTheReferenceShowsTheTotalDueAndCancel
   QTest::keyClick(preview, Qt::Key_Escape);
   EXPECT_TRUE(processEventsUntil([&] { return !previewOpen(); }));
   EXPECT_EQ(controller().sales().size(), 1u);
+  backToWindow();
+
+  // "Take Card" sells the next cart by card and previews that sale.
+  clock.advanceSeconds(1);
+  scan(QStringLiteral("RING"));
+  QTest::mouseClick(salePanel()->paymentBar()->findChild<QPushButton*>(
+                        QStringLiteral("payment-action-card-button")),
+                    Qt::LeftButton);
+  preview = waitForDialog<ReceiptPreviewDialog>();
+  ASSERT_NE(preview, nullptr);
+  ASSERT_EQ(controller().sales().size(), 2u);
+  EXPECT_EQ(controller().latestSale()->payments.at(0).method, PaymentMethod::card);
+  preview->reject();
+  backToWindow();
+  EXPECT_EQ(focused(), scanInput());
 }
 
 TEST_F(CheckoutPageTest, ClearCartConfirmedAfterACheckoutStartedMeanwhileKeepsTheCart) {
@@ -460,6 +474,19 @@ TEST_F(CheckoutPageTest, SearchAndCategoryBothFilterAndFavouritesComeFirstByName
   EXPECT_EQ(counter->searchQuery(), QString());
   EXPECT_EQ(shownNames().size(), 6);
   EXPECT_EQ(focused(), scanInput());
+
+  // The 2 s refocus waits while the cashier types in the search, and takes
+  // the focus back once the typing pauses.
+  press(Qt::Key_F, Qt::ControlModifier);
+  QTest::keyClick(window->windowHandle(), 'c');
+  settle();
+  ASSERT_EQ(counter->searchQuery(), QStringLiteral("c"));
+  page->tickFocus();
+  EXPECT_EQ(focused(), counter->barcodeBar()->searchInput());
+  clock.advanceMicroseconds(2'100'000);
+  page->tickFocus();
+  EXPECT_EQ(focused(), scanInput());
+  press(Qt::Key_Escape);
 
   // A notification that changes nothing shown hands the grid nothing.
   const int updates = counter->gridUpdates();
@@ -646,6 +673,25 @@ TEST_F(CheckoutPageTest, Screenshots) {
     settle();
     shot(QStringLiteral("checkout_page_blocked_card") + suffix + ".png");
     QTest::mouseClick(counter->categoryBar()->chip(QStringLiteral("All")), Qt::LeftButton);
+
+    // A customer search under way, and the customer editor.
+    AppTextField* search = counter->customerSelector()->searchField();
+    search->setFocus();
+    QTest::keyClicks(search, QStringLiteral("ama"));
+    settle();
+    shot(QStringLiteral("checkout_page_customer_search") + suffix + ".png");
+    search->clear();
+    QTest::mouseClick(counter->customerSelector()->addButton(), Qt::LeftButton);
+    auto* editor = waitForDialog<CustomerEditorDialog>();
+    ASSERT_NE(editor, nullptr);
+    editor->emailField()->setText(QStringLiteral("ama.example.com"));
+    QTest::keyClicks(editor->nameField(), QStringLiteral("Ama Serwaa"));
+    QTest::mouseClick(editor->saveButton(), Qt::LeftButton);
+    settle();
+    testing::saveShotWithDialog(window.get(), editor,
+                                QStringLiteral("checkout_page_customer_editor") + suffix + ".png");
+    editor->reject();
+    backToWindow();
 
     page->tickFocus();
     clock.advanceSeconds(1);  // each sale its own time, so the newest is the new one

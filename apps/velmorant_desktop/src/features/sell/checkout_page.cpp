@@ -208,9 +208,9 @@ QCoro::Task<> CartPanel::showReceiptPreview(QWidget* context, VelmorantControlle
       .receiptText = controller.renderSaleReceipt(sale),
       .printerLabel = controller.receiptPrinterLabel(),
       .printerName = controller.receiptPrinterName()};
-  co_await showReceiptPreviewDialog(
-      context, std::move(request),
-      windowsReceiptPrinting(controller.processRunner(), temporaryFolder));
+  // Named first: no closure is made inside the awaited expression.
+  ReceiptPrintFunction print = windowsReceiptPrinting(controller.processRunner(), temporaryFolder);
+  co_await showReceiptPreviewDialog(context, std::move(request), std::move(print));
 }
 
 QCoro::Task<> CartPanel::clearCart() {
@@ -361,9 +361,17 @@ void CheckoutPage::refresh() {
   // a scanner's keys are lost: the page takes it, so the shell's scan
   // capture hears them.
   QLineEdit* scanInput = m_bar->scanInput();
-  if (busy && scanInput->hasFocus()) setFocus(Qt::OtherFocusReason);
+  if (busy && scanInput->hasFocus()) {
+    m_holdsScanFocus = true;
+    setFocus(Qt::OtherFocusReason);
+  }
   m_strip->setCue(c.sellFlowCue());
   m_bar->setScanEnabled(!busy);
+  // Once free again, the focus the page held goes back to the scan field.
+  if (!busy && m_holdsScanFocus) {
+    m_holdsScanFocus = false;
+    if (hasFocus()) focusScanInput();
+  }
   m_chips->setCategories(m_categoryIds, m_names, m_category);
   m_customer->refresh();
   refreshShown();

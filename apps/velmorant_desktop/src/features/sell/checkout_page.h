@@ -103,7 +103,8 @@ class CartPanel : public QWidget {
 //
 // While the controller is busy the scan field is disabled; the focus then
 // moves to the page itself, so a scanner's keys reach the shell's scan
-// capture and the scanned item still lands in the cart.
+// capture and the scanned item still lands in the cart; once the controller
+// is free the focus goes back to the scan field.
 class CheckoutPage : public QWidget {
   Q_OBJECT
 
@@ -167,6 +168,8 @@ class CheckoutPage : public QWidget {
   bool m_gridBusy = false;
   int m_gridExpiryDays = 0;
   int m_gridUpdates = 0;
+  // The page took the focus from the scan field while busy.
+  bool m_holdsScanFocus = false;
 
   SaleSummaryStrip* m_strip = nullptr;
   BarcodeEntryBar* m_bar = nullptr;

@@ -157,11 +157,11 @@ QCoro::Task<> CustomerQuickSelector::createCustomer() {
   QPointer<CustomerQuickSelector> self(this);
   // The editor is a child of the selector, which goes before the controller.
   VelmorantController* shop = &m_controller;
-  const std::optional<Customer> created = co_await CustomerEditorDialog::ask(
-      this, [shop](const CustomerDraft& draft) -> Customer {
-        return shop->upsertCustomer(draft.name, draft.phone, draft.email, draft.address,
-                                    draft.notes);
-      });
+  // Named first: no closure is made inside the awaited expression.
+  CustomerEditorDialog::SaveCustomer save = [shop](const CustomerDraft& draft) -> Customer {
+    return shop->upsertCustomer(draft.name, draft.phone, draft.email, draft.address, draft.notes);
+  };
+  const std::optional<Customer> created = co_await CustomerEditorDialog::ask(this, std::move(save));
   if (!self || !created) co_return;
   m_controller.selectCustomer(*created);
 }
