@@ -688,6 +688,8 @@ TEST_F(CheckoutPageTest, Screenshots) {
     QTest::keyClicks(editor->nameField(), QStringLiteral("Ama Serwaa"));
     QTest::mouseClick(editor->saveButton(), Qt::LeftButton);
     settle();
+    EXPECT_EQ(editor->errorText(), QStringLiteral("Enter a valid email or leave it blank."));
+    settle();
     testing::saveShotWithDialog(window.get(), editor,
                                 QStringLiteral("checkout_page_customer_editor") + suffix + ".png");
     editor->reject();

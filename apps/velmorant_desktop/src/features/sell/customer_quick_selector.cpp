@@ -70,7 +70,14 @@ CustomerQuickSelector::CustomerQuickSelector(VelmorantController& controller, QW
         field->setContentsMargins(0, 0, 0, 0);
         field->setSpacing(6);
         field->addWidget(glyph, 0, Qt::AlignVCenter);
-        field->addWidget(m_search, 3);
+        field->addWidget(m_search, 1);
+        if (wide) {
+          // The list, while shown, shares the row with the field.
+          field->addWidget(m_matches, 1);
+          field->addWidget(m_add, 0, Qt::AlignVCenter);
+          field->addWidget(m_clear, 0, Qt::AlignVCenter);
+          return field;
+        }
         auto* tools = new QHBoxLayout;
         tools->setContentsMargins(0, 0, 0, 0);
         tools->setSpacing(4);
@@ -78,14 +85,6 @@ CustomerQuickSelector::CustomerQuickSelector(VelmorantController& controller, QW
         tools->addStretch(0);
         tools->addWidget(m_add, 0, Qt::AlignVCenter);
         tools->addWidget(m_clear, 0, Qt::AlignVCenter);
-        if (wide) {
-          auto* row = new QHBoxLayout;
-          row->setContentsMargins(0, 0, 0, 0);
-          row->setSpacing(6);
-          row->addLayout(field, 1);
-          row->addLayout(tools, 0);
-          return row;
-        }
         auto* column = new QVBoxLayout;
         column->setContentsMargins(0, 0, 0, 0);
         column->setSpacing(4);

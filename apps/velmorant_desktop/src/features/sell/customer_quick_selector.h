@@ -27,7 +27,7 @@ class VelmorantController;
 // customer" (only while one is selected) makes the sale a walk-in sale
 // again. Everything is disabled while the controller is busy.
 //
-// From 300 wide everything stands in one row; narrower, the list and the
+// From 400 wide everything stands in one row; narrower, the list and the
 // buttons go under the field.
 //
 // Keys: Down in the search field opens the drop-down; Enter in the field
@@ -37,7 +37,7 @@ class CustomerQuickSelector : public SellPanel {
 
  public:
   static constexpr int kOffered = 4;
-  static constexpr int kRowWidth = 300;
+  static constexpr int kRowWidth = 400;
 
   explicit CustomerQuickSelector(VelmorantController& controller, QWidget* parent = nullptr);
 
