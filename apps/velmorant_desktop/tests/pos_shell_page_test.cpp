@@ -9,6 +9,8 @@
 #include "design_system/widgets/elided_label.h"
 #include "design_system/navigation/app_sidebar_nav.h"
 #include "design_system/widgets/message_bar.h"
+#include "features/sell/barcode_entry_bar.h"
+#include "features/sell/checkout_page.h"
 #include "features/velmorant/velmorant_navigation_page.h"
 #include "shell/counter_scan_field.h"
 #include "shell/placeholder_pages.h"
@@ -158,10 +160,10 @@ TEST_F(PosShellPageTest, AScannerOnTheCounterIsHandledOnceAndOtherKeysAreLeftAlo
       {"a scan into the focused scan field is handled by the field alone",
        [this] {
          openCounterWithoutFocusedInput();
-         auto* checkout = qobject_cast<PlaceholderCheckoutPage*>(page->currentScreen());
+         auto* checkout = qobject_cast<CheckoutPage*>(page->currentScreen());
          ASSERT_NE(checkout, nullptr);
-         checkout->scanInput()->setFocus();
-         ASSERT_EQ(QApplication::focusWidget(), checkout->scanInput());
+         checkout->barcodeBar()->scanInput()->setFocus();
+         ASSERT_EQ(QApplication::focusWidget(), checkout->barcodeBar()->scanInput());
        },
        rice, 20, 1, QStringLiteral("Added Imported Rice 5kg")},
       {"the same keys on another route",

@@ -1,7 +1,6 @@
 #include "shell/placeholder_pages.h"
 
 #include "app/app_updater_service.h"
-#include "design_system/components/barcode_input.h"
 #include "design_system/components/empty_state_view.h"
 #include "design_system/components/page_header.h"
 #include "design_system/navigation/sync_banner.h"
@@ -14,7 +13,6 @@
 #include "features/setup/store_profile_editor.h"
 #include "features/setup/system_settings_card.h"
 #include "providers/velmorant_controller.h"
-#include "shell/counter_scan_field.h"
 
 #include <QBoxLayout>
 #include <QPointer>
@@ -180,20 +178,6 @@ PlaceholderProtectionPage::PlaceholderProtectionPage(VelmorantController& contro
   body()->layout()->addWidget(scroll);
   connect(&controller, &VelmorantController::changed, this,
           [this] { m_panel->setInputs(backupSyncProtectionInputs(this->controller())); });
-}
-
-PlaceholderCheckoutPage::PlaceholderCheckoutPage(VelmorantController& controller,
-                                                 CounterScanField& scanField, QWidget* parent)
-    : PlaceholderRoutePage(controller, VelmorantShellRoute::hiddenCounterUtility, parent) {
-  m_scanInput = new BarcodeInput(body());
-  m_scanInput->setObjectName(QStringLiteral("counterScanInput"));
-  body()->layout()->addWidget(m_scanInput);
-  scanField.attach(m_scanInput);
-  connect(m_scanInput, &BarcodeInput::submitted, this,
-          [this, field = &scanField](const QString& code) {
-            this->controller().handleBarcode(code);
-            field->clear();
-          });
 }
 
 }  // namespace velmorant

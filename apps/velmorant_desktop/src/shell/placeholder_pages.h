@@ -13,8 +13,6 @@ namespace velmorant {
 
 class AppUpdaterService;
 class BackupSyncProtectionPanel;
-class BarcodeInput;
-class CounterScanField;
 class SystemSettingsCard;
 class VelmorantController;
 
@@ -90,21 +88,6 @@ class PlaceholderProtectionPage : public PlaceholderRoutePage {
 
  private:
   BackupSyncProtectionPanel* m_panel = nullptr;
-};
-
-// The counter, given the shell's scan field: it attaches its scan input to
-// it, and Enter in the input hands the code to the counter once.
-class PlaceholderCheckoutPage : public PlaceholderRoutePage {
-  Q_OBJECT
-
- public:
-  PlaceholderCheckoutPage(VelmorantController& controller, CounterScanField& scanField,
-                          QWidget* parent = nullptr);
-
-  BarcodeInput* scanInput() const { return m_scanInput; }
-
- private:
-  BarcodeInput* m_scanInput = nullptr;
 };
 
 }  // namespace velmorant

@@ -5,6 +5,7 @@
 #include "common/safe_error_message.h"
 #include "features/common/guarded_action.h"
 #include "features/reports/owner_reports_page.h"
+#include "features/sell/checkout_page.h"
 #include "features/staff/users_page.h"
 #include "features/velmorant/velmorant_navigation_page.h"
 #include "core_domain/clock.h"
@@ -301,7 +302,7 @@ QWidget* PosShellPage::buildPageForRoute(VelmorantShellRoute route) {
     case VelmorantShellRoute::setup:
       return new PlaceholderSettingsPage(controller, m_updater);
     case VelmorantShellRoute::hiddenCounterUtility:
-      return new PlaceholderCheckoutPage(controller, *m_scanField);
+      return new CheckoutPage(controller, *m_scanField, m_updater.temporaryFolder());
     case VelmorantShellRoute::syncBackup:
       return new PlaceholderProtectionPage(controller);
     case VelmorantShellRoute::users:
@@ -339,8 +340,12 @@ void PosShellPage::finishStart() {
 
 void PosShellPage::tickFocus() {
   guarded(QStringLiteral("Scan field focus"), [this] {
+    const bool typingElsewhere =
+        m_typedElsewhereAt && Clock::now().microsecondsSinceEpoch() -
+                                      m_typedElsewhereAt->microsecondsSinceEpoch() <
+                                  std::int64_t{kFocusIntervalMs} * 1000;
     if (visibleRoute() == VelmorantShellRoute::hiddenCounterUtility &&
-        m_controller->currentUser() && !m_scanField->hasFocus()) {
+        m_controller->currentUser() && !m_scanField->hasFocus() && !typingElsewhere) {
       m_scanField->requestFocus();
     }
   });
@@ -435,6 +440,10 @@ bool PosShellPage::shouldHandleCounterBarcodeInput(const QKeyEvent& event) const
 }
 
 void PosShellPage::onKey(const QKeyEvent& event) {
+  // Typing in another field of the counter (its product or customer
+  // search) holds the refocus off until the typing pauses.
+  const QWidget* focused = QApplication::focusWidget();
+  if (isTextInput(focused) && focused != m_scanField->input()) m_typedElsewhereAt = Clock::now();
   if (!shouldHandleCounterBarcodeInput(event)) return;
   const std::optional<QString> code =
       m_scanBuffer.press(event.key() == Qt::Key_Return, event.text(), Clock::now());

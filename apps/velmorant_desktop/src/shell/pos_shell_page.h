@@ -51,6 +51,11 @@ struct OperationalBackupResult;
 // typed meanwhile waits), one forced sync run, then the 60 s sync and backup
 // timers. The timers' work reads local time from the process Clock.
 //
+// The focus timer leaves a field alone while the cashier types in it: a
+// key typed into another field than the scan field in the last 2 s holds
+// the refocus off (a search is never cut in two); after a pause the scan
+// field takes the focus back.
+//
 // Keyboard-wedge scans on the counter are caught by a filter on the
 // window's QWindow: each key is seen once and never consumed, and keys are
 // left alone while a text input has the focus (the counter's own scan field
@@ -194,6 +199,8 @@ class PosShellPage : public QWidget {
 
   VelmorantShellRoute m_selectedRoute = VelmorantShellRoute::dashboard;
   CounterScanBuffer m_scanBuffer;
+  // The last key typed into a field of the window other than the scan field.
+  std::optional<UtcDateTime> m_typedElsewhereAt;
   ShellSchedule m_schedule;
   QTimer m_focusTimer;
   QTimer m_syncTimer;
