@@ -705,8 +705,13 @@ TEST_F(ReceiptsWorkspaceTest, FindsAReceiptBySearchAndDateAndKeepsTheSelectedId)
   EXPECT_TRUE(sales->salesList()->showsEmptyState());
   EXPECT_FALSE(sales->filterBar()->exportButton()->isEnabled());
   EXPECT_EQ(sales->detailPanel()->sale(), std::nullopt);
-  shotAt(QStringLiteral("no_match"), 1366, 768);
-  shotAt(QStringLiteral("no_match"), 800, 600);
+  for (const auto& [width, height] : {std::pair{1366, 768}, std::pair{800, 600}}) {
+    window->resize(width, height);
+    settle();
+    QScrollBar* bar = sales->scrollArea()->verticalScrollBar();
+    bar->setValue(bar->maximum());
+    shot(QStringLiteral("receipts_no_match_%1x%2.png").arg(width).arg(height));
+  }
 }
 
 TEST_F(ReceiptsWorkspaceTest, OpenPrintsThroughThePreviewAndReverseAsksFirst) {
@@ -754,7 +759,17 @@ TEST_F(ReceiptsWorkspaceTest, OpenPrintsThroughThePreviewAndReverseAsksFirst) {
   EXPECT_EQ(refundRow.status, (SaleStatusText{QStringLiteral("Reversed"), StatusTone::warning}));
   EXPECT_EQ(refundRow.totalText, QStringLiteral("GHS -170.00"));
   EXPECT_EQ(refundRow.refund.tooltip, QStringLiteral("Receipt already reversed"));
-  shotAt(QStringLiteral("refund_detail"), 1366, 768);
+  for (const auto& [width, height] : {std::pair{1366, 768}, std::pair{800, 600}}) {
+    window->resize(width, height);
+    settle();
+    QScrollBar* pageBar = sales->scrollArea()->verticalScrollBar();
+    pageBar->setValue(pageBar->maximum());
+    QScrollBar* detailBar = sales->detailPanel()->content()->verticalScrollBar();
+    detailBar->setValue(detailBar->maximum());
+    shot(QStringLiteral("receipts_refund_detail_%1x%2.png").arg(width).arg(height));
+  }
+  window->resize(1366, 768);
+  settle();
   click(monday.id, SaleRowPart::card);
   EXPECT_FALSE(infoRows(sales->detailPanel()).contains(QStringLiteral("Original receipt")));
 
@@ -768,7 +783,13 @@ TEST_F(ReceiptsWorkspaceTest, OpenPrintsThroughThePreviewAndReverseAsksFirst) {
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->question()->text(), QStringLiteral("Reverse this receipt for GHS 60.00?"));
     if (key == 0) {
-      testing::saveShotWithDialog(window.get(), dialog, QStringLiteral("receipts_refund_dialog_1366x768.png"));
+      for (const auto& [width, height] : {std::pair{800, 600}, std::pair{1366, 768}}) {
+        window->resize(width, height);
+        settle();
+        testing::saveShotWithDialog(
+            window.get(), dialog,
+            QStringLiteral("receipts_refund_dialog_%1x%2.png").arg(width).arg(height));
+      }
       dialog->cancelButton()->click();
     } else {
       press(dialog, key);

@@ -224,6 +224,7 @@ void SaleDetailPanel::rebuild() {
     m_content->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_content->viewport()->setAutoFillBackground(false);
     m_content->setWidget(buildBody());
+    m_content->widget()->setAutoFillBackground(false);  // the card shows through
     body = m_content;
   }
   m_card = new SectionCard(

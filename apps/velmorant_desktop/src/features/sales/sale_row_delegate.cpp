@@ -26,8 +26,10 @@ constexpr int kCardPadH = 10;  // as the column header, so the columns line up
 constexpr int kCardPadV = 8;
 constexpr int kWideGap = 8;
 constexpr int kStackGap = 8;
-constexpr int kButtonHeight = 26;
+constexpr int kButtonHeight = 24;
 constexpr int kButtonGap = 4;
+constexpr int kButtonLineGap = 2;
+constexpr int kButtonPad = 6;
 constexpr int kIcon = 14;
 constexpr double kCardRadius = 10;
 
@@ -72,7 +74,7 @@ int textWidth(const QFont& font, const QString& text) {
 }
 
 int buttonWidth(const QString& label) {
-  return 8 + kIcon + 5 + textWidth(RowType::get().button, label) + 10;
+  return kButtonPad + kIcon + 4 + textWidth(RowType::get().button, label) + kButtonPad;
 }
 
 int receiptHeight() { return RowType::get().labelLine + 2 * RowType::get().line; }
@@ -236,7 +238,7 @@ SaleRowGeometry SaleRowDelegate::geometryForRow(const QRect& itemRect) const {
       *cells[i] = QRect(left, top, std::max(1, right - left), 0);
     }
     buttons = flowToEnd(widestActionWidths(), kButtonHeight, g.actions.topLeft(),
-                        g.actions.width(), kButtonGap, kButtonGap);
+                        g.actions.width(), kButtonGap, kButtonLineGap);
     const int actionsHeight = boundsOf(buttons).height();
     const int height = std::max({receiptHeight(), statusHeight(), amountHeight(), actionsHeight});
     for (QRect* cell : cells) cell->setHeight(height);
@@ -372,9 +374,10 @@ void SaleRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
     if (!enabled) ink = argb(AppColors::mutedText);
     if (!enabled) ink.setAlphaF(0.6f);
     AppIcons::paint(*painter,
-                    QRectF(box.left() + 8, box.top() + (box.height() - kIcon) / 2.0, kIcon, kIcon),
+                    QRectF(box.left() + kButtonPad, box.top() + (box.height() - kIcon) / 2.0,
+                           kIcon, kIcon),
                     action->icon, ink);
-    drawText(*painter, box.adjusted(8 + kIcon + 5, 0, -4, 0), action->label, t.button, ink);
+    drawText(*painter, box.adjusted(kButtonPad + kIcon + 4, 0, 0, 0), action->label, t.button, ink);
     if (focused && m_focusedPart == part) drawFocusRing(*painter, box.adjusted(-2, -2, 2, 2), 9);
   }
   painter->restore();

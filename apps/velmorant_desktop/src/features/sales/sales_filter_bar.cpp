@@ -26,6 +26,7 @@
 #include <QStylePainter>
 #include <QWheelEvent>
 
+#include <algorithm>
 #include <cmath>
 
 namespace velmorant {
@@ -119,7 +120,6 @@ CompactFilterDropdown::CompactFilterDropdown(const QString& label,
   setObjectName(QStringLiteral("compactFilterDropdown"));
   setFont(AppTypography::style(TypeRole::labelMedium).withSize(12).font());
   for (const SalesFilterOption& option : options) addItem(option.label, option.key);
-  setFixedWidth(kWidth);
   setFixedHeight(kDropdownHeight);
   setFocusPolicy(Qt::StrongFocus);
   setCursor(Qt::PointingHandCursor);
@@ -143,8 +143,25 @@ QString CompactFilterDropdown::closedText() const {
   return m_label + QStringLiteral(": ") + currentText();
 }
 
-QSize CompactFilterDropdown::sizeHint() const { return {kWidth, kDropdownHeight}; }
-QSize CompactFilterDropdown::minimumSizeHint() const { return {kWidth, kDropdownHeight}; }
+int CompactFilterDropdown::naturalWidth() const {
+  const QFontMetricsF label(labelFont());
+  const QFontMetricsF value(valueFont());
+  double widest = 0;
+  for (int i = 0; i < count(); ++i) widest = std::max(widest, value.horizontalAdvance(itemText(i)));
+  return static_cast<int>(std::ceil(kTextLeft + label.horizontalAdvance(m_label + QStringLiteral(": ")) +
+                                    widest + kArrowRoom));
+}
+
+QSize CompactFilterDropdown::sizeHint() const { return {naturalWidth(), kDropdownHeight}; }
+QSize CompactFilterDropdown::minimumSizeHint() const { return {kMinimumWidth, kDropdownHeight}; }
+
+QFont CompactFilterDropdown::labelFont() {
+  return AppTypography::style(TypeRole::labelMedium).withSize(12).withWeight(700).font();
+}
+
+QFont CompactFilterDropdown::valueFont() {
+  return AppTypography::style(TypeRole::labelMedium).withSize(12).font();
+}
 
 void CompactFilterDropdown::paintEvent(QPaintEvent*) {
   QPainter painter(this);
@@ -155,17 +172,17 @@ void CompactFilterDropdown::paintEvent(QPaintEvent*) {
   if (!isEnabled()) fill = argb(AppColors::pageBackground);
   paintRoundedBox(painter, box, 8, fill,
                   argb(focused ? AppColors::brandGreen : AppColors::outline), focused ? 2.0 : 1.0);
-  const QRect arrow(width() - 26, (height() - 18) / 2, 18, 18);
+  const QRect arrow(width() - kArrowRoom + 2, (height() - 18) / 2, 18, 18);
   QColor ink = argb(AppColors::ink);
   if (!isEnabled()) ink.setAlphaF(0.38f);
   AppIcons::paint(painter, QRectF(arrow), QStringLiteral("arrow_drop_down"),
                   argb(AppColors::strongSecondaryText));
-  const QFont labelFont = AppTypography::style(TypeRole::labelMedium).withSize(12).withWeight(700).font();
-  const QFont valueFont = AppTypography::style(TypeRole::labelMedium).withSize(12).font();
+  const QFont labelFont = CompactFilterDropdown::labelFont();
+  const QFont valueFont = CompactFilterDropdown::valueFont();
   const QString prefix = m_label + QStringLiteral(": ");
   const QFontMetricsF labelMetrics(labelFont);
   const QFontMetricsF valueMetrics(valueFont);
-  const double left = 10;
+  const double left = kTextLeft;
   const double baseline = (height() - valueMetrics.height()) / 2.0 + valueMetrics.ascent();
   painter.setPen(ink);
   painter.setFont(labelFont);
@@ -384,6 +401,7 @@ SalesFilterBar::SalesFilterBar(SalesFilterBarInputs inputs, QWidget* parent)
   chipLayout->addWidget(m_dayChip);
   chipLayout->addStretch(1);
   m_scroller->setWidget(chipRow);
+  chipRow->setAutoFillBackground(false);  // the bar shows through
   m_scroller->setFixedHeight(kChipHeight + 4);
   m_scroller->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 
@@ -423,11 +441,15 @@ SalesFilterBar::SalesFilterBar(SalesFilterBarInputs inputs, QWidget* parent)
   auto* flow = new FlowLayout(8, 8, dropdowns);
   flow->setContentsMargins(0, 0, 0, 0);
   flow->setRowAlignment(Qt::AlignVCenter);
-  flow->addWidget(m_status);
-  flow->addWidget(m_payment);
-  flow->addWidget(m_sync);
+  // The three drop-downs are as wide as the widest reads.
+  const int dropdownWidth = std::max({m_status->naturalWidth(), m_payment->naturalWidth(),
+                                      m_sync->naturalWidth()});
+  for (CompactFilterDropdown* dropdown : {m_status, m_payment, m_sync}) {
+    dropdown->setFixedWidth(dropdownWidth);
+    flow->addWidget(dropdown);
+  }
   flow->addWidget(m_clear);
-  const int dropdownsWidth = 3 * CompactFilterDropdown::kWidth + 3 * 8 + m_clear->sizeHint().width();
+  const int dropdownsWidth = 3 * dropdownWidth + 3 * 8 + m_clear->sizeHint().width();
   m_controls = new BreakpointBox(
       kControlsRailWidth - 2 * kPadding, QStringLiteral("sales-filter-bar-controls-rail"),
       QStringLiteral("sales-filter-bar-controls-stack"),

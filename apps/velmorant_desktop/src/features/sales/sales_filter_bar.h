@@ -63,7 +63,9 @@ class CompactFilterDropdown : public QComboBox {
   Q_OBJECT
 
  public:
-  static constexpr int kWidth = 178;
+  static constexpr int kMinimumWidth = 120;
+  static constexpr int kTextLeft = 10;
+  static constexpr int kArrowRoom = 28;
 
   CompactFilterDropdown(const QString& label, const QList<SalesFilterOption>& options,
                         QWidget* parent = nullptr);
@@ -74,6 +76,8 @@ class CompactFilterDropdown : public QComboBox {
   QString currentKey() const;
   // What the closed drop-down reads.
   QString closedText() const;
+  // The width that shows its longest option whole.
+  int naturalWidth() const;
 
   QSize sizeHint() const override;
   QSize minimumSizeHint() const override;
@@ -85,6 +89,9 @@ class CompactFilterDropdown : public QComboBox {
   void paintEvent(QPaintEvent* event) override;
 
  private:
+  static QFont labelFont();
+  static QFont valueFont();
+
   QString m_label;
 };
 

@@ -41,7 +41,7 @@ namespace {
 constexpr int kStackedDetailHeight = 220;
 constexpr double kStackedDetailShare = 0.42;
 constexpr int kSplitMinimumHeight = 430;
-constexpr int kStackedMinimumHeight = 520;
+constexpr int kStackedMinimumHeight = 620;
 
 QDate localToday() { return Clock::now().toQDateTime().toLocalTime().date(); }
 
@@ -232,6 +232,7 @@ SalesPage::SalesPage(VelmorantController& controller, SalesPageOptions options, 
   m_workspace = new SalesWorkspace(m_list, m_detail, body);
   column->addWidget(m_workspace, 1);
   m_scroll->setWidget(body);
+  body->setAutoFillBackground(false);
 
   connect(&m_controller, &VelmorantController::changed, this, [this] {
     m_ledgerStale = true;
