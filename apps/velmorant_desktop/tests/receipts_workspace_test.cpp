@@ -838,6 +838,56 @@ TEST_F(ReceiptsWorkspaceTest, OpenPrintsThroughThePreviewAndReverseAsksFirst) {
   waitForTask(std::move(held));
 }
 
+TEST_F(ReceiptsWorkspaceTest, EveryRowActionHasAKey) {
+  openReceipts();
+  trade();
+  CompactFilterSearchField* search = sales->filterBar()->searchField();
+  QApplication::setActiveWindow(window.get());
+  search->setFocus();
+  // Ctrl+L: the list, its focus on the receipt shown.
+  press(search, Qt::Key_L, Qt::ControlModifier);
+  ASSERT_TRUE(listView()->hasFocus());
+  EXPECT_EQ(listView()->currentIndex().row(), 0);
+  // Right reaches Open; Enter opens the preview of that receipt.
+  press(listView(), Qt::Key_Right);
+  EXPECT_EQ(sales->salesList()->rowDelegate().focusedPart(), SaleRowPart::open);
+  press(listView(), Qt::Key_Return);
+  auto* preview = openDialog<ReceiptPreviewDialog>();
+  ASSERT_NE(preview, nullptr);
+  press(preview, Qt::Key_Escape);
+  ASSERT_EQ(openDialog<ReceiptPreviewDialog>(), nullptr);
+  // Down selects Wednesday's receipt; Right three times reaches Reverse,
+  // which the refund receipt above did not offer.
+  listView()->setFocus();
+  press(listView(), Qt::Key_Down);
+  EXPECT_EQ(sales->selectedSaleId(), wednesday.id);
+  for (int i = 0; i < 3; ++i) press(listView(), Qt::Key_Right);
+  EXPECT_EQ(sales->salesList()->rowDelegate().focusedPart(), SaleRowPart::refund);
+  press(listView(), Qt::Key_Space);
+  auto* dialog = openDialog<RefundDialog>();
+  ASSERT_NE(dialog, nullptr);
+  press(dialog, Qt::Key_Escape);
+  // Ctrl+O and Ctrl+Shift+R act on the receipt shown.
+  listView()->setFocus();
+  press(listView(), Qt::Key_O, Qt::ControlModifier);
+  preview = openDialog<ReceiptPreviewDialog>();
+  ASSERT_NE(preview, nullptr);
+  EXPECT_EQ(preview->findChildren<ElidedLabel*>().isEmpty(), false);
+  press(preview, Qt::Key_Escape);
+  listView()->setFocus();
+  press(listView(), Qt::Key_R, Qt::ControlModifier | Qt::ShiftModifier);
+  dialog = openDialog<RefundDialog>();
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_EQ(dialog->question()->text(), QStringLiteral("Reverse this receipt for GHS 60.00?"));
+  press(dialog, Qt::Key_Escape);
+  // A reversed receipt offers no reversal by key either.
+  listView()->setFocus();
+  press(listView(), Qt::Key_Up);
+  EXPECT_EQ(sales->selectedSaleId(), refund.id);
+  press(listView(), Qt::Key_R, Qt::ControlModifier | Qt::ShiftModifier);
+  EXPECT_EQ(openDialog<RefundDialog>(), nullptr);
+}
+
 TEST_F(ReceiptsWorkspaceTest, ASaleSavedWithoutPrintingIsReprintedOnTheNetworkPrinter) {
   openReceipts();
   trade();
