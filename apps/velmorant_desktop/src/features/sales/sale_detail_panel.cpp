@@ -212,10 +212,22 @@ void SaleDetailPanel::rebuild() {
   m_content = nullptr;
   QWidget* body = nullptr;
   if (!m_sale) {
-    body = new EmptyState(QStringLiteral("receipt"), QStringLiteral("No receipt selected"),
-                          QStringLiteral("Choose a receipt from the list to review items, "
-                                         "payments and receipt status."));
-    body->setObjectName(QStringLiteral("sale-detail-empty-state"));
+    auto* empty = new EmptyState(QStringLiteral("receipt"), QStringLiteral("No receipt selected"),
+                                 QStringLiteral("Choose a receipt from the list to review items, "
+                                                "payments and receipt status."));
+    empty->setObjectName(QStringLiteral("sale-detail-empty-state"));
+    // A short panel (the stacked workspace) scrolls the empty state rather
+    // than squeeze it.
+    auto* scroll = new QScrollArea;
+    scroll->setObjectName(QStringLiteral("sale-detail-empty-scroll"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->viewport()->setAutoFillBackground(false);
+    scroll->setWidget(empty);
+    empty->setAutoFillBackground(false);
+    empty->setMinimumHeight(empty->sizeHint().height());
+    body = scroll;
   } else {
     m_content = new QScrollArea;
     m_content->setObjectName(SaleDetailPanelKeys::content);

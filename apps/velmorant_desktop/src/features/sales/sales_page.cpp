@@ -421,8 +421,10 @@ void SalesPage::rebuildNow() {
        .onStatusFilterChanged = [this](const QString& key) { setStatusFilter(key); },
        .onPaymentFilterChanged = [this](const QString& key) { setPaymentFilter(key); },
        .onSyncFilterChanged = [this](const QString& key) { setSyncFilter(key); },
-       .onExport = [this, visible = m_visible] {
-         startAction([this, visible] { return exportVisibleSales(visible); },
+       // The receipts of the build on screen: the bar is refreshed with
+       // every build, so they are the ones it counts.
+       .onExport = [this] {
+         startAction([this, visible = m_visible] { return exportVisibleSales(visible); },
                      QStringLiteral("Receipt export"));
        }});
 
