@@ -43,7 +43,7 @@ QString saleSearchText(const Sale& sale) {
   QStringList names;
   for (const SaleLine& line : sale.lines) names << line.productName;
   const QDateTime local = sale.createdAt.toQDateTime().toLocalTime();
-  const QStringList pieces = {sale.id,
+  const QStringList fields = {sale.id,
                               sale.operatorId,
                               sale.customerId.value_or(QString()),
                               sale.customerName.value_or(QString()),
@@ -53,7 +53,7 @@ QString saleSearchText(const Sale& sale) {
                               dateOnlyIso(local),
                               dateOnlySlash(local),
                               dateTimeSlash(local)};
-  return pieces.join(QLatin1Char(' ')).toLower();
+  return fields.join(QLatin1Char(' ')).toLower();
 }
 
 bool matchesSaleQuery(const Sale& sale, const QString& query) {
