@@ -6,6 +6,7 @@
 #include "features/common/guarded_action.h"
 #include "features/reports/owner_reports_page.h"
 #include "features/sell/checkout_page.h"
+#include "features/sales/sales_page.h"
 #include "features/staff/users_page.h"
 #include "features/velmorant/velmorant_navigation_page.h"
 #include "core_domain/clock.h"
@@ -309,6 +310,8 @@ QWidget* PosShellPage::buildPageForRoute(VelmorantShellRoute route) {
       return new UsersPage(controller);
     case VelmorantShellRoute::reportCenter:
       return new ReportsPage(controller);
+    case VelmorantShellRoute::salesRecords:
+      return new SalesPage(controller, {.temporaryFolder = m_updater.temporaryFolder(), .print = {}});
     default:
       return new PlaceholderRoutePage(controller, route);
   }

@@ -1,0 +1,459 @@
+#include "features/sales/sales_list.h"
+
+#include "features/common/operations_table_header.h"
+
+#include "design_system/components/status_badge.h"
+#include "design_system/foundation/box_painter.h"
+#include "design_system/layout/breakpoint_box.h"
+#include "design_system/tokens/app_colors.h"
+#include "design_system/tokens/app_typography.h"
+#include "design_system/widgets/elided_label.h"
+#include "design_system/widgets/icon_tile.h"
+
+#include <QBoxLayout>
+#include <QKeyEvent>
+#include <QListView>
+#include <QPainter>
+#include <QScrollBar>
+#include <QStackedLayout>
+#include <QStyle>
+
+#include <array>
+
+namespace velmorant {
+namespace {
+
+// The panel's inner margin; its title switches on the panel's own width.
+constexpr int kPadding = 12;
+
+}  // namespace
+
+// ---- Model ----------------------------------------------------------------
+
+SalesListModel::SalesListModel(QObject* parent) : QAbstractListModel(parent) {}
+
+int SalesListModel::rowCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : static_cast<int>(m_sales.size());
+}
+
+QVariant SalesListModel::data(const QModelIndex& index, int role) const {
+  if (!index.isValid() || index.row() < 0 || index.row() >= rowCount()) return {};
+  const Sale& sale = saleAt(index.row());
+  switch (role) {
+    case Qt::DisplayRole:
+    case Qt::AccessibleTextRole: {
+      const SaleRowView view = SaleRow::present(rowInput(index.row()));
+      return view.receiptLabel + QStringLiteral(", ") + view.status.text + QStringLiteral(", ") +
+             view.totalText;
+    }
+    case SaleIdRole:
+      return sale.id;
+    case RowKeysRole:
+      return SaleRow::keysFor(sale.id);
+    default:
+      return {};
+  }
+}
+
+QHash<int, QByteArray> SalesListModel::roleNames() const {
+  QHash<int, QByteArray> names = QAbstractListModel::roleNames();
+  names.insert(SaleIdRole, "saleId");
+  names.insert(RowKeysRole, "rowKeys");
+  return names;
+}
+
+int SalesListModel::rowOfSale(const QString& saleId) const {
+  if (!m_rowByIdValid) {
+    m_rowById.clear();
+    m_rowById.reserve(static_cast<qsizetype>(m_sales.size()));
+    for (std::size_t row = 0; row < m_sales.size(); ++row) {
+      m_rowById.insert(m_sales[row].id, static_cast<int>(row));
+    }
+    m_rowByIdValid = true;
+  }
+  return m_rowById.value(saleId, -1);
+}
+
+SaleRowInput SalesListModel::rowInput(int row) const {
+  const Sale& sale = saleAt(row);
+  return SaleRowInput{.sale = sale,
+                      .isBusy = m_isBusy,
+                      .selected = m_selectedId && *m_selectedId == sale.id,
+                      .canRefund = sale.status == SaleStatus::completed};
+}
+
+bool SalesListModel::setSales(std::vector<Sale> sales, std::optional<QString> selectedId,
+                              bool isBusy) {
+  const bool sameView =
+      sales.size() == m_sales.size() &&
+      std::equal(sales.begin(), sales.end(), m_sales.begin(),
+                 [](const Sale& a, const Sale& b) { return a.id == b.id; });
+  if (!sameView) {
+    beginResetModel();
+    m_sales = std::move(sales);
+    m_selectedId = std::move(selectedId);
+    m_isBusy = isBusy;
+    m_rowByIdValid = false;
+    m_rowById.clear();
+    endResetModel();
+    return true;
+  }
+  const bool allChanged = isBusy != m_isBusy;
+  int first = -1;
+  int last = -1;
+  for (std::size_t row = 0; row < sales.size(); ++row) {
+    const QString& id = sales[row].id;
+    const bool wasSelected = m_selectedId && *m_selectedId == id;
+    const bool isSelected = selectedId && *selectedId == id;
+    if (!allChanged && sales[row] == m_sales[row] && wasSelected == isSelected) continue;
+    if (first < 0) first = static_cast<int>(row);
+    last = static_cast<int>(row);
+  }
+  m_sales = std::move(sales);
+  m_selectedId = std::move(selectedId);
+  m_isBusy = isBusy;
+  if (first >= 0) Q_EMIT dataChanged(index(first), index(last));
+  return false;
+}
+
+// ---- Empty state ----------------------------------------------------------
+
+CompactEmptyLedger::CompactEmptyLedger(QWidget* parent) : QWidget(parent) {
+  setObjectName(QStringLiteral("sales-list-empty-state"));
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(16, 16, 16, 16);
+  column->setSpacing(0);
+  column->addStretch(1);
+  IconTileLook look;
+  look.size = 44;
+  look.radius = 12;
+  look.fill = AppColors::softGreen;
+  look.iconSize = 22;
+  look.iconColor = AppColors::deepGreen;
+  column->addWidget(new IconTile(QStringLiteral("receipt"), look, this), 0, Qt::AlignHCenter);
+  column->addSpacing(10);
+  auto* title = new ElidedLabel(QStringLiteral("No receipts match the current filters"),
+                                AppTypography::style(TypeRole::titleMedium), this);
+  title->setObjectName(QStringLiteral("salesEmptyTitle"));
+  title->setAlignment(Qt::AlignHCenter);
+  column->addWidget(title);
+  column->addSpacing(4);
+  auto* message = new ElidedLabel(
+      QStringLiteral("Clear the search or filters, then review the full receipt list."),
+      AppTypography::style(TypeRole::bodySmall).withColor(AppColors::mutedText), this);
+  message->setObjectName(QStringLiteral("salesEmptyMessage"));
+  message->setMaxLines(2);
+  message->setAlignment(Qt::AlignHCenter);
+  message->setMaximumWidth(420);
+  column->addWidget(message, 0, Qt::AlignHCenter);
+  column->addStretch(1);
+}
+
+// ---- List view ------------------------------------------------------------
+
+class SalesListView : public QListView {
+ public:
+  SalesListView(SalesList& list, QWidget* parent) : QListView(parent), m_list(list) {}
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override {
+    switch (event->key()) {
+      case Qt::Key_Left:
+        m_list.moveFocusedAction(-1);
+        event->accept();
+        return;
+      case Qt::Key_Right:
+        m_list.moveFocusedAction(1);
+        event->accept();
+        return;
+      case Qt::Key_Return:
+      case Qt::Key_Enter:
+      case Qt::Key_Space:
+        m_list.activateCurrent();
+        event->accept();
+        return;
+      case Qt::Key_Up:
+      case Qt::Key_Down:
+      case Qt::Key_PageUp:
+      case Qt::Key_PageDown:
+      case Qt::Key_Home:
+      case Qt::Key_End: {
+        const QModelIndex before = currentIndex();
+        QListView::keyPressEvent(event);
+        // The row reached by the keys is the one the detail shows.
+        if (currentIndex() != before) m_list.selectCurrent();
+        return;
+      }
+      default:
+        QListView::keyPressEvent(event);
+    }
+  }
+
+  void focusInEvent(QFocusEvent* event) override {
+    // The focus always shows on a row: the selected one when there is one.
+    if (!currentIndex().isValid() && model() != nullptr && model()->rowCount() > 0) {
+      int row = 0;
+      if (m_list.m_inputs.selectedId) {
+        row = std::max(0, m_list.m_model->rowOfSale(*m_list.m_inputs.selectedId));
+      }
+      selectionModel()->setCurrentIndex(model()->index(row, 0), QItemSelectionModel::NoUpdate);
+    }
+    QListView::focusInEvent(event);
+  }
+
+ private:
+  SalesList& m_list;
+};
+
+// ---- List -----------------------------------------------------------------
+
+SalesList::SalesList(SalesListInputs inputs, QWidget* parent) : QWidget(parent) {
+  setObjectName(QStringLiteral("sales-list-panel"));
+  m_model = new SalesListModel(this);
+  m_delegate = new SaleRowDelegate(*m_model, this);
+
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(kPadding, kPadding, kPadding, kPadding);
+  column->setSpacing(10);
+
+  auto* title =
+      new ElidedLabel(QStringLiteral("Receipts"), AppTypography::style(TypeRole::titleMedium));
+  title->setObjectName(QStringLiteral("salesListTitle"));
+  m_badgeSlot = new QWidget;
+  auto* slot = new QHBoxLayout(m_badgeSlot);
+  slot->setContentsMargins(0, 0, 0, 0);
+  m_badgeSlot->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+  m_title = new BreakpointBox(
+      kTitleStackWidth - 2 * kPadding, QStringLiteral("sales-list-title-header-row"),
+      QStringLiteral("sales-list-title-header-stack"),
+      [title, badge = m_badgeSlot](bool wide) -> QLayout* {
+        if (wide) {
+          auto* row = new QHBoxLayout;
+          row->setContentsMargins(0, 0, 0, 0);
+          row->setSpacing(12);
+          row->addWidget(title, 1, Qt::AlignVCenter);
+          row->addWidget(badge, 0, Qt::AlignVCenter);
+          return row;
+        }
+        auto* stack = new QVBoxLayout;
+        stack->setContentsMargins(0, 0, 0, 0);
+        stack->setSpacing(6);
+        stack->addWidget(title);
+        stack->addWidget(badge, 0, Qt::AlignLeft);
+        return stack;
+      },
+      this);
+  column->addWidget(m_title);
+
+  m_header = new OperationsTableHeader(OperationsTableHeaderConfig::receiptsList(), this);
+  // As wide as the rows, which keep room for the list's scroll bar.
+  auto* headerRow = new QHBoxLayout;
+  headerRow->setContentsMargins(
+      0, 0, style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this) + 2, 0);
+  headerRow->addWidget(m_header);
+  column->addLayout(headerRow);
+
+  m_view = new SalesListView(*this, this);
+  m_view->setObjectName(QStringLiteral("salesListView"));
+  m_view->setModel(m_model);
+  m_view->setItemDelegate(m_delegate);
+  m_view->setUniformItemSizes(true);
+  m_view->setFrameShape(QFrame::NoFrame);
+  m_view->setSelectionMode(QAbstractItemView::NoSelection);
+  m_view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  m_view->setMouseTracking(true);
+  m_view->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+  m_view->verticalScrollBar()->setSingleStep(32);
+  m_view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  m_view->setFocusPolicy(Qt::StrongFocus);
+  m_view->setAccessibleName(QStringLiteral("Receipts"));
+  QPalette palette = m_view->palette();
+  palette.setColor(QPalette::Base, argb(AppColors::cardSurface));
+  m_view->setPalette(palette);
+  m_view->installEventFilter(this);
+  m_view->viewport()->installEventFilter(this);
+  connect(m_delegate, &SaleRowDelegate::partActivated, this,
+          [this](const QModelIndex& index, SaleRowPart part) { activate(index, part); });
+  connect(m_view->selectionModel(), &QItemSelectionModel::currentChanged, this,
+          [this](const QModelIndex& current, const QModelIndex& previous) {
+            m_delegate->setFocusedPart(SaleRowPart::none);
+            if (previous.isValid()) m_view->update(previous);
+            if (current.isValid()) m_view->update(current);
+          });
+
+  m_empty = new CompactEmptyLedger(this);
+  m_body = new QStackedLayout;
+  m_body->addWidget(m_view);
+  m_body->addWidget(m_empty);
+  column->addLayout(m_body, 1);
+
+  setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
+  applyInputs(std::move(inputs));
+}
+
+SalesList::~SalesList() = default;
+
+void SalesList::refresh(SalesListInputs inputs) { applyInputs(std::move(inputs)); }
+
+void SalesList::applyInputs(SalesListInputs inputs) {
+  std::vector<Sale> sales = std::move(inputs.sales);
+  m_inputs = std::move(inputs);
+  const bool reset = m_model->setSales(std::move(sales), m_inputs.selectedId, m_inputs.isBusy);
+  const bool empty = m_model->rowCount() == 0;
+  if (reset) {
+    m_view->scrollToTop();
+    if (m_view->hasFocus() && !empty) {
+      int row = 0;
+      if (m_inputs.selectedId) row = std::max(0, m_model->rowOfSale(*m_inputs.selectedId));
+      m_view->selectionModel()->setCurrentIndex(m_model->index(row),
+                                                QItemSelectionModel::NoUpdate);
+    }
+  }
+  setCount(static_cast<int>(m_model->rowCount()));
+  m_body->setCurrentWidget(empty ? static_cast<QWidget*>(m_empty) : m_view);
+  updateRowWidth();
+  m_view->viewport()->update();
+}
+
+void SalesList::setCount(int count) {
+  if (count == m_count && m_badge != nullptr) return;
+  m_count = count;
+  delete m_badge;
+  m_badge = new StatusBadge(QString::number(count) + QStringLiteral(" shown"),
+                            count > 0 ? StatusTone::info : StatusTone::neutral,
+                            QStringLiteral("receipt"), m_badgeSlot);
+  m_badge->setObjectName(QStringLiteral("sales-list-count"));
+  m_badgeSlot->layout()->addWidget(m_badge);
+}
+
+bool SalesList::showsEmptyState() const { return m_body->currentWidget() == m_empty; }
+
+void SalesList::updateRowWidth() {
+  const int extent = m_view->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, m_view);
+  const int width = std::max(1, m_view->width() - 2 * m_view->frameWidth() - extent - 2);
+  const int height = m_delegate->itemHeightFor(width);
+  if (width == m_delegate->rowWidth() && height == m_itemHeight) return;
+  m_delegate->setRowWidth(width);
+  m_itemHeight = height;
+  m_view->doItemsLayout();
+}
+
+std::optional<QRect> SalesList::rectForPart(const QString& saleId, SaleRowPart part) {
+  const int row = m_model->rowOfSale(saleId);
+  if (row < 0 || showsEmptyState()) return std::nullopt;
+  const QModelIndex index = m_model->index(row);
+  m_view->scrollTo(index, QAbstractItemView::EnsureVisible);
+  const QRect rect = m_delegate->geometryFor(m_view->visualRect(index)).rectOf(part);
+  if (!rect.isValid()) return std::nullopt;
+  return rect;
+}
+
+std::optional<QRect> SalesList::rectForKey(const QString& key) {
+  const std::optional<QString> id = SaleRow::saleIdOfKey(key);
+  if (!id || m_model->rowOfSale(*id) < 0) return std::nullopt;
+  const bool wide = SaleRowDelegate::isWideRow(m_delegate->rowWidth());
+  SaleRowPart part = SaleRowPart::none;
+  if (key == SaleRow::rowRailKeyFor(*id)) {
+    if (wide) part = SaleRowPart::card;
+  } else if (key == SaleRow::rowStackKeyFor(*id)) {
+    if (!wide) part = SaleRowPart::card;
+  } else if (key == SaleRow::metadataWrapKeyFor(*id)) {
+    if (!wide) part = SaleRowPart::metadataWrap;
+  } else if (key == SaleRow::actionWrapKeyFor(*id)) {
+    part = SaleRowPart::actions;
+  }
+  if (part == SaleRowPart::none) return std::nullopt;
+  return rectForPart(*id, part);
+}
+
+std::optional<SaleRowView> SalesList::rowView(const QString& saleId) const {
+  const int row = m_model->rowOfSale(saleId);
+  if (row < 0) return std::nullopt;
+  return m_delegate->viewFor(m_model->index(row));
+}
+
+void SalesList::activate(const QModelIndex& index, SaleRowPart part) {
+  if (!index.isValid() || index.row() >= m_model->rowCount()) return;
+  const Sale sale = m_model->saleAt(index.row());
+  m_view->selectionModel()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
+  QMetaObject::invokeMethod(
+      this,
+      [this, sale, part] {
+        const SalesListInputs& in = m_inputs;
+        if (part == SaleRowPart::open) {
+          if (in.onOpen) in.onOpen(sale);
+        } else if (part == SaleRowPart::reprint) {
+          if (in.onReprint) in.onReprint(sale);
+        } else if (part == SaleRowPart::refund) {
+          if (in.onRefund && sale.status == SaleStatus::completed) in.onRefund(sale);
+        } else if (in.onSelect) {
+          in.onSelect(sale);
+        }
+      },
+      Qt::QueuedConnection);
+}
+
+void SalesList::selectCurrent() {
+  const QModelIndex current = m_view->currentIndex();
+  if (current.isValid()) activate(current, SaleRowPart::card);
+}
+
+void SalesList::moveFocusedAction(int step) {
+  const QModelIndex current = m_view->currentIndex();
+  if (!current.isValid()) return;
+  const SaleRowView view = m_delegate->viewFor(current);
+  const std::array<std::pair<SaleRowPart, bool>, 4> order = {
+      std::pair{SaleRowPart::none, true}, std::pair{SaleRowPart::open, view.open.enabled},
+      std::pair{SaleRowPart::reprint, view.reprint.enabled},
+      std::pair{SaleRowPart::refund, view.refund.enabled}};
+  int at = 0;
+  for (int i = 0; i < static_cast<int>(order.size()); ++i) {
+    if (order[static_cast<std::size_t>(i)].first == m_delegate->focusedPart()) at = i;
+  }
+  for (int i = at + step; i >= 0 && i < static_cast<int>(order.size()); i += step) {
+    if (order[static_cast<std::size_t>(i)].second) {
+      m_delegate->setFocusedPart(order[static_cast<std::size_t>(i)].first);
+      m_view->update(current);
+      return;
+    }
+  }
+}
+
+void SalesList::activateCurrent() {
+  const QModelIndex current = m_view->currentIndex();
+  if (!current.isValid()) return;
+  const SaleRowPart part = m_delegate->focusedPart();
+  if (part == SaleRowPart::none) {
+    activate(current, SaleRowPart::card);
+    return;
+  }
+  const SaleRowView view = m_delegate->viewFor(current);
+  const bool enabled = part == SaleRowPart::open      ? view.open.enabled
+                       : part == SaleRowPart::reprint ? view.reprint.enabled
+                       : part == SaleRowPart::refund  ? view.refund.enabled
+                                                      : true;
+  if (enabled) activate(current, part);
+}
+
+QSize SalesList::sizeHint() const { return {760, 380}; }
+
+QSize SalesList::minimumSizeHint() const { return {280, 200}; }
+
+void SalesList::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  paintRoundedBox(painter, QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 14,
+                  argb(AppColors::white), argb(AppColors::line), 1.0);
+}
+
+bool SalesList::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == m_view && event->type() == QEvent::Resize) {
+    updateRowWidth();
+  } else if (watched == m_view->viewport() && event->type() == QEvent::Leave) {
+    m_delegate->clearPointer();
+    m_view->viewport()->unsetCursor();
+    m_view->viewport()->update();
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+}  // namespace velmorant
