@@ -274,6 +274,9 @@ TEST_F(BackOfficeScreensTest, OnTheRouteAFailedPushIsReviewWorkAndRepairWaitsFor
   ASSERT_NE(protection, nullptr);
   EXPECT_EQ(tileTexts(protection->metricStrip())[0], QStringLiteral("Backup=Ready"));
   shots(QStringLiteral("protection_page_clean"));
+  shots(QStringLiteral("protection_page_clean_bottom"), [&] {
+    protection->scrollArea()->ensureWidgetVisible(protection->autoConfigPanel(), 0, 0);
+  });
 
   // The backend fails the push: the work waits for review.
   linkToCloud(controller());

@@ -304,7 +304,9 @@ SetupDashboard::SetupDashboard(VelmorantController& controller, AppUpdaterServic
       {QStringLiteral("Printer & scanner"), printerBody},
   };
   for (const auto& [title, body] : tabs) {
-    m_tabs->addTab(title);
+    // "&" would mark a shortcut letter in a tab's title.
+    QString shown = title;
+    m_tabs->addTab(shown.replace(QLatin1Char('&'), QStringLiteral("&&")));
     m_pages->addWidget(body);
   }
   connect(m_tabs, &QTabBar::currentChanged, m_pages, &QStackedWidget::setCurrentIndex);
