@@ -207,6 +207,8 @@ TEST_F(BackOfficeScreensTest, TheProtectionPageCountsItsQueueAndNamesItsWork) {
   EXPECT_EQ(preview, (QStringList{"New stock movement", "Updated shop record", "Removed customer",
                                   "New sale line", "New shop record"}));
   EXPECT_EQ(tileTexts(protection->metricStrip())[1], QStringLiteral("Queued=7"));
+  // The panel shows what the controller's own reading gives.
+  EXPECT_EQ(protection->panel()->inputs(), backupSyncProtectionInputs(*shop));
   EXPECT_EQ(tileTone(protection->metricStrip(), 1), StatusTone::warning);
   EXPECT_EQ(protection->toolCard(QStringLiteral("Waiting to sync"))->tone(), StatusTone::warning);
 

@@ -198,7 +198,23 @@ ProtectionFigures ProtectionFigures::of(const VelmorantController& controller) {
   f.cloudProvisioningLabel = controller.cloudProvisioningCustomerLabel();
   f.backendAddress = controller.config().backendBaseUrl;
   f.deviceLabel = controller.terminalProfile().deviceLabel;
+  f.busy = controller.busy();
+  f.lastCheckLabel = controller.lastProtectionTimeLabel();
+  f.statusMessage = controller.statusMessage();
   return f;
+}
+
+BackupSyncProtectionInputs ProtectionFigures::panelInputs() const {
+  return {.busy = busy,
+          .localBackupLabel = localBackupLabel,
+          .pendriveLabel = pendriveLabel,
+          .onlineCopyLabel = onlineProtectionLabel,
+          .waiting = overview.queuedCount,
+          .review = overview.alertCount,
+          .synced = overview.syncedCount,
+          .lastCheckLabel = lastCheckLabel,
+          .backupFolder = documentsBackupFolder,
+          .syncMessage = statusMessage};
 }
 
 // ---- ProtectionToolCard -------------------------------------------------------
@@ -349,7 +365,7 @@ ProtectionPage::ProtectionPage(VelmorantController& controller, QWidget* parent)
   auto* mainColumn = new QVBoxLayout(main);
   mainColumn->setContentsMargins(0, 0, 0, 0);
   mainColumn->setSpacing(12);
-  m_panel = new BackupSyncProtectionPanel(backupSyncProtectionInputs(controller),
+  m_panel = new BackupSyncProtectionPanel(BackupSyncProtectionInputs{},
                                           backupSyncProtectionActions(this, controller), main);
   mainColumn->addWidget(m_panel);
   m_statusGrid = new ProtectionCardGrid(980, 640, 8, main);
@@ -434,7 +450,7 @@ void ProtectionPage::refresh() {
   const QueueReconciliationReport& r = f.report;
   const bool issues = r.hasIssues();
 
-  m_panel->setInputs(backupSyncProtectionInputs(m_controller));
+  m_panel->setInputs(f.panelInputs());
 
   delete m_metrics;
   m_metrics = new CompactMetricStrip(

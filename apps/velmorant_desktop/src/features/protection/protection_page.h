@@ -2,6 +2,7 @@
 
 #include "design_system/foundation/status_palette.h"
 #include "design_system/components/section_card.h"
+#include "features/protection/backup_sync_protection_panel.h"
 #include "sync_engine/queue_reconciliation_report.h"
 #include "sync_engine/sync_overview.h"
 
@@ -17,7 +18,6 @@ class QScrollArea;
 
 namespace velmorant {
 
-class BackupSyncProtectionPanel;
 class BreakpointBox;
 class CompactMetricStrip;
 class StatusBadge;
@@ -56,6 +56,13 @@ struct ProtectionFigures {
   QString cloudProvisioningLabel;
   QString backendAddress;
   QString deviceLabel;
+  // What the backup and sync panel shows besides.
+  bool busy = false;
+  QString lastCheckLabel;
+  QString statusMessage;
+
+  // The backup and sync panel's inputs from these figures.
+  BackupSyncProtectionInputs panelInputs() const;
 
   static ProtectionFigures of(const VelmorantController& controller);
 };
