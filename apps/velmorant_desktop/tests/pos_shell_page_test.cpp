@@ -13,6 +13,7 @@
 #include "features/sell/checkout_page.h"
 #include "features/velmorant/velmorant_navigation_page.h"
 #include "shell/counter_scan_field.h"
+#include "features/setup/settings_page.h"
 #include "shell/placeholder_pages.h"
 #include "shell/stock_login_alert_dialog.h"
 #include "shell_window_fixture.h"
@@ -290,7 +291,7 @@ TEST_F(PosShellPageTest, EachRouteShowsItsPageAndAPageIsReplacedOnlyWhenItsKeyCh
       EXPECT_EQ(gold->header()->titleLabel()->text(), velmorantHeaderTitle(*tab));
     }
   }
-  auto* settings = qobject_cast<PlaceholderSettingsPage*>(
+  auto* settings = qobject_cast<SettingsPage*>(
       (page->openRoute(VelmorantShellRoute::setup), settle(), page->currentScreen()));
   ASSERT_NE(settings, nullptr);
   EXPECT_EQ(&settings->updater(), &page->updater());

@@ -9,6 +9,7 @@
 #include "features/protection/backup_sync_protection_panel.h"
 #include "features/protection/protection_actions.h"
 #include "features/staff/staff_page_panels.h"
+#include "features/protection/protection_page.h"
 #include "features/staff/users_page.h"
 #include "shell/login_screen.h"
 #include "shell/placeholder_pages.h"
@@ -204,7 +205,7 @@ class BackOfficePagesTest : public testing::ShellWindowTest {
 
 TEST_F(BackOfficePagesTest, TheProtectionRouteBacksUpNowAndShowsTheOutcome) {
   openSignedIn();
-  auto* protection = openPage<PlaceholderProtectionPage>(VelmorantShellRoute::syncBackup);
+  auto* protection = openPage<ProtectionPage>(VelmorantShellRoute::syncBackup);
   ASSERT_NE(protection, nullptr);
   BackupSyncProtectionPanel* panel = protection->panel();
   // The start's own backup has run.

@@ -16,12 +16,12 @@
 #include "features/sales/windows_receipt_print_dialog.h"
 #include "features/setup/select_receipt_printer.h"
 #include "features/setup/settings_layout.h"
+#include "features/setup/settings_page.h"
 #include "features/setup/settings_switch_row.h"
 #include "features/setup/store_profile_editor.h"
 #include "features/setup/system_settings_card.h"
 #include "features/setup/system_settings_restore_dialog.h"
 #include "shell/login_screen.h"
-#include "shell/placeholder_pages.h"
 #include "shell/shell_page_frame.h"
 #include "shell_window_fixture.h"
 
@@ -98,8 +98,20 @@ class SettingsScreensTest : public testing::ShellWindowTest {
     page->openRoute(VelmorantShellRoute::setup);
     settle();
     if (ShellPageFrame* frame = page->pageFrame()) frame->completeFade();
-    settingsPage = qobject_cast<PlaceholderSettingsPage*>(page->currentScreen());
+    settingsPage = qobject_cast<SettingsPage*>(page->currentScreen());
     ASSERT_NE(settingsPage, nullptr) << page->currentScreenKey().toStdString();
+    showPageTab(SetupDashboard::Tab::appDefaults);
+  }
+
+  void showPageTab(SetupDashboard::Tab tab) {
+    settingsPage->dashboard()->showTab(tab);
+    settle();
+  }
+
+  // The scrolling body of the "App defaults" tab.
+  QScrollArea* defaultsScroll() const {
+    return qobject_cast<QScrollArea*>(settingsPage->dashboard()->tabPages()->widget(
+        static_cast<int>(SetupDashboard::Tab::appDefaults)));
   }
 
   QString temporaryFolder() const { return dir.filePath(QStringLiteral("tmp")); }
@@ -189,7 +201,7 @@ class SettingsScreensTest : public testing::ShellWindowTest {
     settle();
   }
 
-  PlaceholderSettingsPage* settingsPage = nullptr;
+  SettingsPage* settingsPage = nullptr;
 };
 
 // ---- The card ---------------------------------------------------------------
@@ -659,14 +671,14 @@ TEST_F(SettingsScreensTest, CopyPutsTheExportOnTheClipboardAndRestoreReadsItBack
 TEST_F(SettingsScreensTest, EachTabAndTheRestoreDialogRenderAtThreeSizes) {
   openSettings(demoWithSampleData());
   shotAtSizes(QStringLiteral("settings_page_top"),
-              [&] { settingsPage->scrollArea()->verticalScrollBar()->setValue(0); });
+              [&] { defaultsScroll()->verticalScrollBar()->setValue(0); });
   const QString tabNames[] = {"business", "payments", "discounts_tax", "computers",
                               "receipts", "screen",   "network"};
   for (int tab = 0; tab < 7; ++tab) {
     shotAtSizes(QStringLiteral("settings_card_") + tabNames[tab], [&] {
       card()->showTab(static_cast<Tab>(tab));
       settle();
-      settingsPage->scrollArea()->ensureWidgetVisible(card()->tabPages(), 0, 0);
+      defaultsScroll()->ensureWidgetVisible(card()->tabPages(), 0, 0);
     });
   }
   // The workspace follows the window: 378 high at 768, 310 at 700, 300 at 600.
@@ -711,14 +723,14 @@ TEST_F(SettingsScreensTest, TabReadsThePageFromTheTopAndReachesEveryControlOfATa
   // A rule added later still stands with the others.
   QTest::mouseClick(button(QStringLiteral("settingsAddDiscount")), Qt::LeftButton);
   settle();
-  settingsPage->editShopButton()->setFocus(Qt::TabFocusReason);
+  settingsPage->dashboard()->tabBar()->setFocus(Qt::TabFocusReason);
   QStringList reached;
-  for (int step = 0; step < 14; ++step) {
+  for (int step = 0; step < 13; ++step) {
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     reached << QApplication::focusWidget()->objectName();
   }
   EXPECT_EQ(reached,
-            (QStringList{"settingsSelectPrinter", "settingsCopy", "settingsRestore",
+            (QStringList{"settingsCopy", "settingsRestore",
                          "settingsTabBar", "settingsDiscountRate", "settingsTaxRate",
                          "settingsSaveRates", "settingsDiscountRuleChip",
                          "settingsDiscountRuleChip", "settingsDiscountRuleChip", "settingsRuleName",
@@ -734,6 +746,7 @@ TEST_F(SettingsScreensTest, TabReadsThePageFromTheTopAndReachesEveryControlOfATa
 class StoreProfileEditorTest : public SettingsScreensTest {
  protected:
   StoreProfileEditor* openEditor() {
+    showPageTab(SetupDashboard::Tab::shopProfile);
     QTest::mouseClick(settingsPage->editShopButton(), Qt::LeftButton);
     settle();
     auto* editor = window->findChild<StoreProfileEditor*>();
@@ -998,6 +1011,7 @@ TEST_F(PrinterPickerTest, TheScriptIsWrittenAfreshAndRunWithItsExactArguments) {
     old.write(QByteArray(script.size() * 2, 'x'));
   }
   runner.scriptExit(0, QStringLiteral("Front desk\n"));
+  showPageTab(SetupDashboard::Tab::printerScanner);
   QTest::mouseClick(settingsPage->selectPrinterButton(), Qt::LeftButton);
   settle();
   QFile written(scriptPath());
@@ -1021,6 +1035,7 @@ TEST_F(PrinterPickerTest, AProgramThatCannotStartIsShownAndNothingIsKept) {
   runner.scriptCannotStart(
       QStringLiteral("Could not start powershell.exe: The system cannot find "
                      "the file specified."));
+  showPageTab(SetupDashboard::Tab::printerScanner);
   QTest::mouseClick(settingsPage->selectPrinterButton(), Qt::LeftButton);
   settle();
   EXPECT_EQ(bar()->text(), QStringLiteral("Exception: Could not start powershell.exe: The system "

@@ -800,6 +800,9 @@ class VelmorantController : public QObject {
   // Sets both alert settings (days held within 1..365), saves them to the
   // receipts folder and says so in the status message. Needs no permission.
   void updateStockAlertSettings(bool enabled, std::int64_t expiryWarningDays);
+  // The stock alert clause of the sign-in text: "No stock alerts" or the
+  // alerts (filled by the catalogue area, velmorant_controller_catalog.cpp).
+  QString stockLoginAlertSummary() const;
 
   // Owner sales reports (velmorant_controller_reports.cpp).
 
@@ -1134,10 +1137,6 @@ class VelmorantController : public QObject {
                                                   SyncOperation operation);
   // The cue and its message as the status message; does not notify.
   void publishSellFlowCue(const CashierSellFlowCue& cue);
-  // The stock alert clause of the sign-in text: "No stock alerts" or the
-  // alerts (filled by the catalogue area, velmorant_controller_catalog.cpp).
-  QString stockLoginAlertSummary() const;
-
   // ---- Settings (velmorant_controller_settings.cpp)
   void loadSystemSettings();
   void saveSystemSettings(const SystemSettings& settings, const JsonMap& details,

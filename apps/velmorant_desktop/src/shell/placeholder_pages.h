@@ -4,16 +4,8 @@
 
 #include <QWidget>
 
-#include <functional>
-
-class QPushButton;
-class QScrollArea;
-
 namespace velmorant {
 
-class AppUpdaterService;
-class BackupSyncProtectionPanel;
-class SystemSettingsCard;
 class VelmorantController;
 
 // Stand-ins for the pages of routes whose screens come later. Each is given
@@ -45,49 +37,6 @@ class PlaceholderRoutePage : public QWidget {
   QWidget* m_body = nullptr;
 };
 
-// The settings page, given the updater as well. Until the full settings
-// page comes it shows, in one scrolling column, "Edit shop" and "Select
-// printer" (both disabled while the controller is busy; the printer picker
-// also while it is open) and the app defaults card.
-class PlaceholderSettingsPage : public PlaceholderRoutePage {
-  Q_OBJECT
-
- public:
-  PlaceholderSettingsPage(VelmorantController& controller, AppUpdaterService& updater,
-                          QWidget* parent = nullptr);
-
-  AppUpdaterService& updater() const { return m_updater; }
-  SystemSettingsCard* settingsCard() const { return m_card; }
-  QPushButton* editShopButton() const { return m_editShop; }
-  QPushButton* selectPrinterButton() const { return m_selectPrinter; }
-  QScrollArea* scrollArea() const { return m_scroll; }
-
- private:
-  void refreshActions();
-  void selectPrinter();
-
-  AppUpdaterService& m_updater;
-  SystemSettingsCard* m_card = nullptr;
-  QPushButton* m_editShop = nullptr;
-  QPushButton* m_selectPrinter = nullptr;
-  QScrollArea* m_scroll = nullptr;
-  bool m_selectingPrinter = false;
-};
-
-// The backup and sync protection page. Until the full page comes it shows,
-// in one scrolling column, the protection panel with the controller's
-// labels and counts, handed over again on every controller notification,
-// and its three actions, each followed by the controller's status message.
-class PlaceholderProtectionPage : public PlaceholderRoutePage {
-  Q_OBJECT
-
- public:
-  explicit PlaceholderProtectionPage(VelmorantController& controller, QWidget* parent = nullptr);
-
-  BackupSyncProtectionPanel* panel() const { return m_panel; }
-
- private:
-  BackupSyncProtectionPanel* m_panel = nullptr;
 };
 
 }  // namespace velmorant

@@ -4,9 +4,11 @@
 #include "app/gold_figures_window.h"
 #include "common/safe_error_message.h"
 #include "features/common/guarded_action.h"
+#include "features/protection/protection_page.h"
 #include "features/reports/owner_reports_page.h"
 #include "features/sell/checkout_page.h"
 #include "features/sales/sales_page.h"
+#include "features/setup/settings_page.h"
 #include "features/staff/users_page.h"
 #include "features/velmorant/velmorant_navigation_page.h"
 #include "core_domain/clock.h"
@@ -301,11 +303,11 @@ QWidget* PosShellPage::buildPageForRoute(VelmorantShellRoute route) {
   }
   switch (route) {
     case VelmorantShellRoute::setup:
-      return new PlaceholderSettingsPage(controller, m_updater);
+      return new SettingsPage(controller, m_updater);
     case VelmorantShellRoute::hiddenCounterUtility:
       return new CheckoutPage(controller, *m_scanField, m_updater.temporaryFolder());
     case VelmorantShellRoute::syncBackup:
-      return new PlaceholderProtectionPage(controller);
+      return new ProtectionPage(controller);
     case VelmorantShellRoute::users:
       return new UsersPage(controller);
     case VelmorantShellRoute::reportCenter:

@@ -1,0 +1,150 @@
+#pragma once
+
+#include <QDialog>
+#include <QList>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+
+class QBoxLayout;
+class QPushButton;
+class QStackedWidget;
+class QTabBar;
+
+namespace velmorant {
+
+class AppUpdaterService;
+class CompactMetricStrip;
+class CompactSettingsPanel;
+class DesktopVersionUpdatePanel;
+class OutlinedDropDown;
+class SettingsSwitchRow;
+class StatusBadge;
+class SyncBanner;
+class SystemSettingsCard;
+class VelmorantController;
+
+// Asked before a shop link file replaces the shop data this computer
+// already holds: "Cancel" (the focus at first, or Escape) closes it
+// rejected, "Import and replace" accepted.
+class ReplaceShopDataDialog : public QDialog {
+  Q_OBJECT
+
+ public:
+  static constexpr const char* kIdentityKey = "replace_shop_data_dialog";
+
+  explicit ReplaceShopDataDialog(QWidget* parent = nullptr);
+
+  QPushButton* cancelButton() const { return m_cancel; }
+  QPushButton* importButton() const { return m_import; }
+
+ private:
+  QPushButton* m_cancel = nullptr;
+  QPushButton* m_import = nullptr;
+};
+
+// The settings page's content: the header, the "Shop is not fully set up"
+// banner on the starter shop, three key figures (staff, device mode, stock
+// alerts) and five tabs: "Shop profile" (the receipt profile with "Edit
+// shop"), "Store & device" (this computer, adding another computer with the
+// shop link file, and the stock warnings shown after sign-in), "App
+// defaults" (the app defaults card), "Updates" (the version panel) and
+// "Printer & scanner" (the hardware check and the receipt printer with
+// "Select printer"). Every value is read from the controller again on
+// each of its notifications; the selected tab, the focus and the open
+// details stay.
+//
+// "Edit shop", "Save shop link file", "Import shop link file" and "Select
+// printer" wait while the controller is busy (the picker also while it is
+// open); the stock alert switch and "Days" never do. A file dialog that is
+// cancelled, or gives a blank path, changes nothing and says nothing.
+class SetupDashboard : public QWidget {
+  Q_OBJECT
+
+ public:
+  enum class Tab { shopProfile, storeDevice, appDefaults, updates, printerScanner };
+  static constexpr int kStoreDeviceSideBySideWindowWidth = 2200;
+  inline static const QList<int> kExpiryChoices{7, 14, 30, 45, 60, 90};
+
+  SetupDashboard(VelmorantController& controller, AppUpdaterService& updater,
+                 std::function<void()> editShop, QWidget* parent = nullptr);
+
+  // "Days" entries: the six choices and a stored window outside them, in
+  // numeric order.
+  static QList<int> expiryEntries(int stored);
+
+  QTabBar* tabBar() const { return m_tabs; }
+  QStackedWidget* tabPages() const { return m_pages; }
+  void showTab(Tab tab);
+  SyncBanner* demoBanner() const { return m_demoBanner; }
+  CompactMetricStrip* metricStrip() const { return m_metrics; }
+  CompactSettingsPanel* panel(const QString& title) const;
+  SystemSettingsCard* settingsCard() const { return m_card; }
+  DesktopVersionUpdatePanel* versionPanel() const { return m_version; }
+  QPushButton* editShopButton() const { return m_editShop; }
+  QPushButton* saveLinkButton() const { return m_saveLink; }
+  QPushButton* importLinkButton() const { return m_importLink; }
+  QPushButton* selectPrinterButton() const { return m_selectPrinter; }
+  SettingsSwitchRow* stockAlertSwitch() const { return m_alertSwitch; }
+  OutlinedDropDown* expiryDropDown() const { return m_expiry; }
+  QList<StatusBadge*> stockBadges() const;
+  bool storeDeviceSideBySide() const { return m_storeDeviceWide; }
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  void refresh();
+  void refreshActions();
+  void placeStoreDevice();
+  void saveLinkFile();
+  void importLinkFile();
+  void selectPrinter();
+  void saveStockAlerts(bool enabled, int days);
+
+  VelmorantController& m_controller;
+  AppUpdaterService& m_updater;
+  std::function<void()> m_editShopAction;
+  SyncBanner* m_demoBanner = nullptr;
+  QWidget* m_metricSlot = nullptr;
+  CompactMetricStrip* m_metrics = nullptr;
+  QTabBar* m_tabs = nullptr;
+  QStackedWidget* m_pages = nullptr;
+  QList<CompactSettingsPanel*> m_panels;
+  SystemSettingsCard* m_card = nullptr;
+  DesktopVersionUpdatePanel* m_version = nullptr;
+  QPushButton* m_editShop = nullptr;
+  QPushButton* m_saveLink = nullptr;
+  QPushButton* m_importLink = nullptr;
+  QPushButton* m_selectPrinter = nullptr;
+  SettingsSwitchRow* m_alertSwitch = nullptr;
+  OutlinedDropDown* m_expiry = nullptr;
+  QWidget* m_stockBadgeRow = nullptr;
+  QBoxLayout* m_storeDeviceLayout = nullptr;
+  bool m_storeDeviceWide = false;
+  bool m_selectingPrinter = false;
+};
+
+// The page of the shell's "Settings" route, given the controller and the
+// updater: the setup dashboard within the page's margins. Its "Edit shop"
+// opens the business profile editor.
+class SettingsPage : public QWidget {
+  Q_OBJECT
+
+ public:
+  SettingsPage(VelmorantController& controller, AppUpdaterService& updater,
+               QWidget* parent = nullptr);
+
+  AppUpdaterService& updater() const { return m_updater; }
+  SetupDashboard* dashboard() const { return m_dashboard; }
+  SystemSettingsCard* settingsCard() const;
+  QPushButton* editShopButton() const;
+  QPushButton* selectPrinterButton() const;
+
+ private:
+  AppUpdaterService& m_updater;
+  SetupDashboard* m_dashboard = nullptr;
+};
+
+}  // namespace velmorant

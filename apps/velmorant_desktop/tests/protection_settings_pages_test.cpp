@@ -1,0 +1,866 @@
+// The "Backup / Sync" page with its automatic sync and backup panel, the
+// "Settings" page with its summaries and tabs, and the desktop version
+// panel, over real controllers, the test backend and the test release feed,
+// driven by keys and clicks.
+
+#include "core_domain/json_map.h"
+#include "core_domain/sync/synced_sync_task_record.h"
+#include "data_local/pos_repository.h"
+#include "data_local/sqlite_local_store.h"
+#include "design_system/components/status_badge.h"
+#include "design_system/layout/breakpoint_box.h"
+#include "design_system/navigation/sync_banner.h"
+#include "design_system/widgets/elided_label.h"
+#include "design_system/widgets/message_bar.h"
+#include "features/common/compact_metric_strip.h"
+#include "features/common/outlined_drop_down.h"
+#include "features/protection/backup_sync_protection_panel.h"
+#include "features/protection/protection_actions.h"
+#include "features/protection/protection_page.h"
+#include "features/protection/sync_auto_config_panel.h"
+#include "features/setup/compact_settings_panel.h"
+#include "features/setup/desktop_version_update_panel.h"
+#include "features/setup/settings_layout.h"
+#include "features/setup/settings_page.h"
+#include "features/setup/settings_switch_row.h"
+#include "providers/velmorant_controller_state.h"
+#include "shell/login_screen.h"
+#include "shell/shell_page_frame.h"
+#include "dialog_screenshot.h"
+#include "scripted_file_prompts.h"
+#include "shell_window_fixture.h"
+
+#include "support/test_release_feed.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QTabBar>
+#include <QToolButton>
+#include <QtTest/QTest>
+
+#include <SQLiteCpp/SQLiteCpp.h>
+
+namespace velmorant {
+namespace {
+
+using testing::forEachCase;
+using testing::settle;
+using testing::waitForTask;
+
+QStringList tileTexts(const CompactMetricStrip* strip) {
+  QStringList texts;
+  for (const CompactMetricTile* tile : strip->tiles()) {
+    texts << tile->data().label + QLatin1Char('=') + tile->data().value;
+  }
+  return texts;
+}
+
+StatusTone tileTone(const CompactMetricStrip* strip, int index) {
+  return strip->tiles()[index]->data().tone;
+}
+
+QString rowValue(const ProtectionToolCard* card, const QString& label) {
+  for (const auto& [name, value] : card->rows()) {
+    if (name == label) return value;
+  }
+  return QStringLiteral("<none>");
+}
+
+// The shop of its owner, the window over it (its temporary folder inside
+// the test's own), signed in by PIN.
+class BackOfficeScreensTest : public testing::ShellWindowTest {
+ protected:
+  void openSignedIn(const testing::ControllerEnvironment& variables = freshTerminal()) {
+    setUpShop(variables);
+    openWindow(variables, true, [this](AppUpdaterOptions& o) {
+      o.temporaryDirectory = dir.filePath(QStringLiteral("tmp"));
+    });
+    auto* login = qobject_cast<LoginScreen*>(page->currentScreen());
+    ASSERT_NE(login, nullptr) << page->currentScreenKey().toStdString();
+    for (const QChar c : kOwnerPin) login->handleKeypad(QString(c));
+    login->fireAutoSubmit();
+    settle();
+    ASSERT_NE(page->shell(), nullptr) << controller().statusMessage().toStdString();
+    waitUntilIdle();
+  }
+
+  void waitUntilIdle() {
+    for (int round = 0; round < 600 && controller().busy(); ++round) {
+      QTest::qWait(5);
+      settle();
+    }
+    ASSERT_FALSE(controller().busy());
+  }
+
+  template <typename Page>
+  Page* openPage(VelmorantShellRoute route) {
+    page->openRoute(route);
+    settle();
+    if (ShellPageFrame* frame = page->pageFrame()) frame->completeFade();
+    auto* shown = qobject_cast<Page*>(page->currentScreen());
+    EXPECT_NE(shown, nullptr) << page->currentScreenKey().toStdString();
+    return shown;
+  }
+
+  void shots(const QString& name, const std::function<void()>& prepare = {}) {
+    for (const QSize size : {QSize(1366, 768), QSize(1024, 700), QSize(800, 600)}) {
+      window->resize(size);
+      for (int round = 0; round < 4; ++round) settle();
+      if (prepare) prepare();
+      settle();
+      shot(QStringLiteral("%1_%2x%3.png").arg(name).arg(size.width()).arg(size.height()));
+    }
+    window->resize(1024, 700);
+    settle();
+  }
+
+  MessageBar* bar() const { return MessageBar::of(page); }
+
+  // A change queued as the controller queues its own writes.
+  static SyncTask queueChange(VelmorantController& controller, const QString& id,
+                              const QString& entityType,
+                              SyncOperation operation = SyncOperation::create) {
+    JsonMap payload = JsonMap::object();
+    payload["id"] = id.toStdString();
+    const SyncTask task =
+        Access::state(controller)
+            .syncCoordinator->preparePendingTask(id, entityType, operation, payload);
+    Access::repository(controller).commitScopedMutationBatch({task});
+    return task;
+  }
+
+  static void deleteLiveTask(VelmorantController& controller, const QString& taskId) {
+    SQLite::Statement remove(Access::store(controller).connection(),
+                             "DELETE FROM sync_tasks WHERE id = ?");
+    remove.bind(1, taskId.toStdString());
+    remove.exec();
+  }
+};
+
+// ---- Protection page ----------------------------------------------------------------
+
+TEST_F(BackOfficeScreensTest, TheProtectionPageCountsItsQueueAndNamesItsWork) {
+  auto shop = start(freshTerminal(), QStringLiteral("bare"));
+  signIn(*shop, UserRole::owner);
+  QWidget host;
+  host.resize(1024, 1400);
+  auto* protection = new ProtectionPage(*shop, &host);
+  protection->resize(host.size());
+  host.show();
+  settle();
+
+  // No backup since the start, nothing queued.
+  EXPECT_EQ(tileTexts(protection->metricStrip()),
+            (QStringList{"Backup=Pending", "Queued=0", "Review=0",
+                         "Online=" + shop->onlineSyncReadinessLabel()}));
+  for (int i : {1, 2}) EXPECT_EQ(tileTone(protection->metricStrip(), i), StatusTone::success);
+  EXPECT_EQ(tileTone(protection->metricStrip(), 0), StatusTone::warning);
+  QList<StatusBadge*> badges = protection->badges();
+  ASSERT_EQ(badges.size(), 3);
+  EXPECT_EQ(badges[0]->label(), QStringLiteral("Not run today"));
+  EXPECT_EQ(badges[0]->tone(), StatusTone::warning);
+  EXPECT_EQ(badges[2]->label(), QStringLiteral("Protection ready"));
+  EXPECT_EQ(rowValue(protection->toolCard(QStringLiteral("Backup storage")),
+                     QStringLiteral("Documents copy")),
+            QStringLiteral("Pending"));
+  EXPECT_EQ(rowValue(protection->toolCard(QStringLiteral("Review readiness")),
+                     QStringLiteral("Last backup")),
+            QStringLiteral("Pending"));
+  ProtectionToolCard* waiting = protection->toolCard(QStringLiteral("Waiting to sync"));
+  EXPECT_EQ(rowValue(waiting, QStringLiteral("Oldest waiting")), QStringLiteral("Nothing waiting"));
+  EXPECT_EQ(waiting->tone(), StatusTone::success);
+  EXPECT_EQ(protection->summaryBadge()->label(), QStringLiteral("Protected"));
+
+  // Seven changes: the preview lists the first five in queue order.
+  const struct {
+    const char* id;
+    const char* entity;
+    SyncOperation operation;
+  } changes[] = {{"c1", "stock_movement", SyncOperation::create},
+                 {"c2", "_-", SyncOperation::update},
+                 {"c3", "customer", SyncOperation::delete_},
+                 {"c4", "sale-line", SyncOperation::create},
+                 {"c5", "", SyncOperation::create},
+                 {"c6", "product", SyncOperation::update},
+                 {"c7", "category", SyncOperation::update}};
+  std::vector<SyncTask> tasks;
+  for (const auto& change : changes) {
+    tasks.push_back(queueChange(*shop, QString::fromLatin1(change.id),
+                                QString::fromLatin1(change.entity), change.operation));
+  }
+  Q_EMIT shop->changed();
+  settle();
+  QStringList preview;
+  for (int position = 0; position < 7; ++position) {
+    auto* row = protection->findChild<BreakpointBox*>(
+        QStringLiteral("sync_queue_preview_%1_split_row").arg(position));
+    if (row != nullptr) {
+      preview << row->findChild<ElidedLabel*>(QStringLiteral("syncQueuePreviewText"))->text();
+    }
+  }
+  EXPECT_EQ(preview, (QStringList{"New stock movement", "Updated shop record", "Removed customer",
+                                  "New sale line", "New shop record"}));
+  EXPECT_EQ(tileTexts(protection->metricStrip())[1], QStringLiteral("Queued=7"));
+  // The panel shows what the controller's own reading gives.
+  EXPECT_EQ(protection->panel()->inputs(), backupSyncProtectionInputs(*shop));
+  EXPECT_EQ(tileTone(protection->metricStrip(), 1), StatusTone::warning);
+  EXPECT_EQ(protection->toolCard(QStringLiteral("Waiting to sync"))->tone(), StatusTone::warning);
+
+  // A synced task between live ones leaves no gap; a lost one does.
+  const SyncTask& synced = tasks[2];
+  Access::store(*shop).archiveSyncedSyncTask(
+      SyncedSyncTaskRecord{.syncReceiptId = QStringLiteral("receipt-c3"),
+                           .taskId = synced.id(),
+                           .entityType = synced.entityType(),
+                           .entityId = synced.entityId(),
+                           .operation = synced.operation(),
+                           .payloadJson = synced.payloadJson(),
+                           .tenantId = synced.tenantId(),
+                           .storeId = synced.storeId(),
+                           .branchId = synced.branchId(),
+                           .deviceId = synced.deviceId(),
+                           .idempotencyKey = synced.idempotencyKey(),
+                           .sequenceNumber = synced.sequenceNumber(),
+                           .retryCount = 0,
+                           .createdAt = synced.createdAt(),
+                           .syncedAt = clock.now()});
+  deleteLiveTask(*shop, synced.id());
+  Q_EMIT shop->changed();
+  settle();
+  ProtectionToolCard* check = protection->toolCard(QStringLiteral("Recent check"));
+  EXPECT_EQ(rowValue(check, QStringLiteral("Order warnings")), QStringLiteral("0"));
+  EXPECT_EQ(protection->badges()[2]->label(), QStringLiteral("Protection ready"));
+
+  deleteLiveTask(*shop, tasks[4].id());
+  Q_EMIT shop->changed();
+  settle();
+  check = protection->toolCard(QStringLiteral("Recent check"));
+  EXPECT_EQ(rowValue(check, QStringLiteral("Order warnings")), QStringLiteral("1"));
+  EXPECT_EQ(check->tone(), StatusTone::warning);
+  EXPECT_EQ(rowValue(protection->toolCard(QStringLiteral("Review readiness")),
+                     QStringLiteral("Recovery status")),
+            QStringLiteral("Review needed"));
+  EXPECT_EQ(protection->badges()[2]->label(), QStringLiteral("Review needed"));
+  EXPECT_EQ(protection->badges()[1]->tone(), StatusTone::warning);
+  EXPECT_EQ(protection->summaryBadge()->label(), QStringLiteral("Review needed"));
+
+  // The summary card stands beside the main column from 1100 px of body.
+  const int margin = protection->width() - protection->body()->width();
+  forEachCase<std::pair<int, bool>>({{1099, false}, {1100, true}},
+                                    [&](const std::pair<int, bool>& c) {
+                                      host.resize(c.first + margin, 1400);
+                                      protection->resize(host.size());
+                                      settle();
+                                      ASSERT_EQ(protection->body()->width(), c.first);
+                                      EXPECT_EQ(protection->summaryBeside(), c.second);
+                                    });
+  // The grids count their columns by their own width.
+  forEachCase<std::tuple<int, int, int, int>>(
+      {{639, 980, 640, 1}, {640, 980, 640, 2}, {979, 980, 640, 2}, {980, 980, 640, 3},
+       {779, 1180, 780, 1}, {1179, 1180, 780, 2}, {1180, 1180, 780, 3}},
+      [](const std::tuple<int, int, int, int>& c) {
+        const auto [width, wide, medium, columns] = c;
+        EXPECT_EQ(ProtectionCardGrid::columnsFor(width, wide, medium), columns);
+      });
+}
+
+TEST_F(BackOfficeScreensTest, OnTheRouteAFailedPushIsReviewWorkAndRepairWaitsForItsAnswer) {
+  openSignedIn();
+  auto* protection = openPage<ProtectionPage>(VelmorantShellRoute::syncBackup);
+  ASSERT_NE(protection, nullptr);
+  EXPECT_EQ(tileTexts(protection->metricStrip())[0], QStringLiteral("Backup=Ready"));
+  shots(QStringLiteral("protection_page_clean"));
+  shots(QStringLiteral("protection_page_clean_bottom"), [&] {
+    protection->scrollArea()->ensureWidgetVisible(protection->autoConfigPanel(), 0, 0);
+  });
+
+  // The backend fails the push: the work waits for review.
+  linkToCloud(controller());
+  queueChange(controller(), QStringLiteral("cust-9"), QStringLiteral("customer"));
+  backend.setFault(testing::TestBackend::kPushPath,
+                   testing::BackendFault::replaceWith(testing::BackendAnswer::error(
+                       500, QStringLiteral("server_error"), QStringLiteral("Broken"), true)));
+  bar()->dismiss();
+  QTest::mouseClick(protection->panel()->syncButton(), Qt::LeftButton);
+  waitUntilIdle();
+  settle();
+  ASSERT_FALSE(controller().failedSyncTasks().empty()) << controller().statusMessage().toStdString();
+  EXPECT_EQ(bar()->text(), controller().statusMessage());
+  EXPECT_EQ(bar()->durationMs(), kProtectionSyncMessageMs);
+  const auto failed = static_cast<qsizetype>(controller().failedSyncTasks().size());
+  EXPECT_EQ(tileTexts(protection->metricStrip())[2],
+            QStringLiteral("Review=") + QString::number(failed));
+  EXPECT_EQ(tileTone(protection->metricStrip(), 2), StatusTone::danger);
+  EXPECT_EQ(protection->toolCard(QStringLiteral("Review readiness"))->tone(), StatusTone::warning);
+  EXPECT_EQ(protection->toolCard(QStringLiteral("Recent sync work"))->tone(), StatusTone::danger);
+  shots(QStringLiteral("protection_page_review"), [&] {
+    protection->scrollArea()->ensureWidgetVisible(protection->toolGrid(), 0, 0);
+  });
+
+  // Repair runs only after "Repair".
+  backend.clearFaults();
+  const QString before = controller().statusMessage();
+  QTest::mouseClick(protection->panel()->repairButton(), Qt::LeftButton);
+  settle();
+  auto* dialog = window->findChild<RepairCloudLinkDialog*>();
+  ASSERT_NE(dialog, nullptr);
+  QTest::keyClick(dialog, Qt::Key_Escape);
+  settle();
+  EXPECT_EQ(controller().statusMessage(), before);
+  QTest::mouseClick(protection->panel()->repairButton(), Qt::LeftButton);
+  settle();
+  dialog = window->findChild<RepairCloudLinkDialog*>();
+  ASSERT_NE(dialog, nullptr);
+  QTest::mouseClick(dialog->repairButton(), Qt::LeftButton);
+  waitUntilIdle();
+  settle();
+  EXPECT_NE(controller().statusMessage(), before);
+  EXPECT_EQ(bar()->text(), controller().statusMessage());
+  EXPECT_EQ(bar()->durationMs(), kProtectionRepairMessageMs);
+
+  // A sync whose page is gone before it ends says nothing.
+  queueChange(controller(), QStringLiteral("cust-10"), QStringLiteral("customer"));
+  backend.setFault(testing::TestBackend::kPushPath,
+                   testing::BackendFault::delay(std::chrono::milliseconds(300)));
+  bar()->dismiss();
+  QTest::mouseClick(protection->panel()->syncButton(), Qt::LeftButton);
+  EXPECT_TRUE(controller().busy());
+  page->openRoute(VelmorantShellRoute::setup);
+  if (ShellPageFrame* frame = page->pageFrame()) frame->completeFade();
+  settle();
+  waitUntilIdle();
+  settle();
+  EXPECT_FALSE(bar()->isShowing()) << bar()->text().toStdString();
+}
+
+// ---- Automatic sync and backup panel ---------------------------------------------
+
+TEST_F(BackOfficeScreensTest, TheAutoConfigPanelStoresOneValueAtATimeAndLocksForCashiers) {
+  auto shop = start(freshTerminal(), QStringLiteral("panel"));
+  signIn(*shop, UserRole::owner);
+  shop->updateSyncSettings(true, 7, 30);
+  QWidget host;
+  host.resize(420, 420);
+  auto* panel = new SyncAutoConfigPanel(*shop, &host);
+  panel->resize(host.size());
+  host.show();
+  settle();
+  // 7 is no choice: the first one shows.
+  EXPECT_EQ(panel->syncEveryRow()->dropDown()->currentText(), QStringLiteral("3 min"));
+  EXPECT_TRUE(panel->managerOnlyBadge()->isHidden());
+  const SystemSettings start = shop->systemSettings();
+
+  struct Case {
+    const char* name;
+    std::function<void()> act;
+    std::function<void(const SystemSettings&)> expect;
+  };
+  forEachCase<Case>(
+      {{"sync every 15",
+        [&] {
+          QComboBox* box = panel->syncEveryRow()->dropDown();
+          box->setFocus();
+          for (int i = 0; i < 3; ++i) QTest::keyClick(box, Qt::Key_Down);
+        },
+        [&](const SystemSettings& s) {
+          EXPECT_EQ(s.syncIntervalMinutes, 15);
+          EXPECT_TRUE(s.autoSyncEnabled);
+          EXPECT_EQ(s.autoBackupIntervalMinutes, start.autoBackupIntervalMinutes);
+        }},
+       {"auto-sync off",
+        [&] { QTest::mouseClick(panel->autoSyncRow()->toggle(), Qt::LeftButton); },
+        [&](const SystemSettings& s) {
+          EXPECT_FALSE(s.autoSyncEnabled);
+          EXPECT_EQ(s.syncIntervalMinutes, 15);
+          EXPECT_FALSE(panel->syncEveryRow()->dropDown()->isEnabled());
+          EXPECT_EQ(panel->syncEveryRow()->dropDown()->currentText(), QStringLiteral("15 min"));
+        }},
+       {"backup every 60",
+        [&] {
+          QComboBox* box = panel->backupEveryRow()->dropDown();
+          box->setFocus();
+          QTest::keyClick(box, Qt::Key_Down);
+        },
+        [&](const SystemSettings& s) {
+          EXPECT_EQ(s.autoBackupIntervalMinutes, 60);
+          EXPECT_FALSE(s.autoSyncEnabled);
+          EXPECT_EQ(s.syncIntervalMinutes, 15);
+          EXPECT_TRUE(s.autoBackupEnabled);
+        }},
+       {"auto-backup off by Space",
+        [&] {
+          panel->autoBackupRow()->toggle()->setFocus();
+          QTest::keyClick(panel->autoBackupRow()->toggle(), Qt::Key_Space);
+        },
+        [&](const SystemSettings& s) {
+          EXPECT_FALSE(s.autoBackupEnabled);
+          EXPECT_EQ(s.autoBackupIntervalMinutes, 60);
+          EXPECT_FALSE(panel->backupEveryRow()->dropDown()->isEnabled());
+        }},
+       {"cloud backup never reacts",
+        [&] { QTest::mouseClick(panel->cloudBackupRow()->toggle(), Qt::LeftButton); },
+        [&](const SystemSettings& s) {
+          EXPECT_TRUE(panel->cloudBackupRow()->toggle()->isOn());
+          EXPECT_FALSE(s.autoBackupEnabled);
+        }}},
+      [&](const Case& c) {
+        SCOPED_TRACE(c.name);
+        c.act();
+        settle();
+        c.expect(shop->systemSettings());
+      });
+  // The first save above, three steps down to 15, auto-sync off, 60.
+  EXPECT_EQ(auditEvents(*shop, QStringLiteral("settings.sync.updated")).size(), 6u);
+  EXPECT_EQ(auditEvents(*shop, QStringLiteral("settings.backup.updated")).size(), 1u);
+
+  // A cashier sees the values, marked "Manager only", and changes nothing.
+  signIn(*shop, UserRole::cashier);
+  panel->refresh();
+  settle();
+  EXPECT_FALSE(panel->managerOnlyBadge()->isHidden());
+  for (SyncConfigRow* row : panel->rows()) {
+    QWidget* control = row->toggle() != nullptr ? static_cast<QWidget*>(row->toggle())
+                                                : static_cast<QWidget*>(row->dropDown());
+    EXPECT_FALSE(control->isEnabled()) << row->title().toStdString();
+  }
+  const SystemSettings locked = shop->systemSettings();
+  QTest::mouseClick(panel->autoSyncRow()->toggle(), Qt::LeftButton);
+  EXPECT_EQ(shop->systemSettings(), locked);
+
+  // Rows stack below 300 px, the header (with its badge) below 320.
+  const int inset = panel->width() - panel->autoSyncRow()->box()->width();
+  forEachCase<std::pair<int, QString>>(
+      {{299, QStringLiteral("_compact_stack")}, {300, QStringLiteral("_split_row")}},
+      [&](const std::pair<int, QString>& c) {
+        panel->resize(c.first + inset, 420);
+        settle();
+        for (SyncConfigRow* row : panel->rows()) {
+          ASSERT_EQ(row->box()->width(), c.first);
+          EXPECT_EQ(row->box()->objectName(),
+                    QStringLiteral("sync_auto_config_") + syncAutoConfigKeyPart(row->title()) +
+                        c.second);
+        }
+      });
+  panel->resize(panel->width() - panel->header()->width() + 319, 420);
+  settle();
+  EXPECT_EQ(panel->header()->objectName(), QStringLiteral("sync_auto_config_header_compact_stack"));
+  signIn(*shop, UserRole::owner);
+  panel->refresh();
+  EXPECT_EQ(panel->header()->objectName(), QStringLiteral("sync_auto_config_header_split_row"));
+  EXPECT_EQ(syncAutoConfigKeyPart(QStringLiteral("Auto-sync & backup!")),
+            QStringLiteral("auto_sync_backup"));
+}
+
+// ---- Settings page ------------------------------------------------------------------
+
+class SettingsPageTest : public BackOfficeScreensTest {
+ protected:
+  SettingsPage* openSettings(const testing::ControllerEnvironment& variables = freshTerminal()) {
+    openSignedIn(variables);
+    return openPage<SettingsPage>(VelmorantShellRoute::setup);
+  }
+
+  static QString value(CompactSettingsPanel* panel, const QString& label) {
+    CompactSettingRow* row = panel->row(label);
+    return row != nullptr ? row->data().value : QStringLiteral("<none>");
+  }
+  static StatusTone tone(CompactSettingsPanel* panel, const QString& label) {
+    return panel->row(label)->data().tone;
+  }
+};
+
+TEST_F(SettingsPageTest, TheSummariesReadTheShopAndEachTabRenders) {
+  SettingsPage* settings = openSettings();
+  ASSERT_NE(settings, nullptr);
+  SetupDashboard* board = settings->dashboard();
+  EXPECT_EQ(board->tabPages()->currentIndex(), 0);
+  EXPECT_TRUE(board->demoBanner()->isHidden());
+  EXPECT_EQ(tileTexts(board->metricStrip()),
+            (QStringList{"Staff=2", "Device mode=Local", "Stock alerts=Clear"}));
+  CompactSettingsPanel* profile = board->panel(QStringLiteral("Shop receipt profile"));
+  EXPECT_EQ(value(profile, QStringLiteral("Shop")), kStoreName);
+  const StoreProfile& store = controller().storeProfile();
+  const std::pair<const char*, std::optional<QString>> optional[] = {
+      {"Phone", store.phone},
+      {"Email", store.email},
+      {"Tax no.", store.taxRegistrationNumber},
+      {"MoMo", store.mobileMoneyNumber},
+      {"Receipt footer", store.receiptFooter}};
+  for (const auto& [label, stored] : optional) {
+    EXPECT_EQ(value(profile, QString::fromLatin1(label)),
+              stored && !stored->trimmed().isEmpty() ? *stored : QStringLiteral("-"))
+        << label;
+  }
+  EXPECT_EQ(value(profile, QStringLiteral("Tax no.")), QStringLiteral("-"));
+  EXPECT_EQ(tone(profile, QStringLiteral("Tax no.")), StatusTone::warning);
+  EXPECT_EQ(profile->dividerCount(), 6);
+  CompactSettingsPanel* computer = board->panel(QStringLiteral("This computer"));
+  EXPECT_EQ(value(computer, QStringLiteral("Local data file")), controller().databasePath());
+  EXPECT_FALSE(computer->detailsOpen());
+  QList<StatusBadge*> stock = board->stockBadges();
+  ASSERT_EQ(stock.size(), 4);
+  EXPECT_EQ(stock[1]->label(), QStringLiteral("0 out of stock"));
+  EXPECT_EQ(stock[1]->tone(), StatusTone::success);
+  EXPECT_EQ(board->stockAlertSwitch()->subtitle(), QStringLiteral("No stock alerts"));
+
+  const QString names[] = {"shop_profile", "store_device", "app_defaults", "updates", "printer"};
+  for (int tab = 0; tab < 5; ++tab) {
+    shots(QStringLiteral("settings_page_") + names[tab], [&] {
+      board->showTab(static_cast<SetupDashboard::Tab>(tab));
+      if (tab == 1) {
+        computer->detailsToggle()->click();
+        computer->detailsToggle()->click();
+      }
+    });
+  }
+  // The details open by keyboard.
+  board->showTab(SetupDashboard::Tab::storeDevice);
+  settle();
+  computer->detailsToggle()->setFocus();
+  QTest::keyClick(computer->detailsToggle(), Qt::Key_Space);
+  EXPECT_TRUE(computer->detailsOpen());
+  shot(QStringLiteral("settings_page_store_device_details_1024x700.png"));
+
+  // The tabs go by the arrow keys.
+  board->tabBar()->setFocus();
+  QTest::keyClick(board->tabBar(), Qt::Key_Right);
+  EXPECT_EQ(board->tabPages()->currentIndex(), 2);
+
+  // The three "Store & device" components stand side by side from a window
+  // 2200 wide.
+  forEachCase<std::pair<int, bool>>({{2199, false}, {2200, true}},
+                                    [&](const std::pair<int, bool>& c) {
+                                      window->resize(c.first, 768);
+                                      settle();
+                                      EXPECT_EQ(board->storeDeviceSideBySide(), c.second);
+                                    });
+  window->resize(1024, 700);
+  settle();
+}
+
+TEST_F(SettingsPageTest, TheStarterShopAndANetworkPrinterWithoutHostAreNamed) {
+  auto shop = start(freshTerminal(), QStringLiteral("starter"));
+  signIn(*shop, UserRole::owner);
+  const AppConfig config = configFor(freshTerminal(), QStringLiteral("starter"));
+  AppUpdaterService updater(config, AppUpdaterOptions::forConfig(config), runner, programExit);
+  const SyncContext scope = shop->syncContext();
+  forEachCase<std::tuple<QString, QString, bool>>(
+      {{QStringLiteral("tenant_demo"), scope.storeId, true},
+       {scope.tenantId, QStringLiteral("store_demo"), true},
+       {QStringLiteral("tenant_ama"), QStringLiteral("store_ama"), false}},
+      [&](const std::tuple<QString, QString, bool>& c) {
+        SyncContext context = scope;
+        context.tenantId = std::get<0>(c);
+        context.storeId = std::get<1>(c);
+        Access::state(*shop).syncContext = context;
+        SetupDashboard board(*shop, updater, {});
+        EXPECT_EQ(!board.demoBanner()->isHidden(), std::get<2>(c));
+      });
+  Access::state(*shop).syncContext = scope;
+
+  VelmorantController::ReceiptPrinterSettingsInput network;
+  network.connectionType = QStringLiteral("network");
+  network.printerMode = QStringLiteral("escpos_network");
+  shop->updateReceiptPrinterSettings(network);
+  ASSERT_EQ(shop->systemSettings().receiptPrinterMode, QStringLiteral("escpos_network"))
+      << shop->statusMessage().toStdString();
+  SetupDashboard board(*shop, updater, {});
+  EXPECT_EQ(tileTexts(board.metricStrip())[1], QStringLiteral("Device mode=Network"));
+  CompactSettingsPanel* check = board.panel(QStringLiteral("Printer and scanner check"));
+  EXPECT_EQ(check->row(QStringLiteral("Printer mode"))->data().value,
+            QStringLiteral("Network printer selected but host/IP is missing"));
+  CompactSettingsPanel* printer = board.panel(QStringLiteral("Default receipt printer"));
+  EXPECT_EQ(printer->row(QStringLiteral("Selected printer"))->data().value,
+            QStringLiteral("Network receipt printer not configured"));
+  EXPECT_EQ(printer->row(QStringLiteral("Selected printer"))->data().tone, StatusTone::warning);
+
+  // A stored window outside the six choices is one more entry, in order.
+  shop->updateStockAlertSettings(true, 21);
+  EXPECT_EQ(SetupDashboard::expiryEntries(21), (QList<int>{7, 14, 21, 30, 45, 60, 90}));
+  EXPECT_EQ(board.expiryDropDown()->currentText(), QStringLiteral("21"));
+  EXPECT_EQ(board.expiryDropDown()->count(), 7);
+}
+
+TEST_F(SettingsPageTest, BusyWaitsTheButtonsButNeverTheStockAlerts) {
+  SettingsPage* settings = openSettings();
+  ASSERT_NE(settings, nullptr);
+  SetupDashboard* board = settings->dashboard();
+  const QList<QPushButton*> buttons{board->editShopButton(), board->saveLinkButton(),
+                                    board->importLinkButton(), board->selectPrinterButton()};
+  testing::TestGate gate;
+  QCoro::Task<BusyOperationOutcome> busy = testing::holdBusy(controller(), gate);
+  settle();
+  for (QPushButton* button : buttons) EXPECT_FALSE(button->isEnabled()) << button->text().toStdString();
+  EXPECT_TRUE(board->stockAlertSwitch()->isEnabled());
+  EXPECT_TRUE(board->expiryDropDown()->isEnabled());
+  gate.open();
+  settle();
+  for (QPushButton* button : buttons) EXPECT_TRUE(button->isEnabled()) << button->text().toStdString();
+
+  // The switch and "Days" store at once.
+  board->showTab(SetupDashboard::Tab::storeDevice);
+  settle();
+  const bool was = controller().stockAlertsEnabled();
+  board->stockAlertSwitch()->setFocus();
+  QTest::keyClick(board->stockAlertSwitch(), Qt::Key_Space);
+  settle();
+  EXPECT_EQ(controller().stockAlertsEnabled(), !was);
+  EXPECT_EQ(board->stockAlertSwitch()->isOn(), !was);
+  OutlinedDropDown* days = board->expiryDropDown();
+  days->setFocus();
+  const int target = days->findText(QStringLiteral("45"));
+  while (days->currentIndex() < target) QTest::keyClick(days, Qt::Key_Down);
+  settle();
+  EXPECT_EQ(controller().expiryWarningDays(), 45);
+  EXPECT_EQ(controller().stockAlertsEnabled(), !was);
+
+  // "Select printer": the pick shows at once.
+  board->showTab(SetupDashboard::Tab::printerScanner);
+  settle();
+  runner.scriptExit(0, QStringLiteral("Front desk\n"));
+  QTest::mouseClick(board->selectPrinterButton(), Qt::LeftButton);
+  settle();
+  CompactSettingsPanel* printer = board->panel(QStringLiteral("Default receipt printer"));
+  EXPECT_EQ(printer->row(QStringLiteral("Selected printer"))->data().value,
+            QStringLiteral("Front desk"));
+  EXPECT_EQ(printer->row(QStringLiteral("Selected printer"))->data().tone, StatusTone::success);
+}
+
+TEST_F(SettingsPageTest, ALinkFileIsSavedAndImportedOnlyAfterTheQuestion) {
+  SettingsPage* settings = openSettings();
+  ASSERT_NE(settings, nullptr);
+  SetupDashboard* board = settings->dashboard();
+  board->showTab(SetupDashboard::Tab::storeDevice);
+  settle();
+  CompactSettingsPanel* another = board->panel(QStringLiteral("Add another computer"));
+  testing::ScriptedFilePrompts prompts;
+
+  // A cancelled or blank answer changes nothing and says nothing.
+  prompts.answerSave(std::nullopt);
+  prompts.answerSave(QStringLiteral("  "));
+  prompts.answerOpen(std::nullopt);
+  bar()->dismiss();
+  QTest::mouseClick(board->saveLinkButton(), Qt::LeftButton);
+  QTest::mouseClick(board->saveLinkButton(), Qt::LeftButton);
+  QTest::mouseClick(board->importLinkButton(), Qt::LeftButton);
+  settle();
+  EXPECT_FALSE(bar()->isShowing());
+  EXPECT_EQ(value(another, QStringLiteral("Last export")), QStringLiteral("-"));
+  ASSERT_EQ(prompts.saveRequests().size(), 2);
+  EXPECT_EQ(prompts.saveRequests()[0].title, QStringLiteral("Save shop link file"));
+  EXPECT_EQ(prompts.saveRequests()[0].suggestedName, controller().deviceSetupPackDefaultFileName());
+  EXPECT_EQ(prompts.saveRequests()[0].extensions, QStringList{QStringLiteral("json")});
+
+  const QString path = dir.filePath(QStringLiteral("ama.tillvane-device-setup.json"));
+  prompts.answerSave(path);
+  QTest::mouseClick(board->saveLinkButton(), Qt::LeftButton);
+  waitUntilIdle();
+  settle();
+  EXPECT_TRUE(QFile::exists(path));
+  EXPECT_EQ(bar()->text(), QStringLiteral("Shop link file saved. Copy it to the second computer."));
+  EXPECT_EQ(bar()->tone(), StatusTone::neutral);
+  EXPECT_EQ(bar()->durationMs(), 4000);
+  EXPECT_EQ(value(another, QStringLiteral("Last export")), QStringLiteral("Saved"));
+  EXPECT_EQ(tone(another, QStringLiteral("Last export")), StatusTone::success);
+
+  // This computer holds a shop: the import asks first; Cancel keeps it.
+  prompts.answerOpen(path);
+  QTest::mouseClick(board->importLinkButton(), Qt::LeftButton);
+  settle();
+  auto* question = window->findChild<ReplaceShopDataDialog*>();
+  ASSERT_NE(question, nullptr);
+  EXPECT_TRUE(question->isVisible());
+  testing::saveShotWithDialog(window.get(), question, QStringLiteral("settings_replace_shop_data_1024x700.png"));
+  const QString status = controller().statusMessage();
+  QTest::mouseClick(question->cancelButton(), Qt::LeftButton);
+  settle();
+  EXPECT_EQ(controller().statusMessage(), status);
+  EXPECT_EQ(controller().lastSetupPackImportPath(), std::nullopt);
+  EXPECT_EQ(value(another, QStringLiteral("Last import")), QStringLiteral("-"));
+
+  // "Import and replace" imports, confirmed.
+  prompts.answerOpen(path);
+  QTest::mouseClick(board->importLinkButton(), Qt::LeftButton);
+  settle();
+  question = nullptr;
+  for (ReplaceShopDataDialog* open : window->findChildren<ReplaceShopDataDialog*>()) {
+    if (open->isVisible()) question = open;
+  }
+  ASSERT_NE(question, nullptr);
+  EXPECT_EQ(window->findChildren<ReplaceShopDataDialog*>().size(), 1);
+  QTest::mouseClick(question->importButton(), Qt::LeftButton);
+  waitUntilIdle();
+  settle();
+  EXPECT_FALSE(controller().statusMessage().contains(
+      QStringLiteral("This device already has local shop data")))
+      << controller().statusMessage().toStdString();
+  EXPECT_NE(controller().statusMessage(), status);
+}
+
+// ---- Settings layout components -----------------------------------------------------
+
+TEST(SettingsLayoutTest, PanelsAndRowsSwitchAtTheirWidths) {
+  {
+    QWidget host;
+    auto* action = new QPushButton(QStringLiteral("Edit shop"));
+    auto* panel = new CompactSettingsPanel(QStringLiteral("Shop receipt profile"), action,
+                                           QStringLiteral("Support details"), &host);
+    panel->setRows({{QStringLiteral("Shop"), QStringLiteral("Ama"), StatusTone::success}});
+    EXPECT_EQ(panel->dividerCount(), 0);
+    EXPECT_TRUE(panel->detailsToggle()->parentWidget()->isHidden()) << "no details, no section";
+    panel->setRows({{QStringLiteral("Shop"), QString(300, QLatin1Char('x')), StatusTone::success}},
+                   {{QStringLiteral("Computer"), QStringLiteral("Front"), StatusTone::info}});
+    host.resize(700, 300);
+    panel->resize(700, 300);
+    host.show();
+    settle();
+    EXPECT_FALSE(panel->detailsToggle()->parentWidget()->isHidden());
+    EXPECT_FALSE(panel->detailsOpen());
+    CompactSettingRow* row = panel->rows()[0];
+    EXPECT_EQ(row->labelText()->width(), CompactSettingRow::kLabelWidth);
+    EXPECT_TRUE(row->valueText()->isElided());
+    const int inset = panel->width() - panel->header()->width();
+    forEachCase<std::pair<int, bool>>({{519, false}, {520, true}},
+                                      [&](const std::pair<int, bool>& c) {
+                                        panel->resize(c.first + inset, 300);
+                                        settle();
+                                        ASSERT_EQ(panel->header()->width(), c.first);
+                                        EXPECT_EQ(panel->header()->isWide(), c.second);
+                                      });
+  }
+  // Field rows at 640 and dialog pairs at 500.
+  struct Case {
+    int width;
+    int fields;
+    bool wide;
+  };
+  forEachCase<Case>({{639, 3, false}, {640, 3, true}, {499, 2, false}, {500, 2, true}},
+                    [](const Case& c) {
+                      QList<QWidget*> fields;
+                      for (int i = 0; i < c.fields; ++i) fields << new QLineEdit;
+                      BreakpointBox* box = c.fields == 3 ? makeSettingsFieldRow(fields)
+                                                         : makeDialogFieldPair(fields[0], fields[1]);
+                      box->show();
+                      box->resize(c.width, 120);
+                      settle();
+                      EXPECT_EQ(box->isWide(), c.wide);
+                      if (c.wide) {
+                        EXPECT_EQ(fields[0]->width(), (c.width - 8 * (c.fields - 1)) / c.fields);
+                        EXPECT_EQ(fields[0]->y(), fields[1]->y());
+                      } else {
+                        EXPECT_EQ(fields[0]->width(), c.width);
+                        EXPECT_LT(fields[0]->y(), fields[1]->y());
+                      }
+                      delete box;
+                    });
+  forEachCase<std::tuple<int, int, int>>(
+      {{600, 900, 300}, {600, 500, 300}, {900, 720, 430}, {900, 719, 380}},
+      [](const std::tuple<int, int, int>& c) {
+        EXPECT_EQ(settingsTabWorkspaceHeight(std::get<0>(c), std::get<1>(c)), std::get<2>(c));
+      });
+}
+
+// ---- Desktop version panel ----------------------------------------------------------
+
+class VersionPanelTest : public ::testing::Test {
+ protected:
+  AppConfig config(const QString& mode) const {
+    QProcessEnvironment environment;
+    environment.insert(QStringLiteral("VELMORANT_ENV"), mode);
+    environment.insert(QStringLiteral("VELMORANT_DATA_DIR"), dir.filePath(QStringLiteral("data")));
+    return AppConfig::fromEnvironment(environment, {.windows = false,
+                                                    .userDataLocation = dir.path(),
+                                                    .documentsLocation = dir.path(),
+                                                    .workingDirectory = dir.path()});
+  }
+
+  std::unique_ptr<AppUpdaterService> makeUpdater(const QString& mode) {
+    AppUpdaterOptions options;
+    options.manifestUrl = feed.manifestUrl(QStringLiteral("stable"));
+    options.updateHosts = {testing::TestReleaseFeed::host(), testing::TestReleaseFeed::host()};
+    options.tlsConfiguration = testing::TestReleaseFeed::trustingClientConfiguration();
+    options.temporaryDirectory = dir.makeDir(QStringLiteral("tmp_") + QString::number(++m_made));
+    return std::make_unique<AppUpdaterService>(config(mode), options, runner, programExit);
+  }
+
+  void publish(const QString& version, qsizetype size) {
+    const QString name = QStringLiteral("Velmorant_Setup_") + version + QStringLiteral(".exe");
+    feed.setPackage(QStringLiteral("stable"), name, QByteArray(size, 'v'));
+    feed.setManifest(QStringLiteral("stable"),
+                     feed.validManifest(QStringLiteral("stable"), version, name));
+  }
+
+  testing::TempDataDir dir;
+  testing::TestReleaseFeed feed;
+  testing::RecordingProcessRunner runner;
+  testing::RecordingProgramExit programExit;
+  int m_made = 0;
+};
+
+TEST_F(VersionPanelTest, TheStatusBadgeFollowsEveryPhaseAndProgressNotification) {
+  {
+    const auto manual = makeUpdater(QStringLiteral("dev"));
+    DesktopVersionUpdatePanel panel(*manual);
+    EXPECT_EQ(panel.badges()[2]->label(), QStringLiteral("Manual updates for LOCAL DEV"));
+    EXPECT_EQ(panel.badges()[2]->tone(), StatusTone::neutral);
+  }
+  const auto updater = makeUpdater(QStringLiteral("production"));
+  QWidget host;
+  auto* panel = new DesktopVersionUpdatePanel(*updater, &host);
+  host.resize(700, 300);
+  panel->resize(host.size());
+  host.show();
+  const auto status = [&] { return panel->badges()[2]; };
+  EXPECT_EQ(panel->badges()[0]->label(), QStringLiteral("Version 0.0.1"));
+  EXPECT_EQ(panel->badges()[1]->label(), QStringLiteral("PRODUCTION"));
+  EXPECT_EQ(status()->label(), QStringLiteral("No update pending"));
+  EXPECT_EQ(status()->tone(), StatusTone::neutral);
+  EXPECT_EQ(panel->backupLine(), nullptr);
+
+  publish(QStringLiteral("0.0.2"), 600 * 1024);
+  QCoro::waitFor(updater->checkForUpdate());
+  EXPECT_EQ(status()->label(), QStringLiteral("Update 0.0.2 available"));
+  EXPECT_EQ(status()->tone(), StatusTone::info);
+  EXPECT_EQ(panel->stagedBanner(), nullptr);
+
+  QStringList shown;
+  QList<StatusTone> tones;
+  QObject::connect(updater.get(), &AppUpdaterService::changed, panel, [&] {
+    if (updater->phase() != UpdaterPhase::downloading) return;
+    shown << status()->label();
+    tones << status()->tone();
+  });
+  QCoro::waitFor(updater->downloadAndStage());
+  ASSERT_GE(shown.size(), 2);
+  EXPECT_EQ(shown.front(), QStringLiteral("Downloading update 0%"));
+  EXPECT_TRUE(shown.contains(QStringLiteral("Downloading update 100%"))) << shown.join(u',').toStdString();
+  for (const StatusTone tone : tones) EXPECT_EQ(tone, StatusTone::neutral);
+  ASSERT_EQ(updater->phase(), UpdaterPhase::readyToInstall);
+  EXPECT_EQ(status()->label(), QStringLiteral("Ready to install after local backup"));
+  EXPECT_EQ(status()->tone(), StatusTone::info);
+  ASSERT_NE(panel->stagedBanner(), nullptr);
+  EXPECT_EQ(panel->stagedBanner()->options().title, QStringLiteral("Update package staged"));
+  EXPECT_TRUE(panel->grab().save(testing::screenshotPath(QStringLiteral("version_panel_staged.png"))));
+
+  // A failed check of another terminal warns, without the banner.
+  JsonMap broken = feed.validManifest(QStringLiteral("stable"), QStringLiteral("0.0.3"),
+                                      QStringLiteral("Velmorant_Setup_0.0.3.exe"));
+  broken["notes"] = "Refreshes the sync Token.";
+  feed.setManifest(QStringLiteral("stable"), broken);
+  const auto second = makeUpdater(QStringLiteral("production"));
+  DesktopVersionUpdatePanel failing(*second);
+  QCoro::waitFor(second->checkForUpdate());
+  ASSERT_EQ(second->phase(), UpdaterPhase::error);
+  EXPECT_EQ(failing.badges()[2]->label(), second->updateStatusLabel());
+  EXPECT_EQ(failing.badges()[2]->tone(), StatusTone::warning);
+  EXPECT_EQ(failing.stagedBanner(), nullptr);
+}
+
+}  // namespace
+}  // namespace velmorant
