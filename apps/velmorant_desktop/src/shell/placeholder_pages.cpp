@@ -63,6 +63,4 @@ void PlaceholderRoutePage::giveBodyTheWholePage() {
   column->setStretchFactor(m_body, 1);
 }
 
-}
-
 }  // namespace velmorant

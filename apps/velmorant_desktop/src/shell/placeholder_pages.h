@@ -37,6 +37,4 @@ class PlaceholderRoutePage : public QWidget {
   QWidget* m_body = nullptr;
 };
 
-};
-
 }  // namespace velmorant
