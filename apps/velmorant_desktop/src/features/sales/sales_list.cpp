@@ -1,5 +1,6 @@
 #include "features/sales/sales_list.h"
 
+#include "features/common/painted_row_list.h"
 #include "features/common/operations_table_header.h"
 
 #include "design_system/components/status_badge.h"
@@ -257,19 +258,7 @@ SalesList::SalesList(SalesListInputs inputs, QWidget* parent) : QWidget(parent) 
   m_view->setObjectName(QStringLiteral("salesListView"));
   m_view->setModel(m_model);
   m_view->setItemDelegate(m_delegate);
-  m_view->setUniformItemSizes(true);
-  m_view->setFrameShape(QFrame::NoFrame);
-  m_view->setSelectionMode(QAbstractItemView::NoSelection);
-  m_view->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  m_view->setMouseTracking(true);
-  m_view->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-  m_view->verticalScrollBar()->setSingleStep(32);
-  m_view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  m_view->setFocusPolicy(Qt::StrongFocus);
-  m_view->setAccessibleName(QStringLiteral("Receipts"));
-  QPalette palette = m_view->palette();
-  palette.setColor(QPalette::Base, argb(AppColors::cardSurface));
-  m_view->setPalette(palette);
+  setUpPaintedRowList(*m_view, QStringLiteral("Receipts"));
   m_view->installEventFilter(this);
   m_view->viewport()->installEventFilter(this);
   connect(m_delegate, &SaleRowDelegate::partActivated, this,

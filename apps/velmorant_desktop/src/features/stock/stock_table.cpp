@@ -1,5 +1,6 @@
 #include "features/stock/stock_table.h"
 
+#include "features/common/painted_row_list.h"
 #include "features/common/guarded_action.h"
 #include "features/common/operations_table_header.h"
 
@@ -267,19 +268,7 @@ StockTable::StockTable(StockTableInputs inputs, QWidget* parent) : QWidget(paren
   m_view->setObjectName(QStringLiteral("stockTableList"));
   m_view->setModel(m_model);
   m_view->setItemDelegate(m_delegate);
-  m_view->setUniformItemSizes(true);
-  m_view->setFrameShape(QFrame::NoFrame);
-  m_view->setSelectionMode(QAbstractItemView::NoSelection);
-  m_view->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  m_view->setMouseTracking(true);
-  m_view->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-  m_view->verticalScrollBar()->setSingleStep(32);
-  m_view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  m_view->setFocusPolicy(Qt::StrongFocus);
-  m_view->setAccessibleName(QStringLiteral("Inventory list"));
-  QPalette palette = m_view->palette();
-  palette.setColor(QPalette::Base, argb(AppColors::cardSurface));
-  m_view->setPalette(palette);
+  setUpPaintedRowList(*m_view, QStringLiteral("Inventory list"));
   m_view->installEventFilter(this);
   m_view->viewport()->installEventFilter(this);
   connect(m_delegate, &StockRowDelegate::partActivated, this,
