@@ -340,7 +340,15 @@ CheckoutPage::CheckoutPage(VelmorantController& controller, CounterScanField& sc
   columns->addWidget(m_cart);
   page->addLayout(columns, 1);
 
-  connect(&controller, &VelmorantController::changed, this, &CheckoutPage::refresh);
+  // A read that fails while redrawing after a change (a damaged file) keeps
+  // what is shown: the action that meets the failure reports it, and an
+  // error must not escape through the controller's notification.
+  connect(&controller, &VelmorantController::changed, this, [this] {
+    try {
+      refresh();
+    } catch (const std::exception&) {
+    }
+  });
   refresh();
 }
 
