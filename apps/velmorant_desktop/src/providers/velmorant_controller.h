@@ -797,6 +797,18 @@ class VelmorantController : public QObject {
   std::vector<Product> outOfStockProducts() const;
   // Stock-tracked products with some stock, at or below their restock level.
   std::vector<Product> lowStockProducts() const;
+  // The four alerts above counted over a product list already read (one
+  // pass, where each getter reads products() again), with the same rules.
+  struct StockAlertCounts {
+    std::int64_t lowStock = 0;
+    std::int64_t outOfStock = 0;
+    std::int64_t expiring = 0;
+    std::int64_t expired = 0;
+  };
+  StockAlertCounts stockAlertCountsOf(const std::vector<Product>& products) const;
+  // The terminal's local calendar day and hour in a time value's fields:
+  // "now" as the product expiry rules compare it.
+  static UtcDateTime stockRulesNow();
   // Sets both alert settings (days held within 1..365), saves them to the
   // receipts folder and says so in the status message. Needs no permission.
   void updateStockAlertSettings(bool enabled, std::int64_t expiryWarningDays);

@@ -281,10 +281,31 @@ QCoro::Task<bool> VelmorantController::deleteUnitType(UnitType unitType) {
 
 // ---- Stock alerts
 
+namespace {
+
+bool isExpiredStockAlert(const Product& product, const UtcDateTime& today) {
+  return product.isExpired(today);
+}
+
+bool isExpiringStockAlert(const Product& product, const UtcDateTime& today, std::int64_t days) {
+  return !product.isExpired(today) && product.isExpiringWithin(today, days);
+}
+
+bool isOutOfStockAlert(const Product& product) { return product.isOutOfStock(); }
+
+bool isLowStockAlert(const Product& product) {
+  return product.stockOnHand >= 1 && product.isLowStock();
+}
+
+}  // namespace
+
+UtcDateTime VelmorantController::stockRulesNow() { return localWallClockNow(); }
+
 std::vector<Product> VelmorantController::expiredProducts() const {
   const UtcDateTime today = localWallClockNow();
   std::vector<Product> expired = products();
-  std::erase_if(expired, [&](const Product& product) { return !product.isExpired(today); });
+  std::erase_if(expired,
+                [&](const Product& product) { return !isExpiredStockAlert(product, today); });
   return expired;
 }
 
@@ -293,23 +314,35 @@ std::vector<Product> VelmorantController::expiringProducts() const {
   const std::int64_t days = m_state->expiryWarningDays;
   std::vector<Product> expiring = products();
   std::erase_if(expiring, [&](const Product& product) {
-    return product.isExpired(today) || !product.isExpiringWithin(today, days);
+    return !isExpiringStockAlert(product, today, days);
   });
   return expiring;
 }
 
 std::vector<Product> VelmorantController::outOfStockProducts() const {
   std::vector<Product> out = products();
-  std::erase_if(out, [](const Product& product) { return !product.isOutOfStock(); });
+  std::erase_if(out, [](const Product& product) { return !isOutOfStockAlert(product); });
   return out;
 }
 
 std::vector<Product> VelmorantController::lowStockProducts() const {
   std::vector<Product> low = products();
-  std::erase_if(low, [](const Product& product) {
-    return !(product.stockOnHand >= 1 && product.isLowStock());
-  });
+  std::erase_if(low, [](const Product& product) { return !isLowStockAlert(product); });
   return low;
+}
+
+VelmorantController::StockAlertCounts VelmorantController::stockAlertCountsOf(
+    const std::vector<Product>& products) const {
+  const UtcDateTime today = localWallClockNow();
+  const std::int64_t days = m_state->expiryWarningDays;
+  StockAlertCounts counts;
+  for (const Product& product : products) {
+    if (isLowStockAlert(product)) ++counts.lowStock;
+    if (isOutOfStockAlert(product)) ++counts.outOfStock;
+    if (isExpiringStockAlert(product, today, days)) ++counts.expiring;
+    if (isExpiredStockAlert(product, today)) ++counts.expired;
+  }
+  return counts;
 }
 
 QString VelmorantController::stockLoginAlertSummary() const {

@@ -9,6 +9,7 @@
 #include "features/sell/checkout_page.h"
 #include "features/sales/sales_page.h"
 #include "features/setup/settings_page.h"
+#include "features/stock/inventory_page.h"
 #include "features/staff/users_page.h"
 #include "features/velmorant/velmorant_navigation_page.h"
 #include "core_domain/clock.h"
@@ -314,6 +315,8 @@ QWidget* PosShellPage::buildPageForRoute(VelmorantShellRoute route) {
       return new ReportsPage(controller);
     case VelmorantShellRoute::salesRecords:
       return new SalesPage(controller, {.temporaryFolder = m_updater.temporaryFolder(), .print = {}});
+    case VelmorantShellRoute::stockManagement:
+      return new InventoryPage(controller);
     default:
       return new PlaceholderRoutePage(controller, route);
   }
