@@ -771,6 +771,25 @@ TEST_F(InventoryPageTest, AnUpdateKeepsWhatTheFileLeavesOutAndARoundTripChangesN
   EXPECT_EQ(lines.at(3), QStringLiteral("Existing items updated: 5"));
   EXPECT_EQ(productsAtRest(), resting);
   EXPECT_EQ(barText(), QStringLiteral("Imported 5 product(s): 0 new, 5 updated."));
+
+  // Changed in a spreadsheet (a price and a quantity) and imported back:
+  // only that changes.
+  QByteArray edited = readFile(exported);
+  ASSERT_TRUE(edited.contains("OIL-1,Cooking Oil 1L,general,,,30.00,20.00,3,5,"));
+  edited.replace("OIL-1,Cooking Oil 1L,general,,,30.00,20.00,3,5,",
+                 "OIL-1,Cooking Oil 1L,general,,,32.00,20.00,24,5,");
+  startImport(prompts, writeFile(QStringLiteral("edited.csv"), edited));
+  confirmImport();
+  settle();
+  std::vector<Product> expected = resting;
+  for (Product& product : expected) {
+    if (product.sku == QLatin1String("OIL-1")) {
+      product.unitPrice = 32;
+      product.stockOnHand = 24;
+    }
+  }
+  EXPECT_EQ(productsAtRest(), expected);
+  EXPECT_EQ(stock->selectedProductId(), productWithSku("PROMO-1")->id);
 }
 
 TEST_F(InventoryPageTest, AnImportWaitsOutAControllerRunInsteadOfSkippingRows) {
