@@ -313,6 +313,16 @@ TEST_F(CustomersPageTest, UseCustomerInCurrentSaleAttachesTheShownCustomer) {
   EXPECT_EQ(controller().selectedCustomer()->id, kofi.id);
   EXPECT_EQ(controller().statusMessage(), QStringLiteral("Customer selected: kofi Mensah"));
 
+  // Tab from the list reaches the button; Space presses it.
+  press(customers->customerList()->listView(), Qt::Key_Up);
+  EXPECT_EQ(shownId(), efua.id);
+  press(customers->customerList()->listView(), Qt::Key_Tab);
+  ASSERT_EQ(QApplication::focusWidget(), customers->detailPanel()->header()->useButton())
+      << QApplication::focusWidget()->objectName().toStdString();
+  shotAt(QStringLiteral("use_button_focus"), 1366, 768);
+  press(customers->detailPanel()->header()->useButton(), Qt::Key_Space);
+  EXPECT_EQ(controller().selectedCustomer()->id, efua.id);
+
   // While the controller works the button rests.
   testing::TestGate gate;
   QCoro::Task<BusyOperationOutcome> held = testing::holdBusy(controller(), gate);

@@ -178,6 +178,7 @@ CustomerDetailPanel::CustomerDetailPanel(QWidget* parent) : QWidget(parent) {
   m_scroll->setWidgetResizable(true);
   m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   m_scroll->viewport()->setAutoFillBackground(false);
+  m_scroll->setFocusPolicy(Qt::NoFocus);
   auto* card = new SectionCard(m_scroll, customerDetailCardOptions(), this);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
