@@ -386,10 +386,13 @@ TEST_F(CustomersPageTest, ExportWritesOnlyTheShownCustomersAndSaysWhenItCannot) 
   QCoro::Task<BusyOperationOutcome> held = testing::holdBusy(controller(), gate);
   settle();
   const qsizetype before = prompts.saveRequests().size();
+  EXPECT_FALSE(customers->searchRail()->exportButton()->isEnabled());
   press(searchField(), Qt::Key_E, Qt::ControlModifier);
   EXPECT_EQ(prompts.saveRequests().size(), before);
   gate.open();
   waitForTask(std::move(held));
+  settle();
+  EXPECT_TRUE(customers->searchRail()->exportButton()->isEnabled());
 }
 
 TEST_F(CustomersPageTest, ArrangementsFollowTheirWidthsAndScreensAreRendered) {

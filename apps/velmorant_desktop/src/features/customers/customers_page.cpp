@@ -378,7 +378,7 @@ void CustomersPage::rebuildNow() {
 
   const bool busy = m_controller.busy();
   if (m_rail->searchField()->text() != m_searchText) m_rail->searchField()->setText(m_searchText);
-  m_rail->setCanExport(!m_shown.empty());
+  m_rail->setCanExport(!m_shown.empty() && !busy);
   m_list->refresh({.customers = m_shown,
                    .selectedId = shown ? std::optional<QString>(shown->id) : std::nullopt,
                    .onSelect = [this](const Customer& customer) { selectCustomer(customer); }});
