@@ -470,6 +470,27 @@ TEST_F(CustomersPageTest, ArrangementsFollowTheirWidthsAndScreensAreRendered) {
        {std::pair{1366, 768}, std::pair{1024, 700}, std::pair{800, 600}}) {
     shotAt(QStringLiteral("receipts"), width, height);
   }
+  // The narrower split: the detail panel 320 wide stacks its header and rows.
+  shotAt(QStringLiteral("detail_320"), 1200, 768);
+  // Narrow rows and search panel, as a small window would show them.
+  {
+    CustomerList list;
+    list.refresh({.customers = customers->shownCustomers(), .selectedId = efua.id, .onSelect = {}});
+    list.resize(400, 260);
+    list.show();
+    settle();
+    EXPECT_FALSE(list.model().wideRows());
+    EXPECT_TRUE(list.rectForKey(customerRowStackKey(efua.id)).has_value());
+    EXPECT_FALSE(list.rectForKey(customerRowSplitKey(efua.id)).has_value());
+    EXPECT_TRUE(list.grab().save(testing::screenshotPath(QStringLiteral("customers_narrow_rows_400.png"))));
+    CustomerSearchExportRail narrowRail;
+    narrowRail.setCanExport(true);
+    narrowRail.resize(400, 120);
+    narrowRail.show();
+    settle();
+    EXPECT_EQ(narrowRail.box()->objectName(), QStringLiteral("customers_search_export_compact_stack"));
+    EXPECT_TRUE(narrowRail.grab().save(testing::screenshotPath(QStringLiteral("customers_narrow_rail_400.png"))));
+  }
   // The bottom of the stacked page, where the detail sits.
   window->resize(800, 600);
   settle();

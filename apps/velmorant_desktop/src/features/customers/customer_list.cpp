@@ -148,7 +148,7 @@ CustomerRowDelegate::CustomerRowDelegate(const CustomerListModel& model, QObject
     : QStyledItemDelegate(parent), m_model(model) {}
 
 QRect CustomerRowDelegate::chevronRect(const QRect& itemRect, bool wide) {
-  const QRect card = itemRect.adjusted(0, 0, 0, -kRowGap);
+  const QRect card = itemRect.adjusted(0, 0, -2, -kRowGap);
   const int x = card.right() - kCustomerRowPadding - kCustomerRowChevron + 1;
   if (wide) {
     return {x, card.center().y() - kCustomerRowChevron / 2 + 1, kCustomerRowChevron,
@@ -163,7 +163,8 @@ void CustomerRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
   painter->save();
   painter->setRenderHint(QPainter::Antialiasing);
   if (!index.isValid() || index.row() >= m_model.rowCount()) return;
-  const QRect card = option.rect.adjusted(0, 0, 0, -kRowGap);
+  // 2 px at the end keep the border clear of the list's scroll bar.
+  const QRect card = option.rect.adjusted(0, 0, -2, -kRowGap);
   const bool wide = m_model.wideRows();
   const bool selected = index.data(CustomerListModel::SelectedRole).toBool();
   const bool focused = (option.state & QStyle::State_HasFocus) != 0;
