@@ -4,6 +4,7 @@
 #include "app/gold_figures_window.h"
 #include "common/safe_error_message.h"
 #include "features/common/guarded_action.h"
+#include "features/customers/customers_page.h"
 #include "features/protection/protection_page.h"
 #include "features/reports/owner_reports_page.h"
 #include "features/sell/checkout_page.h"
@@ -314,6 +315,8 @@ QWidget* PosShellPage::buildPageForRoute(VelmorantShellRoute route) {
       return new ReportsPage(controller);
     case VelmorantShellRoute::salesRecords:
       return new SalesPage(controller, {.temporaryFolder = m_updater.temporaryFolder(), .print = {}});
+    case VelmorantShellRoute::customerRecords:
+      return new CustomersPage(controller);
     default:
       return new PlaceholderRoutePage(controller, route);
   }
