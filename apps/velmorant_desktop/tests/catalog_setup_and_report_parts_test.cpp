@@ -89,6 +89,50 @@ TEST(CatalogSetupRulesTest, KeyPartsAccentsAndTheSearchRule) {
   EXPECT_FALSE(isBuiltInCatalogUnitType({.id = "KG", .name = "KG"}));
 }
 
+TEST(CatalogSetupRulesTest, TilesAndPillsSwitchAtTheirWidthsWithTheirKeys) {
+  struct Case {
+    const char* name;
+    std::function<QWidget*()> make;
+    int threshold;
+    QString wideKey;
+    QString narrowKey;
+  };
+  forEachCase<Case>(
+      {{"register tile",
+        [] {
+          return new RegisterTile({.icon = "category",
+                                   .title = "Soft drinks",
+                                   .subtitle = "2 product(s) assigned",
+                                   .accent = catalogAccent("soft_drinks", 0),
+                                   .editEnabled = true,
+                                   .deleteEnabled = false,
+                                   .deleteTooltip = "Move products before deleting"},
+                                  [] {}, [] {});
+        },
+        420, "catalog_register_tile_soft_drinks_split_row",
+        "catalog_register_tile_soft_drinks_compact_stack"},
+       {"summary pill",
+        [] { return new CatalogSummaryPill("inventory", "Products using lists", 0xFFB7791F); },
+        180, "catalog_summary_pill_products_using_lists_split_row",
+        "catalog_summary_pill_products_using_lists_compact_stack"}},
+      [](const Case& c) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<QWidget> part(c.make());
+        part->resize(c.threshold - 1, 120);
+        part->show();
+        QApplication::processEvents();
+        EXPECT_NE(part->findChild<BreakpointBox*>(c.narrowKey), nullptr);
+        part->resize(c.threshold, 120);
+        QApplication::processEvents();
+        EXPECT_NE(part->findChild<BreakpointBox*>(c.wideKey), nullptr);
+      });
+  RegisterTile tile({.title = "Crate", .deleteTooltip = "Delete unit type"}, [] {}, [] {});
+  EXPECT_EQ(tile.actions()->objectName(), QStringLiteral("catalog_register_tile_crate_actions_wrap"));
+  EXPECT_FALSE(tile.editButton()->isEnabled());
+  EXPECT_EQ(tile.editButton()->toolTip(), QStringLiteral("Edit"));
+  EXPECT_EQ(tile.deleteButton()->toolTip(), QStringLiteral("Delete unit type"));
+}
+
 // ---- The page in the shell ----------------------------------------------------------
 
 class CategoryManagementPageTest : public testing::ShellWindowTest {
@@ -241,6 +285,11 @@ TEST_F(CategoryManagementPageTest, AManagerAddsRenamesAndDeletesACategoryByKeysA
   backToWindow();
   ASSERT_TRUE(categoryNamed(QStringLiteral("Snack foods")).has_value());
   EXPECT_EQ(categoryNamed(QStringLiteral("Snack foods"))->id, QStringLiteral("snacks"));
+  RegisterTile* renamedTile = tileTitled(catalog->categoryTiles(), QStringLiteral("Snack foods"));
+  ASSERT_NE(renamedTile, nullptr);
+  EXPECT_EQ(QApplication::focusWidget(), renamedTile->editButton())
+      << "the keys are back on the row the dialog was opened from";
+  shot(QStringLiteral("categories_page_row_focus_1024x700.png"));
 
   // A name the controller refuses comes back as its status; nothing is added.
   const std::size_t count = controller().categories().size();
@@ -463,6 +512,15 @@ TEST_F(CategoryManagementPageTest, UnitTypesBuiltInOnesAreRenamedButNeverDeleted
   backToWindow();
   EXPECT_FALSE(unitTypeWithId(QStringLiteral("crate")).has_value());
   EXPECT_EQ(catalog->unitTypeTiles().size(), 5);
+
+  // Alt+1 and Alt+2 choose the tab; the add button follows at once.
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_1, Qt::AltModifier);
+  EXPECT_EQ(catalog->selectedTab(), CategoryManagementPage::Tab::categories);
+  EXPECT_EQ(catalog->addButton()->text(), QStringLiteral("Add category"));
+  EXPECT_EQ(QApplication::focusWidget(), catalog->tabBar());
+  QTest::keyClick(catalog->tabBar(), Qt::Key_2, Qt::AltModifier);
+  EXPECT_EQ(catalog->selectedTab(), CategoryManagementPage::Tab::unitTypes);
+  EXPECT_EQ(catalog->addButton()->text(), QStringLiteral("Add unit type"));
 }
 
 TEST_F(CategoryManagementPageTest, ReadOnlyAndBusyLeaveEveryButtonDisabled) {

@@ -76,6 +76,13 @@ QToolButton* catalogTileButton(const QString& icon, const QString& tip, QRgb col
   button->setCursor(Qt::PointingHandCursor);
   button->setFocusPolicy(Qt::StrongFocus);
   button->setFixedSize(34, 34);
+  // The button the keys are on is ringed, so Tab through a list is visible.
+  button->setStyleSheet(
+      QStringLiteral("QToolButton { border: 2px solid transparent; border-radius: 9px;"
+                     " background: transparent; }"
+                     "QToolButton:hover { background: %1; }"
+                     "QToolButton:focus { border-color: %2; background: %1; }")
+          .arg(argb(AppColors::softGreen).name(), argb(AppColors::brandGreen).name()));
   return button;
 }
 
@@ -153,6 +160,8 @@ QScrollArea* catalogListScroller(QWidget*& column) {
   layout->setSpacing(6);
   layout->addStretch(1);
   scroll->setWidget(column);
+  // The card shows through (setting the widget fills it again).
+  column->setAutoFillBackground(false);
   return scroll;
 }
 
@@ -375,8 +384,6 @@ RegisterTile::RegisterTile(const RegisterTileData& data, std::function<void()> e
   m_delete->setObjectName(QStringLiteral("catalogRegisterDelete"));
   m_edit->setEnabled(data.editEnabled);
   m_delete->setEnabled(data.deleteEnabled);
-  // A disabled button still says why.
-  m_delete->setAttribute(Qt::WA_AlwaysShowToolTips, true);
   actionRow->addWidget(m_edit);
   actionRow->addWidget(m_delete);
   connect(m_edit, &QToolButton::clicked, this, [edit = std::move(edit)] { edit(); });
@@ -592,8 +599,22 @@ CategoryManagementPage::CategoryManagementPage(VelmorantController& controller, 
   m_tabs->setObjectName(QStringLiteral("categoriesTabBar"));
   m_tabs->setExpanding(false);
   m_tabs->setDrawBase(false);
+  m_tabs->setFocusPolicy(Qt::StrongFocus);
   m_tabs->addTab(QStringLiteral("Categories"));
   m_tabs->addTab(QStringLiteral("Unit types"));
+  m_tabs->setTabToolTip(0, QStringLiteral("Alt+1"));
+  m_tabs->setTabToolTip(1, QStringLiteral("Alt+2"));
+  // Underlined tabs; the selected one lit while the bar has the keys.
+  m_tabs->setStyleSheet(
+      QStringLiteral(
+          "QTabBar::tab { background: transparent; color: %1; padding: 7px 12px;"
+          " font-size: 13px; font-weight: 600; border: none;"
+          " border-bottom: 2px solid transparent; }"
+          "QTabBar::tab:hover { color: %2; }"
+          "QTabBar::tab:selected { color: %2; font-weight: 800; border-bottom: 2px solid %2; }"
+          "QTabBar::tab:selected:focus { background: %3; border-radius: 6px; }")
+          .arg(argb(AppColors::strongSecondaryText).name(), argb(AppColors::brandGreen).name(),
+               argb(AppColors::softGreen).name()));
   m_pages = new QStackedWidget;
   m_pages->setObjectName(QStringLiteral("categoriesTabPages"));
   QScrollArea* categoryScroll = catalogListScroller(m_categoryColumn);
@@ -642,6 +663,12 @@ void CategoryManagementPage::installShortcuts() {
     connect(shortcut, &QShortcut::activated, this, std::move(action));
   };
   bind(QKeySequence(Qt::CTRL | Qt::Key_N), [this] { addToSelectedList(); });
+  for (int i = 0; i < 2; ++i) {
+    bind(QKeySequence(Qt::ALT | static_cast<Qt::Key>(Qt::Key_1 + i)), [this, i] {
+      m_tabs->setCurrentIndex(i);
+      m_tabs->setFocus(Qt::ShortcutFocusReason);
+    });
+  }
   bind(QKeySequence(Qt::CTRL | Qt::Key_F), [this] {
     m_search->setFocus(Qt::ShortcutFocusReason);
     m_search->selectAll();

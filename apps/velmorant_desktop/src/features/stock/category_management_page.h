@@ -121,13 +121,13 @@ class CatalogSummaryStrip : public QWidget {
 
 // What one row of either catalogue list shows and allows.
 struct RegisterTileData {
-  QString icon;
-  QString title;
-  QString subtitle;
+  QString icon{};
+  QString title{};
+  QString subtitle{};
   QRgb accent = 0;
   bool editEnabled = false;
   bool deleteEnabled = false;
-  QString deleteTooltip;
+  QString deleteTooltip{};
 };
 
 // One row of a catalogue list on a light tint of its accent: a 38 px icon
@@ -168,11 +168,11 @@ class RegisterTile : public QWidget {
 
 // What the name dialog asks for.
 struct CatalogNameRequest {
-  QString title;
-  QString label;
-  QString hint;
-  QString initialText;
-  QString requiredMessage;
+  QString title{};
+  QString label{};
+  QString hint{};
+  QString initialText{};
+  QString requiredMessage{};
 };
 
 // Asks for one name. Save (or Enter in the field) checks it: a blank name
@@ -237,7 +237,8 @@ class CatalogDeleteDialog : public QDialog {
 // search field and the two tabs "Categories" and "Unit types". It keeps only
 // the selected tab and the search text; every controller notification and
 // every keystroke in the search draws the lists again from the controller.
-// Keys: Ctrl+N adds to the selected list, Ctrl+F goes to the search.
+// Keys: Ctrl+N adds to the selected list, Ctrl+F goes to the search, Alt+1
+// and Alt+2 choose the tab; Tab walks the rows' edit and delete buttons.
 class CategoryManagementPage : public QWidget {
   Q_OBJECT
 
