@@ -40,7 +40,7 @@ QVBoxLayout* reportRowTextColumn(ElidedLabel* title, ElidedLabel* subtitle) {
   return column;
 }
 
-QWidget* fillWith(QWidget* owner, QWidget* content) {
+QWidget* reportPartFillWith(QWidget* owner, QWidget* content) {
   auto* column = new QVBoxLayout(owner);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
@@ -110,7 +110,7 @@ TwoPaneReportSection::TwoPaneReportSection(QWidget* primary, QWidget* secondary,
         column->addWidget(secondary);
         return column;
       });
-  fillWith(this, m_box);
+  reportPartFillWith(this, m_box);
 }
 
 // ---- PosOwnerReportProductRow ---------------------------------------------------
@@ -157,7 +157,7 @@ PosOwnerReportProductRow::PosOwnerReportProductRow(const QString& title, const Q
                         static_cast<QWidget*>(m_badge)}) {
     if (part->parent() != m_box) part->setParent(m_box);
   }
-  fillWith(this, m_box);
+  reportPartFillWith(this, m_box);
   setToolTip(title + QLatin1Char('\n') + subtitle);
 }
 
@@ -217,7 +217,7 @@ PosOwnerAttentionTile::PosOwnerAttentionTile(const QString& title, const QString
                         static_cast<QWidget*>(m_subtitle), static_cast<QWidget*>(m_badge)}) {
     if (part->parent() != m_box) part->setParent(m_box);
   }
-  fillWith(this, m_box);
+  reportPartFillWith(this, m_box);
   setToolTip(title + QLatin1Char('\n') + subtitle);
 }
 
