@@ -730,8 +730,9 @@ TEST(OwnerReportPartsWidthTest, BothFormsOnScreen) {
     EXPECT_NE(slim->findChild<BreakpointBox*>(
                   PosOwnerAttentionTile::compactStackKeyFor(QStringLiteral("Cash shift status"))),
               nullptr);
+    // The whole column at the window's width, however tall it grows.
     EXPECT_TRUE(gallery.grab().save(testing::screenshotPath(
-        QStringLiteral("owner_report_parts_%1x%2.png").arg(size.width()).arg(size.height()))));
+        QStringLiteral("owner_report_parts_column_%1.png").arg(size.width()))));
   }
 }
 
