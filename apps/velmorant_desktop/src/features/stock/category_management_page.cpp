@@ -684,7 +684,7 @@ CategoryManagementPage::Tab CategoryManagementPage::selectedTab() const {
 void CategoryManagementPage::setSearchText(const QString& text) {
   if (m_search->text() != text) m_search->setText(text);
   m_searchText = text;
-  refresh();
+  redraw();
 }
 
 QWidget* CategoryManagementPage::emptyStateOf(Tab tab) const {
@@ -714,41 +714,44 @@ void CategoryManagementPage::refreshAddButton() {
 
 void CategoryManagementPage::refresh() {
   m_refreshQueued = false;
-  // Each list once per drawing; the strip counts the whole lists.
-  const std::vector<Category> categories = m_controller.categories();
-  const std::vector<UnitType> unitTypes = m_controller.unitTypes();
-  const qsizetype productCount = static_cast<qsizetype>(m_controller.products().size());
-  CatalogSummaryCounts counts{.categories = static_cast<qsizetype>(categories.size()),
-                              .unitTypes = static_cast<qsizetype>(unitTypes.size()),
-                              .products = productCount};
-  std::map<QString, std::int64_t> categoryCounts;
-  for (const Category& category : categories) {
+  // Each controller list once per reading; the strip counts the whole lists.
+  m_categories = m_controller.categories();
+  m_unitTypes = m_controller.unitTypes();
+  CatalogSummaryCounts counts{.categories = static_cast<qsizetype>(m_categories.size()),
+                              .unitTypes = static_cast<qsizetype>(m_unitTypes.size()),
+                              .products = static_cast<qsizetype>(m_controller.products().size())};
+  m_categoryCounts.clear();
+  for (const Category& category : m_categories) {
     const std::int64_t n = m_controller.productCountForCategory(category.id);
-    categoryCounts[category.id] = n;
+    m_categoryCounts[category.id] = n;
     if (n > 0) ++counts.categoriesInUse;
   }
-  std::map<QString, std::int64_t> unitTypeCounts;
-  for (const UnitType& unitType : unitTypes) {
+  m_unitTypeCounts.clear();
+  for (const UnitType& unitType : m_unitTypes) {
     const std::int64_t n = m_controller.productCountForUnitType(unitType.id);
-    unitTypeCounts[unitType.id] = n;
+    m_unitTypeCounts[unitType.id] = n;
     if (n > 0) ++counts.unitTypesInUse;
   }
   m_strip->setCounts(counts);
-  refreshAddButton();
+  redraw();
+}
 
+void CategoryManagementPage::redraw() {
+  refreshAddButton();
   const bool editable =
       m_controller.hasPermission(StaffPermission::productEdit) && !m_controller.busy();
   const std::vector<Category> visibleCategories =
-      visibleCatalogCategories(categories, m_searchText);
+      visibleCatalogCategories(m_categories, m_searchText);
   std::vector<std::int64_t> shownCategoryCounts;
   for (const Category& category : visibleCategories) {
-    shownCategoryCounts.push_back(categoryCounts[category.id]);
+    shownCategoryCounts.push_back(m_categoryCounts[category.id]);
   }
   fillCategoryList(visibleCategories, shownCategoryCounts, editable);
-  const std::vector<UnitType> visibleUnitTypes = visibleCatalogUnitTypes(unitTypes, m_searchText);
+  const std::vector<UnitType> visibleUnitTypes =
+      visibleCatalogUnitTypes(m_unitTypes, m_searchText);
   std::vector<std::int64_t> shownUnitTypeCounts;
   for (const UnitType& unitType : visibleUnitTypes) {
-    shownUnitTypeCounts.push_back(unitTypeCounts[unitType.id]);
+    shownUnitTypeCounts.push_back(m_unitTypeCounts[unitType.id]);
   }
   fillUnitTypeList(visibleUnitTypes, shownUnitTypeCounts, editable);
 }

@@ -11,7 +11,9 @@
 #include <QString>
 #include <QWidget>
 
+#include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -235,8 +237,10 @@ class CatalogDeleteDialog : public QDialog {
 // The categories and unit types page ("Catalog setup"): the header with the
 // add button (or "Read only"), the strip of counts, and a card with the
 // search field and the two tabs "Categories" and "Unit types". It keeps only
-// the selected tab and the search text; every controller notification and
-// every keystroke in the search draws the lists again from the controller.
+// the selected tab, the search text and its last reading of the controller:
+// every controller notification reads the lists and counts again (each list
+// once) and draws them; a keystroke in the search draws that reading again
+// for the new query.
 // Keys: Ctrl+N adds to the selected list, Ctrl+F goes to the search, Alt+1
 // and Alt+2 choose the tab; Tab walks the rows' edit and delete buttons.
 class CategoryManagementPage : public QWidget {
@@ -278,7 +282,10 @@ class CategoryManagementPage : public QWidget {
 
  private:
   void scheduleRefresh();
+  // Reads the controller's lists and counts, then draws them.
   void refresh();
+  // Draws the last reading for the search: a keystroke reads nothing.
+  void redraw();
   void refreshAddButton();
   void fillCategoryList(const std::vector<Category>& visible,
                         const std::vector<std::int64_t>& counts, bool editable);
@@ -298,6 +305,11 @@ class CategoryManagementPage : public QWidget {
   VelmorantController& m_controller;
   QString m_searchText;
   bool m_refreshQueued = false;
+  // The last reading; every controller notification reads again.
+  std::vector<Category> m_categories;
+  std::vector<UnitType> m_unitTypes;
+  std::map<QString, std::int64_t> m_categoryCounts;
+  std::map<QString, std::int64_t> m_unitTypeCounts;
   QPushButton* m_addButton = nullptr;
   StatusBadge* m_readOnlyBadge = nullptr;
   SearchInput* m_search = nullptr;
