@@ -10,6 +10,7 @@
 #include "features/sell/checkout_page.h"
 #include "features/sales/sales_page.h"
 #include "features/setup/settings_page.h"
+#include "features/stock/category_management_page.h"
 #include "features/staff/users_page.h"
 #include "features/velmorant/velmorant_navigation_page.h"
 #include "core_domain/clock.h"
@@ -313,6 +314,8 @@ QWidget* PosShellPage::buildPageForRoute(VelmorantShellRoute route) {
       return new UsersPage(controller);
     case VelmorantShellRoute::reportCenter:
       return new ReportsPage(controller);
+    case VelmorantShellRoute::hiddenCatalogUtility:
+      return new CategoryManagementPage(controller);
     case VelmorantShellRoute::salesRecords:
       return new SalesPage(controller, {.temporaryFolder = m_updater.temporaryFolder(), .print = {}});
     case VelmorantShellRoute::customerRecords:
