@@ -43,7 +43,7 @@ namespace velmorant {
 namespace {
 
 // Failure messages stay a few lines long.
-constexpr qsizetype kFailureTextLimit = 200;
+constexpr qsizetype kShellFailureTextLimit = 200;
 
 QDateTime localNow() { return Clock::now().toQDateTime().toLocalTime(); }
 
@@ -519,7 +519,7 @@ void PosShellPage::reportFailure(const QString& what) noexcept {
     try {
       std::rethrow_exception(error);
     } catch (const std::exception& caught) {
-      text = safeErrorMessage(caught, kFailureTextLimit, true);
+      text = safeErrorMessage(caught, kShellFailureTextLimit, true);
     } catch (...) {
       text = QStringLiteral("Unknown error");
     }
