@@ -70,17 +70,35 @@ function(velmorant_add_test_program target)
   endif()
   target_link_libraries(${target} PRIVATE ${ARG_LIBS} velmorant_test_support ${main})
   velmorant_target_defaults(${target})
-  # CTest starts each test in a process of its own: a position-dependent
-  # program needs no relocation of its (large, instrumented) image at start.
+  # A position-dependent program needs no relocation of its (large,
+  # instrumented) image when it starts.
   if(CMAKE_SYSTEM_NAME STREQUAL "Linux" AND CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
     target_link_options(${target} PRIVATE -no-pie)
   endif()
-  gtest_discover_tests(${target}
-    DISCOVERY_MODE PRE_TEST
-    # Listing a large instrumented program's tests may take a while on a
-    # busy machine.
-    DISCOVERY_TIMEOUT 120
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TZ=UTC")
+  if(VELMORANT_TEST_EACH_CASE)
+    gtest_discover_tests(${target}
+      DISCOVERY_MODE PRE_TEST
+      # Listing a large instrumented program's tests may take a while on a
+      # busy machine.
+      DISCOVERY_TIMEOUT 120
+      PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TZ=UTC")
+  else()
+    # Starting a sanitized program costs far more than most of its tests, so
+    # CTest runs each program as a few processes, each taking every n-th test
+    # (GoogleTest's sharding): about one process per four test files, so the
+    # shards stay short and keep every core busy as the program grows.
+    list(LENGTH ARG_SOURCES source_count)
+    math(EXPR shards "(${source_count} + 3) / 4")
+    if(shards GREATER 24)
+      set(shards 24)
+    endif()
+    math(EXPR last_shard "${shards} - 1")
+    foreach(shard RANGE ${last_shard})
+      add_test(NAME ${target}/${shard} COMMAND ${target})
+      set_tests_properties(${target}/${shard} PROPERTIES ENVIRONMENT
+        "QT_QPA_PLATFORM=offscreen;TZ=UTC;GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${shard}")
+    endforeach()
+  endif()
 endfunction()
 
 # Declares the test programs of every package that has a tests/ folder.

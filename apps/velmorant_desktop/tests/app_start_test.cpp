@@ -13,6 +13,7 @@
 #include "support/screenshot_dir.h"
 #include "support/table_cases.h"
 #include "support/temp_data_dir.h"
+#include "widget_probes.h"
 
 #include <gtest/gtest.h>
 
@@ -39,6 +40,7 @@ using testing::permissionBits;
 using testing::RecordingProcessRunner;
 using testing::RecordingProgramExit;
 using testing::TempDataDir;
+using testing::crashEntries;
 
 // A loopback port nobody listens on at the moment of asking.
 quint16 freePort() {
@@ -52,12 +54,6 @@ quint16 freePort() {
 QString noticeText(const StartNoticeWindow& window, const char* name) {
   const auto* label = window.findChild<ElidedLabel*>(QString::fromLatin1(name));
   return label != nullptr ? label->text() : QString();
-}
-
-int crashEntries(const QString& path) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) return 0;
-  return static_cast<int>(QString::fromUtf8(file.readAll()).count(QStringLiteral("--- crash ")));
 }
 
 QStringList filesUnder(const QString& root) {

@@ -34,7 +34,7 @@ using testing::forEachCase;
 using testing::RecordingProcessRunner;
 using testing::TestReleaseFeed;
 
-const QString kStable = QStringLiteral("stable");
+const QString kStableChannel = QStringLiteral("stable");
 const QString kCheckFailed = QStringLiteral(
     "Update check failed. Velmorant can continue offline; check the network or install "
     "manually.");
@@ -83,7 +83,7 @@ class Updater : public ::testing::Test {
 
   AppUpdaterOptions options() const {
     AppUpdaterOptions options;
-    options.manifestUrl = feed.manifestUrl(kStable);
+    options.manifestUrl = feed.manifestUrl(kStableChannel);
     options.updateHosts = {TestReleaseFeed::host(), TestReleaseFeed::host()};
     options.tlsConfiguration = TestReleaseFeed::trustingClientConfiguration();
     options.temporaryDirectory = temporary;
@@ -105,9 +105,9 @@ class Updater : public ::testing::Test {
   // Publishes a version with its package on the stable channel.
   void publish(const QString& version, const QByteArray& bytes = packageBytes(),
                int rolloutPercent = 100) {
-    feed.setPackage(kStable, packageName(version), bytes);
-    feed.setManifest(kStable,
-                     feed.validManifest(kStable, version, packageName(version), rolloutPercent));
+    feed.setPackage(kStableChannel, packageName(version), bytes);
+    feed.setManifest(kStableChannel,
+                     feed.validManifest(kStableChannel, version, packageName(version), rolloutPercent));
   }
 
   static void check(AppUpdaterService& updater) { QCoro::waitFor(updater.checkForUpdate()); }
@@ -208,15 +208,15 @@ TEST_F(Updater, CheckOffersOnlyANewerVersionOfItsChannelInsideTheRollout) {
   };
   forEachCase<Case>(
       {
-          {"newer", QStringLiteral("0.0.2"), kStable, 100, UpdaterPhase::updateAvailable,
+          {"newer", QStringLiteral("0.0.2"), kStableChannel, 100, UpdaterPhase::updateAvailable,
            QStringLiteral("Update 0.0.2 available")},
-          {"numeric order", QStringLiteral("0.0.10"), kStable, 100, UpdaterPhase::updateAvailable,
+          {"numeric order", QStringLiteral("0.0.10"), kStableChannel, 100, UpdaterPhase::updateAvailable,
            QStringLiteral("Update 0.0.10 available")},
-          {"only a new build", QStringLiteral("0.0.1+7"), kStable, 100, UpdaterPhase::idle,
+          {"only a new build", QStringLiteral("0.0.1+7"), kStableChannel, 100, UpdaterPhase::idle,
            QStringLiteral("No update pending")},
           {"other channel", QStringLiteral("0.0.2"), QStringLiteral("testing"), 100,
            UpdaterPhase::idle, QStringLiteral("No update pending")},
-          {"outside the rollout", QStringLiteral("0.0.2"), kStable, 1, UpdaterPhase::idle,
+          {"outside the rollout", QStringLiteral("0.0.2"), kStableChannel, 1, UpdaterPhase::idle,
            QStringLiteral("No update pending")},
       },
       [&](const Case& c) {
@@ -224,7 +224,7 @@ TEST_F(Updater, CheckOffersOnlyANewerVersionOfItsChannelInsideTheRollout) {
         feed.setPackage(c.channel, packageName(c.version), packageBytes(16));
         // Whatever the channel, the manifest is served at this terminal's address.
         feed.setManifest(
-            kStable, feed.validManifest(c.channel, c.version, packageName(c.version), c.rollout));
+            kStableChannel, feed.validManifest(c.channel, c.version, packageName(c.version), c.rollout));
         const auto updater = makeUpdater(config({{"VELMORANT_DEVICE_ID", QStringLiteral("A")}}));
         QSignalSpy changes(updater.get(), &AppUpdaterService::changed);
         check(*updater);
@@ -235,7 +235,7 @@ TEST_F(Updater, CheckOffersOnlyANewerVersionOfItsChannelInsideTheRollout) {
         EXPECT_GE(changes.count(), 2);  // checking, then the outcome
       });
   ASSERT_FALSE(feed.requests().empty());
-  EXPECT_EQ(feed.requests().back().path, TestReleaseFeed::manifestPath(kStable));
+  EXPECT_EQ(feed.requests().back().path, TestReleaseFeed::manifestPath(kStableChannel));
   EXPECT_EQ(feed.requests().back().userAgent, "Velmorant-Desktop/0.0.1 updater/1");
 }
 
@@ -250,34 +250,34 @@ TEST_F(Updater, AManifestThatIsNotThereLeavesIdleAndABadOneFailsTheCheck) {
       {
           {"no manifest", [](TestReleaseFeed&) {}, UpdaterPhase::idle, std::nullopt},
           {"server error",
-           [](TestReleaseFeed& f) { f.setManifestSwitches(kStable, {.status = 503}); },
+           [](TestReleaseFeed& f) { f.setManifestSwitches(kStableChannel, {.status = 503}); },
            UpdaterPhase::idle, std::nullopt},
           {"token in the notes",
            [](TestReleaseFeed& f) {
-             f.setPackage(kStable, packageName(QStringLiteral("0.0.2")), packageBytes(16));
-             JsonMap manifest = f.validManifest(kStable, QStringLiteral("0.0.2"),
+             f.setPackage(kStableChannel, packageName(QStringLiteral("0.0.2")), packageBytes(16));
+             JsonMap manifest = f.validManifest(kStableChannel, QStringLiteral("0.0.2"),
                                                 packageName(QStringLiteral("0.0.2")));
              manifest["notes"] = "Refreshes the sync Token.";
-             f.setManifest(kStable, manifest);
+             f.setManifest(kStableChannel, manifest);
            },
            UpdaterPhase::error, kCheckFailed},
           {"not UTF-8",
            [](TestReleaseFeed& f) {
-             f.setManifestBody(kStable, QByteArray("{\"notes\":\"\xff\"}"));
+             f.setManifestBody(kStableChannel, QByteArray("{\"notes\":\"\xff\"}"));
            },
            UpdaterPhase::error, kCheckFailed},
-          {"not JSON", [](TestReleaseFeed& f) { f.setManifestBody(kStable, "<html>"); },
+          {"not JSON", [](TestReleaseFeed& f) { f.setManifestBody(kStableChannel, "<html>"); },
            UpdaterPhase::error, kCheckFailed},
           {"stalled body",
            [](TestReleaseFeed& f) {
-             f.setManifestBody(kStable, "{\"channel\":\"stable\"}");
-             f.setManifestSwitches(kStable, {.stallAfterBytes = 5});
+             f.setManifestBody(kStableChannel, "{\"channel\":\"stable\"}");
+             f.setManifestSwitches(kStableChannel, {.stallAfterBytes = 5});
            },
            UpdaterPhase::error, kCheckFailed},
           {"body shorter than declared",
            [](TestReleaseFeed& f) {
-             f.setManifestBody(kStable, "{}");
-             f.setManifestSwitches(kStable, {.declaredLength = 400});
+             f.setManifestBody(kStableChannel, "{}");
+             f.setManifestSwitches(kStableChannel, {.declaredLength = 400});
            },
            UpdaterPhase::error, kCheckFailed},
       },
@@ -286,7 +286,7 @@ TEST_F(Updater, AManifestThatIsNotThereLeavesIdleAndABadOneFailsTheCheck) {
         TestReleaseFeed local;
         c.serve(local);
         const auto updater = makeUpdater([&](AppUpdaterOptions& o) {
-          o.manifestUrl = local.manifestUrl(kStable);
+          o.manifestUrl = local.manifestUrl(kStableChannel);
           o.manifestTimeouts.body = 300ms;
         });
         check(*updater);
@@ -329,23 +329,23 @@ TEST_F(Updater, RedirectsAreFollowedOnlyToTheFeedsOwnHttpsHost) {
       [&](const Case& c) {
         SCOPED_TRACE(c.name);
         TestReleaseFeed local;
-        local.setPackage(kStable, packageName("0.0.2"), packageBytes(16));
+        local.setPackage(kStableChannel, packageName("0.0.2"), packageBytes(16));
         local.setManifest(
             QStringLiteral("moved"),
-            local.validManifest(kStable, QStringLiteral("0.0.2"), packageName("0.0.2")));
-        local.setManifestSwitches(kStable, {.status = 302, .redirectTo = c.location(local)});
+            local.validManifest(kStableChannel, QStringLiteral("0.0.2"), packageName("0.0.2")));
+        local.setManifestSwitches(kStableChannel, {.status = 302, .redirectTo = c.location(local)});
         const auto updater =
-            makeUpdater([&](AppUpdaterOptions& o) { o.manifestUrl = local.manifestUrl(kStable); });
+            makeUpdater([&](AppUpdaterOptions& o) { o.manifestUrl = local.manifestUrl(kStableChannel); });
         check(*updater);
         std::vector<QString> paths;
         for (const auto& request : local.requests()) paths.push_back(request.path);
         if (c.followed) {
           EXPECT_EQ(updater->phase(), UpdaterPhase::updateAvailable);
-          EXPECT_EQ(paths, (std::vector<QString>{TestReleaseFeed::manifestPath(kStable), moved}));
+          EXPECT_EQ(paths, (std::vector<QString>{TestReleaseFeed::manifestPath(kStableChannel), moved}));
         } else {
           EXPECT_EQ(updater->phase(), UpdaterPhase::error);
           EXPECT_EQ(updater->errorMessage(), kCheckFailed);
-          EXPECT_EQ(paths, std::vector<QString>{TestReleaseFeed::manifestPath(kStable)});
+          EXPECT_EQ(paths, std::vector<QString>{TestReleaseFeed::manifestPath(kStableChannel)});
         }
       });
   EXPECT_TRUE(elsewhere.requests().empty());
@@ -353,11 +353,11 @@ TEST_F(Updater, RedirectsAreFollowedOnlyToTheFeedsOwnHttpsHost) {
   // The package likewise: a redirect to another host ends the download.
   publish(QStringLiteral("0.0.2"));
   feed.setPackageSwitches(
-      kStable, packageName("0.0.2"),
+      kStableChannel, packageName("0.0.2"),
       {.status = 302,
        .redirectTo = QStringLiteral("https://localhost:%1%2")
                          .arg(feed.port())
-                         .arg(TestReleaseFeed::packagePath(kStable, packageName("0.0.2")))});
+                         .arg(TestReleaseFeed::packagePath(kStableChannel, packageName("0.0.2")))});
   const auto updater = makeUpdater();
   check(*updater);
   ASSERT_EQ(updater->phase(), UpdaterPhase::updateAvailable);
@@ -379,10 +379,10 @@ TEST_F(Updater, AManifestAboveOneMiBFailsTheCheckWithItsOwnMessage) {
   padded += "\"}";
   forEachCase<FeedRouteSwitches>({{}, {.omitLength = true}}, [&](const FeedRouteSwitches& c) {
     TestReleaseFeed local;
-    local.setManifestBody(kStable, padded);
-    local.setManifestSwitches(kStable, c);
+    local.setManifestBody(kStableChannel, padded);
+    local.setManifestSwitches(kStableChannel, c);
     const auto updater =
-        makeUpdater([&](AppUpdaterOptions& o) { o.manifestUrl = local.manifestUrl(kStable); });
+        makeUpdater([&](AppUpdaterOptions& o) { o.manifestUrl = local.manifestUrl(kStableChannel); });
     check(*updater);
     EXPECT_EQ(updater->phase(), UpdaterPhase::error);
     EXPECT_EQ(updater->errorMessage(), tooLarge);
@@ -408,7 +408,7 @@ TEST_F(Updater, ANotFoundManifestWithdrawsAnOfferThatWasNotDownloaded) {
   const auto updater = makeUpdater();
   check(*updater);
   ASSERT_EQ(updater->phase(), UpdaterPhase::updateAvailable);
-  feed.setManifestSwitches(kStable, {.status = 404});
+  feed.setManifestSwitches(kStableChannel, {.status = 404});
   check(*updater);
   EXPECT_EQ(updater->phase(), UpdaterPhase::idle);
   EXPECT_FALSE(updater->offeredManifest());
@@ -444,7 +444,7 @@ TEST_F(Updater, DownloadsTheInstallerWithProgressAndKeepsItThroughLaterChecks) {
   EXPECT_TRUE(updater->stagedPackagePath()->endsWith(u"/Velmorant_Setup_0.0.2.exe"));
   EXPECT_EQ(dir.readFile(*updater->stagedPackagePath()), bytes);
   EXPECT_EQ(feed.requests().back().path,
-            TestReleaseFeed::packagePath(kStable, packageName("0.0.2")));
+            TestReleaseFeed::packagePath(kStableChannel, packageName("0.0.2")));
   EXPECT_EQ(feed.requests().back().userAgent, "Velmorant-Desktop/0.0.1 updater/1");
 
   // A later check neither withdraws nor replaces the downloaded update.
@@ -491,13 +491,13 @@ TEST_F(Updater, AFailedDownloadLeavesNothingButItsEmptyFolder) {
       [&](const Case& c) {
         SCOPED_TRACE(c.name);
         TestReleaseFeed local;
-        local.setPackage(kStable, packageName("0.0.2"), bytes);
+        local.setPackage(kStableChannel, packageName("0.0.2"), bytes);
         local.setManifest(
-            kStable, local.validManifest(kStable, QStringLiteral("0.0.2"), packageName("0.0.2")));
-        local.setPackageSwitches(kStable, packageName("0.0.2"), c.switches);
+            kStableChannel, local.validManifest(kStableChannel, QStringLiteral("0.0.2"), packageName("0.0.2")));
+        local.setPackageSwitches(kStableChannel, packageName("0.0.2"), c.switches);
         const bool limited = QString::fromLatin1(c.name).contains(u"limit");
         const auto updater = makeUpdater([&](AppUpdaterOptions& o) {
-          o.manifestUrl = local.manifestUrl(kStable);
+          o.manifestUrl = local.manifestUrl(kStableChannel);
           if (c.switches.stallAfterBytes) o.packageTimeouts.bodyIdle = 300ms;
           if (limited) o.packageSizeLimit = 64 * 1024;
         });

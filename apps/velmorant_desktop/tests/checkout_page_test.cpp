@@ -28,6 +28,7 @@
 #include "shell/counter_scan_field.h"
 
 #include "support/network_printer_peers.h"
+#include "widget_probes.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -47,11 +48,7 @@ using testing::processEventsUntil;
 using testing::settle;
 using testing::TestGate;
 using testing::waitForTask;
-
-QByteArray fileBytes(const QString& path) {
-  QFile file(path);
-  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
+using testing::fileBytes;
 
 class CheckoutPageTest : public testing::ShellWindowTest {
  protected:

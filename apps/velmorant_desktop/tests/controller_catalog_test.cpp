@@ -17,7 +17,7 @@ using testing::waitForTask;
 using Ids = std::vector<QString>;
 
 template <typename Record>
-Ids idsOf(const std::vector<Record>& records) {
+Ids catalogIdsOf(const std::vector<Record>& records) {
   Ids ids;
   for (const Record& record : records) ids.push_back(record.id);
   return ids;
@@ -102,7 +102,7 @@ TEST_F(ControllerCatalog, WithNothingStoredTheListsComeFromTheProductsAndTheBuil
   storeProduct(*controller, "cocoa", "hot_drinks");
 
   const std::vector<Category> categories = controller->categories();
-  EXPECT_EQ(idsOf(categories), (Ids{"hot_drinks", "snacks"}));
+  EXPECT_EQ(catalogIdsOf(categories), (Ids{"hot_drinks", "snacks"}));
   ASSERT_EQ(categories.size(), 2u);
   EXPECT_EQ(categories[0].name, QStringLiteral("Hot Drinks"));
   EXPECT_EQ(categories[1].name, QStringLiteral("Snacks"));
@@ -112,7 +112,7 @@ TEST_F(ControllerCatalog, WithNothingStoredTheListsComeFromTheProductsAndTheBuil
   EXPECT_EQ(controller->productCountForCategory("Hot Drinks"), 0);  // ids are exact
 
   const std::vector<UnitType> units = controller->unitTypes();
-  EXPECT_EQ(idsOf(units), (Ids{"unit", "kg", "liter", "meter", "service"}));
+  EXPECT_EQ(catalogIdsOf(units), (Ids{"unit", "kg", "liter", "meter", "service"}));
   for (const UnitType& unit : units) {
     EXPECT_EQ(unit.isStockTrackedByDefault, unit.id != QStringLiteral("service"))
         << unit.id.toStdString();
@@ -164,7 +164,7 @@ TEST_F(ControllerCatalog, ACategoryIsSavedRenamedAndDeletedWithItsTasksAuditAndS
   ASSERT_TRUE(
       waitForTask(controller->deleteCategory(Category{.id = "hot_drinks", .name = "HOT drinks"})));
   EXPECT_EQ(controller->statusMessage(), QStringLiteral("Category deleted: HOT drinks"));
-  const Ids left = idsOf(controller->categories());
+  const Ids left = catalogIdsOf(controller->categories());
   EXPECT_EQ(std::find(left.begin(), left.end(), "hot_drinks"), left.end());
   EXPECT_EQ(auditEvents(*controller, "category.deleted").size(), 1u);
   EXPECT_EQ(pushes(), before + 4);
@@ -200,7 +200,7 @@ TEST_F(ControllerCatalog, UnitTypesServiceIsNeverTrackedAndOnlyCustomUnusedOnesG
   ASSERT_EQ(auditEvents(*controller, "unit_type.created").size(), 1u);
   ASSERT_TRUE(waitForTask(controller->deleteUnitType(UnitType{.id = "box", .name = "Box"})));
   EXPECT_EQ(controller->statusMessage(), QStringLiteral("Unit type deleted: Box"));
-  const Ids left = idsOf(controller->unitTypes());
+  const Ids left = catalogIdsOf(controller->unitTypes());
   EXPECT_EQ(left, (Ids{"kg", "liter", "meter", "service", "unit"}));
   EXPECT_EQ(pushes(), before + 3);
   EXPECT_TRUE(controller->syncTasks().empty());

@@ -20,7 +20,7 @@ using testing::forEachCase;
 using testing::GoldControllerTest;
 
 template <typename Record>
-std::vector<QString> idsOf(const std::vector<Record>& records) {
+std::vector<QString> goldIdsOf(const std::vector<Record>& records) {
   std::vector<QString> ids;
   for (const Record& record : records) ids.push_back(record.id);
   return ids;
@@ -60,7 +60,7 @@ TEST_F(ControllerGoldReads, FindsGiveAtMost25OfTheNewestMatches) {
   };
   forEachCase<Case>(
       {{"", newest}, {"   ", newest}, {" UTILITIES ", expenseIds(29, 5)}, {"nothing like it", {}}},
-      [&](const Case& c) { EXPECT_EQ(idsOf(controller->findGoldExpenses(c.query)), c.ids); });
+      [&](const Case& c) { EXPECT_EQ(goldIdsOf(controller->findGoldExpenses(c.query)), c.ids); });
 }
 
 TEST_F(ControllerGoldReads, TradeAndMovementFindsSearchTheirOwnTexts) {
@@ -74,17 +74,17 @@ TEST_F(ControllerGoldReads, TradeAndMovementFindsSearchTheirOwnTexts) {
   chequePayment.chequeNo = QStringLiteral("chq-77");
   const QString payment = controller->recordGoldAccountMovement(chequePayment).id;
 
-  EXPECT_EQ(idsOf(controller->findGoldBuyingTransactions(QStringLiteral("bank"))),
+  EXPECT_EQ(goldIdsOf(controller->findGoldBuyingTransactions(QStringLiteral("bank"))),
             std::vector<QString>{bankBuy});
-  EXPECT_EQ(idsOf(controller->findGoldBuyingTransactions(QStringLiteral("CHQ-77"))),
+  EXPECT_EQ(goldIdsOf(controller->findGoldBuyingTransactions(QStringLiteral("CHQ-77"))),
             std::vector<QString>{});
-  EXPECT_EQ(idsOf(controller->findGoldSellingTransactions(QStringLiteral("CHQ-77"))),
+  EXPECT_EQ(goldIdsOf(controller->findGoldSellingTransactions(QStringLiteral("CHQ-77"))),
             std::vector<QString>{sale});
-  EXPECT_EQ(idsOf(controller->findGoldAccountMovements(QStringLiteral("CHQ-77"))),
+  EXPECT_EQ(goldIdsOf(controller->findGoldAccountMovements(QStringLiteral("CHQ-77"))),
             std::vector<QString>{payment});
   // The legacy table of a buy's type, a movement's workflow name.
   EXPECT_EQ(controller->findGoldBuyingTransactions(QStringLiteral("customergold")).size(), 2U);
-  EXPECT_EQ(idsOf(controller->findGoldAccountMovements(QStringLiteral("payment workflow"))),
+  EXPECT_EQ(goldIdsOf(controller->findGoldAccountMovements(QStringLiteral("payment workflow"))),
             std::vector<QString>{payment});
 }
 
@@ -262,15 +262,15 @@ TEST_F(ControllerGoldReads, NarrowedFindsGiveExactlyWhatFilteringTheWholeListGiv
                                QStringLiteral("fuel"),
                                QStringLiteral("nothing like it")}) {
     SCOPED_TRACE(query.toStdString());
-    EXPECT_EQ(idsOf(controller->findGoldBuyingTransactions(query)),
+    EXPECT_EQ(goldIdsOf(controller->findGoldBuyingTransactions(query)),
               plainFind(controller->goldBuyingTransactions(), query, buyTexts));
-    EXPECT_EQ(idsOf(controller->findGoldSellingTransactions(query)),
+    EXPECT_EQ(goldIdsOf(controller->findGoldSellingTransactions(query)),
               plainFind(controller->goldSellingTransactions(), query, saleTexts));
-    EXPECT_EQ(idsOf(controller->findGoldAccountMovements(query)),
+    EXPECT_EQ(goldIdsOf(controller->findGoldAccountMovements(query)),
               plainFind(controller->goldAccountMovements(), query, movementTexts));
-    EXPECT_EQ(idsOf(controller->findGoldExpenses(query)),
+    EXPECT_EQ(goldIdsOf(controller->findGoldExpenses(query)),
               plainFind(controller->goldExpenses(), query, expenseTexts));
-    EXPECT_EQ(idsOf(controller->findGoldCapitalMovements(query)),
+    EXPECT_EQ(goldIdsOf(controller->findGoldCapitalMovements(query)),
               plainFind(controller->goldCapitalMovements(), query, capitalTexts));
   }
   // The finds hand back whole records, reversals included.
@@ -310,9 +310,9 @@ TEST_F(ControllerGoldReads, CapitalFindsSearchYearDateAndMonth) {
     ledger.insert(testing::goldCapitalRecord(QString::fromUtf8(row.id), rowScope(), fields,
                                              clock.now().addSeconds(n++)));
   }
-  EXPECT_EQ(idsOf(controller->findGoldCapitalMovements(QStringLiteral("2026"))),
+  EXPECT_EQ(goldIdsOf(controller->findGoldCapitalMovements(QStringLiteral("2026"))),
             (std::vector<QString>{"by-month", "by-date", "by-year"}));
-  EXPECT_EQ(idsOf(controller->findGoldCapitalMovements(QStringLiteral("myaddition"))).size(), 4U);
+  EXPECT_EQ(goldIdsOf(controller->findGoldCapitalMovements(QStringLiteral("myaddition"))).size(), 4U);
 }
 
 TEST_F(ControllerGoldReads, CategoriesAreInCharacterOrderAndPartiesComeFromThePartySearch) {

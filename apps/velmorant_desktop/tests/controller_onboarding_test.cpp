@@ -17,7 +17,7 @@ using testing::ControllerEnvironment;
 using testing::ControllerOnboardingTest;
 using testing::forEachCase;
 using testing::waitForTask;
-using Input = VelmorantController::OwnerOnboardingInput;
+using OnboardingInput = VelmorantController::OwnerOnboardingInput;
 
 const QString kSetupFailed = QStringLiteral("Store setup failed: Bad state: ");
 
@@ -32,7 +32,7 @@ std::vector<std::string> keysOf(const JsonMap& map) {
 TEST_F(ControllerOnboarding, TheWizardsChecksRefuseBeforeAnythingIsWritten) {
   struct Case {
     const char* name;
-    std::function<void(Input&)> change;
+    std::function<void(OnboardingInput&)> change;
     QString message;
   };
   const QString required = QStringLiteral("Store name, phone, and owner name are required");
@@ -40,22 +40,22 @@ TEST_F(ControllerOnboarding, TheWizardsChecksRefuseBeforeAnythingIsWritten) {
   const QString badPin = QStringLiteral("PIN must be exactly 4 digits");
   forEachCase<Case>(
       {
-          {"blank shop name", [](Input& in) { in.shopName = QStringLiteral("   "); }, required},
-          {"blank phone", [](Input& in) { in.phone = QString(); }, required},
-          {"blank owner", [](Input& in) { in.ownerName = QStringLiteral(" "); }, required},
-          {"no e-mail", [](Input& in) { in.ownerEmail = QStringLiteral("  "); },
+          {"blank shop name", [](OnboardingInput& in) { in.shopName = QStringLiteral("   "); }, required},
+          {"blank phone", [](OnboardingInput& in) { in.phone = QString(); }, required},
+          {"blank owner", [](OnboardingInput& in) { in.ownerName = QStringLiteral(" "); }, required},
+          {"no e-mail", [](OnboardingInput& in) { in.ownerEmail = QStringLiteral("  "); },
            QStringLiteral("Owner/admin email is required for web portal login")},
           {"no dot after the at sign",
-           [](Input& in) { in.ownerEmail = QStringLiteral("ama@amagold"); }, badEmail},
+           [](OnboardingInput& in) { in.ownerEmail = QStringLiteral("ama@amagold"); }, badEmail},
           {"a blank inside",
-           [](Input& in) { in.ownerEmail = QStringLiteral("ama mensah@amagold.test"); }, badEmail},
+           [](OnboardingInput& in) { in.ownerEmail = QStringLiteral("ama mensah@amagold.test"); }, badEmail},
           {"the sample shop's name",
-           [](Input& in) { in.shopName = QStringLiteral("  Dudev Odirev Odidu "); },
+           [](OnboardingInput& in) { in.shopName = QStringLiteral("  Dudev Odirev Odidu "); },
            QStringLiteral("Enter your real shop name (the default shop name is not allowed).")},
-          {"three digits", [](Input& in) { in.pin = QStringLiteral("482"); }, badPin},
-          {"five digits", [](Input& in) { in.pin = QStringLiteral("48261"); }, badPin},
-          {"a letter", [](Input& in) { in.pin = QStringLiteral("48a6"); }, badPin},
-          {"a PIN another operator holds", [](Input& in) { in.pin = QStringLiteral("7391"); },
+          {"three digits", [](OnboardingInput& in) { in.pin = QStringLiteral("482"); }, badPin},
+          {"five digits", [](OnboardingInput& in) { in.pin = QStringLiteral("48261"); }, badPin},
+          {"a letter", [](OnboardingInput& in) { in.pin = QStringLiteral("48a6"); }, badPin},
+          {"a PIN another operator holds", [](OnboardingInput& in) { in.pin = QStringLiteral("7391"); },
            QStringLiteral("PIN is already assigned to another active operator")},
       },
       [&, folder = 0](const Case& c) mutable {
@@ -74,7 +74,7 @@ TEST_F(ControllerOnboarding, TheWizardsChecksRefuseBeforeAnythingIsWritten) {
                                   .deviceId = scope.deviceId,
                                   .pinHash = PinAuthService::hashPin(QStringLiteral("7391"))});
         const auto before = snapshot(*controller);
-        Input input = wizardAnswers();
+        OnboardingInput input = wizardAnswers();
         c.change(input);
 
         EXPECT_FALSE(onboard(*controller, input));
@@ -91,7 +91,7 @@ TEST_F(ControllerOnboarding, ASetUpShopHasItsAdminSignedInAndTheSampleAccountsRe
   const auto controller = start(demoWithSampleData());
   ASSERT_TRUE(controller->needsOwnerOnboarding());  // only the sample accounts serve
   const SyncContext scope = controller->syncContext();
-  Input input = wizardAnswers();
+  OnboardingInput input = wizardAnswers();
   input.shopName = QStringLiteral("  Dudev Odirev Odidu Annex ");  // holds the sample name
   input.ownerName = QStringLiteral("  Ama    Mensah ");
   input.address = QStringLiteral("   ");
@@ -371,7 +371,7 @@ TEST_F(ControllerOnboarding, ASecondSetupOnAShopAlreadySetUpIsRefused) {
   const auto controller = start(demoWithSampleData());
   ASSERT_TRUE(onboard(*controller));
   const auto before = snapshot(*controller);
-  Input input = wizardAnswers();
+  OnboardingInput input = wizardAnswers();
   input.pin = QStringLiteral("5555");
 
   EXPECT_FALSE(onboard(*controller, input));

@@ -31,7 +31,7 @@ using testing::LocalZone;
 using testing::releasedPort;
 using testing::waitForTask;
 
-const QString kArchivedNotice =
+const QString kReceiptArchivedNotice =
     QStringLiteral(" Receipt saved to the local archive; no printer was used.");
 const QString kPrinterUnavailable =
     QStringLiteral("Printer was unavailable. The sale is saved and the receipt can be reprinted.");
@@ -391,7 +391,7 @@ TEST_F(ControllerReceipts, OnlyBytesThatReachAPrinterCountAsPrinted) {
         const Sale sale = sell(*controller);
 
         const QString completed = QStringLiteral("Sale completed: ") + sale.id;
-        EXPECT_EQ(controller->statusMessage(), c.printed ? completed : completed + kArchivedNotice);
+        EXPECT_EQ(controller->statusMessage(), c.printed ? completed : completed + kReceiptArchivedNotice);
         EXPECT_EQ(controller->sellFlowCue().type, CashierSellFlowCueType::receiptPrintSucceeded);
         EXPECT_EQ(receiptAudit(*controller, sale.id),
                   (std::vector<QString>{
@@ -469,7 +469,7 @@ TEST_F(ControllerReceipts, ReprintsRecordOneEventEachAndARefundReprintsAsARefund
   const QString reprinted = QStringLiteral("Receipt reprinted for ") + sale.id;
   forEachCase<Step>(
       {
-          {"to the archive", [] {}, reprinted + kArchivedNotice,
+          {"to the archive", [] {}, reprinted + kReceiptArchivedNotice,
            CashierSellFlowCueType::receiptReprintSucceeded, "receipt.archived (archived)",
            "reprinted"},
           {"to the network printer", [&] { useNetworkPrinter(*controller, printer.port(), false); },
@@ -522,7 +522,7 @@ TEST_F(ControllerReceipts, ReprintsRecordOneEventEachAndARefundReprintsAsARefund
                 receiptArchiveFileName(QStringLiteral("receipt_") + refund.id));
   waitForTask(controller->reprintLatestSaleReceipt());
   EXPECT_EQ(controller->statusMessage(),
-            QStringLiteral("Receipt reprinted for ") + refund.id + kArchivedNotice);
+            QStringLiteral("Receipt reprinted for ") + refund.id + kReceiptArchivedNotice);
   EXPECT_TRUE(receiptArchive(*controller, QStringLiteral("receipt_") + refund.id)
                   .contains("\nREFUND " + refund.id.toUtf8() + "\n"));
   waitForTask(controller->reprintSaleReceipt(sale.id));

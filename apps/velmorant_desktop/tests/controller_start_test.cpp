@@ -29,7 +29,7 @@ bool isGenerated(const std::optional<QString>& id, const char* kind) {
   return id && id->startsWith(QStringLiteral("local_%1_offline_first_").arg(QLatin1String(kind)));
 }
 
-QStringList idsOf(const auto& records) {
+QStringList sortedIdsOf(const auto& records) {
   QStringList ids;
   for (const auto& record : records) ids.append(record.id);
   ids.sort();
@@ -69,7 +69,7 @@ TEST_F(ControllerStart, AFreshFolderGetsGeneratedIdsTheSampleShopAndTheBasicCata
   EXPECT_EQ(categories[0].name, QStringLiteral("General"));
   EXPECT_EQ(categories[0].storeId, store.id);
   std::vector<UnitType> unitTypes = repository.listUnitTypes();
-  EXPECT_EQ(idsOf(unitTypes), (QStringList{"kg", "liter", "meter", "service", "unit"}));
+  EXPECT_EQ(sortedIdsOf(unitTypes), (QStringList{"kg", "liter", "meter", "service", "unit"}));
   for (const UnitType& unitType : unitTypes) {
     EXPECT_EQ(unitType.isStockTrackedByDefault, unitType.id != QStringLiteral("service"));
     EXPECT_EQ(unitType.deviceId, terminal.deviceId);
@@ -123,8 +123,8 @@ TEST_F(ControllerStart, SampleDataNeedsTheSwitchAndAModeOtherThanProduction) {
       [&](const Case& c) {
         const auto controller = start(c.variables, QStringLiteral("shop%1").arg(++folder));
         PosRepository& repository = Access::repository(*controller);
-        EXPECT_EQ(idsOf(repository.listUsers()), c.users);
-        EXPECT_EQ(idsOf(repository.listCategories()), c.categories);
+        EXPECT_EQ(sortedIdsOf(repository.listUsers()), c.users);
+        EXPECT_EQ(sortedIdsOf(repository.listCategories()), c.categories);
         EXPECT_EQ(repository.listProducts().size(), c.products);
       });
 }

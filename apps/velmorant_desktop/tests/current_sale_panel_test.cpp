@@ -24,6 +24,7 @@
 #include "features/sell/quick_sale_dialog.h"
 
 #include "support/screenshot_dir.h"
+#include "widget_probes.h"
 
 #include <QApplication>
 #include <QBoxLayout>
@@ -47,29 +48,16 @@ using testing::ControllerTest;
 using testing::forEachCase;
 using testing::TestGate;
 using testing::waitForTask;
+using testing::sizeText;
+using testing::wideAndSmallScreenSizes;
+using testing::settle;
 
 // Queued results, layouts and deletions, as the event loop runs them.
-void settle() {
-  for (int round = 0; round < 4; ++round) {
-    QCoreApplication::processEvents();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-  }
-}
-
-QString sizeText(const QSize& size) {
-  return QStringLiteral("%1x%2").arg(size.width()).arg(size.height());
-}
-
 // The next widget Tab moves to from `from`.
 QWidget* nextTabStop(QWidget* from) {
   QWidget* next = from->nextInFocusChain();
   while (next != from && (next->focusPolicy() & Qt::TabFocus) == 0) next = next->nextInFocusChain();
   return next;
-}
-
-const QList<QSize>& screenSizes() {
-  static const QList<QSize> sizes{QSize(1366, 768), QSize(800, 600)};
-  return sizes;
 }
 
 // The counter's cart side panel as the counter page builds it: the panel
@@ -250,7 +238,7 @@ class SalePanelTest : public ControllerTest {
     host = std::make_unique<CartPanelHost>(*controller);
     host->resize(size);
     host->show();
-    settle();
+    settle(4);
   }
 
   CurrentSalePanel& panel() const { return *host->panel; }
@@ -258,7 +246,7 @@ class SalePanelTest : public ControllerTest {
 
   template <typename Dialog>
   Dialog* openDialog() {
-    settle();
+    settle(4);
     auto* dialog = host->findChild<Dialog*>();
     EXPECT_NE(dialog, nullptr);
     if (dialog != nullptr) {
@@ -271,7 +259,7 @@ class SalePanelTest : public ControllerTest {
   static void press(QDialog* dialog, Qt::Key key, Qt::KeyboardModifiers modifiers = {}) {
     QWidget* target = dialog->focusWidget() != nullptr ? dialog->focusWidget() : dialog;
     QTest::keyClick(target, key, modifiers);
-    settle();
+    settle(4);
   }
   static void type(QDialog* dialog, const QString& text) {
     QTest::keyClicks(dialog->focusWidget(), text);
@@ -280,25 +268,25 @@ class SalePanelTest : public ControllerTest {
   void click(QAbstractButton* button) {
     ASSERT_NE(button, nullptr);
     QTest::mouseClick(button, Qt::LeftButton);
-    settle();
+    settle(4);
   }
 
   void shot(const QString& name) {
-    settle();
+    settle(4);
     host->layout()->activate();
     EXPECT_TRUE(host->grab().save(testing::screenshotPath(name))) << name.toStdString();
   }
 
   // The window dimmed with the dialog over its middle, as the cashier sees it.
   void shotWithDialog(QDialog* dialog, const QString& name) {
-    settle();
+    settle(4);
     testing::saveShotWithDialog(host.get(), dialog, name);
   }
 
   // Resizes the panel so that `part` gets `width`.
   void giveWidth(QWidget* part, int width) {
     panel().setFixedWidth(panel().width() + width - part->width());
-    settle();
+    settle(4);
     ASSERT_EQ(part->width(), width);
   }
 
@@ -324,7 +312,7 @@ class SalePanelTest : public ControllerTest {
 // ---- The panel
 
 TEST_F(SalePanelTest, EmptyCartShowsTheNoteAndKeepsPaymentShut) {
-  for (const QSize& size : screenSizes()) {
+  for (const QSize& size : wideAndSmallScreenSizes()) {
     SCOPED_TRACE(sizeText(size).toStdString());
     openHost(size);
     EXPECT_TRUE(panel().emptyNote()->isVisible());
@@ -448,12 +436,12 @@ TEST_F(SalePanelTest, LinesAreTilesKeptByProductIdWithTheirStockLimits) {
   EXPECT_TRUE(service->increaseButton()->isEnabled());
   EXPECT_EQ(service->increaseButton()->toolTip(), "Increase service/non-stock quantity");
   EXPECT_EQ(panel().itemCountLabel(), "7 items");
-  for (const QSize& size : screenSizes()) {
+  for (const QSize& size : wideAndSmallScreenSizes()) {
     host->resize(size);
     shot(QStringLiteral("sale_panel_three_lines_one_at_limit_%1.png").arg(sizeText(size)));
   }
   host->resize(1366, 768);
-  settle();
+  settle(4);
 
   // Tab runs from "Clear cart" through each line's controls in cart order
   // to the payment buttons.
@@ -471,7 +459,7 @@ TEST_F(SalePanelTest, LinesAreTilesKeptByProductIdWithTheirStockLimits) {
   // same widgets.
   rice->increaseButton()->setFocus();
   QTest::keyClick(rice->increaseButton(), Qt::Key_Space);
-  settle();
+  settle(4);
   EXPECT_EQ(controller->cart().quantityOf(QStringLiteral("rice")), 3);
   EXPECT_EQ(panel().tileFor(QStringLiteral("rice")), rice);
   EXPECT_EQ(panel().tileFor(QStringLiteral("ring")), ring);
@@ -499,7 +487,7 @@ TEST_F(SalePanelTest, WhileBusyEveryLineControlQuickSaleAndClearCartAreOff) {
 
   TestGate gate;
   auto running = testing::holdBusy(*controller, gate, QStringLiteral("Held work"));
-  settle();
+  settle(4);
   ASSERT_TRUE(controller->busy());
   for (CartLineTile* tile : panel().tiles()) {
     SCOPED_TRACE(tile->objectName().toStdString());
@@ -517,7 +505,7 @@ TEST_F(SalePanelTest, WhileBusyEveryLineControlQuickSaleAndClearCartAreOff) {
 
   gate.open();
   waitForTask(std::move(running));
-  settle();
+  settle(4);
   EXPECT_FALSE(controller->busy());
   EXPECT_TRUE(panel().tileFor(QStringLiteral("milk"))->removeButton()->isEnabled());
   EXPECT_TRUE(panel().clearCartButton()->isEnabled());
@@ -572,7 +560,7 @@ TEST_F(SalePanelTest, PartsSwitchArrangementAtTheirWidths) {
         CartLineTile tile(line, false, {});
         tile.resize(c.width, 80);
         tile.show();
-        settle();
+        settle(4);
         EXPECT_EQ(tile.arrangement()->objectName(), c.key);
         const bool stacked = c.width < CartLineTile::kOneRowWidth;
         EXPECT_EQ(tile.findChild<QWidget*>(CartLineTile::actionsKeyFor(QStringLiteral("rice"))) !=
@@ -598,14 +586,14 @@ TEST_F(SalePanelTest, EmptyNoteTurnsCompactBelow70AndAnUnboundedPanelTakesItsFal
   while (note->height() >= 70 && height > 300) {
     height -= 10;
     host->resize(1366, height);
-    settle();
+    settle(4);
   }
   ASSERT_LT(note->height(), 70);
   EXPECT_TRUE(note->isCompact());
   EXPECT_TRUE(note->compactForm()->isVisible());
   shot(QStringLiteral("sale_panel_empty_compact_note.png"));
   host->resize(1366, 768);
-  settle();
+  settle(4);
   EXPECT_FALSE(note->isCompact());
 
   // In a scrolling column the height is not bounded: the body takes the
@@ -625,7 +613,7 @@ TEST_F(SalePanelTest, EmptyNoteTurnsCompactBelow70AndAnUnboundedPanelTakesItsFal
     layout->addWidget(area);
     panelInScroll->setValues(CartPanelHost::valuesFrom(*controller));
     window.show();
-    settle();
+    settle(4);
     EXPECT_EQ(panelInScroll->body()->objectName(), "current-sale-compact-body-fallback");
     EXPECT_EQ(panelInScroll->body()->height(), c.bodyHeight);
   });
@@ -773,7 +761,7 @@ TEST_F(SalePanelTest, PaymentLabelRulesInOrder) {
                        .enabledMethods = all,
                        .otherLabel = QStringLiteral("Supplier credit account settlement")});
   standalone.show();
-  settle();
+  settle(4);
   PaymentButton* other = standalone.button(PaymentMethod::other);
   EXPECT_TRUE(other->shownLabel().endsWith(QChar(0x2026))) << other->shownLabel().toStdString();
   EXPECT_EQ(other->toolTip(), "Supplier credit account settlement");
@@ -783,7 +771,7 @@ TEST_F(SalePanelTest, ACardCheckoutShowsItselfRunningAndTheLastReceiptFollows) {
   stock(QStringLiteral("ring"), QStringLiteral("Gold-plated ring"), 25, 3);
   stock(QStringLiteral("rice"), QStringLiteral("Rice"), 12.5, 40);
   stock(QStringLiteral("milk"), QStringLiteral("Milk"), 2.5, 40);
-  for (const QSize& size : screenSizes()) {
+  for (const QSize& size : wideAndSmallScreenSizes()) {
     SCOPED_TRACE(sizeText(size).toStdString());
     const QString receiptBefore = controller->latestSale() ? QStringLiteral("Last receipt")
                                                            : QStringLiteral("No receipt yet");
@@ -792,7 +780,7 @@ TEST_F(SalePanelTest, ACardCheckoutShowsItselfRunningAndTheLastReceiptFollows) {
     scan(QStringLiteral("ring"), 3);
     scan(QStringLiteral("rice"), 2);
     scan(QStringLiteral("milk"));
-    settle();
+    settle(4);
     // What the panel shows at the notification that starts the checkout.
     QStringList running;
     QList<bool> runningStates;
@@ -819,7 +807,7 @@ TEST_F(SalePanelTest, ACardCheckoutShowsItselfRunningAndTheLastReceiptFollows) {
               QStringLiteral("sale_panel_card_checkout_running_%1.png").arg(sizeText(size))));
         });
     click(bar().button(PaymentMethod::card));
-    for (int round = 0; round < 200 && controller->busy(); ++round) settle();
+    for (int round = 0; round < 200 && controller->busy(); ++round) settle(4);
     QObject::disconnect(watch);
     EXPECT_EQ(running, QStringList({"Cash unavailable", "MoMo unavailable", "Completing Card...",
                                     "Bank off", "Other off", receiptBefore}));
@@ -846,7 +834,7 @@ TEST_F(SalePanelTest, AfterAFailedCheckoutTheHelperStaysWhileTheButtonsAreBack) 
   scan(QStringLiteral("rice"));
   // Nobody is signed in: the sale cannot be recorded.
   click(bar().button(PaymentMethod::cash));
-  for (int round = 0; round < 50 && controller->busy(); ++round) settle();
+  for (int round = 0; round < 50 && controller->busy(); ++round) settle(4);
   ASSERT_EQ(controller->sellFlowCue().type, CashierSellFlowCueType::checkoutFailed);
   EXPECT_EQ(bar().helperText(), "Sale not completed. Retry or ask a manager.");
   EXPECT_EQ(labels(), QStringList({"Take cash", "Take MoMo", "Take Card", "Bank off", "Other off",
@@ -911,7 +899,7 @@ TEST_F(SalePanelTest, QuantityDialogOpensOnTheLineAndTakesDigitsOnly) {
                       EXPECT_TRUE(dialog->quantityField()->hasError());
                       EXPECT_EQ(dialog->focusWidget(), dialog->quantityField());
                     });
-  for (const QSize& size : screenSizes()) {
+  for (const QSize& size : wideAndSmallScreenSizes()) {
     host->resize(size);
     shotWithDialog(dialog, QStringLiteral("quantity_dialog_error_%1.png").arg(sizeText(size)));
   }
@@ -955,13 +943,13 @@ TEST_F(SalePanelTest, ClearCartKeepsTheCartOnEnterAndEscapeAndClearsOnConfirm) {
         EXPECT_EQ(dialog->focusWidget(), dialog->keepButton());
         EXPECT_TRUE(dialog->keepButton()->isDefault());
         if (c.cleared) {
-          for (const QSize& size : screenSizes()) {
+          for (const QSize& size : wideAndSmallScreenSizes()) {
             host->resize(size);
             shotWithDialog(dialog, QStringLiteral("clear_cart_dialog_%1.png").arg(sizeText(size)));
           }
         }
         c.answer(dialog);
-        settle();
+        settle(4);
         EXPECT_EQ(host->findChild<ClearCartConfirmationDialog*>(), nullptr);
         EXPECT_EQ(controller->cart().isEmpty(), c.cleared);
       });
@@ -993,7 +981,7 @@ TEST_F(SalePanelTest, MobileMoneyAsksForTheReferenceAndShowsThePanelsTotal) {
   EXPECT_TRUE(dialog->isVisible());
   EXPECT_EQ(dialog->errorText(), "Enter the mobile money reference before completing payment.");
   EXPECT_EQ(dialog->focusWidget(), dialog->referenceField());
-  for (const QSize& size : screenSizes()) {
+  for (const QSize& size : wideAndSmallScreenSizes()) {
     host->resize(size);
     shotWithDialog(dialog, QStringLiteral("mobile_money_dialog_error_%1.png").arg(sizeText(size)));
   }
@@ -1001,7 +989,7 @@ TEST_F(SalePanelTest, MobileMoneyAsksForTheReferenceAndShowsThePanelsTotal) {
   type(dialog, QStringLiteral("  MP240301.1234  "));
   EXPECT_EQ(dialog->errorText(), QString());
   press(dialog, Qt::Key_Return);
-  for (int round = 0; round < 200 && controller->busy(); ++round) settle();
+  for (int round = 0; round < 200 && controller->busy(); ++round) settle(4);
   const std::optional<Sale> latest = controller->latestSale();
   ASSERT_TRUE(latest.has_value()) << controller->statusMessage().toStdString();
   const std::optional<Sale> sale = controller->saleById(latest->id);
@@ -1065,7 +1053,7 @@ TEST_F(SalePanelTest, QuickSaleRefusesBadEntriesAndNeverAddsOnEnter) {
                       EXPECT_EQ(dialog->focusWidget(), c.field(dialog));
                       EXPECT_TRUE(controller->cart().isEmpty());
                     });
-  for (const QSize& size : screenSizes()) {
+  for (const QSize& size : wideAndSmallScreenSizes()) {
     host->resize(size);
     shotWithDialog(dialog, QStringLiteral("quick_sale_dialog_error_%1.png").arg(sizeText(size)));
   }

@@ -26,6 +26,7 @@
 
 #include "support/gold_ledger_fixture.h"
 #include "support/gold_trade_inputs.h"
+#include "widget_probes.h"
 
 #include <SQLiteCpp/Database.h>
 
@@ -41,21 +42,11 @@ namespace {
 
 using testing::forEachCase;
 using testing::settle;
+using testing::badgeLabels;
+using testing::RecordingClipboard;
 using Access = VelmorantControllerTestAccess;
 
-const QString kBuyingReceipt = QStringLiteral("gold_customer_buying_receipt_output_contract");
-
-class RecordingClipboard : public TextClipboard {
- public:
-  void setText(const QString& text) override { texts << text; }
-  QStringList texts;
-};
-
-QStringList badgeLabels(const QWidget* root) {
-  QStringList labels;
-  for (const StatusBadge* badge : root->findChildren<StatusBadge*>()) labels << badge->label();
-  return labels;
-}
+const QString kBuyingReceiptContract = QStringLiteral("gold_customer_buying_receipt_output_contract");
 
 StatusBadge* badgeNamed(const QWidget* root, const QString& label) {
   for (StatusBadge* badge : root->findChildren<StatusBadge*>()) {
@@ -90,7 +81,7 @@ QStringList headingsOf(const GoldDetailRowsView* view) {
   return headings;
 }
 
-void click(QWidget* widget) {
+void clickAndSettle(QWidget* widget) {
   ASSERT_NE(widget, nullptr);
   QTest::mouseClick(widget, Qt::LeftButton);
   settle();
@@ -353,12 +344,12 @@ TEST_F(GoldHistoryReportsTest, HistoryListsSavedWorkFindsItByTypedSearchAndOpens
     auto* detail = qobject_cast<GoldTransactionHistoryDetailDialog*>(gold()->openDialog());
     if (detail == nullptr) return QString();
     const QString title = detail->windowTitle();
-    click(detail->closeButton());
+    clickAndSettle(detail->closeButton());
     return title;
   };
-  click(tileOf(GoldTransactionHistoryEntryKind::expense));
+  clickAndSettle(tileOf(GoldTransactionHistoryEntryKind::expense));
   EXPECT_EQ(openedTitle(), QStringLiteral("Expense detail"));
-  click(tileOf(GoldTransactionHistoryEntryKind::selling)->openButton());
+  clickAndSettle(tileOf(GoldTransactionHistoryEntryKind::selling)->openButton());
   EXPECT_EQ(openedTitle(), QStringLiteral("Selling detail"));
   GoldRecordListView* view = history()->list()->view();
   view->setFocus(Qt::TabFocusReason);
@@ -445,11 +436,10 @@ TEST_F(GoldHistoryReportsTest, DetailPreviewReprintAndReversalOpenOverTheDetailE
   tradeOneDay();
   showTab(8);
   RecordingClipboard clipboard;
-  TextClipboard::Override useRecording(clipboard);
   const std::size_t auditsBefore = auditEvents(controller()).size();
 
   // An expense: "—" for its code; no receipt, no reprint.
-  click(tileOf(GoldTransactionHistoryEntryKind::expense));
+  clickAndSettle(tileOf(GoldTransactionHistoryEntryKind::expense));
   auto* detail = qobject_cast<GoldTransactionHistoryDetailDialog*>(gold()->openDialog());
   ASSERT_NE(detail, nullptr);
   EXPECT_EQ(detail->objectName(), QStringLiteral("gold_transaction_history_detail_compact_dialog"));
@@ -471,7 +461,7 @@ TEST_F(GoldHistoryReportsTest, DetailPreviewReprintAndReversalOpenOverTheDetailE
   EXPECT_EQ(clipboard.texts.front(), rows.at(QStringLiteral("Transaction id")));
   shotAtSizes(QStringLiteral("gold_history_detail_expense"), detail);
 
-  click(detail->previewReceiptButton());
+  clickAndSettle(detail->previewReceiptButton());
   auto* receipt = topDialog<GoldPostTransactionReceiptDialog>();
   ASSERT_NE(receipt, nullptr);
   EXPECT_EQ(receipt->parentWidget(), detail);
@@ -483,11 +473,11 @@ TEST_F(GoldHistoryReportsTest, DetailPreviewReprintAndReversalOpenOverTheDetailE
               QFontInfo(text->font()).fixedPitch());
   EXPECT_TRUE(text->toPlainText().contains(QStringLiteral("Output contract: not loaded")));
   QPointer<QDialog> receiptGuard(receipt);
-  click(receipt->closeButton());
+  clickAndSettle(receipt->closeButton());
   EXPECT_TRUE(receiptGuard.isNull());
   EXPECT_TRUE(detail->isVisible()) << "the detail stays under its inner dialogs";
   // By the keyboard: Escape closes the inner dialog only.
-  click(detail->previewReceiptButton());
+  clickAndSettle(detail->previewReceiptButton());
   receiptGuard = topDialog<GoldPostTransactionReceiptDialog>();
   ASSERT_FALSE(receiptGuard.isNull());
   QTest::keyClick(receiptGuard.data(), Qt::Key_Escape);
@@ -495,39 +485,39 @@ TEST_F(GoldHistoryReportsTest, DetailPreviewReprintAndReversalOpenOverTheDetailE
   EXPECT_TRUE(receiptGuard.isNull());
   EXPECT_EQ(gold()->openDialog(), detail);
 
-  click(detail->printAgainButton());
+  clickAndSettle(detail->printAgainButton());
   auto* reprint = topDialog<GoldReceiptReprintFromHistoryDialog>();
   ASSERT_NE(reprint, nullptr);
   EXPECT_NE(badgeNamed(reprint, QStringLiteral("Reprint not available")), nullptr);
   EXPECT_TRUE(controller().statusMessage().startsWith(
       QStringLiteral("Receipt reprint is not available for ")));
   EXPECT_EQ(auditEvents(controller()).size(), auditsBefore);
-  click(reprint->closeButton());
+  clickAndSettle(reprint->closeButton());
   EXPECT_EQ(gold()->openDialog(), detail);
-  click(detail->closeButton());
+  clickAndSettle(detail->closeButton());
   EXPECT_EQ(gold()->openDialog(), nullptr);
 
   // A buy on a new store: no layout, so no receipt; with its layout row,
   // a receipt and a recorded reprint.
-  click(tileOf(GoldTransactionHistoryEntryKind::buying));
+  clickAndSettle(tileOf(GoldTransactionHistoryEntryKind::buying));
   detail = qobject_cast<GoldTransactionHistoryDetailDialog*>(gold()->openDialog());
   ASSERT_NE(detail, nullptr);
   ASSERT_EQ(detail->windowTitle(), QStringLiteral("Buying detail"));
-  click(detail->previewReceiptButton());
+  clickAndSettle(detail->previewReceiptButton());
   receipt = topDialog<GoldPostTransactionReceiptDialog>();
   ASSERT_NE(receipt, nullptr);
   EXPECT_NE(badgeNamed(receipt, QStringLiteral("Receipt unavailable")), nullptr);
-  click(receipt->closeButton());
+  clickAndSettle(receipt->closeButton());
 
-  storeOutputs({kBuyingReceipt});
-  click(detail->previewReceiptButton());
+  storeOutputs({kBuyingReceiptContract});
+  clickAndSettle(detail->previewReceiptButton());
   receipt = topDialog<GoldPostTransactionReceiptDialog>();
   ASSERT_NE(receipt, nullptr);
   EXPECT_NE(badgeNamed(receipt, QStringLiteral("Receipt available")), nullptr);
   shotAtSizes(QStringLiteral("gold_history_receipt"), receipt);
-  click(receipt->closeButton());
+  clickAndSettle(receipt->closeButton());
 
-  click(detail->printAgainButton());
+  clickAndSettle(detail->printAgainButton());
   reprint = topDialog<GoldReceiptReprintFromHistoryDialog>();
   ASSERT_NE(reprint, nullptr);
   EXPECT_NE(badgeNamed(reprint, QStringLiteral("Reprint request recorded")), nullptr);
@@ -536,10 +526,10 @@ TEST_F(GoldHistoryReportsTest, DetailPreviewReprintAndReversalOpenOverTheDetailE
   EXPECT_EQ(auditEvents(controller(), QStringLiteral("velmorant.receiptReprintRequested")).size(),
             1U);
   shotAtSizes(QStringLiteral("gold_history_reprint"), reprint);
-  click(reprint->closeButton());
+  clickAndSettle(reprint->closeButton());
   EXPECT_EQ(gold()->openDialog(), detail) << "the rebuild after the reprint kept the detail";
 
-  click(detail->reverseButton());
+  clickAndSettle(detail->reverseButton());
   auto* plan = topDialog<GoldTransactionCorrectionReversalDialog>();
   ASSERT_NE(plan, nullptr);
   EXPECT_EQ(plan->windowTitle(), QStringLiteral("Correction or reversal available"));
@@ -547,11 +537,11 @@ TEST_F(GoldHistoryReportsTest, DetailPreviewReprintAndReversalOpenOverTheDetailE
   EXPECT_FALSE(plan->planView()->rowsModel()->lines().empty());
   EXPECT_NE(badgeNamed(plan, QStringLiteral("Action available")), nullptr);
   shotAtSizes(QStringLiteral("gold_history_reversal"), plan);
-  click(plan->closeButton());
-  click(detail->correctButton());
+  clickAndSettle(plan->closeButton());
+  clickAndSettle(detail->correctButton());
   plan = topDialog<GoldTransactionCorrectionReversalDialog>();
   ASSERT_NE(plan, nullptr);
-  click(plan->closeButton());
+  clickAndSettle(plan->closeButton());
   EXPECT_EQ(gold()->openDialog(), detail);
 
   // A reprint request the controller fails: the detail stays, nothing else
@@ -559,7 +549,7 @@ TEST_F(GoldHistoryReportsTest, DetailPreviewReprintAndReversalOpenOverTheDetailE
   SQLite::Database& db = Access::store(controller()).connection();
   db.exec("CREATE TEMP TRIGGER refuse_audit BEFORE INSERT ON audit_events "
           "BEGIN SELECT RAISE(ABORT, 'the audit log refused the write'); END");
-  click(detail->printAgainButton());
+  clickAndSettle(detail->printAgainButton());
   EXPECT_EQ(QApplication::activeModalWidget(), detail);
   EXPECT_TRUE(detail->isVisible());
   MessageBar* bar = MessageBar::of(detail);
@@ -571,7 +561,7 @@ TEST_F(GoldHistoryReportsTest, DetailPreviewReprintAndReversalOpenOverTheDetailE
   EXPECT_EQ(auditEvents(controller(), QStringLiteral("velmorant.receiptReprintRequested")).size(),
             1U);
   shotAtSizes(QStringLiteral("gold_history_detail_buy"), detail);
-  click(detail->closeButton());
+  clickAndSettle(detail->closeButton());
   EXPECT_EQ(gold()->openDialog(), nullptr);
   EXPECT_EQ(gold()->tab(), 8);
 }
@@ -588,7 +578,7 @@ TEST_F(GoldHistoryReportsTest, AReversedEntryPlansNothingAndTheCommandNamesTheOp
   EXPECT_EQ(rowsOf(detail->rowsView()).at(QStringLiteral("Reversal state")),
             QStringLiteral("Reversed"));
   for (QPushButton* action : {detail->reverseButton(), detail->correctButton()}) {
-    click(action);
+    clickAndSettle(action);
     auto* plan = topDialog<GoldTransactionCorrectionReversalDialog>();
     ASSERT_NE(plan, nullptr);
     EXPECT_EQ(plan->windowTitle(), QStringLiteral("Correction or reversal blocked"));
@@ -598,9 +588,9 @@ TEST_F(GoldHistoryReportsTest, AReversedEntryPlansNothingAndTheCommandNamesTheOp
     for (const ElidedLabel* label : plan->findChildren<ElidedLabel*>()) headings << label->text();
     EXPECT_FALSE(headings.contains(QStringLiteral("Reversal plan")));
     if (action == detail->reverseButton()) shotAtSizes(QStringLiteral("gold_history_blocked"), plan);
-    click(plan->closeButton());
+    clickAndSettle(plan->closeButton());
   }
-  click(detail->closeButton());
+  clickAndSettle(detail->closeButton());
 
   // The command, built from the path, the signed-in user and one instant.
   const UtcDateTime at = UtcDateTime::parse(QStringLiteral("2026-03-02T23:30:00.000Z"));
@@ -690,7 +680,7 @@ TEST_F(GoldHistoryReportsTest, ReportsCountTheirRowsAndEachCardOpensItsReport) {
         {"Gold stock/inventory/profit totals", "Inventory rows", "Profit rows", "Review notes"},
         "No profit rows"}},
       [&](const Case& c) {
-        click(reports()->openButton(c.kind));
+        clickAndSettle(reports()->openButton(c.kind));
         auto* dialog = qobject_cast<GoldReportDialog*>(gold()->openDialog());
         ASSERT_NE(dialog, nullptr);
         EXPECT_EQ(dialog->kind(), c.kind);
@@ -710,7 +700,7 @@ TEST_F(GoldHistoryReportsTest, ReportsCountTheirRowsAndEachCardOpensItsReport) {
         EXPECT_EQ(readiness->tone(), StatusTone::warning);
         shotAtSizes(QStringLiteral("gold_report_dialog_%1").arg(static_cast<int>(c.kind)), dialog);
         QPointer<QDialog> guard(dialog);
-        click(dialog->closeButton());
+        clickAndSettle(dialog->closeButton());
         EXPECT_TRUE(guard.isNull());
         EXPECT_EQ(gold()->tab(), 9);
       });
@@ -721,27 +711,27 @@ TEST_F(GoldHistoryReportsTest, ReportsCountTheirRowsAndEachCardOpensItsReport) {
       .insert(testing::goldExpenseRecord(QStringLiteral("quiet-expense"), rowScope(),
                                          testing::expenseFields(QStringLiteral("Rent"), 9),
                                          clock.now()));
-  click(reports()->openButton(GoldReportKind::cashExpenses));
+  clickAndSettle(reports()->openButton(GoldReportKind::cashExpenses));
   auto* counted = qobject_cast<GoldReportDialog*>(gold()->openDialog());
   ASSERT_NE(counted, nullptr);
   EXPECT_EQ(rowsOf(counted->rowsView()).at(QStringLiteral("No expense rows")),
             QStringLiteral("none for this business date"));
-  click(counted->closeButton());
+  clickAndSettle(counted->closeButton());
   Access::store(controller())
       .connection()
       .exec("DELETE FROM gold_expenses WHERE id = 'quiet-expense'");
 
   // "Open daily summary" opens the same dialog as the daily card.
-  click(reports()->openDailySummaryButton());
+  clickAndSettle(reports()->openDailySummaryButton());
   auto* dialog = qobject_cast<GoldReportDialog*>(gold()->openDialog());
   ASSERT_NE(dialog, nullptr);
   EXPECT_EQ(dialog->kind(), GoldReportKind::dailySummary);
-  click(dialog->closeButton());
+  clickAndSettle(dialog->closeButton());
 
   // A day of trade and the layouts set up: counts follow, "1 row(s)" has no
   // singular form, the ready dialog shows the success item.
   tradeOneDay();
-  storeOutputs({kBuyingReceipt, "gold_supplier_selling_output_contract",
+  storeOutputs({kBuyingReceiptContract, "gold_supplier_selling_output_contract",
                 "gold_profit_output_contract", "gold_capital_output_contract",
                 "gold_expense_output_contract"},
                {"gold_capital_output_contract"});
@@ -753,13 +743,13 @@ TEST_F(GoldHistoryReportsTest, ReportsCountTheirRowsAndEachCardOpensItsReport) {
   EXPECT_EQ(cash->findChild<StatusBadge*>(QStringLiteral("goldReportCardCount"))->label(),
             QString::number(reports()->counts().cash) + QStringLiteral(" row(s)"));
   EXPECT_EQ(goldReportCountLabel(1), QStringLiteral("1 row(s)"));
-  click(reports()->openButton(GoldReportKind::trading));
+  clickAndSettle(reports()->openButton(GoldReportKind::trading));
   dialog = qobject_cast<GoldReportDialog*>(gold()->openDialog());
   ASSERT_NE(dialog, nullptr);
   EXPECT_EQ(badgeNamed(dialog, QStringLiteral("Trading report ready"))->tone(),
             StatusTone::success);
   shotAtSizes(QStringLiteral("gold_report_dialog_ready"), dialog);
-  click(dialog->closeButton());
+  clickAndSettle(dialog->closeButton());
   shotAtSizes(QStringLiteral("gold_reports_tab_trading"));
 }
 
@@ -837,7 +827,7 @@ TEST_F(GoldHistoryReportsTest, ReportDialogsAndTheTabFollowTheirBreakpoints) {
   EXPECT_LE(large->content()->height(), 700);
   EXPECT_EQ(large->content()->width(), 920) << "a 1024-wide window leaves room for 928";
   shotAtSizes(QStringLiteral("gold_report_dialog_large"), large);
-  click(large->closeButton());
+  clickAndSettle(large->closeButton());
 
   // Opened over a window of 800 x 600, the whole dialog stands inside it.
   window->resize(800, 600);
@@ -848,7 +838,7 @@ TEST_F(GoldHistoryReportsTest, ReportDialogsAndTheTabFollowTheirBreakpoints) {
   EXPECT_LE(large->height(), 600);
   window->resize(1024, 700);
   settle();
-  click(large->closeButton());
+  clickAndSettle(large->closeButton());
 }
 
 }  // namespace

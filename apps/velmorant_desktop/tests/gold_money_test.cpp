@@ -29,6 +29,7 @@
 #include "shell_window_fixture.h"
 
 #include "support/local_zone.h"
+#include "widget_probes.h"
 
 #include <QApplication>
 #include <QPushButton>
@@ -40,16 +41,10 @@ namespace {
 
 using testing::forEachCase;
 using testing::settle;
+using testing::badgeLabels;
 using Type = GoldAccountMovementType;
 
 testing::FixedClock* testClock = nullptr;
-
-QStringList badgeLabels(const QWidget* root) {
-  QStringList labels;
-  if (root == nullptr) return labels;
-  for (const StatusBadge* badge : root->findChildren<StatusBadge*>()) labels << badge->label();
-  return labels;
-}
 
 StatusBadge* badgeStartingWith(const QWidget* root, const QString& start) {
   for (StatusBadge* badge : root->findChildren<StatusBadge*>()) {
@@ -83,7 +78,7 @@ void chooseByKeys(QComboBox* box, int index) {
 }
 
 // Saves land a second apart, so "newest first" has one answer.
-void click(QPushButton* button) {
+void clickEnabled(QPushButton* button) {
   ASSERT_NE(button, nullptr);
   ASSERT_TRUE(button->isEnabled()) << button->text().toStdString();
   QTest::mouseClick(button, Qt::LeftButton);
@@ -383,7 +378,7 @@ TEST_F(GoldMoneyTest, RecordPaymentOpensInItsThreeConfigurationsAndATypeSwitchRe
         "Choose customer (optional)"}},
       [this](const Case& c) {
         SCOPED_TRACE(c.button);
-        click(button(QString::fromLatin1(c.button)));
+        clickEnabled(button(QString::fromLatin1(c.button)));
         QPointer<GoldAccountMovementDialog> dialog = shownDialog<GoldAccountMovementDialog>();
         ASSERT_NE(dialog, nullptr);
         EXPECT_EQ(dialog->objectName(),
@@ -404,7 +399,7 @@ TEST_F(GoldMoneyTest, RecordPaymentOpensInItsThreeConfigurationsAndATypeSwitchRe
       });
 
   // All six: a customer picked, then a switch to a supplier type.
-  click(button(QStringLiteral("goldPaymentOtherButton")));
+  clickEnabled(button(QStringLiteral("goldPaymentOtherButton")));
   GoldAccountMovementDialog* dialog = shownDialog<GoldAccountMovementDialog>();
   ASSERT_NE(dialog, nullptr);
   EXPECT_EQ(itemTexts(dialog->partyDropDown()),
@@ -460,12 +455,12 @@ TEST_F(GoldMoneyTest, ASavedPaymentLeavesTheStoredBalanceAndCorrectionsStateOrAd
   showTab(5);
 
   // 1500 paying 200.
-  click(button(QStringLiteral("goldPaymentCustomerButton")));
+  clickEnabled(button(QStringLiteral("goldPaymentCustomerButton")));
   QPointer<GoldAccountMovementDialog> dialog = shownDialog<GoldAccountMovementDialog>();
   ASSERT_NE(dialog, nullptr);
   chooseByKeys(dialog->partyDropDown(), 0);
   typeInto(dialog->amountField(), QStringLiteral("200"));
-  click(dialog->saveButton());
+  clickEnabled(dialog->saveButton());
   EXPECT_TRUE(dialog.isNull());
   const QString saved = QStringLiteral(
       "Payment saved: Customer payment workflow / 1300.0000. Receipt review is ready.");
@@ -478,7 +473,7 @@ TEST_F(GoldMoneyTest, ASavedPaymentLeavesTheStoredBalanceAndCorrectionsStateOrAd
   EXPECT_EQ(gold()->findChildren<QWidget*>(QStringLiteral("goldPaymentDebitTile")).size(), 1);
 
   // Picked again: the stored 1500, not the 1300 after the payment; editable.
-  click(button(QStringLiteral("goldPaymentCustomerButton")));
+  clickEnabled(button(QStringLiteral("goldPaymentCustomerButton")));
   dialog = shownDialog<GoldAccountMovementDialog>();
   ASSERT_NE(dialog, nullptr);
   chooseByKeys(dialog->partyDropDown(), 0);
@@ -488,32 +483,32 @@ TEST_F(GoldMoneyTest, ASavedPaymentLeavesTheStoredBalanceAndCorrectionsStateOrAd
   chooseByKeys(dialog->partyDropDown(), 0);
   typeInto(dialog->openingBalanceField(), QStringLiteral("1,499"));
   typeInto(dialog->amountField(), QStringLiteral("10"));
-  click(dialog->saveButton());
+  clickEnabled(dialog->saveButton());
   EXPECT_EQ(bar(), QStringLiteral("Fix Velmorant customer payment validation before saving: "
                                   "Balance after correction is required and must be a valid "
                                   "number."));
   ASSERT_FALSE(dialog.isNull());
   EXPECT_EQ(controller().goldAccountMovements().size(), 1U);
   typeInto(dialog->balanceAfterField(), QStringLiteral("750"));
-  click(dialog->saveButton());
+  clickEnabled(dialog->saveButton());
   EXPECT_TRUE(dialog.isNull());
   EXPECT_EQ(bar(), QStringLiteral("Payment saved: Customer credit/debit edit workflow / 750.0000. "
                                   "Receipt review is ready."));
 
   // A supplier correction without a stated balance: opening plus amount.
-  click(button(QStringLiteral("goldPaymentSupplierButton")));
+  clickEnabled(button(QStringLiteral("goldPaymentSupplierButton")));
   dialog = shownDialog<GoldAccountMovementDialog>();
   ASSERT_NE(dialog, nullptr);
   chooseByKeys(dialog->typeDropDown(), 2);
   chooseByKeys(dialog->partyDropDown(), 0);
   typeInto(dialog->amountField(), QStringLiteral("50"));
-  click(dialog->saveButton());
+  clickEnabled(dialog->saveButton());
   EXPECT_TRUE(dialog.isNull());
   EXPECT_EQ(bar(), QStringLiteral("Payment saved: Standalone supplier debit workflow / 350.0000. "
                                   "Receipt review is ready."));
 
   // A party typed by hand, not in the directory, is saved as typed.
-  click(button(QStringLiteral("goldPaymentOtherButton")));
+  clickEnabled(button(QStringLiteral("goldPaymentOtherButton")));
   dialog = shownDialog<GoldAccountMovementDialog>();
   ASSERT_NE(dialog, nullptr);
   chooseByKeys(dialog->typeDropDown(), 1);
@@ -522,7 +517,7 @@ TEST_F(GoldMoneyTest, ASavedPaymentLeavesTheStoredBalanceAndCorrectionsStateOrAd
   typeInto(dialog->amountField(), QStringLiteral("40"));
   typeInto(dialog->openingBalanceField(), QStringLiteral("-10"));
   typeInto(dialog->noteField(), QStringLiteral("gold chain"));
-  click(dialog->saveButton());
+  clickEnabled(dialog->saveButton());
   EXPECT_TRUE(dialog.isNull());
   stored = controller().goldAccountMovements();
   ASSERT_EQ(stored.size(), 4U);
@@ -540,7 +535,7 @@ TEST_F(GoldMoneyTest, BadPaymentInputStoresNothingAndKeepsTheDialogWithItsText) 
   open();
   saveParties();
   showTab(5);
-  click(button(QStringLiteral("goldPaymentOtherButton")));
+  clickEnabled(button(QStringLiteral("goldPaymentOtherButton")));
   QPointer<GoldAccountMovementDialog> dialog = shownDialog<GoldAccountMovementDialog>();
   ASSERT_NE(dialog, nullptr);
 
@@ -578,7 +573,7 @@ TEST_F(GoldMoneyTest, BadPaymentInputStoresNothingAndKeepsTheDialogWithItsText) 
         typeInto(dialog->amountField(), c.amount);
         typeInto(dialog->transferField(), c.transfer);
         typeInto(dialog->dateField(), c.date);
-        click(dialog->saveButton());
+        clickEnabled(dialog->saveButton());
         ASSERT_FALSE(dialog.isNull());
         EXPECT_TRUE(bar().contains(c.expected)) << bar().toStdString();
         EXPECT_TRUE(controller().goldAccountMovements().empty());
@@ -696,12 +691,12 @@ TEST_F(GoldMoneyTest, ACashierMayOpenRecordPaymentButItsSaveIsRefused) {
        {"goldPaymentCustomerButton", "goldPaymentSupplierButton", "goldPaymentOtherButton"}) {
     EXPECT_TRUE(button(QString::fromLatin1(name))->isEnabled()) << name;
   }
-  click(button(QStringLiteral("goldPaymentCustomerButton")));
+  clickEnabled(button(QStringLiteral("goldPaymentCustomerButton")));
   QPointer<GoldAccountMovementDialog> dialog = shownDialog<GoldAccountMovementDialog>();
   ASSERT_NE(dialog, nullptr);
   chooseByKeys(dialog->partyDropDown(), 0);
   typeInto(dialog->amountField(), QStringLiteral("200"));
-  click(dialog->saveButton());
+  clickEnabled(dialog->saveButton());
   ASSERT_FALSE(dialog.isNull());
   EXPECT_EQ(bar(), QStringLiteral("Fix Velmorant payment validation before saving: Velmorant "
                                   "payment/debit save requires Product edit permission"));
@@ -722,7 +717,7 @@ TEST_F(GoldMoneyTest, CapitalDialogStartsFromTheLatestStateResetsOnOpeningAndSav
   EXPECT_NE(gold()->findChild<EmptyStateView*>(), nullptr);
   shotAtSizes(QStringLiteral("gold_capital_tab_empty"));
 
-  click(button(QStringLiteral("goldAddCapitalButton")));
+  clickEnabled(button(QStringLiteral("goldAddCapitalButton")));
   QPointer<GoldCapitalMovementDialog> dialog = shownDialog<GoldCapitalMovementDialog>();
   ASSERT_NE(dialog, nullptr);
   EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Add capital movement"));
@@ -767,7 +762,7 @@ TEST_F(GoldMoneyTest, CapitalDialogStartsFromTheLatestStateResetsOnOpeningAndSav
         typeInto(dialog->paymentsReceivedField(), c.payments);
         typeInto(dialog->profitField(), c.profit);
         typeInto(dialog->movementDateField(), c.date);
-        click(dialog->saveButton());
+        clickEnabled(dialog->saveButton());
         ASSERT_FALSE(dialog.isNull());
         EXPECT_TRUE(bar().contains(c.expected)) << bar().toStdString();
         EXPECT_FALSE(controller().latestGoldCapitalState().has_value());
@@ -779,7 +774,7 @@ TEST_F(GoldMoneyTest, CapitalDialogStartsFromTheLatestStateResetsOnOpeningAndSav
   chooseByKeys(dialog->typeDropDown(), 0);
   typeInto(dialog->capitalAmountField(), QStringLiteral("0"));
   typeInto(dialog->movementDateField(), QStringLiteral("2026-03-03"));
-  click(dialog->saveButton());
+  clickEnabled(dialog->saveButton());
   EXPECT_TRUE(dialog.isNull());
   EXPECT_EQ(bar(), QStringLiteral("Capital movement saved: opening capital / current capital "
                                   "0.0000. History, reports, backup and sync are ready."));
@@ -795,13 +790,13 @@ TEST_F(GoldMoneyTest, CapitalDialogStartsFromTheLatestStateResetsOnOpeningAndSav
        {Step{0, "5,000", "0", "opening capital / current capital 5000.0000"},
         Step{2, "", "500", "added capital / current capital 5500.0000"},
         Step{1, "", "200", "withdrawn capital / current capital 5300.0000"}}) {
-    click(button(QStringLiteral("goldAddCapitalButton")));
+    clickEnabled(button(QStringLiteral("goldAddCapitalButton")));
     dialog = shownDialog<GoldCapitalMovementDialog>();
     ASSERT_NE(dialog, nullptr);
     chooseByKeys(dialog->typeDropDown(), step.type);
     typeInto(dialog->capitalAmountField(), step.capital);
     typeInto(dialog->paymentsReceivedField(), step.payments);
-    click(dialog->saveButton());
+    clickEnabled(dialog->saveButton());
     EXPECT_TRUE(dialog.isNull()) << bar().toStdString();
     EXPECT_TRUE(bar().contains(step.message)) << bar().toStdString();
     if (step.type == 0) {
@@ -811,7 +806,7 @@ TEST_F(GoldMoneyTest, CapitalDialogStartsFromTheLatestStateResetsOnOpeningAndSav
       EXPECT_EQ(badgeStartingWith(gold(), "Movements ")->label(), QStringLiteral("Movements 0"));
       ASSERT_NE(gold()->findChild<EmptyStateView*>(), nullptr);
       EXPECT_TRUE(badgeLabels(gold()).contains("Capital state ready"));
-      click(button(QStringLiteral("goldAddCapitalButton")));
+      clickEnabled(button(QStringLiteral("goldAddCapitalButton")));
       dialog = shownDialog<GoldCapitalMovementDialog>();
       ASSERT_NE(dialog, nullptr);
       EXPECT_EQ(dialog->currentCapitalBeforeField()->text(), QStringLiteral("5000"));
@@ -850,7 +845,7 @@ TEST_F(GoldMoneyTest, ExpenseAndCategoryDialogsSaveWhatIsTypedOrPickedAndRefuseB
   showTab(6);
 
   // No categories: an empty drop-down and name; a typed name saves.
-  click(button(QStringLiteral("goldAddExpenseButton")));
+  clickEnabled(button(QStringLiteral("goldAddExpenseButton")));
   QPointer<GoldExpenseDialog> expense = shownDialog<GoldExpenseDialog>();
   ASSERT_NE(expense, nullptr);
   EXPECT_EQ(expense->categoryDropDown()->count(), 0);
@@ -880,7 +875,7 @@ TEST_F(GoldMoneyTest, ExpenseAndCategoryDialogsSaveWhatIsTypedOrPickedAndRefuseB
         typeInto(expense->amountField(), c.amount);
         typeInto(expense->dateField(), c.date);
         if (c.recorder >= 0) chooseByKeys(expense->recordedByInput()->dropDown(), c.recorder);
-        click(expense->saveButton());
+        clickEnabled(expense->saveButton());
         ASSERT_FALSE(expense.isNull());
         EXPECT_TRUE(bar().contains(c.expected)) << bar().toStdString();
         EXPECT_TRUE(controller().goldExpenses().empty());
@@ -889,7 +884,7 @@ TEST_F(GoldMoneyTest, ExpenseAndCategoryDialogsSaveWhatIsTypedOrPickedAndRefuseB
   chooseByKeys(expense->recordedByInput()->dropDown(),
                static_cast<int>(itemTexts(expense->recordedByInput()->dropDown()).indexOf(kOwnerName)));
   typeInto(expense->amountField(), QStringLiteral("1,500"));
-  click(expense->saveButton());
+  clickEnabled(expense->saveButton());
   EXPECT_TRUE(expense.isNull());
   EXPECT_EQ(bar(), QStringLiteral("Expense saved: Rent / 1500.0000. Receipt preview and history are "
                                   "ready."));
@@ -916,12 +911,12 @@ TEST_F(GoldMoneyTest, ExpenseAndCategoryDialogsSaveWhatIsTypedOrPickedAndRefuseB
        {"Airtime", "AIR", "Expense category created: Airtime", true}},
       [&](const CategoryCase& c) {
         SCOPED_TRACE(c.expected.toStdString());
-        click(button(QStringLiteral("goldAddExpenseCategoryButton")));
+        clickEnabled(button(QStringLiteral("goldAddExpenseCategoryButton")));
         QPointer<GoldExpenseCategoryDialog> category = shownDialog<GoldExpenseCategoryDialog>();
         ASSERT_NE(category, nullptr);
         typeInto(category->nameField(), c.name);
         typeInto(category->codeField(), c.code);
-        click(category->saveButton());
+        clickEnabled(category->saveButton());
         EXPECT_EQ(bar(), c.expected);
         EXPECT_EQ(category.isNull(), c.saves);
         if (!c.saves && c.name == QStringLiteral("Fuel again")) {
@@ -933,7 +928,7 @@ TEST_F(GoldMoneyTest, ExpenseAndCategoryDialogsSaveWhatIsTypedOrPickedAndRefuseB
   EXPECT_EQ(controller().goldExpenseCategories().size(), 3U);
 
   // The first category stands chosen; a pick replaces a typed name.
-  click(button(QStringLiteral("goldAddExpenseButton")));
+  clickEnabled(button(QStringLiteral("goldAddExpenseButton")));
   expense = shownDialog<GoldExpenseDialog>();
   ASSERT_NE(expense, nullptr);
   EXPECT_EQ(itemTexts(expense->categoryDropDown()),
@@ -1067,7 +1062,7 @@ TEST_F(GoldMoneyTest, TheExpenseTabShowsEmptyToneslistsTheNewest25AndLocksForACa
       [this](const Refusal& c) {
         SCOPED_TRACE(c.message.toStdString());
         settle();
-        click(c.openAndFill());
+        clickEnabled(c.openAndFill());
         EXPECT_EQ(bar(), c.message);
         ASSERT_NE(gold()->openDialog(), nullptr);
         gold()->openDialog()->reject();

@@ -20,6 +20,7 @@
 #include "design_system/widgets/message_bar.h"
 #include "features/common/outlined_drop_down.h"
 #include "shell_window_fixture.h"
+#include "widget_probes.h"
 
 #include <QApplication>
 #include <QBoxLayout>
@@ -40,6 +41,7 @@ namespace {
 
 using testing::forEachCase;
 using testing::settle;
+using testing::crashEntries;
 using Access = VelmorantControllerTestAccess;
 
 // ---- The form kit's rules ------------------------------------------------------------
@@ -342,12 +344,6 @@ QWidget* buyingListBody(GoldTabContext& context) {
   rows->addWidget(new GoldSummaryRow(QStringLiteral("Receipt path"), QStringLiteral("Ready"),
                                      QStringLiteral("check"), StatusTone::success));
   return new GoldWorkflowColumns(body, summary);
-}
-
-int crashEntries(const QString& path) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) return 0;
-  return static_cast<int>(QString::fromUtf8(file.readAll()).count(QStringLiteral("--- crash ")));
 }
 
 class GoldPageTest : public testing::ShellWindowTest {

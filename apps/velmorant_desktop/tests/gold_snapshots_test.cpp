@@ -36,7 +36,7 @@ using testing::LocalZone;
 // Five and a half hours ahead of UTC: 22:00 UTC is 03:30 the next morning.
 constexpr const char* kEastOfUtc = "IST-5:30";
 
-const UtcDateTime kAt = UtcDateTime::fromUtcFields(2024, 3, 1);
+const UtcDateTime kSnapshotAt = UtcDateTime::fromUtcFields(2024, 3, 1);
 
 GoldBuyingTransactionLocalRecord buyRecord(const QString& id, double gross,
                                            const QString& transactionAt,
@@ -45,7 +45,7 @@ GoldBuyingTransactionLocalRecord buyRecord(const QString& id, double gross,
   GoldBuyingInput::Fields fields =
       testing::buyFields(GoldBuyingTransactionType::customerGold, gross, 0.75, 5400, 2, 100, 50);
   fields.transactionAtText = transactionAt;
-  GoldBuyingTransactionLocalRecord record = testing::goldBuyingRecord(id, {}, fields, kAt);
+  GoldBuyingTransactionLocalRecord record = testing::goldBuyingRecord(id, {}, fields, kSnapshotAt);
   record.businessDate = std::move(businessDate);
   record.isReversed = reversed;
   return record;
@@ -58,7 +58,7 @@ GoldSellingTransactionLocalRecord sellRecord(const QString& id, double gross,
   GoldSellingInput::Fields fields =
       testing::sellFields(GoldSellingTransactionType::supplierGold, gross, 1.1, 6100, 500, 80);
   fields.transactionAtText = transactionAt;
-  GoldSellingTransactionLocalRecord record = testing::goldSellingRecord(id, {}, fields, kAt);
+  GoldSellingTransactionLocalRecord record = testing::goldSellingRecord(id, {}, fields, kSnapshotAt);
   record.businessDate = std::move(businessDate);
   record.isReversed = reversed;
   return record;
@@ -71,7 +71,7 @@ GoldAccountMovementLocalRecord movementRecord(
       testing::movementFields(type, QStringLiteral("P-1"), amount);
   fields.transferAmount = transfer;
   fields.movementAtText = movementAt;
-  GoldAccountMovementLocalRecord record = testing::goldAccountMovementRecord(id, {}, fields, kAt);
+  GoldAccountMovementLocalRecord record = testing::goldAccountMovementRecord(id, {}, fields, kSnapshotAt);
   record.isReversed = reversed;
   return record;
 }
@@ -79,14 +79,14 @@ GoldAccountMovementLocalRecord movementRecord(
 GoldCapitalMovementLocalRecord capitalRecord(const QString& id, GoldCapitalMovementType type,
                                              bool reversed = false) {
   GoldCapitalMovementLocalRecord record = testing::goldCapitalRecord(
-      id, {}, testing::capitalFields(type, QStringLiteral("2024-03-05")), kAt);
+      id, {}, testing::capitalFields(type, QStringLiteral("2024-03-05")), kSnapshotAt);
   record.isReversed = reversed;
   return record;
 }
 
 GoldExpenseLocalRecord expenseRecord(const QString& id, bool reversed = false) {
   GoldExpenseLocalRecord record =
-      testing::goldExpenseRecord(id, {}, testing::expenseFields(QStringLiteral("Fuel"), 40), kAt);
+      testing::goldExpenseRecord(id, {}, testing::expenseFields(QStringLiteral("Fuel"), 40), kSnapshotAt);
   record.isReversed = reversed;
   return record;
 }

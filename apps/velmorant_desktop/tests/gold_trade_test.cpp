@@ -25,6 +25,7 @@
 #include "shell_window_fixture.h"
 
 #include "support/local_zone.h"
+#include "widget_probes.h"
 
 #include <QApplication>
 #include <QPushButton>
@@ -36,12 +37,7 @@ namespace {
 
 using testing::forEachCase;
 using testing::settle;
-
-QStringList badgeLabels(const QWidget* widget) {
-  QStringList labels;
-  for (const StatusBadge* badge : widget->findChildren<StatusBadge*>()) labels << badge->label();
-  return labels;
-}
+using testing::badgeLabels;
 
 const StatusBadge* badgeOf(const QWidget* widget, const QString& label) {
   for (const StatusBadge* badge : widget->findChildren<StatusBadge*>()) {
@@ -66,7 +62,7 @@ QString panelMessage(const GoldTradeDialog* dialog) {
 }
 
 // A text typed into a field over what it held (nothing typed: emptied).
-void typeInto(GoldTextField* field, const QString& text) {
+void typeIntoGoldField(GoldTextField* field, const QString& text) {
   ASSERT_NE(field, nullptr);
   field->setFocus();
   QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
@@ -85,7 +81,7 @@ void pickByKeys(OutlinedDropDown* dropDown, int index) {
   settle();
 }
 
-void click(QPushButton* button) {
+void clickButton(QPushButton* button) {
   ASSERT_NE(button, nullptr);
   QTest::mouseClick(button, Qt::LeftButton);
   settle();
@@ -162,33 +158,33 @@ class GoldTradeTest : public testing::ShellWindowTest {
 
   GoldBuyingDialog* newPurchase() {
     showTab(1);
-    click(gold()->findChild<QPushButton*>(QStringLiteral("goldBuyingNewPurchase")));
+    clickButton(gold()->findChild<QPushButton*>(QStringLiteral("goldBuyingNewPurchase")));
     return qobject_cast<GoldBuyingDialog*>(gold()->openDialog());
   }
 
   GoldSellingDialog* newSale() {
     showTab(2);
-    click(gold()->findChild<QPushButton*>(QStringLiteral("goldSellingNewSale")));
+    clickButton(gold()->findChild<QPushButton*>(QStringLiteral("goldSellingNewSale")));
     return qobject_cast<GoldSellingDialog*>(gold()->openDialog());
   }
 
   // A purchase that checks: customer C-900, 12.5 g at 1500, 100 paid.
   static void fillPurchase(GoldBuyingDialog* dialog, const QString& receipt) {
-    typeInto(dialog->field(QStringLiteral("Customer code *")), QStringLiteral("C-900"));
-    typeInto(dialog->field(QStringLiteral("Customer name *")), QStringLiteral("Kwame Boateng"));
-    typeInto(dialog->field(QStringLiteral("Weight in grams *")), QStringLiteral("12.5"));
-    typeInto(dialog->field(QStringLiteral("Water deduction *")), QStringLiteral("0.75"));
-    typeInto(dialog->field(QStringLiteral("Buy rate *")), QStringLiteral("1500"));
-    typeInto(dialog->field(QStringLiteral("Amount paid *")), QStringLiteral("100"));
-    typeInto(dialog->field(QStringLiteral("Receipt number *")), receipt);
+    typeIntoGoldField(dialog->field(QStringLiteral("Customer code *")), QStringLiteral("C-900"));
+    typeIntoGoldField(dialog->field(QStringLiteral("Customer name *")), QStringLiteral("Kwame Boateng"));
+    typeIntoGoldField(dialog->field(QStringLiteral("Weight in grams *")), QStringLiteral("12.5"));
+    typeIntoGoldField(dialog->field(QStringLiteral("Water deduction *")), QStringLiteral("0.75"));
+    typeIntoGoldField(dialog->field(QStringLiteral("Buy rate *")), QStringLiteral("1500"));
+    typeIntoGoldField(dialog->field(QStringLiteral("Amount paid *")), QStringLiteral("100"));
+    typeIntoGoldField(dialog->field(QStringLiteral("Receipt number *")), receipt);
   }
 
   // A sale of `grams` (6 % water) at 5600 with 200 received.
   static void fillSale(GoldSellingDialog* dialog, const QString& grams, const QString& water) {
-    typeInto(dialog->field(QStringLiteral("Weight in grams *")), grams);
-    typeInto(dialog->field(QStringLiteral("Water deduction *")), water);
-    typeInto(dialog->field(QStringLiteral("Sell rate *")), QStringLiteral("5600"));
-    typeInto(dialog->field(QStringLiteral("Amount received *")), QStringLiteral("200"));
+    typeIntoGoldField(dialog->field(QStringLiteral("Weight in grams *")), grams);
+    typeIntoGoldField(dialog->field(QStringLiteral("Water deduction *")), water);
+    typeIntoGoldField(dialog->field(QStringLiteral("Sell rate *")), QStringLiteral("5600"));
+    typeIntoGoldField(dialog->field(QStringLiteral("Amount received *")), QStringLiteral("200"));
   }
 
   QString barText() const { return MessageBar::of(gold())->text(); }
@@ -325,7 +321,7 @@ TEST_F(GoldTradeTest, OnlySpacingKeepsAPreviewCurrentAndAStalePreviewIsNotSaved)
   QPointer<GoldBuyingDialog> dialog = newPurchase();
   ASSERT_NE(dialog, nullptr);
   fillPurchase(dialog, QStringLiteral("R-200"));
-  click(dialog->checkButton());
+  clickButton(dialog->checkButton());
   ASSERT_TRUE(dialog->previewCurrent()) << panelMessage(dialog).toStdString();
 
   struct Case {
@@ -345,9 +341,9 @@ TEST_F(GoldTradeTest, OnlySpacingKeepsAPreviewCurrentAndAStalePreviewIsNotSaved)
        {"Note", "x", "", false}},
       [&](const Case& c) {
         SCOPED_TRACE(c.label.toStdString() + " <" + c.typed.toStdString() + ">");
-        typeInto(dialog->field(c.label), c.typed);
+        typeIntoGoldField(dialog->field(c.label), c.typed);
         EXPECT_EQ(dialog->previewCurrent(), c.current);
-        typeInto(dialog->field(c.label), c.was);
+        typeIntoGoldField(dialog->field(c.label), c.was);
         EXPECT_TRUE(dialog->previewCurrent());
       });
 
@@ -366,7 +362,7 @@ TEST_F(GoldTradeTest, OnlySpacingKeepsAPreviewCurrentAndAStalePreviewIsNotSaved)
   EXPECT_NE(dialog->paymentMode()->text(), QStringLiteral("CASH"));
   EXPECT_FALSE(dialog->previewCurrent());
 
-  click(dialog->saveButton());
+  clickButton(dialog->saveButton());
   EXPECT_FALSE(dialog.isNull());
   EXPECT_EQ(barText(),
             QStringLiteral("Fix Velmorant buying validation before saving: Preview the current Buy "
@@ -401,32 +397,32 @@ TEST_F(GoldTradeTest, AFailedCheckSaysWhyAndLeavesNoPreview) {
         "Velmorant record."}},
       [&](const Case& c) {
         SCOPED_TRACE(c.label.toStdString() + " <" + c.typed.toStdString() + ">");
-        typeInto(dialog->field(c.label), c.typed);
-        click(dialog->checkButton());
+        typeIntoGoldField(dialog->field(c.label), c.typed);
+        clickButton(dialog->checkButton());
         EXPECT_FALSE(dialog->preview().has_value());
         ASSERT_TRUE(dialog->previewMessage().has_value());
         EXPECT_TRUE(dialog->previewMessage()->startsWith(c.message))
             << dialog->previewMessage()->toStdString();
         EXPECT_EQ(panelMessage(dialog), *dialog->previewMessage());
-        typeInto(dialog->field(c.label), c.was);
+        typeIntoGoldField(dialog->field(c.label), c.was);
       });
-  typeInto(dialog->field(QStringLiteral("Weight in grams *")), QStringLiteral("7750"));
-  click(dialog->checkButton());
+  typeIntoGoldField(dialog->field(QStringLiteral("Weight in grams *")), QStringLiteral("7750"));
+  clickButton(dialog->checkButton());
   shotsWithDialog(QStringLiteral("gold_buying_dialog_failed"), dialog);
 
   // Blank and optional fields: blank optional figures count as 0; the form's
   // messages come in its order, the save shows two and counts the rest.
-  typeInto(dialog->field(QStringLiteral("Customer code *")), {});
-  typeInto(dialog->field(QStringLiteral("Customer name *")), {});
-  typeInto(dialog->field(QStringLiteral("Weight in grams *")), {});
-  typeInto(dialog->field(QStringLiteral("Gold grams")), {});
-  click(dialog->checkButton());
+  typeIntoGoldField(dialog->field(QStringLiteral("Customer code *")), {});
+  typeIntoGoldField(dialog->field(QStringLiteral("Customer name *")), {});
+  typeIntoGoldField(dialog->field(QStringLiteral("Weight in grams *")), {});
+  typeIntoGoldField(dialog->field(QStringLiteral("Gold grams")), {});
+  clickButton(dialog->checkButton());
   EXPECT_EQ(dialog->previewMessage(),
             QStringLiteral("Buy Gold preview needs correction: Customer code is required before "
                            "this Velmorant record can be saved. Customer name is required before "
                            "this Velmorant record can be saved. Weight in grams is required and "
                            "must be a valid number."));
-  click(dialog->saveButton());
+  clickButton(dialog->saveButton());
   EXPECT_EQ(barText(),
             QStringLiteral("Fix Velmorant buying validation before saving: Customer code is "
                            "required before this Velmorant record can be saved. Customer name is "
@@ -459,13 +455,13 @@ TEST_F(GoldTradeTest, APickFillsTheCustomerAndALongCodeIsSavedWhole) {
                                 c.balance);
                     });
   // The 20-character code of the last pick, in a field where 12 may be typed.
-  typeInto(dialog->field(QStringLiteral("Weight in grams *")), QStringLiteral("12.5"));
-  typeInto(dialog->field(QStringLiteral("Water deduction *")), QStringLiteral("0.75"));
-  typeInto(dialog->field(QStringLiteral("Buy rate *")), QStringLiteral("1500"));
-  typeInto(dialog->field(QStringLiteral("Receipt number *")), QStringLiteral("R-400"));
-  click(dialog->checkButton());
+  typeIntoGoldField(dialog->field(QStringLiteral("Weight in grams *")), QStringLiteral("12.5"));
+  typeIntoGoldField(dialog->field(QStringLiteral("Water deduction *")), QStringLiteral("0.75"));
+  typeIntoGoldField(dialog->field(QStringLiteral("Buy rate *")), QStringLiteral("1500"));
+  typeIntoGoldField(dialog->field(QStringLiteral("Receipt number *")), QStringLiteral("R-400"));
+  clickButton(dialog->checkButton());
   clock.advanceSeconds(60);  // newest first
-  click(dialog->saveButton());
+  clickButton(dialog->saveButton());
   ASSERT_TRUE(dialog.isNull()) << barText().toStdString();
   EXPECT_EQ(controller().findGoldBuyingTransactions({}).front().draft.input().legacyPartyCode(),
             kLongCode);
@@ -476,9 +472,9 @@ TEST_F(GoldTradeTest, AReceiptNumberUsedBeforeIsRefusedAndASecondPressWaitsForTh
   QPointer<GoldBuyingDialog> dialog = newPurchase();
   ASSERT_NE(dialog, nullptr);
   fillPurchase(dialog, QStringLiteral("R-STOCK"));
-  click(dialog->checkButton());
+  clickButton(dialog->checkButton());
   ASSERT_TRUE(dialog->previewCurrent()) << "the check does not look at receipt numbers";
-  click(dialog->saveButton());
+  clickButton(dialog->saveButton());
   EXPECT_FALSE(dialog.isNull());
   EXPECT_EQ(barText(), QStringLiteral("Fix Velmorant buying validation before saving: Velmorant "
                                       "buying RefNo already exists: R-STOCK"));
@@ -487,15 +483,15 @@ TEST_F(GoldTradeTest, AReceiptNumberUsedBeforeIsRefusedAndASecondPressWaitsForTh
   // Another letter case is another number. The save's notification leads
   // back into the dialog with a second press: it waits for the first, which
   // closed the dialog, and stores nothing more.
-  typeInto(dialog->field(QStringLiteral("Receipt number *")), QStringLiteral("r-stock"));
-  click(dialog->checkButton());
+  typeIntoGoldField(dialog->field(QStringLiteral("Receipt number *")), QStringLiteral("r-stock"));
+  clickButton(dialog->checkButton());
   int pressesDuringSave = 0;
   const QMetaObject::Connection again =
       QObject::connect(&controller(), &VelmorantController::changed, dialog, [&] {
         ++pressesDuringSave;
         dialog->saveButton()->click();
       });
-  click(dialog->saveButton());
+  clickButton(dialog->saveButton());
   QObject::disconnect(again);
   EXPECT_GE(pressesDuringSave, 1);
   EXPECT_TRUE(dialog.isNull());
@@ -535,8 +531,8 @@ TEST_F(GoldTradeTest, ACashierSeesTheTabsLockedAndIsRefusedOnSave) {
   QPointer<GoldBuyingDialog> dialog = qobject_cast<GoldBuyingDialog*>(gold()->openDialog());
   ASSERT_NE(dialog, nullptr);
   fillPurchase(dialog, QStringLiteral("R-500"));
-  click(dialog->checkButton());
-  click(dialog->saveButton());
+  clickButton(dialog->checkButton());
+  clickButton(dialog->saveButton());
   EXPECT_FALSE(dialog.isNull());
   EXPECT_EQ(barText(), QStringLiteral("Fix Velmorant buying validation before saving: Velmorant "
                                       "buying save requires Product edit permission"));
@@ -555,7 +551,7 @@ TEST_F(GoldTradeTest, ASaleBeforeAnyPurchaseOrCapitalIsBlockedAndLeavesNoPreview
   fillSale(dialog, QStringLiteral("5"), QStringLiteral("0.3"));
   const int builds = gold()->buildCount();
   const int redraws = dialog->redrawCount();
-  click(dialog->checkButton());
+  clickButton(dialog->checkButton());
   EXPECT_FALSE(dialog->preview().has_value());
   EXPECT_EQ(dialog->previewMessage(),
             QStringLiteral("Cannot save selling before at least one buying inventory source row "
@@ -577,7 +573,7 @@ TEST_F(GoldTradeTest, ASaleBeforeAnyPurchaseOrCapitalIsBlockedAndLeavesNoPreview
   window->resize(1024, 700);
   settle();
 
-  click(dialog->saveButton());
+  clickButton(dialog->saveButton());
   EXPECT_EQ(barText(),
             QStringLiteral("Fix Velmorant selling validation before saving: Preview the current "
                            "Sell Gold amount before saving. Field changes after preview require a "
@@ -597,16 +593,16 @@ TEST_F(GoldTradeTest, AnOwnerSellsToASupplierAndStockSoldMeanwhileBlocksTheSave)
             QStringLiteral("2500"));
   fillSale(dialog, QStringLiteral("10"), QStringLiteral("0.6"));
 
-  typeInto(dialog->field(QStringLiteral("Amount received *")), {});
-  click(dialog->checkButton());
+  typeIntoGoldField(dialog->field(QStringLiteral("Amount received *")), {});
+  clickButton(dialog->checkButton());
   EXPECT_EQ(dialog->previewMessage(),
             QStringLiteral("Sell Gold preview needs correction: Amount received is required and "
                            "must be a valid number."));
-  typeInto(dialog->field(QStringLiteral("Amount received *")), QStringLiteral("200"));
+  typeIntoGoldField(dialog->field(QStringLiteral("Amount received *")), QStringLiteral("200"));
 
   // The supplier's balance after: the opening balance plus the sale for a
   // supplier sale, the sale less the money received for an ordinary one.
-  click(dialog->checkButton());
+  clickButton(dialog->checkButton());
   ASSERT_TRUE(dialog->previewCurrent()) << dialog->previewMessage().value_or(QString()).toStdString();
   QStringList values = previewValues(dialog);
   ASSERT_EQ(values.size(), 9);
@@ -615,7 +611,7 @@ TEST_F(GoldTradeTest, AnOwnerSellsToASupplierAndStockSoldMeanwhileBlocksTheSave)
   EXPECT_DOUBLE_EQ(goldParseAmountDisplay(values.at(8)),
                    2500 + goldParseAmountDisplay(values.at(5)));
   pickByKeys(dialog->typeDropDown(), 1);
-  click(dialog->checkButton());
+  clickButton(dialog->checkButton());
   values = previewValues(dialog);
   ASSERT_EQ(values.size(), 9);
   EXPECT_EQ(values.at(0), QStringLiteral("Ordinary supplier gold sale"));
@@ -634,7 +630,7 @@ TEST_F(GoldTradeTest, AnOwnerSellsToASupplierAndStockSoldMeanwhileBlocksTheSave)
        .sellRate = 5600,
        .transferOrPaymentAmount = 0});
   settle();
-  click(dialog->saveButton());
+  clickButton(dialog->saveButton());
   EXPECT_FALSE(dialog.isNull());
   EXPECT_EQ(barText(), QStringLiteral("Fix Velmorant selling validation before saving: Requested "
                                       "WGrms 10.000 exceeds available observed stock 2.500."));
@@ -643,9 +639,9 @@ TEST_F(GoldTradeTest, AnOwnerSellsToASupplierAndStockSoldMeanwhileBlocksTheSave)
 
   // What is left can be sold.
   fillSale(dialog, QStringLiteral("2"), QStringLiteral("0.12"));
-  click(dialog->checkButton());
+  clickButton(dialog->checkButton());
   clock.advanceSeconds(60);  // newest first
-  click(dialog->saveButton());
+  clickButton(dialog->saveButton());
   ASSERT_TRUE(dialog.isNull()) << barText().toStdString();
   const std::vector<GoldSellingTransactionLocalRecord> sales =
       controller().findGoldSellingTransactions({});

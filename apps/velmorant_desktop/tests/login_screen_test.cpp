@@ -7,6 +7,7 @@
 #include "design_system/components/section_card.h"
 #include "shell/pos_shell_page.h"
 #include "shell_window_fixture.h"
+#include "widget_probes.h"
 
 #include <QApplication>
 #include <QFile>
@@ -20,16 +21,11 @@ namespace {
 
 using testing::forEachCase;
 using testing::settle;
+using testing::crashEntries;
 
 const QString kLoginFailed =
     QStringLiteral("Login failed. Check the 4-digit operator PIN and try again.");
-const QString kJustLocked = QStringLiteral("Too many PIN attempts. PIN locked temporarily.");
-
-int crashEntries(const QString& path) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) return 0;
-  return static_cast<int>(QString::fromUtf8(file.readAll()).count(QStringLiteral("--- crash ")));
-}
+const QString kPinJustLocked = QStringLiteral("Too many PIN attempts. PIN locked temporarily.");
 
 // Counts the paints of one widget.
 class PaintCounter : public QObject {
@@ -233,7 +229,7 @@ TEST_F(LoginScreenTest, AWrongPinIsShownAsARefusalAndTheFifthLocksTheScreenAtOnc
   for (int i = 2; i <= 5; ++i) attempt(QStringLiteral("9999"));
   EXPECT_EQ(s->pinText(), QString());
   ASSERT_TRUE(s->isLocked());
-  EXPECT_EQ(s->statusText(), kJustLocked);
+  EXPECT_EQ(s->statusText(), kPinJustLocked);
   EXPECT_EQ(s->statusIcon(), QStringLiteral("lock_clock"));
   EXPECT_EQ(s->brandMessage(), QStringLiteral("PIN temporarily locked. Try again in 2m 0s."));
   EXPECT_EQ(s->pinPanelLine(), QStringLiteral("Too many attempts. Try again in 2m 0s."));
@@ -256,7 +252,7 @@ TEST_F(LoginScreenTest, AWrongPinIsShownAsARefusalAndTheFifthLocksTheScreenAtOnc
   EXPECT_EQ(s->pinText(), QString());
   EXPECT_FALSE(s->autoSubmitTimer().isActive());
   EXPECT_FALSE(s->isChecking());
-  EXPECT_EQ(controller().statusMessage(), kJustLocked);
+  EXPECT_EQ(controller().statusMessage(), kPinJustLocked);
 
   // A second later the timer has shown the new time by itself.
   clock.advanceSeconds(1);
@@ -310,7 +306,7 @@ TEST_F(LoginScreenTest, APinLockedOnItsOwnShowsItsLockWhenTypedAndOtherPinsGoOn)
   s = screen();
   ASSERT_NE(s, nullptr);
   attempt(QStringLiteral("9999"));
-  EXPECT_EQ(s->statusText(), kJustLocked);
+  EXPECT_EQ(s->statusText(), kPinJustLocked);
   EXPECT_TRUE(s->showsRefusal());
   EXPECT_FALSE(s->isLocked()) << "another PIN may still be tried";
   EXPECT_TRUE(s->keypadButton(QStringLiteral("9"))->isEnabled());
@@ -356,7 +352,7 @@ TEST_F(LoginScreenTest, FiveWrongPinsInARowLockTheTerminalForEveryPin) {
                              QStringLiteral("5555"), QStringLiteral("6666")}) {
     attempt(pin);
   }
-  EXPECT_EQ(s->statusText(), kJustLocked);
+  EXPECT_EQ(s->statusText(), kPinJustLocked);
   ASSERT_TRUE(s->isLocked());
   EXPECT_EQ(s->brandMessage(), QStringLiteral("PIN temporarily locked. Try again in 2m 0s."));
   for (const QString& pin : {kCashierPin, kOwnerPin, QStringLiteral("7777")}) {
@@ -399,7 +395,7 @@ TEST_F(LoginScreenTest, ALockSetBeforeARestartLocksTheScreenWhenTheProgramOpensA
   EXPECT_FALSE(s->keypadButton(QStringLiteral("2"))->isEnabled());
   EXPECT_FALSE(s->unlockButton()->isEnabled());
   // Its status box tells the lock, not the start-up backup's message.
-  EXPECT_EQ(s->statusText(), kJustLocked);
+  EXPECT_EQ(s->statusText(), kPinJustLocked);
   EXPECT_EQ(s->statusIcon(), QStringLiteral("lock_clock"));
   type(kOwnerPin);
   press(Qt::Key_Return);

@@ -34,15 +34,15 @@ using testing::settle;
 using testing::TestCloudRoutes;
 using testing::waitForTask;
 
-const QString kJoined =
+const QString kJoinedNotice =
     QStringLiteral("Device linked. Sync will start when cloud setup is available.");
 const QString kConfirmation =
     QStringLiteral("I understand this device has local data and I want to import this setup file.");
 
-const QString kTenant = QStringLiteral("t-adum");
-const QString kStore = QStringLiteral("s-adum");
-const QString kEmail = QStringLiteral("owner.adum@adum.test");
-const QString kPassword = QStringLiteral("goldpass1");
+const QString kJoinTenant = QStringLiteral("t-adum");
+const QString kJoinStore = QStringLiteral("s-adum");
+const QString kJoinEmail = QStringLiteral("owner.adum@adum.test");
+const QString kJoinPassword = QStringLiteral("goldpass1");
 
 class OnboardingFlowsTest : public testing::ShellWindowTest {
  protected:
@@ -143,7 +143,7 @@ TEST_F(OnboardingFlowsTest, AJoinWithAPastedCodeLinksTheDeviceAndHandsOverToTheS
   press(s);
   // The device holds the shop now: the sign-in takes the window and waits
   // for the staff the shop's sync brings.
-  EXPECT_EQ(controller().statusMessage(), kJoined);
+  EXPECT_EQ(controller().statusMessage(), kJoinedNotice);
   EXPECT_FALSE(controller().needsOwnerOnboarding());
   EXPECT_EQ(screen(), nullptr);
   EXPECT_NE(qobject_cast<LoginScreen*>(page->currentScreen()), nullptr);
@@ -178,7 +178,7 @@ TEST_F(OnboardingFlowsTest, ADeviceHoldingShopDataImportsOnlyOnceThePersonConfir
   EXPECT_TRUE(s.localDataConfirmation()->isChecked());
   EXPECT_FALSE(s.localDataConfirmation()->hasError()) << "ticking it answers its error";
   press(s);
-  EXPECT_EQ(controller().statusMessage(), kJoined);
+  EXPECT_EQ(controller().statusMessage(), kJoinedNotice);
   EXPECT_EQ(controller().storeProfile().name, kStoreName);
 }
 
@@ -237,7 +237,7 @@ TEST_F(OnboardingFlowsTest, TheImportPrefersAFileAndThePickFillsOnlyAnEmptyPaste
   press(s);
   // A fresh terminal of no shop before needs no more set-up: the sign-in
   // takes the window, for the staff the shop's sync brings.
-  EXPECT_EQ(controller().statusMessage(), kJoined);
+  EXPECT_EQ(controller().statusMessage(), kJoinedNotice);
   EXPECT_FALSE(controller().needsOwnerOnboarding());
   EXPECT_EQ(screen(), nullptr);
   EXPECT_NE(qobject_cast<LoginScreen*>(page->currentScreen()), nullptr);
@@ -247,16 +247,16 @@ TEST_F(OnboardingFlowsTest, TheImportPrefersAFileAndThePickFillsOnlyAnEmptyPaste
 }
 
 TEST_F(OnboardingFlowsTest, AShopIsRecoveredFromItsCloudAccountAndItsNewAdminSignedIn) {
-  cloud.addTenant(kTenant);
-  cloud.addStore(kTenant, kStore, QStringLiteral("Adum Gold Traders"));
-  cloud.addBranch(kTenant, kStore, QStringLiteral("b-main"), QStringLiteral("Main counter"));
-  cloud.addBranch(kTenant, kStore, QStringLiteral("b-kejetia"), QStringLiteral("Kejetia"));
-  cloud.addAccount({.email = kEmail, .password = kPassword, .tenantId = kTenant});
+  cloud.addTenant(kJoinTenant);
+  cloud.addStore(kJoinTenant, kJoinStore, QStringLiteral("Adum Gold Traders"));
+  cloud.addBranch(kJoinTenant, kJoinStore, QStringLiteral("b-main"), QStringLiteral("Main counter"));
+  cloud.addBranch(kJoinTenant, kJoinStore, QStringLiteral("b-kejetia"), QStringLiteral("Kejetia"));
+  cloud.addAccount({.email = kJoinEmail, .password = kJoinPassword, .tenantId = kJoinTenant});
   cloud.addTenant(QStringLiteral("t-empty"));
   cloud.addAccount({.email = QStringLiteral("owner@empty.test"),
-                    .password = kPassword,
+                    .password = kJoinPassword,
                     .tenantId = QStringLiteral("t-empty")});
-  testing::feedBaselineFixture(cloud, kTenant, kStore, QStringLiteral("b-kejetia"),
+  testing::feedBaselineFixture(cloud, kJoinTenant, kJoinStore, QStringLiteral("b-kejetia"),
                                QStringLiteral("recovery_baseline_shop.json"));
 
   FirstRunOnboardingScreen& s = openOn(OnboardingFlow::recoverExistingShop);
@@ -265,7 +265,7 @@ TEST_F(OnboardingFlowsTest, AShopIsRecoveredFromItsCloudAccountAndItsNewAdminSig
 
   // No branch to recover: the controller's word stays on the sign-in step.
   s.cloudEmailField()->setText(QStringLiteral("owner@empty.test"));
-  s.cloudPasswordField()->setText(kPassword);
+  s.cloudPasswordField()->setText(kJoinPassword);
   press(s);
   EXPECT_EQ(s.step(), 0);
   ASSERT_TRUE(s.errorText().has_value());
@@ -276,7 +276,7 @@ TEST_F(OnboardingFlowsTest, AShopIsRecoveredFromItsCloudAccountAndItsNewAdminSig
   shots(QStringLiteral("recover_no_branch"));
 
   // Branches: the first is chosen and the next step opens.
-  s.cloudEmailField()->setText(kEmail);
+  s.cloudEmailField()->setText(kJoinEmail);
   press(s);
   ASSERT_EQ(s.step(), 1) << s.errorText().value_or(QString()).toStdString();
   ASSERT_EQ(controller().cloudRecoveryOptions().size(), 2u);
@@ -284,10 +284,10 @@ TEST_F(OnboardingFlowsTest, AShopIsRecoveredFromItsCloudAccountAndItsNewAdminSig
   EXPECT_EQ(s.branchBox()->count(), 2);
   EXPECT_EQ(s.branchBox()->currentData().toString(), *s.chosenBranchKey());
   shots(QStringLiteral("recover_branch"));
-  const int kejetia = s.branchBox()->findData(QStringLiteral("%1:%2:b-kejetia").arg(kTenant, kStore));
+  const int kejetia = s.branchBox()->findData(QStringLiteral("%1:%2:b-kejetia").arg(kJoinTenant, kJoinStore));
   ASSERT_GE(kejetia, 0);
   s.branchBox()->setCurrentIndex(kejetia);
-  EXPECT_EQ(s.chosenBranchKey(), QStringLiteral("%1:%2:b-kejetia").arg(kTenant, kStore));
+  EXPECT_EQ(s.chosenBranchKey(), QStringLiteral("%1:%2:b-kejetia").arg(kJoinTenant, kJoinStore));
   press(s);
   ASSERT_EQ(s.step(), 2);
   EXPECT_EQ(s.primaryButton()->text(), QStringLiteral("Done"));

@@ -38,7 +38,7 @@ using testing::LocalZone;
 // and back on 25 October 2026.
 constexpr const char* kEuropeanZone = "CET-1CEST,M3.5.0,M10.5.0/3";
 
-UtcDateTime utc(const char* text) { return UtcDateTime::parse(QString::fromLatin1(text)); }
+UtcDateTime reportUtc(const char* text) { return UtcDateTime::parse(QString::fromLatin1(text)); }
 
 Sale saleOf(const QString& id, double total, std::vector<Payment> payments,
             std::vector<SaleLine> lines = {}) {
@@ -53,7 +53,7 @@ Payment pay(PaymentMethod method, double amount) {
   return Payment{.method = method, .amount = amount};
 }
 
-SaleLine line(const QString& productId, const QString& name, std::int64_t quantity, double price) {
+SaleLine reportLine(const QString& productId, const QString& name, std::int64_t quantity, double price) {
   return SaleLine{
       .productId = productId, .productName = name, .quantity = quantity, .unitPrice = price};
 }
@@ -66,14 +66,14 @@ TEST(SalesHistorySummaryTest, SalesRefundsAndPaymentsAddUpByKind) {
     std::vector<Sale> sales;
     SalesHistorySummary expected;
   };
-  Sale synced = saleOf("s0", 0, {}, {line("p", "P", 2, 0)});
-  synced.syncedAt = utc("2026-03-02T10:00:00Z");
+  Sale synced = saleOf("s0", 0, {}, {reportLine("p", "P", 2, 0)});
+  synced.syncedAt = reportUtc("2026-03-02T10:00:00Z");
   forEachCase<Case>(
       {{"nothing", {}, {}},
        {"a sale of 100 paid 60 cash and 40 MoMo, a refund of -30 paid back in cash",
         {saleOf("s1", 100, {pay(PaymentMethod::cash, 60), pay(PaymentMethod::mobileMoney, 40)},
-                {line("p", "P", 3, 33.34)}),
-         saleOf("r1", -30, {pay(PaymentMethod::cash, -30)}, {line("p", "P", -1, 30)})},
+                {reportLine("p", "P", 3, 33.34)}),
+         saleOf("r1", -30, {pay(PaymentMethod::cash, -30)}, {reportLine("p", "P", -1, 30)})},
         {.receiptCount = 2,
          .grossTotal = 100,
          .netTotal = 70,
@@ -120,8 +120,8 @@ TEST(SalesHistorySummaryTest, FromTheReportGivesTheFiguresOfItsSales) {
     if (i % 5 != 4) payments.push_back(pay(methods[i % 5], total * 0.7));
     if (i % 3 == 0) payments.push_back(pay(methods[(i + 2) % 5], total * 0.3));
     Sale sale = saleOf(QStringLiteral("s%1").arg(i), total, payments,
-                       {line("p", "P", total < 0 ? -2 : 3, 1.5)});
-    sale.createdAt = utc("2026-03-02T08:00:00Z").addSeconds(60 * i);
+                       {reportLine("p", "P", total < 0 ? -2 : 3, 1.5)});
+    sale.createdAt = reportUtc("2026-03-02T08:00:00Z").addSeconds(60 * i);
     if (i % 4 == 0) sale.syncedAt = sale.createdAt;
     sales.push_back(sale);
   }
@@ -155,7 +155,7 @@ TEST(ReportsRangeTest, RangesAreWholeLocalCalendarDaysAlsoWhenTheClocksChange) {
     QString label;
   };
   const auto bounds = [](const char* start, const char* end) {
-    return ReportsRangeBounds{utc(start), utc(end)};
+    return ReportsRangeBounds{reportUtc(start), reportUtc(end)};
   };
   using R = ReportsDateRange;
   forEachCase<Case>(
@@ -369,7 +369,7 @@ OwnerReportData reportData(SalesReportSummary report, std::vector<Product> produ
 }
 
 // The rows of the report card titled `title`.
-QList<PosOwnerReportProductRow*> rowsOf(QWidget* tab, const QString& title) {
+QList<PosOwnerReportProductRow*> productRowsOf(QWidget* tab, const QString& title) {
   for (SectionCard* card : tab->findChildren<SectionCard*>()) {
     if (card->accessibleName() == title) return card->findChildren<PosOwnerReportProductRow*>();
   }
@@ -393,9 +393,9 @@ QStringList metricsOf(QWidget* tab) {
 
 TEST(OwnerReportTabsTest, TopItemsGroupBlankNamesByIdAndCountRefundsUnsoldMatchesNamesInAnyCase) {
   const std::vector<Sale> sales = {
-      saleOf("s1", 0, {}, {line("rice", "Rice", 2, 10), line("x1", "  ", 1, 7)}),
-      saleOf("r1", 0, {}, {line("rice", "Rice", -1, 10), line("x1", "", -2, 7)}),
-      saleOf("s2", 0, {}, {line("oil-old", "PALM OIL", 3, 40)})};
+      saleOf("s1", 0, {}, {reportLine("rice", "Rice", 2, 10), reportLine("x1", "  ", 1, 7)}),
+      saleOf("r1", 0, {}, {reportLine("rice", "Rice", -1, 10), reportLine("x1", "", -2, 7)}),
+      saleOf("s2", 0, {}, {reportLine("oil-old", "PALM OIL", 3, 40)})};
   EXPECT_EQ(topProducts(sales),
             (std::vector<TopProductStat>{{"PALM OIL", 3, 120}, {"Rice", 3, 30}, {"x1", 3, 21}}));
 
@@ -411,11 +411,11 @@ TEST(OwnerReportTabsTest, TopItemsGroupBlankNamesByIdAndCountRefundsUnsoldMatche
   EXPECT_EQ(names, (QStringList{"Beans", "Corn", "Eggs", "Flour", "Garri", "Honey", "Ink", "Jam"}));
 
   std::unique_ptr<QWidget> tab(buildOwnerReportTab(3, reportData({.sales = sales}, products)));
-  const QList<PosOwnerReportProductRow*> top = rowsOf(tab.get(), "Top selling items");
+  const QList<PosOwnerReportProductRow*> top = productRowsOf(tab.get(), "Top selling items");
   ASSERT_EQ(top.size(), 3);
   EXPECT_EQ(top[0]->subtitle(), QStringLiteral("3 sold | GHS 120.00 received"));
   EXPECT_EQ(top[0]->badge()->label(), QStringLiteral("3"));
-  const QList<PosOwnerReportProductRow*> slow = rowsOf(tab.get(), "Slow or unsold items");
+  const QList<PosOwnerReportProductRow*> slow = productRowsOf(tab.get(), "Slow or unsold items");
   ASSERT_EQ(slow.size(), 8);
   EXPECT_EQ(slow[0]->badge()->label(), QStringLiteral("No sale"));
   EXPECT_EQ(slow[0]->badge()->tone(), StatusTone::warning);
@@ -452,7 +452,7 @@ TEST(OwnerReportTabsTest, TaxRatesAreWrittenShortAndOnlyTheFirstTwoBecomeMetrics
                          "VAT 15% = GHS 15.00", "NHIL 12.5% = GHS 10.00", "Cash total = GHS 0.00",
                          "MoMo total = GHS 0.00", "Item count = 0"}));
   std::unique_ptr<QWidget> sales(buildOwnerReportTab(1, data));
-  const QList<PosOwnerReportProductRow*> tax = rowsOf(sales.get(), "Tax summary");
+  const QList<PosOwnerReportProductRow*> tax = productRowsOf(sales.get(), "Tax summary");
   EXPECT_EQ(titlesOf(tax), (QStringList{"VAT (15%)", "NHIL (12.5%)", "Levy"}));
   EXPECT_EQ(tax[0]->subtitle(), QStringLiteral("Base GHS 100.00 across 2 receipt(s)"));
   EXPECT_EQ(tax[2]->badge()->label(), QStringLiteral("GHS 5.00"));
@@ -464,13 +464,13 @@ TEST(OwnerReportTabsTest, MoreThanEightSalesListTheNewestEightAndTrendTheNewestS
   for (int i = 0; i < 10; ++i) {
     // Newest first; the third one a refund.
     Sale sale = saleOf(QStringLiteral("sale_%1").arg(i), i == 2 ? -25.0 : 50.0 + i, {},
-                       {line("rice", "Rice", i == 2 ? -1 : 2, 10)});
-    sale.createdAt = utc("2026-03-10T23:30:00Z").addDays(-i);
+                       {reportLine("rice", "Rice", i == 2 ? -1 : 2, 10)});
+    sale.createdAt = reportUtc("2026-03-10T23:30:00Z").addDays(-i);
     report.sales.push_back(sale);
   }
   const OwnerReportData data = reportData(report);
   std::unique_ptr<QWidget> sales(buildOwnerReportTab(1, data));
-  const QList<PosOwnerReportProductRow*> rows = rowsOf(sales.get(), "Income summary for owner");
+  const QList<PosOwnerReportProductRow*> rows = productRowsOf(sales.get(), "Income summary for owner");
   ASSERT_EQ(rows.size(), 3 + 8);
   EXPECT_EQ(rows[0]->subtitle(), QStringLiteral("10 receipt(s) after refunds and reversals"));
   EXPECT_EQ(rows[0]->badge()->label(), QStringLiteral("GHS 432.00"));
@@ -497,14 +497,14 @@ TEST(OwnerReportTabsTest, ShiftsCustomersAndStockAttention) {
   SalesReportSummary report;
   report.shiftTotals = {{.shiftId = "shift_open",
                          .operatorId = "cashier_kofi",
-                         .openedAt = utc("2026-03-02T08:00:00Z"),
+                         .openedAt = reportUtc("2026-03-02T08:00:00Z"),
                          .openingCash = 100,
                          .expectedCash = 160,
                          .netSales = 60},
                         {.shiftId = "shift_short",
                          .operatorId = "",
-                         .openedAt = utc("2026-03-01T08:00:00Z"),
-                         .closedAt = utc("2026-03-01T17:00:00Z"),
+                         .openedAt = reportUtc("2026-03-01T08:00:00Z"),
+                         .closedAt = reportUtc("2026-03-01T17:00:00Z"),
                          .openingCash = 100,
                          .expectedCash = 150,
                          .countedCash = 140,
@@ -512,8 +512,8 @@ TEST(OwnerReportTabsTest, ShiftsCustomersAndStockAttention) {
                          .netSales = 50},
                         {.shiftId = "shift_even",
                          .operatorId = "owner_ama",
-                         .openedAt = utc("2026-02-28T08:00:00Z"),
-                         .closedAt = utc("2026-02-28T17:00:00Z"),
+                         .openedAt = reportUtc("2026-02-28T08:00:00Z"),
+                         .closedAt = reportUtc("2026-02-28T17:00:00Z"),
                          .expectedCash = 20,
                          .countedCash = 20,
                          .difference = 0}};
@@ -524,7 +524,7 @@ TEST(OwnerReportTabsTest, ShiftsCustomersAndStockAttention) {
       report, {{.id = "p1", .name = "Rice", .unitPrice = 10, .stockOnHand = 3, .reorderLevel = 5}});
 
   std::unique_ptr<QWidget> shifts(buildOwnerReportTab(5, data));
-  const QList<PosOwnerReportProductRow*> rows = rowsOf(shifts.get(), "Staff shift cash check");
+  const QList<PosOwnerReportProductRow*> rows = productRowsOf(shifts.get(), "Staff shift cash check");
   ASSERT_EQ(rows.size(), 3);
   EXPECT_EQ(titlesOf(rows), (QStringList{"Staff shift for Cashier", "Staff shift shift_short",
                                          "Staff shift for Owner"}));
@@ -538,14 +538,14 @@ TEST(OwnerReportTabsTest, ShiftsCustomersAndStockAttention) {
   EXPECT_EQ(rows[2]->badge()->tone(), StatusTone::success);
 
   std::unique_ptr<QWidget> customers(buildOwnerReportTab(4, data));
-  const QList<PosOwnerReportProductRow*> people = rowsOf(customers.get(), "Customer balances");
+  const QList<PosOwnerReportProductRow*> people = productRowsOf(customers.get(), "Customer balances");
   EXPECT_EQ(titlesOf(people), (QStringList{"Ama", "Walk-in"}));
   EXPECT_EQ(people[0]->subtitle(), QStringLiteral("2 receipt(s)"));
 
   std::unique_ptr<QWidget> stock(buildOwnerReportTab(6, data));
   EXPECT_EQ(metricsOf(stock.get()).first(), QStringLiteral("Low stock = 1"));
   EXPECT_EQ(stock->findChild<MetricWrap*>()->tiles().first()->data().tone, StatusTone::warning);
-  const QList<PosOwnerReportProductRow*> attention = rowsOf(stock.get(), "Stock attention");
+  const QList<PosOwnerReportProductRow*> attention = productRowsOf(stock.get(), "Stock attention");
   EXPECT_EQ(attention[0]->badge()->label(), QStringLiteral("1"));  // no photo
   EXPECT_EQ(attention[2]->badge()->label(), QStringLiteral("GHS 30.00"));
 
@@ -589,7 +589,7 @@ TEST(OwnerReportExportsTest, StockAttentionQuotesEveryCellAndGuardsFormulas) {
                                           .imageUrl = QStringLiteral("/img/a.png"),
                                           .costPrice = 8,
                                           .reorderLevel = 5,
-                                          .expiryDate = utc("2026-09-01T00:00:00Z")},
+                                          .expiryDate = reportUtc("2026-09-01T00:00:00Z")},
                                          {.id = "b",
                                           .sku = "=1+1",
                                           .name = "@cmd",
@@ -667,7 +667,7 @@ TEST(OwnerReportExportsTest, ServiceTextsGuardTheirTextColumnsAndLeaveAmountsAsN
 
   SalesReportSummary report;
   Sale sale =
-      saleOf("=HYPERLINK(1)", -12, {pay(PaymentMethod::cash, -12)}, {line("p1", "-Tea", -1, 12)});
+      saleOf("=HYPERLINK(1)", -12, {pay(PaymentMethod::cash, -12)}, {reportLine("p1", "-Tea", -1, 12)});
   sale.customerName = QStringLiteral("@Kofi");
   report.sales = {sale};
   report.productPerformance = {
@@ -690,9 +690,9 @@ TEST(OwnerReportExportsTest, ServiceTextsGuardTheirTextColumnsAndLeaveAmountsAsN
 
 TEST(OwnerReportExportsTest, FileNamesCarryTheRangeButTheStockOneAndTheLocalTime) {
   const LocalZone zone(kEuropeanZone);
-  const UtcDateTime now = utc("2026-03-07T13:05:09.123456Z");
+  const UtcDateTime now = reportUtc("2026-03-07T13:05:09.123456Z");
   EXPECT_EQ(exportTimeText(now), QStringLiteral("2026-03-07T14-05-09-123456"));
-  EXPECT_EQ(exportTimeText(utc("2026-07-07T13:05:09.120Z")),
+  EXPECT_EQ(exportTimeText(reportUtc("2026-07-07T13:05:09.120Z")),
             QStringLiteral("2026-07-07T15-05-09-120"));
   struct Case {
     OwnerReportExportKind kind;

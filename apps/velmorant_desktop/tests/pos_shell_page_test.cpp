@@ -22,6 +22,7 @@
 #include "support/gold_trade_inputs.h"
 #include "support/local_zone.h"
 #include "support/screenshot_dir.h"
+#include "widget_probes.h"
 
 #include <QApplication>
 #include <QFile>
@@ -38,12 +39,7 @@ using testing::ControllerTest;
 using testing::forEachCase;
 using testing::settle;
 using testing::waitForTask;
-
-int crashEntries(const QString& path) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) return 0;
-  return static_cast<int>(QString::fromUtf8(file.readAll()).count(QStringLiteral("--- crash ")));
-}
+using testing::crashEntries;
 
 class PosShellPageTest : public testing::ShellWindowTest {
  protected:

@@ -41,7 +41,7 @@ BackupSyncProtectionInputs sampleInputs() {
           .syncMessage = {}};
 }
 
-QStringList labelsOf(const QList<StatusBadge*>& badges) {
+QStringList staffBadgeLabels(const QList<StatusBadge*>& badges) {
   QStringList labels;
   for (const StatusBadge* badge : badges) labels << badge->label();
   return labels;
@@ -85,7 +85,7 @@ TEST(BackupSyncProtectionPanelTest, TonesFollowTheCountsAndLabels) {
         EXPECT_EQ(panel.pendriveTile()->tone(), c.pendriveTone);
         const QList<StatusBadge*> badges = panel.badges();
         ASSERT_EQ(badges.size(), 4);
-        EXPECT_EQ(labelsOf(badges),
+        EXPECT_EQ(staffBadgeLabels(badges),
                   (QStringList{QString::number(c.waiting) + QStringLiteral(" waiting"),
                                QString::number(c.review) + QStringLiteral(" review"),
                                QStringLiteral("40 synced"), QStringLiteral("Last check 5m ago")}));

@@ -21,6 +21,7 @@
 
 #include "support/local_zone.h"
 #include "support/screenshot_dir.h"
+#include "widget_probes.h"
 
 #include <QApplication>
 #include <QDir>
@@ -41,6 +42,7 @@ using testing::forEachCase;
 using testing::RecordingProcessRunner;
 using testing::TempDataDir;
 using testing::waitForTask;
+using testing::fileBytes;
 
 const QString kReceiptText = QStringLiteral("AMA GOLD TRADERS\r\nGold ring  1 x 25.00\nTotal 25.00");
 const QString kUnavailableAdvice = QStringLiteral(
@@ -55,11 +57,6 @@ const QString kLimitReached = QStringLiteral(
 QByteArray printScriptResource() {
   QFile resource(QStringLiteral(":/velmorant/scripts/velmorant_receipt_print_direct.ps1"));
   return resource.open(QIODevice::ReadOnly) ? resource.readAll() : QByteArray();
-}
-
-QByteArray fileBytes(const QString& path) {
-  QFile file(path);
-  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 // ---- The print bridge

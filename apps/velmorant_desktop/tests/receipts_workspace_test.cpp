@@ -31,6 +31,7 @@
 #include "support/local_zone.h"
 #include "support/network_printer_peers.h"
 #include "support/screenshot_dir.h"
+#include "widget_probes.h"
 
 #include <QCalendarWidget>
 #include <QDir>
@@ -52,9 +53,10 @@ using testing::forEachCase;
 using testing::LocalZone;
 using testing::settle;
 using testing::waitForTask;
+using testing::badgeLabels;
 using Input = VelmorantController::ProductInput;
 
-UtcDateTime at(const char* iso) { return UtcDateTime::parse(QString::fromLatin1(iso)); }
+UtcDateTime receiptAt(const char* iso) { return UtcDateTime::parse(QString::fromLatin1(iso)); }
 
 Sale saleAt(const QString& id, const UtcDateTime& createdAt,
             std::vector<Payment> payments = {{.id = QStringLiteral("p"),
@@ -87,11 +89,11 @@ QStringList passing(const std::vector<Sale>& sales, const SalesHistoryFilters& f
 
 TEST(SalesHistoryFilterTest, TheQueryIsTrimmedLowerCasedAndFindsPaymentsOperatorsAndDates) {
   const LocalZone zone("UTC0");
-  Sale cash = saleAt(QStringLiteral("sale_cash"), at("2026-03-04T09:05:00Z"));
-  Sale cashier = saleAt(QStringLiteral("sale_till"), at("2026-03-04T10:00:00Z"),
+  Sale cash = saleAt(QStringLiteral("sale_cash"), receiptAt("2026-03-04T09:05:00Z"));
+  Sale cashier = saleAt(QStringLiteral("sale_till"), receiptAt("2026-03-04T10:00:00Z"),
                         {{.method = PaymentMethod::card, .amount = 10}});
   cashier.operatorId = QStringLiteral("cashier_kofi");
-  Sale momo = saleAt(QStringLiteral("sale_momo"), at("2026-02-11T16:40:00Z"),
+  Sale momo = saleAt(QStringLiteral("sale_momo"), receiptAt("2026-02-11T16:40:00Z"),
                      {{.method = PaymentMethod::mobileMoney,
                        .amount = 10,
                        .reference = QStringLiteral("MTN-77812")}});
@@ -184,7 +186,7 @@ TEST(SalesHistoryFilterTest, DatesAreLocalCalendarDaysAcrossZonesAndClockChanges
         const LocalZone zone(c.zone);
         std::vector<Sale> sales;
         for (std::size_t i = 0; i < c.times.size(); ++i) {
-          sales.push_back(saleAt(QString::number(i), at(c.times[i])));
+          sales.push_back(saleAt(QString::number(i), receiptAt(c.times[i])));
         }
         const QStringList ids =
             passing(sales, {.dateKey = c.key, .pickedDay = c.picked}, c.today);
@@ -193,7 +195,7 @@ TEST(SalesHistoryFilterTest, DatesAreLocalCalendarDaysAcrossZonesAndClockChanges
 }
 
 TEST(SalesHistoryFilterTest, StatusPaymentAndSyncKeys) {
-  const UtcDateTime time = at("2026-03-04T09:00:00Z");
+  const UtcDateTime time = receiptAt("2026-03-04T09:00:00Z");
   Sale completedLocal = saleAt(QStringLiteral("completed_local"), time);
   Sale refundedLocal = saleAt(QStringLiteral("refunded_local"), time,
                               {{.method = PaymentMethod::mobileMoney, .amount = 10}},
@@ -234,11 +236,11 @@ TEST(SalesHistoryFilterTest, StatusPaymentAndSyncKeys) {
 
 TEST(SalesHistoryFilterTest, TheExportNameIsTheLocalTimeWithItsFraction) {
   const LocalZone zone("<+02>-2");
-  EXPECT_EQ(receiptsExportFileName(at("2026-03-14T07:05:07.123456Z")),
+  EXPECT_EQ(receiptsExportFileName(receiptAt("2026-03-14T07:05:07.123456Z")),
             QStringLiteral("velmorant_receipts_2026-03-14T09-05-07-123456.csv"));
-  EXPECT_EQ(receiptsExportFileName(at("2026-03-14T22:59:59.120Z")),
+  EXPECT_EQ(receiptsExportFileName(receiptAt("2026-03-14T22:59:59.120Z")),
             QStringLiteral("velmorant_receipts_2026-03-15T00-59-59-120.csv"));
-  EXPECT_EQ(receiptsExportFileName(at("2026-03-14T07:05:07Z")),
+  EXPECT_EQ(receiptsExportFileName(receiptAt("2026-03-14T07:05:07Z")),
             QStringLiteral("velmorant_receipts_2026-03-14T09-05-07-000.csv"));
 }
 
@@ -257,12 +259,6 @@ QStringList texts(const QWidget* widget) {
   for (const ElidedLabel* label : widget->findChildren<ElidedLabel*>()) {
     if (label->isVisibleTo(widget)) all << label->text();
   }
-  return all;
-}
-
-QStringList badgeLabels(const QWidget* widget) {
-  QStringList all;
-  for (const StatusBadge* badge : widget->findChildren<StatusBadge*>()) all << badge->label();
   return all;
 }
 
@@ -336,7 +332,7 @@ TEST_F(SaleDetailTest, AmountsTaxRowsAndPaymentsFollowTheStoredSale) {
       },
       [&](const Case& c) {
         SCOPED_TRACE(c.name);
-        Sale sale = saleAt(QStringLiteral("sale_1"), at("2026-03-04T09:05:00Z"));
+        Sale sale = saleAt(QStringLiteral("sale_1"), receiptAt("2026-03-04T09:05:00Z"));
         c.change(sale);
         const std::map<QString, QString> rows = infoRows(show(sale));
         for (const auto& [label, value] : c.shown) {
@@ -348,7 +344,7 @@ TEST_F(SaleDetailTest, AmountsTaxRowsAndPaymentsFollowTheStoredSale) {
       });
 
   // Without payments: "Unspecified" in the row and the badge, no heading.
-  Sale unpaid = saleAt(QStringLiteral("sale_2"), at("2026-03-04T09:05:00Z"), {});
+  Sale unpaid = saleAt(QStringLiteral("sale_2"), receiptAt("2026-03-04T09:05:00Z"), {});
   show(unpaid);
   EXPECT_TRUE(badgeLabels(panel.get()).contains(QStringLiteral("Unspecified")));
   EXPECT_FALSE(texts(panel.get()).contains(QStringLiteral("Payments")));
@@ -356,7 +352,7 @@ TEST_F(SaleDetailTest, AmountsTaxRowsAndPaymentsFollowTheStoredSale) {
 
   // A payment's reference is only mentioned. In a panel of 460 the tiles
   // are wide enough for one line; in one of 330 they stack.
-  Sale paid = saleAt(QStringLiteral("sale_3"), at("2026-03-04T09:05:00Z"),
+  Sale paid = saleAt(QStringLiteral("sale_3"), receiptAt("2026-03-04T09:05:00Z"),
                      {{.id = QStringLiteral("pay_1"), .method = PaymentMethod::mobileMoney,
                        .amount = 10, .reference = QStringLiteral("MTN-1")},
                       {.id = QStringLiteral("pay_2"), .method = PaymentMethod::cash, .amount = 5}});
@@ -380,7 +376,7 @@ TEST_F(SaleDetailTest, AmountsTaxRowsAndPaymentsFollowTheStoredSale) {
 
 TEST(SaleRowTest, RowsOfCompletedRefundedAndBusySales) {
   const LocalZone zone("UTC0");
-  Sale sale = saleAt(QStringLiteral("sale_1"), at("2026-03-04T09:05:00Z"));
+  Sale sale = saleAt(QStringLiteral("sale_1"), receiptAt("2026-03-04T09:05:00Z"));
   sale.taxAmount = 1.5;
   sale.customerName = QStringLiteral(" Ama ");
   sale.sessionId = QStringLiteral("shift_1");

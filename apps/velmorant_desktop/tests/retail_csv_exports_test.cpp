@@ -64,7 +64,7 @@ TEST(SalesCsvExport, ReportRatesWithoutNeedlessDecimals) {
       [](const Case& c) { EXPECT_EQ(formatReportRate(c.rate), c.text); });
 }
 
-UtcDateTime at(int hour, int minute, int millisecond = 0, int microsecond = 0) {
+UtcDateTime exportedAt(int hour, int minute, int millisecond = 0, int microsecond = 0) {
   return UtcDateTime::fromUtcFields(2026, 3, 2, hour, minute, 0, millisecond, microsecond);
 }
 
@@ -89,11 +89,11 @@ TEST(SalesCsvExport, WritesOneQuotedLinePerSaleWithItsTaxBreakdown) {
            .taxAmount = 18.25,
            .taxLines = {{"VAT", "VAT", 15, 14.25}, {"NHIL", "NHIL", 2.5, 4}},
            .totalAmount = 113.25,
-           .createdAt = at(9, 15, 123),
+           .createdAt = exportedAt(9, 15, 123),
            .status = SaleStatus::completed,
            .customerId = "cust_1",
            .customerName = "Ama \"Q\" Mensah",
-           .syncedAt = at(9, 16)},
+           .syncedAt = exportedAt(9, 16)},
       // A stored tax line of 0 is still listed.
       Sale{.id = "sale_2",
            .operatorId = "cashier_1",
@@ -102,7 +102,7 @@ TEST(SalesCsvExport, WritesOneQuotedLinePerSaleWithItsTaxBreakdown) {
            .subtotalAmount = 100,
            .taxLines = {{"VAT", "VAT", 15, 0}},
            .totalAmount = 100,
-           .createdAt = at(9, 20, 0, 456),
+           .createdAt = exportedAt(9, 20, 0, 456),
            .status = SaleStatus::completed},
       // No stored tax line: the effective tax gets a "Tax" line.
       Sale{.id = "sale_3",
@@ -110,7 +110,7 @@ TEST(SalesCsvExport, WritesOneQuotedLinePerSaleWithItsTaxBreakdown) {
            .lines = {saleLine(1, 100)},
            .subtotalAmount = 100,
            .totalAmount = 112.5,
-           .createdAt = at(10, 0),
+           .createdAt = exportedAt(10, 0),
            .status = SaleStatus::completed},
       // No tax at all: an empty breakdown; no payment: "unspecified".
       Sale{.id = "sale_4",
@@ -119,7 +119,7 @@ TEST(SalesCsvExport, WritesOneQuotedLinePerSaleWithItsTaxBreakdown) {
            .subtotalAmount = 40,
            .discountAmount = 4,
            .totalAmount = 36,
-           .createdAt = at(10, 5),
+           .createdAt = exportedAt(10, 5),
            .status = SaleStatus::voided},
       // A stored subtotal of 0 with lines: the line sum is the subtotal and
       // the breakdown's base.
@@ -132,7 +132,7 @@ TEST(SalesCsvExport, WritesOneQuotedLinePerSaleWithItsTaxBreakdown) {
            .taxAmount = 0.88,
            .taxLines = {{"NHIL", "NHIL", 2.5, 0.88}},
            .totalAmount = 35.88,
-           .createdAt = at(11, 0),
+           .createdAt = exportedAt(11, 0),
            .status = SaleStatus::completed},
       // A refund: negative amounts stay numbers, the item count is positive,
       // and text that would run as a formula is guarded.
@@ -145,7 +145,7 @@ TEST(SalesCsvExport, WritesOneQuotedLinePerSaleWithItsTaxBreakdown) {
            .taxAmount = -3.38,
            .taxLines = {{"VAT", "VAT", 15, -3.38}},
            .totalAmount = -25.88,
-           .createdAt = at(12, 0),
+           .createdAt = exportedAt(12, 0),
            .status = SaleStatus::refunded,
            .originalSaleId = "sale_1",
            .customerId = "-cust",

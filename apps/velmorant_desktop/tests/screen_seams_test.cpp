@@ -14,6 +14,7 @@
 #include "support/table_cases.h"
 #include "support/temp_data_dir.h"
 #include "support/test_backend.h"
+#include "widget_probes.h"
 
 #include <gtest/gtest.h>
 
@@ -29,12 +30,7 @@ namespace {
 
 using testing::forEachCase;
 using testing::waitForTask;
-
-int crashEntries(const QString& path) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) return 0;
-  return static_cast<int>(QString::fromUtf8(file.readAll()).count(QStringLiteral("--- crash ")));
-}
+using testing::crashEntries;
 
 TEST(FilePromptsTest, AnOverrideAnswersWhileItStandsAndAnUnscriptedPromptIsACancel) {
   FilePrompts& real = FilePrompts::current();

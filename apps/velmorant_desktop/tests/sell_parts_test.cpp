@@ -25,6 +25,7 @@
 
 #include "support/local_zone.h"
 #include "support/screenshot_dir.h"
+#include "widget_probes.h"
 
 #include <QApplication>
 #include <QBoxLayout>
@@ -47,15 +48,9 @@ using testing::forEachCase;
 using testing::LocalZone;
 using testing::TestGate;
 using testing::waitForTask;
+using testing::settle;
 
 using Input = VelmorantController::ProductInput;
-
-void settle() {
-  for (int round = 0; round < 4; ++round) {
-    QCoreApplication::processEvents();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-  }
-}
 
 QWidget* labelled(const QString& text, QWidget* parent) {
   auto* box = new SellPanel(parent);
@@ -289,7 +284,7 @@ class SellParts : public ControllerTest {
     host->resize(width, height);
     host->show();
     QApplication::setActiveWindow(host.get());
-    settle();
+    settle(4);
   }
 
   Product productNamed(const QString& name) const {
@@ -304,7 +299,7 @@ class SellParts : public ControllerTest {
 
   void press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
     QTest::keyClick(focused(), static_cast<Qt::Key>(key), modifiers);
-    settle();
+    settle(4);
   }
 
   void scan(const QString& text) {
@@ -312,26 +307,26 @@ class SellParts : public ControllerTest {
     input->setFocus();
     QTest::keyClicks(input, text);
     QTest::keyClick(input, Qt::Key_Return);
-    settle();
+    settle(4);
   }
 
   // Clicks a part of a product's card, scrolled into view first.
   void clickCard(ProductCardPart part, const QString& productId) {
     ProductGridView* view = host->grid->view();
     view->scrollTo(host->grid->indexOf(productId));
-    settle();
+    settle(4);
     const QString key = ProductCard::keyFor(part, productId);
     const QRect rect = host->grid->partRect(key);
     ASSERT_FALSE(rect.isEmpty()) << key.toStdString();
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, rect.center());
-    settle();
+    settle(4);
   }
 
   // Waits until the controller is free again (a sale or a reprint started
   // by a key runs on by itself).
   void waitUntilFree() {
     EXPECT_TRUE(QTest::qWaitFor([&] { return !controller->busy(); }, 10000));
-    settle();
+    settle(4);
   }
 
   QVariant cardData(const QString& productId, int role) const {
@@ -339,7 +334,7 @@ class SellParts : public ControllerTest {
   }
 
   void shot(const QString& name) {
-    settle();
+    settle(4);
     EXPECT_TRUE(host->grab().save(testing::screenshotPath(name))) << name.toStdString();
   }
 
@@ -406,7 +401,7 @@ TEST_F(SellParts, ACashierScansSearchesFiltersAndAddsSeeingEachOutcomeInTheStrip
                       search->setFocus();
                       search->selectAll();
                       QTest::keyClicks(search, c.typed);
-                      settle();
+                      settle(4);
                       EXPECT_EQ(host->query, c.typed);
                       EXPECT_EQ(host->bar->resultLabel()->text(), c.results);
                       EXPECT_EQ(host->grid->showsEmptyState(), c.empty);
@@ -415,7 +410,7 @@ TEST_F(SellParts, ACashierScansSearchesFiltersAndAddsSeeingEachOutcomeInTheStrip
                     });
   // The clear button empties the search and shows every product again.
   QTest::mouseClick(static_cast<QWidget*>(host->bar->searchInput()->clearButton()), Qt::LeftButton);
-  settle();
+  settle(4);
   EXPECT_TRUE(host->query.isEmpty());
   EXPECT_TRUE(host->bar->searchInput()->text().isEmpty());
   EXPECT_EQ(host->bar->resultLabel()->text(), QStringLiteral("9 results"));
@@ -423,14 +418,14 @@ TEST_F(SellParts, ACashierScansSearchesFiltersAndAddsSeeingEachOutcomeInTheStrip
   // A chip filters by its category; a card's category block does the same.
   host->bar->scanInput()->setFocus();
   QTest::mouseClick(host->chips->chip(QStringLiteral("drinks")), Qt::LeftButton);
-  settle();
+  settle(4);
   EXPECT_EQ(host->category, QStringLiteral("drinks"));
   EXPECT_TRUE(host->chips->chip(QStringLiteral("drinks"))->isSelected());
   EXPECT_EQ(host->grid->model()->rowCount(), 2);
   // Favourites first, each group by name.
   EXPECT_EQ(host->grid->model()->cardAt(0).product().name, QStringLiteral("Bottled water 750ml"));
   QTest::mouseClick(host->chips->chip(QStringLiteral("All")), Qt::LeftButton);
-  settle();
+  settle(4);
   EXPECT_EQ(host->grid->model()->rowCount(), 9);
   const std::size_t linesBefore = controller->cart().lines().size();
   clickCard(ProductCardPart::metadata, productNamed(QStringLiteral("Bread loaf")).id);
@@ -439,7 +434,7 @@ TEST_F(SellParts, ACashierScansSearchesFiltersAndAddsSeeingEachOutcomeInTheStrip
   EXPECT_EQ(controller->cart().lines().size(), linesBefore);
   // Choosing the selected chip again keeps it.
   QTest::mouseClick(host->chips->chip(QStringLiteral("groceries")), Qt::LeftButton);
-  settle();
+  settle(4);
   EXPECT_EQ(host->category, QStringLiteral("groceries"));
   // The clicks left the focus in the scan field, so the next scan goes there.
   EXPECT_EQ(focused(), host->bar->scanInput());
@@ -489,7 +484,7 @@ TEST_F(SellParts, CashierKeysActOnlyWhenTheirConditionHoldsAtThatMoment) {
   EXPECT_EQ(focused(), scanInput);
   searchInput->setFocus();
   QTest::keyClicks(searchInput, QStringLiteral("zzz"));
-  settle();
+  settle(4);
   EXPECT_TRUE(host->grid->showsEmptyState());
   press(Qt::Key_Escape);
   EXPECT_EQ(focused(), scanInput);
@@ -524,7 +519,7 @@ TEST_F(SellParts, CashierKeysActOnlyWhenTheirConditionHoldsAtThatMoment) {
   // While a long operation runs, F4, F5 and F8 do nothing.
   TestGate gate;
   auto hold = testing::holdBusy(*controller, gate, QStringLiteral("Backup"));
-  settle();
+  settle(4);
   ASSERT_TRUE(controller->busy());
   EXPECT_FALSE(scanInput->isEnabled());
   host->grid->view()->setFocus();
@@ -534,7 +529,7 @@ TEST_F(SellParts, CashierKeysActOnlyWhenTheirConditionHoldsAtThatMoment) {
   EXPECT_EQ(host->mobileMoneySales, 0);
   gate.open();
   EXPECT_EQ(waitForTask(std::move(hold)), BusyOperationOutcome::succeeded);
-  settle();
+  settle(4);
   EXPECT_TRUE(scanInput->isEnabled());
 
   // With a line in the cart and nothing running: F5 and F4 run, F4's sale
@@ -556,7 +551,7 @@ TEST_F(SellParts, CashierKeysActOnlyWhenTheirConditionHoldsAtThatMoment) {
   // F8 while busy does nothing either.
   TestGate second;
   auto holdAgain = testing::holdBusy(*controller, second, QStringLiteral("Backup"));
-  settle();
+  settle(4);
   press(Qt::Key_F8);
   EXPECT_EQ(host->reprints, 1);
   second.open();
@@ -570,7 +565,7 @@ TEST_F(SellParts, AHeldF2RunsOnEveryRepeat) {
   BarcodeInput* scanInput = host->bar->scanInput();
   const auto heldF2 = [&](bool repeat) {
     QTest::simulateEvent(focused(), true, Qt::Key_F2, Qt::NoModifier, QString(), repeat);
-    settle();
+    settle(4);
   };
   QTest::keyClicks(scanInput, QStringLiteral("12"));
   heldF2(false);
@@ -665,11 +660,11 @@ TEST_F(SellParts, CardsBlockWhatMayNotBeSoldAndSayWhy) {
         ProductGridView* view = host->grid->view();
         const QString id = productNamed(c.name).id;
         view->scrollTo(host->grid->indexOf(id));
-        settle();
+        settle(4);
         const auto shown = [&] { return QToolTip::isVisible() && QToolTip::text() == c.text; };
         QTest::mouseMove(view->viewport(),
                          host->grid->partRect(ProductCard::keyFor(c.part, id)).center());
-        settle();
+        settle(4);
         EXPECT_FALSE(shown());
         EXPECT_TRUE(QTest::qWaitFor(shown, 2000)) << QToolTip::text().toStdString();
       });
@@ -684,7 +679,7 @@ TEST_F(SellParts, WhileBusyNoCardAddsAndSellableButtonsStillReadAdd) {
   const QString cola = productNamed(QStringLiteral("Cola 500ml")).id;
   TestGate gate;
   auto hold = testing::holdBusy(*controller, gate, QStringLiteral("Sync"));
-  settle();
+  settle(4);
   ASSERT_TRUE(host->grid->model()->busy());
   clickCard(ProductCardPart::addButton, cola);
   clickCard(ProductCardPart::image, cola);
@@ -696,7 +691,7 @@ TEST_F(SellParts, WhileBusyNoCardAddsAndSellableButtonsStillReadAdd) {
   EXPECT_FALSE(cardData(cola, ProductCardRole::addEnabled).toBool());
   gate.open();
   waitForTask(std::move(hold));
-  settle();
+  settle(4);
   // Space on the current card adds it once the controller is free.
   host->grid->view()->setFocus();
   host->grid->view()->setCurrentIndex(host->grid->indexOf(cola));
@@ -711,7 +706,7 @@ TEST_F(SellParts, ANotificationRepaintsOnlyTheCardsThatChanged) {
   openCounter();
   ProductGridModel* model = host->grid->model();
   controller->addToCart(productNamed(QStringLiteral("Cola 500ml")));
-  settle();
+  settle(4);
   EXPECT_FALSE(model->lastRefreshReset());
   EXPECT_EQ(model->lastChangedRows(), 0);
   // A save notifies three times: busy, stored, free. Only the saved card
@@ -731,7 +726,7 @@ TEST_F(SellParts, ANotificationRepaintsOnlyTheCardsThatChanged) {
                      }
                    });
   save(rice);
-  settle();
+  settle(4);
   EXPECT_EQ(resets, 0);
   EXPECT_EQ(changedRows, (std::vector<int>{model->rowOf(rice.productId.value())}));
   EXPECT_EQ(cardData(rice.productId.value(), ProductCardRole::price).toString(),
@@ -740,10 +735,10 @@ TEST_F(SellParts, ANotificationRepaintsOnlyTheCardsThatChanged) {
   // stays the same does not.
   host->bar->searchInput()->setFocus();
   QTest::keyClicks(host->bar->searchInput(), QStringLiteral("ric"));
-  settle();
+  settle(4);
   EXPECT_EQ(resets, 1);
   QTest::keyClicks(host->bar->searchInput(), QStringLiteral("e"));
-  settle();
+  settle(4);
   EXPECT_EQ(resets, 1);
   EXPECT_EQ(model->rowCount(), 1);
 }
@@ -833,7 +828,7 @@ void showAlone(QWidget& window, QWidget* part, int width, int height = 300) {
   }
   window.resize(width, height);
   window.show();
-  settle();
+  settle(4);
   ASSERT_EQ(part->width(), width);
 }
 
@@ -954,7 +949,7 @@ TEST(CategoryChips, AllIsDarkGreenAllItemsAndOtherIdsKeepTheirColourWhenRenamed)
   bar->setCategories({QStringLiteral("All"), QStringLiteral("drinks")},
                      {{QStringLiteral("drinks"), QStringLiteral("Beverages")}},
                      QStringLiteral("drinks"));
-  settle();
+  settle(4);
   EXPECT_EQ(bar->chip(QStringLiteral("drinks"))->text(), QStringLiteral("Beverages"));
   EXPECT_EQ(bar->chip(QStringLiteral("drinks"))->accent(), QColor::fromRgba(0xFF1F7A8C));
   EXPECT_EQ(bar->chips().size(), 2);
@@ -997,7 +992,7 @@ TEST_F(SellParts, Screenshots) {
   column->addStretch(1);
   window.resize(420, 560);
   window.show();
-  settle();
+  settle(4);
   EXPECT_FALSE(strip->arrangement()->isWide());
   EXPECT_LE(strip->messageLabel()->shownLines().size(), 4);
   EXPECT_FALSE(bar->inputs()->isWide());
@@ -1014,7 +1009,7 @@ TEST_F(SellParts, Screenshots) {
   gridColumn->addWidget(grid);
   gridWindow.resize(430, 600);
   gridWindow.show();
-  settle();
+  settle(4);
   EXPECT_EQ(grid->columnCount(), 2);
   EXPECT_GT(grid->view()->cardDelegate()->cardSize().height(), ProductCard::kHeight);
   EXPECT_TRUE(gridWindow.grab().save(

@@ -28,6 +28,7 @@
 #include "core_domain/errors.h"
 #include "design_system/layout/breakpoint_box.h"
 #include "hardware/process_runner.h"
+#include "widget_probes.h"
 
 #include <QApplication>
 #include <QDir>
@@ -50,26 +51,10 @@ using testing::ControllerEnvironment;
 using testing::forEachCase;
 using testing::settle;
 using testing::waitForTask;
+using testing::RecordingClipboard;
+using testing::sizeText;
+using testing::screenSizes;
 using Tab = SystemSettingsCard::Tab;
-
-class RecordingClipboard : public TextClipboard {
- public:
-  RecordingClipboard() : m_override(*this) {}
-  void setText(const QString& text) override { texts << text; }
-  QStringList texts;
-
- private:
-  TextClipboard::Override m_override;
-};
-
-const QList<QSize>& screenSizes() {
-  static const QList<QSize> sizes{QSize(1366, 768), QSize(1024, 700), QSize(800, 600)};
-  return sizes;
-}
-
-QString sizeText(const QSize& size) {
-  return QStringLiteral("%1x%2").arg(size.width()).arg(size.height());
-}
 
 // The names of the controls of `root` that take input now (tab scroll
 // arrows aside).

@@ -18,7 +18,7 @@ namespace {
 using testing::forEachCase;
 
 // 2026-03-06 is a Friday.
-QDateTime at(const char* text) {
+QDateTime scheduleAt(const char* text) {
   return QDateTime::fromString(QString::fromLatin1(text), Qt::ISODate);
 }
 
@@ -74,7 +74,7 @@ TEST(ShellSchedule, ScheduledBackupsRunAtMostOncePerHourAndDayAndWaitWhileBusy) 
     ShellSchedule schedule;
     for (const Tick& tick : c.ticks) {
       SCOPED_TRACE(tick.time);
-      EXPECT_EQ(schedule.backupTick(at(tick.time), tick.busy), tick.expected);
+      EXPECT_EQ(schedule.backupTick(scheduleAt(tick.time), tick.busy), tick.expected);
     }
   });
 }
@@ -95,7 +95,7 @@ TEST(ShellSchedule, TheFirstSyncTickOfEachFridayAlsoAsksForOneForcedRun) {
   ShellSchedule schedule;
   forEachCase(ticks, [&schedule](const SyncTickCase& c) {
     SCOPED_TRACE(c.time);
-    EXPECT_EQ(schedule.syncTick(at(c.time)).forced, c.forced);
+    EXPECT_EQ(schedule.syncTick(scheduleAt(c.time)).forced, c.forced);
   });
   EXPECT_EQ(schedule.fridaySyncDay(), QDate(2026, 3, 13));
 }

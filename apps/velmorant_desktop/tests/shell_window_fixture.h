@@ -21,6 +21,7 @@
 
 #include "support/recording_process_runner.h"
 #include "support/screenshot_dir.h"
+#include "widget_probes.h"
 
 #include <QApplication>
 
@@ -28,15 +29,6 @@
 #include <memory>
 
 namespace velmorant::testing {
-
-// Queued rebuilds and pages handed to deleteLater, as the event loop would
-// run them after the current event.
-inline void settle() {
-  for (int round = 0; round < 3; ++round) {
-    QCoreApplication::processEvents();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-  }
-}
 
 class ShellWindowTest : public ControllerTest {
  protected:

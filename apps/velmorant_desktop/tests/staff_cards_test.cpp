@@ -27,6 +27,7 @@
 #include "shell_window_fixture.h"
 
 #include "support/local_zone.h"
+#include "widget_probes.h"
 
 #include <QApplication>
 #include <QPlainTextEdit>
@@ -41,18 +42,9 @@ namespace {
 using testing::forEachCase;
 using testing::settle;
 using testing::waitForTask;
+using testing::RecordingClipboard;
 
-class RecordingClipboard : public TextClipboard {
- public:
-  RecordingClipboard() : m_override(*this) {}
-  void setText(const QString& text) override { texts << text; }
-  QStringList texts;
-
- private:
-  TextClipboard::Override m_override;
-};
-
-QStringList labelsOf(const QList<StatusBadge*>& badges) {
+QStringList badgeLabelsOf(const QList<StatusBadge*>& badges) {
   QStringList labels;
   for (const StatusBadge* badge : badges) labels << badge->label();
   return labels;
@@ -262,15 +254,15 @@ TEST(OperatorsCardTest, MarksTheSignedInAccountOnlyWhenItIsListed) {
         EXPECT_EQ(badges[1]->label(), c.badge);
         EXPECT_EQ(badges[1]->tone(), c.tone);
         for (int i = 0; i < 3; ++i) {
-          EXPECT_EQ(labelsOf(card.rows()[i]->badges()).contains(QStringLiteral("Signed in")),
+          EXPECT_EQ(badgeLabelsOf(card.rows()[i]->badges()).contains(QStringLiteral("Signed in")),
                     i == c.markedRow)
               << i;
         }
       });
   EXPECT_EQ(card.rows()[1]->loginText(), QStringLiteral("@cashier1"));
-  EXPECT_EQ(labelsOf(card.rows()[1]->badges()),
+  EXPECT_EQ(badgeLabelsOf(card.rows()[1]->badges()),
             (QStringList{"Cashier", "Active", "Signed in"}));
-  EXPECT_EQ(labelsOf(card.rows()[2]->badges()), (QStringList{"Manager", "Inactive"}));
+  EXPECT_EQ(badgeLabelsOf(card.rows()[2]->badges()), (QStringList{"Manager", "Inactive"}));
   EXPECT_EQ(card.rows()[2]->badges()[0]->tone(), StatusTone::warning);
 
   // Rows stay the same widgets while their accounts stay listed.
@@ -433,7 +425,7 @@ TEST_F(StaffCardsTest, AnOwnerAddsAndEditsOperatorsAndARefusalShowsAsAnError) {
   ASSERT_NE(staff, nullptr);
   StaffManagementCard* card = staff->staffCard();
   ASSERT_EQ(card->rows().size(), 2u);
-  EXPECT_EQ(labelsOf(card->badges()), (QStringList{"2 operators", "Can manage operators"}));
+  EXPECT_EQ(badgeLabelsOf(card->badges()), (QStringList{"2 operators", "Can manage operators"}));
   const QString kofiId = controller().staffUsers()[1].id;
   StaffAccountRow* kofi = card->rowFor(kofiId);
   ASSERT_NE(kofi, nullptr);
@@ -441,7 +433,7 @@ TEST_F(StaffCardsTest, AnOwnerAddsAndEditsOperatorsAndARefusalShowsAsAnError) {
   // Saved through the controller, the cashier's set reads back alphabetically.
   // Without an explicit set the role's defaults show, in permission order.
   EXPECT_EQ(kofi->summaryText(), QStringLiteral("Login: kofi \u2022 Sell at the counter, Run backup"));
-  EXPECT_EQ(labelsOf(card->rowFor(controller().currentUser()->id)->badges()),
+  EXPECT_EQ(badgeLabelsOf(card->rowFor(controller().currentUser()->id)->badges()),
             (QStringList{"Admin", "Active", "Signed in"}));
 
   // A new operator by keys: texts as typed, saved trimmed and lower-cased.
@@ -500,7 +492,7 @@ TEST_F(StaffCardsTest, AnOwnerAddsAndEditsOperatorsAndARefusalShowsAsAnError) {
   EXPECT_EQ(messageBarText(), QStringLiteral("Staff saved: Esi Owusu"));
   StaffAccountRow* esiRow = card->rowFor(esiId);
   EXPECT_EQ(esiRow->summaryText(), QStringLiteral("Login: esi \u2022 No work access"));
-  EXPECT_EQ(labelsOf(esiRow->badges()), (QStringList{"Cashier", "Inactive"}));
+  EXPECT_EQ(badgeLabelsOf(esiRow->badges()), (QStringList{"Cashier", "Inactive"}));
   shots(QStringLiteral("staff_accounts_tab"));
 
   // Back to active: without a new PIN it is refused, with one it is saved.
@@ -525,7 +517,7 @@ TEST_F(StaffCardsTest, AnOwnerAddsAndEditsOperatorsAndARefusalShowsAsAnError) {
         QTest::mouseClick(again->saveButton(), Qt::LeftButton);
         waitUntilIdle();
         EXPECT_EQ(messageBarText(), c.message);
-        EXPECT_EQ(labelsOf(card->rowFor(esiId)->badges()).contains("Active"), c.active);
+        EXPECT_EQ(badgeLabelsOf(card->rowFor(esiId)->badges()).contains("Active"), c.active);
       });
   EXPECT_TRUE(controller().authenticateByPin(QStringLiteral("8642")));
 }
@@ -587,7 +579,7 @@ TEST_F(StaffCardsTest, AManagerIsRefusedAboveTheirRoleAndNoAccessOrBusyDisablesT
   Q_EMIT shop->changed();
   settle();
   expectLocked("a cashier");
-  EXPECT_EQ(labelsOf(card->badges()), (QStringList{"2 operators", "Access locked"}));
+  EXPECT_EQ(badgeLabelsOf(card->badges()), (QStringList{"2 operators", "Access locked"}));
 }
 
 TEST_F(StaffCardsTest, AnOwnerRunsAShiftFromTheShiftsTabAndCopiesTheReport) {
@@ -631,7 +623,7 @@ TEST_F(StaffCardsTest, AnOwnerRunsAShiftFromTheShiftsTabAndCopiesTheReport) {
   ASSERT_EQ(badges.size(), 2);
   EXPECT_EQ(badges[1]->label(), QStringLiteral("Diff 0.00"));
   EXPECT_EQ(badges[1]->tone(), StatusTone::success);
-  EXPECT_EQ(labelsOf(card->badges())[0], QStringLiteral("No active shift"));
+  EXPECT_EQ(badgeLabelsOf(card->badges())[0], QStringLiteral("No active shift"));
 
   // Opening: "1,000" and "abc" stay; blank opens with nothing in the drawer.
   QTest::mouseClick(card->startButton(), Qt::LeftButton);
@@ -749,7 +741,7 @@ TEST_F(StaffCardsTest, TheCardListsFiveShiftsAndThreeMovementsInLocalTime) {
   settle();
 
   // No shift at all.
-  EXPECT_EQ(labelsOf(card->badges()),
+  EXPECT_EQ(badgeLabelsOf(card->badges()),
             (QStringList{"No active shift", "Expected " + moneyAmountText(0, currency), "0 shifts",
                          "Can manage shifts"}));
   EXPECT_FALSE(card->historySection()->isVisible());
@@ -780,7 +772,7 @@ TEST_F(StaffCardsTest, TheCardListsFiveShiftsAndThreeMovementsInLocalTime) {
   }
   settle();
 
-  EXPECT_EQ(labelsOf(card->badges())[2], QStringLiteral("6 shifts"));
+  EXPECT_EQ(badgeLabelsOf(card->badges())[2], QStringLiteral("6 shifts"));
   EXPECT_EQ(card->infoLine("Opened")->value(), QStringLiteral("03/02/2025 09:05"));
   EXPECT_EQ(card->infoLine("Drawer movements")->value(), moneyAmountText(30, currency));
   const std::vector<ShiftMovementLine*> lines = card->movementLines();
@@ -792,12 +784,12 @@ TEST_F(StaffCardsTest, TheCardListsFiveShiftsAndThreeMovementsInLocalTime) {
   ASSERT_EQ(history.size(), 5u);
   EXPECT_TRUE(history[0]->text().startsWith(QStringLiteral("Open - ")));
   EXPECT_TRUE(history[0]->text().endsWith(QStringLiteral(" - 2025-02-03 09:05")));
-  EXPECT_EQ(labelsOf(history[0]->badges()), (QStringList{"Expected 130.00"}));
-  EXPECT_EQ(labelsOf(history[1]->badges()), (QStringList{"Expected 100.00", "Diff 0.00"}));
+  EXPECT_EQ(badgeLabelsOf(history[0]->badges()), (QStringList{"Expected 130.00"}));
+  EXPECT_EQ(badgeLabelsOf(history[1]->badges()), (QStringList{"Expected 100.00", "Diff 0.00"}));
   EXPECT_EQ(history[1]->badges()[1]->tone(), StatusTone::success);
   // The oldest shift (counted 99.99) is the sixth: not listed.
   for (const ShiftHistoryLine* line : history) {
-    EXPECT_FALSE(labelsOf(line->badges()).contains(QStringLiteral("Diff -0.01")));
+    EXPECT_FALSE(badgeLabelsOf(line->badges()).contains(QStringLiteral("Diff -0.01")));
   }
 
   // Lines stay the same widgets across a refresh; a new movement pushes one out.

@@ -26,6 +26,7 @@
 
 #include "support/local_zone.h"
 #include "support/screenshot_dir.h"
+#include "widget_probes.h"
 
 #include <QApplication>
 #include <QBoxLayout>
@@ -52,22 +53,9 @@ using testing::forEachCase;
 using testing::LocalZone;
 using testing::ScriptedFilePrompts;
 using testing::waitForTask;
-
-void settle() {
-  for (int round = 0; round < 4; ++round) {
-    QCoreApplication::processEvents();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-  }
-}
-
-QString sizeText(const QSize& size) {
-  return QStringLiteral("%1x%2").arg(size.width()).arg(size.height());
-}
-
-const QList<QSize>& screenSizes() {
-  static const QList<QSize> sizes{QSize(1366, 768), QSize(800, 600)};
-  return sizes;
-}
+using testing::sizeText;
+using testing::wideAndSmallScreenSizes;
+using testing::settle;
 
 VelmorantController::ProductInput inputFrom(const ProductEditorDraft& draft,
                                             std::optional<QString> productId) {
@@ -230,7 +218,7 @@ class StockDetailScreens : public CatalogControllerTest {
     host->resize(size);
     host->show();
     host->refresh();
-    settle();
+    settle(4);
   }
 
   StockDetailPanel& panel() const { return *host->panel; }
@@ -238,7 +226,7 @@ class StockDetailScreens : public CatalogControllerTest {
 
   template <typename Dialog>
   Dialog* openDialog() {
-    settle();
+    settle(4);
     auto* dialog = host->findChild<Dialog*>();
     EXPECT_NE(dialog, nullptr);
     if (dialog != nullptr) {
@@ -250,22 +238,22 @@ class StockDetailScreens : public CatalogControllerTest {
   static void press(QDialog* dialog, Qt::Key key) {
     QWidget* target = dialog->focusWidget() != nullptr ? dialog->focusWidget() : dialog;
     QTest::keyClick(target, key);
-    settle();
+    settle(4);
   }
 
   static void click(QAbstractButton* button) {
     ASSERT_NE(button, nullptr);
     QTest::mouseClick(button, Qt::LeftButton);
-    settle();
+    settle(4);
   }
 
   void shot(const QString& name) {
-    settle();
+    settle(4);
     EXPECT_TRUE(host->grab().save(testing::screenshotPath(name))) << name.toStdString();
   }
 
   void shotWithDialog(QDialog* dialog, const QString& name) {
-    settle();
+    settle(4);
     testing::saveShotWithDialog(host.get(), dialog, name);
   }
 
@@ -273,7 +261,7 @@ class StockDetailScreens : public CatalogControllerTest {
   void givePartWidth(QWidget* part, int width) {
     for (int attempt = 0; attempt < 4 && part->width() != width; ++attempt) {
       host->givePanelWidth(panel().width() + width - part->width());
-      settle();
+      settle(4);
     }
     ASSERT_EQ(part->width(), width);
   }
@@ -311,7 +299,7 @@ TEST_F(StockDetailScreens, HistoryShowsTheFourNewestAndItsChosenKindOutlivesTheP
   EXPECT_FALSE(history().isVisible());
 
   host->select(ring.id);
-  settle();
+  settle(4);
   // Of six, the four newest; the kinds come from those four only (the
   // purchase and the sale correction are older).
   ASSERT_EQ(history().rows().size(), 4);
@@ -327,18 +315,18 @@ TEST_F(StockDetailScreens, HistoryShowsTheFourNewestAndItsChosenKindOutlivesTheP
   EXPECT_EQ(offered,
             QStringList({"All reasons", "Correction", "Damage", "Restock", "Return/refund"}));
   EXPECT_EQ(history().kindFilter()->objectName(), "stock-detail-movement-type-filter");
-  for (const QSize& size : screenSizes()) {
+  for (const QSize& size : wideAndSmallScreenSizes()) {
     host->resize(size);
     shot(QStringLiteral("stock_detail_panel_%1.png").arg(sizeText(size)));
   }
   host->resize(1366, 768);
-  settle();
+  settle(4);
 
   // "Damage" by the keyboard: the drop-down takes the focus and the keys.
   history().kindFilter()->setFocus();
   QTest::keyClick(history().kindFilter(), Qt::Key_Down);
   QTest::keyClick(history().kindFilter(), Qt::Key_Down);
-  settle();
+  settle(4);
   EXPECT_EQ(history().chosenKind(), StockMovementType::damage);
   ASSERT_EQ(history().rows().size(), 1);
   EXPECT_EQ(history().rowTexts(0).front(), "Damage -2");
@@ -346,18 +334,18 @@ TEST_F(StockDetailScreens, HistoryShowsTheFourNewestAndItsChosenKindOutlivesTheP
   // Another product without damage: nothing shown, nothing chosen; the
   // kind stays for the next product that has it.
   host->select(chain.id);
-  settle();
+  settle(4);
   EXPECT_EQ(history().chosenKind(), StockMovementType::damage);
   EXPECT_TRUE(history().rows().isEmpty());
   EXPECT_TRUE(history().emptyNote()->isVisible());
   EXPECT_TRUE(history().kindFilter()->isVisible());
   EXPECT_EQ(history().kindFilter()->currentIndex(), -1);
   host->select(idle.id);
-  settle();
+  settle(4);
   EXPECT_FALSE(history().kindFilter()->isVisible());
   EXPECT_TRUE(history().emptyNote()->isVisible());
   host->select(ring.id);
-  settle();
+  settle(4);
   EXPECT_EQ(history().rows().size(), 1);
 
   // "All reasons" shows all four again; no selection drops the kind.
@@ -365,14 +353,14 @@ TEST_F(StockDetailScreens, HistoryShowsTheFourNewestAndItsChosenKindOutlivesTheP
   EXPECT_EQ(history().rows().size(), 1);
   history().kindFilter()->setFocus();
   QTest::keyClick(history().kindFilter(), Qt::Key_Home);
-  settle();
+  settle(4);
   EXPECT_EQ(history().rows().size(), 4);
   history().chooseKind(StockMovementType::restock);
   host->select(std::nullopt);
-  settle();
+  settle(4);
   EXPECT_TRUE(panel().noSelection()->isVisible());
   host->select(ring.id);
-  settle();
+  settle(4);
   EXPECT_EQ(history().chosenKind(), std::nullopt);
   EXPECT_EQ(history().rows().size(), 4);
 }
@@ -394,7 +382,7 @@ TEST_F(StockDetailScreens, HeaderBadgesAndGridFollowTheProduct) {
   const Product low = addProduct(QStringLiteral("Chain"), 2);
   openHost();
   host->select(full.id);
-  settle();
+  settle(4);
   EXPECT_EQ(panel().headerTexts(),
             QStringList({"Gold-plated ring", "General • " + full.sku, "Scan code 600123"}));
   EXPECT_TRUE(panel().showsImage());
@@ -421,7 +409,7 @@ TEST_F(StockDetailScreens, HeaderBadgesAndGridFollowTheProduct) {
   EXPECT_EQ(panel().gridTexts(), grid);
 
   host->select(bare.id);
-  settle();
+  settle(4);
   EXPECT_EQ(panel().headerTexts().back(), "No scan code recorded");
   EXPECT_FALSE(panel().showsImage());
   const auto [bareTexts, bareTones] = badgeTexts();
@@ -435,7 +423,7 @@ TEST_F(StockDetailScreens, HeaderBadgesAndGridFollowTheProduct) {
   shot(QStringLiteral("stock_detail_panel_unavailable_1366x768.png"));
 
   host->select(low.id);
-  settle();
+  settle(4);
   EXPECT_EQ(panel().badges().front()->tone(), StatusTone::warning);
 
   // A notification that changes nothing shown keeps the widgets and the
@@ -444,7 +432,7 @@ TEST_F(StockDetailScreens, HeaderBadgesAndGridFollowTheProduct) {
   ASSERT_NE(edit, nullptr);
   edit->setFocus();
   host->refresh();
-  settle();
+  settle(4);
   EXPECT_EQ(panel().editButton(), edit);
   EXPECT_TRUE(edit->hasFocus());
 
@@ -452,7 +440,7 @@ TEST_F(StockDetailScreens, HeaderBadgesAndGridFollowTheProduct) {
   ASSERT_NE(panel().adjustButton(), nullptr);
   host->canManage = false;
   host->refresh();
-  settle();
+  settle(4);
   EXPECT_EQ(panel().adjustButton(), nullptr);
   EXPECT_EQ(panel().editButton(), nullptr);
   EXPECT_EQ(panel().actionBox(), nullptr);
@@ -463,7 +451,7 @@ TEST_F(StockDetailScreens, HeaderActionsAndMovementsSwitchFormAtTheirWidths) {
   change(ring, 2, QStringLiteral("Purchase"));
   openHost();
   host->select(ring.id);
-  settle();
+  settle(4);
   const QString movementId = controller->recentStockMovements().front().id;
   struct Case {
     int width;
@@ -551,7 +539,7 @@ TEST_F(StockDetailScreens, ReferencesDatesAndExpiryReadAsTheShopExpects) {
   });
   openHost();
   host->select(fee.id);
-  settle();
+  settle(4);
   EXPECT_EQ(panel().badges().back()->label(), "Expired 02/03 02:00");
   EXPECT_EQ(panel().badges().back()->tone(), StatusTone::danger);
   StockMovement zero{.id = QStringLiteral("m0"),
@@ -621,7 +609,7 @@ TEST_F(StockDetailScreens,
   const Product ring = addProduct(QStringLiteral("Gold-plated ring"), 3);
   openHost();
   host->select(ring.id);
-  settle();
+  settle(4);
   click(panel().adjustButton());
   auto* dialog = openDialog<StockAdjustDialog>();
   ASSERT_NE(dialog, nullptr);
@@ -643,9 +631,9 @@ TEST_F(StockDetailScreens,
             "This change would reduce stock below zero. Current quantity is 3.");
   EXPECT_EQ(dialog->focusWidget(), dialog->quantityField());
   EXPECT_TRUE(dialog->quantityField()->hasError());
-  for (const QSize& size : screenSizes()) {
+  for (const QSize& size : wideAndSmallScreenSizes()) {
     host->resize(size);
-    settle();
+    settle(4);
     shotWithDialog(dialog,
                    QStringLiteral("stock_adjust_dialog_message_%1.png").arg(sizeText(size)));
   }
@@ -680,7 +668,7 @@ TEST_F(StockDetailScreens,
   EXPECT_EQ(host->lastAdjustment,
             StockAdjustmentDraft(
                 {-3, QStringLiteral("Damage"), QStringLiteral("Damage: Stock quantity changed")}));
-  settle();
+  settle(4);
   EXPECT_EQ(panel().badges().front()->label(), "Quantity 0");
   ASSERT_EQ(history().rows().size(), 1);
   EXPECT_EQ(history().rowTexts(0).front(), "Damage -3");
@@ -854,9 +842,9 @@ TEST_F(StockDetailScreens, NewItemByKeysFocusesTheFirstErrorAndSavesOnTheScanner
   EXPECT_EQ(dialog->content()->objectName(), "stock_product_editor_compact_dialog");
   EXPECT_EQ(dialog->imageCaption(), "No image selected. You can save without an image.");
   EXPECT_TRUE(dialog->clearImageButton()->isHidden());
-  for (const QSize& size : screenSizes()) {
+  for (const QSize& size : wideAndSmallScreenSizes()) {
     host->resize(size);
-    settle();
+    settle(4);
     shotWithDialog(dialog, QStringLiteral("product_editor_new_%1.png").arg(sizeText(size)));
   }
 
@@ -870,9 +858,9 @@ TEST_F(StockDetailScreens, NewItemByKeysFocusesTheFirstErrorAndSavesOnTheScanner
             "Sale price is required and cannot be blank.\n"
             "Opening quantity is required and cannot be blank.\n"
             "Product name is required before a product can be saved.");
-  for (const QSize& size : screenSizes()) {
+  for (const QSize& size : wideAndSmallScreenSizes()) {
     host->resize(size);
-    settle();
+    settle(4);
     shotWithDialog(dialog, QStringLiteral("product_editor_errors_%1.png").arg(sizeText(size)));
   }
   // The foot of the form: switches, dates and the summary.
@@ -914,7 +902,7 @@ TEST_F(StockDetailScreens, NewItemByKeysFocusesTheFirstErrorAndSavesOnTheScanner
   // (kg, liter, meter, service, unit: one up from "unit").
   dialog->unitTypeField()->setFocus();
   QTest::keyClick(dialog->unitTypeField(), Qt::Key_Up);
-  settle();
+  settle(4);
   EXPECT_EQ(dialog->unitTypeField()->currentData().toString(), "service");
   EXPECT_FALSE(dialog->stockTrackedSwitch()->isOn());
   EXPECT_FALSE(dialog->stockTrackedSwitch()->isEnabled());
@@ -934,7 +922,7 @@ TEST_F(StockDetailScreens, NewItemByKeysFocusesTheFirstErrorAndSavesOnTheScanner
   dialog->field(QStringLiteral("barcode"))->setFocus();
   QTest::keyClicks(dialog->focusWidget(), QStringLiteral("600777"));
   press(dialog, Qt::Key_Return);
-  settle();
+  settle(4);
   ASSERT_TRUE(closed);
   ASSERT_TRUE(result.has_value());
   EXPECT_EQ(result->name, "Bracelet");
@@ -963,7 +951,7 @@ TEST_F(StockDetailScreens, EditingAProductThroughThePanelShowsItsValuesAndSavesT
   ASSERT_TRUE(QFile::remove(photo));  // the picture went missing since
   openHost();
   host->select(ring.id);
-  settle();
+  settle(4);
   // Escape and Cancel give nothing.
   for (const bool byEscape : {true, false}) {
     click(panel().editButton());
@@ -974,7 +962,7 @@ TEST_F(StockDetailScreens, EditingAProductThroughThePanelShowsItsValuesAndSavesT
     } else {
       click(closing->cancelButton());
     }
-    settle();
+    settle(4);
     EXPECT_EQ(host->findChild<ProductEditorDialog*>(), nullptr);
   }
   EXPECT_EQ(host->closedDialogs, 2);
@@ -1015,7 +1003,7 @@ TEST_F(StockDetailScreens, EditingAProductThroughThePanelShowsItsValuesAndSavesT
   dialog->field(QStringLiteral("name"))->selectAll();
   QTest::keyClicks(dialog->focusWidget(), QStringLiteral("Gold ring"));
   press(dialog, Qt::Key_Return);
-  settle();
+  settle(4);
   ASSERT_TRUE(host->lastEdit.has_value());
   EXPECT_EQ(host->lastEdit->name, "Gold ring");
   EXPECT_EQ(host->lastEdit->imageUrl, std::nullopt);

@@ -25,6 +25,7 @@
 #include "support/local_zone.h"
 #include "support/screenshot_dir.h"
 #include "support/table_cases.h"
+#include "widget_probes.h"
 
 #include <gtest/gtest.h>
 
@@ -52,11 +53,8 @@ namespace {
 using testing::forEachCase;
 using testing::LocalZone;
 using testing::waitForTask;
+using testing::settle;
 using Input = VelmorantController::ProductInput;
-
-void settle() {
-  for (int round = 0; round < 6; ++round) QApplication::processEvents();
-}
 
 void applyTheme() {
   static const bool themed = [] {
@@ -79,11 +77,11 @@ class Host {
     window.resize(size);
     window.show();
     QApplication::setActiveWindow(&window);
-    settle();
+    settle(6);
   }
   void resize(int width, int height = 700) {
     window.resize(width, height);
-    settle();
+    settle(6);
   }
   QWidget window;
 };
@@ -116,7 +114,7 @@ StockTableInputs inputsFor(std::vector<Product> products, Calls& calls, bool can
 
 void clickRect(StockTable& table, const QRect& rect) {
   QTest::mouseClick(table.listView()->viewport(), Qt::LeftButton, {}, rect.center());
-  settle();  // the callbacks run after the click
+  settle(6);  // the callbacks run after the click
 }
 
 void clickKey(StockTable& table, const QString& key) {
@@ -435,7 +433,7 @@ TEST_F(StockTableTest, ShowsTitleCountAndHeaderAndTheEmptyStateForNoProducts) {
 
   const Product first = rice();
   table->refresh(pageInputs(calls));
-  settle();
+  settle(6);
   EXPECT_EQ(table->countText(), QStringLiteral("1 item"));
   EXPECT_FALSE(table->showsEmptyState());
   EXPECT_TRUE(table->listView()->isVisible());
@@ -522,7 +520,7 @@ TEST_F(StockTableTest, ClicksSelectTheRowOrRunOnlyTheirOwnAction) {
   const QRect edit = *table->rectForKey(StockRow::editButtonKeyFor(first.id));
   QTest::mousePress(table->listView()->viewport(), Qt::LeftButton, {}, restock.center());
   QTest::mouseRelease(table->listView()->viewport(), Qt::LeftButton, {}, edit.center());
-  settle();
+  settle(6);
   EXPECT_EQ(calls.restocked.size(), 1);
   EXPECT_EQ(calls.edited.size(), 1);
 }
@@ -604,11 +602,11 @@ TEST(StockTableLists, AnotherViewStartsAtTheTopAndTheSameViewKeepsItsPlace) {
   ASSERT_GT(place, 0);
   products[60].stockOnHand = 0;  // a sale elsewhere
   table->refresh(inputsFor(products, calls));
-  settle();
+  settle(6);
   EXPECT_EQ(bar->value(), place);
   std::vector<Product> fewer(products.begin() + 10, products.end());
   table->refresh(inputsFor(fewer, calls));
-  settle();
+  settle(6);
   EXPECT_EQ(bar->value(), 0);
   EXPECT_EQ(table->countText(), QStringLiteral("110 items"));
 }
@@ -621,18 +619,18 @@ TEST_F(StockTableTest, KeysMoveOverTheRowsAndTheirActions) {
   Host host(table, {1200, 700});
   QListView* list = table->listView();
   list->setFocus();
-  settle();
+  settle(6);
   ASSERT_TRUE(list->currentIndex().isValid());  // the focus shows on a row at once
   EXPECT_EQ(list->currentIndex().row(), 0);
   QTest::keyClick(list, Qt::Key_Down);
   QTest::keyClick(list, Qt::Key_Return);
-  settle();
+  settle(6);
   EXPECT_EQ(calls.selected, QStringList{second.id});
   QTest::keyClick(list, Qt::Key_Right);  // View
   QTest::keyClick(list, Qt::Key_Right);  // Change
   EXPECT_EQ(table->rowDelegate().focusedPart(), StockRowPart::restock);
   QTest::keyClick(list, Qt::Key_Space);
-  settle();
+  settle(6);
   EXPECT_EQ(calls.restocked, QStringList{second.id});
   QTest::keyClick(list, Qt::Key_Up);  // another row: the row itself again
   EXPECT_EQ(table->rowDelegate().focusedPart(), StockRowPart::none);
@@ -641,7 +639,7 @@ TEST_F(StockTableTest, KeysMoveOverTheRowsAndTheirActions) {
   QTest::keyClick(list, Qt::Key_Right);
   QTest::keyClick(list, Qt::Key_Right);  // stays on Edit
   QTest::keyClick(list, Qt::Key_Enter);
-  settle();
+  settle(6);
   EXPECT_EQ(calls.edited, QStringList{first.id});
 
   // While busy the focus passes over Change and Edit.
@@ -928,7 +926,7 @@ TEST_F(StockFilterBarTest, ChipsReportTheirKeysAlsoWhenAlreadySelected) {
   host.resize(700);
   CompactFilterChip* last = bar->chipFor(QStringLiteral("missingImage"));
   last->setFocus();
-  settle();
+  settle(6);
   const QRect seen(last->mapTo(bar->chipScroller()->viewport(), QPoint(0, 0)), last->size());
   EXPECT_TRUE(bar->chipScroller()->viewport()->rect().contains(seen));
   QTest::keyClick(last, Qt::Key_Space);
@@ -1160,7 +1158,7 @@ TEST_F(StockListScreenshots, WorkspaceBandsAndRowsAtTwoWindowSizes) {
     column->addWidget(table, 1);
     window.resize(size);
     window.show();
-    settle();
+    settle(6);
     EXPECT_TRUE(window.grab().save(testing::screenshotPath(name))) << name.toStdString();
     // Nothing of the table runs past its panel.
     EXPECT_LE(table->geometry().bottom(), window.height());
@@ -1182,13 +1180,13 @@ TEST_F(StockListScreenshots, WorkspaceBandsAndRowsAtTwoWindowSizes) {
     EXPECT_TRUE(host.window.grab().save(testing::screenshotPath(name)));
     // The end of the list, where the expired and the off-sale rows are.
     table->listView()->scrollToBottom();
-    settle();
+    settle(6);
     EXPECT_TRUE(host.window.grab().save(testing::screenshotPath(
         QStringLiteral("stock_table_end_%1x%2.png").arg(size.width()).arg(size.height()))));
     table->listView()->scrollToTop();
     signIn(*controller, UserRole::cashier);
     table->refresh(pageInputs(calls));
-    settle();
+    settle(6);
     EXPECT_FALSE(table->model().canManage());
     const QString viewerName =
         QStringLiteral("stock_table_view_only_%1x%2.png").arg(size.width()).arg(size.height());

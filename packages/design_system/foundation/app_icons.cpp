@@ -556,6 +556,24 @@ const std::map<QString, GlyphMaker>& glyphs() {
           .line(13, 15.5, 17.5, 15.5);
     });
     add("settings", [] { return Glyph().path(gearOutline()).circle(12, 12, 3); });
+    // A ruler: what a product is counted or measured in.
+    add("straighten", [] {
+      return Glyph()
+          .rect(2.5, 8, 19, 8, 1.5)
+          .line(6.5, 8, 6.5, 11.5)
+          .line(10.5, 8, 10.5, 13)
+          .line(14.5, 8, 14.5, 11.5)
+          .line(18.5, 8, 18.5, 13);
+    });
+    // A service bell: work sold without stock.
+    add("room_service", [] {
+      return Glyph()
+          .arc(12, 16, 8, 0, 180)
+          .line(3, 16, 21, 16)
+          .line(2.5, 19.5, 21.5, 19.5)
+          .line(12, 5.5, 12, 8)
+          .line(10, 5, 14, 5);
+    });
     add("inventory", [] {
       return Glyph()
           .rect(3, 4, 18, 5, 1)

@@ -8,7 +8,7 @@
 namespace velmorant {
 namespace {
 
-constexpr double kCardRadius = 18;
+constexpr double kStartCardRadius = 18;
 constexpr BoxShadow kWideShadow{AppColors::dialogShadowWide, {0, 12}, 24};
 constexpr BoxShadow kNearShadow{AppColors::dialogShadowNear, {0, 3}, 8};
 
@@ -20,8 +20,9 @@ void StartCard::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
   const QRectF box = QRectF(rect()).marginsRemoved(room());
-  paintBoxShadows(painter, box, kCardRadius, {kWideShadow, kNearShadow});
-  paintRoundedBox(painter, box, kCardRadius, argb(AppColors::white), argb(AppColors::line), 1.0);
+  paintBoxShadows(painter, box, kStartCardRadius, {kWideShadow, kNearShadow});
+  paintRoundedBox(painter, box, kStartCardRadius, argb(AppColors::white), argb(AppColors::line),
+                  1.0);
 }
 
 }  // namespace velmorant

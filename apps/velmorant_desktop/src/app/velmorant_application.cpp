@@ -13,7 +13,7 @@
 namespace velmorant {
 namespace {
 
-void writeToStandardError(const QString& line) {
+void writeApplicationLineToStandardError(const QString& line) {
   const QByteArray bytes = line.toUtf8() + '\n';
   std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stderr);
   std::fflush(stderr);
@@ -21,7 +21,7 @@ void writeToStandardError(const QString& line) {
 
 }  // namespace
 
-UncaughtErrorHook::UncaughtErrorHook() : m_console(&writeToStandardError) {}
+UncaughtErrorHook::UncaughtErrorHook() : m_console(&writeApplicationLineToStandardError) {}
 
 UncaughtErrorHook::UncaughtErrorHook(ConsoleWriter console) : m_console(std::move(console)) {}
 

@@ -4,15 +4,10 @@
 
 #include "core_domain/clock.h"
 #include "providers/velmorant_controller.h"
+#include "providers/velmorant_controller_internal.h"
 #include "providers/velmorant_controller_state.h"
 
 namespace velmorant {
-
-namespace {
-
-const QString kStoreEntityType = QStringLiteral("store");
-
-}  // namespace
 
 OperationalBackupResult VelmorantController::runVerifiedBackups() {
   // The removable drive's root may be named by the environment the

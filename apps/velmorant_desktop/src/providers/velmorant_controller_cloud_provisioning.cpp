@@ -11,6 +11,7 @@
 #include "data_remote/tenant_provisioning_request.h"
 #include "providers/onboarding_texts.h"
 #include "providers/velmorant_controller.h"
+#include "providers/velmorant_controller_internal.h"
 #include "providers/velmorant_controller_state.h"
 
 #include <QPointer>
@@ -23,10 +24,6 @@ namespace {
 constexpr std::int64_t kStaleAttemptSeconds = 120;
 
 const QString kTenantEntityType = QStringLiteral("tenant");
-
-bool isOwnerOrAdmin(const UserAccount& user) {
-  return user.role == UserRole::owner || user.role == UserRole::admin;
-}
 
 }  // namespace
 

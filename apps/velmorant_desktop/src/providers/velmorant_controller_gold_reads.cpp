@@ -195,8 +195,6 @@ class DistinctTexts {
 };
 
 // Today on this terminal's local calendar.
-QDate localToday() { return Clock::now().toQDateTime().toLocalTime().date(); }
-
 }  // namespace
 
 bool VelmorantController::goldLedgerFiguresNeedRebuild() const {

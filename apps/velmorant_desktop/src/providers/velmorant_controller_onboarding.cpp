@@ -14,6 +14,7 @@
 #include "providers/sample_shop_data.h"
 #include "providers/staff_permission_label.h"
 #include "providers/velmorant_controller.h"
+#include "providers/velmorant_controller_internal.h"
 #include "providers/velmorant_controller_state.h"
 
 #include <QPointer>
@@ -28,10 +29,6 @@ QSet<QString> sampleUserIds() {
   QSet<QString> ids;
   for (const SampleUser& sample : sampleUsers()) ids.insert(sample.id);
   return ids;
-}
-
-bool isOwnerOrAdmin(const UserAccount& user) {
-  return user.role == UserRole::owner || user.role == UserRole::admin;
 }
 
 bool hasPin(const UserAccount& user) { return !isBlank(user.pinHash) || !isBlank(user.pin); }

@@ -10,6 +10,7 @@
 #include "data_local/retail/scoped_mutation_batch_options.h"
 #include "providers/catalog_rules.h"
 #include "providers/velmorant_controller.h"
+#include "providers/velmorant_controller_internal.h"
 #include "providers/velmorant_controller_state.h"
 
 #include <algorithm>
@@ -20,7 +21,6 @@ namespace velmorant {
 namespace {
 
 const QString kProductEntityType = QStringLiteral("product");
-const QString kStockMovementEntityType = QStringLiteral("stock_movement");
 
 // A SKU already taken is followed by the next microsecond's, up to this many.
 constexpr int kSkuRetries = 20;

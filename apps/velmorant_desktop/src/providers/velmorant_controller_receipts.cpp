@@ -18,6 +18,7 @@
 #include "hardware/receipt/receipt_transport.h"
 #include "providers/receipt_print_texts.h"
 #include "providers/velmorant_controller.h"
+#include "providers/velmorant_controller_internal.h"
 #include "providers/velmorant_controller_state.h"
 
 #include <QDir>
@@ -29,7 +30,6 @@ namespace velmorant {
 
 namespace {
 
-const QString kSaleEntityType = QStringLiteral("sale");
 const QString kReceiptEventEntityType = QStringLiteral("receipt_event");
 const QString kPreferenceFileName = QStringLiteral("velmorant_receipt_printer.txt");
 const QString kArchivedNotice =
@@ -48,7 +48,7 @@ EscPosReceiptOptions receiptOptionsFor(const SystemSettings& settings) {
 }
 
 // Writes `content` as the whole file, replacing it; the reason on failure.
-std::optional<QString> writeWholeFile(const QString& path, const QByteArray& content) {
+std::optional<QString> writeReceiptFile(const QString& path, const QByteArray& content) {
   QSaveFile file(path);
   if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size() || !file.commit()) {
     return QDir::toNativeSeparators(path) + QStringLiteral(" could not be written: ") +
@@ -374,7 +374,7 @@ void VelmorantController::setReceiptPrinterName(const QString& name) {
                   file.errorString();
       }
     } else {
-      failure = writeWholeFile(path, chosen->toUtf8());
+      failure = writeReceiptFile(path, chosen->toUtf8());
     }
   } catch (const std::exception& error) {
     failure = errorDisplayText(error);

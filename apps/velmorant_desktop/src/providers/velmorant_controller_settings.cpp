@@ -11,6 +11,7 @@
 #include "core_domain/text_utils.h"
 #include "data_local/retail/scoped_mutation_batch_options.h"
 #include "providers/velmorant_controller.h"
+#include "providers/velmorant_controller_internal.h"
 #include "providers/velmorant_controller_state.h"
 
 #include <algorithm>
@@ -21,13 +22,6 @@ namespace {
 
 const QString kSettingsEntityType = QStringLiteral("systemSettings");
 const QString kSettingsSyncEntityType = QStringLiteral("system_settings");
-const QString kStoreEntityType = QStringLiteral("store");
-
-JsonMap detailsOf(std::initializer_list<std::pair<const char*, JsonMap>> entries) {
-  JsonMap details = JsonMap::object();
-  for (const auto& [key, value] : entries) details[key] = value;
-  return details;
-}
 
 std::optional<QString> fieldValue(const QString& text) {
   return trimmedOrAbsent(std::optional<QString>(text));

@@ -15,6 +15,7 @@
 #include "core_domain/text_utils.h"
 #include "data_local/retail/scoped_mutation_batch_options.h"
 #include "providers/velmorant_controller.h"
+#include "providers/velmorant_controller_internal.h"
 #include "providers/velmorant_controller_state.h"
 
 #include <QStringList>
@@ -58,13 +59,7 @@ QString displayName(CashMovementType type) {
   return QStringLiteral("Drawer correction");
 }
 
-QString amountText(double value) { return doubleToFixedText(value, 2); }
-
-JsonMap detailsOf(std::initializer_list<std::pair<const char*, JsonMap>> entries) {
-  JsonMap details = JsonMap::object();
-  for (const auto& [key, value] : entries) details[key] = value;
-  return details;
-}
+QString shiftAmountText(double value) { return doubleToFixedText(value, 2); }
 
 }  // namespace
 
@@ -320,11 +315,11 @@ QString VelmorantController::buildShiftCsv() const {
         text(session.operatorId),
         value(session.openedAt.toIsoString()),
         value(open ? QString() : session.closedAt->toIsoString()),
-        value(amountText(session.openingFloat)),
-        value(amountText(expected)),
-        value(open ? QString() : amountText(session.closingCash)),
-        value(open ? QString() : amountText(session.closingCash - session.expectedCash)),
-        value(amountText(cashMovementTotalForSession(session.id))),
+        value(shiftAmountText(session.openingFloat)),
+        value(shiftAmountText(expected)),
+        value(open ? QString() : shiftAmountText(session.closingCash)),
+        value(open ? QString() : shiftAmountText(session.closingCash - session.expectedCash)),
+        value(shiftAmountText(cashMovementTotalForSession(session.id))),
         text(session.notes.value_or(QString())),
     };
     lines.append(cells.join(QLatin1Char(',')));

@@ -9,6 +9,7 @@
 #include "core_domain/sales/sale.h"
 #include "core_domain/text_utils.h"
 #include "providers/velmorant_controller.h"
+#include "providers/velmorant_controller_internal.h"
 #include "providers/velmorant_controller_state.h"
 
 #include <QPointer>
@@ -23,9 +24,6 @@ namespace {
 constexpr std::int64_t kMicrosecondsPerSecond = 1000000;
 // Automatic sync switched off still pushes once a day.
 constexpr std::int64_t kDaySeconds = 24 * 60 * 60;
-
-const QString kSaleEntityType = QStringLiteral("sale");
-const QString kStockMovementEntityType = QStringLiteral("stock_movement");
 
 QString linkedButNotRefreshedText() {
   return QStringLiteral(

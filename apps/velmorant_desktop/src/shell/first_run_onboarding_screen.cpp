@@ -133,7 +133,7 @@ ElidedLabel* note(const QString& text, QWidget* parent) {
   return label;
 }
 
-AppTextField* field(const QString& label, QWidget* parent) {
+AppTextField* onboardingField(const QString& label, QWidget* parent) {
   auto* input = new AppTextField(parent);
   input->setLabel(label);
   return input;
@@ -357,7 +357,7 @@ void OnboardingFlowTile::keyPressEvent(QKeyEvent* event) {
 
 namespace {
 constexpr int kCheckBox = 18;
-constexpr int kCheckGap = 10;
+constexpr int kOnboardingCheckGap = 10;
 constexpr int kCheckInset = 2;  // room for the focus ring
 }  // namespace
 
@@ -373,7 +373,8 @@ OnboardingCheckRow::OnboardingCheckRow(const QString& text, QWidget* parent)
   policy.setHeightForWidth(true);
   setSizePolicy(policy);
   auto* row = new QHBoxLayout(this);
-  row->setContentsMargins(kCheckInset + kCheckBox + kCheckGap, kCheckInset, 0, kCheckInset);
+  row->setContentsMargins(kCheckInset + kCheckBox + kOnboardingCheckGap, kCheckInset, 0,
+                          kCheckInset);
   row->setSpacing(0);
   m_text = new ElidedLabel(text, AppTypography::style(TypeRole::bodyMedium), this);
   m_text->setMaxLines(0);
@@ -526,7 +527,7 @@ void FirstRunOnboardingScreen::buildFields() {
   const StoreProfile& store = m_controller.storeProfile();
   const bool sampleStore = store.name.trimmed() == QString::fromUtf16(kSampleStoreName).trimmed();
   const auto named = [this](const QString& label, const char* name) {
-    AppTextField* input = field(label, this);
+    AppTextField* input = onboardingField(label, this);
     input->setObjectName(QString::fromLatin1(name));
     return input;
   };

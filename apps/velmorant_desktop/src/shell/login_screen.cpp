@@ -51,7 +51,7 @@ const QStringList kKeys = {QStringLiteral("1"), QStringLiteral("2"), QStringLite
 
 constexpr QRgb kLockedRed = AppColors::dangerRed;
 
-bool isAsciiDigit(const QString& key) {
+bool isAsciiDigitKey(const QString& key) {
   return key.size() == 1 && key.at(0) >= QLatin1Char('0') && key.at(0) <= QLatin1Char('9');
 }
 
@@ -61,7 +61,7 @@ QString minutesAndSeconds(std::chrono::microseconds remaining) {
   return QStringLiteral("%1m %2s").arg(seconds / 60).arg(seconds % 60);
 }
 
-ElidedLabel* text(const TypeStyle& style, QWidget* parent, int maxLines = 1) {
+ElidedLabel* loginText(const TypeStyle& style, QWidget* parent, int maxLines = 1) {
   auto* label = new ElidedLabel({}, style, parent);
   label->setMaxLines(maxLines);
   return label;
@@ -308,12 +308,12 @@ QWidget* LoginScreen::buildBrandPanel() {
   column->addWidget(m_brandBadge, 0, Qt::AlignLeft);
   column->addSpacing(6);
 
-  auto* product = text(
+  auto* product = loginText(
       AppTypography::style(TypeRole::labelLarge).withWeight(700).withColor(AppColors::mutedText),
       panel);
   product->setText(QStringLiteral("Velmorant"));
   column->addWidget(product);
-  m_storeName = text(AppTypography::style(TypeRole::headlineSmall).withWeight(800), panel, 2);
+  m_storeName = loginText(AppTypography::style(TypeRole::headlineSmall).withWeight(800), panel, 2);
   m_storeName->setObjectName(QStringLiteral("loginStoreName"));
   column->addWidget(m_storeName);
   m_modeBadge = new StatusBadge(m_controller.tenantOperatingModeLabel(), StatusTone::info,
@@ -330,14 +330,14 @@ QWidget* LoginScreen::buildBrandPanel() {
   auto* scopeColumn = new QVBoxLayout(m_scopeBox);
   scopeColumn->setContentsMargins(12, 10, 12, 10);
   scopeColumn->setSpacing(4);
-  auto* scopeTitle = text(
+  auto* scopeTitle = loginText(
       AppTypography::style(TypeRole::labelMedium).withWeight(800).withColor(AppColors::deepGreen),
       m_scopeBox);
   scopeTitle->setText(QStringLiteral("PIN login scope"));
   scopeColumn->addWidget(scopeTitle);
   m_scopeLabel =
-      text(AppTypography::style(TypeRole::bodySmall).withColor(AppColors::strongSecondaryText),
-           m_scopeBox, 3);
+      loginText(AppTypography::style(TypeRole::bodySmall).withColor(AppColors::strongSecondaryText),
+                m_scopeBox, 3);
   m_scopeLabel->setObjectName(QStringLiteral("loginScopeLabel"));
   scopeColumn->addWidget(m_scopeLabel);
   column->addSpacing(6);
@@ -348,7 +348,7 @@ QWidget* LoginScreen::buildBrandPanel() {
   messageRow->setSpacing(8);
   m_messageIcon = new QLabel(panel);
   messageRow->addWidget(m_messageIcon, 0, Qt::AlignTop);
-  m_message = text(AppTypography::style(TypeRole::bodyMedium), panel, 0);
+  m_message = loginText(AppTypography::style(TypeRole::bodyMedium), panel, 0);
   m_message->setObjectName(QStringLiteral("loginBrandMessage"));
   messageRow->addWidget(m_message, 1);
   column->addLayout(messageRow);
@@ -362,12 +362,12 @@ QWidget* LoginScreen::buildPinPanel() {
   column->setContentsMargins(28, 28, 28, 28);
   column->setSpacing(10);
 
-  auto* title = text(AppTypography::style(TypeRole::headlineSmall).withWeight(800), panel);
+  auto* title = loginText(AppTypography::style(TypeRole::headlineSmall).withWeight(800), panel);
   title->setText(QStringLiteral("Unlock Velmorant"));
   title->setAlignment(Qt::AlignHCenter);
   column->addWidget(title);
-  m_pinLine =
-      text(AppTypography::style(TypeRole::bodyMedium).withColor(AppColors::mutedText), panel, 2);
+  m_pinLine = loginText(AppTypography::style(TypeRole::bodyMedium).withColor(AppColors::mutedText),
+                        panel, 2);
   m_pinLine->setObjectName(QStringLiteral("loginPinLine"));
   m_pinLine->setAlignment(Qt::AlignHCenter);
   column->addWidget(m_pinLine);
@@ -384,7 +384,7 @@ QWidget* LoginScreen::buildPinPanel() {
   column->addSpacing(4);
   column->addLayout(dots);
   m_digits =
-      text(AppTypography::style(TypeRole::labelLarge).withColor(AppColors::mutedText), panel);
+      loginText(AppTypography::style(TypeRole::labelLarge).withColor(AppColors::mutedText), panel);
   m_digits->setObjectName(QStringLiteral("loginDigits"));
   m_digits->setAlignment(Qt::AlignHCenter);
   column->addWidget(m_digits);
@@ -408,7 +408,7 @@ QWidget* LoginScreen::buildPinPanel() {
   statusRow->setSpacing(8);
   m_statusIconLabel = new QLabel(m_statusBox);
   statusRow->addWidget(m_statusIconLabel, 0, Qt::AlignTop);
-  m_statusLabel = text(AppTypography::style(TypeRole::bodySmall), m_statusBox, 0);
+  m_statusLabel = loginText(AppTypography::style(TypeRole::bodySmall), m_statusBox, 0);
   m_statusLabel->setObjectName(QStringLiteral("loginStatusText"));
   statusRow->addWidget(m_statusLabel, 1);
   column->addSpacing(4);
@@ -508,7 +508,7 @@ bool LoginScreen::handleKeyboard(const QKeyEvent& event) {
       break;
   }
   // Only the ten ASCII digits: "٣" is a digit to Unicode, not to a PIN.
-  if (isAsciiDigit(event.text())) {
+  if (isAsciiDigitKey(event.text())) {
     handleKeypad(event.text());
     return true;
   }
@@ -522,7 +522,7 @@ void LoginScreen::handleKeypad(const QString& key) {
   } else if (key == kBackspaceKey) {
     cancelPendingAutoSubmit();
     m_pin.chop(1);
-  } else if (isAsciiDigit(key)) {
+  } else if (isAsciiDigitKey(key)) {
     // A locked terminal takes no digit, from the keypad or the keyboard.
     if (m_pin.size() >= kPinLength || m_checking || isLocked()) return;
     m_pin.append(key);
@@ -531,7 +531,7 @@ void LoginScreen::handleKeypad(const QString& key) {
   }
   restorePinKeyboardFocus();
   refresh();
-  if (isAsciiDigit(key)) scheduleAutoSubmit(m_pin);
+  if (isAsciiDigitKey(key)) scheduleAutoSubmit(m_pin);
 }
 
 void LoginScreen::scheduleAutoSubmit(const QString& text) {
@@ -744,7 +744,7 @@ void LoginScreen::refresh() {
   for (int i = 0; i < kPinLength; ++i) m_dots[i]->setState(m_pin.size() > i, locked);
   m_digits->setText(digitsLine());
   for (LoginKeypadButton* key : m_keys) {
-    key->setEnabled(!isAsciiDigit(key->key()) || !locked);
+    key->setEnabled(!isAsciiDigitKey(key->key()) || !locked);
   }
 
   const bool alarm = locked || showsRefusal();

@@ -4,11 +4,13 @@
 #include "app/gold_figures_window.h"
 #include "common/safe_error_message.h"
 #include "features/common/guarded_action.h"
+#include "features/customers/customers_page.h"
 #include "features/protection/protection_page.h"
 #include "features/reports/owner_reports_page.h"
 #include "features/sell/checkout_page.h"
 #include "features/sales/sales_page.h"
 #include "features/setup/settings_page.h"
+#include "features/stock/category_management_page.h"
 #include "features/stock/inventory_page.h"
 #include "features/staff/users_page.h"
 #include "features/velmorant/velmorant_navigation_page.h"
@@ -42,7 +44,7 @@ namespace velmorant {
 namespace {
 
 // Failure messages stay a few lines long.
-constexpr qsizetype kFailureTextLimit = 200;
+constexpr qsizetype kShellFailureTextLimit = 200;
 
 QDateTime localNow() { return Clock::now().toQDateTime().toLocalTime(); }
 
@@ -313,8 +315,12 @@ QWidget* PosShellPage::buildPageForRoute(VelmorantShellRoute route) {
       return new UsersPage(controller);
     case VelmorantShellRoute::reportCenter:
       return new ReportsPage(controller);
+    case VelmorantShellRoute::hiddenCatalogUtility:
+      return new CategoryManagementPage(controller);
     case VelmorantShellRoute::salesRecords:
       return new SalesPage(controller, {.temporaryFolder = m_updater.temporaryFolder(), .print = {}});
+    case VelmorantShellRoute::customerRecords:
+      return new CustomersPage(controller);
     case VelmorantShellRoute::stockManagement:
       return new InventoryPage(controller);
     default:
@@ -516,7 +522,7 @@ void PosShellPage::reportFailure(const QString& what) noexcept {
     try {
       std::rethrow_exception(error);
     } catch (const std::exception& caught) {
-      text = safeErrorMessage(caught, kFailureTextLimit, true);
+      text = safeErrorMessage(caught, kShellFailureTextLimit, true);
     } catch (...) {
       text = QStringLiteral("Unknown error");
     }

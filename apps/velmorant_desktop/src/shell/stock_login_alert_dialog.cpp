@@ -19,7 +19,7 @@ QString line(qsizetype count, const QString& what, const QStringList& names) {
   return QStringLiteral("\u2022 ") + QString::number(count) + what + stockAlertSampleNames(names);
 }
 
-QLabel* wrappedText(const QString& text, TypeRole role, QRgb color, QWidget* parent) {
+QLabel* alertWrappedText(const QString& text, TypeRole role, QRgb color, QWidget* parent) {
   auto* label = new QLabel(text, parent);
   label->setWordWrap(true);
   label->setFont(AppTypography::font(role));
@@ -75,16 +75,17 @@ StockLoginAlertDialog::StockLoginAlertDialog(const StockLoginAlertLists& lists, 
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(10);
   column->addWidget(
-      wrappedText(QStringLiteral("Review these stock risks before trading continues."),
-                  TypeRole::bodyMedium, AppColors::ink, body));
+      alertWrappedText(QStringLiteral("Review these stock risks before trading continues."),
+                       TypeRole::bodyMedium, AppColors::ink, body));
   for (const QString& text : m_lines) {
-    auto* label = wrappedText(text, TypeRole::bodyMedium, AppColors::ink, body);
+    auto* label = alertWrappedText(text, TypeRole::bodyMedium, AppColors::ink, body);
     label->setObjectName(QStringLiteral("stockAlertLine"));
     column->addWidget(label);
   }
   column->addSpacing(4);
-  column->addWidget(wrappedText(QStringLiteral("Change alert settings in Setup > Store & device."),
-                                TypeRole::bodySmall, AppColors::mutedText, body));
+  column->addWidget(
+      alertWrappedText(QStringLiteral("Change alert settings in Setup > Store & device."),
+                       TypeRole::bodySmall, AppColors::mutedText, body));
   column->addStretch(1);
 
   CompactDialogLimits limits;

@@ -1,8 +1,12 @@
 #include "features/common/file_prompts.h"
 
+#include "core_domain/errors.h"
+
 #include <QCoroSignal>
+#include <QDir>
 #include <QFileDialog>
 #include <QPointer>
+#include <QSaveFile>
 
 namespace velmorant {
 
@@ -69,6 +73,14 @@ QCoro::Task<std::optional<QString>> QtFilePrompts::savePath(QWidget* parent,
 QCoro::Task<std::optional<QString>> QtFilePrompts::openPath(QWidget* parent,
                                                             FilePromptRequest request) {
   co_return co_await runDialog(parent, std::move(request), QFileDialog::AcceptOpen);
+}
+
+void writeWhole(const QString& path, const QByteArray& bytes) {
+  QSaveFile file(path);
+  if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+    throw PlainError(QStringLiteral("Could not write ") + QDir::toNativeSeparators(path) +
+                     QStringLiteral(": ") + file.errorString());
+  }
 }
 
 }  // namespace velmorant

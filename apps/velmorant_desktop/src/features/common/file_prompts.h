@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QCoroTask>
 #include <QString>
 #include <QStringList>
@@ -63,5 +64,9 @@ class QtFilePrompts : public FilePrompts {
   // "CSV files (*.csv)" for {"csv"}; "All files (*)" for none.
   static QString nameFilter(const QStringList& extensions);
 };
+
+// Writes `bytes` as the whole file at `path`, replacing it only once all is
+// written; throws PlainError naming the path when that fails.
+void writeWhole(const QString& path, const QByteArray& bytes);
 
 }  // namespace velmorant

@@ -2,8 +2,13 @@
 
 #include "design_system/tokens/app_colors.h"
 
+#include <QFontMetricsF>
 #include <QListView>
+#include <QPainter>
+#include <QPen>
 #include <QScrollBar>
+
+#include <cmath>
 
 namespace velmorant {
 
@@ -21,6 +26,19 @@ void setUpPaintedRowList(QListView& view, const QString& accessibleName) {
   QPalette palette = view.palette();
   palette.setColor(QPalette::Base, argb(AppColors::cardSurface));
   view.setPalette(palette);
+}
+
+int paintedRowTextWidth(const QFont& font, const QString& text) {
+  return static_cast<int>(std::ceil(QFontMetricsF(font).horizontalAdvance(text)));
+}
+
+void drawPaintedRowFocusRing(QPainter& painter, const QRect& box, double radius) {
+  painter.save();
+  painter.setRenderHint(QPainter::Antialiasing, true);
+  painter.setBrush(Qt::NoBrush);
+  painter.setPen(QPen(argb(AppColors::brandGreen), 2));
+  painter.drawRoundedRect(QRectF(box).adjusted(1, 1, -1, -1), radius, radius);
+  painter.restore();
 }
 
 }  // namespace velmorant

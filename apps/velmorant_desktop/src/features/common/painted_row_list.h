@@ -2,7 +2,10 @@
 
 #include <QString>
 
+class QFont;
 class QListView;
+class QPainter;
+class QRect;
 
 namespace velmorant {
 
@@ -12,5 +15,12 @@ namespace velmorant {
 // horizontal scroll bar, keyboard focus, mouse tracking for hovered parts
 // and the card surface behind the rows.
 void setUpPaintedRowList(QListView& view, const QString& accessibleName);
+
+// The width `text` takes in `font`, rounded up to whole pixels.
+int paintedRowTextWidth(const QFont& font, const QString& text);
+
+// The keyboard focus ring of a painted row or of a part of it: a 2-pixel
+// brand-green rounded outline just inside `box`.
+void drawPaintedRowFocusRing(QPainter& painter, const QRect& box, double radius);
 
 }  // namespace velmorant

@@ -10,9 +10,7 @@
 #include "features/common/file_prompts.h"
 #include "reports/sales_report_service.h"
 
-#include <QDir>
 #include <QPointer>
-#include <QSaveFile>
 #include <QWidget>
 
 namespace velmorant {
@@ -52,14 +50,6 @@ QString stockStatus(const Product& product) {
     return QStringLiteral("healthy");
   }
   return QStringLiteral("low_stock");
-}
-
-void writeWhole(const QString& path, const QByteArray& bytes) {
-  QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-    throw PlainError(QStringLiteral("Could not write ") + QDir::toNativeSeparators(path) +
-                     QStringLiteral(": ") + file.errorString());
-  }
 }
 
 }  // namespace

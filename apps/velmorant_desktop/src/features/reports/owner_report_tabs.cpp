@@ -27,7 +27,7 @@ constexpr std::size_t kListedItems = 8;
 constexpr std::size_t kListedTotals = 10;
 constexpr std::size_t kTaxMetrics = 2;
 
-bool isBlank(const QString& text) {
+bool isAllSpace(const QString& text) {
   return std::all_of(text.begin(), text.end(), [](QChar c) { return c.isSpace(); });
 }
 
@@ -376,7 +376,7 @@ std::vector<TopProductStat> topProducts(const std::vector<Sale>& sales) {
   QHash<QString, std::size_t> index;
   for (const Sale& sale : sales) {
     for (const SaleLine& line : sale.lines) {
-      const QString& key = isBlank(line.productName) ? line.productId : line.productName;
+      const QString& key = isAllSpace(line.productName) ? line.productId : line.productName;
       auto found = index.constFind(key);
       if (found == index.constEnd()) {
         found = index.insert(key, stats.size());

@@ -22,6 +22,7 @@
 #include "features/reports/close_shift_dialog.h"
 #include "features/reports/owner_report_tabs.h"
 #include "features/reports/report_range_picker.h"
+#include "providers/gold/velmorant_date_text.h"
 #include "providers/velmorant_controller.h"
 
 #include <QApplication>
@@ -49,14 +50,12 @@
 namespace velmorant {
 namespace {
 
-constexpr int kChipHeight = 28;
+constexpr int kReportChipHeight = 28;
 constexpr int kActionChipIcon = 14;
 
 QString css(QRgb colour) {
   return QStringLiteral("#%1").arg(colour & 0xFFFFFFu, 6, 16, QLatin1Char('0'));
 }
-
-QDate localToday() { return Clock::now().toQDateTime().toLocalTime().date(); }
 
 TypeStyle chipLabelStyle() {
   return AppTypography::style(TypeRole::labelMedium).withSize(12).withColor(AppColors::ink);
@@ -144,7 +143,7 @@ QSize ReportActionChip::sizeHint() const {
   const QFontMetricsF metrics(chipLabelStyle().font());
   const int icon = m_icon.isEmpty() ? 0 : kActionChipIcon + 6;
   return {static_cast<int>(std::ceil(metrics.horizontalAdvance(text()))) + 24 + icon + 2,
-          kChipHeight};
+          kReportChipHeight};
 }
 
 QSize ReportActionChip::minimumSizeHint() const { return sizeHint(); }
@@ -456,7 +455,7 @@ QWidget* ReportsPage::buildControls(QWidget* parent) {
   chipsArea->setWidget(chipsRow);
   chipsArea->viewport()->setAutoFillBackground(false);
   chipsRow->setAutoFillBackground(false);
-  chipsArea->setFixedHeight(kChipHeight + 12);
+  chipsArea->setFixedHeight(kReportChipHeight + 12);
   chipsArea->setMinimumWidth(0);
   chipsArea->setFocusPolicy(Qt::NoFocus);
 

@@ -52,7 +52,7 @@ constexpr int kTotalThreshold = 300;
 constexpr int kActionsThreshold = 420;
 constexpr int kSendingMessageMs = 2000;
 constexpr int kSpinnerSize = 18;
-constexpr double kSmallestShownAmount = 0.01;
+constexpr double kReceiptSmallestShownAmount = 0.01;
 
 ElidedLabel* text(const QString& value, TypeRole role, QWidget* parent, int maxLines = 0,
                   std::optional<QRgb> color = std::nullopt) {
@@ -309,12 +309,12 @@ ReceiptPreviewDialog::ReceiptPreviewDialog(ReceiptPreviewRequest request,
 
   column->addWidget(amountRow(QStringLiteral("subtotal"), QStringLiteral("Subtotal"),
                               sale.effectiveSubtotalAmount(), body));
-  if (std::abs(sale.discountAmount) >= kSmallestShownAmount) {
+  if (std::abs(sale.discountAmount) >= kReceiptSmallestShownAmount) {
     column->addWidget(amountRow(QStringLiteral("discount"), QStringLiteral("Discount"),
                                 -std::abs(sale.discountAmount), body));
   }
   for (const SaleTaxLine& tax : saleTaxLinesForDisplay(sale)) {
-    if (!(std::abs(tax.amount) >= kSmallestShownAmount)) continue;
+    if (!(std::abs(tax.amount) >= kReceiptSmallestShownAmount)) continue;
     column->addWidget(amountRow(QStringLiteral("tax_") + receiptPreviewKeyPart(tax.code),
                                 saleTaxLineLabel(tax), tax.amount, body));
   }

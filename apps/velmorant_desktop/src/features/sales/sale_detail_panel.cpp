@@ -51,7 +51,7 @@ class DetailTile : public QWidget {
   }
 };
 
-ElidedLabel* text(const QString& value, const TypeStyle& style, QWidget* parent = nullptr) {
+ElidedLabel* detailText(const QString& value, const TypeStyle& style, QWidget* parent = nullptr) {
   auto* label = new ElidedLabel(value, style, parent);
   return label;
 }
@@ -63,26 +63,27 @@ TypeStyle mutedStyle() {
 TypeStyle amountStyle() { return AppTypography::style(TypeRole::labelLarge).withWeight(700); }
 
 ElidedLabel* heading(const QString& title) {
-  auto* label = text(title, AppTypography::style(TypeRole::titleSmall).withWeight(700));
+  auto* label = detailText(title, AppTypography::style(TypeRole::titleSmall).withWeight(700));
   label->setObjectName(QStringLiteral("saleDetailHeading"));
   return label;
 }
 
-QWidget* lineItemRow(const SaleLine& line) {
+QWidget* detailLineItemRow(const SaleLine& line) {
   auto* namePart = new QWidget;
   auto* nameColumn = new QVBoxLayout(namePart);
   nameColumn->setContentsMargins(0, 0, 0, 0);
   nameColumn->setSpacing(2);
-  auto* name = text(line.productName, AppTypography::style(TypeRole::labelLarge).withWeight(700));
+  auto* name =
+      detailText(line.productName, AppTypography::style(TypeRole::labelLarge).withWeight(700));
   name->setMaxLines(2);
   nameColumn->addWidget(name);
-  nameColumn->addWidget(text(QStringLiteral("Receipt item recorded"), mutedStyle()));
-  auto* quantity = text(QString::number(line.quantity) + QStringLiteral(" x GHS ") +
-                            moneyAmountText(line.unitPrice),
-                        bodyStyle());
+  nameColumn->addWidget(detailText(QStringLiteral("Receipt item recorded"), mutedStyle()));
+  auto* quantity = detailText(
+      QString::number(line.quantity) + QStringLiteral(" x GHS ") + moneyAmountText(line.unitPrice),
+      bodyStyle());
   quantity->setObjectName(QStringLiteral("saleDetailLineQuantity"));
-  auto* total = text(formatMoney(static_cast<double>(line.quantity) * line.unitPrice),
-                     amountStyle());
+  auto* total =
+      detailText(formatMoney(static_cast<double>(line.quantity) * line.unitPrice), amountStyle());
   total->setObjectName(QStringLiteral("saleDetailLineTotal"));
   total->setAlignment(Qt::AlignRight);
   auto* amounts = new QWidget;
@@ -125,13 +126,14 @@ QWidget* lineItemRow(const SaleLine& line) {
 }
 
 QWidget* paymentRow(const Payment& payment) {
-  auto* method = text(paymentMethodLabel(payment.method),
-                      AppTypography::style(TypeRole::labelLarge).withWeight(700));
+  auto* method = detailText(paymentMethodLabel(payment.method),
+                            AppTypography::style(TypeRole::labelLarge).withWeight(700));
   const bool hasReference = !isBlank(payment.reference);
-  auto* reference = text(hasReference ? QStringLiteral("Reference saved") : QString(), mutedStyle());
+  auto* reference =
+      detailText(hasReference ? QStringLiteral("Reference saved") : QString(), mutedStyle());
   reference->setObjectName(QStringLiteral("saleDetailPaymentReference"));
   reference->setVisible(hasReference);
-  auto* amount = text(formatMoney(payment.amount), amountStyle());
+  auto* amount = detailText(formatMoney(payment.amount), amountStyle());
   amount->setObjectName(SaleDetailPanelKeys::paymentAmountKeyFor(payment.id));
   amount->setAlignment(Qt::AlignRight);
   auto* box = new BreakpointBox(
@@ -324,7 +326,7 @@ QWidget* SaleDetailPanel::buildBody() {
   // Line items.
   column->addSpacing(4);
   column->addWidget(heading(QStringLiteral("Line items")));
-  for (const SaleLine& line : sale.lines) column->addWidget(lineItemRow(line));
+  for (const SaleLine& line : sale.lines) column->addWidget(detailLineItemRow(line));
 
   // Payments.
   if (!sale.payments.empty()) {
@@ -337,7 +339,7 @@ QWidget* SaleDetailPanel::buildBody() {
   if (!isBlank(sale.notes)) {
     column->addSpacing(4);
     column->addWidget(heading(QStringLiteral("Notes")));
-    auto* notes = text(QStringLiteral("Notes recorded"), mutedStyle());
+    auto* notes = detailText(QStringLiteral("Notes recorded"), mutedStyle());
     notes->setObjectName(QStringLiteral("sale-detail-notes"));
     column->addWidget(notes);
   }

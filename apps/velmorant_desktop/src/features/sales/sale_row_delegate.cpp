@@ -1,5 +1,6 @@
 #include "features/sales/sale_row_delegate.h"
 
+#include "features/common/painted_row_list.h"
 #include "features/sales/sales_list.h"
 
 #include "design_system/foundation/app_icons.h"
@@ -69,12 +70,8 @@ struct RowType {
   }
 };
 
-int textWidth(const QFont& font, const QString& text) {
-  return static_cast<int>(std::ceil(QFontMetricsF(font).horizontalAdvance(text)));
-}
-
 int buttonWidth(const QString& label) {
-  return kButtonPad + kIcon + 4 + textWidth(RowType::get().button, label) + kButtonPad;
+  return kButtonPad + kIcon + 4 + paintedRowTextWidth(RowType::get().button, label) + kButtonPad;
 }
 
 int receiptHeight() { return RowType::get().labelLine + 2 * RowType::get().line; }
@@ -158,16 +155,7 @@ int drawStatus(QPainter& painter, const QRect& box, const SaleStatusText& status
   const QFont& font = strong ? RowType::get().statusStrong : RowType::get().status;
   const int room = std::max(0, box.right() + 1 - x);
   drawText(painter, QRect(x, box.top(), room, box.height()), status.text, font, color);
-  return x - box.left() + std::min(room, textWidth(font, status.text));
-}
-
-void drawFocusRing(QPainter& painter, const QRect& box, double radius) {
-  painter.save();
-  painter.setRenderHint(QPainter::Antialiasing, true);
-  painter.setBrush(Qt::NoBrush);
-  painter.setPen(QPen(argb(AppColors::brandGreen), 2));
-  painter.drawRoundedRect(QRectF(box).adjusted(1, 1, -1, -1), radius, radius);
-  painter.restore();
+  return x - box.left() + std::min(room, paintedRowTextWidth(font, status.text));
 }
 
 }  // namespace
@@ -325,7 +313,8 @@ void SaleRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
                              : hovered     ? AppColors::outline
                                            : AppColors::line);
   paintRoundedBox(*painter, QRectF(g.card), kCardRadius, fill, border, 1.0);
-  if (focused && m_focusedPart == SaleRowPart::none) drawFocusRing(*painter, g.card, kCardRadius);
+  if (focused && m_focusedPart == SaleRowPart::none)
+    drawPaintedRowFocusRing(*painter, g.card, kCardRadius);
 
   // Receipt.
   const QRect r = g.receipt;
@@ -378,7 +367,8 @@ void SaleRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
                            kIcon, kIcon),
                     action->icon, ink);
     drawText(*painter, box.adjusted(kButtonPad + kIcon + 4, 0, 0, 0), action->label, t.button, ink);
-    if (focused && m_focusedPart == part) drawFocusRing(*painter, box.adjusted(-2, -2, 2, 2), 9);
+    if (focused && m_focusedPart == part)
+      drawPaintedRowFocusRing(*painter, box.adjusted(-2, -2, 2, 2), 9);
   }
   painter->restore();
 }

@@ -32,19 +32,19 @@
 namespace velmorant {
 namespace {
 
-constexpr double kChipFontSize = 11;
-constexpr int kChipGap = 4;
-constexpr int kChipHeight = 30;
-constexpr int kTitleWidth = 116;
+constexpr double kSalesChipFontSize = 11;
+constexpr int kSalesChipGap = 4;
+constexpr int kSalesChipHeight = 30;
+constexpr int kSalesTitleWidth = 116;
 constexpr int kMarkSize = 16;
 constexpr int kDropdownHeight = 32;
 // The bar's inner margin: its two arrangements switch on the bar's own
 // width, the boxes inside it are this much narrower on each side.
-constexpr int kPadding = 12;
+constexpr int kSalesFilterPadding = 12;
 
 // The chips in one line, moved sideways by the wheel as well as by the
 // focus when they do not fit.
-class ChipScroller : public QScrollArea {
+class SalesChipScroller : public QScrollArea {
  public:
   using QScrollArea::QScrollArea;
 
@@ -65,7 +65,7 @@ QString isoDay(const QDate& day) { return day.toString(QStringLiteral("yyyy-MM-d
 
 QFont chipFont(bool selected) {
   return AppTypography::style(TypeRole::labelMedium)
-      .withSize(kChipFontSize)
+      .withSize(kSalesChipFontSize)
       .withWeight(selected ? 700 : 500)
       .font();
 }
@@ -225,7 +225,7 @@ QSize DatePickerChip::sizeHint() const {
   const QFontMetricsF metrics(chipFont(m_selected));
   const int text = static_cast<int>(std::ceil(metrics.horizontalAdvance(this->text())));
   const int mark = m_day ? kMarkSize + 4 : 0;
-  return {10 + 14 + 5 + text + 4 + mark + 10, kChipHeight};
+  return {10 + 14 + 5 + text + 4 + mark + 10, kSalesChipHeight};
 }
 
 QSize DatePickerChip::minimumSizeHint() const { return sizeHint(); }
@@ -295,7 +295,7 @@ SalesFilterBar::SalesFilterBar(SalesFilterBarInputs inputs, QWidget* parent)
     : QWidget(parent), m_inputs(std::move(inputs)) {
   setObjectName(QStringLiteral("receipts_workspace_filter_bar"));
   auto* frame = new QVBoxLayout(this);
-  frame->setContentsMargins(kPadding, 10, kPadding, 10);
+  frame->setContentsMargins(kSalesFilterPadding, 10, kSalesFilterPadding, 10);
   frame->setSpacing(10);
 
   // Header.
@@ -329,11 +329,12 @@ SalesFilterBar::SalesFilterBar(SalesFilterBarInputs inputs, QWidget* parent)
     if (m_inputs.onExport) m_inputs.onExport();
   });
   m_header = new BreakpointBox(
-      kHeaderRailWidth - 2 * kPadding, QStringLiteral("sales-filter-bar-header-rail"),
+      kHeaderRailWidth - 2 * kSalesFilterPadding, QStringLiteral("sales-filter-bar-header-rail"),
       QStringLiteral("sales-filter-bar-header-stack"),
-      [title, search = m_search, badge = m_badgeSlot, exportButton = m_export](bool wide) -> QLayout* {
+      [title, search = m_search, badge = m_badgeSlot,
+       exportButton = m_export](bool wide) -> QLayout* {
         if (wide) {
-          title->setFixedWidth(kTitleWidth);
+          title->setFixedWidth(kSalesTitleWidth);
           auto* row = new QHBoxLayout;
           row->setContentsMargins(0, 0, 0, 0);
           row->setSpacing(10);
@@ -362,7 +363,7 @@ SalesFilterBar::SalesFilterBar(SalesFilterBarInputs inputs, QWidget* parent)
   frame->addWidget(m_header);
 
   // Controls: the chips in their scroller.
-  m_scroller = new ChipScroller;
+  m_scroller = new SalesChipScroller;
   m_scroller->setObjectName(QStringLiteral("sales-filter-chip-scroller"));
   m_scroller->setFrameShape(QFrame::NoFrame);
   m_scroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -373,11 +374,11 @@ SalesFilterBar::SalesFilterBar(SalesFilterBarInputs inputs, QWidget* parent)
   chipRow->setAutoFillBackground(false);
   auto* chipLayout = new QHBoxLayout(chipRow);
   chipLayout->setContentsMargins(0, 0, 0, 0);
-  chipLayout->setSpacing(kChipGap);
+  chipLayout->setSpacing(kSalesChipGap);
   int position = 1;
   for (const SalesFilterOption& option : SalesFilterOptions::dateChips()) {
     auto* chip = new CompactFilterChip(option.label, option.key == m_inputs.dateFilter,
-                                       kChipFontSize, VisualDensity::compact(), chipRow);
+                                       kSalesChipFontSize, VisualDensity::compact(), chipRow);
     chip->setObjectName(QStringLiteral("sales-filter-date-chip-") + option.key);
     chip->setProperty("filterKey", option.key);
     chip->setToolTip(option.label + QStringLiteral(" (Alt+") + QString::number(position++) +
@@ -402,7 +403,7 @@ SalesFilterBar::SalesFilterBar(SalesFilterBarInputs inputs, QWidget* parent)
   chipLayout->addStretch(1);
   m_scroller->setWidget(chipRow);
   chipRow->setAutoFillBackground(false);  // the bar shows through
-  m_scroller->setFixedHeight(kChipHeight + 4);
+  m_scroller->setFixedHeight(kSalesChipHeight + 4);
   m_scroller->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 
   m_status = new CompactFilterDropdown(QStringLiteral("Status"), SalesFilterOptions::statuses());
@@ -451,7 +452,8 @@ SalesFilterBar::SalesFilterBar(SalesFilterBarInputs inputs, QWidget* parent)
   flow->addWidget(m_clear);
   const int dropdownsWidth = 3 * dropdownWidth + 3 * 8 + m_clear->sizeHint().width();
   m_controls = new BreakpointBox(
-      kControlsRailWidth - 2 * kPadding, QStringLiteral("sales-filter-bar-controls-rail"),
+      kControlsRailWidth - 2 * kSalesFilterPadding,
+      QStringLiteral("sales-filter-bar-controls-rail"),
       QStringLiteral("sales-filter-bar-controls-stack"),
       [scroller = m_scroller, dropdowns, dropdownsWidth](bool wide) -> QLayout* {
         if (wide) {

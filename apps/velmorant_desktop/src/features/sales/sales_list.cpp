@@ -25,7 +25,7 @@ namespace velmorant {
 namespace {
 
 // The panel's inner margin; its title switches on the panel's own width.
-constexpr int kPadding = 12;
+constexpr int kSalesListPadding = 12;
 
 }  // namespace
 
@@ -214,7 +214,8 @@ SalesList::SalesList(SalesListInputs inputs, QWidget* parent) : QWidget(parent) 
   m_delegate = new SaleRowDelegate(*m_model, this);
 
   auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(kPadding, kPadding, kPadding, kPadding);
+  column->setContentsMargins(kSalesListPadding, kSalesListPadding, kSalesListPadding,
+                             kSalesListPadding);
   column->setSpacing(10);
 
   auto* title =
@@ -225,7 +226,7 @@ SalesList::SalesList(SalesListInputs inputs, QWidget* parent) : QWidget(parent) 
   slot->setContentsMargins(0, 0, 0, 0);
   m_badgeSlot->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
   m_title = new BreakpointBox(
-      kTitleStackWidth - 2 * kPadding, QStringLiteral("sales-list-title-header-row"),
+      kTitleStackWidth - 2 * kSalesListPadding, QStringLiteral("sales-list-title-header-row"),
       QStringLiteral("sales-list-title-header-stack"),
       [title, badge = m_badgeSlot](bool wide) -> QLayout* {
         if (wide) {

@@ -21,14 +21,13 @@
 #include "design_system/tokens/app_colors.h"
 #include "design_system/widgets/elided_label.h"
 #include "design_system/widgets/message_bar.h"
+#include "providers/gold/velmorant_date_text.h"
 #include "providers/velmorant_controller.h"
 
 #include <QBoxLayout>
-#include <QDir>
 #include <QGridLayout>
 #include <QListView>
 #include <QResizeEvent>
-#include <QSaveFile>
 #include <QScrollArea>
 #include <QShortcut>
 
@@ -42,16 +41,6 @@ constexpr int kStackedDetailHeight = 220;
 constexpr double kStackedDetailShare = 0.42;
 constexpr int kSplitMinimumHeight = 430;
 constexpr int kStackedMinimumHeight = 620;
-
-QDate localToday() { return Clock::now().toQDateTime().toLocalTime().date(); }
-
-void writeWhole(const QString& path, const QByteArray& bytes) {
-  QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-    throw PlainError(QStringLiteral("Could not write ") + QDir::toNativeSeparators(path) +
-                     QStringLiteral(": ") + file.errorString());
-  }
-}
 
 FilePromptRequest exportRequest(const UtcDateTime& now) {
   return {.title = QStringLiteral("Export receipt records"),

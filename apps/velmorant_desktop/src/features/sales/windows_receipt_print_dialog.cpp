@@ -50,7 +50,7 @@ std::optional<FileFailure> makeFolder(const QString& folder) {
 }
 
 // Replaces the whole file with `bytes`, flushed to disk before it returns.
-std::optional<FileFailure> writeWholeFile(const QString& path, const QByteArray& bytes) {
+std::optional<FileFailure> writePrintFile(const QString& path, const QByteArray& bytes) {
   QSaveFile file(path);
   // Over a network share or a folder that refuses renames, write in place.
   file.setDirectWriteFallback(true);
@@ -166,7 +166,7 @@ QCoro::Task<ReceiptPrintDialogResult> WindowsReceiptPrintDialog::printDirect(
                              QStringLiteral(".txt"));
   std::optional<FileFailure> archiveFailure = makeFolder(folder);
   if (!archiveFailure) archiveFailure = makeFolder(QFileInfo(receiptPath).absolutePath());
-  if (!archiveFailure) archiveFailure = writeWholeFile(receiptPath, receiptText.toUtf8());
+  if (!archiveFailure) archiveFailure = writePrintFile(receiptPath, receiptText.toUtf8());
   if (archiveFailure) {
     co_return ReceiptPrintDialogResult::failed(
         QStringLiteral("Receipt could not be saved before printing: ") +
@@ -178,7 +178,7 @@ QCoro::Task<ReceiptPrintDialogResult> WindowsReceiptPrintDialog::printDirect(
   const QString scriptPath = nativeJoin(folder, kScriptFileName);
   const std::optional<QByteArray> script = printScriptBytes();
   const std::optional<FileFailure> scriptFailure =
-      script ? writeWholeFile(scriptPath, *script)
+      script ? writePrintFile(scriptPath, *script)
              : std::optional(FileFailure{QStringLiteral("The print script is missing from ") +
                                          QStringLiteral("this installation.")});
   if (scriptFailure) {

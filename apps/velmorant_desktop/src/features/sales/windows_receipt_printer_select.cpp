@@ -22,13 +22,13 @@ namespace velmorant {
 namespace {
 
 const QString kScriptName = QStringLiteral("velmorant_receipt_select_printer.ps1");
-const QString kScriptResource =
+const QString kPrinterListScriptResource =
     QStringLiteral(":/velmorant/scripts/velmorant_receipt_select_printer.ps1");
 
 QByteArray selectPrinterScript() {
   static std::once_flag registered;
   std::call_once(registered, [] { registerSelectPrinterScript(); });
-  QFile resource(kScriptResource);
+  QFile resource(kPrinterListScriptResource);
   if (!resource.open(QIODevice::ReadOnly)) {
     throw PlainError(QStringLiteral("The printer selection script is missing from this build."));
   }
@@ -36,7 +36,7 @@ QByteArray selectPrinterScript() {
 }
 
 // Replaces whatever the file held, and is on disk before the script starts.
-void writeScript(const QString& path, const QByteArray& script) {
+void writePrinterListScript(const QString& path, const QByteArray& script) {
   QSaveFile file(path);
   if (!file.open(QIODevice::WriteOnly) || file.write(script) != script.size() || !file.commit()) {
     throw PlainError(QStringLiteral("Could not write the printer selection script ") +
@@ -61,7 +61,7 @@ QCoro::Task<std::optional<QString>> WindowsReceiptPrintDialog::selectPrinterName
                      QDir::toNativeSeparators(folder) + QLatin1Char('.'));
   }
   const QString scriptPath = QDir(folder).filePath(kScriptName);
-  writeScript(scriptPath, selectPrinterScript());
+  writePrinterListScript(scriptPath, selectPrinterScript());
 
   // The user takes as long as they like in the dialog: no time limit.
   const QStringList arguments = scriptArguments(scriptPath);

@@ -16,7 +16,7 @@
 namespace velmorant {
 namespace {
 
-constexpr int kPadding = 14;
+constexpr int kBarcodeBarPadding = 14;
 
 }  // namespace
 
@@ -63,7 +63,8 @@ BarcodeEntryBar::BarcodeEntryBar(CounterScanField& scanField, const QString& sea
   m_result->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 
   m_header = new BreakpointBox(
-      kHeaderBreakpoint - 2 * kPadding, QString::fromLatin1(kHeaderRowKey), QString::fromLatin1(kHeaderWrapKey),
+      kHeaderBreakpoint - 2 * kBarcodeBarPadding, QString::fromLatin1(kHeaderRowKey),
+      QString::fromLatin1(kHeaderWrapKey),
       [titleBox, scanHint, searchHint, result = m_result](bool wide) -> QLayout* {
         if (wide) {
           auto* row = new QHBoxLayout;
@@ -100,7 +101,7 @@ BarcodeEntryBar::BarcodeEntryBar(CounterScanField& scanField, const QString& sea
   // it (on the first arrangement the box does not exist yet).
   auto fieldsBox = std::make_shared<QWidget*>(nullptr);
   m_inputs = new BreakpointBox(
-      kInputBreakpoint - 2 * kPadding, QString::fromLatin1(kInputRowKey),
+      kInputBreakpoint - 2 * kBarcodeBarPadding, QString::fromLatin1(kInputRowKey),
       QString::fromLatin1(kInputStackKey),
       [this, fieldsBox](bool wide) -> QLayout* {
         if (*fieldsBox != nullptr) {
@@ -135,7 +136,7 @@ BarcodeEntryBar::BarcodeEntryBar(CounterScanField& scanField, const QString& sea
   m_inputs->setFixedHeight(m_inputs->isWide() ? kRowInputHeight : kStackInputHeight);
 
   auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(kPadding, 12, kPadding, 4);
+  column->setContentsMargins(kBarcodeBarPadding, 12, kBarcodeBarPadding, 4);
   column->setSpacing(0);
   column->addWidget(m_header);
   column->addWidget(m_inputs);

@@ -7,6 +7,7 @@
 #include "design_system/tokens/app_colors.h"
 #include "design_system/tokens/app_typography.h"
 #include "design_system/widgets/elided_label.h"
+#include "features/common/style_sheet_color.h"
 
 #include <QBoxLayout>
 #include <QEnterEvent>
@@ -20,10 +21,6 @@ namespace {
 constexpr int kRowMinHeight = 52;
 constexpr int kStackMinHeight = 74;
 constexpr int kIconButton = 28;
-
-QString hex(QRgb color) {
-  return QStringLiteral("#%1").arg(color & 0xFFFFFFu, 6, 16, QLatin1Char('0'));
-}
 
 QPushButton* iconButton(const QString& icon, QRgb color, const QString& tooltip, QWidget* parent) {
   auto* button = new QPushButton(parent);
@@ -165,7 +162,7 @@ CartLineTile::CartLineTile(const CartLine& line, bool busy, CartLineTileActions 
   setAttribute(Qt::WA_StyledBackground, false);
   setStyleSheet(QStringLiteral("QPushButton { padding: 0px; min-height: 0px; border-radius: 8px; }"
                                "QPushButton:focus { border: 2px solid %1; }")
-                    .arg(hex(AppColors::brandGreen)));
+                    .arg(styleSheetColor(AppColors::brandGreen)));
 
   m_details = new CartLineDetails(this);
   m_details->setObjectName(detailsKeyFor(id));

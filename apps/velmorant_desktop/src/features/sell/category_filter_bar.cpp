@@ -22,35 +22,35 @@ namespace {
 constexpr QRgb kAllAccent = 0xFF065F2F;
 constexpr std::array<QRgb, 5> kCategoryPalette = {0xFF2E9F68, 0xFF1F7A8C, 0xFFB7791F, 0xFFD1495B,
                                                   0xFF3B6EA8};
-constexpr double kChipFontSize = 13;
+constexpr double kCategoryChipFontSize = 13;
 constexpr VisualDensity kChipDensity = VisualDensity::standard();
 // The chip's inner spacing and check mark as CompactFilterChip sizes them.
-constexpr int kChipPadding = 12;
-constexpr int kCheckSize = 14;
-constexpr int kCheckGap = 4;
-constexpr int kPadding = 10;
-constexpr int kChipGap = 8;
+constexpr int kCategoryChipPadding = 12;
+constexpr int kCategoryCheckSize = 14;
+constexpr int kCategoryCheckGap = 4;
+constexpr int kCategoryBarPadding = 10;
+constexpr int kCategoryChipGap = 8;
 
-const QString kAll = QStringLiteral("All");
+const QString kAllCategories = QStringLiteral("All");
 
 }  // namespace
 
 QColor categoryAccent(const QString& categoryId) {
-  if (categoryId == kAll) return QColor::fromRgba(kAllAccent);
+  if (categoryId == kAllCategories) return QColor::fromRgba(kAllAccent);
   std::size_t sum = 0;
   for (const QChar unit : categoryId) sum += unit.unicode();
   return QColor::fromRgba(kCategoryPalette[sum % kCategoryPalette.size()]);
 }
 
 QString categoryChipLabel(const QString& categoryId, const CategoryNamesById& names) {
-  if (categoryId == kAll) return QStringLiteral("All items");
+  if (categoryId == kAllCategories) return QStringLiteral("All items");
   const auto found = names.constFind(categoryId);
   return found != names.constEnd() ? *found : categoryId;
 }
 
 CategoryChip::CategoryChip(const QString& categoryId, const QString& label, bool selected,
                            QWidget* parent)
-    : CompactFilterChip(label, selected, kChipFontSize, kChipDensity, parent),
+    : CompactFilterChip(label, selected, kCategoryChipFontSize, kChipDensity, parent),
       m_categoryId(categoryId),
       m_accent(categoryAccent(categoryId)) {
   setObjectName(CategoryFilterBar::categoryChipKey(categoryId));
@@ -87,16 +87,18 @@ void CategoryChip::paintEvent(QPaintEvent*) {
                                                   : QColor::fromRgba(AppColors::ink),
                     1.6);
   }
-  const int padding = std::max(6, kChipPadding + kChipDensity.widthAdjustment() / 2);
+  const int padding = std::max(6, kCategoryChipPadding + kChipDensity.widthAdjustment() / 2);
   double x = padding + 1;
   const QColor ink = labelColor();
   if (isSelected()) {
-    AppIcons::paint(painter, QRectF(x, (height() - kCheckSize) / 2.0, kCheckSize, kCheckSize),
-                    QStringLiteral("check"), ink);
-    x += kCheckSize + kCheckGap;
+    AppIcons::paint(
+        painter,
+        QRectF(x, (height() - kCategoryCheckSize) / 2.0, kCategoryCheckSize, kCategoryCheckSize),
+        QStringLiteral("check"), ink);
+    x += kCategoryCheckSize + kCategoryCheckGap;
   }
   const QFont font =
-      AppTypography::style(TypeRole::labelMedium).withSize(kChipFontSize).font();
+      AppTypography::style(TypeRole::labelMedium).withSize(kCategoryChipFontSize).font();
   painter.setFont(font);
   painter.setPen(ink);
   const QFontMetricsF metrics(font);
@@ -138,14 +140,15 @@ CategoryFilterBar::CategoryFilterBar(const QStringList& categoryIds,
   m_chipRow->setAutoFillBackground(false);
   auto* chipLayout = new QHBoxLayout(m_chipRow);
   chipLayout->setContentsMargins(0, 0, 0, 0);
-  chipLayout->setSpacing(kChipGap);
+  chipLayout->setSpacing(kCategoryChipGap);
   chipLayout->addStretch(1);
   m_scroll->setWidget(m_chipRow);
   // The scroll area paints the row it holds; the panel shows through.
   m_chipRow->setAutoFillBackground(false);
 
   m_box = new BreakpointBox(
-      kBreakpoint - 2 * kPadding, QString::fromLatin1(kRowKey), QString::fromLatin1(kStackKey),
+      kBreakpoint - 2 * kCategoryBarPadding, QString::fromLatin1(kRowKey),
+      QString::fromLatin1(kStackKey),
       [label, scroll = m_scroll](bool wide) -> QLayout* {
         if (wide) {
           auto* row = new QHBoxLayout;
@@ -164,7 +167,7 @@ CategoryFilterBar::CategoryFilterBar(const QStringList& categoryIds,
       },
       this);
   auto* outer = new QVBoxLayout(this);
-  outer->setContentsMargins(kPadding, 8, kPadding, 8);
+  outer->setContentsMargins(kCategoryBarPadding, 8, kCategoryBarPadding, 8);
   outer->addWidget(m_box);
 
   m_ids = categoryIds;

@@ -10,6 +10,7 @@
 #include "design_system/widgets/app_buttons.h"
 #include "design_system/widgets/elided_label.h"
 #include "design_system/widgets/icon_tile.h"
+#include "features/common/style_sheet_color.h"
 
 #include <QBoxLayout>
 #include <QEvent>
@@ -34,10 +35,6 @@ constexpr int kFallbackReserve = 208;
 constexpr int kFallbackMinHeight = 340;
 constexpr int kFallbackMaxHeight = 560;
 
-QString hex(QRgb color) {
-  return QStringLiteral("#%1").arg(color & 0xFFFFFFu, 6, 16, QLatin1Char('0'));
-}
-
 QPushButton* actionButton(const QString& text, const QString& icon, const QString& key) {
   QPushButton* button = makeButton(ButtonVariant::outlined, text, icon);
   button->setObjectName(key);
@@ -45,7 +42,7 @@ QPushButton* actionButton(const QString& text, const QString& icon, const QStrin
   button->setAutoDefault(false);
   button->setStyleSheet(QStringLiteral("QPushButton { padding: 7px 12px; min-height: 18px; }"
                                        "QPushButton:focus { border: 2px solid %1; }")
-                            .arg(hex(AppColors::brandGreen)));
+                            .arg(styleSheetColor(AppColors::brandGreen)));
   return button;
 }
 
@@ -249,7 +246,7 @@ CurrentSalePanel::CurrentSalePanel(CurrentSalePanelActions actions, QWidget* par
   m_itemCount->setStyleSheet(
       QStringLiteral("QLabel { background: %1; color: %2; border-radius: 11px;"
                      " padding: 0px 10px; }")
-          .arg(hex(AppColors::softGreen), hex(AppColors::deepGreen)));
+          .arg(styleSheetColor(AppColors::softGreen), styleSheetColor(AppColors::deepGreen)));
   m_itemCount->setFixedHeight(24);
   header->addWidget(m_itemCount, 0, Qt::AlignVCenter);
   outer->addLayout(header);
@@ -371,7 +368,7 @@ CurrentSalePanel::CurrentSalePanel(CurrentSalePanelActions actions, QWidget* par
   m_totals->setAttribute(Qt::WA_StyledBackground, true);
   m_totals->setStyleSheet(QStringLiteral("velmorant--BreakpointBox { background: %1;"
                                          " border-radius: 12px; }")
-                              .arg(hex(AppColors::tintGreen)));
+                              .arg(styleSheetColor(AppColors::tintGreen)));
   body->addWidget(m_totals);
 
   // The payment buttons.

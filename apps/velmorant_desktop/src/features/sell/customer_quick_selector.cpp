@@ -18,7 +18,8 @@
 namespace velmorant {
 namespace {
 
-QToolButton* iconButton(const QString& icon, const QString& tip, const QString& objectName) {
+QToolButton* selectorIconButton(const QString& icon, const QString& tip,
+                                const QString& objectName) {
   auto* button = new QToolButton;
   button->setObjectName(objectName);
   button->setToolTip(tip);
@@ -55,10 +56,10 @@ CustomerQuickSelector::CustomerQuickSelector(VelmorantController& controller, QW
   m_matches->setMinimumContentsLength(6);
   m_matches->hide();
 
-  m_add = iconButton(QStringLiteral("add_circle"), QStringLiteral("Add customer"),
-                     QStringLiteral("customer-quick-selector-add"));
-  m_clear = iconButton(QStringLiteral("close"), QStringLiteral("Clear selected customer"),
-                       QStringLiteral("customer-quick-selector-clear"));
+  m_add = selectorIconButton(QStringLiteral("add_circle"), QStringLiteral("Add customer"),
+                             QStringLiteral("customer-quick-selector-add"));
+  m_clear = selectorIconButton(QStringLiteral("close"), QStringLiteral("Clear selected customer"),
+                               QStringLiteral("customer-quick-selector-clear"));
 
   // One row from kRowWidth; narrower, the field on top and the list and
   // the two buttons under it.

@@ -19,7 +19,7 @@
 namespace velmorant {
 namespace {
 
-constexpr int kColumnGap = 5;
+constexpr int kPaymentColumnGap = 5;
 constexpr int kRowGap = 4;
 constexpr int kHelperGap = 6;
 constexpr int kButtonCount = 6;
@@ -50,7 +50,7 @@ constexpr std::array<MethodTexts, 5> kMethods{{
      "Other off", "", "Other unavailable"},
 }};
 
-const MethodTexts& textsOf(PaymentMethod method) {
+const MethodTexts& methodTextsOf(PaymentMethod method) {
   for (const MethodTexts& texts : kMethods) {
     if (texts.method == method) return texts;
   }
@@ -95,7 +95,7 @@ bool paymentButtonEnabled(PaymentMethod method, const PaymentActionBarState& sta
 }
 
 QString paymentButtonLabel(PaymentMethod method, const PaymentActionBarState& state) {
-  const MethodTexts& texts = textsOf(method);
+  const MethodTexts& texts = methodTextsOf(method);
   if (isCompletingMethod(method, state)) return QString::fromLatin1(texts.completing);
   if (!state.enabledMethods.contains(method)) return QString::fromLatin1(texts.off);
   if (state.canCheckout) {
@@ -273,7 +273,8 @@ void PaymentActionBar::setState(const PaymentActionBarState& state) {
 int PaymentActionBar::gridHeightFor(int width) const {
   const int columns = width >= kThreeColumnWidth ? 3 : 2;
   const double ratio = columns == 3 ? 3.25 : 4.7;
-  const double cellWidth = (width - (columns - 1) * kColumnGap) / static_cast<double>(columns);
+  const double cellWidth =
+      (width - (columns - 1) * kPaymentColumnGap) / static_cast<double>(columns);
   const int cellHeight = static_cast<int>(std::lround(std::max(1.0, cellWidth / ratio)));
   const int rows = (kButtonCount + columns - 1) / columns;
   return rows * cellHeight + (rows - 1) * kRowGap;
@@ -298,15 +299,17 @@ void PaymentActionBar::placeButtons() {
   const int total = width();
   const int columns = total >= kThreeColumnWidth ? 3 : 2;
   const double ratio = columns == 3 ? 3.25 : 4.7;
-  const double cellWidth = (total - (columns - 1) * kColumnGap) / static_cast<double>(columns);
+  const double cellWidth =
+      (total - (columns - 1) * kPaymentColumnGap) / static_cast<double>(columns);
   const int cellHeight = static_cast<int>(std::lround(std::max(1.0, cellWidth / ratio)));
   std::array<PaymentButton*, kButtonCount> order{m_methods[0], m_methods[1], m_methods[2],
                                                  m_methods[3], m_methods[4], m_lastReceipt};
   for (int index = 0; index < kButtonCount; ++index) {
     const int row = index / columns;
     const int column = index % columns;
-    const int left = static_cast<int>(std::lround(column * (cellWidth + kColumnGap)));
-    const int right = static_cast<int>(std::lround(column * (cellWidth + kColumnGap) + cellWidth));
+    const int left = static_cast<int>(std::lround(column * (cellWidth + kPaymentColumnGap)));
+    const int right =
+        static_cast<int>(std::lround(column * (cellWidth + kPaymentColumnGap) + cellWidth));
     order[static_cast<std::size_t>(index)]->setGeometry(left, row * (cellHeight + kRowGap),
                                                         right - left, cellHeight);
   }

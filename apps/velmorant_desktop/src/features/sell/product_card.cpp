@@ -39,18 +39,18 @@ constexpr int kBorder = 1;
 constexpr int kPadTop = 8;
 constexpr int kPadBottom = 8;
 constexpr int kImageGap = 10;     // image to details, side by side
-constexpr int kStackGap = 6;      // image to details, stacked
+constexpr int kProductCardStackGap = 6;  // image to details, stacked
 constexpr int kContentGap = 6;    // content to price area
 constexpr int kNameHeight = 36;   // two lines of the name
 constexpr int kMetaGap = 0;
 // The category line and up to two lines of metadata, so the status at the
 // end of the metadata stays readable on a narrow card.
 constexpr int kMetaHeight = 46;
-constexpr int kButtonHeight = 28;
+constexpr int kProductCardButtonHeight = 28;
 constexpr int kButtonMinWidth = 76;
 constexpr int kPriceLine = 22;
 constexpr int kPriceStackGap = 4;
-constexpr double kCardRadius = 12;
+constexpr double kProductCardRadius = 12;
 constexpr double kTileRadius = 10;
 constexpr QRgb kBlockedFill = 0xFFFAFAF8;
 constexpr QRgb kBlockedButtonFill = 0xFFEDF0EB;
@@ -84,17 +84,19 @@ bool priceStacked(int cardWidth) {
 
 int contentHeight(int cardWidth) {
   const int details = kNameHeight + kMetaGap + kMetaHeight;
-  return contentStacked(cardWidth) ? ProductCardDelegate::kImageSize + kStackGap + details
-                                   : ProductCardDelegate::kImageSize;
+  return contentStacked(cardWidth)
+             ? ProductCardDelegate::kImageSize + kProductCardStackGap + details
+             : ProductCardDelegate::kImageSize;
 }
 
 int priceHeight(int cardWidth) {
-  return priceStacked(cardWidth) ? kPriceLine + kPriceStackGap + kButtonHeight : kButtonHeight;
+  return priceStacked(cardWidth) ? kPriceLine + kPriceStackGap + kProductCardButtonHeight
+                                 : kProductCardButtonHeight;
 }
 
 // The button's width for the wider of its two labels, so a card keeps its
 // shape whether or not it is blocked.
-int buttonWidth() {
+int productCardButtonWidth() {
   const QFontMetricsF metrics(buttonStyle().font());
   const double text = std::max(metrics.horizontalAdvance(QStringLiteral("+ Add")),
                                metrics.horizontalAdvance(QStringLiteral("Blocked")));
@@ -361,15 +363,15 @@ QRect ProductCardDelegate::partRect(const QRect& card, ProductCardPart part) {
   const QRect content(card.left() + kPadX, card.top() + kStripe + kPadTop, contentWidth,
                       contentHeight(card.width()));
   const QRect image(content.topLeft(), QSize(kImageSize, kImageSize));
-  const QRect details = stacked ? QRect(content.left(), image.bottom() + 1 + kStackGap,
+  const QRect details = stacked ? QRect(content.left(), image.bottom() + 1 + kProductCardStackGap,
                                         contentWidth, kNameHeight + kMetaGap + kMetaHeight)
                                 : QRect(image.right() + 1 + kImageGap, content.top(),
                                         contentWidth - kImageSize - kImageGap, kImageSize);
   const int priceTop = card.bottom() + 1 - kPadBottom - priceHeight(card.width());
   const QRect price(content.left(), priceTop, contentWidth, priceHeight(card.width()));
-  const int button = std::min(buttonWidth(), contentWidth);
-  const QRect actions(price.right() + 1 - button, price.bottom() + 1 - kButtonHeight, button,
-                      kButtonHeight);
+  const int button = std::min(productCardButtonWidth(), contentWidth);
+  const QRect actions(price.right() + 1 - button, price.bottom() + 1 - kProductCardButtonHeight,
+                      button, kProductCardButtonHeight);
   switch (part) {
     case ProductCardPart::image:
       return image;
@@ -426,18 +428,19 @@ void ProductCardDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
 
   // The card, its border and the accent stripe.
   QColor border = blocked ? argb(AppColors::line) : withAlpha(accent, hovered ? 1.0 : 0.62);
-  paintRoundedBox(*painter, box, kCardRadius, argb(blocked ? kBlockedFill : AppColors::white),
-                  border, hovered && !blocked ? 1.4 : 1.0);
+  paintRoundedBox(*painter, box, kProductCardRadius,
+                  argb(blocked ? kBlockedFill : AppColors::white), border,
+                  hovered && !blocked ? 1.4 : 1.0);
   {
     QPainterPath clip;
-    clip.addRoundedRect(box, kCardRadius, kCardRadius);
+    clip.addRoundedRect(box, kProductCardRadius, kProductCardRadius);
     painter->save();
     painter->setClipPath(clip);
     painter->fillRect(QRectF(box.left(), box.top(), box.width(), kStripe), accent);
     painter->restore();
   }
   if (focused) {
-    paintRoundedBox(*painter, box.adjusted(1, 1, -1, -1), kCardRadius - 1, Qt::transparent,
+    paintRoundedBox(*painter, box.adjusted(1, 1, -1, -1), kProductCardRadius - 1, Qt::transparent,
                     argb(AppColors::brandGreen), 2.2);
   }
 

@@ -23,7 +23,7 @@
 namespace velmorant {
 namespace {
 
-constexpr int kPadding = 12;
+constexpr int kProductGridPadding = 12;
 constexpr int kHintMin = 120;
 constexpr int kHintMax = 280;
 
@@ -296,7 +296,7 @@ ProductGrid::ProductGrid(const std::vector<Product>& products,
   hint->setObjectName(QStringLiteral("product-grid-hint"));
   m_hint = hint;
   m_header = new BreakpointBox(
-      kHeaderBreakpoint - 2 * kPadding, QString::fromLatin1(kHeaderRowKey),
+      kHeaderBreakpoint - 2 * kProductGridPadding, QString::fromLatin1(kHeaderRowKey),
       QString::fromLatin1(kHeaderWrapKey),
       [this, title, dot, hint](bool wide) -> QLayout* {
         if (wide) {
@@ -346,14 +346,14 @@ ProductGrid::ProductGrid(const std::vector<Product>& products,
   // The header keeps the panel's padding on both sides; the cards take the
   // right padding for the gap after the last column and the scroll bar.
   auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(0, kPadding, 0, 4);
+  column->setContentsMargins(0, kProductGridPadding, 0, 4);
   column->setSpacing(10);
   auto* headerRow = new QHBoxLayout;
-  headerRow->setContentsMargins(kPadding, 0, kPadding, 0);
+  headerRow->setContentsMargins(kProductGridPadding, 0, kProductGridPadding, 0);
   headerRow->addWidget(m_header);
   column->addLayout(headerRow);
   auto* cardsRow = new QHBoxLayout;
-  cardsRow->setContentsMargins(kPadding, 0, 4, 0);
+  cardsRow->setContentsMargins(kProductGridPadding, 0, 4, 0);
   cardsRow->addWidget(m_stack);
   column->addLayout(cardsRow, 1);
 

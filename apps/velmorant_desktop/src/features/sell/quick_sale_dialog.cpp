@@ -77,7 +77,7 @@ class PrefixedTextField : public AppTextField {
   QString m_prefix;
 };
 
-AppTextField* field(const QString& label, const QString& objectName) {
+AppTextField* quickSaleField(const QString& label, const QString& objectName) {
   auto* input = new AppTextField;
   input->setLabel(label);
   input->setAccessibleName(label);
@@ -119,13 +119,14 @@ QuickSaleDialog::QuickSaleDialog(QWidget* parent) : QDialog(parent) {
   setModal(true);
   setWindowModality(Qt::WindowModal);
 
-  m_name = field(QStringLiteral("Item/service name"), QStringLiteral("quick-sale-name-field"));
+  m_name =
+      quickSaleField(QStringLiteral("Item/service name"), QStringLiteral("quick-sale-name-field"));
   m_price = new PrefixedTextField(QStringLiteral("GHS "));
   m_price->setLabel(QStringLiteral("Price"));
   m_price->setAccessibleName(QStringLiteral("Price"));
   m_price->setObjectName(QStringLiteral("quick-sale-price-field"));
   m_price->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
-  m_quantity = field(QStringLiteral("Qty"), QStringLiteral("quick-sale-quantity-field"));
+  m_quantity = quickSaleField(QStringLiteral("Qty"), QStringLiteral("quick-sale-quantity-field"));
   m_quantity->setInputMethodHints(Qt::ImhDigitsOnly);
   m_quantity->setText(QStringLiteral("1"));
   m_note = new QPlainTextEdit;

@@ -13,7 +13,7 @@
 namespace velmorant {
 namespace {
 
-constexpr double kPanelRadius = 14;
+constexpr double kSellPanelRadius = 14;
 constexpr int kPillPadding = 10;
 constexpr int kPillHeight = 24;
 
@@ -28,7 +28,7 @@ SellPanel::SellPanel(QWidget* parent) : QWidget(parent) {}
 void SellPanel::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing, true);
-  paintRoundedBox(painter, QRectF(rect()), kPanelRadius, argb(AppColors::white),
+  paintRoundedBox(painter, QRectF(rect()), kSellPanelRadius, argb(AppColors::white),
                   argb(AppColors::line), 1.0);
 }
 

@@ -12,13 +12,13 @@
 namespace velmorant {
 namespace {
 
-constexpr int kTrackWidth = 44;
-constexpr int kTrackHeight = 24;
-constexpr int kKnob = 18;
-constexpr int kPadding = 10;
-constexpr int kGap = 16;
+constexpr int kSwitchTrackWidth = 44;
+constexpr int kSwitchTrackHeight = 24;
+constexpr int kSwitchKnob = 18;
+constexpr int kSwitchRowPadding = 10;
+constexpr int kSwitchRowGap = 16;
 
-TypeStyle titleStyle() { return AppTypography::style(TypeRole::titleSmall); }
+TypeStyle switchTitleStyle() { return AppTypography::style(TypeRole::titleSmall); }
 TypeStyle subtitleStyle() {
   return AppTypography::style(TypeRole::bodySmall).withColor(AppColors::mutedText);
 }
@@ -48,17 +48,17 @@ void SettingsSwitchRow::setSubtitle(const QString& subtitle) {
 }
 
 QSize SettingsSwitchRow::sizeHint() const {
-  const QFontMetricsF title(titleStyle().font());
+  const QFontMetricsF title(switchTitleStyle().font());
   const QFontMetricsF subtitle(subtitleStyle().font());
   const int height =
-      static_cast<int>(std::ceil(title.height() + 2 + subtitle.height())) + 2 * kPadding;
-  const int width = static_cast<int>(std::ceil(title.horizontalAdvance(text()))) + kGap +
-                    kTrackWidth + 2 * kPadding;
-  return {width, std::max(height, kTrackHeight + 2 * kPadding)};
+      static_cast<int>(std::ceil(title.height() + 2 + subtitle.height())) + 2 * kSwitchRowPadding;
+  const int width = static_cast<int>(std::ceil(title.horizontalAdvance(text()))) + kSwitchRowGap +
+                    kSwitchTrackWidth + 2 * kSwitchRowPadding;
+  return {width, std::max(height, kSwitchTrackHeight + 2 * kSwitchRowPadding)};
 }
 
 QSize SettingsSwitchRow::minimumSizeHint() const {
-  return {kTrackWidth + 2 * kPadding + 80, sizeHint().height()};
+  return {kSwitchTrackWidth + 2 * kSwitchRowPadding + 80, sizeHint().height()};
 }
 
 void SettingsSwitchRow::paintEvent(QPaintEvent*) {
@@ -71,20 +71,21 @@ void SettingsSwitchRow::paintEvent(QPaintEvent*) {
   const bool enabled = isEnabled();
   const double fade = enabled ? 1.0 : 0.38;
   // The switch at the right, centred.
-  const QRectF track(width() - kPadding - kTrackWidth, (height() - kTrackHeight) / 2.0, kTrackWidth,
-                     kTrackHeight);
+  const QRectF track(width() - kSwitchRowPadding - kSwitchTrackWidth,
+                     (height() - kSwitchTrackHeight) / 2.0, kSwitchTrackWidth, kSwitchTrackHeight);
   QColor trackFill = argb(m_on ? AppColors::brandGreen : AppColors::line);
   trackFill.setAlphaF(trackFill.alphaF() * fade);
-  paintRoundedBox(painter, track, kTrackHeight / 2.0, trackFill);
-  const double knobX = m_on ? track.right() - 3 - kKnob : track.left() + 3;
+  paintRoundedBox(painter, track, kSwitchTrackHeight / 2.0, trackFill);
+  const double knobX = m_on ? track.right() - 3 - kSwitchKnob : track.left() + 3;
   QColor knob = argb(AppColors::white);
   painter.setPen(Qt::NoPen);
   painter.setBrush(knob);
-  painter.drawEllipse(QRectF(knobX, track.top() + (kTrackHeight - kKnob) / 2.0, kKnob, kKnob));
+  painter.drawEllipse(QRectF(knobX, track.top() + (kSwitchTrackHeight - kSwitchKnob) / 2.0,
+                             kSwitchKnob, kSwitchKnob));
 
   // The title over the subtitle, each on one line.
-  const double textWidth = track.left() - kGap - kPadding;
-  const QFont titleFont = titleStyle().font();
+  const double textWidth = track.left() - kSwitchRowGap - kSwitchRowPadding;
+  const QFont titleFont = switchTitleStyle().font();
   const QFont subtitleFont = subtitleStyle().font();
   const QFontMetricsF titleMetrics(titleFont);
   const QFontMetricsF subtitleMetrics(subtitleFont);
@@ -94,14 +95,14 @@ void SettingsSwitchRow::paintEvent(QPaintEvent*) {
   ink.setAlphaF(fade);
   painter.setFont(titleFont);
   painter.setPen(ink);
-  painter.drawText(QPointF(kPadding + 2, y + titleMetrics.ascent()),
+  painter.drawText(QPointF(kSwitchRowPadding + 2, y + titleMetrics.ascent()),
                    titleMetrics.elidedText(text(), Qt::ElideRight, textWidth));
   y += titleMetrics.height() + 2;
   QColor muted = argb(AppColors::mutedText);
   muted.setAlphaF(fade);
   painter.setFont(subtitleFont);
   painter.setPen(muted);
-  painter.drawText(QPointF(kPadding + 2, y + subtitleMetrics.ascent()),
+  painter.drawText(QPointF(kSwitchRowPadding + 2, y + subtitleMetrics.ascent()),
                    subtitleMetrics.elidedText(m_subtitle, Qt::ElideRight, textWidth));
 }
 

@@ -111,7 +111,7 @@ bool enterConfirms(QObject* watched, QEvent* event, const QPlainTextEdit* notes,
 }
 
 // Marks `field` and shows `text` under it, then puts the focus back there.
-void refuse(AppTextField* field, ElidedLabel* line, const char* text) {
+void refuseField(AppTextField* field, ElidedLabel* line, const char* text) {
   showDialogError(line, field, QString::fromLatin1(text));
   field->setFocus(Qt::OtherFocusReason);
   field->selectAll();
@@ -181,7 +181,7 @@ void OpenShiftDialog::confirm() {
   double cash = 0;
   if (!isBlank(m_cash->text())) {
     const std::optional<double> value = shiftAmountValue(m_cash->text());
-    if (!value) return refuse(m_cash, m_error, kNotANumber);
+    if (!value) return refuseField(m_cash, m_error, kNotANumber);
     cash = *value;
   }
   m_values = {.openingCash = cash, .notes = m_notes->toPlainText()};
@@ -236,7 +236,7 @@ void CashMovementDialog::confirm() {
   double amount = 0;
   if (!isBlank(m_amount->text())) {
     const std::optional<double> value = shiftAmountValue(m_amount->text());
-    if (!value) return refuse(m_amount, m_error, kNotANumber);
+    if (!value) return refuseField(m_amount, m_error, kNotANumber);
     amount = *value;
   }
   m_values = {.type = chosenType(),
@@ -286,7 +286,7 @@ bool ShiftCloseDialog::eventFilter(QObject* watched, QEvent* event) {
 
 void ShiftCloseDialog::confirm() {
   const std::optional<double> value = shiftAmountValue(m_counted->text());
-  if (!value) return refuse(m_counted, m_error, kNotANumber);
+  if (!value) return refuseField(m_counted, m_error, kNotANumber);
   m_values = {.countedCash = *value, .notes = trimmedOrAbsent(m_notes->toPlainText())};
   accept();
 }

@@ -52,7 +52,7 @@ QVBoxLayout* stackLayout(int spacing = 2) {
   return column;
 }
 
-ElidedLabel* heading(const QString& text) {
+ElidedLabel* shiftHeading(const QString& text) {
   return new ElidedLabel(text, AppTypography::style(TypeRole::titleSmall));
 }
 
@@ -343,7 +343,7 @@ ShiftManagementCard::ShiftManagementCard(VelmorantController& controller, QWidge
   currentActionRow->addWidget(m_addMovement);
   currentActionRow->addWidget(m_copyReport);
   currentColumn->addWidget(currentActions);
-  m_movementsHeading = heading(QStringLiteral("Recent cash movements"));
+  m_movementsHeading = shiftHeading(QStringLiteral("Recent cash movements"));
   currentColumn->addWidget(m_movementsHeading);
   m_movementsLayout = stackLayout(0);
   currentColumn->addLayout(m_movementsLayout);
@@ -356,7 +356,7 @@ ShiftManagementCard::ShiftManagementCard(VelmorantController& controller, QWidge
   historyColumn->setContentsMargins(0, 0, 0, 0);
   historyColumn->setSpacing(8);
   historyColumn->addWidget(new Divider(m_history));
-  historyColumn->addWidget(heading(QStringLiteral("Shift history")));
+  historyColumn->addWidget(shiftHeading(QStringLiteral("Shift history")));
   m_historyLayout = stackLayout(8);
   historyColumn->addLayout(m_historyLayout);
   column->addWidget(m_history);

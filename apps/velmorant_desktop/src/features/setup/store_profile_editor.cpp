@@ -85,8 +85,8 @@ const QString kBusyReason =
 const QString kNameRequired = QStringLiteral("Business name is required.");
 const QString kInvalidEmail = QStringLiteral("Enter a valid email address.");
 
-AppTextField* field(const QString& label, int limit, const QString& objectName,
-                    const QString& hint = {}) {
+AppTextField* profileField(const QString& label, int limit, const QString& objectName,
+                           const QString& hint = {}) {
   auto* input = new AppTextField;
   input->setLabel(label);
   input->setAccessibleName(label);
@@ -150,19 +150,22 @@ StoreProfileEditor::StoreProfileEditor(VelmorantController& controller, QWidget*
   setWindowModality(Qt::WindowModal);
 
   const StoreProfile& profile = controller.storeProfile();
-  m_name = field(QStringLiteral("Business name"), 120, QStringLiteral("profileName"));
-  m_phone = field(QStringLiteral("Phone"), 40, QStringLiteral("profilePhone"));
+  m_name = profileField(QStringLiteral("Business name"), 120, QStringLiteral("profileName"));
+  m_phone = profileField(QStringLiteral("Phone"), 40, QStringLiteral("profilePhone"));
   m_phone->setInputMethodHints(Qt::ImhDialableCharactersOnly);
-  m_email = field(QStringLiteral("Owner/admin email"), 120, QStringLiteral("profileEmail"));
+  m_email = profileField(QStringLiteral("Owner/admin email"), 120, QStringLiteral("profileEmail"));
   m_email->setInputMethodHints(Qt::ImhEmailCharactersOnly);
-  m_address = field(QStringLiteral("Business address"), 180, QStringLiteral("profileAddress"));
+  m_address =
+      profileField(QStringLiteral("Business address"), 180, QStringLiteral("profileAddress"));
   m_mobileMoney =
-      field(QStringLiteral("Mobile money number"), 40, QStringLiteral("profileMobileMoney"));
+      profileField(QStringLiteral("Mobile money number"), 40, QStringLiteral("profileMobileMoney"));
   m_mobileMoney->setInputMethodHints(Qt::ImhDialableCharactersOnly);
-  m_taxLabel = field(QStringLiteral("Tax/VAT display label"), 60, QStringLiteral("profileTaxLabel"),
-                     QStringLiteral("VAT, GST, NHIL, Tax"));
-  m_taxNumber = field(QStringLiteral("Tax registration number"), 80,
-                      QStringLiteral("profileTaxNumber"), QStringLiteral("TIN / VAT / GST number"));
+  m_taxLabel =
+      profileField(QStringLiteral("Tax/VAT display label"), 60, QStringLiteral("profileTaxLabel"),
+                   QStringLiteral("VAT, GST, NHIL, Tax"));
+  m_taxNumber =
+      profileField(QStringLiteral("Tax registration number"), 80,
+                   QStringLiteral("profileTaxNumber"), QStringLiteral("TIN / VAT / GST number"));
   m_lineFields = {m_name, m_phone, m_email, m_address, m_mobileMoney, m_taxLabel, m_taxNumber};
   m_name->setText(profile.name);
   m_phone->setText(profile.phone.value_or(QString()));

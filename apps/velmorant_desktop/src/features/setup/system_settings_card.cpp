@@ -44,7 +44,7 @@ constexpr int kMessageMs = 4000;
 
 const QString kNetworkMode = QStringLiteral("escpos_network");
 
-ElidedLabel* heading(const QString& text, QWidget* parent = nullptr) {
+ElidedLabel* settingsHeading(const QString& text, QWidget* parent = nullptr) {
   auto* label = new ElidedLabel(text, AppTypography::style(TypeRole::titleSmall), parent);
   label->setObjectName(QStringLiteral("settingsHeading"));
   return label;
@@ -318,7 +318,7 @@ QPushButton* SystemSettingsCard::editButton(const QString& text, const QString& 
 }
 
 QWidget* SystemSettingsCard::buildBusinessTab() {
-  QList<QWidget*> parts{heading(QStringLiteral("Shop receipt identity"))};
+  QList<QWidget*> parts{settingsHeading(QStringLiteral("Shop receipt identity"))};
   for (const QString& label :
        {QStringLiteral("Business name"), QStringLiteral("Phone"), QStringLiteral("Email"),
         QStringLiteral("Address"), QStringLiteral("Receipt footer"),
@@ -384,7 +384,7 @@ QWidget* SystemSettingsCard::buildPaymentsTab() {
   }
 
   return tabBody(
-      {heading(QStringLiteral("Accepted payment methods")), methods,
+      {settingsHeading(QStringLiteral("Accepted payment methods")), methods,
        makeSettingsFieldRow({m_defaultMethod}), makeSettingsActionRow({label}, saveLabel), order},
       QStringLiteral("settingsPaymentsTab"));
 }
@@ -422,13 +422,13 @@ QWidget* SystemSettingsCard::buildDiscountTaxTab() {
   connect(m_ruleValue, &QLineEdit::returnPressed, this, &SystemSettingsCard::addDiscountRule);
 
   return tabBody({makeSettingsActionRow({discount, tax}, saveRates),
-                  heading(QStringLiteral("Predefined discounts")), m_ruleRow,
+                  settingsHeading(QStringLiteral("Predefined discounts")), m_ruleRow,
                   makeSettingsActionRow({m_ruleName, m_ruleType, m_ruleValue}, add)},
                  QStringLiteral("settingsDiscountTaxTab"));
 }
 
 QWidget* SystemSettingsCard::buildComputersTab() {
-  QList<QWidget*> parts{heading(QStringLiteral("Computers"))};
+  QList<QWidget*> parts{settingsHeading(QStringLiteral("Computers"))};
   for (const QString& label :
        {QStringLiteral("Computer name"), QStringLiteral("Online link status"),
         QStringLiteral("Shift link")}) {
@@ -506,7 +506,8 @@ QWidget* SystemSettingsCard::buildReceiptsTab() {
   buttonRow->addStretch(1);
 
   return tabBody(
-      {heading(QStringLiteral("Receipt printing")), makeSettingsFieldRow({m_mode, m_connection}),
+      {settingsHeading(QStringLiteral("Receipt printing")),
+       makeSettingsFieldRow({m_mode, m_connection}),
        makeSettingsFieldRow(
            {withHintLine(name, QStringLiteral("Leave blank to use the computer default printer")),
             port}),

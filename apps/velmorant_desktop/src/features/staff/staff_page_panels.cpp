@@ -90,7 +90,7 @@ QString permissionIcon(StaffPermission permission) {
   return QStringLiteral("lock_clock");
 }
 
-QString roleIcon(UserRole role) {
+QString staffRoleIcon(UserRole role) {
   switch (role) {
     case UserRole::owner:
     case UserRole::admin:
@@ -321,7 +321,8 @@ RoleSummaryTile::RoleSummaryTile(UserRole role, QWidget* parent) : QWidget(paren
   column->setSpacing(6);
   auto* top = new QHBoxLayout;
   top->setSpacing(10);
-  top->addWidget(smallIconTile(roleIcon(role), role == UserRole::owner || role == UserRole::admin));
+  top->addWidget(
+      smallIconTile(staffRoleIcon(role), role == UserRole::owner || role == UserRole::admin));
   top->addWidget(new ElidedLabel(staffRoleLabel(role),
                                  AppTypography::style(TypeRole::titleSmall).withWeight(700), this),
                  1);

@@ -44,7 +44,7 @@ namespace {
 const QString kNoCategoriesYet = QStringLiteral(
     "No product categories are saved yet. Add one in the Category view before creating products.");
 
-QString hex(QRgb color) {
+QString hexDigits(QRgb color) {
   return QStringLiteral("%1").arg(color & 0xFFFFFFu, 6, 16, QLatin1Char('0'));
 }
 
@@ -361,8 +361,8 @@ ProductEditorDialog::ProductEditorDialog(std::optional<Product> product,
   guard->setAttribute(Qt::WA_StyledBackground, true);
   guard->setStyleSheet(QStringLiteral("QWidget#product-editor-permission-guard { background: #%1;"
                                       " border: 1px solid #%2; border-radius: 12px; }")
-                           .arg(hex(StatusPalette::of(StatusTone::neutral).background))
-                           .arg(hex(AppColors::line)));
+                           .arg(hexDigits(StatusPalette::of(StatusTone::neutral).background))
+                           .arg(hexDigits(AppColors::line)));
   auto* guardRow = new QHBoxLayout(guard);
   guardRow->setContentsMargins(12, 10, 12, 10);
   guardRow->setSpacing(10);
@@ -449,8 +449,8 @@ ProductEditorDialog::ProductEditorDialog(std::optional<Product> product,
   m_preview->setAlignment(Qt::AlignCenter);
   m_preview->setStyleSheet(QStringLiteral("QLabel { background: #%1; border: 1px solid #%2;"
                                           " border-radius: 10px; }")
-                               .arg(hex(AppColors::tintGreen))
-                               .arg(hex(AppColors::line)));
+                               .arg(hexDigits(AppColors::tintGreen))
+                               .arg(hexDigits(AppColors::line)));
   m_imageCaption = new ElidedLabel(
       QString(), AppTypography::style(TypeRole::bodySmall).withColor(AppColors::mutedText));
   m_imageCaption->setObjectName(QStringLiteral("product-editor-image-caption"));
@@ -584,8 +584,8 @@ ProductEditorDialog::ProductEditorDialog(std::optional<Product> product,
   m_summary->setStyleSheet(QStringLiteral("QWidget#product-editor-validation-summary {"
                                           " background: #%1; border: 1px solid #%2;"
                                           " border-radius: 12px; }")
-                               .arg(hex(warning.background))
-                               .arg(hex(warning.border)));
+                               .arg(hexDigits(warning.background))
+                               .arg(hexDigits(warning.border)));
   auto* summaryRow = new QHBoxLayout(m_summary);
   summaryRow->setContentsMargins(12, 10, 12, 10);
   summaryRow->setSpacing(10);
@@ -748,8 +748,8 @@ void ProductEditorDialog::refreshCategory() {
     m_emptyCategory->setStyleSheet(
         QStringLiteral("QWidget#product-editor-category-field { background: #%1;"
                        " border: 1px solid #%2; border-radius: 12px; }")
-            .arg(hex(palette.background))
-            .arg(hex(message.isEmpty() ? AppColors::line : palette.border)));
+            .arg(hexDigits(palette.background))
+            .arg(hexDigits(message.isEmpty() ? AppColors::line : palette.border)));
     m_emptyCategoryIcon->setPixmap(
         AppIcons::pixmap(message.isEmpty() ? QStringLiteral("category") : QStringLiteral("warning"),
                          20, argb(palette.foreground)));

@@ -47,9 +47,9 @@ QString escape(const QString& content, CsvCellKind kind) {
   return csvCell(content, kind, CsvQuoting::whenNeeded);
 }
 
-QString textCell(const QString& text) { return escape(text, CsvCellKind::text); }
-QString valueCell(const QString& value) { return escape(value, CsvCellKind::value); }
-QString amountCell(double amount) { return valueCell(doubleToFixedText(amount, 2)); }
+QString stockTextCell(const QString& text) { return escape(text, CsvCellKind::text); }
+QString stockValueCell(const QString& value) { return escape(value, CsvCellKind::value); }
+QString amountCell(double amount) { return stockValueCell(doubleToFixedText(amount, 2)); }
 QString flagCell(bool flag) { return flag ? QStringLiteral("true") : QStringLiteral("false"); }
 
 QString productLine(const Product& product) {
@@ -58,21 +58,21 @@ QString productLine(const Product& product) {
   const QString expiry =
       product.expiryDate ? velmorantLocalDateText(*product.expiryDate) : QString();
   const QStringList cells{
-      textCell(product.sku),
-      textCell(product.name),
-      textCell(product.categoryId),
-      textCell(product.barcode.value_or(QString())),
-      textCell(product.imageUrl.value_or(QString())),
+      stockTextCell(product.sku),
+      stockTextCell(product.name),
+      stockTextCell(product.categoryId),
+      stockTextCell(product.barcode.value_or(QString())),
+      stockTextCell(product.imageUrl.value_or(QString())),
       amountCell(product.unitPrice),
       amountCell(product.costPrice),
-      valueCell(QString::number(product.stockOnHand)),
-      valueCell(QString::number(product.reorderLevel)),
+      stockValueCell(QString::number(product.stockOnHand)),
+      stockValueCell(QString::number(product.reorderLevel)),
       flagCell(product.isAvailable),
-      textCell(product.unitTypeName()),
+      stockTextCell(product.unitTypeName()),
       flagCell(product.isFavorite),
-      textCell(product.posColor.value_or(QString())),
+      stockTextCell(product.posColor.value_or(QString())),
       flagCell(product.isStockTracked),
-      valueCell(expiry),
+      stockValueCell(expiry),
       amountCell(product.unitPrice - product.costPrice),
   };
   return cells.join(QLatin1Char(',')) + QLatin1Char('\n');

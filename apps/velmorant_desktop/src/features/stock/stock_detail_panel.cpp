@@ -17,6 +17,7 @@
 #include "features/common/guarded_action.h"
 #include "features/common/local_image_file.h"
 #include "features/common/outlined_drop_down.h"
+#include "providers/gold/velmorant_date_text.h"
 
 #include <QBoxLayout>
 #include <QComboBox>
@@ -35,7 +36,7 @@ namespace {
 constexpr int kPictureSize = 64;
 constexpr int kTileWidth = 120;
 
-TypeStyle mutedStyle(TypeRole role) {
+TypeStyle stockMutedStyle(TypeRole role) {
   return AppTypography::style(role).withColor(AppColors::mutedText);
 }
 
@@ -95,7 +96,7 @@ QWidget* gridTile(const QString& caption, const QString& value) {
   auto* column = new QVBoxLayout(tile);
   column->setContentsMargins(10, 8, 10, 8);
   column->setSpacing(2);
-  column->addWidget(label(caption, mutedStyle(TypeRole::labelSmall)));
+  column->addWidget(label(caption, stockMutedStyle(TypeRole::labelSmall)));
   column->addWidget(label(value, AppTypography::style(TypeRole::titleSmall), 2));
   return tile;
 }
@@ -177,8 +178,6 @@ class HeightTwin : public QWidget {
  private:
   int m_height;
 };
-
-QDate localToday() { return Clock::now().toQDateTime().toLocalTime().date(); }
 
 QString localDateText(const UtcDateTime& value) {
   return StockDetailPanel::formatDate(value.toQDateTime().toLocalTime());
@@ -355,7 +354,7 @@ StockMovementHistory::StockMovementHistory(QWidget* parent) : QWidget(parent) {
   m_list->setAutoFillBackground(false);
 
   auto* empty = label(QStringLiteral("No stock in, sales, returns, or adjustment history yet."),
-                      mutedStyle(TypeRole::bodySmall), 3);
+                      stockMutedStyle(TypeRole::bodySmall), 3);
   empty->setAlignment(Qt::AlignCenter);
   QSizePolicy emptyPolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
   emptyPolicy.setHeightForWidth(true);
@@ -471,7 +470,7 @@ void StockMovementHistory::rebuild() {
             .iconColor =
                 StatusPalette::of(leaves ? StatusTone::warning : StatusTone::success).foreground});
     auto* firstLine = label(first, AppTypography::style(TypeRole::titleSmall));
-    auto* secondLine = label(second, mutedStyle(TypeRole::bodySmall));
+    auto* secondLine = label(second, stockMutedStyle(TypeRole::bodySmall));
     auto* row =
         new BreakpointBox(StockDetailPanel::kMovementRailBreakpoint,
                           StockDetailPanel::movementRailKeyFor(movement.id),
@@ -524,7 +523,7 @@ StockDetailPanel::StockDetailPanel(QWidget* parent) : QWidget(parent) {
   hintColumn->addWidget(title);
   auto* message =
       label(QStringLiteral("Details, margin, image status, and movement history will show here."),
-            mutedStyle(TypeRole::bodySmall), 3);
+            stockMutedStyle(TypeRole::bodySmall), 3);
   message->setAlignment(Qt::AlignHCenter);
   hintColumn->addWidget(message);
   hintColumn->addStretch(1);
@@ -633,8 +632,8 @@ QWidget* StockDetailPanel::buildDetail(const Product& product) {
                                      : QStringLiteral("Scan code ") + *product.barcode};
   auto* picture = new ProductPicture(imageFile);
   auto* name = label(m_headerTexts[0], AppTypography::style(TypeRole::titleMedium), 2);
-  auto* identity = label(m_headerTexts[1], mutedStyle(TypeRole::bodySmall));
-  auto* scanCode = label(m_headerTexts[2], mutedStyle(TypeRole::bodySmall));
+  auto* identity = label(m_headerTexts[1], stockMutedStyle(TypeRole::bodySmall));
+  auto* scanCode = label(m_headerTexts[2], stockMutedStyle(TypeRole::bodySmall));
   m_header = new BreakpointBox(kRailBreakpoint, headerRailKeyFor(product.id),
                                headerStackKeyFor(product.id),
                                [picture, name, identity, scanCode](bool wide) -> QLayout* {

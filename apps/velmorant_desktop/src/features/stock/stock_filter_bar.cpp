@@ -22,14 +22,14 @@
 namespace velmorant {
 namespace {
 
-constexpr double kChipFontSize = 10.5;
-constexpr int kChipGap = 6;
-constexpr int kTitleWidth = 48;
+constexpr double kStockChipFontSize = 10.5;
+constexpr int kStockChipGap = 6;
+constexpr int kStockTitleWidth = 48;
 constexpr int kCompactTitleWidth = 40;
 
 // The chips in one line, moved sideways by the wheel as well as by the
 // focus when they do not fit.
-class ChipScroller : public QScrollArea {
+class StockChipScroller : public QScrollArea {
  public:
   using QScrollArea::QScrollArea;
 
@@ -97,7 +97,7 @@ class VisibleCountBadge : public StatusBadge {
   static int fixedWidth() { return 2 * (kPadding + 1) + kIcon + kGap; }
 };
 
-TypeStyle titleStyle(bool compact) {
+TypeStyle stockFilterTitleStyle(bool compact) {
   return AppTypography::style(compact ? TypeRole::labelMedium : TypeRole::labelLarge)
       .withColor(AppColors::strongSecondaryText);
 }
@@ -135,7 +135,7 @@ StockFilterBar::StockFilterBar(StockFilterBarInputs inputs, QWidget* parent)
   m_toolbar = new QWidget(this);
   frame->addWidget(m_toolbar);
 
-  m_title = new ElidedLabel(QStringLiteral("Filter"), titleStyle(false), m_toolbar);
+  m_title = new ElidedLabel(QStringLiteral("Filter"), stockFilterTitleStyle(false), m_toolbar);
   m_title->setObjectName(QStringLiteral("stockFilterTitle"));
 
   m_search = new CompactFilterSearchField(QStringLiteral("Search item, code, scan code or category"),
@@ -156,7 +156,7 @@ StockFilterBar::StockFilterBar(StockFilterBarInputs inputs, QWidget* parent)
   m_badgeSlot->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
   setCount(m_inputs.visibleCount);
 
-  m_scroller = new ChipScroller(m_toolbar);
+  m_scroller = new StockChipScroller(m_toolbar);
   m_scroller->setObjectName(QStringLiteral("stock-filter-chip-scroller"));
   m_scroller->setFrameShape(QFrame::NoFrame);
   m_scroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -167,11 +167,11 @@ StockFilterBar::StockFilterBar(StockFilterBarInputs inputs, QWidget* parent)
   chipRow->setAutoFillBackground(false);
   auto* chipLayout = new QHBoxLayout(chipRow);
   chipLayout->setContentsMargins(0, 0, 0, 0);
-  chipLayout->setSpacing(kChipGap);
+  chipLayout->setSpacing(kStockChipGap);
   int chipHeight = 0;
   for (const StockFilterChipData& data : chipData()) {
     auto* chip = new CompactFilterChip(data.label, data.key == m_inputs.selectedFilter,
-                                       kChipFontSize, VisualDensity::compact(), chipRow);
+                                       kStockChipFontSize, VisualDensity::compact(), chipRow);
     chip->setProperty("filterKey", data.key);
     connect(chip, &QAbstractButton::clicked, this, [this, key = data.key] {
       if (m_inputs.onFilterSelected) m_inputs.onFilterSelected(key);
@@ -233,8 +233,8 @@ void StockFilterBar::arrange(Arrangement arrangement) {
   m_searchRow = nullptr;
 
   const bool compact = arrangement != Arrangement::oneLine;
-  m_title->setTypeStyle(titleStyle(compact));
-  m_title->setFixedWidth(compact ? kCompactTitleWidth : kTitleWidth);
+  m_title->setTypeStyle(stockFilterTitleStyle(compact));
+  m_title->setFixedWidth(compact ? kCompactTitleWidth : kStockTitleWidth);
   m_search->setMinimumWidth(0);
   m_search->setMaximumWidth(QWIDGETSIZE_MAX);
 

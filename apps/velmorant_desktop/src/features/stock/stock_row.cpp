@@ -9,8 +9,8 @@
 namespace velmorant {
 namespace {
 
-const QString kRailPrefix = QStringLiteral("stock-row-rail-");
-const QString kStackPrefix = QStringLiteral("stock-row-stack-");
+const QString kStockRailPrefix = QStringLiteral("stock-row-rail-");
+const QString kStockStackPrefix = QStringLiteral("stock-row-stack-");
 const QString kStatusWrapPrefix = QStringLiteral("stock-row-status-wrap-");
 const QString kActionWrapPrefix = QStringLiteral("stock-row-actions-wrap-");
 const QString kViewPrefix = QStringLiteral("stock-row-view-");
@@ -22,7 +22,7 @@ QString localFullDate(const UtcDateTime& time) {
   return fullDate(time.toQDateTime().toLocalTime());
 }
 
-StockRowStatus stockStatus(const Product& product) {
+StockRowStatus stockRowStatus(const Product& product) {
   if (product.stockOnHand > 0) {
     if (product.isLowStock()) {
       return {QStringLiteral("Low stock - reorder soon"), StatusTone::warning,
@@ -65,8 +65,8 @@ QString fullDate(const QDateTime& dateTime) {
       .arg(date.year(), 4, 10, zero);
 }
 
-QString StockRow::rowRailKeyFor(const QString& productId) { return kRailPrefix + productId; }
-QString StockRow::rowStackKeyFor(const QString& productId) { return kStackPrefix + productId; }
+QString StockRow::rowRailKeyFor(const QString& productId) { return kStockRailPrefix + productId; }
+QString StockRow::rowStackKeyFor(const QString& productId) { return kStockStackPrefix + productId; }
 QString StockRow::statusWrapKeyFor(const QString& productId) {
   return kStatusWrapPrefix + productId;
 }
@@ -87,8 +87,8 @@ QStringList StockRow::keysFor(const QString& productId) {
 
 std::optional<QString> StockRow::productIdOfKey(const QString& key) {
   static const std::array<const QString*, 7> prefixes = {
-      &kRailPrefix, &kStackPrefix,   &kStatusWrapPrefix, &kActionWrapPrefix,
-      &kViewPrefix, &kRestockPrefix, &kEditPrefix};
+      &kStockRailPrefix, &kStockStackPrefix, &kStatusWrapPrefix, &kActionWrapPrefix,
+      &kViewPrefix,      &kRestockPrefix,    &kEditPrefix};
   for (const QString* prefix : prefixes) {
     if (key.startsWith(*prefix)) return key.mid(prefix->size());
   }
@@ -107,7 +107,7 @@ StockRowView StockRow::present(const StockRowInput& input) {
       barcode.isEmpty() ? QStringLiteral("No scan code") : QStringLiteral("Scan code ") + barcode;
   view.imageFile = input.imageFile;
 
-  view.stock = stockStatus(product);
+  view.stock = stockRowStatus(product);
   view.quantity = {QStringLiteral("Quantity ") + QString::number(product.stockOnHand),
                    view.stock.tone,
                    {}};

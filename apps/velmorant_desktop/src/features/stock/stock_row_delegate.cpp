@@ -1,6 +1,7 @@
 #include "features/stock/stock_row_delegate.h"
 
 #include "features/common/local_image_file.h"
+#include "features/common/painted_row_list.h"
 #include "features/stock/stock_table.h"
 
 #include "core_domain/text_utils.h"
@@ -27,23 +28,23 @@
 namespace velmorant {
 namespace {
 
-constexpr int kCardPadH = 9;  // as the column header, so the columns line up
-constexpr int kCardPadV = 8;
-constexpr int kWideGap = 6;
-constexpr int kStackGap = 8;
+constexpr int kStockCardPadH = 9;  // as the column header, so the columns line up
+constexpr int kStockCardPadV = 8;
+constexpr int kStockWideGap = 6;
+constexpr int kStockStackGap = 8;
 constexpr int kCellPad = 7;
-constexpr int kButtonHeight = 26;
-constexpr int kButtonGap = 4;
+constexpr int kStockButtonHeight = 26;
+constexpr int kStockButtonGap = 4;
 constexpr int kStackButtonHeight = 28;
 constexpr int kStatusIcon = 14;
-constexpr double kCardRadius = 10;
+constexpr double kStockCardRadius = 10;
 constexpr double kCellRadius = 8;
 
 constexpr QRgb kCellFill = 0xFFF5F8F3;
 constexpr QRgb kCellHoverFill = 0xFFEAF3EC;
 
 // The fonts and line heights of a row.
-struct RowType {
+struct StockRowType {
   QFont name;
   QFont meta;
   QFont status;
@@ -54,9 +55,9 @@ struct RowType {
   int nameLine = 16;
   int line = 17;
 
-  static const RowType& get() {
-    static const RowType type = [] {
-      RowType t;
+  static const StockRowType& get() {
+    static const StockRowType type = [] {
+      StockRowType t;
       t.name = AppTypography::style(TypeRole::titleSmall).font();
       t.meta = AppTypography::style(TypeRole::bodySmall).withSize(11.5).font();
       t.status = AppTypography::style(TypeRole::labelSmall).withWeight(600).font();
@@ -78,26 +79,22 @@ struct RowType {
 
 // Heights of the parts of a row's content.
 int identityHeight() {
-  const RowType& t = RowType::get();
+  const StockRowType& t = StockRowType::get();
   return 2 * kCellPad +
          std::max(StockRowDelegate::kThumbnailSize, 2 * t.nameLine + 2 + 2 * t.line);
 }
-int cellHeight(int lines) { return 2 * kCellPad + lines * RowType::get().line; }
+int cellHeight(int lines) { return 2 * kCellPad + lines * StockRowType::get().line; }
 constexpr int kQuantityLines = 3;
 constexpr int kPricingLines = 4;
 constexpr int kHealthLines = 5;
 
-int textWidth(const QFont& font, const QString& text) {
-  return static_cast<int>(std::ceil(QFontMetricsF(font).horizontalAdvance(text)));
-}
-
 // The width of an action button of the stacked form.
 int stackedButtonWidth(const QString& label) {
-  return 8 + kStatusIcon + 5 + textWidth(RowType::get().button, label) + 10;
+  return 8 + kStatusIcon + 5 + paintedRowTextWidth(StockRowType::get().button, label) + 10;
 }
 int badgeWidth() {
-  return 8 + kStatusIcon + 5 + textWidth(RowType::get().status, QStringLiteral("Manager action")) +
-         10;
+  return 8 + kStatusIcon + 5 +
+         paintedRowTextWidth(StockRowType::get().status, QStringLiteral("Manager action")) + 10;
 }
 
 // Lays items of the given widths out in rows of `width`, `gap` apart and
@@ -125,7 +122,7 @@ int flowHeight(const std::vector<QRect>& rects, const QPoint& origin) {
   return bottom - origin.y();
 }
 
-std::vector<int> actionWidths(bool showsActions) {
+std::vector<int> stockActionWidths(bool showsActions) {
   if (!showsActions) return {badgeWidth()};
   return {stackedButtonWidth(QStringLiteral("View")), stackedButtonWidth(QStringLiteral("Change")),
           stackedButtonWidth(QStringLiteral("Edit"))};
@@ -153,8 +150,8 @@ std::pair<QString, QString> splitToFit(const QFontMetrics& metrics, const QStrin
   return {first, text.mid(first.size()).trimmed()};
 }
 
-void drawText(QPainter& painter, const QRect& box, const QString& text, const QFont& font,
-              const QColor& color) {
+void drawStockText(QPainter& painter, const QRect& box, const QString& text, const QFont& font,
+                   const QColor& color) {
   const QFontMetrics metrics(font);
   painter.setFont(font);
   painter.setPen(color);
@@ -165,8 +162,8 @@ void drawText(QPainter& painter, const QRect& box, const QString& text, const QF
 // A line in a tone's colour with its icon, or a small dot without one. A
 // text too wide goes on over a second line when `lines` allows it; gives
 // the number of lines drawn.
-int drawStatus(QPainter& painter, const QRect& box, const StockRowStatus& status, bool strong,
-               int lines = 1) {
+int drawStockStatus(QPainter& painter, const QRect& box, const StockRowStatus& status, bool strong,
+                    int lines = 1) {
   const QColor color = argb(StatusPalette::of(status.tone).foreground);
   int x = box.left();
   if (!status.icon.isEmpty()) {
@@ -184,14 +181,15 @@ int drawStatus(QPainter& painter, const QRect& box, const StockRowStatus& status
     painter.restore();
     x += 6 + 5;
   }
-  const RowType& t = RowType::get();
+  const StockRowType& t = StockRowType::get();
   const QFont& font = strong ? t.statusStrong : t.status;
   const int width = box.right() + 1 - x;
   const auto [first, rest] = lines > 1 ? splitToFit(QFontMetrics(font), status.text, width)
                                        : std::pair{status.text, QString()};
-  drawText(painter, QRect(x, box.top(), width, box.height()), first, font, color);
+  drawStockText(painter, QRect(x, box.top(), width, box.height()), first, font, color);
   if (rest.isEmpty()) return 1;
-  drawText(painter, QRect(x, box.top() + box.height(), width, box.height()), rest, font, color);
+  drawStockText(painter, QRect(x, box.top() + box.height(), width, box.height()), rest, font,
+                color);
   return 2;
 }
 
@@ -201,16 +199,16 @@ int drawWrappedText(QPainter& painter, const QRect& box, const QString& text, co
                     const QColor& color, int lines) {
   const auto [first, rest] =
       lines > 1 ? splitToFit(QFontMetrics(font), text, box.width()) : std::pair{text, QString()};
-  drawText(painter, box, first, font, color);
+  drawStockText(painter, box, first, font, color);
   if (rest.isEmpty()) return 1;
-  drawText(painter, box.translated(0, box.height()), rest, font, color);
+  drawStockText(painter, box.translated(0, box.height()), rest, font, color);
   return 2;
 }
 
 // The name in at most two lines, the second cut with an ellipsis; gives
 // the number of lines drawn.
 int drawName(QPainter& painter, const QRect& box, const QString& name) {
-  const RowType& t = RowType::get();
+  const StockRowType& t = StockRowType::get();
   const QFontMetrics metrics(t.name);
   painter.setFont(t.name);
   painter.setPen(argb(AppColors::ink));
@@ -225,23 +223,14 @@ int drawName(QPainter& painter, const QRect& box, const QString& name) {
 }
 
 QRect lineRect(const QRect& cell, int line) {
-  const int step = RowType::get().line;
+  const int step = StockRowType::get().line;
   return {cell.left() + kCellPad, cell.top() + kCellPad + line * step,
           std::max(0, cell.width() - 2 * kCellPad), step};
 }
 
 // The lines a cell has room for beyond the `used` ones it always draws.
 int spareLines(const QRect& cell, int used) {
-  return std::max(0, (cell.height() - 2 * kCellPad) / RowType::get().line - used);
-}
-
-void drawFocusRing(QPainter& painter, const QRect& box, double radius) {
-  painter.save();
-  painter.setRenderHint(QPainter::Antialiasing, true);
-  painter.setBrush(Qt::NoBrush);
-  painter.setPen(QPen(argb(AppColors::brandGreen), 2));
-  painter.drawRoundedRect(QRectF(box).adjusted(1, 1, -1, -1), radius, radius);
-  painter.restore();
+  return std::max(0, (cell.height() - 2 * kCellPad) / StockRowType::get().line - used);
 }
 
 }  // namespace
@@ -357,46 +346,46 @@ StockRowGeometry StockRowDelegate::geometryForRow(const QRect& itemRect,
                                                   bool showsActions) const {
   StockRowGeometry g;
   g.wide = isWideRow(itemRect.width());
-  const QRect content = itemRect.adjusted(kCardPadH, kCardPadV, -kCardPadH, 0);
+  const QRect content = itemRect.adjusted(kStockCardPadH, kStockCardPadV, -kStockCardPadH, 0);
   const int width = std::max(1, content.width());
   const int top = content.top();
   if (g.wide) {
-    const int height = std::max({identityHeight(), cellHeight(kQuantityLines),
-                                 cellHeight(kPricingLines), cellHeight(kHealthLines),
-                                 3 * kButtonHeight + 2 * kButtonGap});
+    const int height =
+        std::max({identityHeight(), cellHeight(kQuantityLines), cellHeight(kPricingLines),
+                  cellHeight(kHealthLines), 3 * kStockButtonHeight + 2 * kStockButtonGap});
     // The cells start under the column header's titles (weights 4, 4, 3, 7
     // and 1 over the same width and gaps, the last title kept whole); the
     // health cell gives up what the action column needs beyond that.
-    double unit = (width - 4 * kWideGap) / 19.0;
-    if (unit < m_actionsTitleWidth) unit = (width - 4 * kWideGap - m_actionsTitleWidth) / 18.0;
+    double unit = (width - 4 * kStockWideGap) / 19.0;
+    if (unit < m_actionsTitleWidth) unit = (width - 4 * kStockWideGap - m_actionsTitleWidth) / 18.0;
     const std::array<int, 4> weights = {4, 4, 3, 7};
     std::array<QRect*, 4> cells = {&g.identity, &g.quantity, &g.pricing, &g.health};
     g.actions = QRect(content.right() + 1 - kActionColumnWidth, top, kActionColumnWidth, height);
     int weightSum = 0;
     for (std::size_t i = 0; i < weights.size(); ++i) {
       const int left = content.left() + static_cast<int>(std::lround(weightSum * unit)) +
-                       static_cast<int>(i) * kWideGap;
+                       static_cast<int>(i) * kStockWideGap;
       weightSum += weights[i];
       int right = content.left() + static_cast<int>(std::lround(weightSum * unit)) +
-                  static_cast<int>(i) * kWideGap;
-      if (i + 1 == weights.size()) right = g.actions.left() - kWideGap;
+                  static_cast<int>(i) * kStockWideGap;
+      if (i + 1 == weights.size()) right = g.actions.left() - kStockWideGap;
       *cells[i] = QRect(left, top, std::max(1, right - left), height);
     }
     if (showsActions) {
-      const int buttonsTop = top + (height - (3 * kButtonHeight + 2 * kButtonGap)) / 2;
-      g.view = QRect(g.actions.left(), buttonsTop, kActionColumnWidth, kButtonHeight);
-      g.restock = g.view.translated(0, kButtonHeight + kButtonGap);
-      g.edit = g.restock.translated(0, kButtonHeight + kButtonGap);
+      const int buttonsTop = top + (height - (3 * kStockButtonHeight + 2 * kStockButtonGap)) / 2;
+      g.view = QRect(g.actions.left(), buttonsTop, kActionColumnWidth, kStockButtonHeight);
+      g.restock = g.view.translated(0, kStockButtonHeight + kStockButtonGap);
+      g.edit = g.restock.translated(0, kStockButtonHeight + kStockButtonGap);
     } else {
-      const int badgeHeight = 2 * RowType::get().line + 12;
+      const int badgeHeight = 2 * StockRowType::get().line + 12;
       g.managerBadge = QRect(g.actions.left(), top + (height - badgeHeight) / 2,
                              kActionColumnWidth, badgeHeight);
     }
   } else {
     g.identity = QRect(content.left(), top, width, identityHeight());
-    const int wrapTop = g.identity.bottom() + 1 + kStackGap;
+    const int wrapTop = g.identity.bottom() + 1 + kStockStackGap;
     const int cell = stackedCellWidth(width);
-    const int perLine = std::max(1, (width + kStackGap) / (cell + kStackGap));
+    const int perLine = std::max(1, (width + kStockStackGap) / (cell + kStockStackGap));
     const std::array<int, 3> heights = {cellHeight(kQuantityLines), cellHeight(kPricingLines),
                                         cellHeight(kHealthLines)};
     std::array<QRect*, 3> cells = {&g.quantity, &g.pricing, &g.health};
@@ -406,14 +395,15 @@ StockRowGeometry StockRowDelegate::geometryForRow(const QRect& itemRect,
       int lineHeight = 0;
       for (int i = first; i < last; ++i) lineHeight = std::max(lineHeight, heights[i]);
       for (int i = first; i < last; ++i) {
-        *cells[i] = QRect(content.left() + (i - first) * (cell + kStackGap), y, cell, lineHeight);
+        *cells[i] =
+            QRect(content.left() + (i - first) * (cell + kStockStackGap), y, cell, lineHeight);
       }
-      y += lineHeight + kStackGap;
+      y += lineHeight + kStockStackGap;
     }
-    g.statusWrap = QRect(content.left(), wrapTop, width, y - kStackGap - wrapTop);
+    g.statusWrap = QRect(content.left(), wrapTop, width, y - kStockStackGap - wrapTop);
     const QPoint actionsOrigin(content.left(), y);
-    const std::vector<QRect> buttons = flow(actionWidths(showsActions), kStackButtonHeight,
-                                            actionsOrigin, width, kStackGap, kButtonGap);
+    const std::vector<QRect> buttons = flow(stockActionWidths(showsActions), kStackButtonHeight,
+                                            actionsOrigin, width, kStockStackGap, kStockButtonGap);
     g.actions = QRect(content.left(), y, width, flowHeight(buttons, actionsOrigin));
     if (showsActions) {
       g.view = buttons[0];
@@ -424,9 +414,9 @@ StockRowGeometry StockRowDelegate::geometryForRow(const QRect& itemRect,
     }
   }
   g.card = QRect(itemRect.left(), itemRect.top(), itemRect.width(),
-                 g.actions.bottom() + 1 + kCardPadV - itemRect.top());
+                 g.actions.bottom() + 1 + kStockCardPadV - itemRect.top());
   if (g.wide) {
-    g.card.setHeight(g.health.bottom() + 1 + kCardPadV - itemRect.top());
+    g.card.setHeight(g.health.bottom() + 1 + kStockCardPadV - itemRect.top());
   }
   // The stacked identity runs across the row: its picture and texts sit in
   // the middle of its height, so a one-line name leaves no hole under them.
@@ -492,15 +482,16 @@ void StockRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
   input.imageFile = image.file;
   const StockRowView view = StockRow::present(input);
   const StockRowGeometry g = geometryFor(option.rect, view.showsActions);
-  const RowType& t = RowType::get();
+  const StockRowType& t = StockRowType::get();
   const bool hovered = m_hoveredIndex == index;
   const bool focused = (option.state & QStyle::State_HasFocus) != 0;
 
   painter->save();
   painter->setRenderHint(QPainter::Antialiasing, true);
   QColor border = argb(hovered ? AppColors::outline : AppColors::line);
-  paintRoundedBox(*painter, QRectF(g.card), kCardRadius, argb(AppColors::white), border, 1.0);
-  if (focused && m_focusedPart == StockRowPart::none) drawFocusRing(*painter, g.card, kCardRadius);
+  paintRoundedBox(*painter, QRectF(g.card), kStockCardRadius, argb(AppColors::white), border, 1.0);
+  if (focused && m_focusedPart == StockRowPart::none)
+    drawPaintedRowFocusRing(*painter, g.card, kStockCardRadius);
 
   // Item and code.
   paintIdentity(*painter, g, view);
@@ -520,11 +511,11 @@ void StockRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
   // Quantity and alert.
   // A narrow cell with room to spare carries the stock text and the profit
   // line over two lines rather than cut them.
-  drawStatus(*painter, lineRect(g.quantity, 0), view.quantity, true);
-  const int stockLines = drawStatus(*painter, lineRect(g.quantity, 1), view.stock, false,
-                                    1 + spareLines(g.quantity, kQuantityLines));
-  drawText(*painter, lineRect(g.quantity, 1 + stockLines), view.alertLevelText, t.meta,
-           argb(AppColors::mutedText));
+  drawStockStatus(*painter, lineRect(g.quantity, 0), view.quantity, true);
+  const int stockLines = drawStockStatus(*painter, lineRect(g.quantity, 1), view.stock, false,
+                                         1 + spareLines(g.quantity, kQuantityLines));
+  drawStockText(*painter, lineRect(g.quantity, 1 + stockLines), view.alertLevelText, t.meta,
+                argb(AppColors::mutedText));
 
   // The two clickable cells.
   for (StockRowPart part : {StockRowPart::pricing, StockRowPart::health}) {
@@ -535,20 +526,20 @@ void StockRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
     paintRoundedBox(*painter, QRectF(g.rectOf(part)), kCellRadius, fill,
                     argb(AppColors::faintLine), 1.0);
   }
-  drawText(*painter, lineRect(g.pricing, 0), view.sellText, t.sell, argb(AppColors::ink));
-  drawText(*painter, lineRect(g.pricing, 1), view.costText, t.meta,
-           argb(AppColors::strongSecondaryText));
+  drawStockText(*painter, lineRect(g.pricing, 0), view.sellText, t.sell, argb(AppColors::ink));
+  drawStockText(*painter, lineRect(g.pricing, 1), view.costText, t.meta,
+                argb(AppColors::strongSecondaryText));
   const int profitLines = drawWrappedText(*painter, lineRect(g.pricing, 2), view.profitText, t.meta,
                                           argb(AppColors::strongSecondaryText),
                                           1 + spareLines(g.pricing, kPricingLines));
-  drawText(*painter, lineRect(g.pricing, 2 + profitLines), view.openDetailsText, t.link,
-           argb(AppColors::brandGreen));
-  drawStatus(*painter, lineRect(g.health, 0), view.availability, false);
-  drawStatus(*painter, lineRect(g.health, 1), view.image, false);
-  drawStatus(*painter, lineRect(g.health, 2), view.expiry, false);
-  drawStatus(*painter, lineRect(g.health, 3), view.update, false);
-  drawText(*painter, lineRect(g.health, 4), view.openDetailsText, t.link,
-           argb(AppColors::brandGreen));
+  drawStockText(*painter, lineRect(g.pricing, 2 + profitLines), view.openDetailsText, t.link,
+                argb(AppColors::brandGreen));
+  drawStockStatus(*painter, lineRect(g.health, 0), view.availability, false);
+  drawStockStatus(*painter, lineRect(g.health, 1), view.image, false);
+  drawStockStatus(*painter, lineRect(g.health, 2), view.expiry, false);
+  drawStockStatus(*painter, lineRect(g.health, 3), view.update, false);
+  drawStockText(*painter, lineRect(g.health, 4), view.openDetailsText, t.link,
+                argb(AppColors::brandGreen));
 
   paintActions(*painter, g, view, index, focused);
   painter->restore();
@@ -556,7 +547,7 @@ void StockRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
 
 void StockRowDelegate::paintIdentity(QPainter& painter, const StockRowGeometry& g,
                                      const StockRowView& view) const {
-  const RowType& t = RowType::get();
+  const StockRowType& t = StockRowType::get();
   const int textLeft = g.thumbnail.right() + 1 + 10;
   const int lineWidth = std::max(1, g.identity.right() + 1 - kCellPad - textLeft);
   int nameTop = g.identity.top() + kCellPad;
@@ -583,7 +574,7 @@ void StockRowDelegate::paintIdentity(QPainter& painter, const StockRowGeometry& 
 void StockRowDelegate::paintActions(QPainter& painter, const StockRowGeometry& g,
                                     const StockRowView& view, const QModelIndex& index,
                                     bool focused) const {
-  const RowType& t = RowType::get();
+  const StockRowType& t = StockRowType::get();
   if (!view.showsActions) {
     const StatusPalette& palette = StatusPalette::of(StatusTone::neutral);
     QColor edge = argb(palette.border);
@@ -619,8 +610,10 @@ void StockRowDelegate::paintActions(QPainter& painter, const StockRowGeometry& g
                     QRectF(box.left() + 8, box.top() + (box.height() - kStatusIcon) / 2.0,
                            kStatusIcon, kStatusIcon),
                     action->icon, ink);
-    drawText(painter, box.adjusted(8 + kStatusIcon + 5, 0, -4, 0), action->label, t.button, ink);
-    if (focused && m_focusedPart == part) drawFocusRing(painter, box.adjusted(-2, -2, 2, 2), 9);
+    drawStockText(painter, box.adjusted(8 + kStatusIcon + 5, 0, -4, 0), action->label, t.button,
+                  ink);
+    if (focused && m_focusedPart == part)
+      drawPaintedRowFocusRing(painter, box.adjusted(-2, -2, 2, 2), 9);
   }
 }
 

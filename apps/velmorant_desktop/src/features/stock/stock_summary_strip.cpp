@@ -19,10 +19,10 @@ constexpr int kIconTile = 32;
 constexpr int kLineGap = 8;
 constexpr int kWrapGap = 4;
 
-TypeStyle labelStyle() {
+TypeStyle summaryLabelStyle() {
   return AppTypography::style(TypeRole::bodySmall).withSize(11.5).withColor(AppColors::mutedText);
 }
-TypeStyle valueStyle() {
+TypeStyle summaryValueStyle() {
   return AppTypography::style(TypeRole::titleLarge).withSize(19).withWeight(800);
 }
 
@@ -108,15 +108,15 @@ void CompactStockMetric::paintEvent(QPaintEvent*) {
                 argb(palette.foreground));
   const int textLeft = padding + kIconTile + 10;
   const int textWidth = std::max(0, width() - textLeft - padding);
-  const QFont label = labelStyle().font();
-  const QFont value = valueStyle().font();
+  const QFont label = summaryLabelStyle().font();
+  const QFont value = summaryValueStyle().font();
   const QFontMetrics labelMetrics(label);
   const QFontMetrics valueMetrics(value);
   const int labelHeight = labelMetrics.height();
   const int valueHeight = valueMetrics.height();
   const int top = (height() - labelHeight - valueHeight) / 2;
   painter.setFont(label);
-  painter.setPen(argb(labelStyle().color));
+  painter.setPen(argb(summaryLabelStyle().color));
   painter.drawText(QRect(textLeft, top, textWidth, labelHeight), Qt::AlignLeft | Qt::AlignVCenter,
                    labelMetrics.elidedText(m_data.label, Qt::ElideRight, textWidth));
   painter.setFont(value);

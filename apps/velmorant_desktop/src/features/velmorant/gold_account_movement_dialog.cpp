@@ -20,15 +20,6 @@
 namespace velmorant {
 namespace {
 
-GoldDialogStatusItem neutralItem(const QString& label) {
-  return {label, {}, StatusTone::neutral};
-}
-
-std::optional<QString> trimmedOrNone(const QString& text) {
-  const QString trimmed = text.trimmed();
-  return trimmed.isEmpty() ? std::nullopt : std::optional<QString>(trimmed);
-}
-
 QString partyItemText(const QString& code, const QString& name) {
   return code + QStringLiteral(" - ") + name;
 }

@@ -16,25 +16,19 @@ namespace {
 
 using Kind = GoldTextField::Kind;
 
-std::optional<QString> trimmedOrNone(const QString& text) {
-  const QString trimmed = text.trimmed();
-  if (trimmed.isEmpty()) return std::nullopt;
-  return trimmed;
-}
-
 double optionalMoney(const QString& text, const QString& label) {
   return parseGoldMoney(text, label).value_or(0);
 }
 
 // The text fields of the form in its order; the payment method stands
 // between the opening balance and the cheque number.
-struct FieldShape {
+struct BuyingFieldShape {
   QString label;
   std::optional<int> maxLength;
   Kind kind;
 };
-const QList<FieldShape>& fieldShapes() {
-  static const QList<FieldShape> shapes = {
+const QList<BuyingFieldShape>& buyingFieldShapes() {
+  static const QList<BuyingFieldShape> shapes = {
       {QStringLiteral("Customer code *"), 12, Kind::text},
       {QStringLiteral("Customer name *"), 50, Kind::text},
       {QStringLiteral("Weight in grams *"), std::nullopt, Kind::number},
@@ -53,7 +47,7 @@ const QList<FieldShape>& fieldShapes() {
   };
   return shapes;
 }
-constexpr int kPaymentPlace = 10;  // among the 15 text fields
+constexpr int kBuyingPaymentPlace = 10;  // among the 15 text fields
 
 GoldTradeDialogWords buyingWords() {
   return {
@@ -222,9 +216,9 @@ GoldBuyingDialog::GoldBuyingDialog(VelmorantNavigationPage& page)
       initial.waterDeduction, initial.buyRate,     initial.amountPaid,     initial.date,
       initial.receiptNumber, initial.openingBalance, initial.chequeNo,     initial.recipient,
       initial.note,          initial.goldGrams,    initial.goldVolume};
-  const QList<FieldShape>& shapes = fieldShapes();
+  const QList<BuyingFieldShape>& shapes = buyingFieldShapes();
   for (int i = 0; i < shapes.size(); ++i) {
-    if (i == kPaymentPlace) {
+    if (i == kBuyingPaymentPlace) {
       m_payment = new GoldPaymentModeDropdown(page.controller().goldPaymentModeOptions(),
                                               initial.paymentMethod);
       controls << m_payment;

@@ -56,7 +56,7 @@ ElidedLabel* stateMessage(const QString& text, QWidget* parent) {
   return label;
 }
 
-ElidedLabel* heading(const QString& text, QWidget* parent) {
+ElidedLabel* capitalHeading(const QString& text, QWidget* parent) {
   return new ElidedLabel(text, AppTypography::style(TypeRole::titleSmall), parent);
 }
 
@@ -101,7 +101,7 @@ QWidget* categoryTile(const GoldExpenseCategoryLocalRecord& record) {
   row->setSpacing(10);
   row->addWidget(tileIcon(QStringLiteral("category"), card), 0, Qt::AlignTop);
   QWidget* text = column(card, 6);
-  add(text, heading(record.category.categoryName(), card));
+  add(text, capitalHeading(record.category.categoryName(), card));
   add(text, goldBadgeRow({new StatusBadge(QStringLiteral("Code ") +
                                               record.category.legacyCategoryCode(),
                                           StatusTone::neutral),
@@ -408,7 +408,7 @@ QWidget* buildGoldExpenseCapitalTab(GoldTabContext& context, GoldExpenseCapitalV
                     QStringLiteral("Add an expense category or record the first shop expense.")));
     } else {
       if (!reads.categories->empty()) {
-        add(body, heading(QStringLiteral("Expense categories"), body));
+        add(body, capitalHeading(QStringLiteral("Expense categories"), body));
         const auto categories = reads.categories;
         auto* list = new GoldBoundedRecordList(
             {.label = QStringLiteral("Expense category list"), .estimatedTileHeight = 84},
@@ -419,7 +419,7 @@ QWidget* buildGoldExpenseCapitalTab(GoldTabContext& context, GoldExpenseCapitalV
         add(body, list);
       }
       if (!reads.expenses->empty()) {
-        add(body, heading(QStringLiteral("Expenses"), body));
+        add(body, capitalHeading(QStringLiteral("Expenses"), body));
         const auto expenses = reads.expenses;
         auto* list = new GoldBoundedRecordList(
             {.label = QStringLiteral("Expense records list"), .estimatedTileHeight = 144},

@@ -240,6 +240,14 @@ QString joinNonEmpty(const std::vector<std::optional<QString>>& parts) {
   return kept.join(QStringLiteral(" / "));
 }
 
+std::optional<QString> trimmedOrNone(const QString& text) {
+  const QString trimmed = text.trimmed();
+  if (trimmed.isEmpty()) return std::nullopt;
+  return trimmed;
+}
+
+GoldDialogStatusItem neutralItem(const QString& label) { return {label, {}, StatusTone::neutral}; }
+
 // ---- Choice lists ------------------------------------------------------------------
 
 GoldChoiceOptions goldSourceBackedOptions(const QStringList& sources, const QString& current) {

@@ -136,6 +136,8 @@ QString goldNullableAmount(std::optional<double> value);
 QString goldNullableText(const std::optional<QString>& text);
 // The parts trimmed, the blank ones dropped, the rest joined with " / ".
 QString joinNonEmpty(const std::vector<std::optional<QString>>& parts);
+// The text trimmed, or none when that leaves it empty.
+std::optional<QString> trimmedOrNone(const QString& text);
 
 // ---- Choice lists ------------------------------------------------------------------
 
@@ -287,6 +289,9 @@ struct GoldDialogStatusItem {
   QString icon;  // empty: none
   StatusTone tone = StatusTone::neutral;
 };
+
+// A badge with `label` only, in the neutral tone.
+GoldDialogStatusItem neutralItem(const QString& label);
 
 // The tinted band at the top of a dialog: an icon tile, the title in bold
 // over the message, and the status items as a wrapping row of badges.

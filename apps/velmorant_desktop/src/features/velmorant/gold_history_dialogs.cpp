@@ -187,7 +187,7 @@ QWidget* sectionHeading(const QString& text) {
   return label;
 }
 
-QWidget* column(const QList<QWidget*>& parts) {
+QWidget* historyDialogColumn(const QList<QWidget*>& parts) {
   auto* body = new QWidget;
   auto* layout = new QVBoxLayout(body);
   layout->setContentsMargins(0, 0, 0, 0);
@@ -383,15 +383,16 @@ GoldTransactionHistoryDetailDialog::GoldTransactionHistoryDetailDialog(
   m_rows->fitToContent();
   setBody(new GoldDialogContent(
       kMaxWidth, GoldDialogBody::content,
-      column({new GoldDialogIntroBand(
-                  QStringLiteral("Saved transaction review"),
-                  QStringLiteral("Review this saved transaction. Use receipt preview, reprint, "
-                                 "correction or reversal only when needed."),
-                  QStringLiteral("manage_search"),
-                  {{QStringLiteral("Read-only review"), {}, StatusTone::neutral},
-                   {QStringLiteral("Receipt options"), {}, StatusTone::neutral},
-                   {QStringLiteral("Controlled correction"), {}, StatusTone::neutral}}),
-              sectionHeading(QStringLiteral("Transaction details")), m_rows})));
+      historyDialogColumn(
+          {new GoldDialogIntroBand(
+               QStringLiteral("Saved transaction review"),
+               QStringLiteral("Review this saved transaction. Use receipt preview, reprint, "
+                              "correction or reversal only when needed."),
+               QStringLiteral("manage_search"),
+               {{QStringLiteral("Read-only review"), {}, StatusTone::neutral},
+                {QStringLiteral("Receipt options"), {}, StatusTone::neutral},
+                {QStringLiteral("Controlled correction"), {}, StatusTone::neutral}}),
+           sectionHeading(QStringLiteral("Transaction details")), m_rows})));
   m_preview = addActionButton(QStringLiteral("Preview receipt"), ButtonVariant::text,
                               QStringLiteral("receipt"));
   m_preview->setObjectName(QStringLiteral("goldHistoryPreviewReceipt"));
@@ -415,18 +416,19 @@ GoldPostTransactionReceiptDialog::GoldPostTransactionReceiptDialog(
   m_text = new ReceiptText(receipt.previewLines.join(u'\n'), nullptr);
   setBody(new GoldDialogContent(
       kMaxWidth, GoldDialogBody::content,
-      column({new GoldDialogIntroBand(
-                  QStringLiteral("Receipt details"),
-                  available ? QStringLiteral("Receipt preview is available. This view does not "
-                                             "change the saved transaction.")
-                            : QStringLiteral("Receipt preview is not available for this "
-                                             "transaction."),
-                  QStringLiteral("receipt"),
-                  {{available ? QStringLiteral("Receipt available")
-                              : QStringLiteral("Receipt unavailable"),
-                    QStringLiteral("receipt"), available ? StatusTone::success : StatusTone::warning},
-                   {QStringLiteral("Read-only"), QStringLiteral("visibility"), StatusTone::neutral}}),
-              sectionHeading(QStringLiteral("Receipt text")), m_text})));
+      historyDialogColumn(
+          {new GoldDialogIntroBand(
+               QStringLiteral("Receipt details"),
+               available ? QStringLiteral("Receipt preview is available. This view does not "
+                                          "change the saved transaction.")
+                         : QStringLiteral("Receipt preview is not available for this "
+                                          "transaction."),
+               QStringLiteral("receipt"),
+               {{available ? QStringLiteral("Receipt available")
+                           : QStringLiteral("Receipt unavailable"),
+                 QStringLiteral("receipt"), available ? StatusTone::success : StatusTone::warning},
+                {QStringLiteral("Read-only"), QStringLiteral("visibility"), StatusTone::neutral}}),
+           sectionHeading(QStringLiteral("Receipt text")), m_text})));
   m_close = addCloseButton();
 }
 
@@ -437,7 +439,7 @@ GoldReceiptReprintFromHistoryDialog::GoldReceiptReprintFromHistoryDialog(
   const bool recorded = reprint.auditEvent().has_value();
   setBody(new GoldDialogContent(
       kMaxWidth, GoldDialogBody::content,
-      column({new GoldDialogIntroBand(
+      historyDialogColumn({new GoldDialogIntroBand(
           QStringLiteral("Reprint request"),
           recorded ? QStringLiteral("The reprint request has been recorded. Reprinting does not "
                                     "create another transaction.")
@@ -475,7 +477,7 @@ GoldTransactionCorrectionReversalDialog::GoldTransactionCorrectionReversalDialog
     m_plan->fitToContent();
     parts << sectionHeading(QStringLiteral("Reversal plan")) << m_plan;
   }
-  setBody(new GoldDialogContent(kMaxWidth, GoldDialogBody::content, column(parts)));
+  setBody(new GoldDialogContent(kMaxWidth, GoldDialogBody::content, historyDialogColumn(parts)));
   m_close = addCloseButton();
 }
 

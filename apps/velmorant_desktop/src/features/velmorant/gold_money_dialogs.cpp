@@ -19,12 +19,6 @@
 namespace velmorant {
 namespace {
 
-GoldDialogStatusItem neutralItem(const QString& label) {
-  return {label, {}, StatusTone::neutral};
-}
-
-QDate localToday() { return Clock::now().toQDateTime().toLocalTime().date(); }
-
 // Closes `dialog` after a stored write and shows the controller's status on
 // the page.
 void finishSave(QDialog* dialog, VelmorantNavigationPage& page, const QString& message) {

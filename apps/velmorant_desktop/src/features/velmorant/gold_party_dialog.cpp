@@ -44,12 +44,6 @@ GoldPartyKind makeKind(GoldPartyKindId id) {
 }
 
 // A trimmed text, none when blank.
-std::optional<QString> trimmedOrNone(const QString& text) {
-  const QString trimmed = text.trimmed();
-  if (trimmed.isEmpty()) return std::nullopt;
-  return trimmed;
-}
-
 template <typename Party>
 GoldPartyValues commonValues(const Party& party) {
   GoldPartyValues values;

@@ -117,9 +117,9 @@ const std::array<GoldReportTexts, kGoldReportCount>& textTable() {
   return table;
 }
 
-int count(const GoldReportRows& rows) { return static_cast<int>(rows.size()); }
+int reportRowCount(const GoldReportRows& rows) { return static_cast<int>(rows.size()); }
 
-QString text(const char* value) { return QString::fromUtf8(value); }
+QString reportText(const char* value) { return QString::fromUtf8(value); }
 
 // The body of a report dialog: the intro band, the rows and the closing
 // sentence, sized by goldReportDialogBounds for the window the dialog opens
@@ -195,20 +195,20 @@ class ReportDialogBody : public QWidget {
 class LaunchCard : public QWidget {
  public:
   LaunchCard(const GoldReportTexts& texts, int rows, QPushButton*& open) {
-    setObjectName(text(texts.cardKey));
+    setObjectName(reportText(texts.cardKey));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(14, 14, 14, 14);
     column->setSpacing(10);
     auto* heading = new QHBoxLayout;
     heading->setSpacing(12);
-    heading->addWidget(new IconTile(text(texts.cardIcon), IconTileLook{}), 0, Qt::AlignTop);
+    heading->addWidget(new IconTile(reportText(texts.cardIcon), IconTileLook{}), 0, Qt::AlignTop);
     auto* words = new QVBoxLayout;
     words->setSpacing(4);
-    auto* title = new ElidedLabel(text(texts.cardTitle),
+    auto* title = new ElidedLabel(reportText(texts.cardTitle),
                                   AppTypography::style(TypeRole::titleSmall).withWeight(800), this);
     title->setObjectName(QStringLiteral("goldReportCardTitle"));
     auto* description = new ElidedLabel(
-        text(texts.cardDescription),
+        reportText(texts.cardDescription),
         AppTypography::style(TypeRole::bodySmall).withColor(AppColors::strongSecondaryText), this);
     description->setObjectName(QStringLiteral("goldReportCardDescription"));
     description->setMaxLines(2);
@@ -224,7 +224,7 @@ class LaunchCard : public QWidget {
     foot->addStretch(1);
     open = makeButton(ButtonVariant::outlined, QStringLiteral("Open report"),
                       QStringLiteral("description"), this);
-    open->setObjectName(QStringLiteral("goldReportOpen_") + text(texts.cardKey));
+    open->setObjectName(QStringLiteral("goldReportOpen_") + reportText(texts.cardKey));
     foot->addWidget(open);
     column->addLayout(foot);
   }
@@ -237,7 +237,7 @@ class LaunchCard : public QWidget {
   }
 };
 
-QWidget* summaryPanel(const GoldReportCounts& counts) {
+QWidget* reportSummaryPanel(const GoldReportCounts& counts) {
   auto* rows = new QWidget;
   auto* column = new QVBoxLayout(rows);
   column->setContentsMargins(0, 0, 0, 0);
@@ -323,22 +323,23 @@ GoldDetailLines goldReportDialogLines(const GoldReportTexts& texts,
   const auto addRows = [&lines](const GoldReportRows& rows) {
     for (const GoldReportRow& row : rows) lines.push_back({Kind::row, row.label, row.value});
   };
-  lines.push_back({Kind::heading, text(texts.totalsHeading), {}});
+  lines.push_back({Kind::heading, reportText(texts.totalsHeading), {}});
   if (content.totals != nullptr) addRows(*content.totals);
   for (std::size_t i = 0; i < texts.sections.size(); ++i) {
     const GoldReportSectionTexts& section = texts.sections[i];
-    lines.push_back({Kind::heading, text(section.heading), {}});
+    lines.push_back({Kind::heading, reportText(section.heading), {}});
     const GoldReportRows* rows = i < content.sections.size() ? content.sections[i] : nullptr;
     if (rows != nullptr && !rows->empty()) {
       addRows(*rows);
     } else {
-      lines.push_back({Kind::row, text(section.placeholderLabel), text(section.placeholderValue)});
+      lines.push_back(
+          {Kind::row, reportText(section.placeholderLabel), reportText(section.placeholderValue)});
     }
   }
   if (texts.purpose != nullptr) {
     lines.push_back({Kind::heading, QStringLiteral("Review notes"), {}});
-    lines.push_back({Kind::row, QStringLiteral("Report purpose"), text(texts.purpose)});
-    lines.push_back({Kind::row, QStringLiteral("Saved records"), text(texts.savedRecords)});
+    lines.push_back({Kind::row, QStringLiteral("Report purpose"), reportText(texts.purpose)});
+    lines.push_back({Kind::row, QStringLiteral("Saved records"), reportText(texts.savedRecords)});
   }
   return lines;
 }
@@ -368,13 +369,16 @@ int GoldReportCounts::of(GoldReportKind kind) const {
 }
 
 GoldReportCounts goldReportCounts(const GoldReportSet& reports) {
-  return {.daily = count(reports.daily->summaryRows()),
-          .trading = count(reports.trading->buyingRows()) + count(reports.trading->sellingRows()),
-          .balances =
-              count(reports.balances->customerRows()) + count(reports.balances->supplierRows()),
-          .cash = count(reports.cash->capitalRows()) + count(reports.cash->cashMovementRows()) +
-                  count(reports.cash->expenseRows()),
-          .stock = count(reports.stock->inventoryRows()) + count(reports.stock->profitRows())};
+  return {.daily = reportRowCount(reports.daily->summaryRows()),
+          .trading = reportRowCount(reports.trading->buyingRows()) +
+                     reportRowCount(reports.trading->sellingRows()),
+          .balances = reportRowCount(reports.balances->customerRows()) +
+                      reportRowCount(reports.balances->supplierRows()),
+          .cash = reportRowCount(reports.cash->capitalRows()) +
+                  reportRowCount(reports.cash->cashMovementRows()) +
+                  reportRowCount(reports.cash->expenseRows()),
+          .stock = reportRowCount(reports.stock->inventoryRows()) +
+                   reportRowCount(reports.stock->profitRows())};
 }
 
 QString goldReportCountLabel(int rows) {
@@ -385,9 +389,9 @@ QString goldReportCountLabel(int rows) {
 
 GoldReportDialog::GoldReportDialog(GoldReportKind kind, const GoldReportContent& content,
                                    QWidget* parent)
-    : GoldDialog(text(goldReportTexts(kind).dialogKey),
+    : GoldDialog(reportText(goldReportTexts(kind).dialogKey),
                  goldReportTexts(kind).fixedTitle != nullptr
-                     ? text(goldReportTexts(kind).fixedTitle)
+                     ? reportText(goldReportTexts(kind).fixedTitle)
                      : content.title,
                  QStringLiteral("description"), parent),
       m_kind(kind) {
@@ -397,18 +401,18 @@ GoldReportDialog::GoldReportDialog(GoldReportKind kind, const GoldReportContent&
     message += (message.isEmpty() ? QString() : QStringLiteral(" ")) + content.readinessMessage;
   }
   auto* intro = new GoldDialogIntroBand(
-      text(texts.introHeading), message, QStringLiteral("description"),
-      {{text(texts.readinessItem),
+      reportText(texts.introHeading), message, QStringLiteral("description"),
+      {{reportText(texts.readinessItem),
         content.ready ? QStringLiteral("check_circle") : QStringLiteral("warning"),
         content.ready ? StatusTone::success : StatusTone::warning},
-       {text(texts.lockItems[0]), QStringLiteral("lock"), StatusTone::neutral},
-       {text(texts.lockItems[1]), QStringLiteral("lock"), StatusTone::neutral}});
+       {reportText(texts.lockItems[0]), QStringLiteral("lock"), StatusTone::neutral},
+       {reportText(texts.lockItems[1]), QStringLiteral("lock"), StatusTone::neutral}});
   intro->setObjectName(QStringLiteral("goldReportIntro"));
   m_rows = new GoldDetailRowsView(goldReportDialogLines(texts, content));
   m_rows->setObjectName(QStringLiteral("goldReportRows"));
-  auto* closing = new ElidedLabel(
-      text(texts.closing),
-      AppTypography::style(TypeRole::bodySmall).withColor(AppColors::mutedText));
+  auto* closing =
+      new ElidedLabel(reportText(texts.closing),
+                      AppTypography::style(TypeRole::bodySmall).withColor(AppColors::mutedText));
   closing->setObjectName(QStringLiteral("goldReportClosing"));
   closing->setMaxLines(0);
   m_content = new ReportDialogBody(texts.preferredWidth, intro, m_rows, closing);
@@ -555,7 +559,7 @@ GoldReportsScreen::GoldReportsScreen(const GoldReportSet& reports, Openers open,
 
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
-  layout->addWidget(new GoldWorkflowColumns(card, summaryPanel(m_counts)), 0, Qt::AlignTop);
+  layout->addWidget(new GoldWorkflowColumns(card, reportSummaryPanel(m_counts)), 0, Qt::AlignTop);
 }
 
 QPushButton* GoldReportsScreen::openButton(GoldReportKind kind) const {

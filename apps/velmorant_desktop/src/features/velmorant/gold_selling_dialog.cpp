@@ -19,21 +19,15 @@ namespace {
 
 using Kind = GoldTextField::Kind;
 
-std::optional<QString> trimmedOrNone(const QString& text) {
-  const QString trimmed = text.trimmed();
-  if (trimmed.isEmpty()) return std::nullopt;
-  return trimmed;
-}
-
 // The text fields of the form in its order; the payment method stands
 // between the opening balance and the cheque number.
-struct FieldShape {
+struct SellingFieldShape {
   QString label;
   std::optional<int> maxLength;
   Kind kind;
 };
-const QList<FieldShape>& fieldShapes() {
-  static const QList<FieldShape> shapes = {
+const QList<SellingFieldShape>& sellingFieldShapes() {
+  static const QList<SellingFieldShape> shapes = {
       {QStringLiteral("Supplier code *"), 12, Kind::text},
       {QStringLiteral("Supplier name *"), 50, Kind::text},
       {QStringLiteral("Weight in grams *"), std::nullopt, Kind::number},
@@ -49,7 +43,7 @@ const QList<FieldShape>& fieldShapes() {
   };
   return shapes;
 }
-constexpr int kPaymentPlace = 8;  // among the 12 text fields
+constexpr int kSellingPaymentPlace = 8;  // among the 12 text fields
 
 GoldTradeDialogWords sellingWords() {
   return {
@@ -212,9 +206,9 @@ GoldSellingDialog::GoldSellingDialog(VelmorantNavigationPage& page)
       initial.supplierCode,   initial.supplierName, initial.weightGrams, initial.waterDeduction,
       initial.sellRate,       initial.amountReceived, initial.date,      initial.openingBalance,
       initial.chequeNo,       initial.recipient,    initial.note,        initial.originalBuyingCost};
-  const QList<FieldShape>& shapes = fieldShapes();
+  const QList<SellingFieldShape>& shapes = sellingFieldShapes();
   for (int i = 0; i < shapes.size(); ++i) {
-    if (i == kPaymentPlace) {
+    if (i == kSellingPaymentPlace) {
       m_payment = new GoldPaymentModeDropdown(page.controller().goldPaymentModeOptions(),
                                               initial.paymentMethod);
       controls << m_payment;

@@ -31,9 +31,9 @@
 namespace velmorant {
 namespace {
 
-constexpr int kTileHeight = 152;
+constexpr int kTradeTileHeight = 152;
 
-QString twoDecimals(double value) { return goldNullableAmount(value); }
+QString tradeAmountText(double value) { return goldNullableAmount(value); }
 
 StatusTone infoWhen(bool condition) { return condition ? StatusTone::info : StatusTone::neutral; }
 
@@ -176,9 +176,12 @@ QWidget* buildTradeTab(GoldTabContext& context, const TabShape& shape, int party
                        QStringLiteral("lock"))}));
   column->addWidget(new GoldWorkflowInfoBand(shape.bandTitle, shape.bandText));
   QWidget* strip = goldBadgeRow(
-      {new StatusBadge(shape.countLabel + QString::number(totals.count), infoWhen(totals.count > 0)),
-       new StatusBadge(shape.valueLabel + twoDecimals(totals.value), infoWhen(totals.value != 0)),
-       new StatusBadge(shape.moneyLabel + twoDecimals(totals.money), infoWhen(totals.money != 0)),
+      {new StatusBadge(shape.countLabel + QString::number(totals.count),
+                       infoWhen(totals.count > 0)),
+       new StatusBadge(shape.valueLabel + tradeAmountText(totals.value),
+                       infoWhen(totals.value != 0)),
+       new StatusBadge(shape.moneyLabel + tradeAmountText(totals.money),
+                       infoWhen(totals.money != 0)),
        maySave ? new StatusBadge(shape.readyBadge, StatusTone::success, QStringLiteral("check"))
                : new StatusBadge(shape.lockedBadge, StatusTone::warning, QStringLiteral("lock"))});
   strip->setObjectName(shape.stripKey);
@@ -186,8 +189,8 @@ QWidget* buildTradeTab(GoldTabContext& context, const TabShape& shape, int party
   column->addWidget(context.searchField(shape.area, shape.searchLabel, shape.searchKey));
   if (count > 0) {
     auto* list = new GoldBoundedRecordList(
-        {.label = shape.listLabel, .estimatedTileHeight = kTileHeight}, count, std::move(tiles),
-        &context.scrollMemory());
+        {.label = shape.listLabel, .estimatedTileHeight = kTradeTileHeight}, count,
+        std::move(tiles), &context.scrollMemory());
     list->setObjectName(QStringLiteral("goldTradeRecordList"));
     column->addWidget(list);
   } else {
@@ -207,8 +210,8 @@ QWidget* buildTradeTab(GoldTabContext& context, const TabShape& shape, int party
   rowColumn->setContentsMargins(0, 0, 0, 0);
   rowColumn->setSpacing(0);
   rowColumn->addWidget(new GoldSummaryRow(shape.summaryCount, QString::number(totals.count)));
-  rowColumn->addWidget(new GoldSummaryRow(QStringLiteral("Value"), twoDecimals(totals.value)));
-  rowColumn->addWidget(new GoldSummaryRow(shape.summaryMoney, twoDecimals(totals.money)));
+  rowColumn->addWidget(new GoldSummaryRow(QStringLiteral("Value"), tradeAmountText(totals.value)));
+  rowColumn->addWidget(new GoldSummaryRow(shape.summaryMoney, tradeAmountText(totals.money)));
   rowColumn->addWidget(new Divider);
   rowColumn->addWidget(maySave ? new GoldSummaryRow(shape.summaryPath, shape.summaryReady,
                                                     QStringLiteral("check"), StatusTone::success)
@@ -227,7 +230,7 @@ ElidedLabel* mutedLine(const QString& text) {
 }
 
 // The frame of a tile: the leading badge, then the column the tile fills.
-QVBoxLayout* tileColumn(QWidget* tile, const QString& icon) {
+QVBoxLayout* tradeTileColumn(QWidget* tile, const QString& icon) {
   tile->setObjectName(QStringLiteral("goldTradeTile"));
   auto* row = new QHBoxLayout(tile);
   row->setContentsMargins(14, 10, 14, 10);
@@ -242,7 +245,7 @@ QVBoxLayout* tileColumn(QWidget* tile, const QString& icon) {
   return column;
 }
 
-void paintTile(QWidget* tile) {
+void paintTradeTile(QWidget* tile) {
   QPainter painter(tile);
   paintRoundedBox(painter, QRectF(tile->rect()).adjusted(0.5, 0.5, -0.5, -0.5), 14,
                   argb(AppColors::white), argb(AppColors::line), 1.0);
@@ -300,7 +303,7 @@ GoldBuyingTile::GoldBuyingTile(const GoldBuyingTransactionLocalRecord& record, Q
     : QWidget(parent) {
   const GoldBuyingInput& input = record.draft.input();
   const GoldCalculationResult& figures = record.draft.calculation();
-  QVBoxLayout* column = tileColumn(this, QStringLiteral("scale"));
+  QVBoxLayout* column = tradeTileColumn(this, QStringLiteral("scale"));
   auto* heading = new QHBoxLayout;
   heading->setSpacing(8);
   heading->addWidget(
@@ -315,25 +318,25 @@ GoldBuyingTile::GoldBuyingTile(const GoldBuyingTransactionLocalRecord& record, Q
        QStringLiteral("Date ") + input.transactionAtText(),
        QStringLiteral("Payment ") + input.paymentMode()})));
   column->addWidget(new GoldRecordStatStrip(QList<GoldRecordStat>{
-      {QStringLiteral("Weight"), twoDecimals(input.grossWeightGrams()) + QStringLiteral(" g")},
-      {QStringLiteral("Particles"), twoDecimals(input.particleCount())},
-      {QStringLiteral("Water deduction"), twoDecimals(input.waterDeduction())},
+      {QStringLiteral("Weight"), tradeAmountText(input.grossWeightGrams()) + QStringLiteral(" g")},
+      {QStringLiteral("Particles"), tradeAmountText(input.particleCount())},
+      {QStringLiteral("Water deduction"), tradeAmountText(input.waterDeduction())},
       {QStringLiteral("Pure gold"), figures.pureCaratDisplay()},
       {QStringLiteral("Karat"), figures.karatDisplay()},
       {QStringLiteral("Effective rate"), figures.effectiveValueDisplay()},
       {QStringLiteral("Amount payable"), figures.amountDisplay()},
-      {QStringLiteral("Paid"), twoDecimals(input.transferOrPaymentAmount())},
+      {QStringLiteral("Paid"), tradeAmountText(input.transferOrPaymentAmount())},
       {QStringLiteral("Customer balance"), record.draft.customerBalanceAfterText()}}));
   column->addStretch(1);
 }
 
-void GoldBuyingTile::paintEvent(QPaintEvent*) { paintTile(this); }
+void GoldBuyingTile::paintEvent(QPaintEvent*) { paintTradeTile(this); }
 
 GoldSellingTile::GoldSellingTile(const GoldSellingTransactionLocalRecord& record, QWidget* parent)
     : QWidget(parent) {
   const GoldSellingInput& input = record.draft.input();
   const GoldCalculationResult& figures = record.draft.calculation();
-  QVBoxLayout* column = tileColumn(this, QStringLiteral("store"));
+  QVBoxLayout* column = tradeTileColumn(this, QStringLiteral("store"));
   auto* heading = new QHBoxLayout;
   heading->setSpacing(8);
   heading->addWidget(
@@ -367,17 +370,17 @@ GoldSellingTile::GoldSellingTile(const GoldSellingTransactionLocalRecord& record
   details->addWidget(cost, 0);
   column->addLayout(details);
   column->addWidget(new GoldRecordStatStrip(QList<GoldRecordStat>{
-      {QStringLiteral("Weight"), twoDecimals(input.grossWeightGrams()) + QStringLiteral(" g")},
-      {QStringLiteral("Water deduction"), twoDecimals(input.waterDeduction())},
+      {QStringLiteral("Weight"), tradeAmountText(input.grossWeightGrams()) + QStringLiteral(" g")},
+      {QStringLiteral("Water deduction"), tradeAmountText(input.waterDeduction())},
       {QStringLiteral("Pure gold"), figures.pureCaratDisplay()},
       {QStringLiteral("Karat"), figures.karatDisplay()},
       {QStringLiteral("Effective rate"), figures.effectiveValueDisplay()},
       {QStringLiteral("Sale amount"), figures.amountDisplay()},
-      {QStringLiteral("Received"), twoDecimals(input.transferOrPaymentAmount())},
+      {QStringLiteral("Received"), tradeAmountText(input.transferOrPaymentAmount())},
       {QStringLiteral("Supplier balance"), record.draft.supplierBalanceAfterText()}}));
   column->addStretch(1);
 }
 
-void GoldSellingTile::paintEvent(QPaintEvent*) { paintTile(this); }
+void GoldSellingTile::paintEvent(QPaintEvent*) { paintTradeTile(this); }
 
 }  // namespace velmorant

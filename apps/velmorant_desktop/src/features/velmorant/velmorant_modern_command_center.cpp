@@ -34,13 +34,13 @@
 namespace velmorant {
 namespace {
 
-constexpr int kGap = 12;
+constexpr int kCommandCenterGap = 12;
 constexpr int kHeroButtonWidth = 176;
 constexpr int kAlertTileWidth = 360;
 
 // A card holding text that wraps takes the height its width needs (a
 // section card alone stops at the height of its size hint).
-void followContentHeight(QWidget* card) {
+void followDashboardContentHeight(QWidget* card) {
   QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
   policy.setHeightForWidth(true);
   card->setSizePolicy(policy);
@@ -461,7 +461,7 @@ GoldTileGrid::GoldTileGrid(std::function<int(int)> columnsForWidth, const QList<
 
 int GoldTileGrid::arrange(int width, bool apply) {
   const int columns = std::max(1, m_columnsForWidth ? m_columnsForWidth(width) : 1);
-  const int tileWidth = std::max(1, (width - (columns - 1) * kGap) / columns);
+  const int tileWidth = std::max(1, (width - (columns - 1) * kCommandCenterGap) / columns);
   int y = 0;
   for (int start = 0; start < m_tiles.size(); start += columns) {
     int rowHeight = 0;
@@ -474,13 +474,14 @@ int GoldTileGrid::arrange(int width, bool apply) {
     if (apply) {
       for (int i = start; i < std::min<int>(start + columns, m_tiles.size()); ++i) {
         const int column = i - start;
-        m_tiles.at(i)->setGeometry(column * (tileWidth + kGap), y, tileWidth, rowHeight);
+        m_tiles.at(i)->setGeometry(column * (tileWidth + kCommandCenterGap), y, tileWidth,
+                                   rowHeight);
       }
     }
-    y += rowHeight + kGap;
+    y += rowHeight + kCommandCenterGap;
   }
   if (apply) m_columns = columns;
-  return m_tiles.isEmpty() ? 0 : y - kGap;
+  return m_tiles.isEmpty() ? 0 : y - kCommandCenterGap;
 }
 
 int GoldTileGrid::heightForWidth(int width) const {
@@ -653,7 +654,7 @@ QWidget* VelmorantModernCommandCenter::buildHero() {
 
   auto* card = new SectionCard(inner, {.title = {}, .subtitle = {}, .highlighted = true});
   card->setObjectName(QStringLiteral("goldDashboardHero"));
-  followContentHeight(card);
+  followDashboardContentHeight(card);
   // The box follows the dashboard's width and arranges the card's inside.
   m_hero = new BreakpointBox(
       kGoldDashboardHeroBreakpoint, QStringLiteral("gold_dashboard_hero_row"),
@@ -690,7 +691,7 @@ QWidget* VelmorantModernCommandCenter::buildHero() {
 
 QWidget* VelmorantModernCommandCenter::buildAlerts() {
   auto* body = new QWidget;
-  auto* flow = new FlowLayout(kGap, kGap, body);
+  auto* flow = new FlowLayout(kCommandCenterGap, kCommandCenterGap, body);
   for (const GoldAlertShape& shape : goldDashboardAlerts(m_figures)) {
     auto* tile = new AlertTile(shape, body);
     m_alertTiles << tile;
@@ -709,7 +710,7 @@ QWidget* VelmorantModernCommandCenter::buildAlerts() {
        .subtitle = QStringLiteral("Only business items that need operator action appear here."),
        .trailing = m_alertsBackup});
   card->setObjectName(QStringLiteral("goldDashboardAlerts"));
-  followContentHeight(card);
+  followDashboardContentHeight(card);
   m_alerts = card;
   return card;
 }
@@ -727,7 +728,7 @@ QWidget* VelmorantModernCommandCenter::buildSection(const QString& title, const 
       [allPrimary](int width) { return goldCommandGridColumns(width, allPrimary); }, cards);
   auto* card = new SectionCard(*grid, {.title = title, .subtitle = subtitle});
   card->setObjectName(QStringLiteral("goldDashboardSection"));
-  followContentHeight(card);
+  followDashboardContentHeight(card);
   card->setAccessibleName(title);
   return card;
 }

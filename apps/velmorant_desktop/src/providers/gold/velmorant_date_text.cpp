@@ -1,5 +1,6 @@
 #include "providers/gold/velmorant_date_text.h"
 
+#include "core_domain/clock.h"
 #include "gold_domain/corrections/gold_business_date_text.h"
 
 #include <QDate>
@@ -52,5 +53,7 @@ std::optional<QString> velmorantLocalDayOfText(const std::optional<QString>& tex
   if (isGoldBusinessDateText(QStringView(trimmed).left(10))) return trimmed.left(10);
   return std::nullopt;
 }
+
+QDate localToday() { return Clock::now().toQDateTime().toLocalTime().date(); }
 
 }  // namespace velmorant

@@ -2,6 +2,7 @@
 
 #include "core_domain/utc_date_time.h"
 
+#include <QDate>
 #include <QDateTime>
 #include <QString>
 
@@ -29,5 +30,8 @@ QString velmorantLocalDateText(const UtcDateTime& dateTime);
 // local time) the day of that instant on the local clock; for any other text
 // that starts with a YYYY-MM-DD date, that date; otherwise none.
 std::optional<QString> velmorantLocalDayOfText(const std::optional<QString>& text);
+
+// Today's calendar day on this terminal's local clock.
+QDate localToday();
 
 }  // namespace velmorant

@@ -12,7 +12,7 @@
 namespace velmorant {
 namespace {
 
-bool isBlank(const std::optional<QString>& text) { return !text || text->trimmed().isEmpty(); }
+bool isBlankField(const std::optional<QString>& text) { return !text || text->trimmed().isEmpty(); }
 
 // The row carries its write's audit data: the three texts are set.
 template <typename Record>
@@ -24,8 +24,8 @@ bool hasAuditData(const Record& record) {
 // The row carries its write's audit data and none of the three texts is blank.
 template <typename Record>
 bool hasFilledAuditData(const Record& record) {
-  return !isBlank(record.idempotencyKey) && !isBlank(record.auditIntentId) &&
-         !isBlank(record.businessDate) && record.sideEffectEnvelope.has_value();
+  return !isBlankField(record.idempotencyKey) && !isBlankField(record.auditIntentId) &&
+         !isBlankField(record.businessDate) && record.sideEffectEnvelope.has_value();
 }
 
 template <typename Records, typename Predicate>
@@ -181,8 +181,9 @@ VelmorantExpenseCapitalAuditPermissionSnapshot::fromLocalReadModels(
       .categoryCount = countOf(categories),
       .scopedCategoryCount = countIf(categories,
                                      [](const GoldExpenseCategoryLocalRecord& r) {
-                                       return !isBlank(r.idempotencyKey) && !isBlank(r.branchId) &&
-                                              !isBlank(r.deviceId);
+                                       return !isBlankField(r.idempotencyKey) &&
+                                              !isBlankField(r.branchId) &&
+                                              !isBlankField(r.deviceId);
                                      }),
       .expenseCount = countOf(expenses),
       .auditedExpenseCount =

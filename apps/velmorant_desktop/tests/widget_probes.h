@@ -1,0 +1,78 @@
+#pragma once
+
+// Small helpers the screen tests share: settling the event loop, files written by the program,
+// badges shown on a widget, the window sizes screenshots are taken at, and a
+// clipboard that keeps what the program copies.
+
+#include "design_system/components/status_badge.h"
+#include "features/common/text_clipboard.h"
+
+#include <QByteArray>
+#include <QCoreApplication>
+#include <QEvent>
+#include <QFile>
+#include <QList>
+#include <QSize>
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+
+namespace velmorant::testing {
+
+// Queued rebuilds and pages handed to deleteLater, as the event loop would
+// run them after the current event (a few rounds, for work that queues more).
+inline void settle(int rounds = 3) {
+  for (int round = 0; round < rounds; ++round) {
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+}
+
+// The whole file, or nothing when it cannot be read.
+inline QByteArray fileBytes(const QString& path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Entries in the program's crash log (none when the log is missing).
+inline int crashEntries(const QString& path) {
+  return static_cast<int>(QString::fromUtf8(fileBytes(path)).count(QStringLiteral("--- crash ")));
+}
+
+// The labels of every badge under `root`, in creation order.
+inline QStringList badgeLabels(const QWidget* root) {
+  QStringList labels;
+  if (root == nullptr) return labels;
+  for (const StatusBadge* badge : root->findChildren<StatusBadge*>()) labels << badge->label();
+  return labels;
+}
+
+inline QString sizeText(const QSize& size) {
+  return QStringLiteral("%1x%2").arg(size.width()).arg(size.height());
+}
+
+// The window sizes every screen is looked at in.
+inline const QList<QSize>& screenSizes() {
+  static const QList<QSize> sizes{QSize(1366, 768), QSize(1024, 700), QSize(800, 600)};
+  return sizes;
+}
+
+// The two sizes the narrower screen tests look at.
+inline const QList<QSize>& wideAndSmallScreenSizes() {
+  static const QList<QSize> sizes{QSize(1366, 768), QSize(800, 600)};
+  return sizes;
+}
+
+// Keeps what the program copies, in place of the system clipboard, for as
+// long as it lives.
+class RecordingClipboard : public TextClipboard {
+ public:
+  RecordingClipboard() : m_override(*this) {}
+  void setText(const QString& text) override { texts << text; }
+  QStringList texts;
+
+ private:
+  TextClipboard::Override m_override;
+};
+
+}  // namespace velmorant::testing
