@@ -7,6 +7,13 @@ function(velmorant_target_defaults target)
     target_compile_options(${target} PRIVATE -Werror)
   endif()
   target_compile_definitions(${target} PRIVATE QT_NO_KEYWORDS QT_NO_CAST_FROM_BYTEARRAY)
+  # A unity build includes every source into one file, so GCC takes each
+  # source for a header and flags every coroutine frame that holds a lambda
+  # or a file-local type; the warning only means something for real headers.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(${target} PRIVATE
+      $<$<BOOL:$<TARGET_PROPERTY:UNITY_BUILD>>:-Wno-subobject-linkage>)
+  endif()
 endfunction()
 
 # With VELMORANT_SANITIZE the system's own code (package libraries and the
