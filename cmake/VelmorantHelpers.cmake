@@ -7,6 +7,13 @@ function(velmorant_target_defaults target)
     target_compile_options(${target} PRIVATE -Werror)
   endif()
   target_compile_definitions(${target} PRIVATE QT_NO_KEYWORDS QT_NO_CAST_FROM_BYTEARRAY)
+  # In a unity build every .cpp is an included file to GCC, so it takes the
+  # coroutine frame of a member function for a class defined in a header and
+  # warns when a value kept across a co_await has a file-local or lambda type
+  # (-Wsubobject-linkage). Such a frame never leaves its file: the warning is
+  # off for unity builds only.
+  target_compile_options(${target} PRIVATE
+    $<$<AND:$<CXX_COMPILER_ID:GNU>,$<BOOL:$<TARGET_PROPERTY:UNITY_BUILD>>>:-Wno-subobject-linkage>)
 endfunction()
 
 # With VELMORANT_SANITIZE the system's own code (package libraries and the

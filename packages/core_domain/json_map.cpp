@@ -1,6 +1,7 @@
 #include "core_domain/json_map.h"
 
 #include "core_domain/errors.h"
+#include "core_domain/json_entry_count.h"
 
 #include <limits>
 
@@ -78,6 +79,10 @@ const JsonMap* entry(const JsonMap& map, const char* key) {
 }
 
 }  // namespace
+
+std::int64_t entryCount(const JsonMap& map) { return static_cast<std::int64_t>(map.size()); }
+
+std::int64_t entryCount(const std::optional<JsonMap>& map) { return map ? entryCount(*map) : 0; }
 
 bool has(const JsonMap& map, const char* key) { return entry(map, key) != nullptr; }
 

@@ -26,7 +26,7 @@ QByteArray encode(const JsonMap& value) {
   return QByteArray(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-QByteArray reasonPhrase(int status) {
+QByteArray backendReasonPhrase(int status) {
   switch (status) {
     case 200:
       return "OK";
@@ -648,7 +648,7 @@ void TestBackend::handle(QTcpSocket* socket, BackendRequest request) {
 
 void TestBackend::write(QTcpSocket* socket, const BackendAnswer& answer, bool wholeBody) {
   QByteArray bytes = "HTTP/1.1 " + QByteArray::number(answer.status) + ' ' +
-                     reasonPhrase(answer.status) +
+                     backendReasonPhrase(answer.status) +
                      "\r\nContent-Length: " + QByteArray::number(answer.body.size()) + "\r\n";
   for (const auto& [name, value] : answer.headers) bytes += name + ": " + value + "\r\n";
   bytes += "\r\n";

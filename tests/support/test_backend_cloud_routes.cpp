@@ -42,7 +42,7 @@ std::optional<std::uint64_t> revisionValue(std::string_view text) {
   return value;
 }
 
-const QString kCursorPrefix = QStringLiteral("baseline-");
+const QString kBaselineCursorPrefix = QStringLiteral("baseline-");
 
 }  // namespace
 
@@ -468,8 +468,8 @@ BackendAnswer TestCloudRoutes::pullBaseline(const BackendRequest& request) {
 
   std::optional<std::uint64_t> start;
   if (const auto cursor = value("cursor")) {
-    if (cursor->startsWith(kCursorPrefix)) {
-      start = revisionValue(cursor->mid(kCursorPrefix.size()).toStdString());
+    if (cursor->startsWith(kBaselineCursorPrefix)) {
+      start = revisionValue(cursor->mid(kBaselineCursorPrefix.size()).toStdString());
     }
     if (!start) return refusal(400, QStringLiteral("Unknown cursor."));
   } else if (const auto since = value("sinceRevision")) {
@@ -497,7 +497,8 @@ BackendAnswer TestCloudRoutes::pullBaseline(const BackendRequest& request) {
   body += "],\"nextRevision\":\"" + std::to_string(last) + "\",\"hasMore\":";
   body += hasMore ? "true" : "false";
   body += ",\"nextCursor\":";
-  body += hasMore ? "\"" + kCursorPrefix.toStdString() + std::to_string(last) + "\"" : "null";
+  body +=
+      hasMore ? "\"" + kBaselineCursorPrefix.toStdString() + std::to_string(last) + "\"" : "null";
   body += '}';
   return BackendAnswer::raw(200, QByteArray::fromStdString(body));
 }

@@ -26,7 +26,7 @@ QSslKey privateKey() {
   return key;
 }
 
-QByteArray reasonPhrase(int status) {
+QByteArray feedReasonPhrase(int status) {
   switch (status) {
     case 200:
       return "OK";
@@ -202,7 +202,7 @@ void TestReleaseFeed::answer(QTcpSocket* socket, const QString& path) {
   if (switches.wrongBytes && !content.isEmpty()) content[0] = static_cast<char>(content[0] ^ 0x5a);
 
   QByteArray head = "HTTP/1.1 " + QByteArray::number(switches.status) + ' ' +
-                    reasonPhrase(switches.status) + "\r\n";
+                    feedReasonPhrase(switches.status) + "\r\n";
   head += path.endsWith(QStringLiteral(".json")) ? "Content-Type: application/json\r\n"
                                                  : "Content-Type: application/octet-stream\r\n";
   if (switches.redirectTo) {

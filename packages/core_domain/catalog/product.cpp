@@ -1,6 +1,7 @@
 #include "core_domain/catalog/product.h"
 
 #include "core_domain/json_map.h"
+#include "core_domain/optional_change.h"
 #include "core_domain/text_utils.h"
 
 #include <QDate>
@@ -13,11 +14,6 @@ namespace {
 
 // The calendar day of a time as it holds it.
 QDate calendarDay(const UtcDateTime& time) { return QDate(time.year(), time.month(), time.day()); }
-
-template <typename T, typename U>
-void apply(T& field, const std::optional<U>& change) {
-  if (change) field = *change;
-}
 
 constexpr qint64 kMillisecondsPerDay = 24LL * 60 * 60 * 1000;
 
@@ -60,20 +56,20 @@ UtcDateTime Product::createdAt() const { return updatedAt.value_or(UtcDateTime()
 
 Product Product::copyWith(const ProductChanges& changes) const {
   Product copy = *this;
-  apply(copy.sku, changes.sku);
-  apply(copy.name, changes.name);
-  apply(copy.categoryId, changes.categoryId);
-  apply(copy.tenantId, changes.tenantId);
-  apply(copy.storeId, changes.storeId);
-  apply(copy.branchId, changes.branchId);
-  apply(copy.deviceId, changes.deviceId);
-  apply(copy.unitPrice, changes.unitPrice);
-  apply(copy.stockOnHand, changes.stockOnHand);
-  apply(copy.barcode, changes.barcode);
-  apply(copy.costPrice, changes.costPrice);
-  apply(copy.reorderLevel, changes.reorderLevel);
-  apply(copy.expiryDate, changes.expiryDate);
-  apply(copy.updatedAt, changes.updatedAt);
+  applyChange(copy.sku, changes.sku);
+  applyChange(copy.name, changes.name);
+  applyChange(copy.categoryId, changes.categoryId);
+  applyChange(copy.tenantId, changes.tenantId);
+  applyChange(copy.storeId, changes.storeId);
+  applyChange(copy.branchId, changes.branchId);
+  applyChange(copy.deviceId, changes.deviceId);
+  applyChange(copy.unitPrice, changes.unitPrice);
+  applyChange(copy.stockOnHand, changes.stockOnHand);
+  applyChange(copy.barcode, changes.barcode);
+  applyChange(copy.costPrice, changes.costPrice);
+  applyChange(copy.reorderLevel, changes.reorderLevel);
+  applyChange(copy.expiryDate, changes.expiryDate);
+  applyChange(copy.updatedAt, changes.updatedAt);
   copy.customUnitTypeName = unitTypeName();
   return copy;
 }

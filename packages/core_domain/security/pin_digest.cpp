@@ -1,6 +1,7 @@
 #include "core_domain/security/pin_digest.h"
 
 #include "core_domain/errors.h"
+#include "core_domain/security/sodium_start.h"
 
 #include <QCryptographicHash>
 
@@ -21,11 +22,6 @@ namespace {
 // verify and ask for a rehash.
 constexpr unsigned long long kOpsLimit = 1;
 constexpr size_t kMemLimit = 4u * 1024u * 1024u;
-
-void ensureSodium() {
-  static const bool ready = sodium_init() >= 0;
-  if (!ready) throw StateError(QStringLiteral("The cryptography library could not be started."));
-}
 
 }  // namespace
 

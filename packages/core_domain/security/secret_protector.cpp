@@ -1,6 +1,7 @@
 #include "core_domain/security/secret_protector.h"
 
 #include "core_domain/errors.h"
+#include "core_domain/security/sodium_start.h"
 
 #include <QDir>
 #include <QFile>
@@ -19,11 +20,6 @@ namespace velmorant {
 namespace {
 
 constexpr auto kBase64Options = QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals;
-
-void ensureSodium() {
-  static const bool ready = sodium_init() >= 0;
-  if (!ready) throw StateError(QStringLiteral("The cryptography library could not be started."));
-}
 
 [[noreturn]] void unreadable() {
   throw StateError(QStringLiteral("A protected value could not be read on this device."));

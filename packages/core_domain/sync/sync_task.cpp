@@ -2,6 +2,7 @@
 
 #include "core_domain/errors.h"
 #include "core_domain/json_map.h"
+#include "core_domain/optional_change.h"
 
 namespace velmorant {
 
@@ -11,11 +12,6 @@ template <typename T>
 const std::optional<T>& firstPresent(const std::optional<T>& value,
                                      const std::optional<T>& fallback) {
   return value ? value : fallback;
-}
-
-template <typename T, typename U>
-void apply(T& field, const std::optional<U>& change) {
-  if (change) field = *change;
 }
 
 }  // namespace
@@ -33,22 +29,22 @@ SyncTask::SyncTask(Fields fields) : m_fields(std::move(fields)) {
 
 SyncTask SyncTask::copyWith(const SyncTaskChanges& changes) const {
   Fields f = m_fields;
-  apply(f.payloadJson, changes.payloadJson);
-  apply(f.tenantId, changes.tenantId);
-  apply(f.storeId, changes.storeId);
-  apply(f.branchId, changes.branchId);
-  apply(f.deviceId, changes.deviceId);
-  apply(f.cloudTenantId, changes.cloudTenantId);
-  apply(f.cloudStoreId, changes.cloudStoreId);
-  apply(f.cloudBranchId, changes.cloudBranchId);
-  apply(f.cloudDeviceId, changes.cloudDeviceId);
-  apply(f.conflictStatus, changes.conflictStatus);
-  apply(f.idempotencyKey, changes.idempotencyKey);
-  apply(f.retryCount, changes.retryCount);
-  apply(f.state, changes.state);
-  apply(f.lastError, changes.lastError);
-  apply(f.nextAttemptAt, changes.nextAttemptAt);
-  apply(f.requiresManagerReview, changes.requiresManagerReview);
+  applyChange(f.payloadJson, changes.payloadJson);
+  applyChange(f.tenantId, changes.tenantId);
+  applyChange(f.storeId, changes.storeId);
+  applyChange(f.branchId, changes.branchId);
+  applyChange(f.deviceId, changes.deviceId);
+  applyChange(f.cloudTenantId, changes.cloudTenantId);
+  applyChange(f.cloudStoreId, changes.cloudStoreId);
+  applyChange(f.cloudBranchId, changes.cloudBranchId);
+  applyChange(f.cloudDeviceId, changes.cloudDeviceId);
+  applyChange(f.conflictStatus, changes.conflictStatus);
+  applyChange(f.idempotencyKey, changes.idempotencyKey);
+  applyChange(f.retryCount, changes.retryCount);
+  applyChange(f.state, changes.state);
+  applyChange(f.lastError, changes.lastError);
+  applyChange(f.nextAttemptAt, changes.nextAttemptAt);
+  applyChange(f.requiresManagerReview, changes.requiresManagerReview);
   // Built without the construction defaults: a copy never fills a local id
   // that the task did not have.
   return SyncTask(std::move(f), KeepFields{});

@@ -5,6 +5,7 @@
 #include "core_domain/errors.h"
 #include "core_domain/json_map.h"
 
+#include "support/json_keys.h"
 #include "support/table_cases.h"
 
 #include <gtest/gtest.h>
@@ -13,12 +14,7 @@ namespace velmorant {
 namespace {
 
 using testing::forEachCase;
-
-std::vector<std::string> keysOf(const JsonMap& map) {
-  std::vector<std::string> keys;
-  for (const auto& item : map.items()) keys.push_back(item.key());
-  return keys;
-}
+using testing::keysOf;
 
 Product tracked(std::int64_t stock, std::int64_t reorderLevel) {
   return Product{.id = "p1",

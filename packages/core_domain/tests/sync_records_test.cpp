@@ -5,6 +5,7 @@
 #include "core_domain/sync/sync_task.h"
 
 #include "support/fixed_clock.h"
+#include "support/json_keys.h"
 #include "support/table_cases.h"
 
 #include <gtest/gtest.h>
@@ -18,14 +19,9 @@ namespace velmorant {
 namespace {
 
 using testing::forEachCase;
+using testing::keysOf;
 
 std::int64_t stampOf(const QString& id) { return id.section(QLatin1Char('_'), -1).toLongLong(); }
-
-std::vector<std::string> keysOf(const JsonMap& map) {
-  std::vector<std::string> keys;
-  for (const auto& item : map.items()) keys.push_back(item.key());
-  return keys;
-}
 
 const UtcDateTime kExampleTime = UtcDateTime::fromMicrosecondsSinceEpoch(1765652557123456);
 
@@ -157,7 +153,7 @@ TEST(SyncEnums, ReadNamesLenientlyWithTheirDefaults) {
   EXPECT_EQ(syncOperationFromExactName(" create"), std::nullopt);
 }
 
-const UtcDateTime kCreated = UtcDateTime::fromUtcFields(2026, 12, 13, 19, 32, 37, 123, 456);
+const UtcDateTime kSyncCreated = UtcDateTime::fromUtcFields(2026, 12, 13, 19, 32, 37, 123, 456);
 
 SyncTask scopedTask() {
   return SyncTask({
@@ -172,7 +168,7 @@ SyncTask scopedTask() {
       .deviceId = "D1",
       .idempotencyKey = "sync_t1_1",
       .sequenceNumber = 7,
-      .createdAt = kCreated,
+      .createdAt = kSyncCreated,
       .lastError = "timeout",
   });
 }
@@ -183,7 +179,7 @@ TEST(SyncTask, FillsLocalIdsWhenBuiltAndWritesTheThirtyFiveKeys) {
   EXPECT_EQ(task.localTenantId(), "T1");
   EXPECT_EQ(task.localDeviceId(), "D1");
   EXPECT_EQ(task.createdByDeviceId(), "D1");
-  EXPECT_EQ(task.createdAtLocal(), kCreated);
+  EXPECT_EQ(task.createdAtLocal(), kSyncCreated);
   EXPECT_EQ(task.recordType(), "product");
 
   const JsonMap map = task.toMap();
@@ -242,7 +238,7 @@ TEST(SyncTask, MapFallsBackToTheLocalDeviceForTheCreatingDevice) {
                        .entityId = "s",
                        .payloadJson = "{}",
                        .localDeviceId = "L1",
-                       .createdAt = kCreated});
+                       .createdAt = kSyncCreated});
   const JsonMap map = task.toMap();
   EXPECT_EQ(map["deviceId"], nullptr);
   EXPECT_EQ(map["localDeviceId"], "L1");
@@ -256,7 +252,7 @@ TEST(SyncTask, RoundTripsThroughItsMap) {
                                                .conflictStatus = SyncConflictStatus::needsReview,
                                                .retryCount = 3,
                                                .state = SyncState::failed,
-                                               .nextAttemptAt = kCreated.addSeconds(30),
+                                               .nextAttemptAt = kSyncCreated.addSeconds(30),
                                                .requiresManagerReview = true});
   const SyncTask read = SyncTask::fromMap(task.toMap());
   EXPECT_EQ(read, task);
@@ -295,12 +291,13 @@ TEST(SyncTask, RoundTripsThroughItsMap) {
 }
 
 TEST(SyncTask, CopyChangesOnlyTheGivenFieldsAndCanClearTheClearableOnes) {
-  const SyncTask task = scopedTask().copyWith({.cloudDeviceId = "cd", .nextAttemptAt = kCreated});
+  const SyncTask task =
+      scopedTask().copyWith({.cloudDeviceId = "cd", .nextAttemptAt = kSyncCreated});
 
   const SyncTask kept = task.copyWith({.state = SyncState::syncing});
   EXPECT_EQ(kept.state(), SyncState::syncing);
   EXPECT_EQ(kept.lastError(), "timeout");
-  EXPECT_EQ(kept.nextAttemptAt(), kCreated);
+  EXPECT_EQ(kept.nextAttemptAt(), kSyncCreated);
   EXPECT_EQ(kept.cloudDeviceId(), "cd");
 
   const std::optional<UtcDateTime> noNextAttempt;
@@ -319,7 +316,7 @@ TEST(SyncTask, CopyChangesOnlyTheGivenFieldsAndCanClearTheClearableOnes) {
   EXPECT_EQ(moved.createdByDeviceId(), "D1");
   EXPECT_EQ(moved.sequenceNumber(), 7);
   const SyncTask unscoped(
-      {.id = "t", .entityType = "sale", .entityId = "s", .createdAt = kCreated});
+      {.id = "t", .entityType = "sale", .entityId = "s", .createdAt = kSyncCreated});
   const SyncTask scoped = unscoped.copyWith({.tenantId = "T9"});
   EXPECT_EQ(scoped.localTenantId(), std::nullopt);
   EXPECT_EQ(scoped.toMap()["localTenantId"], "T9");

@@ -6,12 +6,8 @@ namespace velmorant {
 
 namespace {
 
+using gold_summary::outputOf;
 using gold_summary::reportAmount;
-
-std::optional<GoldReceiptReportOutputLocalRecord> outputOf(
-    const std::vector<GoldReceiptReportOutputLocalRecord>& outputs, const char* contract) {
-  return gold_summary::selectReportOutputByContract(outputs, QLatin1String(contract));
-}
 
 std::int64_t nonZeroBalances(const std::vector<GoldPartyAccountSummary>& summaries) {
   std::int64_t n = 0;

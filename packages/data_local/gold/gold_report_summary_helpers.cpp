@@ -197,6 +197,11 @@ QString reportNullableAmount(const std::optional<double>& value) {
   return value ? reportAmount(*value) : notAvailable();
 }
 
+std::optional<GoldReceiptReportOutputLocalRecord> outputOf(
+    const std::vector<GoldReceiptReportOutputLocalRecord>& outputs, const char* contract) {
+  return selectReportOutputByContract(outputs, QLatin1String(contract));
+}
+
 std::optional<GoldReceiptReportOutputLocalRecord> selectReportOutputByContract(
     const std::vector<GoldReceiptReportOutputLocalRecord>& outputs, const QString& contract) {
   for (const auto& output : outputs) {

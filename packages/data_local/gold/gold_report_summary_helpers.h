@@ -122,6 +122,8 @@ QString reportNullableAmount(const std::optional<double>& value);
 // `contract`; none when no output has it.
 std::optional<GoldReceiptReportOutputLocalRecord> selectReportOutputByContract(
     const std::vector<GoldReceiptReportOutputLocalRecord>& outputs, const QString& contract);
+std::optional<GoldReceiptReportOutputLocalRecord> outputOf(
+    const std::vector<GoldReceiptReportOutputLocalRecord>& outputs, const char* contract);
 
 }  // namespace gold_summary
 

@@ -11,6 +11,7 @@ namespace velmorant {
 
 namespace {
 
+using gold_summary::outputOf;
 using gold_summary::reportAmount;
 using gold_summary::reportNullableAmount;
 using gold_summary::selectReportOutputByContract;
@@ -74,11 +75,6 @@ std::vector<GoldReceiptReportOutputLocalRecord> sellingOutputs(
     }
   }
   return selling;
-}
-
-std::optional<GoldReceiptReportOutputLocalRecord> outputOf(
-    const std::vector<GoldReceiptReportOutputLocalRecord>& outputs, const char* contract) {
-  return selectReportOutputByContract(outputs, QLatin1String(contract));
 }
 
 double grossWeight(const GoldBuyingTransactionLocalRecord& record) {

@@ -50,7 +50,7 @@ namespace {
 
 using gold_scan::ScanRows;
 using gold_scan::TokenMatch;
-using Kind = GoldTransactionHistoryEntryKind;
+using HistoryKind = GoldTransactionHistoryEntryKind;
 
 constexpr std::size_t kKinds = 5;
 
@@ -61,7 +61,7 @@ constexpr std::size_t kKinds = 5;
 // description of a buy or a sale), a year column (capital) and the stored
 // texts that are tokens as they are.
 struct KindTable {
-  Kind kind;
+  HistoryKind kind;
   const char* table;
   const char* dateColumn;
   // State rows of capital are never reversed and have no such column.
@@ -74,7 +74,7 @@ struct KindTable {
 
 const std::array<KindTable, kKinds>& kindTables() {
   static const std::array<KindTable, kKinds> tables = {
-      KindTable{Kind::buying,
+      KindTable{HistoryKind::buying,
                 "gold_buying_transactions",
                 "transaction_at",
                 true,
@@ -83,7 +83,7 @@ const std::array<KindTable, kKinds>& kindTables() {
                 nullptr,
                 {"id", "legacy_party_code", "party_display_name", "legacy_receipt_ref_no",
                  "idempotency_key", "audit_intent_id", "business_date"}},
-      KindTable{Kind::selling,
+      KindTable{HistoryKind::selling,
                 "gold_selling_transactions",
                 "transaction_at",
                 true,
@@ -92,7 +92,7 @@ const std::array<KindTable, kKinds>& kindTables() {
                 nullptr,
                 {"id", "legacy_supplier_code", "party_display_name", "idempotency_key",
                  "audit_intent_id", "business_date"}},
-      KindTable{Kind::accountMovement,
+      KindTable{HistoryKind::accountMovement,
                 "gold_account_movements",
                 "movement_at",
                 true,
@@ -102,7 +102,7 @@ const std::array<KindTable, kKinds>& kindTables() {
                 {"id", "legacy_party_code", "party_display_name", "payment_mode", "cheque_no",
                  "recipient", "description", "legacy_reference_no", "idempotency_key",
                  "audit_intent_id", "business_date"}},
-      KindTable{Kind::expense,
+      KindTable{HistoryKind::expense,
                 "gold_expenses",
                 "expense_date",
                 true,
@@ -111,7 +111,7 @@ const std::array<KindTable, kKinds>& kindTables() {
                 nullptr,
                 {"id", "category_name", "description", "created_by_legacy_user",
                  "legacy_month_label", "idempotency_key", "audit_intent_id", "business_date"}},
-      KindTable{Kind::capitalMovement,
+      KindTable{HistoryKind::capitalMovement,
                 "gold_capital_state",
                 "movement_date",
                 false,
@@ -161,9 +161,9 @@ TokenMatch matchAll(const QStringList& tokens, std::string_view needle) {
 // type whose name it is exactly, else the kind's first type.
 class TypeTokenMatches {
  public:
-  TypeTokenMatches(Kind kind, std::string_view needle) {
+  TypeTokenMatches(HistoryKind kind, std::string_view needle) {
     switch (kind) {
-      case Kind::buying:
+      case HistoryKind::buying:
         for (const auto type : kGoldBuyingTransactionTypes) {
           const auto& fields = goldBuyingTransactionTypeFields(type);
           add(goldBuyingTransactionTypeName(type),
@@ -172,7 +172,7 @@ class TypeTokenMatches {
               needle);
         }
         break;
-      case Kind::selling:
+      case HistoryKind::selling:
         for (const auto type : kGoldSellingTransactionTypes) {
           const auto& fields = goldSellingTransactionTypeFields(type);
           add(goldSellingTransactionTypeName(type),
@@ -181,7 +181,7 @@ class TypeTokenMatches {
               needle);
         }
         break;
-      case Kind::accountMovement:
+      case HistoryKind::accountMovement:
         for (const auto type : kGoldAccountMovementTypes) {
           const auto& fields = goldAccountMovementTypeFields(type);
           QStringList tokens = {goldAccountMovementTypeName(type), fields.workflowName,
@@ -190,12 +190,12 @@ class TypeTokenMatches {
           add(goldAccountMovementTypeName(type), tokens, needle);
         }
         break;
-      case Kind::expense:
+      case HistoryKind::expense:
         m_fixed = matchAll({QStringLiteral("Expenditure"), QStringLiteral("gold_expenses"),
                             QStringLiteral("frmExpenditure.frm"), QStringLiteral("SaveMe")},
                            needle);
         break;
-      case Kind::capitalMovement:
+      case HistoryKind::capitalMovement:
         for (const auto type : kGoldCapitalMovementTypes) {
           const auto& fields = goldCapitalMovementTypeFields(type);
           add(goldCapitalMovementTypeName(type),
@@ -368,7 +368,7 @@ void checkPageArguments(const GoldTransactionHistoryQuery& query) {
 
 // The entries of the given rows of one kind, read whole, by row key.
 std::map<std::int64_t, GoldTransactionHistoryEntry> readEntries(
-    SqliteLocalStore& store, Kind kind, const std::vector<std::int64_t>& rowKeys,
+    SqliteLocalStore& store, HistoryKind kind, const std::vector<std::int64_t>& rowKeys,
     const StoreScopeFilter& scope) {
   std::map<std::int64_t, GoldTransactionHistoryEntry> entries;
   if (rowKeys.empty()) return entries;
@@ -376,21 +376,21 @@ std::map<std::int64_t, GoldTransactionHistoryEntry> readEntries(
     for (const auto& [rowKey, record] : records) entries.emplace(rowKey, toEntry(record));
   };
   switch (kind) {
-    case Kind::buying:
+    case HistoryKind::buying:
       mapAll(store.getGoldBuyingTransactionsByRowKeys(rowKeys, scope), goldHistoryEntryFromBuying);
       break;
-    case Kind::selling:
+    case HistoryKind::selling:
       mapAll(store.getGoldSellingTransactionsByRowKeys(rowKeys, scope),
              goldHistoryEntryFromSelling);
       break;
-    case Kind::accountMovement:
+    case HistoryKind::accountMovement:
       mapAll(store.getGoldAccountMovementsByRowKeys(rowKeys, scope),
              goldHistoryEntryFromAccountMovement);
       break;
-    case Kind::expense:
+    case HistoryKind::expense:
       mapAll(store.getGoldExpensesByRowKeys(rowKeys, scope), goldHistoryEntryFromExpense);
       break;
-    case Kind::capitalMovement:
+    case HistoryKind::capitalMovement:
       mapAll(store.getGoldCapitalStatesByRowKeys(rowKeys, scope),
              goldHistoryEntryFromCapitalMovement);
       break;

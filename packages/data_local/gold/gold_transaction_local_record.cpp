@@ -1,22 +1,21 @@
 #include "data_local/gold/gold_transaction_local_record.h"
 
+#include "data_local/gold/gold_write_json.h"
 #include "gold_domain/payments/gold_payment_debit_application_plan.h"
 
 namespace velmorant {
 
 namespace {
 
-JsonMap orNull(const std::optional<JsonMap>& map) { return map ? *map : JsonMap(nullptr); }
-
 // What sets the five kinds apart: the envelope key, the persisted map's
 // microphase and scope texts (with the envelope / before one is added), the
 // draft's own entries of the contract map and the domain maps persisted
 // after "input".
 template <typename Draft>
-struct Kind;
+struct DraftKind;
 
 template <>
-struct Kind<GoldBuyingTransactionDraft> {
+struct DraftKind<GoldBuyingTransactionDraft> {
   static constexpr const char* envelopeKey = "v4b01SideEffectEnvelope";
   static constexpr const char* microphase = "V4B-01";
   static constexpr const char* microphaseBefore = "5C";
@@ -37,7 +36,7 @@ struct Kind<GoldBuyingTransactionDraft> {
 };
 
 template <>
-struct Kind<GoldSellingTransactionDraft> {
+struct DraftKind<GoldSellingTransactionDraft> {
   static constexpr const char* envelopeKey = "v4b02SideEffectEnvelope";
   static constexpr const char* microphase = "V4B-02";
   static constexpr const char* microphaseBefore = "5C";
@@ -58,7 +57,7 @@ struct Kind<GoldSellingTransactionDraft> {
 };
 
 template <>
-struct Kind<GoldAccountMovementDraft> {
+struct DraftKind<GoldAccountMovementDraft> {
   static constexpr const char* envelopeKey = "v4b03SideEffectEnvelope";
   static constexpr const char* microphase = "V4B-03";
   static constexpr const char* microphaseBefore = "5D";
@@ -81,7 +80,7 @@ struct Kind<GoldAccountMovementDraft> {
 };
 
 template <>
-struct Kind<GoldExpenseDraft> {
+struct DraftKind<GoldExpenseDraft> {
   static constexpr const char* envelopeKey = "v4b04SideEffectEnvelope";
   static constexpr const char* microphase = "V4B-04";
   static constexpr const char* microphaseBefore = "5E";
@@ -100,7 +99,7 @@ struct Kind<GoldExpenseDraft> {
 };
 
 template <>
-struct Kind<GoldCapitalMovementDraft> {
+struct DraftKind<GoldCapitalMovementDraft> {
   static constexpr const char* envelopeKey = "v4b04SideEffectEnvelope";
   static constexpr const char* microphase = "V4B-04";
   static constexpr const char* microphaseBefore = "5E";
@@ -127,7 +126,7 @@ struct Kind<GoldCapitalMovementDraft> {
 
 template <typename Draft>
 const char* GoldTransactionLocalRecord<Draft>::sideEffectEnvelopeKey() {
-  return Kind<Draft>::envelopeKey;
+  return DraftKind<Draft>::envelopeKey;
 }
 
 template <typename Draft>
@@ -146,10 +145,10 @@ JsonMap GoldTransactionLocalRecord<Draft>::toContractMap() const {
   map["reversalId"] = json::text(reversalId);
   map["isReversed"] = isReversed;
   map["businessDate"] = json::text(businessDate);
-  map[Kind<Draft>::envelopeKey] = orNull(sideEffectEnvelope);
+  map[DraftKind<Draft>::envelopeKey] = orNull(sideEffectEnvelope);
   map["createdAt"] = json::time(createdAt);
   map["updatedAt"] = json::time(updatedAt);
-  Kind<Draft>::appendContract(map, draft);
+  DraftKind<Draft>::appendContract(map, draft);
   return map;
 }
 
@@ -157,11 +156,11 @@ template <typename Draft>
 JsonMap GoldTransactionLocalRecord<Draft>::toPersistedDomainDraftMap() const {
   const bool completed = sideEffectEnvelope.has_value();
   JsonMap map = JsonMap::object();
-  map["microphase"] = completed ? Kind<Draft>::microphase : Kind<Draft>::microphaseBefore;
-  map["persistenceScope"] = completed ? Kind<Draft>::scope : Kind<Draft>::scopeBefore;
-  map[Kind<Draft>::envelopeKey] = orNull(sideEffectEnvelope);
+  map["microphase"] = completed ? DraftKind<Draft>::microphase : DraftKind<Draft>::microphaseBefore;
+  map["persistenceScope"] = completed ? DraftKind<Draft>::scope : DraftKind<Draft>::scopeBefore;
+  map[DraftKind<Draft>::envelopeKey] = orNull(sideEffectEnvelope);
   map["input"] = draft.input().toInputContractMap();
-  Kind<Draft>::appendPersisted(map, draft);
+  DraftKind<Draft>::appendPersisted(map, draft);
   return map;
 }
 

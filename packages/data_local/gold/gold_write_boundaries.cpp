@@ -84,8 +84,6 @@ constexpr BoundaryFamily kCapital{"V4B-04",
                                   "capital_movement",
                                   kExpenseCapitalScope};
 
-JsonMap orNull(const std::optional<JsonMap>& map) { return map ? *map : JsonMap(nullptr); }
-
 JsonMap textList(std::initializer_list<const char*> labels) {
   JsonMap list = JsonMap::array();
   for (const char* label : labels) list.push_back(label);

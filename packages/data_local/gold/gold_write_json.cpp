@@ -16,6 +16,8 @@ std::string placeholder(std::size_t n) {
 
 }  // namespace
 
+JsonMap orNull(const std::optional<JsonMap>& map) { return map ? *map : JsonMap(nullptr); }
+
 std::string goldWriteJsonText(const JsonMap& map) {
   return map.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }

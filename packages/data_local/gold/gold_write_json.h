@@ -5,10 +5,14 @@
 
 #include "core_domain/json_map.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace velmorant {
+
+// The map a present value holds, else a null entry.
+JsonMap orNull(const std::optional<JsonMap>& map);
 
 // The compact JSON text of a map in UTF-8, as json::encode writes it.
 std::string goldWriteJsonText(const JsonMap& map);

@@ -33,9 +33,9 @@ struct BuilderCodes {
   const char* taskWhat;
 };
 
-constexpr const char* kExpenseCapitalPolicy =
+constexpr const char* kExpenseCapitalTaskPolicy =
     "ENQUEUE_PENDING_EXPENSE_CAPITAL_SYNC_TASK_AFTER_LOCAL_WRITE";
-constexpr const char* kExpenseCapitalScope =
+constexpr const char* kExpenseCapitalTaskScope =
     "expense/capital pending sync enqueue only; no backend materialization, no live sync run, no "
     "schema change, no UI, no printer, no installer, no release claim";
 constexpr const char* kMasterPolicy =
@@ -45,7 +45,7 @@ constexpr const char* kMasterScope =
     "materialization, no live sync run, no schema change, no printer, no export writer, no ledger "
     "posting";
 
-constexpr BuilderCodes kBuying{
+constexpr BuilderCodes kBuyingTask{
     "V6B-01",
     "ENQUEUE_PENDING_BUYING_SYNC_TASK_AFTER_LOCAL_BUYING_WRITE",
     "buying transaction pending sync enqueue only; no backend materialization, no live sync run, "
@@ -59,7 +59,7 @@ constexpr BuilderCodes kBuying{
     ":v6b01-buying-sync",
     "buying",
     "buying"};
-constexpr BuilderCodes kSelling{
+constexpr BuilderCodes kSellingTask{
     "V6B-02",
     "ENQUEUE_PENDING_SELLING_SYNC_TASK_AFTER_LOCAL_SELLING_WRITE",
     "selling transaction pending sync enqueue only; no backend materialization, no live sync run, "
@@ -73,7 +73,7 @@ constexpr BuilderCodes kSelling{
     ":v6b02-selling-sync",
     "selling",
     "selling"};
-constexpr BuilderCodes kPaymentDebit{
+constexpr BuilderCodes kPaymentDebitTask{
     "V6B-03",
     "ENQUEUE_PENDING_PAYMENT_DEBIT_SYNC_TASK_AFTER_LOCAL_ACCOUNT_MOVEMENT_WRITE",
     "payment/debit account movement pending sync enqueue only; no backend materialization, no "
@@ -87,21 +87,21 @@ constexpr BuilderCodes kPaymentDebit{
     ":v6b03-payment-debit-sync",
     "payment/debit",
     "payment/debit"};
-constexpr BuilderCodes kExpense{"V6B-04",
-                                kExpenseCapitalPolicy,
-                                kExpenseCapitalScope,
-                                "gold_expense",
-                                "gold_expense_committed",
-                                "expense_capital",
-                                "financial_ledger",
-                                "gold_expenses",
-                                "expense_capital",
-                                ":v6b04-expense-sync",
-                                "expense/capital",
-                                "expense/capital"};
+constexpr BuilderCodes kExpenseTask{"V6B-04",
+                                    kExpenseCapitalTaskPolicy,
+                                    kExpenseCapitalTaskScope,
+                                    "gold_expense",
+                                    "gold_expense_committed",
+                                    "expense_capital",
+                                    "financial_ledger",
+                                    "gold_expenses",
+                                    "expense_capital",
+                                    ":v6b04-expense-sync",
+                                    "expense/capital",
+                                    "expense/capital"};
 constexpr BuilderCodes kCapitalMovement{"V6B-04",
-                                        kExpenseCapitalPolicy,
-                                        kExpenseCapitalScope,
+                                        kExpenseCapitalTaskPolicy,
+                                        kExpenseCapitalTaskScope,
                                         "gold_capital_movement",
                                         "gold_capital_movement_committed",
                                         "expense_capital",
@@ -112,8 +112,8 @@ constexpr BuilderCodes kCapitalMovement{"V6B-04",
                                         "expense/capital",
                                         "expense/capital"};
 constexpr BuilderCodes kCapitalState{"V6B-04",
-                                     kExpenseCapitalPolicy,
-                                     kExpenseCapitalScope,
+                                     kExpenseCapitalTaskPolicy,
+                                     kExpenseCapitalTaskScope,
                                      "gold_capital_state",
                                      "gold_capital_state_written",
                                      "expense_capital",
@@ -322,19 +322,20 @@ bool writesCapitalMovementRow(const GoldCapitalMovementLocalRecord& record) {
 SyncTask VelmorantBuyingPendingSyncTaskBuilder::build(
     UtcDateTime time, const GoldBuyingWriteSideEffectEnvelope& envelope,
     std::int64_t sequenceNumber) {
-  return buildTransactionTask(kBuying, time, envelope, sequenceNumber, {}, "transaction", {});
+  return buildTransactionTask(kBuyingTask, time, envelope, sequenceNumber, {}, "transaction", {});
 }
 
 SyncTask VelmorantSellingPendingSyncTaskBuilder::build(
     UtcDateTime time, const GoldSellingWriteSideEffectEnvelope& envelope,
     std::int64_t sequenceNumber) {
-  return buildTransactionTask(kSelling, time, envelope, sequenceNumber, {}, "transaction", {});
+  return buildTransactionTask(kSellingTask, time, envelope, sequenceNumber, {}, "transaction", {});
 }
 
 SyncTask VelmorantPaymentDebitPendingSyncTaskBuilder::build(
     UtcDateTime time, const GoldPaymentDebitWriteSideEffectEnvelope& envelope,
     std::int64_t sequenceNumber) {
-  return buildTransactionTask(kPaymentDebit, time, envelope, sequenceNumber, {}, "accountMovement",
+  return buildTransactionTask(kPaymentDebitTask, time, envelope, sequenceNumber, {},
+                              "accountMovement",
                               {{"applicationPlan", envelope.applicationPlan.toContractMap()},
                                {"cashConnection", envelope.cashConnection.toContractMap()}});
 }
@@ -342,7 +343,7 @@ SyncTask VelmorantPaymentDebitPendingSyncTaskBuilder::build(
 SyncTask VelmorantExpensePendingSyncTaskBuilder::build(
     UtcDateTime time, const GoldExpenseWriteSideEffectEnvelope& envelope,
     std::int64_t sequenceNumber) {
-  return buildTransactionTask(kExpense, time, envelope, sequenceNumber, {}, "expense", {});
+  return buildTransactionTask(kExpenseTask, time, envelope, sequenceNumber, {}, "expense", {});
 }
 
 SyncTask VelmorantCapitalPendingSyncTaskBuilder::build(

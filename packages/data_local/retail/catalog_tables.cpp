@@ -68,7 +68,7 @@ Product readProduct(const RecordRowReader& row) {
   };
 }
 
-Category readCategory(const RecordRowReader& row) {
+Category readCatalogCategory(const RecordRowReader& row) {
   return Category{
       .id = row.requiredText("category_id"),
       .name = row.requiredText("name"),
@@ -111,7 +111,7 @@ StockMovement readStockMovement(const RecordRowReader& row) {
   };
 }
 
-Customer readCustomer(const RecordRowReader& row) {
+Customer readCatalogCustomer(const RecordRowReader& row) {
   return Customer{
       .id = row.requiredText("id"),
       .tenantId = row.optionalText("tenant_id"),
@@ -126,12 +126,6 @@ Customer readCustomer(const RecordRowReader& row) {
       .createdAt = row.requiredTime("created_at"),
       .updatedAt = row.requiredTime("updated_at"),
   };
-}
-
-// The rows of a catalogue table: a column the table lacks fails with
-// SQLite's own error.
-RecordRowReader rowsOf(SQLite::Statement& query, const char* table) {
-  return RecordRowReader(query, table, RecordRowReader::MissingColumn::sqliteError);
 }
 
 // The upserts that rewrite every column of a row but its key.
@@ -221,7 +215,7 @@ std::vector<Product> CatalogTables::getAllProducts(const StoreScopeFilter& scope
                            sql("SELECT * FROM products WHERE ", kScopeBranchOrNull,
                                " ORDER BY is_favorite DESC, name COLLATE BINARY ASC"));
   RecordRowBinder(*query).scope(scope);
-  return rowsOf(*query, "products").readAll(readProduct);
+  return sqliteColumnRows(*query, "products").readAll(readProduct);
 }
 
 std::optional<Product> CatalogTables::getProductById(const QString& id,
@@ -230,7 +224,7 @@ std::optional<Product> CatalogTables::getProductById(const QString& id,
       sql("SELECT * FROM products WHERE id = ?5 AND ", kScopeBranchOrNull, " LIMIT 1");
   const StatementUse query(m_db, m_cache, byId);
   RecordRowBinder(*query).scope(scope).text(id);
-  return rowsOf(*query, "products").readFirst(readProduct);
+  return sqliteColumnRows(*query, "products").readFirst(readProduct);
 }
 
 std::optional<Product> CatalogTables::findProductByBarcode(const QString& code,
@@ -239,7 +233,7 @@ std::optional<Product> CatalogTables::findProductByBarcode(const QString& code,
                            sql("SELECT * FROM products WHERE (barcode = ?5 OR sku = ?5) AND ",
                                kScopeBranchOrNull, " LIMIT 1"));
   RecordRowBinder(*query).scope(scope).text(code);
-  return rowsOf(*query, "products").readFirst(readProduct);
+  return sqliteColumnRows(*query, "products").readFirst(readProduct);
 }
 
 std::vector<Product> CatalogTables::getProductsWithSkuKey(const QString& skuKey,
@@ -255,7 +249,7 @@ std::vector<Product> CatalogTables::getProductsWithSkuKey(const QString& skuKey,
       kScopeBranchOrNull + " ORDER BY is_favorite DESC, name COLLATE BINARY ASC";
   const StatementUse query(m_db, m_cache, withSkuKey);
   RecordRowBinder(*query).scope(scope).text(skuKey);
-  std::vector<Product> products = rowsOf(*query, "products").readAll(readProduct);
+  std::vector<Product> products = sqliteColumnRows(*query, "products").readAll(readProduct);
   std::erase_if(products,
                 [&](const Product& product) { return trimText(product.sku).toUpper() != skuKey; });
   return products;
@@ -302,7 +296,7 @@ std::vector<Category> CatalogTables::getAllCategories(const StoreScopeFilter& sc
                            sql("SELECT * FROM scoped_categories WHERE ", kScopeBranchOrNull,
                                " ORDER BY name COLLATE NOCASE ASC"));
   RecordRowBinder(*query).scope(scope);
-  return rowsOf(*query, "scoped_categories").readAll(readCategory);
+  return sqliteColumnRows(*query, "scoped_categories").readAll(readCatalogCategory);
 }
 
 void CatalogTables::upsertCategory(const Category& category) const {
@@ -331,7 +325,7 @@ std::vector<UnitType> CatalogTables::getAllUnitTypes(const StoreScopeFilter& sco
                            sql("SELECT * FROM scoped_unit_types WHERE ", kScopeBranchOrNull,
                                " ORDER BY name COLLATE NOCASE ASC"));
   RecordRowBinder(*query).scope(scope);
-  return rowsOf(*query, "scoped_unit_types").readAll(readUnitType);
+  return sqliteColumnRows(*query, "scoped_unit_types").readAll(readUnitType);
 }
 
 void CatalogTables::upsertUnitType(const UnitType& unitType) const {
@@ -363,7 +357,7 @@ std::vector<StockMovement> CatalogTables::getStockMovements(const StoreScopeFilt
       m_db, m_cache,
       sql("SELECT * FROM stock_movements WHERE ", kScopeExact, " ORDER BY occurred_at DESC"));
   RecordRowBinder(*query).scope(scope);
-  return rowsOf(*query, "stock_movements").readAll(readStockMovement);
+  return sqliteColumnRows(*query, "stock_movements").readAll(readStockMovement);
 }
 
 void CatalogTables::recordStockMovement(const StockMovement& movement) const {
@@ -391,7 +385,7 @@ std::vector<Customer> CatalogTables::getAllCustomers(const StoreScopeFilter& sco
   SQLite::Statement query(m_db, sql("SELECT * FROM customers WHERE ", kScopeExact,
                                     " ORDER BY name COLLATE NOCASE ASC"));
   RecordRowBinder(query).scope(scope);
-  return rowsOf(query, "customers").readAll(readCustomer);
+  return sqliteColumnRows(query, "customers").readAll(readCatalogCustomer);
 }
 
 std::optional<Customer> CatalogTables::getCustomerById(const QString& id,
@@ -399,7 +393,7 @@ std::optional<Customer> CatalogTables::getCustomerById(const QString& id,
   SQLite::Statement query(
       m_db, sql("SELECT * FROM customers WHERE id = ?5 AND ", kScopeExact, " LIMIT 1"));
   RecordRowBinder(query).scope(scope).text(id);
-  return rowsOf(query, "customers").readFirst(readCustomer);
+  return sqliteColumnRows(query, "customers").readFirst(readCatalogCustomer);
 }
 
 std::vector<Customer> CatalogTables::findCustomersByQuery(const QString& queryText,
@@ -412,7 +406,7 @@ std::vector<Customer> CatalogTables::findCustomersByQuery(const QString& queryTe
                                     " ORDER BY name COLLATE NOCASE ASC LIMIT 20"));
   RecordRowBinder(query).scope(scope).text(QStringLiteral("%") + trimText(queryText).toLower() +
                                            QStringLiteral("%"));
-  return rowsOf(query, "customers").readAll(readCustomer);
+  return sqliteColumnRows(query, "customers").readAll(readCatalogCustomer);
 }
 
 void CatalogTables::upsertCustomer(const Customer& customer) const {

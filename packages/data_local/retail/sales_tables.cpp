@@ -17,12 +17,6 @@ namespace velmorant {
 
 namespace {
 
-// The rows of a sales table: a column the table lacks fails with SQLite's
-// own error.
-RecordRowReader rowsOf(SQLite::Statement& query, const char* table) {
-  return RecordRowReader(query, table, RecordRowReader::MissingColumn::sqliteError);
-}
-
 SaleLine readSaleLine(const RecordRowReader& row) {
   return SaleLine{
       .id = row.requiredText("id"),
@@ -124,7 +118,7 @@ Sale readSaleRow(const RecordRowReader& row, TaxLinesReader& taxLines) {
 
 std::vector<Sale> readSaleRows(SQLite::Statement& query) {
   TaxLinesReader taxLines;
-  return rowsOf(query, "sales").readAll([&](const RecordRowReader& row) {
+  return sqliteColumnRows(query, "sales").readAll([&](const RecordRowReader& row) {
     return readSaleRow(row, taxLines);
   });
 }
@@ -135,7 +129,7 @@ std::vector<Sale> readSaleRows(SQLite::Statement& query) {
 template <typename Record, typename Read, typename ListOf>
 void attachRows(SQLite::Statement& query, const char* table, const QHash<QString, Sale*>& sales,
                 Read read, ListOf listOf) {
-  RecordRowReader rows = rowsOf(query, table);
+  RecordRowReader rows = sqliteColumnRows(query, table);
   Sale* current = nullptr;
   while (rows.step()) {
     Record record = read(rows);
@@ -317,7 +311,7 @@ std::optional<UtcDateTime> SalesTables::latestSyncedAt(const StoreScopeFilter& s
         m_db, m_cache,
         "SELECT synced_at FROM sales WHERE " + where + " ORDER BY synced_at DESC LIMIT 1");
     RecordRowBinder(*query).scope(scope);
-    RecordRowReader rows = rowsOf(*query, "sales");
+    RecordRowReader rows = sqliteColumnRows(*query, "sales");
     if (rows.step()) greatest = rows.requiredText("synced_at");
   }
   if (!greatest) return std::nullopt;
@@ -331,7 +325,7 @@ std::optional<UtcDateTime> SalesTables::latestSyncedAt(const StoreScopeFilter& s
       "SELECT synced_at FROM sales WHERE " + where + " AND synced_at BETWEEN ?5 AND ?6");
   RecordRowBinder(*query).scope(scope).text(millisecond).text(millisecond + QLatin1Char('Z'));
   std::optional<UtcDateTime> latest;
-  RecordRowReader rows = rowsOf(*query, "sales");
+  RecordRowReader rows = sqliteColumnRows(*query, "sales");
   while (rows.step()) {
     const UtcDateTime syncedAt = rows.requiredTime("synced_at");
     if (!latest || *latest < syncedAt) latest = syncedAt;

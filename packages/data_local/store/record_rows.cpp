@@ -311,4 +311,8 @@ std::int64_t requireJsonInteger(const JsonMap& map, const char* key) {
   failJsonNumber(key);
 }
 
+RecordRowReader sqliteColumnRows(SQLite::Statement& query, const char* table) {
+  return RecordRowReader(query, table, RecordRowReader::MissingColumn::sqliteError);
+}
+
 }  // namespace velmorant

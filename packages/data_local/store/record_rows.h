@@ -195,6 +195,9 @@ std::string wholeRecordUpsertSql(const char* table, const std::vector<const char
 std::string insertOrKeepSql(const char* table, const std::vector<const char*>& columns,
                             const char* conflictKey);
 
+// A reader of `query` whose missing columns fail with SQLite's own error.
+RecordRowReader sqliteColumnRows(SQLite::Statement& query, const char* table);
+
 // Whole numbers in the JSON files the system reads (backup manifests,
 // support bundles): any JSON number is taken as a 64-bit integer (a fraction
 // is cut off, as for stored rows); another kind of value, or a number outside

@@ -33,6 +33,7 @@ using testing::filesIn;
 using testing::queryInt;
 using testing::queryRows;
 using testing::queryText;
+using testing::stateErrorMessageOf;
 using testing::TextRow;
 
 QString sha256Of(const QString& path) {
@@ -40,16 +41,6 @@ QString sha256Of(const QString& path) {
   if (!file.open(QIODevice::ReadOnly)) return {};
   return QString::fromLatin1(
       QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256).toHex());
-}
-
-template <typename Action>
-QString stateErrorOf(Action action) {
-  try {
-    action();
-  } catch (const StateError& error) {
-    return error.message();
-  }
-  return QStringLiteral("<no state error>");
 }
 
 void insertSyncTask(SQLite::Database& db, const std::string& id, const std::string& entityType,
@@ -326,8 +317,9 @@ TEST_F(Backups, VerificationRejectsEveryMismatchWithItsMessage) {
         SCOPED_TRACE(c.name);
         BackupManifest manifest = good;
         c.change(manifest);
-        EXPECT_EQ(stateErrorOf([&] { SqliteLocalStore::verifyBackupIntegrity(path, manifest); }),
-                  c.expected);
+        EXPECT_EQ(
+            stateErrorMessageOf([&] { SqliteLocalStore::verifyBackupIntegrity(path, manifest); }),
+            c.expected);
       });
 
   // One changed byte of the copy, against the manifest file beside it.
@@ -338,7 +330,7 @@ TEST_F(Backups, VerificationRejectsEveryMismatchWithItsMessage) {
     const char original = file.peek(1).at(0);
     file.write(QByteArray(1, static_cast<char>(original ^ 0x5A)));
   }
-  EXPECT_EQ(stateErrorOf([&] { SqliteLocalStore::verifyBackupIntegrity(path); }),
+  EXPECT_EQ(stateErrorMessageOf([&] { SqliteLocalStore::verifyBackupIntegrity(path); }),
             QStringLiteral("Backup checksum does not match its manifest."));
 
   // Renamed together with its manifest.
@@ -346,9 +338,9 @@ TEST_F(Backups, VerificationRejectsEveryMismatchWithItsMessage) {
   ASSERT_TRUE(QFile::rename(result.backupPath + QStringLiteral(".manifest.json"),
                             renamed + QStringLiteral(".manifest.json")));
   ASSERT_TRUE(QFile::rename(path, renamed));
-  EXPECT_EQ(stateErrorOf([&] { SqliteLocalStore::verifyBackupIntegrity(renamed); }),
+  EXPECT_EQ(stateErrorMessageOf([&] { SqliteLocalStore::verifyBackupIntegrity(renamed); }),
             QStringLiteral("Backup manifest file name does not match the backup file."));
-  EXPECT_EQ(stateErrorOf([&] { SqliteLocalStore::verifyBackupIntegrity(path); }),
+  EXPECT_EQ(stateErrorMessageOf([&] { SqliteLocalStore::verifyBackupIntegrity(path); }),
             QStringLiteral("Backup file not found at ") + path);
 }
 
@@ -370,7 +362,7 @@ TEST_F(Backups, WithoutAManifestOnlyTheDatabaseAndItsCoverageAreChecked) {
       db->exec("CREATE TABLE " + table.toStdString() + " (id TEXT)");
     }
   }
-  EXPECT_EQ(stateErrorOf([&] { SqliteLocalStore::verifyBackupIntegrity(partial); }),
+  EXPECT_EQ(stateErrorMessageOf([&] { SqliteLocalStore::verifyBackupIntegrity(partial); }),
             QStringLiteral(
                 "Velmorant backup coverage missing tables: gold_expenses, gold_capital_state"));
 }
@@ -420,7 +412,7 @@ TEST_F(Backups, ManifestReadingIsStrictAboutKindsAndLenientAboutOptionalCounts) 
     file.write(bytes);
   };
   overwrite("[1, 2]");
-  EXPECT_EQ(stateErrorOf([&] { SqliteLocalStore::readBackupManifest(path); }),
+  EXPECT_EQ(stateErrorMessageOf([&] { SqliteLocalStore::readBackupManifest(path); }),
             QStringLiteral("Backup manifest at ") + manifestPath + QStringLiteral(" is invalid."));
   overwrite("{ not json");
   EXPECT_THROW(SqliteLocalStore::verifyBackupIntegrity(path), FormatError);
@@ -479,7 +471,7 @@ TEST_F(Backups, AFileThatIsNotASoundDatabaseFailsTheIntegrityCheck) {
         SCOPED_TRACE(c.name);
         const QString path = dir.writeFile(QStringLiteral("suspect.db"), c.content);
         const QString message =
-            stateErrorOf([&] { SqliteLocalStore::verifyBackupIntegrity(path); });
+            stateErrorMessageOf([&] { SqliteLocalStore::verifyBackupIntegrity(path); });
         EXPECT_TRUE(message.startsWith(QStringLiteral("Backup database integrity check failed: ")))
             << message.toStdString();
         QFile::remove(path);
@@ -671,7 +663,7 @@ TEST_F(Backups, PreUpdateBackupIsNamedAfterItsReasonAndDescribesTheUnsanitisedCo
   EXPECT_EQ(queryInt(*copy, "SELECT COUNT(*) FROM terminal_profile"), 2);
 
   const QString missing = dir.filePath(QStringLiteral("nowhere.db"));
-  EXPECT_EQ(stateErrorOf([&] {
+  EXPECT_EQ(stateErrorMessageOf([&] {
               SqliteLocalStore::createPreUpdateBackup(missing, dir.filePath(QStringLiteral("x")),
                                                       QStringLiteral("stable"));
             }),
@@ -685,7 +677,7 @@ TEST_F(Backups, AFailedBackupLeavesNothingAndNeverReplacesAnEarlierOne) {
       "CREATE TABLE stores (id TEXT PRIMARY KEY, tenant_id TEXT, "
       "branch_id TEXT, device_id TEXT)");
   const QString folder = dir.filePath(QStringLiteral("failed"));
-  EXPECT_EQ(stateErrorOf([&] {
+  EXPECT_EQ(stateErrorMessageOf([&] {
               SqliteLocalStore::createPreUpdateBackup(bare, folder, QStringLiteral("stable"));
             }),
             QStringLiteral("Velmorant backup coverage missing tables: ") +
@@ -695,7 +687,7 @@ TEST_F(Backups, AFailedBackupLeavesNothingAndNeverReplacesAnEarlierOne) {
   // Two exports at the same instant: the second refuses, the first stays whole.
   const QString first = store.exportBackup(dir.filePath(QStringLiteral("same")));
   const QByteArray firstManifest = dir.readFile(first + QStringLiteral(".manifest.json"));
-  EXPECT_EQ(stateErrorOf([&] { store.exportBackup(dir.filePath(QStringLiteral("same"))); }),
+  EXPECT_EQ(stateErrorMessageOf([&] { store.exportBackup(dir.filePath(QStringLiteral("same"))); }),
             QStringLiteral("A backup file already exists at ") + first);
   EXPECT_EQ(dir.readFile(first + QStringLiteral(".manifest.json")), firstManifest);
   EXPECT_NO_THROW(SqliteLocalStore::verifyBackupIntegrity(first));
@@ -705,7 +697,7 @@ TEST_F(Backups, AFailedBackupLeavesNothingAndNeverReplacesAnEarlierOne) {
   const QString during = dir.filePath(QStringLiteral("during"));
   EXPECT_ANY_THROW(store.runInImmediateTransaction([&] {
     insertSale(store.connection(), "sale-rolled-back");
-    EXPECT_EQ(stateErrorOf([&] { store.exportBackup(during); }),
+    EXPECT_EQ(stateErrorMessageOf([&] { store.exportBackup(during); }),
               QStringLiteral("A backup cannot be exported while a database transaction is open."));
     throw StateError(QStringLiteral("cancelled"));
   }));

@@ -10,6 +10,7 @@
 #include "retail_table_test_support.h"
 #include "store_test_support.h"
 #include "support/fixed_clock.h"
+#include "support/record_ids.h"
 #include "support/table_cases.h"
 #include "support/temp_data_dir.h"
 
@@ -25,6 +26,7 @@ namespace velmorant {
 namespace {
 
 using testing::forEachCase;
+using testing::idsOf;
 using testing::queryInt;
 using testing::queryRows;
 using testing::queryText;
@@ -39,13 +41,6 @@ const QString B2 = QStringLiteral("B2");
 const QString D1 = QStringLiteral("D1");
 
 UtcDateTime at(int day, int hour = 0) { return UtcDateTime::fromUtcFields(2026, 3, day, hour); }
-
-template <typename Record>
-Ids idsOf(const std::vector<Record>& records) {
-  Ids ids;
-  for (const Record& record : records) ids.push_back(record.id);
-  return ids;
-}
 
 Ids sorted(Ids ids) {
   std::sort(ids.begin(), ids.end());

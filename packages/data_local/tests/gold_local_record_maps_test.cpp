@@ -4,6 +4,7 @@
 #include "core_domain/json_map.h"
 #include "support/gold_ledger_fixture.h"
 #include "support/gold_trade_inputs.h"
+#include "support/json_keys.h"
 
 #include <gtest/gtest.h>
 
@@ -17,14 +18,9 @@ namespace velmorant {
 namespace {
 
 using testing::GoldRowScope;
+using testing::keysOf;
 
 const UtcDateTime kAt = UtcDateTime::parse(QStringLiteral("2024-03-05T10:00:00.000Z"));
-
-std::vector<std::string> keysOf(const JsonMap& map) {
-  std::vector<std::string> keys;
-  for (auto it = map.begin(); it != map.end(); ++it) keys.push_back(it.key());
-  return keys;
-}
 
 // The first `count` keys of a map.
 std::vector<std::string> leadingKeys(const JsonMap& map, std::size_t count) {

@@ -1,4 +1,5 @@
 #include "gold_read_test_support.h"
+#include "support/record_ids.h"
 
 #include <vector>
 
@@ -6,6 +7,7 @@ namespace velmorant {
 namespace {
 
 using testing::GoldRowScope;
+using testing::idsOf;
 using testing::readError;
 using Movement = GoldAccountMovementType;
 using Capital = GoldCapitalMovementType;
@@ -19,13 +21,6 @@ std::vector<JsonMap> contractMaps(const std::vector<Record>& records) {
   std::vector<JsonMap> maps;
   for (const Record& record : records) maps.push_back(record.toContractMap());
   return maps;
-}
-
-template <typename Record>
-std::vector<QString> idsOf(const std::vector<Record>& records) {
-  std::vector<QString> ids;
-  for (const Record& record : records) ids.push_back(record.id);
-  return ids;
 }
 
 class GoldMoneyReads : public testing::GoldStoreTest {

@@ -2,6 +2,7 @@
 #include "store_test_support.h"
 
 #include "data_local/store/record_rows.h"
+#include "support/record_ids.h"
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
@@ -14,15 +15,9 @@ namespace {
 
 using testing::forEachCase;
 using testing::GoldRowScope;
+using testing::idsOf;
 using testing::preparedSql;
 using testing::readError;
-
-template <typename Record>
-std::vector<QString> idsOf(const std::vector<Record>& records) {
-  std::vector<QString> ids;
-  for (const Record& record : records) ids.push_back(record.id);
-  return ids;
-}
 
 GoldBuyingInput::Fields buy(const QString& code = QStringLiteral("C-001")) {
   GoldBuyingInput::Fields fields =

@@ -1,4 +1,5 @@
 #include "gold_read_test_support.h"
+#include "support/record_ids.h"
 
 #include <vector>
 
@@ -6,14 +7,8 @@ namespace velmorant {
 namespace {
 
 using testing::forEachCase;
+using testing::idsOf;
 using testing::readError;
-
-template <typename Record>
-std::vector<QString> idsOf(const std::vector<Record>& records) {
-  std::vector<QString> ids;
-  for (const Record& record : records) ids.push_back(record.id);
-  return ids;
-}
 
 class GoldReceiptReportReads : public testing::GoldStoreTest {
  protected:

@@ -1,6 +1,7 @@
 #include "gold_write_test_support.h"
 
 #include "core_domain/audit/audit_event.h"
+#include "support/record_ids.h"
 
 #include <sqlite3.h>
 
@@ -12,14 +13,8 @@ namespace {
 
 using testing::forEachCase;
 using testing::GoldRowScope;
+using testing::idsOf;
 using Op = GoldProtectedOperation;
-
-template <typename Record>
-std::vector<QString> idsOf(const std::vector<Record>& records) {
-  std::vector<QString> ids;
-  for (const Record& record : records) ids.push_back(record.id);
-  return ids;
-}
 
 class GoldStoreWrites : public testing::GoldWriteTest {
  public:

@@ -1,5 +1,7 @@
 #include "gold_write_test_support.h"
 
+#include "support/json_keys.h"
+
 #include "data_local/gold/gold_write_boundaries.h"
 #include "data_local/gold/gold_write_json.h"
 #include "data_local/gold/velmorant_pending_sync_task_builders.h"
@@ -11,14 +13,9 @@ namespace velmorant {
 namespace {
 
 using testing::forEachCase;
+using testing::keysOf;
 using testing::payloadOf;
 using Op = GoldProtectedOperation;
-
-std::vector<std::string> keysOf(const JsonMap& map) {
-  std::vector<std::string> keys;
-  for (auto it = map.begin(); it != map.end(); ++it) keys.push_back(it.key());
-  return keys;
-}
 
 // Keys 1 to 27 of every gold sync payload envelope.
 std::vector<std::string> envelopeHeadKeys() {

@@ -1,22 +1,18 @@
 #include "data_local/gold/gold_transaction_history_service.h"
 
 #include "gold_summary_test_support.h"
+#include "support/record_ids.h"
 
 namespace velmorant {
 namespace {
 
 using testing::forEachCase;
 using testing::GoldRowScope;
+using testing::idsOf;
 using testing::LocalZone;
 using testing::readError;
 using Capital = GoldCapitalMovementType;
 using Movement = GoldAccountMovementType;
-
-std::vector<QString> idsOf(const std::vector<GoldTransactionHistoryEntry>& rows) {
-  std::vector<QString> ids;
-  for (const auto& row : rows) ids.push_back(row.id);
-  return ids;
-}
 
 class GoldHistorySearch : public testing::GoldStoreTest {
  protected:

@@ -31,9 +31,11 @@ const StoreScopeFilter kScope{.tenantId = QStringLiteral("T1"),
                               .branchId = QStringLiteral("B1"),
                               .deviceId = QStringLiteral("D1")};
 
-UtcDateTime at(int day, int hour = 0) { return UtcDateTime::fromUtcFields(2026, 5, day, hour); }
+UtcDateTime batchAt(int day, int hour = 0) {
+  return UtcDateTime::fromUtcFields(2026, 5, day, hour);
+}
 
-Product product(const QString& id, std::int64_t stockOnHand = 10) {
+Product batchProduct(const QString& id, std::int64_t stockOnHand = 10) {
   return Product{.id = id,
                  .sku = QStringLiteral("sku-") + id,
                  .name = QStringLiteral("Product ") + id,
@@ -45,7 +47,7 @@ Product product(const QString& id, std::int64_t stockOnHand = 10) {
                  .unitPrice = 12.5,
                  .stockOnHand = stockOnHand,
                  .customUnitTypeName = QStringLiteral("unit"),
-                 .updatedAt = at(1)};
+                 .updatedAt = batchAt(1)};
 }
 
 StockMovement movement(const QString& id, const QString& productId, std::int64_t delta,
@@ -58,13 +60,13 @@ StockMovement movement(const QString& id, const QString& productId, std::int64_t
                        .deviceId = kScope.deviceId,
                        .quantityDelta = delta,
                        .type = delta < 0 ? StockMovementType::sale : StockMovementType::refund,
-                       .occurredAt = at(2),
+                       .occurredAt = batchAt(2),
                        .saleId = std::move(saleId)};
 }
 
 // A completed sale of two lines (ids "<id>-l1", "<id>-l2"), paid in two
 // parts, with one tax line.
-Sale sale(const QString& id) {
+Sale batchSale(const QString& id) {
   const auto line = [&](const char* suffix, const QString& productId, std::int64_t quantity) {
     return SaleLine{.id = id + suffix,
                     .saleId = id,
@@ -88,12 +90,12 @@ Sale sale(const QString& id) {
                            .method = PaymentMethod::mobileMoney,
                            .amount = 13.13,
                            .reference = QStringLiteral("MM-1"),
-                           .receivedAt = at(2)}},
+                           .receivedAt = batchAt(2)}},
       .subtotalAmount = 37.5,
       .taxAmount = 5.63,
       .taxLines = {SaleTaxLine{.code = "VAT", .label = "VAT", .ratePercent = 15, .amount = 5.63}},
       .totalAmount = 43.13,
-      .createdAt = at(2, 9),
+      .createdAt = batchAt(2, 9),
       .status = SaleStatus::completed};
 }
 
@@ -107,7 +109,7 @@ SyncTask taskFor(const QString& id, const QString& entityType, const QString& en
   return SyncTask(fields);
 }
 
-Category category(const QString& id) {
+Category batchCategory(const QString& id) {
   return Category{.id = id,
                   .name = QStringLiteral("Category ") + id,
                   .tenantId = kScope.tenantId,
@@ -116,7 +118,7 @@ Category category(const QString& id) {
                   .deviceId = kScope.deviceId};
 }
 
-UnitType unitType(const QString& id) {
+UnitType batchUnitType(const QString& id) {
   return UnitType{.id = id,
                   .name = QStringLiteral("Unit ") + id,
                   .tenantId = kScope.tenantId,
@@ -138,7 +140,7 @@ SystemSettings settings() {
   SystemSettings s =
       SystemSettings::defaults(kScope.tenantId, *kScope.storeId, kScope.branchId, kScope.deviceId);
   s.defaultTaxRate = 15;
-  s.updatedAt = at(3);
+  s.updatedAt = batchAt(3);
   return s;
 }
 
@@ -149,13 +151,13 @@ SessionRecord session(const QString& id) {
                        .storeId = kScope.storeId,
                        .branchId = kScope.branchId,
                        .deviceId = kScope.deviceId,
-                       .openedAt = at(3, 8),
+                       .openedAt = batchAt(3, 8),
                        .openingFloat = 100};
 }
 
 // The archive entry of a queued task that a newer change supersedes.
 ResolvedSyncTaskRecord supersededRecordOf(const SyncTask& task) {
-  return testing::resolvedRecordFromTask(task, QStringLiteral("res-") + task.id(), at(4),
+  return testing::resolvedRecordFromTask(task, QStringLiteral("res-") + task.id(), batchAt(4),
                                          QStringLiteral("superseded"));
 }
 
@@ -171,12 +173,12 @@ class MutationBatchTest : public testing::SyncStoreFixture {
   // with its stock movement, a category, a unit type, a store profile, the
   // settings and one queued task.
   void seedShop() {
-    store.upsertProduct(product("p1"));
-    store.upsertProduct(product("p2"));
+    store.upsertProduct(batchProduct("p1"));
+    store.upsertProduct(batchProduct("p2"));
     store.recordStockMovement(movement("m-old", "p1", -1, "old"));
-    store.saveSale(sale("old"));
-    store.upsertCategory(category("c-old"));
-    store.upsertUnitType(unitType("u-old"));
+    store.saveSale(batchSale("old"));
+    store.upsertCategory(batchCategory("c-old"));
+    store.upsertUnitType(batchUnitType("u-old"));
     store.upsertStoreProfile(storeProfile());
     store.upsertSystemSettings(SystemSettings::defaults(kScope.tenantId, *kScope.storeId,
                                                         kScope.branchId, kScope.deviceId));
@@ -223,8 +225,8 @@ class MutationBatchTest : public testing::SyncStoreFixture {
 
 TEST_F(MutationBatchTest, SaleBatchWritesProductsMovementsSalesAndTasksInThatOrder) {
   logWrites();
-  const std::vector<Product> products{product("p1", 8), product("p2", 9)};
-  const Sale completed = sale("s1");
+  const std::vector<Product> products{batchProduct("p1", 8), batchProduct("p2", 9)};
+  const Sale completed = batchSale("s1");
   const std::vector<StockMovement> movements{movement("m1", "p1", -2, "s1"),
                                              movement("m2", "p2", -1, "s1")};
   const std::vector<SyncTask> tasks{taskFor("t-sale", "sale", "s1", 1),
@@ -246,9 +248,9 @@ TEST_F(MutationBatchTest, SaleBatchWritesProductsMovementsSalesAndTasksInThatOrd
 
 TEST_F(MutationBatchTest, RefundBatchRewritesTheOriginalSaleBesideTheRefund) {
   seedShop();
-  Sale original =
-      sale("old").copyWith({.status = SaleStatus::refunded, .notes = QStringLiteral("Refunded")});
-  Sale refund = sale("r1");
+  Sale original = batchSale("old").copyWith(
+      {.status = SaleStatus::refunded, .notes = QStringLiteral("Refunded")});
+  Sale refund = batchSale("r1");
   refund.originalSaleId = QStringLiteral("old");
   refund.lines = {SaleLine{.id = "r1-l1",
                            .saleId = "r1",
@@ -259,9 +261,9 @@ TEST_F(MutationBatchTest, RefundBatchRewritesTheOriginalSaleBesideTheRefund) {
   refund.payments = {Payment{.id = "r1-p1", .saleId = "r1", .amount = -25}};
   refund.taxLines.clear();
   refund.status = SaleStatus::refunded;
-  refund.createdAt = at(3);
+  refund.createdAt = batchAt(3);
 
-  store.commitSaleMutationBatch({product("p1", 12)}, {original, refund},
+  store.commitSaleMutationBatch({batchProduct("p1", 12)}, {original, refund},
                                 {movement("m-r1", "p1", 2, "r1")},
                                 {taskFor("t-orig", "sale", "old"), taskFor("t-r1", "sale", "r1")});
 
@@ -303,11 +305,12 @@ TEST_F(MutationBatchTest, FailedSaleBatchLeavesNothingOfItself) {
         SCOPED_TRACE(c.name);
         const auto before = snapshot();
         // A refund: the earlier sale rewritten (its lines replaced), then the refund.
-        std::vector<Sale> sales{sale("old").copyWith({.status = SaleStatus::refunded}), sale("s1")};
+        std::vector<Sale> sales{batchSale("old").copyWith({.status = SaleStatus::refunded}),
+                                batchSale("s1")};
         std::vector<SyncTask> tasks{taskFor("t-sale", "sale", "s1")};
         c.spoil(sales, tasks);
         try {
-          repository.commitSaleMutationBatch({product("p1", 8), product("p3")}, sales,
+          repository.commitSaleMutationBatch({batchProduct("p1", 8), batchProduct("p3")}, sales,
                                              {movement("m1", "p1", -2, "s1")}, tasks);
           ADD_FAILURE() << "the batch committed";
         } catch (const SQLite::Exception& error) {
@@ -325,7 +328,7 @@ TEST_F(MutationBatchTest, QueuedTaskIdsKeepTheirOldContentInBothBatches) {
   changed.payloadJson = QStringLiteral("{\"changed\":true}");
   changed.retryCount = 4;
 
-  store.commitSaleMutationBatch({}, {sale("s1")}, {}, {SyncTask(changed)});
+  store.commitSaleMutationBatch({}, {batchSale("s1")}, {}, {SyncTask(changed)});
   EXPECT_TRUE(store.getSaleById("s1").has_value());
   EXPECT_EQ(store.getAllSyncTasks(), std::vector<SyncTask>{queuedTask});
 
@@ -344,15 +347,15 @@ TEST_F(MutationBatchTest, ScopedBatchWritesEveryKindInOrderAndRetiresSupersededT
   logWrites();
   const SyncTask next = taskFor("t-new", "product", "p1");
   StockMovement opening = movement("m-open", "p3", 10);
-  opening.occurredAt = at(4);
+  opening.occurredAt = batchAt(4);
   const ScopedMutationBatchOptions options{
       .storeProfile = storeProfile().copyWith({.name = QStringLiteral("Golden Counter II")}),
       .systemSettings = settings(),
-      .categoriesToUpsert = {category("c-new")},
-      .categoriesToDelete = {category("c-old")},
-      .unitTypesToUpsert = {unitType("u-new")},
-      .unitTypesToDelete = {unitType("u-old")},
-      .productsToUpsert = {product("p3")},
+      .categoriesToUpsert = {batchCategory("c-new")},
+      .categoriesToDelete = {batchCategory("c-old")},
+      .unitTypesToUpsert = {batchUnitType("u-new")},
+      .unitTypesToDelete = {batchUnitType("u-old")},
+      .productsToUpsert = {batchProduct("p3")},
       .sessionsToUpsert = {session("shift-1")},
       .stockMovements = {opening},
       .resolvedSyncTaskRecords = {supersededRecordOf(queuedTask)},
@@ -364,7 +367,7 @@ TEST_F(MutationBatchTest, ScopedBatchWritesEveryKindInOrderAndRetiresSupersededT
   EXPECT_EQ(store.getSystemSettings(), options.systemSettings);
   EXPECT_EQ(store.getAllCategories(), options.categoriesToUpsert);
   EXPECT_EQ(store.getAllUnitTypes(), options.unitTypesToUpsert);
-  EXPECT_EQ(store.getProductById("p3"), product("p3"));
+  EXPECT_EQ(store.getProductById("p3"), batchProduct("p3"));
   EXPECT_EQ(store.getAllSessions(), options.sessionsToUpsert);
   EXPECT_EQ(store.getStockMovements(),
             (std::vector<StockMovement>{opening, movement("m-old", "p1", -1, "old")}));
@@ -387,14 +390,14 @@ TEST_F(MutationBatchTest, ScopedBatchOrderDecidesOverlappingRecords) {
   SyncTask::Fields replacement = queuedTask.fields();
   replacement.payloadJson = QStringLiteral("{\"id\":\"p1\",\"stockOnHand\":7}");
   repository.commitScopedMutationBatch(
-      {SyncTask(replacement)}, {.categoriesToUpsert = {category("c-new")},
-                                .categoriesToDelete = {category("c-new")},
-                                .unitTypesToUpsert = {unitType("u-new")},
-                                .unitTypesToDelete = {unitType("u-new")},
+      {SyncTask(replacement)}, {.categoriesToUpsert = {batchCategory("c-new")},
+                                .categoriesToDelete = {batchCategory("c-new")},
+                                .unitTypesToUpsert = {batchUnitType("u-new")},
+                                .unitTypesToDelete = {batchUnitType("u-new")},
                                 .resolvedSyncTaskRecords = {supersededRecordOf(queuedTask)}});
 
-  EXPECT_EQ(store.getAllCategories(), std::vector<Category>{category("c-old")});
-  EXPECT_EQ(store.getAllUnitTypes(), std::vector<UnitType>{unitType("u-old")});
+  EXPECT_EQ(store.getAllCategories(), std::vector<Category>{batchCategory("c-old")});
+  EXPECT_EQ(store.getAllUnitTypes(), std::vector<UnitType>{batchUnitType("u-old")});
   EXPECT_EQ(store.getAllSyncTasks(), std::vector<SyncTask>{SyncTask(replacement)});
   EXPECT_EQ(store.getResolvedSyncTasks().size(), 1u);
 }
@@ -433,11 +436,11 @@ TEST_F(MutationBatchTest, FailedScopedBatchLeavesNothingOfItself) {
         ScopedMutationBatchOptions options{
             .storeProfile = storeProfile().copyWith({.name = QStringLiteral("Renamed")}),
             .systemSettings = settings(),
-            .categoriesToUpsert = {category("c-new")},
-            .categoriesToDelete = {category("c-old")},
-            .unitTypesToUpsert = {unitType("u-new")},
-            .unitTypesToDelete = {unitType("u-old")},
-            .productsToUpsert = {product("p1", 3), product("p3")},
+            .categoriesToUpsert = {batchCategory("c-new")},
+            .categoriesToDelete = {batchCategory("c-old")},
+            .unitTypesToUpsert = {batchUnitType("u-new")},
+            .unitTypesToDelete = {batchUnitType("u-old")},
+            .productsToUpsert = {batchProduct("p1", 3), batchProduct("p3")},
             .sessionsToUpsert = {session("shift-1")},
             .stockMovements = {movement("m-open", "p3", 10)},
             .resolvedSyncTaskRecords = {supersededRecordOf(queuedTask)},
@@ -459,7 +462,7 @@ TEST_F(MutationBatchTest, BatchInsideAnOpenTransactionFailsAtItsBeginAndLeavesIt
   seedShop();
   const auto before = snapshot();
   const std::vector<std::function<void()>> batches{
-      [&] { store.commitSaleMutationBatch({product("p3")}, {sale("s1")}, {}, {}); },
+      [&] { store.commitSaleMutationBatch({batchProduct("p3")}, {batchSale("s1")}, {}, {}); },
       [&] {
         store.commitScopedMutationBatch(
             {taskFor("t-new", "product", "p3")},
@@ -471,12 +474,12 @@ TEST_F(MutationBatchTest, BatchInsideAnOpenTransactionFailsAtItsBeginAndLeavesIt
       EXPECT_THROW(batch(), SQLite::Exception);
       EXPECT_EQ(store.transactionDepth(), 1);
       // The caller's transaction is still open and can still write.
-      store.upsertCategory(category("c-outer"));
+      store.upsertCategory(batchCategory("c-outer"));
     });
   }
   auto after = snapshot();
   EXPECT_EQ(store.getAllCategories(),
-            (std::vector<Category>{category("c-old"), category("c-outer")}));
+            (std::vector<Category>{batchCategory("c-old"), batchCategory("c-outer")}));
   after["scoped_categories"] = before.at("scoped_categories");
   EXPECT_EQ(after, before);
 }

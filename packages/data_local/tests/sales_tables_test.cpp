@@ -6,6 +6,7 @@
 #include "data_local/sqlite_local_store.h"
 #include "retail_table_test_support.h"
 #include "store_test_support.h"
+#include "support/record_ids.h"
 #include "support/table_cases.h"
 #include "support/temp_data_dir.h"
 
@@ -21,19 +22,13 @@ namespace velmorant {
 namespace {
 
 using testing::forEachCase;
+using testing::idsOf;
 using testing::queryInt;
 using testing::queryRows;
 using testing::queryText;
 using Ids = std::vector<QString>;
 
-UtcDateTime at(int day, int hour = 0) { return UtcDateTime::fromUtcFields(2026, 4, day, hour); }
-
-template <typename Record>
-Ids idsOf(const std::vector<Record>& records) {
-  Ids ids;
-  for (const Record& record : records) ids.push_back(record.id);
-  return ids;
-}
+UtcDateTime saleAt(int day, int hour = 0) { return UtcDateTime::fromUtcFields(2026, 4, day, hour); }
 
 SaleLine line(const QString& id, const QString& saleId, std::int64_t quantity = 2) {
   return SaleLine{.id = id,
@@ -49,7 +44,7 @@ Payment payment(const QString& id, const QString& saleId, PaymentMethod method, 
 }
 
 // A completed sale with two lines and one payment, in scope T1/S1/B1/D1.
-Sale sale(const QString& id, UtcDateTime createdAt = at(1)) {
+Sale sale(const QString& id, UtcDateTime createdAt = saleAt(1)) {
   return Sale{.id = id,
               .tenantId = QStringLiteral("T1"),
               .storeId = QStringLiteral("S1"),
@@ -91,7 +86,7 @@ TEST_F(SalesTablesTest, SavedSaleReadsBackWithLinesPaymentsAndTaxLines) {
                            .method = PaymentMethod::mobileMoney,
                            .amount = 20.25,
                            .reference = "MM-778",
-                           .receivedAt = at(2, 10)},
+                           .receivedAt = saleAt(2, 10)},
                    payment("p1", "s1", PaymentMethod::card, 30)},
       .subtotalAmount = 45.5,
       .discountAmount = 2.25,
@@ -107,7 +102,7 @@ TEST_F(SalesTablesTest, SavedSaleReadsBackWithLinesPaymentsAndTaxLines) {
       .customerId = "c1",
       .customerName = "Amanda",
       .notes = "Refunded at the counter",
-      .syncedAt = at(3),
+      .syncedAt = saleAt(3),
   };
   repository.saveSale(full);
 
@@ -141,7 +136,7 @@ TEST_F(SalesTablesTest, SavingAgainReplacesEveryColumnLineAndPayment) {
   again.status = SaleStatus::voided;
   again.totalAmount = 25;
   again.notes = "Voided";
-  again.syncedAt = at(4);
+  again.syncedAt = saleAt(4);
   again.branchId.reset();
   repository.saveSale(again);
 
@@ -228,7 +223,7 @@ TEST_F(SalesTablesTest, ScopeFiltersAndNewestFirst) {
                                          {"b2", "T1", "S1", "B2", "D1", 2},
                                          {"d2", "T1", "S1", "B1", "D2", 4},
                                          {"t2", "T2", "S1", "B1", "D1", 5}}) {
-    Sale s = sale(row.id, at(row.day));
+    Sale s = sale(row.id, saleAt(row.day));
     s.tenantId = row.tenant;
     s.storeId = *row.store;
     s.branchId = row.branch;

@@ -20,10 +20,9 @@
 namespace velmorant {
 namespace {
 
+using testing::at;
 using testing::forEachCase;
 using testing::queryText;
-
-UtcDateTime at(const char* iso) { return UtcDateTime::parse(QString::fromLatin1(iso)); }
 
 class ShopIdentityTables : public ::testing::Test {
  protected:

@@ -9,6 +9,7 @@
 #include "data_local/store/startup_migration.h"
 #include "store_test_support.h"
 #include "support/fixed_clock.h"
+#include "support/record_ids.h"
 #include "support/table_cases.h"
 #include "support/temp_data_dir.h"
 
@@ -18,12 +19,12 @@
 namespace velmorant {
 namespace {
 
+using testing::at;
 using testing::forEachCase;
+using testing::idsOf;
 using testing::queryRows;
 using testing::queryText;
 using testing::TextRow;
-
-UtcDateTime at(const char* iso) { return UtcDateTime::parse(QString::fromLatin1(iso)); }
 
 class StaffTables : public ::testing::Test {
  protected:
@@ -45,12 +46,6 @@ UserAccount user(const QString& id, const QString& displayName, std::optional<QS
                      .tenantId = std::move(tenant),
                      .storeId = std::move(store),
                      .deviceId = std::move(device)};
-}
-
-std::vector<QString> idsOf(const std::vector<UserAccount>& users) {
-  std::vector<QString> ids;
-  for (const UserAccount& u : users) ids.push_back(u.id);
-  return ids;
 }
 
 TEST_F(StaffTables, UserIsKeyedByItsScopeAndIdAndUpsertSetsEveryColumn) {

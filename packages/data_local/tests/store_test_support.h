@@ -2,6 +2,9 @@
 
 #include "expected_schema.h"
 
+#include "core_domain/errors.h"
+#include "core_domain/utc_date_time.h"
+
 #include <SQLiteCpp/Database.h>
 #include <QString>
 
@@ -44,5 +47,20 @@ std::vector<std::string> preparedSql(SQLite::Database& db, const std::function<v
 
 // Files in a folder (names), sorted.
 QStringList filesIn(const QString& folder);
+
+// The time of an ISO text.
+inline UtcDateTime at(const char* iso) { return UtcDateTime::parse(QString::fromLatin1(iso)); }
+
+// The message of the StateError that `action` raises ("<no state error>" when
+// it raises none).
+template <typename Action>
+QString stateErrorMessageOf(Action action) {
+  try {
+    action();
+  } catch (const StateError& error) {
+    return error.message();
+  }
+  return QStringLiteral("<no state error>");
+}
 
 }  // namespace velmorant::testing

@@ -18,15 +18,7 @@
 namespace velmorant {
 namespace {
 
-template <typename Action>
-QString stateErrorOf(Action action) {
-  try {
-    action();
-  } catch (const StateError& error) {
-    return error.message();
-  }
-  return QStringLiteral("<no state error>");
-}
+using testing::stateErrorMessageOf;
 
 const SupportBundleTerminalScope kTerminal{QStringLiteral("tenant-1"), QStringLiteral("store-1"),
                                            QStringLiteral("branch-1"), QStringLiteral("dev-1")};
@@ -230,10 +222,11 @@ TEST(SupportBundleInspection, VerificationStopsAtTheFirstBadFileAndNeverLeavesTh
         BundleFixture bundle;
         bundle.writeGood();
         c.spoil(bundle);
-        EXPECT_EQ(stateErrorOf([&] { SqliteLocalStore::verifySupportBundle(bundle.folder()); }),
-                  c.expected(bundle));
+        EXPECT_EQ(
+            stateErrorMessageOf([&] { SqliteLocalStore::verifySupportBundle(bundle.folder()); }),
+            c.expected(bundle));
         // The inspection verifies first and so stops at the same point.
-        EXPECT_EQ(stateErrorOf(
+        EXPECT_EQ(stateErrorMessageOf(
                       [&] { SqliteLocalStore::inspectSupportBundle(bundle.folder(), kTerminal); }),
                   c.expected(bundle));
       });
@@ -393,9 +386,9 @@ TEST(SupportBundleInspection, DiagnosticsAndSnapshotAreReadStrictly) {
   }
 
   bundle.put(QStringLiteral("support_context.json"), "[]");
-  EXPECT_EQ(
-      stateErrorOf([&] { SqliteLocalStore::inspectSupportBundle(bundle.folder(), kTerminal); }),
-      QStringLiteral("Support bundle file support_context.json must contain a JSON object."));
+  EXPECT_EQ(stateErrorMessageOf(
+                [&] { SqliteLocalStore::inspectSupportBundle(bundle.folder(), kTerminal); }),
+            QStringLiteral("Support bundle file support_context.json must contain a JSON object."));
 }
 
 // --- Intake records ----------------------------------------------------------

@@ -24,7 +24,7 @@ using testing::preparedSql;
 using testing::taskFields;
 using Ids = std::vector<QString>;
 
-UtcDateTime at(int minute, int micro = 0) {
+UtcDateTime lookupAt(int minute, int micro = 0) {
   return UtcDateTime::fromUtcFields(2026, 4, 2, 9, minute).addMicroseconds(micro);
 }
 
@@ -94,8 +94,8 @@ class SyncWorkLookups : public testing::SyncStoreFixture {
                                                      .branchId = std::move(branch),
                                                      .deviceId = std::move(device),
                                                      .sequenceNumber = 1,
-                                                     .createdAt = at(0),
-                                                     .syncedAt = at(1)});
+                                                     .createdAt = lookupAt(0),
+                                                     .syncedAt = lookupAt(1)});
   }
   void archiveResolved(const QString& id, const QString& entityType, const QString& entityId,
                        std::optional<QString> branch, std::optional<QString> device) {
@@ -105,20 +105,21 @@ class SyncWorkLookups : public testing::SyncStoreFixture {
     fields.branchId = std::move(branch);
     fields.deviceId = std::move(device);
     store.archiveResolvedSyncTask(testing::resolvedRecordFromTask(
-        SyncTask(fields), QStringLiteral("res-") + id, at(2), QStringLiteral("refused")));
+        SyncTask(fields), QStringLiteral("res-") + id, lookupAt(2), QStringLiteral("refused")));
   }
 };
 
 TEST_F(SyncWorkLookups, UnsyncedSalesAreTheSaleListWithoutTheSyncedOnesInItsOrder) {
   for (const Sale& sale : {
-           saleOf("a-synced", at(1), at(30)),
-           saleOf("b-open", at(2), std::nullopt),
-           saleOf("c-open-newest", at(9), std::nullopt),
-           saleOf("d-open-oldest", at(0), std::nullopt),
-           saleOf("e-other-branch", at(3), std::nullopt, QStringLiteral("b2")),
-           saleOf("f-no-branch", at(4), std::nullopt, std::nullopt),
-           saleOf("g-other-store", at(5), std::nullopt, QStringLiteral("b1"), QStringLiteral("s2")),
-           saleOf("h-synced-late", at(8), at(40)),
+           saleOf("a-synced", lookupAt(1), lookupAt(30)),
+           saleOf("b-open", lookupAt(2), std::nullopt),
+           saleOf("c-open-newest", lookupAt(9), std::nullopt),
+           saleOf("d-open-oldest", lookupAt(0), std::nullopt),
+           saleOf("e-other-branch", lookupAt(3), std::nullopt, QStringLiteral("b2")),
+           saleOf("f-no-branch", lookupAt(4), std::nullopt, std::nullopt),
+           saleOf("g-other-store", lookupAt(5), std::nullopt, QStringLiteral("b1"),
+                  QStringLiteral("s2")),
+           saleOf("h-synced-late", lookupAt(8), lookupAt(40)),
        }) {
     repository.saveSale(sale);
   }
@@ -152,18 +153,18 @@ TEST_F(SyncWorkLookups, TheLatestSyncIsTheLatestTimeEvenWhenItsTextSortsFirst) {
       .tenantId = "t1", .storeId = "s1", .branchId = "b1", .deviceId = "d1"};
   EXPECT_EQ(repository.getLatestSaleSyncedAt(terminal), std::nullopt);
 
-  repository.saveSale(saleOf("open", at(1), std::nullopt));
+  repository.saveSale(saleOf("open", lookupAt(1), std::nullopt));
   EXPECT_EQ(repository.getLatestSaleSyncedAt(terminal), std::nullopt);
 
   // "…09:20:00.000500Z" sorts before "…09:20:00.000Z" as text but is later.
-  repository.saveSale(saleOf("early", at(1), at(10)));
-  repository.saveSale(saleOf("whole-ms", at(2), at(20)));
-  repository.saveSale(saleOf("half-ms-later", at(3), at(20, 500)));
+  repository.saveSale(saleOf("early", lookupAt(1), lookupAt(10)));
+  repository.saveSale(saleOf("whole-ms", lookupAt(2), lookupAt(20)));
+  repository.saveSale(saleOf("half-ms-later", lookupAt(3), lookupAt(20, 500)));
   repository.saveSale(
-      saleOf("elsewhere", at(4), at(50), QStringLiteral("b1"), QStringLiteral("s2")));
-  EXPECT_EQ(repository.getLatestSaleSyncedAt(terminal), at(20, 500));
-  EXPECT_EQ(repository.getLatestSaleSyncedAt({.storeId = "s2"}), at(50));
-  EXPECT_EQ(repository.getLatestSaleSyncedAt({}), at(50));
+      saleOf("elsewhere", lookupAt(4), lookupAt(50), QStringLiteral("b1"), QStringLiteral("s2")));
+  EXPECT_EQ(repository.getLatestSaleSyncedAt(terminal), lookupAt(20, 500));
+  EXPECT_EQ(repository.getLatestSaleSyncedAt({.storeId = "s2"}), lookupAt(50));
+  EXPECT_EQ(repository.getLatestSaleSyncedAt({}), lookupAt(50));
 
   const auto plan = planOfFirstStatement(
       store, [&] { store.getLatestSaleSyncedAt(terminal); }, terminal);

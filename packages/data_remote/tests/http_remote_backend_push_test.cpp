@@ -15,11 +15,10 @@ using testing::BackendFault;
 using testing::clientFor;
 using testing::failureOf;
 using testing::forEachCase;
+using testing::productRequest;
 using testing::productTask;
 using testing::TestBackend;
 using testing::waitForTask;
-
-RemoteSyncRequest productRequest() { return RemoteSyncRequest::fromTask(productTask()); }
 
 // A push answer whose receipt the test shapes; no transport receipt id
 // unless the receipt or `extra` names one.

@@ -16,11 +16,10 @@ using testing::BackendAnswer;
 using testing::BackendFault;
 using testing::clientFor;
 using testing::failureOf;
+using testing::productRequest;
 using testing::productTask;
 using testing::TestBackend;
 using testing::waitForTask;
-
-RemoteSyncRequest productRequest() { return RemoteSyncRequest::fromTask(productTask()); }
 
 TEST(JsonHttpExchange, BoundsEachStepOnItsOwn) {
   struct Case {

@@ -4,6 +4,7 @@
 #include "data_remote/json_http_client.h"
 
 #include "data_remote/tests/remote_test_support.h"
+#include "support/json_keys.h"
 #include "support/table_cases.h"
 
 #include <gtest/gtest.h>
@@ -12,13 +13,8 @@ namespace velmorant {
 namespace {
 
 using testing::forEachCase;
+using testing::keysOf;
 using testing::productTask;
-
-std::vector<std::string> keysOf(const JsonMap& map) {
-  std::vector<std::string> keys;
-  for (const auto& item : map.items()) keys.push_back(item.key());
-  return keys;
-}
 
 TEST(RemoteSyncRequest, TakesCloudIdsWhereTheTaskHasThem) {
   SyncTask::Fields fields = productTask().fields();

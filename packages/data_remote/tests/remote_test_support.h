@@ -32,6 +32,9 @@ inline SyncTask productTask(const QString& payload = QStringLiteral(R"({"id":"p1
                    .createdAt = kTaskTime});
 }
 
+// The push request of productTask().
+inline RemoteSyncRequest productRequest() { return RemoteSyncRequest::fromTask(productTask()); }
+
 inline HttpHeaderList syncHeaders(const QString& token = TestBackend::kDefaultToken) {
   return {{QStringLiteral("accept"), QStringLiteral("application/json")},
           {QStringLiteral("authorization"), QStringLiteral("Bearer ") + token}};

@@ -3,6 +3,7 @@
 
 #include "data_remote/tests/remote_test_support.h"
 #include "support/fixed_clock.h"
+#include "support/json_keys.h"
 #include "support/table_cases.h"
 #include "support/test_backend_cloud_routes.h"
 
@@ -17,6 +18,7 @@ using testing::BackendFault;
 using testing::failureOf;
 using testing::FixedClock;
 using testing::forEachCase;
+using testing::keysOf;
 using testing::TestBackend;
 using testing::TestCloudRoutes;
 using testing::waitForTask;
@@ -82,12 +84,6 @@ std::unique_ptr<HttpTenantProvisioningBackend> provisioningClient(
     const TestBackend& backend, const QString& key = {},
     JsonHttpExchangeOptions options = {.stepTimeout = 12s}) {
   return std::make_unique<HttpTenantProvisioningBackend>(backend.baseUrl(), key, options);
-}
-
-std::vector<std::string> keysOf(const JsonMap& map) {
-  std::vector<std::string> keys;
-  for (const auto& [key, value] : map.items()) keys.push_back(key);
-  return keys;
 }
 
 TEST(TenantProvisioningRequest, WritesTheBodyInWireOrderWithoutTheTerminalsToken) {

@@ -13,11 +13,11 @@
 namespace velmorant {
 namespace {
 
-constexpr double kRadius = 14;
+constexpr double kSectionCardRadius = 14;
 // The card's two soft shadows, kept within a few pixels around the box so
 // that cards stacked in a column keep their spacing.
-constexpr BoxShadow kWideShadow{AppColors::cardShadowWide, {0, 2}, 6};
-constexpr BoxShadow kNearShadow{AppColors::cardShadowNear, {0, 1}, 3};
+constexpr BoxShadow kSectionCardWideShadow{AppColors::cardShadowWide, {0, 2}, 6};
+constexpr BoxShadow kSectionCardNearShadow{AppColors::cardShadowNear, {0, 1}, 3};
 
 QWidget* titleBlock(const SectionCardOptions& options) {
   auto* block = new QWidget;
@@ -42,7 +42,9 @@ QWidget* titleBlock(const SectionCardOptions& options) {
 
 }  // namespace
 
-QMargins SectionCard::shadowMargins() { return shadowRoom({kWideShadow, kNearShadow}); }
+QMargins SectionCard::shadowMargins() {
+  return shadowRoom({kSectionCardWideShadow, kSectionCardNearShadow});
+}
 
 SectionCard::SectionCard(QWidget* child, const SectionCardOptions& options, QWidget* parent)
     : QWidget(parent), m_options(options), m_child(child) {
@@ -99,9 +101,11 @@ SectionCard::SectionCard(QWidget* child, const SectionCardOptions& options, QWid
 void SectionCard::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   const QRectF box = QRectF(rect()).marginsRemoved(shadowMargins());
-  paintBoxShadows(painter, box, kRadius, {kWideShadow, kNearShadow});
+  paintBoxShadows(painter, box, kSectionCardRadius,
+                  {kSectionCardWideShadow, kSectionCardNearShadow});
   const bool lit = m_options.highlighted;
-  paintRoundedBox(painter, box, kRadius, argb(lit ? AppColors::tintGreen : AppColors::white),
+  paintRoundedBox(painter, box, kSectionCardRadius,
+                  argb(lit ? AppColors::tintGreen : AppColors::white),
                   argb(lit ? AppColors::highlightedCardBorder : AppColors::line), 1.0);
 }
 

@@ -13,8 +13,8 @@
 namespace velmorant {
 namespace {
 
-constexpr double kRadius = 11;
-constexpr int kBorder = 1;
+constexpr double kSyncBannerRadius = 11;
+constexpr int kSyncBannerBorder = 1;
 
 // A glyph of a fixed size, without a tile.
 class BannerGlyph : public QWidget {
@@ -69,7 +69,8 @@ void SyncBanner::rebuild() {
 
   if (m_options.compact) {
     auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(8 + kBorder, 4 + kBorder, 8 + kBorder, 4 + kBorder);
+    row->setContentsMargins(8 + kSyncBannerBorder, 4 + kSyncBannerBorder, 8 + kSyncBannerBorder,
+                            4 + kSyncBannerBorder);
     row->setSpacing(4);
     row->addWidget(new BannerGlyph(m_options.icon, 14, palette.foreground, this), 0,
                    Qt::AlignVCenter);
@@ -83,7 +84,8 @@ void SyncBanner::rebuild() {
   }
 
   auto* row = new QHBoxLayout(this);
-  row->setContentsMargins(12 + kBorder, 12 + kBorder, 12 + kBorder, 12 + kBorder);
+  row->setContentsMargins(12 + kSyncBannerBorder, 12 + kSyncBannerBorder, 12 + kSyncBannerBorder,
+                          12 + kSyncBannerBorder);
   row->setSpacing(12);
   IconTileLook look;
   look.size = 34;
@@ -113,7 +115,8 @@ void SyncBanner::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   QColor border = argb(palette.border);
   border.setAlphaF(static_cast<float>(border.alphaF() * kBannerBorderOpacity));
-  paintRoundedBox(painter, QRectF(rect()), kRadius, argb(palette.background), border, kBorder);
+  paintRoundedBox(painter, QRectF(rect()), kSyncBannerRadius, argb(palette.background), border,
+                  kSyncBannerBorder);
 }
 
 }  // namespace velmorant

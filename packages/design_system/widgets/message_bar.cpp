@@ -19,11 +19,11 @@ namespace {
 constexpr int kWindowMargin = 16;
 constexpr int kMinWidth = 344;
 constexpr int kMaxWidth = 672;
-constexpr int kPaddingH = 16;
-constexpr int kPaddingV = 14;
-constexpr int kIconSize = 20;
-constexpr int kIconGap = 12;
-constexpr double kRadius = 11;
+constexpr int kMessageBarPaddingH = 16;
+constexpr int kMessageBarPaddingV = 14;
+constexpr int kMessageBarIconSize = 20;
+constexpr int kMessageBarIconGap = 12;
+constexpr double kMessageBarRadius = 11;
 constexpr BoxShadow kShadow{0x33052918, {0, 3}, 10};
 
 QString toneIcon(StatusTone tone) {
@@ -94,9 +94,9 @@ void MessageBar::dismiss() {
 int MessageBar::barWidth() const {
   const QMargins room = shadowRoom({kShadow});
   const QFontMetricsF metrics(m_text->typeStyle().font());
-  const int iconPart = toneIcon(m_tone).isEmpty() ? 0 : kIconSize + kIconGap;
+  const int iconPart = toneIcon(m_tone).isEmpty() ? 0 : kMessageBarIconSize + kMessageBarIconGap;
   const int natural = static_cast<int>(std::ceil(metrics.horizontalAdvance(m_text->text()))) +
-                      2 * kPaddingH + iconPart + 2;
+                      2 * kMessageBarPaddingH + iconPart + 2;
   const int host = parentWidget() != nullptr ? parentWidget()->width() : kMaxWidth;
   const int widest = std::max(120, host - 2 * kWindowMargin);
   return std::min(std::clamp(natural, kMinWidth, kMaxWidth), widest) + room.left() + room.right();
@@ -105,10 +105,10 @@ int MessageBar::barWidth() const {
 QSize MessageBar::sizeHint() const {
   const QMargins room = shadowRoom({kShadow});
   const int width = barWidth();
-  const int iconPart = toneIcon(m_tone).isEmpty() ? 0 : kIconSize + kIconGap;
-  const int textWidth = width - room.left() - room.right() - 2 * kPaddingH - iconPart;
-  const int textHeight = std::max(kIconSize, m_text->heightForWidth(textWidth));
-  return {width, textHeight + 2 * kPaddingV + room.top() + room.bottom()};
+  const int iconPart = toneIcon(m_tone).isEmpty() ? 0 : kMessageBarIconSize + kMessageBarIconGap;
+  const int textWidth = width - room.left() - room.right() - 2 * kMessageBarPaddingH - iconPart;
+  const int textHeight = std::max(kMessageBarIconSize, m_text->heightForWidth(textWidth));
+  return {width, textHeight + 2 * kMessageBarPaddingV + room.top() + room.bottom()};
 }
 
 void MessageBar::place() {
@@ -119,11 +119,11 @@ void MessageBar::place() {
   const int x = (host->width() - size.width()) / 2;
   const int y = host->height() - kWindowMargin + room.bottom() - size.height();
   setGeometry(x, y, size.width(), size.height());
-  const int iconPart = toneIcon(m_tone).isEmpty() ? 0 : kIconSize + kIconGap;
+  const int iconPart = toneIcon(m_tone).isEmpty() ? 0 : kMessageBarIconSize + kMessageBarIconGap;
   const QRect bar = rect().marginsRemoved(room);
-  const int textWidth = bar.width() - 2 * kPaddingH - iconPart;
+  const int textWidth = bar.width() - 2 * kMessageBarPaddingH - iconPart;
   const int textHeight = m_text->heightForWidth(textWidth);
-  m_text->setGeometry(bar.left() + kPaddingH + iconPart,
+  m_text->setGeometry(bar.left() + kMessageBarPaddingH + iconPart,
                       bar.top() + (bar.height() - textHeight) / 2, textWidth, textHeight);
 }
 
@@ -139,12 +139,12 @@ bool MessageBar::eventFilter(QObject* watched, QEvent* event) {
 void MessageBar::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   const QRectF bar = QRectF(rect()).marginsRemoved(shadowRoom({kShadow}));
-  paintBoxShadows(painter, bar, kRadius, {kShadow});
-  paintRoundedBox(painter, bar, kRadius, argb(AppColors::nightGreen));
+  paintBoxShadows(painter, bar, kMessageBarRadius, {kShadow});
+  paintRoundedBox(painter, bar, kMessageBarRadius, argb(AppColors::nightGreen));
   const QString icon = toneIcon(m_tone);
   if (!icon.isEmpty()) {
-    const QRectF box(bar.left() + kPaddingH, bar.center().y() - kIconSize / 2.0, kIconSize,
-                     kIconSize);
+    const QRectF box(bar.left() + kMessageBarPaddingH, bar.center().y() - kMessageBarIconSize / 2.0,
+                     kMessageBarIconSize, kMessageBarIconSize);
     AppIcons::paint(painter, box, icon, argb(StatusPalette::of(m_tone).accent));
   }
 }

@@ -1,16 +1,11 @@
 #include "gold_domain/buying/gold_buying_transaction_draft.h"
 
+#include "core_domain/json_entry_count.h"
 #include "core_domain/json_map.h"
 
 #include <cstdint>
 
 namespace velmorant {
-
-namespace {
-
-std::int64_t rowCount(const JsonMap& map) { return static_cast<std::int64_t>(map.size()); }
-
-}  // namespace
 
 GoldBuyingTransactionDraft::GoldBuyingTransactionDraft(GoldBuyingInput input,
                                                        GoldCalculationResult calculation,
@@ -137,12 +132,12 @@ JsonMap GoldBuyingTransactionDraft::toAuditMap() const {
   JsonMap map = JsonMap::object();
   map["sourceEvidence"] =
       "Phase 3D buying field map; Phase 3D calculation-balance matrix; 4B GoldCalculationKernel";
-  map["transactionContractRows"] = rowCount(toTransactionContractMap());
-  map["legacyTransactionRows"] = rowCount(toLegacyTransactionMap());
-  map["customerLedgerContractRows"] = rowCount(toCustomerLedgerContractMap());
-  map["legacyCustomerLedgerRows"] = rowCount(toLegacyCustomerLedgerMap());
-  map["profitContractRows"] = rowCount(toBuyingProfitContractMap());
-  map["legacyProfitRows"] = rowCount(toLegacyProfitMap());
+  map["transactionContractRows"] = json::entryCount(toTransactionContractMap());
+  map["legacyTransactionRows"] = json::entryCount(toLegacyTransactionMap());
+  map["customerLedgerContractRows"] = json::entryCount(toCustomerLedgerContractMap());
+  map["legacyCustomerLedgerRows"] = json::entryCount(toLegacyCustomerLedgerMap());
+  map["profitContractRows"] = json::entryCount(toBuyingProfitContractMap());
+  map["legacyProfitRows"] = json::entryCount(toLegacyProfitMap());
   map["calculation"] = m_calculation.toMap();
   return map;
 }

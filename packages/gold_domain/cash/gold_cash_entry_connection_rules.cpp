@@ -10,7 +10,7 @@ namespace velmorant {
 
 namespace {
 
-constexpr int kCashScale = 4;
+constexpr int kConnectionCashScale = 4;
 
 const QString& globalAccountMovementsTable() {
   static const QString table = QStringLiteral("gold_global_account_movements");
@@ -60,12 +60,12 @@ GoldCashEntryConnection GoldCashEntryConnectionRules::fromClassification(
   requireNonBlank("sourceReference", classification.sourceReference);
 
   const GoldSafeDecimal amount =
-      GoldSafeDecimal::parse(classification.sourceAmountDisplay, kCashScale);
+      GoldSafeDecimal::parse(classification.sourceAmountDisplay, kConnectionCashScale);
   if (amount.minorUnits().isNegative()) {
     throw StateError(QStringLiteral(
         "Cash entry connections expect non-negative source amounts; direction supplies the sign."));
   }
-  const GoldSafeDecimal zero = GoldSafeDecimal::fromInt(0, kCashScale);
+  const GoldSafeDecimal zero = GoldSafeDecimal::fromInt(0, kConnectionCashScale);
   const GoldCashMovementDirection direction =
       goldCashMovementTypeFields(classification.movementType).direction;
 

@@ -9,10 +9,11 @@ namespace velmorant {
 
 namespace {
 
-constexpr int kCashScale = 4;
+constexpr int kMovementCashScale = 4;
 
 QString amountDisplay(const char* label, double amount) {
-  return GoldBalanceDriftGuard::legacyDoubleDisplay(QString::fromUtf8(label), kCashScale, amount);
+  return GoldBalanceDriftGuard::legacyDoubleDisplay(QString::fromUtf8(label), kMovementCashScale,
+                                                    amount);
 }
 
 QString reference(const QString& prefix, const QString& value) { return prefix + u':' + value; }

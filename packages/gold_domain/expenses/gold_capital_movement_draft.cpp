@@ -1,19 +1,12 @@
 #include "gold_domain/expenses/gold_capital_movement_draft.h"
 
+#include "core_domain/json_entry_count.h"
 #include "core_domain/json_map.h"
 
 #include <cstdint>
 #include <utility>
 
 namespace velmorant {
-
-namespace {
-
-std::int64_t entryCount(const JsonMap& map) { return static_cast<std::int64_t>(map.size()); }
-
-std::int64_t entryCount(const std::optional<JsonMap>& map) { return map ? entryCount(*map) : 0; }
-
-}  // namespace
 
 GoldCapitalMovementDraft::GoldCapitalMovementDraft(GoldCapitalMovementInput input,
                                                    double currentCapitalAfter,
@@ -93,10 +86,10 @@ JsonMap GoldCapitalMovementDraft::toAuditMap() const {
   map["sourceEvidence"] =
       json::text(QStringLiteral("Phase 3H capital balance rule matrix; VB6 frmCapital.frm ") +
                  m_input.typeFields().sourceProcedure + QStringLiteral(" evidence."));
-  map["capitalStateFields"] = entryCount(toCapitalStateContractMap());
-  map["legacyCapitalFields"] = entryCount(toLegacyCapitalMap());
-  map["capitalMovementFields"] = entryCount(toCapitalMovementContractMap());
-  map["legacyCapitalDetailsFields"] = entryCount(toLegacyCapitalDetailsMap());
+  map["capitalStateFields"] = json::entryCount(toCapitalStateContractMap());
+  map["legacyCapitalFields"] = json::entryCount(toLegacyCapitalMap());
+  map["capitalMovementFields"] = json::entryCount(toCapitalMovementContractMap());
+  map["legacyCapitalDetailsFields"] = json::entryCount(toLegacyCapitalDetailsMap());
   map["blockedAutoCreateTokens"] = "ExpCategory;OverTime;CapitalDetails.TithMonth;Expenditure.SRC";
   return map;
 }

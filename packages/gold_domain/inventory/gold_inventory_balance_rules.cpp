@@ -12,7 +12,7 @@ namespace velmorant {
 
 namespace {
 
-constexpr int kWeightScale = 4;
+constexpr int kBalanceWeightScale = 4;
 constexpr int kKaratWeightedScale = 8;
 constexpr std::int64_t kPureCaratDivisor = 23;
 
@@ -29,7 +29,7 @@ GoldSafeDecimal fromLegacyDouble(const QString& label, double value) {
         QStringLiteral("Gold inventory balance rule received a non-finite value for ") + label +
         QStringLiteral(": ") + doubleToText(value));
   }
-  return GoldSafeDecimal::parse(doubleToFixedText(value, kWeightScale), kWeightScale);
+  return GoldSafeDecimal::parse(doubleToFixedText(value, kBalanceWeightScale), kBalanceWeightScale);
 }
 
 // The earlier stock sheets took a karat or purity below 10.51 as 23 carat;
@@ -108,7 +108,7 @@ GoldSafeDecimal GoldInventoryBalanceRules::multiply(const GoldSafeDecimal& a,
 
 GoldSafeDecimal GoldInventoryBalanceRules::multiplyThenDivideByInt(const GoldSafeDecimal& a,
                                                                    const GoldSafeDecimal& b) {
-  const int excessScale = a.scale() + b.scale() - kWeightScale;
+  const int excessScale = a.scale() + b.scale() - kBalanceWeightScale;
   GoldBigInt numerator = a.minorUnits() * b.minorUnits();
   GoldBigInt denominator = kPureCaratDivisor;
   if (excessScale < 0) {
@@ -117,7 +117,7 @@ GoldSafeDecimal GoldInventoryBalanceRules::multiplyThenDivideByInt(const GoldSaf
     denominator = denominator * GoldBigInt::pow10(excessScale);
   }
   return GoldSafeDecimal::fromMinorUnits(divideHalfAwayFromZero(numerator, denominator),
-                                         kWeightScale);
+                                         kBalanceWeightScale);
 }
 
 GoldBigInt GoldInventoryBalanceRules::divideHalfAwayFromZero(const GoldBigInt& numerator,

@@ -12,7 +12,7 @@ namespace velmorant {
 
 namespace {
 
-constexpr int kWeightScale = 4;
+constexpr int kLotWeightScale = 4;
 
 void requireIdentifier(const QString& label, const QString& identifier) {
   if (trimText(identifier).isEmpty()) {
@@ -26,7 +26,7 @@ GoldSafeDecimal weightFromLegacyDouble(const QString& label, double value) {
     throw StateError(QStringLiteral("Gold inventory lot rule received a non-finite value for ") +
                      label + QStringLiteral(": ") + doubleToText(value));
   }
-  return GoldSafeDecimal::parse(doubleToFixedText(value, kWeightScale), kWeightScale);
+  return GoldSafeDecimal::parse(doubleToFixedText(value, kLotWeightScale), kLotWeightScale);
 }
 
 }  // namespace

@@ -7,7 +7,7 @@ namespace velmorant {
 
 namespace {
 
-constexpr GoldPartyMasterLayout<GoldCustomer::Fields> kLayout{
+constexpr GoldPartyMasterLayout<GoldCustomer::Fields> kCustomerLayout{
     .code = &GoldCustomer::Fields::legacyCustomerCode,
     .codeKey = "legacyCustomerCode",
     .creditLimit = &GoldCustomer::Fields::creditLimitAmount,
@@ -23,8 +23,10 @@ constexpr GoldPartyMasterLayout<GoldCustomer::Fields> kLayout{
 }  // namespace
 
 GoldCustomer::GoldCustomer(const Fields& fields)
-    : m_fields(checkedGoldPartyFields(fields, kLayout)) {}
+    : m_fields(checkedGoldPartyFields(fields, kCustomerLayout)) {}
 
-JsonMap GoldCustomer::toContractMap() const { return goldPartyContractMap(m_fields, kLayout); }
+JsonMap GoldCustomer::toContractMap() const {
+  return goldPartyContractMap(m_fields, kCustomerLayout);
+}
 
 }  // namespace velmorant

@@ -10,8 +10,8 @@ const QString kFieldName = QStringLiteral("gold_customer_master_balance_after");
 
 // Both operands pass the drift guard once more; this only re-checks that they
 // are finite.
-GoldCustomerBalanceRuleResult finish(const GoldBalanceDriftResult& drift, int scale, double first,
-                                     double second) {
+GoldCustomerBalanceRuleResult finishCustomerResult(const GoldBalanceDriftResult& drift, int scale,
+                                                   double first, double second) {
   GoldBalanceDriftGuard::setLegacyDouble(kFieldName, scale, first);
   GoldBalanceDriftGuard::setLegacyDouble(kFieldName, scale, second);
   const QString text = drift.display();
@@ -24,28 +24,28 @@ GoldCustomerBalanceRuleResult GoldCustomerBalanceRules::applyPaymentSrc1(double 
                                                                          double paymentAmount) {
   const auto drift = GoldBalanceDriftGuard::applyLegacyDoubles(kFieldName, kMovementScale,
                                                                openingBalance, {}, {paymentAmount});
-  return finish(drift, kMovementScale, openingBalance, paymentAmount);
+  return finishCustomerResult(drift, kMovementScale, openingBalance, paymentAmount);
 }
 
 GoldCustomerBalanceRuleResult GoldCustomerBalanceRules::applyDebitSrc3(double debitAmount,
                                                                        double openingBalance) {
   const auto drift = GoldBalanceDriftGuard::applyLegacyDoubles(kFieldName, kMovementScale,
                                                                openingBalance, {debitAmount});
-  return finish(drift, kMovementScale, openingBalance, debitAmount);
+  return finishCustomerResult(drift, kMovementScale, openingBalance, debitAmount);
 }
 
 GoldCustomerBalanceRuleResult GoldCustomerBalanceRules::applyEditExplicitBalanceAfter(
     double explicitBalanceAfter, double openingBalance) {
   const auto drift =
       GoldBalanceDriftGuard::setLegacyDouble(kFieldName, kMovementScale, explicitBalanceAfter);
-  return finish(drift, kMovementScale, openingBalance, explicitBalanceAfter);
+  return finishCustomerResult(drift, kMovementScale, openingBalance, explicitBalanceAfter);
 }
 
 GoldCustomerBalanceRuleResult GoldCustomerBalanceRules::applyBuyingBalanceAfter(
     int scale, double openingCustomerBalance, double remainingBalance) {
   const auto drift = GoldBalanceDriftGuard::applyLegacyDoubles(
       kFieldName, scale, openingCustomerBalance, {remainingBalance});
-  return finish(drift, scale, openingCustomerBalance, remainingBalance);
+  return finishCustomerResult(drift, scale, openingCustomerBalance, remainingBalance);
 }
 
 }  // namespace velmorant

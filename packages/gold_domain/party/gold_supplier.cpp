@@ -7,7 +7,7 @@ namespace velmorant {
 
 namespace {
 
-constexpr GoldPartyMasterLayout<GoldSupplier::Fields> kLayout{
+constexpr GoldPartyMasterLayout<GoldSupplier::Fields> kSupplierLayout{
     .code = &GoldSupplier::Fields::legacySupplierCode,
     .codeKey = "legacySupplierCode",
     .creditLimit = &GoldSupplier::Fields::legacyCreditLimit,
@@ -23,8 +23,10 @@ constexpr GoldPartyMasterLayout<GoldSupplier::Fields> kLayout{
 }  // namespace
 
 GoldSupplier::GoldSupplier(const Fields& fields)
-    : m_fields(checkedGoldPartyFields(fields, kLayout)) {}
+    : m_fields(checkedGoldPartyFields(fields, kSupplierLayout)) {}
 
-JsonMap GoldSupplier::toContractMap() const { return goldPartyContractMap(m_fields, kLayout); }
+JsonMap GoldSupplier::toContractMap() const {
+  return goldPartyContractMap(m_fields, kSupplierLayout);
+}
 
 }  // namespace velmorant

@@ -9,8 +9,8 @@ const QString kTransactionFieldName = QStringLiteral("gold_supplier_transaction_
 
 // Both operands pass the drift guard once more; this only re-checks that they
 // are finite.
-GoldSupplierBalanceRuleResult finish(GoldBalanceDriftResult drift, int scale, double opening,
-                                     double movement) {
+GoldSupplierBalanceRuleResult finishSupplierResult(GoldBalanceDriftResult drift, int scale,
+                                                   double opening, double movement) {
   GoldBalanceDriftGuard::setLegacyDouble(drift.fieldName(), scale, opening,
                                          QStringLiteral("openingBalance"));
   GoldBalanceDriftGuard::setLegacyDouble(drift.fieldName(), scale, movement,
@@ -22,31 +22,33 @@ GoldSupplierBalanceRuleResult finish(GoldBalanceDriftResult drift, int scale, do
 
 GoldSupplierBalanceRuleResult GoldSupplierBalanceRules::applyPaymentSrc2(double openingBalance,
                                                                          double paymentAmount) {
-  return finish(GoldBalanceDriftGuard::applyLegacyDoubles(kMasterFieldName, kMovementScale,
-                                                          openingBalance, {}, {paymentAmount}),
-                kMovementScale, openingBalance, paymentAmount);
+  return finishSupplierResult(
+      GoldBalanceDriftGuard::applyLegacyDoubles(kMasterFieldName, kMovementScale, openingBalance,
+                                                {}, {paymentAmount}),
+      kMovementScale, openingBalance, paymentAmount);
 }
 
 GoldSupplierBalanceRuleResult GoldSupplierBalanceRules::applyDebitSrc4(double debitAmount,
                                                                        double openingBalance) {
-  return finish(GoldBalanceDriftGuard::applyLegacyDoubles(kMasterFieldName, kMovementScale,
-                                                          openingBalance, {debitAmount}),
-                kMovementScale, openingBalance, debitAmount);
+  return finishSupplierResult(GoldBalanceDriftGuard::applyLegacyDoubles(
+                                  kMasterFieldName, kMovementScale, openingBalance, {debitAmount}),
+                              kMovementScale, openingBalance, debitAmount);
 }
 
 GoldSupplierBalanceRuleResult GoldSupplierBalanceRules::applySupplierSellingMasterBalanceAfter(
     int scale, double openingSupplierBalance, double saleAmount) {
-  return finish(GoldBalanceDriftGuard::applyLegacyDoubles(kMasterFieldName, scale,
-                                                          openingSupplierBalance, {saleAmount}),
-                scale, openingSupplierBalance, saleAmount);
+  return finishSupplierResult(GoldBalanceDriftGuard::applyLegacyDoubles(
+                                  kMasterFieldName, scale, openingSupplierBalance, {saleAmount}),
+                              scale, openingSupplierBalance, saleAmount);
 }
 
 GoldSupplierBalanceRuleResult
 GoldSupplierBalanceRules::applyOrdinarySupplierSellingTransactionBalanceAfter(
     int scale, double saleAmount, double transferOrPaymentAmount) {
-  return finish(GoldBalanceDriftGuard::applyLegacyDoubles(kTransactionFieldName, scale, saleAmount,
-                                                          {}, {transferOrPaymentAmount}),
-                scale, saleAmount, transferOrPaymentAmount);
+  return finishSupplierResult(
+      GoldBalanceDriftGuard::applyLegacyDoubles(kTransactionFieldName, scale, saleAmount, {},
+                                                {transferOrPaymentAmount}),
+      scale, saleAmount, transferOrPaymentAmount);
 }
 
 }  // namespace velmorant

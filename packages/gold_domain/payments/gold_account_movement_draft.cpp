@@ -1,5 +1,6 @@
 #include "gold_domain/payments/gold_account_movement_draft.h"
 
+#include "core_domain/json_entry_count.h"
 #include "core_domain/json_map.h"
 #include "gold_domain/payments/gold_payment_debit_application_plan.h"
 #include "gold_domain/payments/gold_payment_debit_application_rules.h"
@@ -10,10 +11,6 @@
 namespace velmorant {
 
 namespace {
-
-std::int64_t entryCount(const JsonMap& map) { return static_cast<std::int64_t>(map.size()); }
-
-std::int64_t entryCount(const std::optional<JsonMap>& map) { return map ? entryCount(*map) : 0; }
 
 std::string key(const QString& name) { return name.toStdString(); }
 
@@ -132,11 +129,11 @@ JsonMap GoldAccountMovementDraft::toAuditMap() const {
                  "frmDebitCustAcc.MyPmt/MyDebit and frmCreditCustomer/frmEditDebit SaveMe traces"
                : "Phase 3G supplier payment/debit balance rule matrix; VB6 "
                  "frmSupplierPmt.MyPmt/MyDebit and frmDebitSupplier SaveMe traces";
-  map["movementContractRows"] = entryCount(toMovementContractMap());
-  map["legacyGlobalLedgerRows"] = entryCount(toLegacyGlobalLedgerMap());
-  map["partyLedgerContractRows"] = entryCount(toPartyLedgerContractMap());
-  map["legacyPartyLedgerRows"] = entryCount(toLegacyPartyLedgerMap());
-  map["masterBalanceContractRows"] = entryCount(toMasterBalanceContractMap());
+  map["movementContractRows"] = json::entryCount(toMovementContractMap());
+  map["legacyGlobalLedgerRows"] = json::entryCount(toLegacyGlobalLedgerMap());
+  map["partyLedgerContractRows"] = json::entryCount(toPartyLedgerContractMap());
+  map["legacyPartyLedgerRows"] = json::entryCount(toLegacyPartyLedgerMap());
+  map["masterBalanceContractRows"] = json::entryCount(toMasterBalanceContractMap());
   map["applicationPlanTargets"] = static_cast<std::int64_t>(plan.targets.size());
   map["applicationPlanContractId"] = GoldPaymentDebitApplicationPlan::kContractId;
   return map;

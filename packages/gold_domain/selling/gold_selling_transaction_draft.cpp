@@ -1,18 +1,11 @@
 #include "gold_domain/selling/gold_selling_transaction_draft.h"
 
+#include "core_domain/json_entry_count.h"
 #include "core_domain/json_map.h"
 
 #include <cstdint>
 
 namespace velmorant {
-
-namespace {
-
-std::int64_t rowCount(const JsonMap& map) { return static_cast<std::int64_t>(map.size()); }
-
-std::int64_t rowCount(const std::optional<JsonMap>& map) { return map ? rowCount(*map) : 0; }
-
-}  // namespace
 
 GoldSellingTransactionDraft::GoldSellingTransactionDraft(GoldSellingInput input,
                                                          GoldCalculationResult calculation,
@@ -147,12 +140,12 @@ JsonMap GoldSellingTransactionDraft::toAuditMap() const {
   map["sourceEvidence"] =
       "Phase 3E selling field map; Phase 3E calculation-balance matrix; 4B GoldCalculationKernel; "
       "VB6 frmSuppliersGold.SaveMe lines 727-783; VB6 frmOrdinarySupp.CalcBal lines 771-776";
-  map["transactionContractRows"] = rowCount(toTransactionContractMap());
-  map["legacyTransactionRows"] = rowCount(toLegacyTransactionMap());
-  map["supplierLedgerContractRows"] = rowCount(toSupplierLedgerContractMap());
-  map["legacySupplierLedgerRows"] = rowCount(toLegacySupplierLedgerMap());
-  map["profitContractRows"] = rowCount(toSellingProfitContractMap());
-  map["legacyProfitRows"] = rowCount(toLegacyProfitMap());
+  map["transactionContractRows"] = json::entryCount(toTransactionContractMap());
+  map["legacyTransactionRows"] = json::entryCount(toLegacyTransactionMap());
+  map["supplierLedgerContractRows"] = json::entryCount(toSupplierLedgerContractMap());
+  map["legacySupplierLedgerRows"] = json::entryCount(toLegacySupplierLedgerMap());
+  map["profitContractRows"] = json::entryCount(toSellingProfitContractMap());
+  map["legacyProfitRows"] = json::entryCount(toLegacyProfitMap());
   map["calculation"] = m_calculation.toMap();
   return map;
 }

@@ -10,6 +10,8 @@
 
 #include "support/table_cases.h"
 
+#include "gold_domain/tests/gold_trade_test_support.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -19,10 +21,9 @@ namespace velmorant {
 namespace {
 
 using testing::forEachCase;
+using testing::kInfinity;
+using testing::kNaN;
 using T = GoldAccountMovementType;
-
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double kInfinity = std::numeric_limits<double>::infinity();
 
 // The shown text of the error of kind E that `action` raises ("" when none).
 template <typename E>

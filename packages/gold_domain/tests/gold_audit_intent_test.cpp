@@ -21,24 +21,12 @@ namespace {
 using testing::buyFields;
 using testing::forEachCase;
 using testing::sellFields;
+using testing::stateErrorOf;
 using Op = GoldProtectedOperation;
-using Action = GoldAuditIntentAction;
-using Target = GoldAuditIntentTargetKind;
+using IntentAction = GoldAuditIntentAction;
+using IntentTarget = GoldAuditIntentTargetKind;
 
-QString stateErrorOf(const std::function<void()>& call) {
-  try {
-    call();
-  } catch (const StateError& error) {
-    return error.message();
-  } catch (const std::exception& error) {
-    ADD_FAILURE() << "expected a StateError, got: " << error.what();
-    return {};
-  }
-  ADD_FAILURE() << "expected a StateError, nothing was raised";
-  return {};
-}
-
-GoldPermissionContext contextFor(Op operation) {
+GoldPermissionContext auditContextFor(Op operation) {
   return GoldPermissionContext{
       .operation = operation,
       .tenantId = "t1",
@@ -53,7 +41,7 @@ GoldPermissionContext contextFor(Op operation) {
 
 GoldPermissionDecision decisionFor(Op operation,
                                    const std::function<void(GoldPermissionContext&)>& change = {}) {
-  GoldPermissionContext context = contextFor(operation);
+  GoldPermissionContext context = auditContextFor(operation);
   if (change) change(context);
   const GoldPermissionRequirement requirement = GoldPermissionRules::requirementFor(operation);
   const GoldPermissionSubject subject{
@@ -299,24 +287,24 @@ TEST(GoldAuditIntentRules, IntentIdIsStableAndFollowsThePayloadHash) {
 }
 
 TEST(GoldAuditIntentRules, EnumNames) {
-  using Action = GoldAuditIntentAction;
-  using Target = GoldAuditIntentTargetKind;
-  const std::vector<std::pair<Action, QString>> actions{
-      {Action::buyGoldPrepared, "buyGoldPrepared"},
-      {Action::sellGoldPrepared, "sellGoldPrepared"},
-      {Action::accountMovementPrepared, "accountMovementPrepared"},
-      {Action::expensePrepared, "expensePrepared"},
-      {Action::capitalMovementPrepared, "capitalMovementPrepared"},
-      {Action::receiptReprintRequested, "receiptReprintRequested"},
+  using IntentAction = GoldAuditIntentAction;
+  using IntentTarget = GoldAuditIntentTargetKind;
+  const std::vector<std::pair<IntentAction, QString>> actions{
+      {IntentAction::buyGoldPrepared, "buyGoldPrepared"},
+      {IntentAction::sellGoldPrepared, "sellGoldPrepared"},
+      {IntentAction::accountMovementPrepared, "accountMovementPrepared"},
+      {IntentAction::expensePrepared, "expensePrepared"},
+      {IntentAction::capitalMovementPrepared, "capitalMovementPrepared"},
+      {IntentAction::receiptReprintRequested, "receiptReprintRequested"},
   };
   for (const auto& [action, name] : actions) EXPECT_EQ(goldAuditIntentActionName(action), name);
-  const std::vector<std::pair<Target, QString>> targets{
-      {Target::buyingTransaction, "buyingTransaction"},
-      {Target::sellingTransaction, "sellingTransaction"},
-      {Target::accountMovement, "accountMovement"},
-      {Target::expense, "expense"},
-      {Target::capitalMovement, "capitalMovement"},
-      {Target::receiptReprint, "receiptReprint"},
+  const std::vector<std::pair<IntentTarget, QString>> targets{
+      {IntentTarget::buyingTransaction, "buyingTransaction"},
+      {IntentTarget::sellingTransaction, "sellingTransaction"},
+      {IntentTarget::accountMovement, "accountMovement"},
+      {IntentTarget::expense, "expense"},
+      {IntentTarget::capitalMovement, "capitalMovement"},
+      {IntentTarget::receiptReprint, "receiptReprint"},
   };
   for (const auto& [target, name] : targets) EXPECT_EQ(goldAuditIntentTargetKindName(target), name);
 }
@@ -337,7 +325,7 @@ GoldSellingTransactionDraft sellDraft(GoldSellingTransactionType type) {
       GoldSellingInput(sellFields(type, 100, 5.5, 1000, 0, 0)));
 }
 
-GoldAccountMovementInput::Fields movementFields(GoldAccountMovementType type) {
+GoldAccountMovementInput::Fields auditMovementFields(GoldAccountMovementType type) {
   GoldAccountMovementInput::Fields fields;
   fields.movementType = type;
   fields.legacyPartyCode = "C001";
@@ -395,11 +383,11 @@ TEST(GoldAuditIntentDraftEmitters, BuyingDraftOfEitherType) {
             GoldAuditIntentRules::emitForBuyingDraft(buyDraft(c.type), "h-1", decision, "buy-7");
         EXPECT_EQ(intent.auditIntentId(),
                   "V3G02:buyGold:buyGoldPrepared:cashier-1:buyingTransaction:buy-7:h-1");
-        EXPECT_EQ(intent.action(), Action::buyGoldPrepared);
+        EXPECT_EQ(intent.action(), IntentAction::buyGoldPrepared);
         EXPECT_EQ(intent.permissionDecision(), decision);
         EXPECT_EQ(intent.source(),
                   (GoldAuditIntentSource{
-                      .targetKind = Target::buyingTransaction,
+                      .targetKind = IntentTarget::buyingTransaction,
                       .targetRecordId = "buy-7",
                       .contractTable = "gold_buying_transactions",
                       .legacyTable = c.legacyTable,
@@ -436,11 +424,11 @@ TEST(GoldAuditIntentDraftEmitters, SellingDraftOfEitherType) {
             GoldAuditIntentRules::emitForSellingDraft(sellDraft(c.type), "h-2", decision, "sell-3");
         EXPECT_EQ(intent.auditIntentId(),
                   "V3G02:sellGold:sellGoldPrepared:cashier-1:sellingTransaction:sell-3:h-2");
-        EXPECT_EQ(intent.action(), Action::sellGoldPrepared);
+        EXPECT_EQ(intent.action(), IntentAction::sellGoldPrepared);
         EXPECT_EQ(
             intent.source(),
             (GoldAuditIntentSource{
-                .targetKind = Target::sellingTransaction,
+                .targetKind = IntentTarget::sellingTransaction,
                 .targetRecordId = "sell-3",
                 .contractTable = "gold_selling_transactions",
                 .legacyTable = c.legacyTable,
@@ -492,13 +480,13 @@ TEST(GoldAuditIntentDraftEmitters, PaymentOrDebitNamesThePartyLedgerOnlyWhenItWr
       [&](const Case& c) {
         SCOPED_TRACE(goldAccountMovementTypeName(c.type).toStdString());
         const GoldAuditIntent intent = GoldAuditIntentRules::emitForAccountMovementDraft(
-            movementDraft(movementFields(c.type)), "h-3", decision, "mov-1");
+            movementDraft(auditMovementFields(c.type)), "h-3", decision, "mov-1");
         EXPECT_EQ(intent.auditIntentId(),
                   "V3G02:editFinancialRecord:accountMovementPrepared:cashier-1:accountMovement:"
                   "mov-1:h-3");
-        EXPECT_EQ(intent.action(), Action::accountMovementPrepared);
+        EXPECT_EQ(intent.action(), IntentAction::accountMovementPrepared);
         EXPECT_EQ(intent.source(), (GoldAuditIntentSource{
-                                       .targetKind = Target::accountMovement,
+                                       .targetKind = IntentTarget::accountMovement,
                                        .targetRecordId = "mov-1",
                                        .contractTable = c.table,
                                        .legacyTable = "MasterFile",
@@ -515,7 +503,7 @@ TEST(GoldAuditIntentDraftEmitters, PaymentOrDebitNamesThePartyLedgerOnlyWhenItWr
 
   // An override of the source code is what the intent records; an absent
   // reference is null.
-  GoldAccountMovementInput::Fields fields = movementFields(T::supplierDebit);
+  GoldAccountMovementInput::Fields fields = auditMovementFields(T::supplierDebit);
   fields.legacySourceCodeOverride = -7;
   fields.legacyReferenceNo.reset();
   const JsonMap map = GoldAuditIntentRules::emitForAccountMovementDraft(movementDraft(fields),
@@ -531,10 +519,10 @@ TEST(GoldAuditIntentDraftEmitters, ExpenseDraft) {
       GoldAuditIntentRules::emitForExpenseDraft(expenseDraft(), "h-4", decision, "exp-2");
   EXPECT_EQ(intent.auditIntentId(),
             "V3G02:editFinancialRecord:expensePrepared:cashier-1:expense:exp-2:h-4");
-  EXPECT_EQ(intent.action(), Action::expensePrepared);
+  EXPECT_EQ(intent.action(), IntentAction::expensePrepared);
   EXPECT_EQ(intent.source(),
             (GoldAuditIntentSource{
-                .targetKind = Target::expense,
+                .targetKind = IntentTarget::expense,
                 .targetRecordId = "exp-2",
                 .contractTable = "gold_expenses",
                 .legacyTable = "Expenditure",
@@ -573,9 +561,9 @@ TEST(GoldAuditIntentDraftEmitters, CapitalMovementNamesCapitalDetailsOnlyWhenItW
         EXPECT_EQ(intent.auditIntentId(),
                   "V3G02:editFinancialRecord:capitalMovementPrepared:cashier-1:capitalMovement:"
                   "cap-1:h-5");
-        EXPECT_EQ(intent.action(), Action::capitalMovementPrepared);
+        EXPECT_EQ(intent.action(), IntentAction::capitalMovementPrepared);
         EXPECT_EQ(intent.source(), (GoldAuditIntentSource{
-                                       .targetKind = Target::capitalMovement,
+                                       .targetKind = IntentTarget::capitalMovement,
                                        .targetRecordId = "cap-1",
                                        .contractTable = c.table,
                                        .legacyTable = c.legacyTable,
@@ -611,7 +599,7 @@ std::vector<Emitter> draftEmitters() {
          return GoldAuditIntentRules::emitForSellingDraft(draft, h, d, t);
        }},
       {"payment/debit", Op::editFinancialRecord,
-       [draft = movementDraft(movementFields(GoldAccountMovementType::customerPayment))](
+       [draft = movementDraft(auditMovementFields(GoldAccountMovementType::customerPayment))](
            const QString& h, const GoldPermissionDecision& d, const QString& t) {
          return GoldAuditIntentRules::emitForAccountMovementDraft(draft, h, d, t);
        }},
@@ -678,8 +666,8 @@ TEST(GoldAuditIntentDraftEmitters, PaymentDecidedForSellGoldNamesBothOperations)
   ASSERT_FALSE(sellDecision.denied());
   EXPECT_EQ(stateErrorOf([&] {
               GoldAuditIntentRules::emitForAccountMovementDraft(
-                  movementDraft(movementFields(GoldAccountMovementType::customerPayment)), "h-3",
-                  sellDecision, "mov-1");
+                  movementDraft(auditMovementFields(GoldAccountMovementType::customerPayment)),
+                  "h-3", sellDecision, "mov-1");
             }),
             "V3G-02 expected permission operation GoldProtectedOperation.editFinancialRecord but "
             "received GoldProtectedOperation.sellGold.");

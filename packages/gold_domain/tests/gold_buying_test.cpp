@@ -17,11 +17,10 @@ namespace {
 using testing::buyFields;
 using testing::expectEntries;
 using testing::forEachCase;
+using testing::kInfinity;
+using testing::kNaN;
 using testing::shownError;
-using Type = GoldBuyingTransactionType;
-
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double kInfinity = std::numeric_limits<double>::infinity();
+using BuyType = GoldBuyingTransactionType;
 
 GoldBuyingTransactionDraft prepare(const GoldBuyingInput::Fields& fields) {
   return GoldBuyingDomainService::prepare(GoldBuyingInput(fields));
@@ -29,7 +28,7 @@ GoldBuyingTransactionDraft prepare(const GoldBuyingInput::Fields& fields) {
 
 TEST(GoldBuyingTransactionType, CarriesItsLegacyNamesAndFlow) {
   struct Case {
-    Type type;
+    BuyType type;
     const char* name;
     const char* table;
     const char* form;
@@ -38,9 +37,9 @@ TEST(GoldBuyingTransactionType, CarriesItsLegacyNamesAndFlow) {
   };
   forEachCase<Case>(
       {
-          {Type::customerGold, "customerGold", "CustomerGold", "frmCustomersGold.frm",
+          {BuyType::customerGold, "customerGold", "CustomerGold", "frmCustomersGold.frm",
            "Customer gold buying workflow", GoldCalculationFlow::customerBuyingWithParticles},
-          {Type::ordinaryCustomerGold, "ordinaryCustomerGold", "OrdinaryCustomerGold",
+          {BuyType::ordinaryCustomerGold, "ordinaryCustomerGold", "OrdinaryCustomerGold",
            "frmOrdinaryCust.frm", "Ordinary customer gold buying workflow",
            GoldCalculationFlow::ordinaryCustomerBuyingWithParticles},
       },
@@ -65,7 +64,7 @@ TEST(GoldBuyingTransactionType, CarriesItsLegacyNamesAndFlow) {
 TEST(GoldBuyingDomainService, WorkedExamplesGiveTheLegacyCustomerBalance) {
   struct Case {
     const char* name;
-    Type type;
+    BuyType type;
     double gross, water, rate, particles, transfer, opening;
     const char* weightText;
     double amount;
@@ -75,21 +74,22 @@ TEST(GoldBuyingDomainService, WorkedExamplesGiveTheLegacyCustomerBalance) {
   };
   forEachCase<Case>(
       {
-          {"customer gold, no transfer", Type::customerGold, 100, 5.5, 1000, 0, 0, 0,  //
+          {"customer gold, no transfer", BuyType::customerGold, 100, 5.5, 1000, 0, 0, 0,  //
            "12.90", 12502, "12502", 12502, "12502"},
-          {"customer gold, transfer and opening balance", Type::customerGold, 100, 5.5, 1000, 0,
+          {"customer gold, transfer and opening balance", BuyType::customerGold, 100, 5.5, 1000, 0,
            2000, 1000,  //
            "12.90", 12502, "10502", 11502, "11502"},
-          {"ordinary: opening 100.25 taken as 100", Type::ordinaryCustomerGold, 100, 5.5, 1000, 2,
-           500, 100.25,  //
+          {"ordinary: opening 100.25 taken as 100", BuyType::ordinaryCustomerGold, 100, 5.5, 1000,
+           2, 500, 100.25,  //
            "13.16", 12754, "12254.00", 12354, "12354"},
-          {"ordinary: remaining 12253.50 taken as 12254", Type::ordinaryCustomerGold, 100, 5.5,
+          {"ordinary: remaining 12253.50 taken as 12254", BuyType::ordinaryCustomerGold, 100, 5.5,
            1000, 2, 500.5, 0,  //
            "13.16", 12754, "12253.50", 12254, "12254"},
-          {"negative opening half rounds away from zero", Type::customerGold, 100, 5.5, 1000, 0, 0,
+          {"negative opening half rounds away from zero", BuyType::customerGold, 100, 5.5, 1000, 0,
+           0,
            -100.5,  //
            "12.90", 12502, "12502", 12401, "12401"},
-          {"opening 0.49 drops out", Type::ordinaryCustomerGold, 100, 5.5, 1000, 0, 0, 0.49,  //
+          {"opening 0.49 drops out", BuyType::ordinaryCustomerGold, 100, 5.5, 1000, 0, 0, 0.49,  //
            "12.90", 12502, "12502.00", 12502, "12502"},
       },
       [](const Case& c) {
@@ -108,7 +108,7 @@ class GoldBuyingDraftMaps : public ::testing::Test {
  protected:
   static GoldBuyingInput::Fields fields() {
     GoldBuyingInput::Fields f =
-        buyFields(Type::ordinaryCustomerGold, 100, 5.5, 1000, 2, 500, 100.25);
+        buyFields(BuyType::ordinaryCustomerGold, 100, 5.5, 1000, 2, 500, 100.25);
     f.legacyPartyCode = QStringLiteral("  C-001 ");
     f.chequeNo = QStringLiteral(" CH-77 ");
     f.recipient = QStringLiteral("   ");
@@ -268,7 +268,7 @@ TEST_F(GoldBuyingDraftMaps, AuditMapCountsEveryMap) {
 }
 
 TEST(GoldBuyingInput, StoresTrimmedTextsAndDefaultsTheSourceCodes) {
-  GoldBuyingInput::Fields f = buyFields(Type::customerGold, 100, 5.5, 1000, 0, 0, 0);
+  GoldBuyingInput::Fields f = buyFields(BuyType::customerGold, 100, 5.5, 1000, 0, 0, 0);
   f.partyDisplayName = QStringLiteral("\tAma Mensah  ");
   f.transactionAtText = QStringLiteral(" 2024-01-15 10:30:00 ");
   f.paymentMode = QStringLiteral(" Cash ");
@@ -291,7 +291,7 @@ TEST(GoldBuyingInput, StoresTrimmedTextsAndDefaultsTheSourceCodes) {
   EXPECT_EQ(edges.legacyProfitSourceCode(), 32767);
 
   const GoldCalculationInput calc =
-      GoldBuyingInput(buyFields(Type::ordinaryCustomerGold, 100, 5.5, 1000, 2, 500, 0))
+      GoldBuyingInput(buyFields(BuyType::ordinaryCustomerGold, 100, 5.5, 1000, 2, 500, 0))
           .toCalculationInput();
   EXPECT_EQ(calc,
             (GoldCalculationInput{.flow = GoldCalculationFlow::ordinaryCustomerBuyingWithParticles,
@@ -362,7 +362,7 @@ TEST(GoldBuyingInput, EachRuleFailsWithItsMessage) {
            "to zero: NaN"},
       },
       [](const Case& c) {
-        GoldBuyingInput::Fields f = buyFields(Type::customerGold, 100, 5.5, 1000, 0, 0, 0);
+        GoldBuyingInput::Fields f = buyFields(BuyType::customerGold, 100, 5.5, 1000, 0, 0, 0);
         c.change(f);
         EXPECT_EQ(shownError<ArgumentError>([&] { GoldBuyingInput{f}; }), c.shown);
       });
@@ -389,7 +389,7 @@ TEST(GoldBuyingInput, ValidationStopsAtTheFirstFailureInOrder) {
                             .goldVolumeSnapshot = kNaN,
                             .legacySourceCode = 40000,
                             .legacyProfitSourceCode = 40000};
-  const GoldBuyingInput::Fields good = buyFields(Type::customerGold, 100, 5.5, 1000, 0, 0, 0);
+  const GoldBuyingInput::Fields good = buyFields(BuyType::customerGold, 100, 5.5, 1000, 0, 0, 0);
   struct Step {
     const char* field;
     std::function<void(GoldBuyingInput::Fields&)> fix;
@@ -428,11 +428,12 @@ TEST(GoldBuyingInput, ValidationStopsAtTheFirstFailureInOrder) {
 }
 
 TEST(GoldBuyingDomainService, SameInputGivesTheSameDraftAndKernelFailuresPassThrough) {
-  const GoldBuyingInput input(buyFields(Type::ordinaryCustomerGold, 100, 5.5, 1000, 2, 500.5, 0));
+  const GoldBuyingInput input(
+      buyFields(BuyType::ordinaryCustomerGold, 100, 5.5, 1000, 2, 500.5, 0));
   EXPECT_EQ(GoldBuyingDomainService::prepare(input), GoldBuyingDomainService::prepare(input));
 
   // Particles push the weight past 999.99 pounds: the kernel refuses it.
-  const GoldBuyingInput heavy(buyFields(Type::customerGold, 7749, 5.5, 1000, 1, 0, 0));
+  const GoldBuyingInput heavy(buyFields(BuyType::customerGold, 7749, 5.5, 1000, 1, 0, 0));
   EXPECT_EQ(shownError<StateError>([&] { GoldBuyingDomainService::prepare(heavy); }),
             "Bad state: VB6 CalcWlbs display bucket overflow for value 1000.000; review before "
             "posting this transaction.");

@@ -5,6 +5,8 @@
 #include "core_domain/json_map.h"
 #include "support/table_cases.h"
 
+#include "gold_domain/tests/gold_trade_test_support.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -15,10 +17,9 @@ namespace velmorant {
 namespace {
 
 using testing::forEachCase;
+using testing::kInfinity;
+using testing::kNaN;
 using Flow = GoldCalculationFlow;
-
-constexpr double kInfinity = std::numeric_limits<double>::infinity();
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 GoldCalculationInput makeInput(Flow flow, double gross, double water, double rate, double particles,
                                double transfer) {

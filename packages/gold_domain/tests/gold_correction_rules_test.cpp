@@ -18,7 +18,7 @@ using testing::forEachCase;
 using Action = GoldCorrectionActionKind;
 using Target = GoldCorrectionTargetKind;
 
-const QString allowedMessage =
+const QString allowedCorrectionMessage =
     "Allowed only as an audit-preserving correction under "
     "APPROVAL_REQUIRED_ORIGINAL_RECORD_PRESERVED_NO_PHYSICAL_DELETE.";
 
@@ -53,7 +53,7 @@ struct Outcome {
 void expectOutcome(const GoldCorrectionDecision& decision, const Outcome& expected) {
   EXPECT_EQ(decision.allowed(), expected.allowed);
   EXPECT_EQ(decision.reasonCode(), expected.reasonCode);
-  EXPECT_EQ(decision.message(), expected.allowed ? allowedMessage : expected.message);
+  EXPECT_EQ(decision.message(), expected.allowed ? allowedCorrectionMessage : expected.message);
 }
 
 const Outcome unsafe{

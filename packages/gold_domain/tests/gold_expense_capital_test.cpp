@@ -21,25 +21,11 @@ namespace velmorant {
 namespace {
 
 using testing::argumentError;
+using testing::expectChecksInOrder;
 using testing::forEachCase;
+using testing::kInfinity;
+using testing::kNaN;
 using Service = GoldExpenseCapitalDomainService;
-
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double kInfinity = std::numeric_limits<double>::infinity();
-
-// Builds from `fields`, expects the step's error, applies the step's repair
-// and goes on; at the end the fields must build.
-template <typename Input>
-void expectChecksInOrder(
-    typename Input::Fields fields,
-    const std::vector<std::pair<QString, std::function<void(typename Input::Fields&)>>>& steps) {
-  for (const auto& [shown, repair] : steps) {
-    SCOPED_TRACE(shown.toStdString());
-    EXPECT_EQ(argumentError([&] { [[maybe_unused]] const Input input{fields}; }), shown);
-    repair(fields);
-  }
-  EXPECT_EQ(argumentError([&] { [[maybe_unused]] const Input input{fields}; }), "");
-}
 
 GoldExpenseInput::Fields expenseFields(double amount) {
   GoldExpenseInput::Fields fields;

@@ -32,7 +32,7 @@ GoldSellingTransactionDraft sell(SellType type, double gross, double water, doub
       GoldSellingInput(sellFields(type, gross, water, rate, 0, 0)));
 }
 
-GoldSafeDecimal dec(const char* text, int scale) {
+GoldSafeDecimal lotDecimal(const char* text, int scale) {
   return GoldSafeDecimal::parse(QString::fromLatin1(text), scale);
 }
 
@@ -52,7 +52,7 @@ TEST(GoldInventoryLotRules, BuyLotFromABuyWithParticles) {
   ASSERT_EQ(draft.calculation().amount(), 12754);
   const GoldInventoryBuyLot lot = Lots::createBuyLotFromBuyingDraft(draft, " rec-1:buy-lot ");
   EXPECT_EQ(lot.lotId, " rec-1:buy-lot ");  // kept as given
-  EXPECT_EQ(lot.grossWeightGrams, dec("100", 4));
+  EXPECT_EQ(lot.grossWeightGrams, lotDecimal("100", 4));
   expectEntries(lot.toContractMap(), {
                                          {"contract_id", "V3D-01_BUY_LOT_SELL_DEPLETION_CONTRACT"},
                                          {"lot_id", " rec-1:buy-lot "},
@@ -247,17 +247,19 @@ TEST(GoldInventoryBalanceRules, MultiplyAndMultiplyThenDivide) {
           {"7.75", 6, "23", 6, "178.25000000", "7.7500"},
       },
       [](const Case& c) {
-        const GoldSafeDecimal a = dec(c.a, c.aScale);
-        const GoldSafeDecimal b = dec(c.b, c.bScale);
+        const GoldSafeDecimal a = lotDecimal(c.a, c.aScale);
+        const GoldSafeDecimal b = lotDecimal(c.b, c.bScale);
         EXPECT_EQ(Balances::multiply(a, b).toFixedString(), QString::fromLatin1(c.product));
         EXPECT_EQ(Balances::multiplyThenDivideByInt(a, b).toFixedString(),
                   QString::fromLatin1(c.productOver23));
       });
   // The product's scale is checked before it is rescaled.
-  EXPECT_EQ(shownError<RangeError>([] { Balances::multiply(dec("1", 6), dec("1", 7)); }),
-            "Invalid value (scale): Not in inclusive range 0..12: 13");
-  EXPECT_EQ(Balances::multiplyThenDivideByInt(dec("1", 10), dec("23", 10)).toFixedString(),
-            "1.0000");
+  EXPECT_EQ(
+      shownError<RangeError>([] { Balances::multiply(lotDecimal("1", 6), lotDecimal("1", 7)); }),
+      "Invalid value (scale): Not in inclusive range 0..12: 13");
+  EXPECT_EQ(
+      Balances::multiplyThenDivideByInt(lotDecimal("1", 10), lotDecimal("23", 10)).toFixedString(),
+      "1.0000");
 }
 
 }  // namespace

@@ -19,25 +19,11 @@ namespace velmorant {
 namespace {
 
 using testing::argumentError;
+using testing::expectChecksInOrder;
 using testing::forEachCase;
 
 QString blank(const char* name) {
   return QStringLiteral("Invalid argument (%1): must not be blank: \"\"").arg(name);
-}
-
-// Starting from values that fail every check, expects the errors in check
-// order: each step's error shows, then the step repairs its field.
-template <typename Descriptor>
-void expectChecksInOrder(
-    typename Descriptor::Fields fields,
-    const std::vector<std::pair<QString, std::function<void(typename Descriptor::Fields&)>>>&
-        steps) {
-  for (const auto& [shown, repair] : steps) {
-    SCOPED_TRACE(shown.toStdString());
-    EXPECT_EQ(argumentError([&] { [[maybe_unused]] const Descriptor descriptor{fields}; }), shown);
-    repair(fields);
-  }
-  EXPECT_EQ(argumentError([&] { [[maybe_unused]] const Descriptor descriptor{fields}; }), "");
 }
 
 GoldReceiptReportOutputDescriptor::Fields validOutputFields() {

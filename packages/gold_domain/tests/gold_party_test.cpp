@@ -19,11 +19,11 @@ namespace velmorant {
 namespace {
 
 using testing::argumentError;
+using testing::expectChecksInOrder;
 using testing::forEachCase;
+using testing::kInfinity;
+using testing::kNaN;
 using V = GoldPartyValidation;
-
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double kInfinity = std::numeric_limits<double>::infinity();
 
 TEST(GoldPartyValidation, TrimsTextsAndChecksLegacyWidths) {
   EXPECT_EQ(V::requiredText("code", "  C-001 ", 20), "C-001");
@@ -190,20 +190,6 @@ TEST(GoldCustomer, StoresTrimmedValuesAndWritesItsContractMap) {
   EXPECT_TRUE(map["legacyBalanceTypeBit"].is_null());
   terminated.legacyBalanceType = GoldLegacyBalanceType::legacyFalse;
   EXPECT_EQ(GoldCustomer(terminated).toContractMap()["legacyBalanceTypeBit"], false);
-}
-
-// One failing value per checked field, in check order; each step expects the
-// error of its field and then repairs it, so the next field's error shows.
-template <typename Party>
-void expectChecksInOrder(
-    typename Party::Fields fields,
-    const std::vector<std::pair<QString, std::function<void(typename Party::Fields&)>>>& steps) {
-  for (const auto& [shown, repair] : steps) {
-    SCOPED_TRACE(shown.toStdString());
-    EXPECT_EQ(argumentError([&] { [[maybe_unused]] const Party party{fields}; }), shown);
-    repair(fields);
-  }
-  EXPECT_EQ(argumentError([&] { [[maybe_unused]] const Party party{fields}; }), "");
 }
 
 TEST(GoldCustomer, ChecksFieldsInOrderAndStopsAtTheFirstFailure) {

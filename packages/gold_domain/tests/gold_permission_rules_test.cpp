@@ -13,7 +13,7 @@ namespace velmorant {
 namespace {
 
 using testing::forEachCase;
-using Kind = GoldPermissionDecisionKind;
+using DecisionKind = GoldPermissionDecisionKind;
 using Op = GoldProtectedOperation;
 
 const QString allowedMessage =
@@ -168,7 +168,8 @@ TEST(GoldPermissionRules, RoleListIsNotConsultedOnlySupportDelegateHasARule) {
       const bool supportRefused =
           role.trimmed() == "support_delegate" &&
           (operation == Op::reprintReceipt || operation == Op::exportReports);
-      EXPECT_EQ(decision.kind(), supportRefused ? Kind::deniedSupportGrantRequired : Kind::allowed);
+      EXPECT_EQ(decision.kind(),
+                supportRefused ? DecisionKind::deniedSupportGrantRequired : DecisionKind::allowed);
       EXPECT_EQ(decision.message(), supportRefused ? supportGrantMessage : allowedMessage);
       EXPECT_EQ(decision.denied(), supportRefused);
       EXPECT_EQ(decision.emitsAuditIntentRequired(), !supportRefused);
@@ -180,9 +181,10 @@ TEST(GoldPermissionRules, RoleListIsNotConsultedOnlySupportDelegateHasARule) {
 TEST(GoldPermissionRules, CashierWithBuyingCodesMayBuy) {
   GoldPermissionSubject cashier = subjectFor(Op::sellGold, "cashier");
   EXPECT_EQ(GoldPermissionRules::evaluate(contextFor(Op::buyGold), cashier).kind(),
-            Kind::deniedMissingPermission);
+            DecisionKind::deniedMissingPermission);
   cashier.permissionCodes.insert("tenant.inventory.adjust");
-  EXPECT_EQ(GoldPermissionRules::evaluate(contextFor(Op::buyGold), cashier).kind(), Kind::allowed);
+  EXPECT_EQ(GoldPermissionRules::evaluate(contextFor(Op::buyGold), cashier).kind(),
+            DecisionKind::allowed);
 }
 
 TEST(GoldPermissionRules, SupportDelegateReprintIsRefusedEvenWithTheCode) {
@@ -190,13 +192,13 @@ TEST(GoldPermissionRules, SupportDelegateReprintIsRefusedEvenWithTheCode) {
   ASSERT_TRUE(delegate.hasPermission("tenant.reports.read"));
   EXPECT_TRUE(delegate.isSupportDelegate());
   EXPECT_EQ(GoldPermissionRules::evaluate(contextFor(Op::reprintReceipt), delegate).kind(),
-            Kind::deniedSupportGrantRequired);
+            DecisionKind::deniedSupportGrantRequired);
 
   // Selling passes the grant test and is judged on its codes.
   delegate.permissionCodes = {"tenant.sales.write"};
   const GoldPermissionDecision selling =
       GoldPermissionRules::evaluate(contextFor(Op::sellGold), delegate);
-  EXPECT_EQ(selling.kind(), Kind::deniedMissingPermission);
+  EXPECT_EQ(selling.kind(), DecisionKind::deniedMissingPermission);
   EXPECT_EQ(selling.missingPermissionCodes(),
             (QStringList{"tenant.inventory.read", "tenant.payments.write"}));
 }
@@ -210,7 +212,7 @@ TEST(GoldPermissionRules, EachMissingCodeIsReportedInRequirementOrder) {
       subject.permissionCodes.remove(lacking);
       const GoldPermissionDecision decision =
           GoldPermissionRules::evaluate(contextFor(operation), subject);
-      EXPECT_EQ(decision.kind(), Kind::deniedMissingPermission);
+      EXPECT_EQ(decision.kind(), DecisionKind::deniedMissingPermission);
       EXPECT_EQ(decision.message(), missingMessage);
       EXPECT_EQ(decision.missingPermissionCodes(), QStringList{lacking});
     }
@@ -241,7 +243,7 @@ TEST(GoldPermissionRules, EachMissingCodeIsReportedInRequirementOrder) {
         subject.permissionCodes = c.held;
         const GoldPermissionDecision decision =
             GoldPermissionRules::evaluate(contextFor(c.operation), subject);
-        EXPECT_EQ(decision.kind(), Kind::deniedMissingPermission);
+        EXPECT_EQ(decision.kind(), DecisionKind::deniedMissingPermission);
         EXPECT_EQ(decision.missingPermissionCodes(), c.missing);
       });
 }
@@ -252,18 +254,18 @@ TEST(GoldPermissionRules, ScopeIsComparedTrimmedTenantBeforeBranch) {
     QString subjectBranch;
     QString contextTenant;
     QString contextBranch;
-    Kind kind;
+    DecisionKind kind;
     QString message;
   };
   forEachCase<Case>(
       {
-          {" t1 ", "b1\t", "t1", " b1", Kind::allowed, allowedMessage},
-          {"t2", "b1", "t1", "b1", Kind::deniedScopeMismatch, crossTenantMessage},
-          {"t1", "b2", "t1", "b1", Kind::deniedScopeMismatch, crossBranchMessage},
-          {"t2", "b2", "t1", "b1", Kind::deniedScopeMismatch, crossTenantMessage},
-          {"T1", "b1", "t1", "b1", Kind::deniedScopeMismatch, crossTenantMessage},
-          {"", "", "  ", "", Kind::allowed, allowedMessage},
-          {"t1", "", "t1", "b1", Kind::deniedScopeMismatch, crossBranchMessage},
+          {" t1 ", "b1\t", "t1", " b1", DecisionKind::allowed, allowedMessage},
+          {"t2", "b1", "t1", "b1", DecisionKind::deniedScopeMismatch, crossTenantMessage},
+          {"t1", "b2", "t1", "b1", DecisionKind::deniedScopeMismatch, crossBranchMessage},
+          {"t2", "b2", "t1", "b1", DecisionKind::deniedScopeMismatch, crossTenantMessage},
+          {"T1", "b1", "t1", "b1", DecisionKind::deniedScopeMismatch, crossTenantMessage},
+          {"", "", "  ", "", DecisionKind::allowed, allowedMessage},
+          {"t1", "", "t1", "b1", DecisionKind::deniedScopeMismatch, crossBranchMessage},
       },
       [](const Case& c) {
         GoldPermissionSubject subject = subjectFor(Op::sellGold);
@@ -291,7 +293,8 @@ TEST(GoldPermissionRules, ReasonIsNeededForReverseEditReprintAndExportOnly) {
       context.reason = reason;
       const GoldPermissionDecision decision =
           GoldPermissionRules::evaluate(context, subjectFor(operation));
-      EXPECT_EQ(decision.kind(), needsReason ? Kind::deniedReasonRequired : Kind::allowed);
+      EXPECT_EQ(decision.kind(),
+                needsReason ? DecisionKind::deniedReasonRequired : DecisionKind::allowed);
       EXPECT_EQ(decision.message(), needsReason ? reasonMessage : allowedMessage);
     }
   }
@@ -318,7 +321,8 @@ TEST(GoldPermissionRules, ApprovalByADifferentUserIsNeededForReverseAndEditOnly)
       const GoldPermissionDecision decision =
           GoldPermissionRules::evaluate(context, subjectFor(operation));
       const bool refused = needsApproval && !c.differentUser;
-      EXPECT_EQ(decision.kind(), refused ? Kind::deniedApprovalRequired : Kind::allowed);
+      EXPECT_EQ(decision.kind(),
+                refused ? DecisionKind::deniedApprovalRequired : DecisionKind::allowed);
       EXPECT_EQ(decision.message(), refused ? approvalMessage : allowedMessage);
     });
   }
@@ -326,7 +330,7 @@ TEST(GoldPermissionRules, ApprovalByADifferentUserIsNeededForReverseAndEditOnly)
   GoldPermissionSubject subject = subjectFor(Op::reverseTransaction);
   subject.actorUserId = " manager-2 ";
   EXPECT_EQ(GoldPermissionRules::evaluate(contextFor(Op::reverseTransaction), subject).kind(),
-            Kind::deniedApprovalRequired);
+            DecisionKind::deniedApprovalRequired);
 }
 
 TEST(GoldPermissionRules, RefusalsComeInTheirOrder) {
@@ -345,30 +349,30 @@ TEST(GoldPermissionRules, RefusalsComeInTheirOrder) {
   context.approvedByUserId = QString("user-1");
 
   struct Step {
-    Kind kind;
+    DecisionKind kind;
     QString message;
     QStringList missing;
     std::function<void()> repair;
   };
   const std::vector<Step> steps{
-      {Kind::deniedInactiveUser, inactiveMessage, {}, [&] { subject.isActive = true; }},
-      {Kind::deniedScopeMismatch, crossTenantMessage, {}, [&] { subject.tenantId = "t1"; }},
-      {Kind::deniedScopeMismatch, crossBranchMessage, {}, [&] { subject.branchId = "b1"; }},
-      {Kind::deniedSupportGrantRequired,
+      {DecisionKind::deniedInactiveUser, inactiveMessage, {}, [&] { subject.isActive = true; }},
+      {DecisionKind::deniedScopeMismatch, crossTenantMessage, {}, [&] { subject.tenantId = "t1"; }},
+      {DecisionKind::deniedScopeMismatch, crossBranchMessage, {}, [&] { subject.branchId = "b1"; }},
+      {DecisionKind::deniedSupportGrantRequired,
        supportGrantMessage,
        {},
        [&] { subject.roleCode = "analyst_auditor"; }},
-      {Kind::deniedMissingPermission,
+      {DecisionKind::deniedMissingPermission,
        missingMessage,
        {"tenant.reports.read", "tenant.audit.read"},
        [&] {
          subject.permissionCodes = {"tenant.reports.read", "tenant.audit.read"};
        }},
-      {Kind::deniedReasonRequired,
+      {DecisionKind::deniedReasonRequired,
        reasonMessage,
        {},
        [&] { context.reason = QString("audit request"); }},
-      {Kind::allowed, allowedMessage, {}, [] {}},
+      {DecisionKind::allowed, allowedMessage, {}, [] {}},
   };
   forEachCase<Step>(steps, [&](const Step& step) {
     const GoldPermissionDecision decision = GoldPermissionRules::evaluate(context, subject);
@@ -383,9 +387,11 @@ TEST(GoldPermissionRules, RefusalsComeInTheirOrder) {
   subject.permissionCodes =
       codesOf(GoldPermissionRules::requirementFor(Op::reverseTransaction).permissionCodes);
   context.reason = std::nullopt;
-  EXPECT_EQ(GoldPermissionRules::evaluate(context, subject).kind(), Kind::deniedReasonRequired);
+  EXPECT_EQ(GoldPermissionRules::evaluate(context, subject).kind(),
+            DecisionKind::deniedReasonRequired);
   context.reason = QString("wrong weight");
-  EXPECT_EQ(GoldPermissionRules::evaluate(context, subject).kind(), Kind::deniedApprovalRequired);
+  EXPECT_EQ(GoldPermissionRules::evaluate(context, subject).kind(),
+            DecisionKind::deniedApprovalRequired);
 }
 
 TEST(GoldPermissionRules, InactiveSubjectIsRefusedAsInactiveAndHoldsNothing) {
@@ -396,7 +402,7 @@ TEST(GoldPermissionRules, InactiveSubjectIsRefusedAsInactiveAndHoldsNothing) {
   subject.tenantId = "elsewhere";
   const GoldPermissionDecision decision =
       GoldPermissionRules::evaluate(contextFor(Op::buyGold), subject);
-  EXPECT_EQ(decision.kind(), Kind::deniedInactiveUser);
+  EXPECT_EQ(decision.kind(), DecisionKind::deniedInactiveUser);
   EXPECT_TRUE(decision.missingPermissionCodes().isEmpty());
 
   GoldPermissionSubject active = subjectFor(Op::buyGold);
@@ -413,7 +419,7 @@ TEST(GoldPermissionRules, DecisionCarriesSubjectContextAndRequirement) {
   EXPECT_EQ(decision.requirement(), GoldPermissionRules::requirementFor(Op::editFinancialRecord));
   EXPECT_EQ(decision, GoldPermissionRules::evaluate(context, subject));
   EXPECT_EQ(goldPermissionDecisionKindName(decision.kind()), "allowed");
-  EXPECT_EQ(goldPermissionDecisionKindName(Kind::deniedSupportGrantRequired),
+  EXPECT_EQ(goldPermissionDecisionKindName(DecisionKind::deniedSupportGrantRequired),
             "deniedSupportGrantRequired");
 }
 

@@ -6,6 +6,8 @@
 #include "core_domain/errors.h"
 #include "support/table_cases.h"
 
+#include "gold_domain/tests/gold_trade_test_support.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -16,29 +18,15 @@ namespace velmorant {
 namespace {
 
 using testing::forEachCase;
+using testing::stateErrorOf;
 using Action = GoldCorrectionActionKind;
 using Target = GoldCorrectionTargetKind;
 using Kind = GoldReversalSideEffectKind;
-using Mode = GoldSideEffectReversalMode;
+using ReversalMode = GoldSideEffectReversalMode;
 
 const QString acceptedMessage =
     "V3F-04 first use accepted for later audited materialization; this contract itself does not "
     "post side effects.";
-
-// The message of the StateError that `call` raises; fails the test when it
-// raises nothing or something else.
-QString stateErrorOf(const std::function<void()>& call) {
-  try {
-    call();
-  } catch (const StateError& error) {
-    return error.message();
-  } catch (const std::exception& error) {
-    ADD_FAILURE() << "expected a StateError, got: " << error.what();
-    return {};
-  }
-  ADD_FAILURE() << "expected a StateError, nothing was raised";
-  return {};
-}
 
 // An audit entry made the way the correction flow makes it: audit a1,
 // correction c1 of target t1, corrected by record t1-fix.
@@ -112,7 +100,7 @@ struct PlanArgs {
 TEST(GoldSideEffectReversalRules, WorkedExampleGivesKeyFingerprintsAndCompensatingLine) {
   const GoldSideEffectReversalPlan plan = PlanArgs{}.create();
 
-  EXPECT_EQ(plan.mode(), Mode::compensatingReversal);
+  EXPECT_EQ(plan.mode(), ReversalMode::compensatingReversal);
   EXPECT_EQ(plan.auditEntry(),
             auditEntryFor(Target::buyingTransaction, Action::compensatingReversal));
   ASSERT_EQ(plan.originalLines().size(), 1);
@@ -186,18 +174,18 @@ TEST(GoldSideEffectReversalRules, ModeFollowsTheCorrectionAction) {
   struct Case {
     Target target;
     Action action;
-    Mode mode;
+    ReversalMode mode;
     QString modeName;
   };
   forEachCase<Case>(
       {
           {Target::sellingTransaction, Action::supersedingRecord,
-           Mode::supersedingCorrectionRequiresCompensation,
+           ReversalMode::supersedingCorrectionRequiresCompensation,
            "supersedingCorrectionRequiresCompensation"},
-          {Target::customerPaymentDebit, Action::compensatingReversal, Mode::compensatingReversal,
-           "compensatingReversal"},
+          {Target::customerPaymentDebit, Action::compensatingReversal,
+           ReversalMode::compensatingReversal, "compensatingReversal"},
           {Target::inventoryAdjustment, Action::explicitAuditAdjustment,
-           Mode::explicitAuditAdjustment, "explicitAuditAdjustment"},
+           ReversalMode::explicitAuditAdjustment, "explicitAuditAdjustment"},
       },
       [](const Case& c) {
         PlanArgs args;
@@ -356,7 +344,7 @@ TEST(GoldSideEffectReversalRules, MetadataCorrectionPlansCarryNoLines) {
       auditEntryFor(Target::partyMasterNonFinancial, Action::nonFinancialMetadataEdit);
   args.lines.clear();
   const GoldSideEffectReversalPlan plan = args.create();
-  EXPECT_EQ(plan.mode(), Mode::noSideEffectForMetadata);
+  EXPECT_EQ(plan.mode(), ReversalMode::noSideEffectForMetadata);
   EXPECT_TRUE(plan.originalLines().isEmpty());
   EXPECT_TRUE(plan.compensatingLines().isEmpty());
 
@@ -442,8 +430,8 @@ TEST(GoldReversalIdempotencyRules, PlansUnfitForIdempotencyAreRefused) {
   padded.compensatingLineId = " " + compensating.compensatingLineId + " ";
   const GoldOriginalRecordAuditEntry metadataEntry =
       auditEntryFor(Target::partyMasterNonFinancial, Action::nonFinancialMetadataEdit);
-  const auto plan = [&](const GoldOriginalRecordAuditEntry& entry, QString reversalId, Mode mode,
-                        QList<GoldOriginalSideEffectLine> originals,
+  const auto plan = [&](const GoldOriginalRecordAuditEntry& entry, QString reversalId,
+                        ReversalMode mode, QList<GoldOriginalSideEffectLine> originals,
                         QList<GoldCompensatingSideEffectLine> compensatingLines) {
     return GoldSideEffectReversalPlan(entry, std::move(reversalId), mode, valid.reason(),
                                       valid.operatorUserId(), valid.approvedByUserId(),
@@ -461,20 +449,23 @@ TEST(GoldReversalIdempotencyRules, PlansUnfitForIdempotencyAreRefused) {
   forEachCase<Case>(
       {
           {"blank reversal id",
-           plan(metadataEntry, " ", Mode::noSideEffectForMetadata, valid.originalLines(), {}),
+           plan(metadataEntry, " ", ReversalMode::noSideEffectForMetadata, valid.originalLines(),
+                {}),
            "V3F-04 requires non-empty reversalId."},
           {"metadata plan with original lines",
-           plan(metadataEntry, "r1", Mode::noSideEffectForMetadata, valid.originalLines(), {}),
+           plan(metadataEntry, "r1", ReversalMode::noSideEffectForMetadata, valid.originalLines(),
+                {}),
            metadataWithLines},
           {"metadata plan with compensating lines",
-           plan(metadataEntry, "r1", Mode::noSideEffectForMetadata, {}, {compensating}),
+           plan(metadataEntry, "r1", ReversalMode::noSideEffectForMetadata, {}, {compensating}),
            metadataWithLines},
           {"financial plan without compensating lines",
-           plan(valid.auditEntry(), "r1", Mode::compensatingReversal, valid.originalLines(), {}),
+           plan(valid.auditEntry(), "r1", ReversalMode::compensatingReversal, valid.originalLines(),
+                {}),
            "V3F-04 financial/stock/cash/capital reversal plans must carry compensating lines."},
           {"compensating ids equal once trimmed",
-           plan(valid.auditEntry(), "r1", Mode::explicitAuditAdjustment, valid.originalLines(),
-                {compensating, padded}),
+           plan(valid.auditEntry(), "r1", ReversalMode::explicitAuditAdjustment,
+                valid.originalLines(), {compensating, padded}),
            "V3F-04 compensating reversal line ids must be unique before idempotency "
            "evaluation."},
       },

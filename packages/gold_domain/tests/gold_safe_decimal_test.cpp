@@ -6,6 +6,8 @@
 
 #include "support/table_cases.h"
 
+#include "gold_domain/tests/gold_trade_test_support.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -18,26 +20,10 @@ namespace velmorant {
 namespace {
 
 using testing::forEachCase;
+using testing::kInfinity;
+using testing::kNaN;
+using testing::shownError;
 using Mode = GoldDecimalRoundingMode;
-
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double kInfinity = std::numeric_limits<double>::infinity();
-
-// Runs `action`, which must fail with an error of kind E; returns the error's
-// shown text.
-template <typename E>
-QString shownError(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const E& error) {
-    return error.displayText();
-  } catch (const std::exception& other) {
-    ADD_FAILURE() << "unexpected error kind: " << other.what();
-    return {};
-  }
-  ADD_FAILURE() << "no error";
-  return {};
-}
 
 GoldSafeDecimal dec(const char* text, int scale) {
   return GoldSafeDecimal::parse(QString::fromUtf8(text), scale);

@@ -16,12 +16,11 @@ namespace {
 
 using testing::expectEntries;
 using testing::forEachCase;
+using testing::kInfinity;
+using testing::kNaN;
 using testing::sellFields;
 using testing::shownError;
-using Type = GoldSellingTransactionType;
-
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double kInfinity = std::numeric_limits<double>::infinity();
+using SellType = GoldSellingTransactionType;
 
 GoldSellingTransactionDraft prepare(const GoldSellingInput::Fields& fields) {
   return GoldSellingDomainService::prepare(GoldSellingInput(fields));
@@ -29,7 +28,7 @@ GoldSellingTransactionDraft prepare(const GoldSellingInput::Fields& fields) {
 
 TEST(GoldSellingTransactionType, CarriesItsLegacyNamesFlowAndFlags) {
   struct Case {
-    Type type;
+    SellType type;
     const char* name;
     const char* table;
     const char* form;
@@ -39,10 +38,10 @@ TEST(GoldSellingTransactionType, CarriesItsLegacyNamesFlowAndFlags) {
   };
   forEachCase<Case>(
       {
-          {Type::supplierGold, "supplierGold", "SupplierGold", "frmSuppliersGold.frm",
+          {SellType::supplierGold, "supplierGold", "SupplierGold", "frmSuppliersGold.frm",
            "Supplier gold selling workflow", GoldCalculationFlow::supplierSelling, true, true,
            false},
-          {Type::ordinarySupplierGold, "ordinarySupplierGold", "OrdinarySupplierGold",
+          {SellType::ordinarySupplierGold, "ordinarySupplierGold", "OrdinarySupplierGold",
            "frmOrdinarySupp.frm", "Ordinary supplier gold selling workflow",
            GoldCalculationFlow::ordinarySupplierSelling, false, false, true},
       },
@@ -69,7 +68,7 @@ TEST(GoldSellingTransactionType, CarriesItsLegacyNamesFlowAndFlags) {
 TEST(GoldSellingDomainService, WorkedExamplesGiveTheLegacySupplierBalance) {
   struct Case {
     const char* name;
-    Type type;
+    SellType type;
     double gross, water, rate, transfer, opening;
     const char* amountText;
     double balanceAfter;
@@ -77,15 +76,15 @@ TEST(GoldSellingDomainService, WorkedExamplesGiveTheLegacySupplierBalance) {
   };
   forEachCase<Case>(
       {
-          {"supplier: the transfer does not reduce the balance", Type::supplierGold, 55.2, 3.05,
+          {"supplier: the transfer does not reduce the balance", SellType::supplierGold, 55.2, 3.05,
            1250, 100, 2000, "8563", 10563, "10563"},
-          {"supplier: negative opening balance", Type::supplierGold, 55.2, 3.05, 1250, 0, -500,
+          {"supplier: negative opening balance", SellType::supplierGold, 55.2, 3.05, 1250, 0, -500,
            "8563", 8063, "8063"},
-          {"supplier: opening 2000.5 taken as 2001", Type::supplierGold, 55.2, 3.05, 1250, 0,
+          {"supplier: opening 2000.5 taken as 2001", SellType::supplierGold, 55.2, 3.05, 1250, 0,
            2000.5, "8563", 10564, "10564"},
-          {"ordinary: the opening balance is ignored", Type::ordinarySupplierGold, 100, 5.5, 1000,
-           500, 2000, "12501.78", 12001.78, "12001.78"},
-          {"ordinary: transfer above the sale", Type::ordinarySupplierGold, 100, 5.5, 1000,
+          {"ordinary: the opening balance is ignored", SellType::ordinarySupplierGold, 100, 5.5,
+           1000, 500, 2000, "12501.78", 12001.78, "12001.78"},
+          {"ordinary: transfer above the sale", SellType::ordinarySupplierGold, 100, 5.5, 1000,
            20000.005, 0, "12501.78", -7498.23, "-7498.23"},
       },
       [](const Case& c) {
@@ -98,8 +97,8 @@ TEST(GoldSellingDomainService, WorkedExamplesGiveTheLegacySupplierBalance) {
       });
 }
 
-GoldSellingInput::Fields fullFields(Type type, double transfer) {
-  GoldSellingInput::Fields f = type == Type::supplierGold
+GoldSellingInput::Fields fullFields(SellType type, double transfer) {
+  GoldSellingInput::Fields f = type == SellType::supplierGold
                                    ? sellFields(type, 55.2, 3.05, 1250, transfer, 2000)
                                    : sellFields(type, 100, 5.5, 1000, transfer, 2000);
   f.partyDisplayName = QStringLiteral(" Kofi Boateng ");
@@ -111,7 +110,7 @@ GoldSellingInput::Fields fullFields(Type type, double transfer) {
 }
 
 TEST(GoldSellingDraftMaps, RegularSupplierWritesBothLedgerMapsAndNoTransferOnTheTransaction) {
-  const GoldSellingTransactionDraft draft = prepare(fullFields(Type::supplierGold, 100));
+  const GoldSellingTransactionDraft draft = prepare(fullFields(SellType::supplierGold, 100));
   const QString cheque(80, '7');
   expectEntries(draft.input().toInputContractMap(),
                 {
@@ -244,7 +243,7 @@ TEST(GoldSellingDraftMaps, RegularSupplierWritesBothLedgerMapsAndNoTransferOnThe
 }
 
 TEST(GoldSellingDraftMaps, OrdinarySupplierKeepsTransferAndBalanceOnTheTransactionOnly) {
-  GoldSellingInput::Fields f = fullFields(Type::ordinarySupplierGold, 500);
+  GoldSellingInput::Fields f = fullFields(SellType::ordinarySupplierGold, 500);
   f.amountBoughtForProfit = 11000.5;
   const GoldSellingTransactionDraft draft = prepare(f);
   EXPECT_EQ(draft.legacyTransactionTransferValue(), 500.0);
@@ -300,7 +299,7 @@ TEST(GoldSellingDraftMaps, OrdinarySupplierKeepsTransferAndBalanceOnTheTransacti
 }
 
 TEST(GoldSellingInput, StoresTrimmedTextsAndDefaultsTheSourceCodes) {
-  GoldSellingInput::Fields f = sellFields(Type::supplierGold, 55.2, 3.05, 1250, 100, -500);
+  GoldSellingInput::Fields f = sellFields(SellType::supplierGold, 55.2, 3.05, 1250, 100, -500);
   f.legacySupplierCode = QStringLiteral(" S-010\t");
   f.chequeNo = QStringLiteral("    ");
   f.amountBoughtForProfit = 0.0;
@@ -370,7 +369,7 @@ TEST(GoldSellingInput, EachRuleFailsWithItsMessage) {
            "to zero: -1.0"},
       },
       [](const Case& c) {
-        GoldSellingInput::Fields f = sellFields(Type::supplierGold, 55.2, 3.05, 1250, 100, 0);
+        GoldSellingInput::Fields f = sellFields(SellType::supplierGold, 55.2, 3.05, 1250, 100, 0);
         c.change(f);
         EXPECT_EQ(shownError<ArgumentError>([&] { GoldSellingInput{f}; }), c.shown);
       });
@@ -392,7 +391,7 @@ TEST(GoldSellingInput, ValidationStopsAtTheFirstFailureInOrder) {
                              .amountBoughtForProfit = kNaN,
                              .legacySourceCode = -32769,
                              .legacyProfitSourceCode = 32768};
-  const GoldSellingInput::Fields good = sellFields(Type::supplierGold, 55.2, 3.05, 1250, 0, 0);
+  const GoldSellingInput::Fields good = sellFields(SellType::supplierGold, 55.2, 3.05, 1250, 0, 0);
   struct Step {
     const char* field;
     std::function<void(GoldSellingInput::Fields&)> fix;
@@ -428,7 +427,8 @@ TEST(GoldSellingInput, ValidationStopsAtTheFirstFailureInOrder) {
 }
 
 TEST(GoldSellingDomainService, SameInputGivesTheSameDraft) {
-  const GoldSellingInput input(sellFields(Type::ordinarySupplierGold, 9.877, 1, 1000, 10.005, 0));
+  const GoldSellingInput input(
+      sellFields(SellType::ordinarySupplierGold, 9.877, 1, 1000, 10.005, 0));
   const GoldSellingTransactionDraft first = GoldSellingDomainService::prepare(input);
   EXPECT_EQ(first, GoldSellingDomainService::prepare(input));
   // -188.85 - 10.01 (10.005 rounded half away from zero to two digits).

@@ -1,8 +1,9 @@
 #pragma once
 
 // Shared helpers of the gold domain tests: standard buy and sell inputs (from
-// the test kit), an ordered, key-by-key check of a contract map and the shown
-// text of a raised error.
+// the test kit), an ordered, key-by-key check of a contract map, the shown
+// text of a raised error, the checks of fields in check order and the
+// non-finite doubles.
 
 #include "core_domain/errors.h"
 #include "core_domain/json_map.h"
@@ -13,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 #include <string>
 #include <utility>
 #include <vector>
@@ -20,6 +22,9 @@
 namespace velmorant::testing {
 
 using MapEntry = std::pair<std::string, JsonMap>;
+
+inline constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+inline constexpr double kInfinity = std::numeric_limits<double>::infinity();
 
 // The map holds exactly these entries, in this order, each of the same JSON
 // type (an integer is not a double) and value.
@@ -59,6 +64,35 @@ inline QString argumentError(const std::function<void()>& action) {
     return error.displayText();
   }
   return {};
+}
+
+// The message of the StateError that `call` raises; fails the test when it
+// raises nothing or something else.
+inline QString stateErrorOf(const std::function<void()>& call) {
+  try {
+    call();
+  } catch (const StateError& error) {
+    return error.message();
+  } catch (const std::exception& error) {
+    ADD_FAILURE() << "expected a StateError, got: " << error.what();
+    return {};
+  }
+  ADD_FAILURE() << "expected a StateError, nothing was raised";
+  return {};
+}
+
+// Builds an Input from `fields`, expects the step's error, applies the step's
+// repair and goes on; at the end the fields must build.
+template <typename Input>
+void expectChecksInOrder(
+    typename Input::Fields fields,
+    const std::vector<std::pair<QString, std::function<void(typename Input::Fields&)>>>& steps) {
+  for (const auto& [shown, repair] : steps) {
+    SCOPED_TRACE(shown.toStdString());
+    EXPECT_EQ(argumentError([&] { [[maybe_unused]] const Input input{fields}; }), shown);
+    repair(fields);
+  }
+  EXPECT_EQ(argumentError([&] { [[maybe_unused]] const Input input{fields}; }), "");
 }
 
 }  // namespace velmorant::testing

@@ -2,6 +2,7 @@
 
 #include "core_domain/text_utils.h"
 
+#include "sales/tests/sales_test_support.h"
 #include "support/local_zone.h"
 #include "support/table_cases.h"
 
@@ -14,6 +15,7 @@ namespace {
 
 using testing::forEachCase;
 using testing::LocalZone;
+using testing::taxLine;
 
 // Far east of UTC, so a late-evening UTC sale is on the next local day.
 constexpr const char* kFarEast = "<+14>-14";
@@ -64,13 +66,6 @@ Sale plainSale() {
               .totalAmount = 12.50,
               .createdAt = kLateEvening,
               .status = SaleStatus::completed};
-}
-
-SaleTaxLine taxLine(const char* code, const char* label, double rate, double amount) {
-  return SaleTaxLine{.code = QString::fromLatin1(code),
-                     .label = QString::fromLatin1(label),
-                     .ratePercent = rate,
-                     .amount = amount};
 }
 
 // The lines of `text` from the one starting with `first` up to the one

@@ -2,6 +2,7 @@
 
 #include "core_domain/identity/store_profile.h"
 #include "core_domain/settings/system_settings.h"
+#include "sales/tests/sales_test_support.h"
 #include "support/table_cases.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@ namespace velmorant {
 namespace {
 
 using testing::forEachCase;
+using testing::taxLine;
 
 SaleAmountRules ghanaRules(double discountRate = 0, double taxRate = 20,
                            std::optional<QString> taxName = QStringLiteral("VAT")) {
@@ -17,13 +19,6 @@ SaleAmountRules ghanaRules(double discountRate = 0, double taxRate = 20,
                          .taxRatePercent = taxRate,
                          .countryCode = QStringLiteral("GH"),
                          .taxDisplayName = std::move(taxName)};
-}
-
-SaleTaxLine taxLine(const char* code, const char* label, double rate, double amount) {
-  return SaleTaxLine{.code = QString::fromLatin1(code),
-                     .label = QString::fromLatin1(label),
-                     .ratePercent = rate,
-                     .amount = amount};
 }
 
 std::vector<SaleTaxLine> breakdown(double vat, double nhil, double getfund) {

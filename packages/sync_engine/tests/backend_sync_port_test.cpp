@@ -11,13 +11,10 @@
 namespace velmorant {
 namespace {
 
+using testing::kCloud;
+using testing::kContext;
 using testing::TestBackend;
 using testing::waitForTask;
-
-const SyncContext kContext{QStringLiteral("tenant-1"), QStringLiteral("store-1"),
-                           QStringLiteral("branch-1"), QStringLiteral("device-1")};
-const testing::GoldCloudScope kCloud{QStringLiteral("cloud-t"), QStringLiteral("cloud-s"),
-                                     QStringLiteral("cloud-b"), QStringLiteral("cloud-d")};
 
 BackendSyncPort portFor(const TestBackend& backend) {
   return BackendSyncPort(std::make_unique<HttpRemoteBackend>(

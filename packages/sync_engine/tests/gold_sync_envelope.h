@@ -9,6 +9,7 @@
 // only the domain maps inside are made up.
 
 #include "core_domain/json_map.h"
+#include "core_domain/sync/sync_context.h"
 #include "core_domain/sync/sync_task.h"
 #include "core_domain/utc_date_time.h"
 
@@ -420,6 +421,12 @@ struct GoldCloudScope {
   QString branchId;
   QString deviceId;
 };
+
+// The local scope of the gold sync tests and the cloud ids it is linked to.
+inline const SyncContext kContext{QStringLiteral("tenant-1"), QStringLiteral("store-1"),
+                                  QStringLiteral("branch-1"), QStringLiteral("device-1")};
+inline const GoldCloudScope kCloud{QStringLiteral("cloud-t"), QStringLiteral("cloud-s"),
+                                   QStringLiteral("cloud-b"), QStringLiteral("cloud-d")};
 
 inline SyncTask goldContractTask(const GoldWriteSample& sample,
                                  const std::optional<JsonMap>& envelope = std::nullopt,

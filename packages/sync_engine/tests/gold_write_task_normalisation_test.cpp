@@ -28,12 +28,9 @@ using testing::forEachCase;
 using testing::GoldCloudScope;
 using testing::GoldWriteFamily;
 using testing::GoldWriteSample;
+using testing::kCloud;
+using testing::kContext;
 using Op = GoldProtectedOperation;
-
-const SyncContext kContext{QStringLiteral("tenant-1"), QStringLiteral("store-1"),
-                           QStringLiteral("branch-1"), QStringLiteral("device-1")};
-const GoldCloudScope kCloud{QStringLiteral("cloud-t"), QStringLiteral("cloud-s"),
-                            QStringLiteral("cloud-b"), QStringLiteral("cloud-d")};
 
 const std::vector<GoldWriteFamily> kFamilies = {GoldWriteFamily::buying,
                                                 GoldWriteFamily::selling,

@@ -20,7 +20,7 @@ using testing::kQueueContext;
 using testing::kQueueNow;
 using testing::queueTask;
 
-const QueueRecoveryGuidanceService kService;
+const QueueRecoveryGuidanceService kGuidanceService;
 constexpr std::int64_t kHour = 3600;
 
 const QString kDrift = "Queue boundary drift is present and requires escalation.";
@@ -42,7 +42,7 @@ TEST(QueueRecoveryGuidance, NoFailedWorkNeedsNoAction) {
   report.sequenceGapCount = 2;
   report.boundaryViolations.push_back({"pending-1", "device"});
   const QueueRecoveryGuidance guidance =
-      kService.build(report, {queueTask("pending-1", 1), queueTask("pending-2", 4)});
+      kGuidanceService.build(report, {queueTask("pending-1", 1), queueTask("pending-2", 4)});
   EXPECT_EQ(guidance, (QueueRecoveryGuidance{
                           .action = QueueRecoveryAction::none,
                           .summary = "No failed sync work needs recovery action.",
@@ -98,7 +98,7 @@ TEST(QueueRecoveryGuidance, ChoosesEscalateResolveOrRetry) {
         if (c.gaps) report.sequenceGapCount = 1;
         if (c.conflict) report.sameEntityConflicts.push_back({"product", "p1", 2});
         const QueueRecoveryGuidance guidance =
-            kService.build(report, {failedTask("failed-1", 7, c.ageSeconds, c.retryCount)});
+            kGuidanceService.build(report, {failedTask("failed-1", 7, c.ageSeconds, c.retryCount)});
         EXPECT_EQ(guidance.action, c.action);
         EXPECT_EQ(guidance.reasons, c.reasons);
         EXPECT_EQ(guidance.failedTaskIds, QStringList{"failed-1"});
@@ -124,7 +124,7 @@ TEST(QueueRecoveryGuidance, FailedTasksInQueueOrderWithTheHighestRetryAmongThem)
       failedTask("second", 5, 2 * kHour, 2),
       failedTask("first", 3, kHour, 1),
   };
-  const QueueRecoveryGuidance guidance = kService.build(QueueReconciliationReport{}, tasks);
+  const QueueRecoveryGuidance guidance = kGuidanceService.build(QueueReconciliationReport{}, tasks);
   EXPECT_EQ(guidance.failedTaskIds, (QStringList{"first", "second", "third"}));
   EXPECT_EQ(guidance.action, QueueRecoveryAction::retry);
   EXPECT_EQ(guidance.taskIdsToRetry, guidance.failedTaskIds);
@@ -132,7 +132,8 @@ TEST(QueueRecoveryGuidance, FailedTasksInQueueOrderWithTheHighestRetryAmongThem)
   // A third try of any failed task is enough.
   std::vector<SyncTask> retried = tasks;
   retried.push_back(failedTask("fourth", 9, kHour, 3));
-  const QueueRecoveryGuidance resolve = kService.build(QueueReconciliationReport{}, retried);
+  const QueueRecoveryGuidance resolve =
+      kGuidanceService.build(QueueReconciliationReport{}, retried);
   EXPECT_EQ(resolve.action, QueueRecoveryAction::resolve);
   EXPECT_EQ(resolve.taskIdsToResolve, (QStringList{"first", "second", "fourth", "third"}));
 }
@@ -144,7 +145,7 @@ TEST(QueueRecoveryGuidance, StaleFailureCountsFromTheOldestFailedTask) {
       failedTask("numbered", 4, kHour, 3),
       failedTask("unnumbered", std::nullopt, 25 * kHour, 0),
   };
-  const QueueRecoveryGuidance guidance = kService.build(QueueReconciliationReport{}, tasks);
+  const QueueRecoveryGuidance guidance = kGuidanceService.build(QueueReconciliationReport{}, tasks);
   EXPECT_EQ(guidance.action, QueueRecoveryAction::escalate);
   EXPECT_EQ(guidance.reasons, QStringList{kStale});
   EXPECT_EQ(guidance.failedTaskIds, (QStringList{"numbered", "unnumbered"}));
@@ -170,7 +171,7 @@ TEST(QueueRecoveryGuidance, BuildsOnTheReconciliationOfTheSameTasks) {
         const std::vector<SyncTask> tasks = {queueTask("pending", 1), SyncTask(fields)};
         const QueueReconciliationReport report =
             reconciliation.build(kQueueContext, tasks, noArchive);
-        EXPECT_EQ(kService.build(report, tasks).action, c.action);
+        EXPECT_EQ(kGuidanceService.build(report, tasks).action, c.action);
       });
 }
 

@@ -2,6 +2,7 @@
 #include "core_domain/errors.h"
 #include "core_domain/sync/superseded_sync_task.h"
 
+#include "queue_support_test_tasks.h"
 #include "support/table_cases.h"
 
 #include <gtest/gtest.h>
@@ -10,10 +11,9 @@ namespace velmorant {
 namespace {
 
 using testing::forEachCase;
+using testing::kQueueContext;
 
-const SyncContext kContext{QStringLiteral("tenant-1"), QStringLiteral("store-1"),
-                           QStringLiteral("branch-1"), QStringLiteral("device-1")};
-const UtcDateTime kNow = UtcDateTime::fromUtcFields(2026, 4, 2, 10, 0, 0, 0, 250);
+const UtcDateTime kResolutionNow = UtcDateTime::fromUtcFields(2026, 4, 2, 10, 0, 0, 0, 250);
 
 SyncTask failedTask(SyncTaskChanges changes = {}) {
   SyncTask task({.id = QStringLiteral("sync_product_p1_1"),
@@ -21,9 +21,9 @@ SyncTask failedTask(SyncTaskChanges changes = {}) {
                  .entityId = QStringLiteral("p1"),
                  .operation = SyncOperation::update,
                  .payloadJson = QStringLiteral(R"({"id":"p1"})"),
-                 .tenantId = kContext.tenantId,
-                 .storeId = kContext.storeId,
-                 .deviceId = kContext.deviceId,
+                 .tenantId = kQueueContext.tenantId,
+                 .storeId = kQueueContext.storeId,
+                 .deviceId = kQueueContext.deviceId,
                  .idempotencyKey = QStringLiteral("sync_product_p1_1"),
                  .sequenceNumber = 12,
                  .retryCount = 3,
@@ -79,14 +79,16 @@ TEST(QueueResolutionNote, KeepsAtMost240CharactersAndRefusesBlankNotes) {
 TEST(QueueResolutionService, ArchivesARejectedFailedTaskWithACleanNote) {
   const SyncTask task = failedTask();
   const ResolvedSyncTaskRecord record = QueueResolutionService().buildResolutionRecord(
-      "backend rejected as non-retryable (E422): bad  payload password=pw", kNow, kContext, task);
+      "backend rejected as non-retryable (E422): bad  payload password=pw", kResolutionNow,
+      kQueueContext, task);
   EXPECT_TRUE(
       record.resolutionId.startsWith("resolved_tenant_1_store_1_device_1_sync_product_p1_1_"));
-  EXPECT_GE(record.resolutionId.section('_', -1).toLongLong(), kNow.microsecondsSinceEpoch());
+  EXPECT_GE(record.resolutionId.section('_', -1).toLongLong(),
+            kResolutionNow.microsecondsSinceEpoch());
   EXPECT_EQ(record.resolutionReason,
             "backend rejected as non-retryable (E422): bad payload password:redacted");
-  EXPECT_EQ(record.branchId, kContext.branchId);  // the task had none
-  EXPECT_EQ(record.resolvedAt, kNow);
+  EXPECT_EQ(record.branchId, kQueueContext.branchId);  // the task had none
+  EXPECT_EQ(record.resolvedAt, kResolutionNow);
   EXPECT_EQ(record.resolvedByUserId, std::nullopt);
   EXPECT_EQ(record.state, SyncState::failed);
   EXPECT_EQ(record.retryCount, 3);
@@ -103,7 +105,7 @@ TEST(QueueResolutionService, ArchivesASupersededTaskWithCleanActors) {
   SyncTask::Fields noDevice = pending.fields();
   noDevice.deviceId.reset();
   const ResolvedSyncTaskRecord record = QueueResolutionService().buildSupersededRecord(
-      kNow, QStringLiteral("  "), QStringLiteral(" user-7 token=abc "), kContext,
+      kResolutionNow, QStringLiteral("  "), QStringLiteral(" user-7 token=abc "), kQueueContext,
       SyncTask(noDevice));
   EXPECT_TRUE(record.resolutionId.startsWith(
       "resolved_tenant_1_store_1_device_1_superseded_sync_product_p1_1_"));
@@ -147,18 +149,20 @@ TEST(QueueResolutionService, RefusesTasksOfAnotherStateOrScope) {
       [](const Case& c) {
         const SyncTask task = failedTask(c.changes);
         try {
-          QueueResolutionService().buildResolutionRecord("note", kNow, kContext, task);
+          QueueResolutionService().buildResolutionRecord("note", kResolutionNow, kQueueContext,
+                                                         task);
           ADD_FAILURE() << "resolution accepted";
         } catch (const StateError& error) {
           EXPECT_EQ(error.message(), c.resolveMessage);
         }
         if (c.supersedeMessage.isEmpty()) {
-          EXPECT_NO_THROW(
-              QueueResolutionService().buildSupersededRecord(kNow, {}, {}, kContext, task));
+          EXPECT_NO_THROW(QueueResolutionService().buildSupersededRecord(kResolutionNow, {}, {},
+                                                                         kQueueContext, task));
           return;
         }
         try {
-          QueueResolutionService().buildSupersededRecord(kNow, {}, {}, kContext, task);
+          QueueResolutionService().buildSupersededRecord(kResolutionNow, {}, {}, kQueueContext,
+                                                         task);
           ADD_FAILURE() << "supersession accepted";
         } catch (const StateError& error) {
           EXPECT_EQ(error.message(), c.supersedeMessage);

@@ -1,6 +1,7 @@
 #include "sync_engine/queue_support_handoff.h"
 #include "sync_engine/queue_recovery_checklist.h"
 
+#include "queue_support_test_tasks.h"
 #include "support/table_cases.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@ namespace velmorant {
 namespace {
 
 using testing::forEachCase;
+using testing::kFreshBundleNote;
 using A = QueueRecoveryAction;
 
 const QString kBoundaryNote =
@@ -29,7 +31,6 @@ const QString kResolveNote =
 const QString kRetryNote =
     "If retry still fails with the same error, capture the latest support bundle before resolving "
     "any task.";
-const QString kFreshBundleNote = "Export a fresh support bundle before escalation.";
 const QString kWarningsHandoffNote =
     "Include every bundle warning in the support handoff so mismatched tenant/store/device "
     "context is explicit.";

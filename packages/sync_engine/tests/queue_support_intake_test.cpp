@@ -20,6 +20,7 @@ namespace velmorant {
 namespace {
 
 using testing::forEachCase;
+using testing::kFreshBundleNote;
 using testing::kQueueContext;
 using testing::kQueueNow;
 using Status = QueueSupportIntakeStatus;
@@ -33,7 +34,6 @@ const QString kFiles = "Required bundle files";
 const QString kWarnings = "Review boundary warnings before intake";
 const QString kPath = "Follow the verified recovery path";
 const QString kConfirm = "Confirm handoff readiness";
-const QString kFreshBundleNote = "Export a fresh support bundle before escalation.";
 const QString kUntrustedNote =
     "Do not trust or import this support bundle into the current tenant/store/device workflow "
     "until every boundary warning is explained.";

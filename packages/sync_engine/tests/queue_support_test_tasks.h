@@ -18,6 +18,10 @@ inline const SyncContext kQueueContext{.tenantId = QStringLiteral("tenant-1"),
 
 inline const UtcDateTime kQueueNow = UtcDateTime::fromUtcFields(2026, 6, 10, 12, 0, 0);
 
+// The note of a support handoff that asks for a fresh support bundle.
+inline const QString kFreshBundleNote =
+    QStringLiteral("Export a fresh support bundle before escalation.");
+
 // A live task of the context's scope: a customer record of its own, pending,
 // created an hour before kQueueNow plus `n` seconds.
 inline SyncTask::Fields queueTaskFields(const QString& id,

@@ -20,11 +20,8 @@ using testing::forEachCase;
 using testing::GoldCloudScope;
 using testing::GoldWriteFamily;
 using testing::GoldWriteSample;
-
-const SyncContext kContext{QStringLiteral("tenant-1"), QStringLiteral("store-1"),
-                           QStringLiteral("branch-1"), QStringLiteral("device-1")};
-const GoldCloudScope kCloud{QStringLiteral("cloud-t"), QStringLiteral("cloud-s"),
-                            QStringLiteral("cloud-b"), QStringLiteral("cloud-d")};
+using testing::kCloud;
+using testing::kContext;
 
 JsonMap object(const char* json) { return JsonMap::parse(json); }
 
