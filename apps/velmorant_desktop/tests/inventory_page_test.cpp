@@ -47,7 +47,7 @@ namespace {
 using testing::forEachCase;
 using testing::settle;
 using testing::waitForTask;
-using Input = VelmorantController::ProductInput;
+using InventoryProductInput = VelmorantController::ProductInput;
 
 // ---- The filter keys ------------------------------------------------------------
 
@@ -165,7 +165,7 @@ class InventoryPageTest : public testing::ShellWindowTest {
     MessageBar::of(window.get())->dismiss();
   }
 
-  Product saveProduct(Input input) {
+  Product saveProduct(InventoryProductInput input) {
     const QString sku = input.sku;
     EXPECT_TRUE(waitForTask(controller().saveOrUpdateProduct(std::move(input))))
         << controller().statusMessage().toStdString();
@@ -464,6 +464,8 @@ TEST_F(InventoryPageTest, TheWorkspaceSplitsByWidthAndTheScreensAreRendered) {
 
   click(stock->historyButton());
   MessageBar::of(window.get())->dismiss();
+  // The keyboard's place shows: the focus on "Export all".
+  stock->exportAllButton()->setFocus(Qt::TabFocusReason);
   for (const auto& [width, height] :
        {std::pair{1366, 768}, std::pair{1024, 700}, std::pair{800, 600}}) {
     shotAt(QStringLiteral("workspace"), width, height);

@@ -94,6 +94,10 @@ void ProductSearchIndex::update(const std::vector<Product>& products,
 bool ProductSearchIndex::matches(const Product& product, const QString& search) const {
   const QString needle = lowered(trimText(search));
   if (needle.isEmpty()) return true;
+  return matchesNeedle(product, needle);
+}
+
+bool ProductSearchIndex::matchesNeedle(const Product& product, const QString& needle) const {
   const auto kept = m_entries.constFind(product.id);
   if (kept != m_entries.constEnd() && kept->product == product) {
     return anyContains(kept->lowerTokens, needle);
@@ -103,10 +107,12 @@ bool ProductSearchIndex::matches(const Product& product, const QString& search) 
 
 std::vector<Product> ProductSearchIndex::filter(const std::vector<Product>& products,
                                                 const QString& search) const {
+  // The search is trimmed and lower-cased once, not once per product.
+  const QString needle = lowered(trimText(search));
+  if (needle.isEmpty()) return products;
   std::vector<Product> shown;
-  shown.reserve(products.size());
   for (const Product& product : products) {
-    if (matches(product, search)) shown.push_back(product);
+    if (matchesNeedle(product, needle)) shown.push_back(product);
   }
   return shown;
 }

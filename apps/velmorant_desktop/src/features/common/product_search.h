@@ -55,6 +55,9 @@ class ProductSearchIndex {
   std::size_t tokenBuilds() const { return m_tokenBuilds; }
 
  private:
+  // matches() for a needle already trimmed and lower-cased, not empty.
+  bool matchesNeedle(const Product& product, const QString& needle) const;
+
   struct Entry {
     Product product;
     QString categoryName;

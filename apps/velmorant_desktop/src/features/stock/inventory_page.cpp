@@ -29,6 +29,7 @@
 #include <QResizeEvent>
 #include <QScrollArea>
 #include <QShortcut>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -37,6 +38,8 @@ namespace {
 
 constexpr int kInventorySplitMinimumHeight = 430;
 constexpr int kInventoryToolsRailWidth = 980;
+// How long after a read the search tokens wait, so the list paints first.
+constexpr int kInventoryIndexDelayMs = 300;
 
 }  // namespace
 
@@ -462,14 +465,18 @@ void InventoryPage::selectProduct(const Product& product) {
   scheduleRebuild();
 }
 
+const std::vector<Product>& InventoryPage::visibleProducts() const {
+  return m_table->model().products();
+}
+
 std::optional<Product> InventoryPage::effectiveProduct() const {
-  if (m_visible.empty()) return std::nullopt;
+  const std::vector<Product>& visible = visibleProducts();
+  if (visible.empty()) return std::nullopt;
   if (m_selectedId) {
-    for (const Product& product : m_visible) {
-      if (product.id == *m_selectedId) return product;
-    }
+    const int row = m_table->model().rowOfProduct(*m_selectedId);
+    if (row >= 0) return m_table->model().productAt(row);
   }
-  return m_visible.front();
+  return visible.front();
 }
 
 std::optional<Product> InventoryPage::detailProduct() const {
@@ -555,36 +562,68 @@ void InventoryPage::readController() {
   for (const Category& category : m_controller.categories()) {
     if (!m_categoryNames.contains(category.id)) m_categoryNames.insert(category.id, category.name);
   }
-  m_searchIndex.update(m_products, m_categoryNames);
   m_movements = m_controller.recentStockMovements();
   m_dataStale = false;
+  // The search tokens are built a moment after the page is on screen (a
+  // search before that builds them on the spot).
+  m_indexStale = true;
+  QTimer::singleShot(kInventoryIndexDelayMs, this, [this] {
+    if (!m_dataStale) ensureSearchIndex();
+  });
 }
 
-void InventoryPage::refilter() {
+void InventoryPage::ensureSearchIndex() {
+  if (!m_indexStale) return;
+  m_searchIndex.update(m_products, m_categoryNames);
+  m_indexStale = false;
+}
+
+std::vector<Product> InventoryPage::filteredView() {
+  std::vector<Product> found;
+  if (m_searchText.trimmed().isEmpty()) {
+    found = m_products;
+  } else {
+    ensureSearchIndex();
+    found = m_searchIndex.filter(m_products, m_searchText);
+  }
+  if (m_filterKey == QLatin1String("all")) return found;
   const UtcDateTime now = VelmorantController::stockRulesNow();
   const std::int64_t warningDays = m_controller.expiryWarningDays();
-  std::vector<Product> found = m_searchIndex.filter(m_products, m_searchText);
   std::erase_if(found, [&](const Product& product) {
     return !matchesStockFilter(product, m_filterKey, now, warningDays);
   });
-  m_visible = std::move(found);
+  return found;
 }
 
 void InventoryPage::rebuildNow() {
   m_rebuildQueued = false;
   const bool readAnew = m_dataStale;
   if (readAnew) readController();
-  refilter();
 
   const bool busy = pageBusy();
   const bool canManageProducts = m_controller.canManageProducts();
   const bool canAdjust = m_controller.canAdjustStock();
   const bool canManage = canManageProducts || canAdjust;
   const std::int64_t warningDays = m_controller.expiryWarningDays();
+  const auto categoryLabelFor = [this](const Product& product) {
+    return categoryLabel(product.categoryId);
+  };
+  // The table keeps the view; the page reads it back from there.
+  m_table->refresh({.products = filteredView(),
+                    .categoryLabelFor = categoryLabelFor,
+                    .canManage = canManage,
+                    .isBusy = busy,
+                    .onRestock = [this](Product product) { return showRestockDialog(product); },
+                    .onEdit = [this](Product product) {
+                      return showProductDialog(std::optional<Product>(std::move(product)));
+                    },
+                    .onSelect = [this](const Product& product) { selectProduct(product); },
+                    .expiryWarningDays = static_cast<int>(warningDays)});
+
   const std::optional<Product> effective = effectiveProduct();
   const std::optional<Product> detail = detailProduct();
   const auto productCount = static_cast<std::int64_t>(m_products.size());
-  const auto shownCount = static_cast<std::int64_t>(m_visible.size());
+  const auto shownCount = static_cast<std::int64_t>(visibleProducts().size());
 
   // Header and operations panel: only a new read changes the figures.
   if (readAnew) {
@@ -652,19 +691,6 @@ void InventoryPage::rebuildNow() {
   m_history->setAvailable(effective.has_value());
   m_adjust->setAvailable(canAdjust && effective.has_value() && !busy);
 
-  const auto categoryLabelFor = [this](const Product& product) {
-    return categoryLabel(product.categoryId);
-  };
-  m_table->refresh({.products = m_visible,
-                    .categoryLabelFor = categoryLabelFor,
-                    .canManage = canManage,
-                    .isBusy = busy,
-                    .onRestock = [this](Product product) { return showRestockDialog(product); },
-                    .onEdit = [this](Product product) {
-                      return showProductDialog(std::optional<Product>(std::move(product)));
-                    },
-                    .onSelect = [this](const Product& product) { selectProduct(product); },
-                    .expiryWarningDays = static_cast<int>(warningDays)});
   m_detail->setInputs({.product = detail,
                        .categoryLabelFor = categoryLabelFor,
                        .movements = detail ? m_movements : std::vector<StockMovement>{},

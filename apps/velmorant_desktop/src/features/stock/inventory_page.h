@@ -118,8 +118,8 @@ class InventoryPage : public QWidget {
 
   // ---- What the current build shows
   // The products of the scope that match the search and the filter, in the
-  // controller's order.
-  const std::vector<Product>& visibleProducts() const { return m_visible; }
+  // controller's order (the list the table shows).
+  const std::vector<Product>& visibleProducts() const;
   std::size_t productCount() const { return m_products.size(); }
   // The selected product when the view holds it, else the view's first.
   std::optional<Product> effectiveProduct() const;
@@ -127,6 +127,9 @@ class InventoryPage : public QWidget {
   std::optional<Product> detailProduct() const;
   QString categoryLabel(const QString& categoryId) const;
   bool importRunning() const { return m_importRunning; }
+  // The search tokens of the products read last are built (after the
+  // first paint, or at the first search).
+  bool searchIndexReady() const { return !m_indexStale; }
   void rebuildNow();
 
   // ---- Actions (each awaits its dialogs and the controller)
@@ -171,7 +174,8 @@ class InventoryPage : public QWidget {
   void installShortcuts();
   void scheduleRebuild();
   void readController();
-  void refilter();
+  void ensureSearchIndex();
+  std::vector<Product> filteredView();
   void startAction(std::function<QCoro::Task<>()> action, const QString& context);
   bool pageBusy() const;
   // Holds the rebuilds of controller notifications while an import runs.
@@ -189,7 +193,7 @@ class InventoryPage : public QWidget {
   std::vector<StockMovement> m_movements;
   CategoryNamesById m_categoryNames;
   ProductSearchIndex m_searchIndex;
-  std::vector<Product> m_visible;
+  bool m_indexStale = true;
   bool m_dataStale = true;
   bool m_rebuildQueued = false;
   bool m_importRunning = false;
