@@ -26,6 +26,7 @@
 
 #include <QBoxLayout>
 #include <QListView>
+#include <QPainter>
 #include <QResizeEvent>
 #include <QScrollArea>
 #include <QShortcut>
@@ -97,6 +98,16 @@ StockToolButton::StockToolButton(QString label, QString icon, QString enabledTip
 
 QString StockToolButton::unavailableTip(const QString& label) {
   return label + QStringLiteral(" is not available for your role or selected item.");
+}
+
+void StockToolButton::paintEvent(QPaintEvent* event) {
+  QPushButton::paintEvent(event);
+  if (!hasFocus()) return;
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setPen(QPen(argb(AppColors::brandGreen), 2));
+  painter.setBrush(Qt::NoBrush);
+  painter.drawRoundedRect(QRectF(rect()).adjusted(1.5, 1.5, -1.5, -1.5), 10, 10);
 }
 
 void StockToolButton::setAvailable(bool available) {

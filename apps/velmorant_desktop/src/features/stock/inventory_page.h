@@ -69,6 +69,10 @@ class StockToolButton : public QPushButton {
   // "<label> is not available for your role or selected item."
   static QString unavailableTip(const QString& label);
 
+ protected:
+  // The keyboard's place is always plain: a ring in the brand green.
+  void paintEvent(QPaintEvent* event) override;
+
  private:
   QString m_label;
   QString m_enabledTip;
