@@ -73,11 +73,26 @@ std::vector<Product> counterShownProducts(const std::vector<Product>& products,
     if (!index.matches(product, query)) continue;
     shown.push_back(product);
   }
-  std::stable_sort(shown.begin(), shown.end(), [](const Product& a, const Product& b) {
-    if (a.isFavorite != b.isFavorite) return a.isFavorite;
-    return a.name.toLower() < b.name.toLower();
+  // Favourites first, then by name in lower case; each name is lowered once
+  // (not twice per comparison), and equal keys keep the catalogue's order.
+  struct CounterSortKey {
+    bool favorite;
+    QString name;
+    std::size_t at;
+  };
+  std::vector<CounterSortKey> keys;
+  keys.reserve(shown.size());
+  for (std::size_t at = 0; at < shown.size(); ++at) {
+    keys.push_back({shown[at].isFavorite, shown[at].name.toLower(), at});
+  }
+  std::stable_sort(keys.begin(), keys.end(), [](const CounterSortKey& a, const CounterSortKey& b) {
+    if (a.favorite != b.favorite) return a.favorite;
+    return a.name < b.name;
   });
-  return shown;
+  std::vector<Product> sorted;
+  sorted.reserve(shown.size());
+  for (const CounterSortKey& key : keys) sorted.push_back(std::move(shown[key.at]));
+  return sorted;
 }
 
 // ---- Cart panel -------------------------------------------------------------------
