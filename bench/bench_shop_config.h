@@ -1,6 +1,9 @@
 #pragma once
 
 #include "app/app_config.h"
+#include "core_domain/security/pin_digest.h"
+#include "core_domain/staff/user_account.h"
+#include "core_domain/sync/sync_context.h"
 
 #include <QProcessEnvironment>
 #include <QString>
@@ -28,6 +31,22 @@ inline AppConfig benchShopConfig(
                                                   .userDataLocation = dir.path(),
                                                   .documentsLocation = dir.path(),
                                                   .workingDirectory = dir.path()});
+}
+
+// A staff account of the benchmark's shop, active, in `scope`, signing in
+// with `pin`.
+inline UserAccount benchStaffAccount(const SyncContext& scope, QString id, QString username,
+                                     QString displayName, UserRole role, const QString& pin) {
+  return UserAccount{.id = std::move(id),
+                     .username = std::move(username),
+                     .displayName = std::move(displayName),
+                     .role = role,
+                     .tenantId = scope.tenantId,
+                     .storeId = scope.storeId,
+                     .branchId = scope.branchId,
+                     .deviceId = scope.deviceId,
+                     .pinHash = PinDigest::hash(pin),
+                     .isActive = true};
 }
 
 }  // namespace velmorant::benchmarks

@@ -69,15 +69,9 @@ std::unique_ptr<Shop> makeShop() {
   first.dispose();
   SqliteLocalStore store(databasePath);
   store.runInImmediateTransaction([&] {
-    store.saveUser(UserAccount{.id = QStringLiteral("user-cashier"),
-                               .username = QStringLiteral("kofi"),
-                               .displayName = QStringLiteral("Kofi Asante"),
-                               .role = UserRole::cashier,
-                               .tenantId = scope.tenantId,
-                               .storeId = scope.storeId,
-                               .branchId = scope.branchId,
-                               .deviceId = scope.deviceId,
-                               .pinHash = PinDigest::hash(kPin)});
+    store.saveUser(
+        benchmarks::benchStaffAccount(scope, QStringLiteral("user-cashier"), QStringLiteral("kofi"),
+                                      QStringLiteral("Kofi Asante"), UserRole::cashier, kPin));
     for (int i = 1; i <= kLines; ++i) {
       const Product product{.id = QStringLiteral("product-%1").arg(i),
                             .sku = QStringLiteral("SKU-%1").arg(i),

@@ -52,15 +52,9 @@ std::unique_ptr<Shop> makeShop() {
   const QStringList categories = {QStringLiteral("groceries"), QStringLiteral("drinks"),
                                   QStringLiteral("household"), QStringLiteral("phones")};
   store.runInImmediateTransaction([&] {
-    store.saveUser(UserAccount{.id = QStringLiteral("user-cashier"),
-                               .username = QStringLiteral("kofi"),
-                               .displayName = QStringLiteral("Kofi Asante"),
-                               .role = UserRole::cashier,
-                               .tenantId = scope.tenantId,
-                               .storeId = scope.storeId,
-                               .branchId = scope.branchId,
-                               .deviceId = scope.deviceId,
-                               .pinHash = PinDigest::hash(kPin)});
+    store.saveUser(
+        benchmarks::benchStaffAccount(scope, QStringLiteral("user-cashier"), QStringLiteral("kofi"),
+                                      QStringLiteral("Kofi Asante"), UserRole::cashier, kPin));
     for (int n = 0; n < kProducts; ++n) {
       store.upsertProduct(Product{.id = QStringLiteral("prod_%1").arg(n, 5, 10, QLatin1Char('0')),
                                   .sku = QStringLiteral("SKU-%1").arg(n, 5, 10, QLatin1Char('0')),

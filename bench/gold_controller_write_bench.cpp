@@ -62,15 +62,9 @@ struct Shop {
     first.dispose();
 
     SqliteLocalStore store(databasePath);
-    store.saveUser(UserAccount{.id = QStringLiteral("user-owner"),
-                               .username = QStringLiteral("owner"),
-                               .displayName = QStringLiteral("Shop Owner"),
-                               .role = UserRole::owner,
-                               .tenantId = scope.tenantId,
-                               .storeId = scope.storeId,
-                               .branchId = scope.branchId,
-                               .deviceId = scope.deviceId,
-                               .pinHash = PinDigest::hash(kOwnerPin)});
+    store.saveUser(
+        benchmarks::benchStaffAccount(scope, QStringLiteral("user-owner"), QStringLiteral("owner"),
+                                      QStringLiteral("Shop Owner"), UserRole::owner, kOwnerPin));
     if (buys > 0) {
       const testing::GoldRowScope rows{scope.tenantId, scope.storeId, scope.branchId,
                                        scope.deviceId};

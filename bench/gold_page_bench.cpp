@@ -177,15 +177,9 @@ PageShop& pageShop() {
   SqliteLocalStore& ledger = bench::goldBenchLedger();
   const QString ledgerPath = ledger.databasePath();
   SqliteLocalStore store(shop->databasePath);
-  store.saveUser(UserAccount{.id = QStringLiteral("user-owner"),
-                             .username = QStringLiteral("owner"),
-                             .displayName = QStringLiteral("Shop Owner"),
-                             .role = UserRole::owner,
-                             .tenantId = shop->scope.tenantId,
-                             .storeId = shop->scope.storeId,
-                             .branchId = shop->scope.branchId,
-                             .deviceId = shop->scope.deviceId,
-                             .pinHash = PinDigest::hash(kOwnerPin)});
+  store.saveUser(benchmarks::benchStaffAccount(
+      shop->scope, QStringLiteral("user-owner"), QStringLiteral("owner"),
+      QStringLiteral("Shop Owner"), UserRole::owner, kOwnerPin));
   copyLedger(store, ledgerPath, shop->scope);
   QFile mark(folder.filePath(QStringLiteral("copied")));
   mark.open(QIODevice::WriteOnly);

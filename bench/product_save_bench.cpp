@@ -69,16 +69,9 @@ struct Shop {
     SqliteLocalStore store(databasePath);
     store.runInImmediateTransaction([&] {
       for (int n = 0; n < kCatalogue; ++n) store.upsertProduct(catalogueProduct(n, scope));
-      store.saveUser(UserAccount{.id = QStringLiteral("owner-1"),
-                                 .username = QStringLiteral("owner"),
-                                 .displayName = QStringLiteral("Owner"),
-                                 .role = UserRole::owner,
-                                 .tenantId = scope.tenantId,
-                                 .storeId = scope.storeId,
-                                 .branchId = scope.branchId,
-                                 .deviceId = scope.deviceId,
-                                 .pinHash = PinDigest::hash(kOwnerPin),
-                                 .isActive = true});
+      store.saveUser(benchmarks::benchStaffAccount(scope, QStringLiteral("owner-1"),
+                                                   QStringLiteral("owner"), QStringLiteral("Owner"),
+                                                   UserRole::owner, kOwnerPin));
     });
     store.dispose();
     controller = std::make_unique<VelmorantController>(config, runner);

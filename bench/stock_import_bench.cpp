@@ -80,16 +80,9 @@ struct StockImportBenchShop {
       scope = first.syncContext();
     }
     SqliteLocalStore store(databasePath);
-    store.saveUser(UserAccount{.id = QStringLiteral("owner-1"),
-                               .username = QStringLiteral("owner"),
-                               .displayName = QStringLiteral("Owner"),
-                               .role = UserRole::owner,
-                               .tenantId = scope.tenantId,
-                               .storeId = scope.storeId,
-                               .branchId = scope.branchId,
-                               .deviceId = scope.deviceId,
-                               .pinHash = PinDigest::hash(kOwnerPin),
-                               .isActive = true});
+    store.saveUser(benchmarks::benchStaffAccount(scope, QStringLiteral("owner-1"),
+                                                 QStringLiteral("owner"), QStringLiteral("Owner"),
+                                                 UserRole::owner, kOwnerPin));
     store.dispose();
     filePath = dir.filePath(QStringLiteral("stock.csv"));
     QFile file(filePath);

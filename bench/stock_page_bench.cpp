@@ -70,16 +70,9 @@ struct StockPageBenchShop {
                                      : std::nullopt,
             .updatedAt = UtcDateTime::fromUtcFields(2026, 1, 1)});
       }
-      store.saveUser(UserAccount{.id = QStringLiteral("owner-1"),
-                                 .username = QStringLiteral("owner"),
-                                 .displayName = QStringLiteral("Owner"),
-                                 .role = UserRole::owner,
-                                 .tenantId = scope.tenantId,
-                                 .storeId = scope.storeId,
-                                 .branchId = scope.branchId,
-                                 .deviceId = scope.deviceId,
-                                 .pinHash = PinDigest::hash(kStockPageOwnerPin),
-                                 .isActive = true});
+      store.saveUser(benchmarks::benchStaffAccount(scope, QStringLiteral("owner-1"),
+                                                   QStringLiteral("owner"), QStringLiteral("Owner"),
+                                                   UserRole::owner, kStockPageOwnerPin));
     });
     store.dispose();
     controller = std::make_unique<VelmorantController>(config, runner);
