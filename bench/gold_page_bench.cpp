@@ -242,7 +242,10 @@ void BM_TabRefreshAfterChanged(benchmark::State& state) {
     const int builds = shown.page->buildCount();
     Q_EMIT shopController().changed();
     QCoreApplication::processEvents();
-    if (shown.page->buildCount() == builds) state.SkipWithError("no refresh");
+    if (shown.page->buildCount() == builds) {
+      state.SkipWithError("no refresh");
+      break;
+    }
     paintNow(shown.window);
   }
 }
@@ -318,14 +321,22 @@ void BM_PurchaseSaveToRepaintedTab(benchmark::State& state) {
         ->setText(QStringLiteral("BENCH-%1-%2").arg(QCoreApplication::applicationPid()).arg(++number));
     dialog->check();
     QCoreApplication::processEvents();
-    if (!dialog->previewCurrent()) state.SkipWithError("the check failed");
+    if (!dialog->previewCurrent()) {
+      // A skipped run leaves the loop at once: the timer may not be
+      // resumed after an error.
+      state.SkipWithError("the check failed");
+      break;
+    }
     const int builds = shown.page->buildCount();
     state.ResumeTiming();
     dialog->saveButton()->click();
     QCoreApplication::processEvents();
     paintNow(shown.window);
     state.PauseTiming();
-    if (!open.isNull() || shown.page->buildCount() == builds) state.SkipWithError("not saved");
+    if (!open.isNull() || shown.page->buildCount() == builds) {
+      state.SkipWithError("not saved");
+      break;
+    }
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     state.ResumeTiming();
   }
@@ -344,7 +355,10 @@ void BM_SaleCheckShare(benchmark::State& state) {
                                     .amountReceived = QStringLiteral("200"),
                                     .date = QStringLiteral("2026-03-02")};
   for (auto _ : state) {
-    if (!validateRequiredGoldSellingFields(texts).isEmpty()) state.SkipWithError("form");
+    if (!validateRequiredGoldSellingFields(texts).isEmpty()) {
+      state.SkipWithError("form");
+      break;
+    }
     const GoldSellingTransactionDraft draft =
         buildGoldSellingPreviewDraft(GoldSellingTransactionType::supplierGold, texts);
     benchmark::DoNotOptimize(limits.evaluateDraft(draft));
@@ -427,6 +441,7 @@ void BM_PaymentSaveToRepaint(benchmark::State& state) {
     paintNow(shown.window);
     if (shown.page->buildCount() == builds || shown.page->openDialog() != nullptr) {
       state.SkipWithError("the payment was not saved and shown");
+      break;
     }
   }
 }
