@@ -648,7 +648,8 @@ void InventoryPage::rebuildNow() {
 
   // Header and operations panel: only a new read changes the figures.
   if (readAnew) {
-    const VelmorantController::StockAlertCounts alerts = m_controller.stockAlertCountsOf(*m_products);
+    const VelmorantController::StockAlertCounts alerts =
+        m_controller.stockAlertCountsOf(*m_products);
     delete m_headerBadge;
     m_headerBadge =
         alerts.outOfStock > 0
