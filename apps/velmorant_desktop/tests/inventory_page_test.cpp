@@ -337,6 +337,39 @@ TEST_F(InventoryPageTest, FromTheAlertItCountsFiltersSearchesAndSelects) {
   EXPECT_EQ(stock->detailProduct()->id, milk.id);
 }
 
+TEST_F(InventoryPageTest, ASearchKeepsItsRowsAndSelectionWhenTheListIsReadAgain) {
+  openStock();
+  QTest::keyClicks(stock->filterBar()->searchField(), QStringLiteral("il"));
+  settle();
+  EXPECT_EQ(visibleNames(), (QStringList{"Cooking Oil 1L", "Fresh Milk"}));
+  const std::optional<QRect> row = stock->table()->rectForPart(milk.id, StockRowPart::card);
+  ASSERT_TRUE(row.has_value());
+  QTest::mouseClick(stock->table()->listView()->viewport(), Qt::LeftButton, {}, row->center());
+  settle();
+  ASSERT_EQ(stock->selectedProductId(), milk.id);
+
+  // Another read of the products (a stock change of the selected one): the
+  // same search shows the same rows, the changed one drawn anew, and the
+  // selection stays where it was.
+  ASSERT_TRUE(waitForTask(controller().adjustProductStock(milk.id, 5, "Purchase", "PO-7")));
+  settle();
+  EXPECT_EQ(stock->searchText(), QStringLiteral("il"));
+  EXPECT_EQ(visibleNames(), (QStringList{"Cooking Oil 1L", "Fresh Milk"}));
+  EXPECT_EQ(stock->table()->rowView(milk.id)->quantity.text, QStringLiteral("Quantity 17"));
+  ASSERT_TRUE(stock->detailProduct().has_value());
+  EXPECT_EQ(stock->detailProduct()->stockOnHand, 17);
+  EXPECT_EQ(stock->toolsDetail()->text(), QStringLiteral("2 / 4 - Selected: Fresh Milk"));
+
+  // Narrowing to it and widening to the whole list keep it selected.
+  QTest::keyClicks(stock->filterBar()->searchField(), QStringLiteral("k"));
+  settle();
+  EXPECT_EQ(visibleNames(), QStringList{"Fresh Milk"});
+  click(stock->filterBar()->searchField()->clearButton());
+  EXPECT_EQ(visibleNames().size(), 4);
+  EXPECT_EQ(stock->effectiveProduct()->id, milk.id);
+  EXPECT_EQ(stock->toolsDetail()->text(), QStringLiteral("4 / 4 - Selected: Fresh Milk"));
+}
+
 TEST_F(InventoryPageTest, AdjustingAndEditingGoThroughTheControllerAndShowOnThePage) {
   openStock();
   stock->selectProduct(oil);

@@ -160,5 +160,57 @@ TEST(ProductSearch, TheIndexBuildsTokensOncePerProductVersion) {
   EXPECT_FALSE(index.matches(fresh, QStringLiteral("apples")));
 }
 
+TEST(ProductSearch, RowsOfASharedListMatchAsItsProductsDoAndTheSameListIsKept) {
+  Product apples = product(QStringLiteral("a"), QStringLiteral("Apples"));
+  apples.barcode = QStringLiteral(" 600123 ");
+  Product bread = product(QStringLiteral("b"), QStringLiteral("Bread"));
+  bread.categoryId = QStringLiteral("bakery");
+  bread.isFavorite = true;
+  Product cocoa = product(QStringLiteral("c"), QStringLiteral("Cocoa"));
+  cocoa.isAvailable = false;
+  Product dates = product(QStringLiteral("d"), QStringLiteral("Dates"));
+  dates.unitType = ProductUnitType::kg;
+  const CategoryNamesById names{{QStringLiteral("bakery"), QStringLiteral("Fresh Bakery")}};
+  const auto list = std::make_shared<const std::vector<Product>>(
+      std::vector<Product>{apples, bread, cocoa, dates});
+  ProductSearchIndex index;
+  index.update(list, names);
+  ASSERT_TRUE(index.holds(list));
+  EXPECT_EQ(index.tokenBuilds(), 4u);
+  // A list of the same products read again is another list.
+  const auto again = std::make_shared<const std::vector<Product>>(*list);
+  EXPECT_FALSE(index.holds(again));
+
+  // Over the list it holds (its kept text) and over another one (product by
+  // product), the rows are those of the products that match, in order; a
+  // search never matches from one text of a product into the next.
+  for (const QString& search :
+       {QStringLiteral("a"), QStringLiteral(" BREAD "), QStringLiteral("fresh bak"),
+        QStringLiteral("600123"), QStringLiteral("inactive"), QStringLiteral("favorite"),
+        QStringLiteral("kg"), QStringLiteral("2026-03-02"), QStringLiteral("s"),
+        QStringLiteral("applesa"), QStringLiteral("apples\x1f"), QStringLiteral("zzz"),
+        QStringLiteral("  ")}) {
+    std::vector<std::uint32_t> expected;
+    for (std::uint32_t row = 0; row < list->size(); ++row) {
+      if (productMatchesSearch((*list)[row], search, names)) expected.push_back(row);
+    }
+    EXPECT_EQ(index.matchingRows(list, search), expected) << search.toStdString();
+    EXPECT_EQ(index.matchingRows(again, search), expected) << search.toStdString();
+  }
+  EXPECT_EQ(index.matchingRows(list, QStringLiteral("dates")), std::vector<std::uint32_t>{3});
+
+  // The same list, or an equal one, builds nothing again; the equal one is
+  // held from then on.
+  index.update(list, names);
+  index.update(again, names);
+  EXPECT_EQ(index.tokenBuilds(), 4u);
+  EXPECT_TRUE(index.holds(again));
+  // A renamed category builds only the products in it again.
+  index.update(again, {{QStringLiteral("bakery"), QStringLiteral("Oven")}});
+  EXPECT_EQ(index.tokenBuilds(), 5u);
+  EXPECT_EQ(index.matchingRows(again, QStringLiteral("oven")), std::vector<std::uint32_t>{1});
+  EXPECT_TRUE(index.matchingRows(again, QStringLiteral("fresh")).empty());
+}
+
 }  // namespace
 }  // namespace velmorant

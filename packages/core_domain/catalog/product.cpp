@@ -17,6 +17,14 @@ QDate calendarDay(const UtcDateTime& time) { return QDate(time.year(), time.mont
 
 constexpr qint64 kMillisecondsPerDay = 24LL * 60 * 60 * 1000;
 
+// The calendar day of a time as it holds it, counted in days from
+// 1970-01-01 (so two days compare, and subtract, as plain numbers).
+std::int64_t productCalendarDayNumber(const UtcDateTime& time) {
+  constexpr std::int64_t microsPerDay = kMillisecondsPerDay * 1000;
+  const std::int64_t micros = time.microsecondsSinceEpoch();
+  return micros / microsPerDay - (micros % microsPerDay < 0 ? 1 : 0);
+}
+
 }  // namespace
 
 QString Product::unitTypeName() const {
@@ -39,14 +47,23 @@ bool Product::isLowStock() const { return affectsInventory() && stockOnHand <= r
 
 bool Product::isExpired(const UtcDateTime& now) const {
   if (!affectsInventory() || !expiryDate) return false;
-  return calendarDay(*expiryDate) < calendarDay(now);
+  return productCalendarDayNumber(*expiryDate) < productCalendarDayNumber(now);
 }
 
 bool Product::isExpiringWithin(const UtcDateTime& now, std::int64_t days) const {
   if (!affectsInventory() || !expiryDate) return false;
+  const std::int64_t calendarDays =
+      productCalendarDayNumber(*expiryDate) - productCalendarDayNumber(now);
+  if (calendarDays < 0) return false;
+  // The two local midnights lie that many days apart, give or take the
+  // clock changes between them: the whole days between them are the
+  // calendar days, or one fewer where the clocks went forward (a skipped
+  // date included). Only the day just past the window needs the local
+  // clock, so a list of products is judged without a time zone look-up each.
+  if (calendarDays <= days) return true;
+  if (calendarDays - 1 > days) return false;
   const QDate today = calendarDay(now);
   const QDate expiryDay = calendarDay(*expiryDate);
-  if (expiryDay < today) return false;
   // Whole days between the two local midnights, cut toward zero.
   const qint64 wholeDays = today.startOfDay().msecsTo(expiryDay.startOfDay()) / kMillisecondsPerDay;
   return wholeDays <= days;

@@ -6,6 +6,7 @@
 #include "core_domain/json_map.h"
 
 #include "support/json_keys.h"
+#include "support/local_zone.h"
 #include "support/table_cases.h"
 
 #include <gtest/gtest.h>
@@ -88,6 +89,41 @@ TEST(Product, ExpiryComparesCalendarDays) {
         product.isStockTracked = false;
         EXPECT_FALSE(product.isExpired(now));
         EXPECT_FALSE(product.isExpiringWithin(now, c.days));
+      });
+}
+
+TEST(Product, TheExpiryWindowCountsWholeDaysBetweenLocalMidnights) {
+  // Central Europe: the clocks go forward on 2026-03-29 and back on
+  // 2026-10-25, so a month that holds either change is an hour short or long.
+  const velmorant::testing::LocalZone zone("CET-1CEST,M3.5.0,M10.5.0/3");
+  struct Case {
+    const char* name;
+    UtcDateTime now;
+    UtcDateTime expiry;
+    std::int64_t days;
+    bool expiring;
+  };
+  const UtcDateTime march = UtcDateTime::fromUtcFields(2026, 3, 10, 9);
+  const UtcDateTime october = UtcDateTime::fromUtcFields(2026, 10, 10, 9);
+  forEachCase<Case>(
+      {
+          {"30 days over the spring change are 29 whole days", march,
+           UtcDateTime::fromUtcFields(2026, 4, 9), 29, true},
+          {"31 days over the spring change are 30 whole days", march,
+           UtcDateTime::fromUtcFields(2026, 4, 10), 29, false},
+          {"30 days over the spring change within 30", march,
+           UtcDateTime::fromUtcFields(2026, 4, 9), 30, true},
+          {"30 days over the autumn change are 30 whole days", october,
+           UtcDateTime::fromUtcFields(2026, 11, 9), 29, false},
+          {"29 days over the autumn change within 29", october,
+           UtcDateTime::fromUtcFields(2026, 11, 8), 29, true},
+      },
+      [](const Case& c) {
+        SCOPED_TRACE(c.name);
+        Product product = tracked(10, 1);
+        product.expiryDate = c.expiry;
+        EXPECT_FALSE(product.isExpired(c.now));
+        EXPECT_EQ(product.isExpiringWithin(c.now, c.days), c.expiring);
       });
 }
 

@@ -2,12 +2,15 @@
 
 #include "core_domain/catalog/product.h"
 #include "core_domain/utc_date_time.h"
+#include "features/common/shared_product_view.h"
 
 #include <QHash>
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 namespace velmorant {
@@ -39,9 +42,19 @@ QString productSearchDate(const UtcDateTime& time);
 // and reused for every keystroke. update() keeps the tokens of a product
 // that is unchanged (the same record and the same category name) and builds
 // them again for one that changed; products no longer listed are dropped.
+// The index holds the list it was last given (shared, or its own copy of a
+// plain list): handed that same list again, or an equal one, with the same
+// category names, update() keeps everything as it is.
 class ProductSearchIndex {
  public:
+  void update(const SharedProductList& products, const CategoryNamesById& categoryNames);
   void update(const std::vector<Product>& products, const CategoryNamesById& categoryNames);
+
+  // Whether `products` is the very list the index was last given (a
+  // pointer comparison, whatever the list's length).
+  bool holds(const SharedProductList& products) const {
+    return products != nullptr && products == m_list;
+  }
 
   // productMatchesSearch() over the kept tokens; a product the index does
   // not hold in this version is tokenised on the spot.
@@ -50,23 +63,39 @@ class ProductSearchIndex {
   // The products of `products` that match, in their order.
   std::vector<Product> filter(const std::vector<Product>& products, const QString& search) const;
 
-  std::size_t size() const { return static_cast<std::size_t>(m_entries.size()); }
+  // The positions in `products` of the products that match, rising. Over
+  // the list the index holds, the kept tokens are read straight, without
+  // looking a product up or copying one.
+  std::vector<std::uint32_t> matchingRows(const SharedProductList& products,
+                                          const QString& search) const;
+
+  std::size_t size() const { return m_list ? m_list->size() : 0; }
   // How many token lists have been built so far (for the tests of reuse).
   std::size_t tokenBuilds() const { return m_tokenBuilds; }
 
  private:
+  // Ends every token in the kept text. A search holding it is judged on
+  // tokens made on the spot, so a match never runs from one token into the
+  // next.
+  static constexpr char16_t kTokenEnd = u'\x1f';
+
+  void rebuild(SharedProductList products, const CategoryNamesById& categoryNames);
+  // The row of the held list with this id, or -1.
+  qsizetype heldRowOf(const QString& productId) const;
+  // The lower-cased tokens of the held list's row, each ended by kTokenEnd.
+  QStringView heldText(std::size_t row) const;
   // matches() for a needle already trimmed and lower-cased, not empty.
   bool matchesNeedle(const Product& product, const QString& needle) const;
 
-  struct Entry {
-    Product product;
-    QString categoryName;
-    bool hasCategoryName = false;
-    QStringList lowerTokens;
-  };
-
-  QHash<QString, Entry> m_entries;
+  SharedProductList m_list;
   CategoryNamesById m_categoryNames;
+  // The rows' texts one after another: row r is m_text[m_starts[r],
+  // m_starts[r + 1]).
+  QString m_text;
+  std::vector<qsizetype> m_starts;
+  // Product id to held row, built when first asked for.
+  mutable QHash<QString, qsizetype> m_rowById;
+  mutable bool m_rowByIdBuilt = false;
   std::size_t m_tokenBuilds = 0;
 };
 

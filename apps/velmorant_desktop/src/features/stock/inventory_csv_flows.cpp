@@ -137,7 +137,8 @@ QCoro::Task<> InventoryPage::exportStockTemplate() {
 
 QCoro::Task<> InventoryPage::exportStockCsv(bool filteredOnly) {
   if (!m_controller.canManageProducts() || pageBusy()) co_return;
-  const std::vector<Product> products = filteredOnly ? visibleProducts() : m_controller.products();
+  const std::vector<Product> products =
+      filteredOnly ? visibleProducts().toVector() : m_controller.products();
   if (products.empty()) co_return;
   const QPointer<InventoryPage> self(this);
   const QString csv = StockCsvService::exportProducts(products);

@@ -476,12 +476,12 @@ void InventoryPage::selectProduct(const Product& product) {
   scheduleRebuild();
 }
 
-const std::vector<Product>& InventoryPage::visibleProducts() const {
+const SharedProductView& InventoryPage::visibleProducts() const {
   return m_table->model().products();
 }
 
 std::optional<Product> InventoryPage::effectiveProduct() const {
-  const std::vector<Product>& visible = visibleProducts();
+  const SharedProductView& visible = visibleProducts();
   if (visible.empty()) return std::nullopt;
   if (m_selectedId) {
     const int row = m_table->model().rowOfProduct(*m_selectedId);
@@ -568,7 +568,7 @@ void InventoryPage::scheduleRebuild() {
 }
 
 void InventoryPage::readController() {
-  m_products = m_controller.products();
+  m_products = std::make_shared<const std::vector<Product>>(m_controller.products());
   m_categoryNames.clear();
   for (const Category& category : m_controller.categories()) {
     if (!m_categoryNames.contains(category.id)) m_categoryNames.insert(category.id, category.name);
@@ -589,21 +589,31 @@ void InventoryPage::ensureSearchIndex() {
   m_indexStale = false;
 }
 
-std::vector<Product> InventoryPage::filteredView() {
-  std::vector<Product> found;
-  if (m_searchText.trimmed().isEmpty()) {
-    found = m_products;
-  } else {
+SharedProductView InventoryPage::filteredView() {
+  // The view holds positions in the list read last, never copies of it.
+  const bool searching = !m_searchText.trimmed().isEmpty();
+  const bool filtering = m_filterKey != QLatin1String("all");
+  if (!searching && !filtering) return SharedProductView(m_products);
+  std::vector<std::uint32_t> rows;
+  if (searching) {
     ensureSearchIndex();
-    found = m_searchIndex.filter(m_products, m_searchText);
+    rows = m_searchIndex.matchingRows(m_products, m_searchText);
   }
-  if (m_filterKey == QLatin1String("all")) return found;
-  const UtcDateTime now = VelmorantController::stockRulesNow();
-  const std::int64_t warningDays = m_controller.expiryWarningDays();
-  std::erase_if(found, [&](const Product& product) {
-    return !matchesStockFilter(product, m_filterKey, now, warningDays);
-  });
-  return found;
+  if (filtering) {
+    const UtcDateTime now = VelmorantController::stockRulesNow();
+    const std::int64_t warningDays = m_controller.expiryWarningDays();
+    const auto passes = [&](std::size_t row) {
+      return matchesStockFilter((*m_products)[row], m_filterKey, now, warningDays);
+    };
+    if (searching) {
+      std::erase_if(rows, [&](std::uint32_t row) { return !passes(row); });
+    } else {
+      for (std::size_t row = 0; row < m_products->size(); ++row) {
+        if (passes(row)) rows.push_back(static_cast<std::uint32_t>(row));
+      }
+    }
+  }
+  return SharedProductView(m_products, std::move(rows));
 }
 
 void InventoryPage::rebuildNow() {
@@ -633,12 +643,13 @@ void InventoryPage::rebuildNow() {
 
   const std::optional<Product> effective = effectiveProduct();
   const std::optional<Product> detail = detailProduct();
-  const auto productCount = static_cast<std::int64_t>(m_products.size());
+  const auto productCount = static_cast<std::int64_t>(this->productCount());
   const auto shownCount = static_cast<std::int64_t>(visibleProducts().size());
 
   // Header and operations panel: only a new read changes the figures.
   if (readAnew) {
-    const VelmorantController::StockAlertCounts alerts = m_controller.stockAlertCountsOf(m_products);
+    const VelmorantController::StockAlertCounts alerts =
+        m_controller.stockAlertCountsOf(*m_products);
     delete m_headerBadge;
     m_headerBadge =
         alerts.outOfStock > 0

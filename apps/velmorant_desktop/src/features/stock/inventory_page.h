@@ -4,6 +4,7 @@
 #include "core_domain/catalog/stock_movement.h"
 #include "core_domain/utc_date_time.h"
 #include "features/common/product_search.h"
+#include "features/common/shared_product_view.h"
 #include "features/stock/stock_csv_service.h"
 
 #include <QCoroTask>
@@ -122,9 +123,9 @@ class InventoryPage : public QWidget {
 
   // ---- What the current build shows
   // The products of the scope that match the search and the filter, in the
-  // controller's order (the list the table shows).
-  const std::vector<Product>& visibleProducts() const;
-  std::size_t productCount() const { return m_products.size(); }
+  // controller's order (the view the table shows, of the list read last).
+  const SharedProductView& visibleProducts() const;
+  std::size_t productCount() const { return m_products ? m_products->size() : 0; }
   // The selected product when the view holds it, else the view's first.
   std::optional<Product> effectiveProduct() const;
   // What the detail panel shows: none until a product was selected.
@@ -179,7 +180,7 @@ class InventoryPage : public QWidget {
   void scheduleRebuild();
   void readController();
   void ensureSearchIndex();
-  std::vector<Product> filteredView();
+  SharedProductView filteredView();
   void startAction(std::function<QCoro::Task<>()> action, const QString& context);
   bool pageBusy() const;
   // Holds the rebuilds of controller notifications while an import runs.
@@ -193,7 +194,8 @@ class InventoryPage : public QWidget {
   QString m_filterKey = QStringLiteral("all");
   std::optional<QString> m_selectedId;
 
-  std::vector<Product> m_products;
+  // The list read last, shared with the table's view and the search index.
+  SharedProductList m_products;
   std::vector<StockMovement> m_movements;
   CategoryNamesById m_categoryNames;
   ProductSearchIndex m_searchIndex;

@@ -19,6 +19,7 @@
 #include <QStackedLayout>
 #include <QStyle>
 
+#include <algorithm>
 #include <array>
 
 namespace velmorant {
@@ -83,6 +84,15 @@ QHash<int, QByteArray> StockTableModel::roleNames() const {
 }
 
 int StockTableModel::rowOfProduct(const QString& productId) const {
+  // Right after a change the page asks for its selected product once or
+  // twice: reading the ids is cheaper then than hashing every one.
+  constexpr int kStockRowScansBeforeHash = 4;
+  if (!m_rowByIdValid && ++m_rowLookupsSinceChange <= kStockRowScansBeforeHash) {
+    for (std::size_t row = 0; row < m_products.size(); ++row) {
+      if (m_products[row].id == productId) return static_cast<int>(row);
+    }
+    return -1;
+  }
   if (!m_rowByIdValid) {
     m_rowById.clear();
     m_rowById.reserve(static_cast<qsizetype>(m_products.size()));
@@ -121,7 +131,9 @@ void StockTableModel::setRowContext(std::function<QString(const Product&)> categ
   }
 }
 
-bool StockTableModel::setProducts(std::vector<Product> products) {
+bool StockTableModel::setProducts(SharedProductView products) {
+  // The same rows of the same read: nothing in them can have changed.
+  if (products.sameAs(m_products)) return false;
   const bool sameView =
       products.size() == m_products.size() &&
       std::equal(products.begin(), products.end(), m_products.begin(),
@@ -131,6 +143,7 @@ bool StockTableModel::setProducts(std::vector<Product> products) {
     m_products = std::move(products);
     m_rowByIdValid = false;
     m_rowById.clear();
+    m_rowLookupsSinceChange = 0;
     endResetModel();
     return true;
   }
@@ -141,6 +154,7 @@ bool StockTableModel::setProducts(std::vector<Product> products) {
     if (first < 0) first = static_cast<int>(row);
     last = static_cast<int>(row);
   }
+  // The ids stand row for row, so the id rows stay right.
   m_products = std::move(products);
   if (first >= 0) Q_EMIT dataChanged(index(first), index(last));
   return false;

@@ -2,6 +2,7 @@
 
 #include "core_domain/catalog/product.h"
 #include "core_domain/utc_date_time.h"
+#include "features/common/shared_product_view.h"
 #include "features/stock/stock_row.h"
 #include "features/stock/stock_row_delegate.h"
 
@@ -25,8 +26,9 @@ class OperationsTableHeader;
 
 // What the stock workspace hands its product list on every refresh.
 struct StockTableInputs {
-  // The products of the current view, already filtered, in the order shown.
-  std::vector<Product> products{};
+  // The products of the current view, already filtered, in the order shown
+  // (a plain list, or a view of the list the page read).
+  SharedProductView products{};
   // The label shown for a product's category.
   std::function<QString(const Product&)> categoryLabelFor{};
   // The user holds Product edit or Stock adjust.
@@ -43,9 +45,11 @@ struct StockTableInputs {
   int expiryWarningDays = 30;
 };
 
-// The products of the table as a list model, one row per product. A
-// refresh that shows the same products in the same order updates the rows
-// whose product changed (dataChanged); any other list resets the model.
+// The products of the table as a list model, one row per product. The
+// model holds the view it was handed, never a copy of its products. A
+// refresh with the same view of the same list read changes nothing; one
+// that shows the same products in the same order updates the rows whose
+// product changed (dataChanged); any other list resets the model.
 class StockTableModel : public QAbstractListModel {
   Q_OBJECT
 
@@ -63,8 +67,11 @@ class StockTableModel : public QAbstractListModel {
   QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
   QHash<int, QByteArray> roleNames() const override;
 
-  const std::vector<Product>& products() const { return m_products; }
-  const Product& productAt(int row) const { return m_products.at(static_cast<std::size_t>(row)); }
+  const SharedProductView& products() const { return m_products; }
+  const Product& productAt(int row) const {
+    Q_ASSERT(row >= 0 && static_cast<std::size_t>(row) < m_products.size());
+    return m_products[static_cast<std::size_t>(row)];
+  }
   // The row of a product id, or -1.
   int rowOfProduct(const QString& productId) const;
 
@@ -76,18 +83,20 @@ class StockTableModel : public QAbstractListModel {
   void setRowContext(std::function<QString(const Product&)> categoryLabelFor, bool canManage,
                      bool isBusy, int expiryWarningDays, UtcDateTime today);
   // True when the list was another one and the model was reset.
-  bool setProducts(std::vector<Product> products);
+  bool setProducts(SharedProductView products);
 
  private:
-  std::vector<Product> m_products;
+  SharedProductView m_products;
   std::function<QString(const Product&)> m_categoryLabelFor;
   bool m_canManage = false;
   bool m_isBusy = false;
   int m_expiryWarningDays = 30;
   UtcDateTime m_today;
-  // Product id to row, built when first asked for after a reset.
+  // Product id to row, built when asked for more than a few times after a
+  // change of the view (a few questions are answered by reading the rows).
   mutable QHash<QString, int> m_rowById;
   mutable bool m_rowByIdValid = false;
+  mutable int m_rowLookupsSinceChange = 0;
 };
 
 // The empty state of the table: an inventory icon, "No stock items match
