@@ -1,11 +1,14 @@
-// Backups of a busy shop's database (100,000 sales; a queued sync task for
-// every hundredth sale, or for every sale), beside raw SQLite doing the same
-// database work: a compact copy by VACUUM INTO, the same sanitising
-// statements with the same payload rewrite, one sync, one SHA-256 through
-// libcrypto, the integrity check and the counts; and the verification of a
-// finished backup (digest, integrity check, coverage counts, identity). The
-// ratio of each pair is printed after the run.
+// Backups of a busy shop's database (100,000 sales; a small queued sync task
+// for every hundredth sale, or every sale unsynced with the four tasks the
+// counter queues for it), beside raw SQLite doing the same database work: a
+// compact copy by VACUUM INTO, the same sanitising statements with the same
+// payload rewrite (by SQLite's JSON functions, in one statement), one sync,
+// one SHA-256 through libcrypto, the integrity check and the counts; and the verification of a
+// finished backup of each shop (digest, integrity check, coverage counts,
+// identity). The ratio of each pair is printed after the run.
+#include "core_domain/catalog/stock_movement.h"
 #include "core_domain/json_map.h"
+#include "core_domain/sales/sale.h"
 #include "data_local/backup/backup_manifest.h"
 #include "data_local/sqlite_local_store.h"
 #include "ratio_report.h"
@@ -24,15 +27,80 @@
 #include <array>
 #include <map>
 #include <memory>
-#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
 
 using velmorant::SqliteLocalStore;
 
-void insertSales(SqliteLocalStore& store, int count, int taskEvery) {
+// What the counter queues for a sale: the sale's own payload (three lines,
+// two payments, a tax line) and one for each of its three stock movements.
+std::vector<std::pair<std::string, std::string>> counterTaskPayloads(const std::string& saleId,
+                                                                     double amount) {
+  const QString id = QString::fromStdString(saleId);
+  const auto soldAt = velmorant::UtcDateTime::fromUtcFields(2026, 3, 1, 10, 0, 0, 125);
+  velmorant::Sale sale{.id = id,
+                       .tenantId = QStringLiteral("tenant-1"),
+                       .storeId = QStringLiteral("store-1"),
+                       .branchId = QStringLiteral("branch-1"),
+                       .deviceId = QStringLiteral("dev-1"),
+                       .operatorId = QStringLiteral("op-1"),
+                       .subtotalAmount = amount,
+                       .taxAmount = amount * 0.15,
+                       .taxLines = {velmorant::SaleTaxLine{.code = QStringLiteral("VAT"),
+                                                          .label = QStringLiteral("VAT"),
+                                                          .ratePercent = 15,
+                                                          .amount = amount * 0.15}},
+                       .totalAmount = amount * 1.15,
+                       .createdAt = soldAt,
+                       .status = velmorant::SaleStatus::completed,
+                       .sessionId = QStringLiteral("session-1")};
+  std::vector<std::pair<std::string, std::string>> payloads;
+  std::vector<velmorant::JsonMap> movements;
+  for (int line = 1; line <= 3; ++line) {
+    const QString productId = QStringLiteral("product-%1").arg(line);
+    sale.lines.push_back(velmorant::SaleLine{.id = id + QStringLiteral("-line-%1").arg(line),
+                                             .saleId = id,
+                                             .productId = productId,
+                                             .productName = QStringLiteral("Product %1").arg(line),
+                                             .quantity = 1,
+                                             .unitPrice = amount / 3});
+    payloads.emplace_back(saleId + "-move-" + std::to_string(line),
+                          velmorant::json::encode(
+                              velmorant::StockMovement{
+                                  .id = id + QStringLiteral("-move-%1").arg(line),
+                                  .productId = productId,
+                                  .tenantId = QStringLiteral("tenant-1"),
+                                  .storeId = QStringLiteral("store-1"),
+                                  .branchId = QStringLiteral("branch-1"),
+                                  .deviceId = QStringLiteral("dev-1"),
+                                  .quantityDelta = -1,
+                                  .quantityBefore = 50,
+                                  .quantityAfter = 49,
+                                  .type = velmorant::StockMovementType::sale,
+                                  .occurredAt = soldAt,
+                                  .saleId = id,
+                                  .operatorId = QStringLiteral("op-1")}
+                                  .toMap())
+                              .toStdString());
+  }
+  for (int payment = 1; payment <= 2; ++payment) {
+    sale.payments.push_back(velmorant::Payment{.id = id + QStringLiteral("-pay-%1").arg(payment),
+                                               .saleId = id,
+                                               .amount = amount * 1.15 / 2,
+                                               .receivedAt = soldAt});
+  }
+  payloads.insert(payloads.begin(),
+                  {saleId, velmorant::json::encode(sale.toMap()).toStdString()});
+  return payloads;
+}
+
+// A shop of `count` sales. With `taskEvery` n, every n-th sale has a small
+// queued task; with `allUnsynced`, every sale is queued as the counter
+// queues it (counterTaskPayloads).
+void insertSales(SqliteLocalStore& store, int count, int taskEvery, bool allUnsynced) {
   SQLite::Database& db = store.connection();
   SQLite::Statement sale(db,
                          "INSERT INTO sales (id, tenant_id, store_id, branch_id, device_id, "
@@ -43,6 +111,13 @@ void insertSales(SqliteLocalStore& store, int count, int taskEvery) {
                          "INSERT INTO sync_tasks (id, entity_type, entity_id, operation, "
                          "payload_json, device_id, state, created_at) VALUES (?, 'sale', ?, "
                          "'upsert', ?, 'dev-1', 'pending', '2026-03-01T10:00:00.000Z')");
+  const auto queue = [&](const std::string& entityId, const std::string& payload) {
+    task.reset();
+    task.bind(1, "task-" + entityId);
+    task.bind(2, entityId);
+    task.bind(3, payload);
+    task.exec();
+  };
   store.runInImmediateTransaction([&] {
     db.exec(
         "INSERT INTO stores (id, tenant_id, device_id, name, currency_code, country_code, "
@@ -58,13 +133,13 @@ void insertSales(SqliteLocalStore& store, int count, int taskEvery) {
       sale.bind(3, amount);
       sale.bind(4, "2026-03-01T10:00:00." + std::to_string(100 + i % 900) + "Z");
       sale.exec();
-      if (i % taskEvery == 0) {
-        task.reset();
-        task.bind(1, "task-" + id);
-        task.bind(2, id);
-        task.bind(3, R"({"deviceId":"dev-1","saleId":")" + id + R"(","total":)" +
-                         std::to_string(amount) + "}");
-        task.exec();
+      if (allUnsynced) {
+        for (const auto& [entityId, payload] : counterTaskPayloads(id, amount)) {
+          queue(entityId, payload);
+        }
+      } else if (i % taskEvery == 0) {
+        queue(id, R"({"deviceId":"dev-1","saleId":")" + id + R"(","total":)" +
+                      std::to_string(amount) + "}");
       }
     }
   });
@@ -76,14 +151,14 @@ struct Shop {
   QString folder() const { return dir.filePath(QStringLiteral("backups")); }
 };
 
-// One shop per task density, filled once.
+// One shop per task density (0: every sale unsynced), filled once.
 Shop& shopWith(int taskEvery) {
   static std::map<int, std::unique_ptr<Shop>> shops;
   auto& shop = shops[taskEvery];
   if (!shop) {
     shop = std::make_unique<Shop>();
     shop->store = std::make_unique<SqliteLocalStore>(shop->dir.filePath("velmorant.db"));
-    insertSales(*shop->store, 100'000, taskEvery);
+    insertSales(*shop->store, 100'000, taskEvery, taskEvery == 0);
   }
   return *shop;
 }
@@ -146,29 +221,6 @@ std::string quickCheck(sqlite3* db) {
   return result;
 }
 
-// The same payload rewrite as the export: "deviceId" moved to
-// "restoredFromDeviceId".
-std::optional<std::string> sanitized(const char* payload, const char* rowDevice) {
-  velmorant::JsonMap object;
-  try {
-    object = velmorant::JsonMap::parse(payload);
-  } catch (const nlohmann::json::exception&) {
-    return std::nullopt;
-  }
-  if (!object.is_object()) return std::nullopt;
-  std::optional<std::string> source =
-      rowDevice ? std::optional<std::string>(rowDevice) : std::nullopt;
-  if (const auto found = object.find("deviceId"); found != object.end() && !found->is_null()) {
-    if (!found->is_string()) return std::nullopt;
-    source = found->get<std::string>();
-  }
-  if (source && !source->empty() && !object.contains("restoredFromDeviceId")) {
-    object["restoredFromDeviceId"] = *source;
-  }
-  object.erase("deviceId");
-  return velmorant::json::encode(object).toStdString();
-}
-
 std::vector<std::string> coverageTables() {
   std::vector<std::string> tables;
   for (const QString& table : velmorant::backupCoverageTables())
@@ -201,33 +253,18 @@ std::string rawExport(sqlite3* live, const std::string& folder, int n) {
   exec(copy, "DELETE FROM terminal_profile;");
   exec(copy, "UPDATE stores SET device_id = NULL;");
   exec(copy, "DELETE FROM sync_tasks WHERE entity_type = 'terminalProfile';");
-  sqlite3_stmt* read = nullptr;
-  sqlite3_prepare_v2(copy, "SELECT rowid, payload_json, device_id FROM sync_tasks ORDER BY rowid",
-                     -1, &read, nullptr);
-  std::vector<std::pair<std::int64_t, std::optional<std::string>>> rewrites;
-  while (sqlite3_step(read) == SQLITE_ROW) {
-    rewrites.emplace_back(sqlite3_column_int64(read, 0),
-                          sanitized(reinterpret_cast<const char*>(sqlite3_column_text(read, 1)),
-                                    reinterpret_cast<const char*>(sqlite3_column_text(read, 2))));
-  }
-  sqlite3_finalize(read);
-  sqlite3_stmt* hold = nullptr;
-  sqlite3_prepare_v2(copy,
-                     "UPDATE sync_tasks SET payload_json = coalesce(?1, payload_json), device_id "
-                     "= CASE WHEN ?1 IS NULL THEN device_id END, requires_manager_review = 1 "
-                     "WHERE rowid = ?2",
-                     -1, &hold, nullptr);
-  for (const auto& [rowId, payload] : rewrites) {
-    sqlite3_reset(hold);
-    if (payload) {
-      sqlite3_bind_text(hold, 1, payload->c_str(), int(payload->size()), SQLITE_TRANSIENT);
-    } else {
-      sqlite3_bind_null(hold, 1);
-    }
-    sqlite3_bind_int64(hold, 2, rowId);
-    sqlite3_step(hold);
-  }
-  sqlite3_finalize(hold);
+  // The same payload rewrite as the export ("deviceId" moved to
+  // "restoredFromDeviceId"), done by SQLite's JSON functions in one
+  // statement.
+  exec(copy,
+       "UPDATE sync_tasks SET (payload_json, device_id, requires_manager_review) = (SELECT "
+       "CASE WHEN ok THEN json_remove(CASE WHEN source <> '' AND "
+       "json_extract(payload_json, '$.restoredFromDeviceId') IS NULL THEN "
+       "json_set(payload_json, '$.restoredFromDeviceId', source) ELSE payload_json END, "
+       "'$.deviceId') ELSE payload_json END, CASE WHEN ok THEN NULL ELSE device_id END, 1 FROM "
+       "(SELECT json_valid(payload_json) AND json_type(payload_json) = 'object' AND "
+       "coalesce(json_type(payload_json, '$.deviceId'), 'null') IN ('text', 'null') AS ok, "
+       "coalesce(json_extract(payload_json, '$.deviceId'), device_id) AS source))");
   exec(copy, "COMMIT;");
   sqlite3_close(copy);
   {
@@ -266,19 +303,21 @@ void BM_RawExportBackup(benchmark::State& state, int taskEvery) {
   }
 }
 
-// A finished backup of the shop with a task every hundredth sale.
-QString finishedBackup() {
-  static const QString path = shopWith(100).store->exportBackup(shopWith(100).folder());
+// A finished backup of the shop of that task density, made once.
+QString finishedBackup(int taskEvery) {
+  static std::map<int, QString> paths;
+  QString& path = paths[taskEvery];
+  if (path.isEmpty()) path = shopWith(taskEvery).store->exportBackup(shopWith(taskEvery).folder());
   return path;
 }
 
-void BM_VerifyBackup(benchmark::State& state) {
-  const QString path = finishedBackup();
+void BM_VerifyBackup(benchmark::State& state, int taskEvery) {
+  const QString path = finishedBackup(taskEvery);
   for (auto _ : state) SqliteLocalStore::verifyBackupIntegrity(path);
 }
 
-void BM_RawVerifyBackup(benchmark::State& state) {
-  const QString path = finishedBackup();
+void BM_RawVerifyBackup(benchmark::State& state, int taskEvery) {
+  const QString path = finishedBackup(taskEvery);
   const std::string file = path.toStdString();
   const auto manifest = SqliteLocalStore::readBackupManifest(path);
   for (auto _ : state) {
@@ -296,19 +335,22 @@ void BM_RawVerifyBackup(benchmark::State& state) {
 }
 
 void registerAll() {
-  for (const auto& [name, taskEvery] : std::vector<std::pair<std::string, int>>{
-           {"export/100000", 100}, {"export_every_task_queued/100000", 1}}) {
-    benchmark::RegisterBenchmark(("store:" + name).c_str(), BM_ExportBackup, taskEvery)
+  const std::vector<std::pair<std::string, int>> shops{{"/100000", 100},
+                                                       {"_unsynced/100000", 0}};
+  for (const auto& [name, taskEvery] : shops) {
+    benchmark::RegisterBenchmark(("store:export" + name).c_str(), BM_ExportBackup, taskEvery)
         ->Unit(benchmark::kMillisecond)
         ->Iterations(3);
-    benchmark::RegisterBenchmark(("raw:" + name).c_str(), BM_RawExportBackup, taskEvery)
+    benchmark::RegisterBenchmark(("raw:export" + name).c_str(), BM_RawExportBackup, taskEvery)
         ->Unit(benchmark::kMillisecond)
         ->Iterations(3);
   }
-  benchmark::RegisterBenchmark("store:verify/100000", BM_VerifyBackup)
-      ->Unit(benchmark::kMillisecond);
-  benchmark::RegisterBenchmark("raw:verify/100000", BM_RawVerifyBackup)
-      ->Unit(benchmark::kMillisecond);
+  for (const auto& [name, taskEvery] : shops) {
+    benchmark::RegisterBenchmark(("store:verify" + name).c_str(), BM_VerifyBackup, taskEvery)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(("raw:verify" + name).c_str(), BM_RawVerifyBackup, taskEvery)
+        ->Unit(benchmark::kMillisecond);
+  }
 }
 
 }  // namespace
@@ -317,5 +359,8 @@ int main(int argc, char** argv) {
   registerAll();
   return velmorant::bench::runWithRatios(
       argc, argv,
-      {{"export/100000", 1.5}, {"export_every_task_queued/100000", 1.5}, {"verify/100000", 1.5}});
+      {{"export/100000", 1.5},
+       {"export_unsynced/100000", 1.5},
+       {"verify/100000", 1.5},
+       {"verify_unsynced/100000", 1.5}});
 }

@@ -1,9 +1,9 @@
 #pragma once
 
 // The floor of a sales read for the benchmarks: the sales a WHERE clause
-// finds, with their lines and payments, read through three statements of
-// SQLite's C interface prepared once and built into Sale records from
-// columns by position.
+// finds, with their lines and payments (all of them, as stored, for all
+// sales), read through three statements of SQLite's C interface prepared
+// once and built into Sale records from columns by position.
 
 #include "core_domain/sales/sale.h"
 #include "data_local/retail/sales_tables.h"
@@ -51,6 +51,7 @@ inline std::optional<UtcDateTime> optionalTime(sqlite3_stmt* row, int column) {
 // from columns by position.
 class RawSalesReader {
  public:
+  // `where` "1" reads every sale, and every line and payment as stored.
   RawSalesReader(sqlite3* db, const std::string& where)
       : m_sales(db,
                 "SELECT id, tenant_id, store_id, branch_id, device_id, operator_id,"
@@ -58,14 +59,11 @@ class RawSalesReader {
                 " status, session_id, original_sale_id, customer_id, customer_name, notes,"
                 " created_at, synced_at FROM sales WHERE " +
                     where + " ORDER BY created_at DESC"),
-        m_lines(db,
-                "SELECT id, sale_id, product_id, product_name, quantity, unit_price FROM"
-                " sale_lines WHERE sale_id IN (SELECT id FROM sales WHERE " +
-                    where + ") ORDER BY sale_id, id"),
-        m_payments(db,
-                   "SELECT id, sale_id, method, amount, reference, received_at FROM payments"
-                   " WHERE sale_id IN (SELECT id FROM sales WHERE " +
-                       where + ") ORDER BY sale_id, id") {}
+        m_lines(db, "SELECT id, sale_id, product_id, product_name, quantity, unit_price FROM"
+                    " sale_lines" +
+                        ofSales(where)),
+        m_payments(db, "SELECT id, sale_id, method, amount, reference, received_at FROM payments" +
+                           ofSales(where)) {}
 
   template <typename Bind>
   std::vector<Sale> read(const Bind& bind) {
@@ -133,6 +131,11 @@ class RawSalesReader {
   }
 
  private:
+  static std::string ofSales(const std::string& where) {
+    if (where == "1") return " ORDER BY sale_id, id";
+    return " WHERE sale_id IN (SELECT id FROM sales WHERE " + where + ") ORDER BY sale_id, id";
+  }
+
   RawStatement m_sales;
   RawStatement m_lines;
   RawStatement m_payments;

@@ -5,11 +5,12 @@
 // still in the write-ahead log are in it) and made standalone (rollback
 // journal, no -wal or -shm beside it). The export is written compact by
 // "VACUUM INTO" (no page of the live file's free space comes along),
-// sanitised with deleted content overwritten, and synced to disk once; each
-// copy is hashed once; then it is counted and checked. All of that happens
-// to a working file in the database's own folder (readable by the user
-// only), so an export killed part-way never leaves this terminal's identity
-// in the backups folder. Only the verified copy moves there, under a hidden
+// sanitised (every queued task's payload rewritten by one statement) with
+// deleted content overwritten, and synced to disk once; each copy is hashed
+// once, on a thread of its own while it is counted and checked. All of that
+// happens to a working file in the database's own folder (readable by the
+// user only), so an export killed part-way never leaves this terminal's
+// identity in the backups folder. Only the verified copy moves there, under a hidden
 // staging name (renamed when the folders share a disk, else copied, synced
 // and checked against the manifest's digest); then the manifest is renamed
 // into place and the copy last, so whoever sees a backup sees its manifest.
@@ -47,11 +48,12 @@
 #endif
 
 #include <algorithm>
+#include <exception>
 #include <filesystem>
-#include <limits>
+#include <future>
 #include <string>
+#include <string_view>
 #include <system_error>
-#include <vector>
 
 namespace velmorant {
 
@@ -221,13 +223,14 @@ void ensureManagerReviewColumn(SQLite::Database& db) {
 
 // The payload without "deviceId" and with the device it came from as
 // "restoredFromDeviceId"; nothing when the payload cannot be read as a JSON
-// object whose "deviceId" is text or null.
-std::optional<std::string> sanitizedPayload(const std::optional<std::string>& payload,
+// object whose "deviceId" is text or null. The payload is decoded from its
+// stored UTF-8 bytes as they are and written back the way json::encode
+// writes, without a round trip through UTF-16.
+std::optional<std::string> sanitizedPayload(std::string_view payload,
                                             const std::optional<std::string>& rowDeviceId) {
-  if (!payload) return std::nullopt;
   JsonMap object;
   try {
-    object = JsonMap::parse(*payload);
+    object = JsonMap::parse(payload.begin(), payload.end());
   } catch (const nlohmann::json::exception&) {
     return std::nullopt;
   }
@@ -244,7 +247,46 @@ std::optional<std::string> sanitizedPayload(const std::optional<std::string>& pa
     }
   }
   object.erase("deviceId");
-  return json::encode(object).toStdString();
+  return object.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+// The SQL function that the task rewrite calls once per task: the sanitised
+// payload of (payload_json, device_id), or NULL when there is none, counting
+// the tasks that had none.
+constexpr const char* kSanitizedTaskPayloadFunction = "velmorant_sanitized_task_payload";
+
+struct TaskPayloadRewrite {
+  std::int64_t unsanitized = 0;
+};
+
+std::optional<std::string> taskRowDeviceText(sqlite3_value* value) {
+  if (sqlite3_value_type(value) == SQLITE_NULL) return std::nullopt;
+  const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(value));
+  return std::string(text, static_cast<std::size_t>(sqlite3_value_bytes(value)));
+}
+
+void sanitizedTaskPayloadFunction(sqlite3_context* context, int, sqlite3_value** values) {
+  auto* rewrite = static_cast<TaskPayloadRewrite*>(sqlite3_user_data(context));
+  try {
+    std::optional<std::string> sanitized;
+    if (sqlite3_value_type(values[0]) != SQLITE_NULL) {
+      const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(values[0]));
+      sanitized = sanitizedPayload(
+          std::string_view(text, static_cast<std::size_t>(sqlite3_value_bytes(values[0]))),
+          taskRowDeviceText(values[1]));
+    }
+    if (!sanitized) {
+      ++rewrite->unsanitized;
+      sqlite3_result_null(context);
+      return;
+    }
+    sqlite3_result_text64(context, sanitized->data(), sanitized->size(), SQLITE_TRANSIENT,
+                          SQLITE_UTF8);
+  } catch (const std::bad_alloc&) {
+    sqlite3_result_error_nomem(context);
+  } catch (const std::exception& error) {
+    sqlite3_result_error(context, error.what(), -1);
+  }
 }
 
 // Holds every queued task of the copy for a manager's review, without a
@@ -257,46 +299,29 @@ std::int64_t sanitizeSyncTasks(SQLite::Database& copy) {
     removeTerminalTasks.bind(1, "terminalProfile");
     removeTerminalTasks.exec();
   }
-  struct TaskRow {
-    std::int64_t rowId;
-    std::optional<std::string> payload;
-    std::optional<std::string> deviceId;
-  };
-  SQLite::Statement page(copy,
-                         "SELECT rowid, payload_json, device_id FROM sync_tasks WHERE rowid > ? "
-                         "ORDER BY rowid LIMIT 2000");
-  // One statement for every task: a sanitised payload replaces the stored
-  // one and drops the device id; without one (NULL) both stay as they were.
-  SQLite::Statement hold(copy,
-                         "UPDATE sync_tasks SET payload_json = coalesce(?1, payload_json), "
-                         "device_id = CASE WHEN ?1 IS NULL THEN device_id END, "
-                         "requires_manager_review = 1 WHERE rowid = ?2");
-  std::int64_t unsanitized = 0;
-  std::int64_t lastRowId = std::numeric_limits<std::int64_t>::min();
-  for (;;) {
-    std::vector<TaskRow> rows;
-    page.reset();
-    page.bind(1, static_cast<int64_t>(lastRowId));
-    while (page.executeStep()) {
-      const SQLite::Column payload = page.getColumn(1);
-      const SQLite::Column deviceId = page.getColumn(2);
-      rows.push_back(TaskRow{
-          page.getColumn(0).getInt64(),
-          payload.isNull() ? std::nullopt : std::optional<std::string>(payload.getString()),
-          deviceId.isNull() ? std::nullopt : std::optional<std::string>(deviceId.getString())});
+  // One statement for every task, each payload sanitised once: a sanitised
+  // payload replaces the stored one and drops the device id; without one
+  // (NULL) both stay as they were.
+  TaskPayloadRewrite rewrite;
+  sqlite3* handle = copy.getHandle();
+  const int created = sqlite3_create_function_v2(handle, kSanitizedTaskPayloadFunction, 2,
+                                                 SQLITE_UTF8, &rewrite,
+                                                 &sanitizedTaskPayloadFunction, nullptr, nullptr,
+                                                 nullptr);
+  if (created != SQLITE_OK) throw SQLite::Exception(handle, created);
+  // The function goes with the statement: `rewrite` lives only in this call.
+  struct Unregister {
+    sqlite3* handle;
+    ~Unregister() {
+      sqlite3_create_function_v2(handle, kSanitizedTaskPayloadFunction, 2, SQLITE_UTF8, nullptr,
+                                 nullptr, nullptr, nullptr, nullptr);
     }
-    if (rows.empty()) break;
-    for (const TaskRow& row : rows) {
-      lastRowId = row.rowId;
-      const std::optional<std::string> payload = sanitizedPayload(row.payload, row.deviceId);
-      if (!payload) ++unsanitized;
-      hold.reset();
-      payload ? hold.bind(1, *payload) : hold.bind(1);
-      hold.bind(2, static_cast<int64_t>(row.rowId));
-      hold.exec();
-    }
-  }
-  return unsanitized;
+  } unregisterAfterRewrite{handle};
+  copy.exec(
+      "UPDATE sync_tasks SET (payload_json, device_id, requires_manager_review) = ("
+      "SELECT coalesce(sanitized, payload_json), CASE WHEN sanitized IS NULL THEN device_id END, 1 "
+      "FROM (SELECT velmorant_sanitized_task_payload(payload_json, device_id) AS sanitized))");
+  return rewrite.unsanitized;
 }
 
 bool syncHandleToDisk(int handle) {
@@ -389,18 +414,37 @@ CopyContents countCopy(SQLite::Database& copy) {
                       selectCountOnDatabase(copy, QStringLiteral("sync_tasks"))};
 }
 
-// The manifest of a finished copy (closed: its size and digest are final)
-// that will be published under `backupPath`.
+// The SHA-256 of a finished file, read on a thread of its own while the
+// caller checks the database inside it: the two only read the file, and
+// with a second core the check no longer waits for the digest. Whoever
+// leaves without asking for it still waits for the reading to end.
+class BackupFileDigest {
+ public:
+  explicit BackupFileDigest(const QString& path) {
+    const auto digestOf = [path] { return sha256HexOfFile(path); };
+    try {
+      m_digest = std::async(std::launch::async, digestOf);
+    } catch (const std::system_error&) {
+      // No thread to be had: the digest is read when it is asked for.
+      m_digest = std::async(std::launch::deferred, digestOf);
+    }
+  }
+  // The digest as 64 lower-case hex digits; a failed reading fails here.
+  QString take() { return m_digest.get(); }
+
+ private:
+  std::future<QString> m_digest;
+};
+
+// The manifest of a finished copy (closed: its size is final) that will be
+// published under `backupPath`; its `sha256` is the caller's to fill in.
 BackupManifest buildManifest(const QString& copyPath, const QString& backupPath,
                              const CopyContents& contents,
                              const std::optional<StoreIdentity>& identity) {
-  // The copy's one reading for its digest; the check that follows knows the
-  // bytes it describes.
   BackupManifest manifest;
   manifest.backupFileName = QFileInfo(backupPath).fileName();
   manifest.exportedAt = Clock::now();
   manifest.fileSizeBytes = QFileInfo(copyPath).size();
-  manifest.sha256 = sha256HexOfFile(copyPath);
   if (identity) {
     manifest.storeId = identity->id;
     manifest.tenantId = identity->tenantId;
@@ -471,26 +515,9 @@ void verifyCoverage(SQLite::Database& db, const std::optional<BackupManifest>& m
   }
 }
 
-// Checks a backup file against a manifest and the database inside it.
-// `publishedName` is the base name the file has, or will have once it is
-// renamed into place.
-enum class Digest { compute, alreadyTaken };
-
-void verifyBackupFile(const QString& path, const QString& publishedName,
-                      const std::optional<BackupManifest>& manifest,
-                      Digest digest = Digest::compute) {
-  if (!QFileInfo::exists(path)) throw StateError(kBackupFileNotFound + path);
-  if (manifest) {
-    if (publishedName != manifest->backupFileName) {
-      throw StateError(QStringLiteral("Backup manifest file name does not match the backup file."));
-    }
-    if (QFileInfo(path).size() != manifest->fileSizeBytes) {
-      throw StateError(QStringLiteral("Backup file size does not match its manifest."));
-    }
-    if (digest == Digest::compute && sha256HexOfFile(path) != manifest->sha256) {
-      throw StateError(QStringLiteral("Backup checksum does not match its manifest."));
-    }
-  }
+// Checks the database inside a backup file: its integrity, its coverage
+// and, with a manifest, the store it describes.
+void verifyBackupDatabase(const QString& path, const std::optional<BackupManifest>& manifest) {
   // A file that is not a database, or a damaged one, fails the check with
   // SQLite's reason, whichever read meets the damage first.
   try {
@@ -510,6 +537,39 @@ void verifyBackupFile(const QString& path, const QString& publishedName,
   } catch (const SQLite::Exception& error) {
     throw StateError(kIntegrityCheckFailed + QString::fromUtf8(error.what()));
   }
+}
+
+// Checks a backup file against a manifest and the database inside it.
+// `publishedName` is the base name the file has, or will have once it is
+// renamed into place.
+enum class Digest { compute, alreadyTaken };
+
+void verifyBackupFile(const QString& path, const QString& publishedName,
+                      const std::optional<BackupManifest>& manifest,
+                      Digest digest = Digest::compute) {
+  if (!QFileInfo::exists(path)) throw StateError(kBackupFileNotFound + path);
+  std::optional<BackupFileDigest> fileDigest;
+  if (manifest) {
+    if (publishedName != manifest->backupFileName) {
+      throw StateError(QStringLiteral("Backup manifest file name does not match the backup file."));
+    }
+    if (QFileInfo(path).size() != manifest->fileSizeBytes) {
+      throw StateError(QStringLiteral("Backup file size does not match its manifest."));
+    }
+    if (digest == Digest::compute) fileDigest.emplace(path);
+  }
+  // The database is checked while the digest is read; a digest that does
+  // not match is still the failure reported first.
+  std::exception_ptr databaseFailure;
+  try {
+    verifyBackupDatabase(path, manifest);
+  } catch (...) {
+    databaseFailure = std::current_exception();
+  }
+  if (fileDigest && fileDigest->take() != manifest->sha256) {
+    throw StateError(QStringLiteral("Backup checksum does not match its manifest."));
+  }
+  if (databaseFailure) std::rethrow_exception(databaseFailure);
 }
 
 // Renames a file within one disk; an error code when it cannot be (another
@@ -633,6 +693,10 @@ BackupExportResult SqliteLocalStore::exportBackupWithReport(const QString& folde
         const BackupExportNote note(m_databasePath, workingPath);
         writeCompactCopy(live, *m_statementCache, workingPath);
         const std::int64_t unsanitized = sanitizeExportedCopy(workingPath);
+        // The copy is final from here: its one reading for the digest runs
+        // beside the counts and the check, which then know the bytes it
+        // describes.
+        BackupFileDigest digest(workingPath);
         CopyContents contents;
         {
           SQLite::Database copy(sqlitePath(workingPath), SQLite::OPEN_READONLY);
@@ -643,8 +707,9 @@ BackupExportResult SqliteLocalStore::exportBackupWithReport(const QString& folde
           if (!identity) identity = StoreIdentity{};
           identity->deviceId = terminalDevice;
         }
-        const BackupManifest manifest = buildManifest(workingPath, backupPath, contents, identity);
+        BackupManifest manifest = buildManifest(workingPath, backupPath, contents, identity);
         verifyBackupFile(workingPath, manifest.backupFileName, manifest, Digest::alreadyTaken);
+        manifest.sha256 = digest.take();
         publishBackup(workingPath, backupPath, manifest);
         return BackupExportResult{backupPath, manifest, unsanitized};
       });
@@ -670,6 +735,7 @@ QString SqliteLocalStore::createPreUpdateBackup(const QString& databasePath,
           copyDatabaseOnline(source, workingPath, CopyAccess::ownerOnly);
         }
         makeStandalone(workingPath);
+        BackupFileDigest digest(workingPath);
         CopyContents contents;
         std::optional<StoreIdentity> identity;
         {
@@ -678,8 +744,9 @@ QString SqliteLocalStore::createPreUpdateBackup(const QString& databasePath,
           identity = liveStoreProfile(copy);
           contents = countCopy(copy);
         }
-        const BackupManifest manifest = buildManifest(workingPath, backupPath, contents, identity);
+        BackupManifest manifest = buildManifest(workingPath, backupPath, contents, identity);
         verifyBackupFile(workingPath, manifest.backupFileName, manifest, Digest::alreadyTaken);
+        manifest.sha256 = digest.take();
         publishBackup(workingPath, backupPath, manifest);
         return backupPath;
       });

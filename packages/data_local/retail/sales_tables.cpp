@@ -199,9 +199,15 @@ std::vector<SaleTaxLine> saleTaxLinesFromJson(const std::optional<QString>& text
   }
 }
 
+std::int64_t SalesTables::storedSaleCount() const {
+  const StatementUse query(m_db, m_cache, "SELECT COUNT(*) FROM sales");
+  return query->executeStep() ? query->getColumn(0).getInt64() : 0;
+}
+
 template <typename Bind, typename Keep>
 std::vector<Sale> SalesTables::readSalesWhere(const std::string& where, const Bind& bind,
-                                              const Keep& keep) const {
+                                              const Keep& keep,
+                                              SalesReadExtent extent) const {
   std::vector<Sale> sales;
   {
     const StatementUse query(m_db, m_cache,
@@ -214,17 +220,28 @@ std::vector<Sale> SalesTables::readSalesWhere(const std::string& where, const Bi
   QHash<QString, Sale*> byId;
   byId.reserve(qsizetype(sales.size()));
   for (Sale& sale : sales) byId.insert(sale.id, &sale);
+  // When the read holds every stored sale, the lines and payments are read
+  // whole in the order of their sale index, without a list of the sales'
+  // ids to look each one up in; a row whose sale is not stored finds no sale
+  // and is left out either way.
+  const bool everySale = extent == SalesReadExtent::maybeEverySale &&
+                         static_cast<std::int64_t>(sales.size()) == storedSaleCount();
   const std::string ofTheseSales =
-      " WHERE sale_id IN (SELECT id FROM sales WHERE " + where + ") ORDER BY sale_id ASC, id ASC";
+      everySale ? std::string(" ORDER BY sale_id ASC, id ASC")
+                : " WHERE sale_id IN (SELECT id FROM sales WHERE " + where +
+                      ") ORDER BY sale_id ASC, id ASC";
+  const auto bindSales = [&](SQLite::Statement& query) {
+    if (!everySale) bind(query);
+  };
   {
     const StatementUse lines(m_db, m_cache, "SELECT * FROM sale_lines" + ofTheseSales);
-    bind(*lines);
+    bindSales(*lines);
     attachRows<SaleLine>(*lines, "sale_lines", byId, readSaleLine,
                          [](Sale& sale) -> std::vector<SaleLine>& { return sale.lines; });
   }
   {
     const StatementUse payments(m_db, m_cache, "SELECT * FROM payments" + ofTheseSales);
-    bind(*payments);
+    bindSales(*payments);
     attachRows<Payment>(*payments, "payments", byId, readPayment,
                         [](Sale& sale) -> std::vector<Payment>& { return sale.payments; });
   }
@@ -234,7 +251,7 @@ std::vector<Sale> SalesTables::readSalesWhere(const std::string& where, const Bi
 std::vector<Sale> SalesTables::getAllSales(const StoreScopeFilter& scope) const {
   return readSalesWhere(
       kScopeFilterSql, [&](SQLite::Statement& query) { RecordRowBinder(query).scope(scope); },
-      keepEverySale);
+      keepEverySale, SalesReadExtent::maybeEverySale);
 }
 
 std::vector<Sale> SalesTables::getSalesCreatedBetween(

@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -31,7 +32,8 @@ class SalesTables {
   // The sales of the scope (every filter matched exactly), newest created
   // first, each with its lines and payments ordered by id. Read with three
   // statements (the sales, then all their lines, then all their payments)
-  // whatever the number of sales.
+  // whatever the number of sales; when they are all the stored sales (one
+  // count tells), the lines and payments are read whole.
   std::vector<Sale> getAllSales(const StoreScopeFilter& scope) const;
   // Of those, the sales created from `createdFrom` (inclusive) up to
   // `createdTo` (exclusive); an absent bound leaves that end open. The
@@ -65,11 +67,18 @@ class SalesTables {
   void saveSaleRows(const Sale& sale) const;
 
  private:
+  // Whether a read may find every stored sale (a read of the whole scope
+  // on a terminal holding one shop), which `maybeEverySale` checks once its
+  // sales are read.
+  enum class SalesReadExtent { part, maybeEverySale };
+
   // The sales that `where` finds (its parameters bound by `bind`) and `keep`
   // keeps, with their lines and payments.
   template <typename Bind, typename Keep>
-  std::vector<Sale> readSalesWhere(const std::string& where, const Bind& bind,
-                                   const Keep& keep) const;
+  std::vector<Sale> readSalesWhere(const std::string& where, const Bind& bind, const Keep& keep,
+                                   SalesReadExtent extent = SalesReadExtent::part) const;
+  // The number of rows of `sales`.
+  std::int64_t storedSaleCount() const;
 
   SQLite::Database& m_db;
   StatementCache* m_cache;

@@ -207,6 +207,9 @@ TEST_F(Backups, PayloadsAreSanitisedOneByOneAndUnreadableOnesAreHeldAsTheyWere) 
       {"d", R"({"restoredFromDeviceId":null,"deviceId":null,"é":"ü"})", "dev-row",
        R"({"restoredFromDeviceId":"dev-row","é":"ü"})", std::nullopt},
       {"e", R"({"deviceId":""})", std::nullopt, R"({})", std::nullopt},
+      // Written back in the encoder's own form: numbers, escapes, spacing.
+      {"i", R"({ "total": 10.250000, "deviceId": "dev-3", "note": "caf\u00e9\/" })", std::nullopt,
+       R"({"total":10.25,"note":"café/","restoredFromDeviceId":"dev-3"})", std::nullopt},
       // Not sanitisable: kept exactly, held for review, counted.
       {"f", R"([1,2])", "dev-row", R"([1,2])", "dev-row"},
       {"g", "not json {", "dev-row", "not json {", "dev-row"},
@@ -219,7 +222,7 @@ TEST_F(Backups, PayloadsAreSanitisedOneByOneAndUnreadableOnesAreHeldAsTheyWere) 
       store.exportBackupWithReport(dir.filePath(QStringLiteral("out")));
 
   EXPECT_EQ(result.unsanitizedSyncTaskCount, 3);
-  EXPECT_EQ(result.manifest.syncTaskCount, 8);
+  EXPECT_EQ(result.manifest.syncTaskCount, 9);
   auto copy = testing::openRaw(result.backupPath);
   testing::forEachCase<Case>(cases, [&](const Case& c) {
     SQLite::Statement row(*copy,
