@@ -28,6 +28,8 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -59,7 +61,10 @@ void BM_HistorySearchForACustomer(benchmark::State& state) {
                                                 repository.goldAccountMovementDao(),
                                                 repository.goldExpenseCapitalDao());
     const GoldTransactionHistoryPage page = history.searchTransactionHistoryPage(query);
-    if (page.rows.size() != 75) state.SkipWithError("wrong page");
+    // The customer has about one buy in 2,500 of the ledger's rows: a whole
+    // page at a million, fewer on a ledger cut down for a quick run.
+    const auto expected = static_cast<std::size_t>(std::min<std::int64_t>(75, page.totalCount));
+    if (page.totalCount == 0 || page.rows.size() != expected) state.SkipWithError("wrong page");
     benchmark::DoNotOptimize(page.totalCount);
   }
 }

@@ -6,10 +6,10 @@
 // and the audit events. Beside each, raw SQLite doing the floor of that
 // write in one immediate transaction with statements prepared once:
 // - new_product: a new product with a generated SKU; the floor is the
-//   product's upsert and its task's insert;
+//   product's upsert, its task's insert and its audit event;
 // - product_edit: one product edited again and again, each edit superseding
 //   the queued task of the one before; the floor adds the archiving of that
-//   task and its removal from the queue.
+//   task, its removal from the queue and the audit event of the supersession.
 // Target: within 3x.
 #include "app/app_config.h"
 #include "bench_shop_config.h"
@@ -129,9 +129,10 @@ void BM_ControllerProductEdit(benchmark::State& state) {
 }
 
 // The floor of either write, in one immediate transaction on a connection of
-// its own with the store's settings: the product's upsert and its sync
-// task's insert; with `sameProduct` one product is written again and again,
-// each time archiving and removing the task of the write before.
+// its own with the store's settings: the product's upsert, its sync task's
+// insert and its audit event; with `sameProduct` one product is written again
+// and again, each time archiving and removing the task of the write before
+// and auditing that.
 void rawWrites(benchmark::State& state, bool sameProduct) {
   Shop shop;
   SQLite::Database db(shop.databasePath.toStdString(), SQLite::OPEN_READWRITE);
@@ -181,6 +182,26 @@ void rawWrites(benchmark::State& state, bool sameProduct) {
   const std::string device = scope.deviceId.toStdString();
   const std::string payload =
       json::encode(catalogueProduct(kCatalogue, scope).toMap()).toStdString();
+  SQLite::Statement audit(
+      db,
+      "INSERT INTO audit_events (id, event_type, occurred_at, tenant_id, store_id, branch_id,"
+      " device_id, actor_user_id, actor_role, entity_type, entity_id, detail_json)"
+      " VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, 'owner-1', 'owner', 'product', ?8, ?9)");
+  const auto writeAudit = [&](const std::string& auditId, const char* eventType,
+                              const std::string& at, const std::string& productId,
+                              const std::string& details) {
+    audit.reset();
+    audit.bind(1, auditId);
+    audit.bind(2, eventType);
+    audit.bind(3, at);
+    audit.bind(4, tenant);
+    audit.bind(5, store);
+    audit.bind(6, branch);
+    audit.bind(7, device);
+    audit.bind(8, productId);
+    audit.bind(9, details);
+    audit.exec();
+  };
   std::int64_t n = 0;
   for (auto _ : state) {
     shop.clock.advanceSeconds(1);
@@ -223,6 +244,17 @@ void rawWrites(benchmark::State& state, bool sameProduct) {
     insertTask.bind(10, "idem-" + std::to_string(n));
     insertTask.bind(11, n + 1);
     insertTask.exec();
+    const std::string details =
+        "{\"sku\":\"SKU-005000\",\"stockOnHand\":" + std::to_string(24 + n % 10) +
+        ",\"categoryId\":\"general\",\"unitType\":\"unit\",\"isFavorite\":false,"
+        "\"isStockTracked\":true}";
+    writeAudit("audit-" + std::to_string(n), sameProduct ? "product.updated" : "product.created",
+               now, id, details);
+    if (sameProduct && n > 0) {
+      writeAudit("audit-superseded-" + std::to_string(n), "sync_queue.superseded", now, id,
+                 "{\"supersededCount\":1,\"replacementTaskId\":\"task-" + std::to_string(n) +
+                     "\"}");
+    }
     commit.reset();
     commit.exec();
     ++n;

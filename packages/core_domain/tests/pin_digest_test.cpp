@@ -6,6 +6,9 @@
 
 #include <sodium.h>
 
+#include <QByteArray>
+#include <QByteArrayView>
+
 #include <array>
 
 namespace velmorant {
@@ -63,6 +66,67 @@ TEST(PinDigest, DigestsMadeWithOtherCostsStillVerifyAndAskForARehash) {
       });
   // The replacement made with the current costs is settled.
   EXPECT_FALSE(PinDigest::verify("2468", PinDigest::hash("2468")).needsRehash);
+}
+
+// Every Argon2id text, in the form hash() writes or in any other libsodium
+// reads, answers exactly as libsodium's own check does, for the right PIN and
+// for a wrong one.
+TEST(PinDigest, Argon2TextsAnswerAsLibsodiumDoes) {
+  ASSERT_GE(sodium_init(), 0);
+  std::array<unsigned char, crypto_pwhash_SALTBYTES> salt{};
+  randombytes_buf(salt.data(), salt.size());
+  const auto base64 = [](const unsigned char* data, size_t size) {
+    return QByteArray(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size))
+        .toBase64(QByteArray::OmitTrailingEquals);
+  };
+  // The text of a digest of "3579" with these costs and this hash length.
+  const auto digestText = [&](unsigned long long passes, size_t memory, size_t hashLength) {
+    QByteArray out(static_cast<qsizetype>(hashLength), '\0');
+    EXPECT_EQ(crypto_pwhash(reinterpret_cast<unsigned char*>(out.data()), hashLength, "3579", 4,
+                            salt.data(), passes, memory, crypto_pwhash_ALG_ARGON2ID13),
+              0);
+    return QByteArray("$argon2id$v=19$m=") + QByteArray::number(memory / 1024) + ",t=" +
+           QByteArray::number(passes) + ",p=1$" + base64(salt.data(), salt.size()) + "$" +
+           out.toBase64(QByteArray::OmitTrailingEquals);
+  };
+  const QByteArray usual = digestText(1, 4u * 1024u * 1024u, 32);
+  QByteArray otherHashBits = usual;
+  otherHashBits.back() = otherHashBits.back() == 'A' ? 'B' : 'A';
+  QByteArray leadingZero = usual;
+  leadingZero.replace("m=4096", "m=04096");
+  QByteArray padded = usual + "=";
+  QByteArray twoLanes = usual;
+  twoLanes.replace("p=1", "p=2");
+  QByteArray noVersion = usual;
+  noVersion.replace("$v=19", "");
+
+  struct Case {
+    const char* name;
+    QByteArray digest;
+    bool opensWithRightPin;  // false: whatever libsodium says
+  };
+  testing::forEachCase<Case>(
+      {{"usual", usual, true},
+       {"longer hash", digestText(1, 4u * 1024u * 1024u, 48), true},
+       {"shortest hash", digestText(2, 1024u * 1024u, 16), true},
+       {"other hash bits", otherHashBits, false},
+       {"leading zero", leadingZero, false},
+       {"padded", padded, false},
+       {"two lanes", twoLanes, false},
+       {"no version", noVersion, false}},
+      [](const Case& c) {
+        SCOPED_TRACE(c.name);
+        for (const char* pin : {"3579", "3578"}) {
+          const bool libsodium = crypto_pwhash_str_verify(c.digest.constData(), pin, 4) == 0;
+          EXPECT_EQ(PinDigest::verify(QString::fromLatin1(pin), QString::fromLatin1(c.digest))
+                        .matches,
+                    libsodium)
+              << pin;
+          if (c.opensWithRightPin && QByteArrayView(pin) == "3579") {
+            EXPECT_TRUE(libsodium);
+          }
+        }
+      });
 }
 
 TEST(PinDigest, UnknownOrDamagedDigestsNeverMatch) {

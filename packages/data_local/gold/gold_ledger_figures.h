@@ -46,8 +46,9 @@
 #include <vector>
 
 namespace SQLite {
+class Database;
 class Statement;
-}
+}  // namespace SQLite
 
 namespace velmorant {
 
@@ -231,25 +232,28 @@ RowFigures capitalDetailsFiguresOf(const GoldCapitalMovementLocalRecord& record,
 
 // The rows of a gold table after the row key `after` (at most `limit`, by
 // row key, of every scope), each read as its record read gives it back,
-// with its stored texts: what a rebuild reads. A row the records refuse to
-// read fails the whole call, as the record reads do.
+// with its stored texts: what a rebuild reads, on the store's connection or
+// on a reading connection of its own to the same file. A row the records
+// refuse to read fails the whole call, as the record reads do.
 template <typename Record>
 using RecordsWithStoredTexts = std::vector<std::pair<Record, StoredRow>>;
-RecordsWithStoredTexts<GoldBuyingTransactionLocalRecord> buyingRowsAfter(SqliteLocalStore& store,
+RecordsWithStoredTexts<GoldBuyingTransactionLocalRecord> buyingRowsAfter(SQLite::Database& db,
                                                                          std::int64_t after,
                                                                          int limit);
-RecordsWithStoredTexts<GoldSellingTransactionLocalRecord> sellingRowsAfter(SqliteLocalStore& store,
+RecordsWithStoredTexts<GoldSellingTransactionLocalRecord> sellingRowsAfter(SQLite::Database& db,
                                                                            std::int64_t after,
                                                                            int limit);
-RecordsWithStoredTexts<GoldAccountMovementLocalRecord> movementRowsAfter(SqliteLocalStore& store,
+RecordsWithStoredTexts<GoldAccountMovementLocalRecord> movementRowsAfter(SQLite::Database& db,
                                                                          std::int64_t after,
                                                                          int limit);
-RecordsWithStoredTexts<GoldExpenseLocalRecord> expenseRowsAfter(SqliteLocalStore& store,
+RecordsWithStoredTexts<GoldExpenseLocalRecord> expenseRowsAfter(SQLite::Database& db,
                                                                 std::int64_t after, int limit);
-RecordsWithStoredTexts<GoldCapitalMovementLocalRecord> capitalStateRowsAfter(
-    SqliteLocalStore& store, std::int64_t after, int limit);
-RecordsWithStoredTexts<GoldCapitalMovementLocalRecord> capitalDetailsRowsAfter(
-    SqliteLocalStore& store, std::int64_t after, int limit);
+RecordsWithStoredTexts<GoldCapitalMovementLocalRecord> capitalStateRowsAfter(SQLite::Database& db,
+                                                                             std::int64_t after,
+                                                                             int limit);
+RecordsWithStoredTexts<GoldCapitalMovementLocalRecord> capitalDetailsRowsAfter(SQLite::Database& db,
+                                                                               std::int64_t after,
+                                                                               int limit);
 // The stored texts of a row a read has at hand.
 StoredRow storedRowOf(const RecordRowReader& row, std::int64_t rowKey, const char* dateColumn,
                       const char* codeColumn);

@@ -333,15 +333,16 @@ SqliteLocalStore::getGoldCapitalMovementsByRowKeys(const std::vector<std::int64_
 namespace {
 
 template <typename Read>
-auto withStoredTexts(SqliteLocalStore& store, const std::string& select, const char* table,
+auto withStoredTexts(SQLite::Database& db, const std::string& select, const char* table,
                      const char* dateColumn, const char* codeColumn, std::int64_t after, int limit,
                      Read read) {
   using Record = std::decay_t<std::invoke_result_t<Read&, const RecordRowReader&>>;
   gold_figures::RecordsWithStoredTexts<Record> rows;
-  for (auto& [rowKey, pair] : readAfterRowKey(
-           store.connection(), select, table, after, limit, [&](const RecordRowReader& row) {
-             return std::pair(read(row), gold_figures::storedRowOf(row, 0, dateColumn, codeColumn));
-           })) {
+  auto found = readAfterRowKey(db, select, table, after, limit, [&](const RecordRowReader& row) {
+    return std::pair(read(row), gold_figures::storedRowOf(row, 0, dateColumn, codeColumn));
+  });
+  rows.reserve(found.size());
+  for (auto& [rowKey, pair] : found) {
     pair.second.rowKey = rowKey;
     rows.push_back(std::move(pair));
   }
@@ -351,26 +352,26 @@ auto withStoredTexts(SqliteLocalStore& store, const std::string& select, const c
 }  // namespace
 
 gold_figures::RecordsWithStoredTexts<GoldAccountMovementLocalRecord>
-gold_figures::movementRowsAfter(SqliteLocalStore& store, std::int64_t after, int limit) {
-  return withStoredTexts(store, movementSelect(), "gold_account_movements", "movement_at",
+gold_figures::movementRowsAfter(SQLite::Database& db, std::int64_t after, int limit) {
+  return withStoredTexts(db, movementSelect(), "gold_account_movements", "movement_at",
                          "legacy_party_code", after, limit, readMovement);
 }
 
 gold_figures::RecordsWithStoredTexts<GoldExpenseLocalRecord> gold_figures::expenseRowsAfter(
-    SqliteLocalStore& store, std::int64_t after, int limit) {
-  return withStoredTexts(store, expenseSelect(), "gold_expenses", "expense_date", nullptr, after,
+    SQLite::Database& db, std::int64_t after, int limit) {
+  return withStoredTexts(db, expenseSelect(), "gold_expenses", "expense_date", nullptr, after,
                          limit, readExpense);
 }
 
 gold_figures::RecordsWithStoredTexts<GoldCapitalMovementLocalRecord>
-gold_figures::capitalStateRowsAfter(SqliteLocalStore& store, std::int64_t after, int limit) {
-  return withStoredTexts(store, capitalSelect(capitalStateColumns()), "gold_capital_state",
+gold_figures::capitalStateRowsAfter(SQLite::Database& db, std::int64_t after, int limit) {
+  return withStoredTexts(db, capitalSelect(capitalStateColumns()), "gold_capital_state",
                          "movement_date", nullptr, after, limit, readCapitalState);
 }
 
 gold_figures::RecordsWithStoredTexts<GoldCapitalMovementLocalRecord>
-gold_figures::capitalDetailsRowsAfter(SqliteLocalStore& store, std::int64_t after, int limit) {
-  return withStoredTexts(store, capitalSelect(capitalMovementColumns()), "gold_capital_movements",
+gold_figures::capitalDetailsRowsAfter(SQLite::Database& db, std::int64_t after, int limit) {
+  return withStoredTexts(db, capitalSelect(capitalMovementColumns()), "gold_capital_movements",
                          "movement_date", nullptr, after, limit, readCapitalMovement);
 }
 

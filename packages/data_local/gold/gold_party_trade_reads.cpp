@@ -402,14 +402,15 @@ std::optional<GoldSupplierLocalRecord> SqliteLocalStore::getGoldSupplierByLegacy
 // ---- Records with their stored texts, for the figures' rebuild ----
 
 gold_figures::RecordsWithStoredTexts<GoldBuyingTransactionLocalRecord>
-gold_figures::buyingRowsAfter(SqliteLocalStore& store, std::int64_t after, int limit) {
+gold_figures::buyingRowsAfter(SQLite::Database& db, std::int64_t after, int limit) {
   RecordsWithStoredTexts<GoldBuyingTransactionLocalRecord> rows;
-  for (auto& [rowKey, pair] : readAfterRowKey(
-           store.connection(), buyingSelect(), "gold_buying_transactions", after, limit,
-           [](const RecordRowReader& row) {
-             return std::pair(readBuying(row),
-                              storedRowOf(row, 0, "transaction_at", "legacy_party_code"));
-           })) {
+  auto found = readAfterRowKey(
+      db, buyingSelect(), "gold_buying_transactions", after, limit, [](const RecordRowReader& row) {
+        return std::pair(readBuying(row),
+                         storedRowOf(row, 0, "transaction_at", "legacy_party_code"));
+      });
+  rows.reserve(found.size());
+  for (auto& [rowKey, pair] : found) {
     pair.second.rowKey = rowKey;
     rows.push_back(std::move(pair));
   }
@@ -417,14 +418,16 @@ gold_figures::buyingRowsAfter(SqliteLocalStore& store, std::int64_t after, int l
 }
 
 gold_figures::RecordsWithStoredTexts<GoldSellingTransactionLocalRecord>
-gold_figures::sellingRowsAfter(SqliteLocalStore& store, std::int64_t after, int limit) {
+gold_figures::sellingRowsAfter(SQLite::Database& db, std::int64_t after, int limit) {
   RecordsWithStoredTexts<GoldSellingTransactionLocalRecord> rows;
-  for (auto& [rowKey, pair] : readAfterRowKey(
-           store.connection(), sellingSelect(), "gold_selling_transactions", after, limit,
-           [](const RecordRowReader& row) {
-             return std::pair(readSelling(row),
-                              storedRowOf(row, 0, "transaction_at", "legacy_supplier_code"));
-           })) {
+  auto found = readAfterRowKey(db, sellingSelect(), "gold_selling_transactions", after, limit,
+                               [](const RecordRowReader& row) {
+                                 return std::pair(
+                                     readSelling(row),
+                                     storedRowOf(row, 0, "transaction_at", "legacy_supplier_code"));
+                               });
+  rows.reserve(found.size());
+  for (auto& [rowKey, pair] : found) {
     pair.second.rowKey = rowKey;
     rows.push_back(std::move(pair));
   }

@@ -253,6 +253,36 @@ TEST_F(GoldLedgerFigures, RowsWrittenBehindTheFiguresBackAreSeenAndTheFiguresMad
   EXPECT_EQ(reopened.goldLedgerFiguresStatus(), GoldLedgerFiguresStatus::current);
 }
 
+TEST_F(GoldLedgerFigures, RowKeysWithAWideGapAreMadeAsTheDenseOnesAre) {
+  // Dense row keys are made in ranges by reading threads; a table whose
+  // keys jump far is read row after row by the store's connection. Both
+  // give the same figures.
+  store.rebuildGoldLedgerFigures();
+  std::vector<TextRow> expected = figureRows();
+  const std::int64_t last =
+      store.connection().execAndGet("SELECT max(rowid) FROM gold_buying_transactions").getInt64();
+  constexpr std::int64_t kFar = 1'000'000'000;
+  store.connection().exec("UPDATE gold_buying_transactions SET rowid = " + std::to_string(kFar) +
+                          " WHERE rowid = " + std::to_string(last));
+  // The moved buy's entry and, when it is its customer's latest trade, the
+  // account's row key of it (column 13 of the accounts).
+  const std::optional<std::string> lastText = std::to_string(last);
+  bool accounts = false;
+  for (TextRow& row : expected) {
+    accounts = accounts || (row.size() == 1 && row[0]->find("party_figures") != std::string::npos);
+    if (!accounts && row.size() > 1 && row[0] == "0" && row[1] == lastText) {
+      row[1] = std::to_string(kFar);
+    }
+    if (accounts && row.size() > 13 && row[1] == "0" && row[13] == lastText) {
+      row[13] = std::to_string(kFar);
+    }
+  }
+  store.rebuildGoldLedgerFigures();
+  EXPECT_EQ(status(), GoldLedgerFiguresStatus::current);
+  EXPECT_EQ(figureRows(), expected);
+  expectReadsAsThePlainPass(repository, terminal, "with a gap in the row keys");
+}
+
 TEST_F(GoldLedgerFigures, AFileWithoutFiguresOrWithAnotherVersionOfThemIsFoundAtOpen) {
   struct Case {
     const char* name;

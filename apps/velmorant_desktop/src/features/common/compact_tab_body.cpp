@@ -15,9 +15,11 @@ CompactTabBody::CompactTabBody(const QList<QWidget*>& children, QWidget* parent)
   auto* column = new QVBoxLayout(content);
   column->setContentsMargins(0, 4, 0, 0);
   column->setSpacing(4);
+  // The column is placed before it is filled: under the application's style
+  // sheet every widget moved is styled again, so the children move once.
+  setWidget(content);
   for (QWidget* child : children) column->addWidget(child);
   column->addStretch(1);
-  setWidget(content);
   viewport()->setAutoFillBackground(false);
   content->setAutoFillBackground(false);
 }

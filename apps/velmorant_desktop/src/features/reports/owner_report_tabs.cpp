@@ -100,7 +100,7 @@ QString taxLabelWithRate(const TaxBreakdown& row, bool parenthesised) {
 
 // ---- Summary --------------------------------------------------------------------
 
-QWidget* summaryTab(const OwnerReportData& data) {
+QWidget* summaryTab(const OwnerReportData& data, QWidget* parent) {
   const SalesReportSummary& report = *data.report;
   QList<CompactMetricData> metrics = {
       {QStringLiteral("Today sales"), formatMoney(data.today.netTotal), QStringLiteral("calendar"),
@@ -164,12 +164,13 @@ QWidget* summaryTab(const OwnerReportData& data) {
 
   return new CompactTabBody(
       {new MetricWrap(metrics),
-       new TwoPaneReportSection(trend.build({}, {}, {}), attention.build({}, {}, {}))});
+       new TwoPaneReportSection(trend.build({}, {}, {}), attention.build({}, {}, {}))},
+      parent);
 }
 
 // ---- Sales ----------------------------------------------------------------------
 
-QWidget* salesTab(const OwnerReportData& data) {
+QWidget* salesTab(const OwnerReportData& data, QWidget* parent) {
   const SalesReportSummary& report = *data.report;
   const SalesHistorySummary& receipts = data.receipts;
   const QList<CompactMetricData> metrics = {
@@ -230,12 +231,13 @@ QWidget* salesTab(const OwnerReportData& data) {
                     QStringLiteral("Change the date filter or save a sale to populate this "
                                    "report.")),
        tax.build(QStringLiteral("request_quote"), QStringLiteral("No tax recorded"),
-                 QStringLiteral("Tax lines appear here after taxable sales are saved."))});
+                 QStringLiteral("Tax lines appear here after taxable sales are saved."))},
+      parent);
 }
 
 // ---- Payment mix ----------------------------------------------------------------
 
-QWidget* paymentMixTab(const OwnerReportData& data) {
+QWidget* paymentMixTab(const OwnerReportData& data, QWidget* parent) {
   const SalesHistorySummary& receipts = data.receipts;
   const QList<CompactMetricData> metrics = {
       {QStringLiteral("Cash channel"), formatMoney(receipts.cashTotal), QStringLiteral("wallet"),
@@ -257,12 +259,12 @@ QWidget* paymentMixTab(const OwnerReportData& data) {
                           {QStringLiteral("MoMo"), receipts.mobileMoneyTotal, StatusTone::info},
                           {QStringLiteral("Card"), receipts.cardTotal, StatusTone::warning},
                           {QStringLiteral("Other"), receipts.otherTotal, StatusTone::neutral}}));
-  return new CompactTabBody({new MetricWrap(metrics), mix.build({}, {}, {})});
+  return new CompactTabBody({new MetricWrap(metrics), mix.build({}, {}, {})}, parent);
 }
 
 // ---- Item performance -----------------------------------------------------------
 
-QWidget* itemPerformanceTab(const OwnerReportData& data) {
+QWidget* itemPerformanceTab(const OwnerReportData& data, QWidget* parent) {
   ReportCard top(QStringLiteral("Top selling items"),
                  QStringLiteral("Quantity and money received from sold items."));
   const std::vector<TopProductStat> items = topProducts(data.sales());
@@ -285,12 +287,13 @@ QWidget* itemPerformanceTab(const OwnerReportData& data) {
       {top.build(QStringLiteral("trending_up"), QStringLiteral("No item sales yet"),
                  QStringLiteral("Item performance appears after sales are saved.")),
        slow.build(QStringLiteral("inventory"), QStringLiteral("All tracked items moved"),
-                  QStringLiteral("No slow or unsold items found in this period."))});
+                  QStringLiteral("No slow or unsold items found in this period."))},
+      parent);
 }
 
 // ---- Customer balances ----------------------------------------------------------
 
-QWidget* customerBalancesTab(const OwnerReportData& data) {
+QWidget* customerBalancesTab(const OwnerReportData& data, QWidget* parent) {
   ReportCard customers(
       QStringLiteral("Customer balances"),
       QStringLiteral("Customer sales and balances for ") + data.rangeLabel + QLatin1Char('.'));
@@ -304,12 +307,13 @@ QWidget* customerBalancesTab(const OwnerReportData& data) {
   return new CompactTabBody(
       {customers.build(QStringLiteral("people"), QStringLiteral("No customer sales yet"),
                        QStringLiteral("Choose customers during sales entry to build this "
-                                      "report."))});
+                                      "report."))},
+      parent);
 }
 
 // ---- Shift cash -----------------------------------------------------------------
 
-QWidget* shiftCashTab(const OwnerReportData& data) {
+QWidget* shiftCashTab(const OwnerReportData& data, QWidget* parent) {
   ReportCard shifts(QStringLiteral("Staff shift cash check"),
                     QStringLiteral("Opening cash, expected cash, counted cash, and sales grouped "
                                    "by staff shift."));
@@ -335,12 +339,13 @@ QWidget* shiftCashTab(const OwnerReportData& data) {
   return new CompactTabBody(
       {shifts.build(QStringLiteral("point_of_sale"), QStringLiteral("No staff shift totals yet"),
                     QStringLiteral("Open a staff shift and save sales to populate this "
-                                   "report."))});
+                                   "report."))},
+      parent);
 }
 
 // ---- Stock checks ---------------------------------------------------------------
 
-QWidget* stockChecksTab(const OwnerReportData& data) {
+QWidget* stockChecksTab(const OwnerReportData& data, QWidget* parent) {
   const StockReportSummary& stock = data.stock;
   const QList<CompactMetricData> metrics = {
       {QStringLiteral("Low stock"), count(stock.lowStockCount), QStringLiteral("trending_down"),
@@ -366,7 +371,7 @@ QWidget* stockChecksTab(const OwnerReportData& data) {
   attention.addRow(QStringLiteral("Stock value at sale price"),
                    QStringLiteral("Estimated value if sold at current price"),
                    formatMoney(stock.saleValue), StatusTone::info);
-  return new CompactTabBody({new MetricWrap(metrics), attention.build({}, {}, {})});
+  return new CompactTabBody({new MetricWrap(metrics), attention.build({}, {}, {})}, parent);
 }
 
 }  // namespace
@@ -425,22 +430,22 @@ const QStringList& ownerReportTabTitles() {
   return titles;
 }
 
-QWidget* buildOwnerReportTab(int index, const OwnerReportData& data) {
+QWidget* buildOwnerReportTab(int index, const OwnerReportData& data, QWidget* parent) {
   switch (index) {
     case 0:
-      return summaryTab(data);
+      return summaryTab(data, parent);
     case 1:
-      return salesTab(data);
+      return salesTab(data, parent);
     case 2:
-      return paymentMixTab(data);
+      return paymentMixTab(data, parent);
     case 3:
-      return itemPerformanceTab(data);
+      return itemPerformanceTab(data, parent);
     case 4:
-      return customerBalancesTab(data);
+      return customerBalancesTab(data, parent);
     case 5:
-      return shiftCashTab(data);
+      return shiftCashTab(data, parent);
     default:
-      return stockChecksTab(data);
+      return stockChecksTab(data, parent);
   }
 }
 

@@ -43,7 +43,8 @@ std::vector<Product> unsoldProducts(const std::vector<Sale>& sales,
 // balances", "Shift cash", "Stock checks".
 const QStringList& ownerReportTabTitles();
 
-// The body of tab `index` (0 to 6) for one build's data.
-QWidget* buildOwnerReportTab(int index, const OwnerReportData& data);
+// The body of tab `index` (0 to 6) for one build's data, made in `parent`
+// (the tab's holder) so its widgets are styled once, where they stay.
+QWidget* buildOwnerReportTab(int index, const OwnerReportData& data, QWidget* parent = nullptr);
 
 }  // namespace velmorant

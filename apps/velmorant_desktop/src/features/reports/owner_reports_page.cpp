@@ -102,19 +102,22 @@ QComboBox* filterDropdown(const QString& key, QWidget* parent) {
   return combo;
 }
 
-// The label before a filter; Alt and its underlined letter focus the filter.
-QWidget* labelled(const QString& text, QComboBox* combo, QWidget* parent) {
+// The label before a filter; Alt and its underlined letter focus the
+// filter. The dropdown (object name `key`) is made inside its group.
+QComboBox* labelledFilterDropdown(const QString& text, const QString& key, QWidget* parent,
+                                  FlowLayout* flow) {
   auto* group = new QWidget(parent);
   auto* row = new QHBoxLayout(group);
   row->setContentsMargins(0, 0, 0, 0);
   row->setSpacing(6);
   auto* label = new QLabel(text, group);
   label->setFont(AppTypography::style(TypeRole::labelMedium).withSize(12).font());
+  QComboBox* combo = filterDropdown(key, group);
   label->setBuddy(combo);
   row->addWidget(label);
   row->addWidget(combo);
-  combo->setParent(group);
-  return group;
+  flow->addWidget(group);
+  return combo;
 }
 
 // The index of an entry's value in a dropdown; the entry is added (shown
@@ -216,8 +219,11 @@ ReportsPage::ReportsPage(VelmorantController& controller, ReportsDateRange range
   // The keyboard goes from control to control; the page scrolls to each.
   m_scroll->setFocusPolicy(Qt::NoFocus);
   column->addWidget(m_scroll);
-  m_body = buildBody();
+  // The body is placed first and filled where it stays, so nothing in it
+  // is styled twice.
+  m_body = new QWidget;
   m_scroll->setWidget(m_body);
+  buildBody(m_body);
   connect(&m_controller, &VelmorantController::changed, this, [this] {
     m_readsStale = true;
     scheduleRebuild();
@@ -380,8 +386,7 @@ QAbstractScrollArea* ReportsPage::currentTabBody() const {
                                                                   Qt::FindDirectChildrenOnly);
 }
 
-QWidget* ReportsPage::buildBody() {
-  auto* body = new QWidget;
+void ReportsPage::buildBody(QWidget* body) {
   body->setObjectName(QStringLiteral("reportsPageBody"));
   body->setAutoFillBackground(false);
   auto* column = new QVBoxLayout(body);
@@ -406,7 +411,6 @@ QWidget* ReportsPage::buildBody() {
   metricsLayout->setContentsMargins(0, 0, 0, 0);
   column->addWidget(m_metricsHolder);
   column->addWidget(buildTabs(body), 1);
-  return body;
 }
 
 QWidget* ReportsPage::buildHeader(QWidget* parent) {
@@ -555,8 +559,9 @@ QWidget* ReportsPage::buildFilterBar(QWidget* parent) {
   flow->setContentsMargins(0, 0, 0, 0);
   flow->setRowAlignment(Qt::AlignVCenter);
 
-  m_paymentFilter =
-      filterDropdown(QStringLiteral("owner_reports_payment_filter_dropdown"), m_filterBar);
+  m_paymentFilter = labelledFilterDropdown(QStringLiteral("&Payment"),
+                                           QStringLiteral("owner_reports_payment_filter_dropdown"),
+                                           m_filterBar, flow);
   m_paymentFilter->addItem(QStringLiteral("All"));
   for (PaymentMethod method : kAllPaymentMethods) {
     m_paymentFilter->addItem(paymentMethodName(method), static_cast<int>(method));
@@ -566,22 +571,21 @@ QWidget* ReportsPage::buildFilterBar(QWidget* parent) {
     setPaymentFilter(value.isValid() ? std::optional(static_cast<PaymentMethod>(value.toInt()))
                                      : std::nullopt);
   });
-  m_customerFilter =
-      filterDropdown(QStringLiteral("owner_reports_customer_filter_dropdown"), m_filterBar);
+  m_customerFilter = labelledFilterDropdown(
+      QStringLiteral("C&ustomer"), QStringLiteral("owner_reports_customer_filter_dropdown"),
+      m_filterBar, flow);
   connect(m_customerFilter, &QComboBox::activated, this, [this](int index) {
     const QVariant value = m_customerFilter->itemData(index);
     setCustomerFilter(value.isValid() ? std::optional(value.toString()) : std::nullopt);
   });
-  m_shiftFilter =
-      filterDropdown(QStringLiteral("owner_reports_shift_filter_dropdown"), m_filterBar);
+  m_shiftFilter = labelledFilterDropdown(QStringLiteral("&Shift"),
+                                         QStringLiteral("owner_reports_shift_filter_dropdown"),
+                                         m_filterBar, flow);
   connect(m_shiftFilter, &QComboBox::activated, this, [this](int index) {
     const QVariant value = m_shiftFilter->itemData(index);
     setShiftFilter(value.isValid() ? std::optional(value.toString()) : std::nullopt);
   });
 
-  flow->addWidget(labelled(QStringLiteral("&Payment"), m_paymentFilter, m_filterBar));
-  flow->addWidget(labelled(QStringLiteral("C&ustomer"), m_customerFilter, m_filterBar));
-  flow->addWidget(labelled(QStringLiteral("&Shift"), m_shiftFilter, m_filterBar));
   m_clearFilters =
       new ReportActionChip(QStringLiteral("Clear filters"), QStringLiteral("close"), m_filterBar);
   m_clearFilters->setObjectName(QStringLiteral("reports_clear_filters_chip"));
@@ -731,11 +735,14 @@ void ReportsPage::refreshTabs() {
 
 void ReportsPage::showTab(int index) {
   if (index < 0 || index >= m_tabBodies.size() || m_tabBodies[index] != nullptr) return;
-  QWidget* body = buildOwnerReportTab(index, *m_data);
+  // Made in its holder: a body moved into the page after it was made would
+  // be restyled widget by widget under the application's style sheet.
+  QWidget* holder = m_tabs->widget(index);
+  QWidget* body = buildOwnerReportTab(index, *m_data, holder);
   // Nothing in a body takes the keyboard: Page Up and Page Down scroll it.
   body->setFocusPolicy(Qt::NoFocus);
   m_tabBodies[index] = body;
-  m_tabs->widget(index)->layout()->addWidget(body);
+  holder->layout()->addWidget(body);
 }
 
 // ---- Actions --------------------------------------------------------------------------

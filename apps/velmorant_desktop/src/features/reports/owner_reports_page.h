@@ -148,7 +148,7 @@ class ReportsPage : public QWidget {
   // The products, customers and shifts as stored now.
   void readController();
   OwnerReportInputs inputs() const;
-  QWidget* buildBody();
+  void buildBody(QWidget* body);
   QWidget* buildHeader(QWidget* parent);
   QWidget* buildControls(QWidget* parent);
   QWidget* buildFilterBar(QWidget* parent);
