@@ -40,6 +40,7 @@
 // VELMORANT_BENCH_GOLD_DIR work as gold_bench_ledger.h says; with the
 // latter the shop is kept there too ("gold-page-shop") and used again.
 #include "app/app_config.h"
+#include "app/gold_figures_window.h"
 #include "bench_shop_config.h"
 #include "core_domain/security/pin_digest.h"
 #include "data_local/gold/gold_master_local_records.h"
@@ -194,6 +195,10 @@ VelmorantController& shopController() {
   PageShop& shop = pageShop();
   runner = std::make_unique<QtProcessRunner>(false);
   controller = std::make_unique<VelmorantController>(shop.config, *runner);
+  // The ledger was copied behind the figures' back: they are made as the
+  // app's start makes them before the first screen, so the page reads what
+  // a shop's page reads from the second start on.
+  makeGoldFiguresIfNeeded(*controller);
   controller->authenticateByPin(kOwnerPin);
   return *controller;
 }
@@ -301,7 +306,10 @@ BENCHMARK(BM_FindsAndPartiesTab)->Unit(benchmark::kMillisecond)->Repetitions(3);
 void BM_PurchaseSaveToRepaintedTab(benchmark::State& state) {
   ShownPage shown(1);
   paintNow(shown.window);
-  int number = 0;
+  // The framework calls a benchmark again for each run and repetition: the
+  // receipt numbers go on across the calls, since the store refuses a
+  // receipt number it already holds.
+  static int number = 0;
   for (auto _ : state) {
     state.PauseTiming();
     auto* dialog = new GoldBuyingDialog(*shown.page);

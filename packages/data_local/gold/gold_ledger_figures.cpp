@@ -742,8 +742,33 @@ std::vector<std::pair<QString, DayFigures>> dayFigures(SqliteLocalStore& store,
 }
 
 DayFigures scopeTotals(SqliteLocalStore& store, const StoreScopeFilter& scope) {
+  // Added up as the days are stepped: a scope of years holds thousands of
+  // days, which need not be held at once.
+  const std::string sql = gold_reads::selectSql(dayColumnsSql(), "gold_ledger_day_figures", scope,
+                                                nullptr, "business_day");
+  SQLite::Statement& read = store.cachedStatement(sql);
+  RecordRowBinder(read).scope(scope);
   DayFigures total;
-  for (const auto& [day, figures] : dayFigures(store, scope)) total += figures;
+  const Row row(read);
+  try {
+    while (read.executeStep()) {
+      for (int i = 0; i < kDayCountColumns; ++i) {
+        total.counts[static_cast<std::size_t>(i)] += row.integer(i);
+      }
+      for (int i = 0; i < kDayAmountColumns; ++i) {
+        const std::string_view text = row.utf8(kDayCountColumns + i);
+        // Most days leave most columns at zero.
+        if (text == "0") continue;
+        total.amounts[static_cast<std::size_t>(i)] += row.amount(kDayCountColumns + i);
+      }
+    }
+  } catch (...) {
+    read.reset();
+    read.clearBindings();
+    throw;
+  }
+  read.reset();
+  read.clearBindings();
   return total;
 }
 

@@ -141,9 +141,9 @@ std::optional<QString> textOf(const gold_scan::FirstNewest* newest) {
 
 using gold_figures::Kind;
 
-GoldStockSummary stockFromFigures(SqliteLocalStore& store, const GoldLedgerScope& scope) {
+GoldStockSummary stockFromFigures(SqliteLocalStore& store, const GoldLedgerScope& scope,
+                                  const gold_figures::DayFigures& totals) {
   const StoreScopeFilter filter = scope.filter();
-  const gold_figures::DayFigures totals = gold_figures::scopeTotals(store, filter);
   std::string arena;
   const gold_figures::Newest buys =
       gold_figures::newestOf(gold_figures::latestCandidates(store, filter, Kind::buying), arena);
@@ -176,8 +176,8 @@ GoldStockSummary stockFromFigures(SqliteLocalStore& store, const GoldLedgerScope
       .latestTransactionAtText = textOf(gold_scan::FirstNewest::ofWalk(buys.first, sales.first))};
 }
 
-GoldCapitalSummary capitalFromFigures(SqliteLocalStore& store, const StoreScopeFilter& filter) {
-  const gold_figures::DayFigures totals = gold_figures::scopeTotals(store, filter);
+GoldCapitalSummary capitalFromFigures(SqliteLocalStore& store, const StoreScopeFilter& filter,
+                                      const gold_figures::DayFigures& totals) {
   std::string arena;
   const gold_figures::Newest state = gold_figures::newestOf(
       gold_figures::latestCandidates(store, filter, Kind::capitalState), arena);
@@ -217,7 +217,7 @@ GoldStockSummary GoldStockCapitalReportSummaryService::summarizeGoldStock(
   const StoreScopeFilter filter = scope.filter();
   SqliteLocalStore& store = m_transactionDao.store();
   if (gold_figures::usable(store, {Kind::buying, Kind::selling, Kind::accountMovement})) {
-    return stockFromFigures(store, scope);
+    return stockFromFigures(store, scope, gold_figures::scopeTotals(store, filter));
   }
 
   Amounts amounts;
@@ -269,7 +269,7 @@ GoldCapitalSummary GoldStockCapitalReportSummaryService::summarizeCapital(
   const StoreScopeFilter filter = scope.filter();
   SqliteLocalStore& store = m_expenseCapitalDao.store();
   if (gold_figures::usable(store, {Kind::capitalState, Kind::capitalDetails, Kind::expense})) {
-    return capitalFromFigures(store, filter);
+    return capitalFromFigures(store, filter, gold_figures::scopeTotals(store, filter));
   }
   GoldCapitalSummary summary;
   std::string arena;
@@ -350,6 +350,22 @@ GoldCapitalSummary GoldStockCapitalReportSummaryService::summarizeCapital(
   return summary;
 }
 
+GoldStockCapitalSummaries GoldStockCapitalReportSummaryService::summarizeGoldStockAndCapital(
+    const GoldLedgerScope& scope) const {
+  gold_summary::validateSummaryScope(scope.tenantId, scope.storeId);
+  const StoreScopeFilter filter = scope.filter();
+  SqliteLocalStore& store = m_transactionDao.store();
+  if (gold_figures::usable(store, {Kind::buying, Kind::selling, Kind::accountMovement,
+                                   Kind::capitalState, Kind::capitalDetails, Kind::expense})) {
+    // The day figures added up once for both.
+    gold_figures::DayFigures totals = gold_figures::scopeTotals(store, filter);
+    GoldStockSummary stock = stockFromFigures(store, scope, totals);
+    GoldCapitalSummary capital = capitalFromFigures(store, filter, totals);
+    return {.stock = std::move(stock), .capital = std::move(capital), .totals = std::move(totals)};
+  }
+  return {.stock = summarizeGoldStock(scope), .capital = summarizeCapital(scope), .totals = {}};
+}
+
 GoldReportSummary GoldStockCapitalReportSummaryService::summarizeReports(
     const GoldLedgerScope& scope) const {
   gold_summary::validateSummaryScope(scope.tenantId, scope.storeId);
@@ -412,13 +428,32 @@ GoldStockCapitalReportSummaryService::buildDailyBuyingSellingBusinessReport(
       m_receiptReportDao.listOutputDescriptors(filter));
 }
 
-GoldDailyBusinessReportReadModel GoldStockCapitalReportSummaryService::buildDailyBusinessReport(
+GoldTradeDayReports GoldStockCapitalReportSummaryService::buildTradeDayReports(
     const GoldLedgerScope& scope) const {
   gold_summary::validateSummaryScope(scope.tenantId, scope.storeId);
-  const GoldStockSummary stock = summarizeGoldStock(scope);
-  const GoldCapitalSummary capital = summarizeCapital(scope);
+  const StoreScopeFilter filter = scope.filter();
+  SqliteLocalStore& store = m_transactionDao.store();
+  const QString businessDate =
+      store.getLatestGoldTradeBusinessDate(filter).value_or(gold_summary::todayUtcBusinessDate());
+  std::vector<GoldBuyingTransactionLocalRecord> buys =
+      store.getGoldBuyingTransactionsOfBusinessDate(businessDate, filter);
+  std::vector<GoldSellingTransactionLocalRecord> sales =
+      store.getGoldSellingTransactionsOfBusinessDate(businessDate, filter);
+  const std::vector<GoldReceiptReportOutputLocalRecord> outputs =
+      m_receiptReportDao.listOutputDescriptors(filter);
+  VelmorantGoldStockInventoryProfitReport stock =
+      VelmorantGoldStockInventoryProfitReport::fromLocalRows(scope, businessDate, buys, sales,
+                                                             outputs);
+  return {.stock = std::move(stock),
+          .trading = VelmorantDailyBuyingSellingBusinessReport::fromTransactions(
+              scope, businessDate, std::move(buys), std::move(sales), outputs)};
+}
+
+GoldDailyBusinessReportReadModel GoldStockCapitalReportSummaryService::buildDailyBusinessReport(
+    const GoldLedgerScope& scope) const {
+  const GoldStockCapitalSummaries summaries = summarizeGoldStockAndCapital(scope);
   return GoldDailyBusinessReportReadModel::fromSummaries(
-      stock, capital, m_receiptReportDao.listOutputDescriptors(scope.filter()));
+      summaries.stock, summaries.capital, m_receiptReportDao.listOutputDescriptors(scope.filter()));
 }
 
 }  // namespace velmorant

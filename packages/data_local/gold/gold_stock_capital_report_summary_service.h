@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data_local/gold/gold_daos.h"
+#include "data_local/gold/gold_ledger_figures.h"
 #include "data_local/gold/gold_ledger_scope.h"
 #include "data_local/gold/gold_report_summary_helpers.h"
 #include "data_local/gold/gold_stock_capital_reports.h"
@@ -65,6 +66,22 @@ struct GoldReportSummary {
   friend bool operator==(const GoldReportSummary&, const GoldReportSummary&) = default;
 };
 
+// Both summaries of one read, and, when the figures answered, the scope's
+// day figures added up once for them (the counts and sums the dashboard's
+// cash totals read too); none when they took the plain pass.
+struct GoldStockCapitalSummaries {
+  GoldStockSummary stock;
+  GoldCapitalSummary capital;
+  std::optional<gold_figures::DayFigures> totals;
+};
+
+// The two reports of the latest trading day, made from one read of its
+// buys and sales.
+struct GoldTradeDayReports {
+  VelmorantGoldStockInventoryProfitReport stock;
+  VelmorantDailyBuyingSellingBusinessReport trading;
+};
+
 // Read-only figures of a scope's gold records: the stock, capital and
 // catalogue summaries (and, beside them, the gold reports). It writes and
 // keeps nothing; the controller builds one over new DAOs of its store for
@@ -101,6 +118,9 @@ class GoldStockCapitalReportSummaryService {
 
   GoldStockSummary summarizeGoldStock(const GoldLedgerScope& scope) const;
   GoldCapitalSummary summarizeCapital(const GoldLedgerScope& scope) const;
+  // What summarizeGoldStock and summarizeCapital give, the figures' sums
+  // added up once for both.
+  GoldStockCapitalSummaries summarizeGoldStockAndCapital(const GoldLedgerScope& scope) const;
   GoldReportSummary summarizeReports(const GoldLedgerScope& scope) const;
 
   // The gold reports of the scope, for the report dialogs. The three dated
@@ -119,6 +139,9 @@ class GoldStockCapitalReportSummaryService {
   VelmorantDailyBuyingSellingBusinessReport buildDailyBuyingSellingBusinessReport(
       const GoldLedgerScope& scope) const;
   GoldDailyBusinessReportReadModel buildDailyBusinessReport(const GoldLedgerScope& scope) const;
+  // The stock, inventory and profit report and the daily buying and selling
+  // report, as the two builds above give them, the day's rows read once.
+  GoldTradeDayReports buildTradeDayReports(const GoldLedgerScope& scope) const;
 
  private:
   GoldTransactionDao m_transactionDao;

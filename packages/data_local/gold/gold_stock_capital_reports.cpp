@@ -49,18 +49,15 @@ const QString& movementAt(const GoldAccountMovementLocalRecord& record) {
 // stored business date, else the one their date text gives), oldest first
 // by their date texts; equally dated ones keep the given order.
 template <typename Record, typename DateOf>
-std::vector<Record> ofBusinessDate(const std::vector<Record>& records, const QString& businessDate,
+std::vector<Record> ofBusinessDate(std::vector<Record> records, const QString& businessDate,
                                    DateOf dateOf) {
-  std::vector<Record> kept;
-  for (const Record& record : records) {
-    if (record.isReversed) continue;
-    if (gold_summary::recordBusinessDate(record.businessDate, dateOf(record)) != businessDate) {
-      continue;
-    }
-    kept.push_back(record);
-  }
-  sortByGoldDateText(kept, dateOf, false);
-  return kept;
+  // Kept in place, in their order, without copies of the records.
+  std::erase_if(records, [&](const Record& record) {
+    return record.isReversed ||
+           gold_summary::recordBusinessDate(record.businessDate, dateOf(record)) != businessDate;
+  });
+  sortByGoldDateText(records, dateOf, false);
+  return records;
 }
 
 // The supplier selling output, then the ordinary supplier selling output,
@@ -127,17 +124,18 @@ std::int64_t movementsOfType(const std::vector<GoldCapitalMovementLocalRecord>& 
   return n;
 }
 
-std::vector<GoldAccountMovementLocalRecord> movementsOfPartyKind(
-    const std::vector<GoldAccountMovementLocalRecord>& movements,
-    GoldAccountMovementPartyKind partyKind) {
-  std::vector<GoldAccountMovementLocalRecord> kept;
+// The movement amounts of one party kind summed in the records' order, as
+// gold_summary::sumAccountMovements sums those records kept apart.
+double movementTotalOfPartyKind(const std::vector<GoldAccountMovementLocalRecord>& movements,
+                                GoldAccountMovementPartyKind partyKind) {
+  double sum = 0.0;
   for (const auto& movement : movements) {
-    if (goldAccountMovementTypeFields(movement.draft.input().movementType()).partyKind ==
-        partyKind) {
-      kept.push_back(movement);
+    const GoldAccountMovementInput& input = movement.draft.input();
+    if (goldAccountMovementTypeFields(input.movementType()).partyKind == partyKind) {
+      sum += input.movementAmount();
     }
   }
-  return kept;
+  return sum;
 }
 
 }  // namespace
@@ -146,17 +144,17 @@ std::vector<GoldAccountMovementLocalRecord> movementsOfPartyKind(
 
 VelmorantGoldStockInventoryProfitReport VelmorantGoldStockInventoryProfitReport::fromLocalRows(
     const GoldLedgerScope& scope, const QString& businessDate,
-    const std::vector<GoldBuyingTransactionLocalRecord>& buyingTransactions,
-    const std::vector<GoldSellingTransactionLocalRecord>& sellingTransactions,
+    std::vector<GoldBuyingTransactionLocalRecord> buyingTransactions,
+    std::vector<GoldSellingTransactionLocalRecord> sellingTransactions,
     const std::vector<GoldReceiptReportOutputLocalRecord>& outputDescriptors) {
   VelmorantGoldStockInventoryProfitReport report;
   report.m_scope = scope;
   report.m_businessDate = businessDate;
   report.m_buyingTransactions =
-      ofBusinessDate(buyingTransactions, businessDate,
+      ofBusinessDate(std::move(buyingTransactions), businessDate,
                      [](const auto& r) -> const QString& { return transactionAt(r); });
   report.m_sellingTransactions =
-      ofBusinessDate(sellingTransactions, businessDate,
+      ofBusinessDate(std::move(sellingTransactions), businessDate,
                      [](const auto& r) -> const QString& { return transactionAt(r); });
   report.m_profitTransactions = report.m_sellingTransactions;
   report.m_buyingReceiptDescriptor =
@@ -311,18 +309,18 @@ void VelmorantGoldStockInventoryProfitReport::fillRows() {
 
 VelmorantCapitalCashExpenseReport VelmorantCapitalCashExpenseReport::fromLocalRows(
     const GoldLedgerScope& scope, const QString& businessDate,
-    const std::vector<GoldCapitalMovementLocalRecord>& capitalStates,
-    const std::vector<GoldCapitalMovementLocalRecord>& capitalMovements,
-    const std::vector<GoldExpenseLocalRecord>& expenses,
-    const std::vector<GoldAccountMovementLocalRecord>& accountMovements,
+    std::vector<GoldCapitalMovementLocalRecord> capitalStates,
+    std::vector<GoldCapitalMovementLocalRecord> capitalMovements,
+    std::vector<GoldExpenseLocalRecord> expenses,
+    std::vector<GoldAccountMovementLocalRecord> accountMovements,
     const std::vector<GoldReceiptReportOutputLocalRecord>& outputDescriptors) {
   VelmorantCapitalCashExpenseReport report;
   report.m_scope = scope;
   report.m_businessDate = businessDate;
-  report.m_capitalStates = ofBusinessDate(capitalStates, businessDate, capitalDate);
-  report.m_capitalMovements = ofBusinessDate(capitalMovements, businessDate, capitalDate);
-  report.m_expenses = ofBusinessDate(expenses, businessDate, expenseDate);
-  report.m_cashMovements = ofBusinessDate(accountMovements, businessDate, movementAt);
+  report.m_capitalStates = ofBusinessDate(std::move(capitalStates), businessDate, capitalDate);
+  report.m_capitalMovements = ofBusinessDate(std::move(capitalMovements), businessDate, capitalDate);
+  report.m_expenses = ofBusinessDate(std::move(expenses), businessDate, expenseDate);
+  report.m_cashMovements = ofBusinessDate(std::move(accountMovements), businessDate, movementAt);
   report.m_capitalDescriptor = outputOf(outputDescriptors, gold_report_contracts::kCapital);
   report.m_expenseDescriptor = outputOf(outputDescriptors, gold_report_contracts::kExpense);
   report.m_title = QStringLiteral("Capital/cash/expense report - ") + businessDate;
@@ -375,13 +373,11 @@ double VelmorantCapitalCashExpenseReport::expenseTotal() const {
 }
 
 double VelmorantCapitalCashExpenseReport::customerCashMovementTotal() const {
-  return gold_summary::sumAccountMovements(
-      movementsOfPartyKind(m_cashMovements, GoldAccountMovementPartyKind::customer));
+  return movementTotalOfPartyKind(m_cashMovements, GoldAccountMovementPartyKind::customer);
 }
 
 double VelmorantCapitalCashExpenseReport::supplierCashMovementTotal() const {
-  return gold_summary::sumAccountMovements(
-      movementsOfPartyKind(m_cashMovements, GoldAccountMovementPartyKind::supplier));
+  return movementTotalOfPartyKind(m_cashMovements, GoldAccountMovementPartyKind::supplier);
 }
 
 double VelmorantCapitalCashExpenseReport::cashMovementTotal() const {
@@ -486,17 +482,17 @@ void VelmorantCapitalCashExpenseReport::fillRows() {
 VelmorantDailyBuyingSellingBusinessReport
 VelmorantDailyBuyingSellingBusinessReport::fromTransactions(
     const GoldLedgerScope& scope, const QString& businessDate,
-    const std::vector<GoldBuyingTransactionLocalRecord>& buyingTransactions,
-    const std::vector<GoldSellingTransactionLocalRecord>& sellingTransactions,
+    std::vector<GoldBuyingTransactionLocalRecord> buyingTransactions,
+    std::vector<GoldSellingTransactionLocalRecord> sellingTransactions,
     const std::vector<GoldReceiptReportOutputLocalRecord>& outputDescriptors) {
   VelmorantDailyBuyingSellingBusinessReport report;
   report.m_scope = scope;
   report.m_businessDate = businessDate;
   report.m_buyingTransactions =
-      ofBusinessDate(buyingTransactions, businessDate,
+      ofBusinessDate(std::move(buyingTransactions), businessDate,
                      [](const auto& r) -> const QString& { return transactionAt(r); });
   report.m_sellingTransactions =
-      ofBusinessDate(sellingTransactions, businessDate,
+      ofBusinessDate(std::move(sellingTransactions), businessDate,
                      [](const auto& r) -> const QString& { return transactionAt(r); });
   report.m_buyingReceiptDescriptor =
       outputOf(outputDescriptors, gold_report_contracts::kBuyingReceipt);

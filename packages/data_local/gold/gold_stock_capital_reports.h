@@ -58,8 +58,8 @@ class VelmorantGoldStockInventoryProfitReport : public GoldLedgerScopedReport {
   // scope's catalogue in the order it was read. Throws nothing.
   static VelmorantGoldStockInventoryProfitReport fromLocalRows(
       const GoldLedgerScope& scope, const QString& businessDate,
-      const std::vector<GoldBuyingTransactionLocalRecord>& buyingTransactions,
-      const std::vector<GoldSellingTransactionLocalRecord>& sellingTransactions,
+      std::vector<GoldBuyingTransactionLocalRecord> buyingTransactions,
+      std::vector<GoldSellingTransactionLocalRecord> sellingTransactions,
       const std::vector<GoldReceiptReportOutputLocalRecord>& outputDescriptors);
 
   // Normally "YYYY-MM-DD".
@@ -157,10 +157,10 @@ class VelmorantCapitalCashExpenseReport : public GoldLedgerScopedReport {
   // reversed records and records of other dates. Throws nothing.
   static VelmorantCapitalCashExpenseReport fromLocalRows(
       const GoldLedgerScope& scope, const QString& businessDate,
-      const std::vector<GoldCapitalMovementLocalRecord>& capitalStates,
-      const std::vector<GoldCapitalMovementLocalRecord>& capitalMovements,
-      const std::vector<GoldExpenseLocalRecord>& expenses,
-      const std::vector<GoldAccountMovementLocalRecord>& accountMovements,
+      std::vector<GoldCapitalMovementLocalRecord> capitalStates,
+      std::vector<GoldCapitalMovementLocalRecord> capitalMovements,
+      std::vector<GoldExpenseLocalRecord> expenses,
+      std::vector<GoldAccountMovementLocalRecord> accountMovements,
       const std::vector<GoldReceiptReportOutputLocalRecord>& outputDescriptors);
 
   const QString& businessDate() const { return m_businessDate; }
@@ -249,8 +249,8 @@ class VelmorantDailyBuyingSellingBusinessReport : public GoldLedgerScopedReport 
   // hold reversed records and records of other dates. Throws nothing.
   static VelmorantDailyBuyingSellingBusinessReport fromTransactions(
       const GoldLedgerScope& scope, const QString& businessDate,
-      const std::vector<GoldBuyingTransactionLocalRecord>& buyingTransactions,
-      const std::vector<GoldSellingTransactionLocalRecord>& sellingTransactions,
+      std::vector<GoldBuyingTransactionLocalRecord> buyingTransactions,
+      std::vector<GoldSellingTransactionLocalRecord> sellingTransactions,
       const std::vector<GoldReceiptReportOutputLocalRecord>& outputDescriptors);
 
   const QString& businessDate() const { return m_businessDate; }

@@ -89,6 +89,23 @@ void expectReadsAsThePlainPass(const PosRepository& repository, const GoldRowSco
     const GoldCapitalSummary capital = testing::plainCapital(repository, scope);
     EXPECT_EQ(summaries.summarizeGoldStock(scope), stock);
     EXPECT_EQ(summaries.summarizeCapital(scope), capital);
+    // Both from one read: the same summaries, and the sums added up once
+    // are those of the scope's day figures (none on the plain pass).
+    const GoldStockCapitalSummaries both = summaries.summarizeGoldStockAndCapital(scope);
+    EXPECT_EQ(both.stock, stock);
+    EXPECT_EQ(both.capital, capital);
+    SqliteLocalStore& store = repository.goldTransactionDao().store();
+    if (store.goldLedgerFiguresStatus() == GoldLedgerFiguresStatus::current) {
+      ASSERT_TRUE(both.totals.has_value());
+      gold_figures::DayFigures added;
+      for (const auto& [day, figures] : gold_figures::dayFigures(store, terminal.filter())) {
+        added += figures;
+      }
+      EXPECT_EQ(*both.totals, added);
+      EXPECT_EQ(gold_figures::scopeTotals(store, terminal.filter()), added);
+    } else {
+      EXPECT_FALSE(both.totals.has_value());
+    }
     EXPECT_EQ(summaries.buildDailyBusinessReport(scope),
               GoldDailyBusinessReportReadModel::fromSummaries(
                   stock, capital,

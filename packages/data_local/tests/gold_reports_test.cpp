@@ -69,6 +69,14 @@ TEST_F(GoldReports, StockInventoryProfitReportOfTheLatestTradingDay) {
   EXPECT_EQ(report.profitTransactions(), report.sellingTransactions());
 }
 
+TEST_F(GoldReports, TheTradeDayReportsReadTogetherAreThoseBuiltApart) {
+  const GoldTradeDayReports together = service().buildTradeDayReports(scope());
+  EXPECT_EQ(together.stock, service().buildGoldStockInventoryProfitReport(scope()));
+  EXPECT_EQ(together.trading, service().buildDailyBuyingSellingBusinessReport(scope()));
+  EXPECT_EQ(together.stock.businessDate(), "2024-05-02");
+  EXPECT_EQ(together.trading.buyingRows().size(), 1u);
+}
+
 TEST_F(GoldReports, CapitalCashExpenseReportOfTheLatestDay) {
   const VelmorantCapitalCashExpenseReport report = service().buildCapitalCashExpenseReport(scope());
   EXPECT_EQ(report.title(), "Capital/cash/expense report - 2024-05-02");
@@ -309,6 +317,8 @@ TEST_F(GoldReports, EveryBuildChecksTheScopeBeforeReading) {
                              (c.name == "tenantId" ? c.tenant : c.store) + "\"";
     EXPECT_EQ(readError([&] { service().buildGoldStockInventoryProfitReport(blank); }), expected);
     EXPECT_EQ(readError([&] { service().buildCapitalCashExpenseReport(blank); }), expected);
+    EXPECT_EQ(readError([&] { service().buildTradeDayReports(blank); }), expected);
+    EXPECT_EQ(readError([&] { service().summarizeGoldStockAndCapital(blank); }), expected);
     EXPECT_EQ(readError([&] { service().buildDailyBuyingSellingBusinessReport(blank); }), expected);
     EXPECT_EQ(readError([&] { service().buildDailyBusinessReport(blank); }), expected);
   });

@@ -85,6 +85,7 @@ class VelmorantDashboardTodayTotalsSnapshot;
 class VelmorantExpenseCapitalAuditPermissionSnapshot;
 class VelmorantExpenseEntryCategorySnapshot;
 class VelmorantGoldStockInventoryProfitReport;
+struct GoldTradeDayReports;
 class VelmorantPermissionValidationSnapshot;
 class VelmorantSellingConstraintCheck;
 class VelmorantSellingConstraintSnapshot;
@@ -590,6 +591,9 @@ class VelmorantController : public QObject {
   VelmorantGoldStockInventoryProfitReport buildGoldStockInventoryProfitReport() const;
   VelmorantCapitalCashExpenseReport buildGoldCapitalCashExpenseReport() const;
   VelmorantDailyBuyingSellingBusinessReport buildGoldDailyBuyingSellingBusinessReport() const;
+  // The stock and the daily buying and selling reports together, the
+  // latest trading day's rows read once for both.
+  GoldTradeDayReports buildGoldTradeDayReports() const;
   GoldDailyBusinessReportReadModel buildGoldDailyBusinessReport() const;
   VelmorantCustomerSupplierBalancesReport buildGoldCustomerSupplierBalancesReport() const;
 

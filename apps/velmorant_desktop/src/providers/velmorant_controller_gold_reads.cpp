@@ -136,14 +136,17 @@ std::vector<Record> firstOf(std::vector<Record> records) {
 struct GoldSummaryFigures {
   GoldStockSummaryFigures stock;
   GoldCapitalSummaryFigures capital;
+  // The scope's day figures added up, when the figures answered.
+  std::optional<gold_figures::DayFigures> totals;
 };
 
 GoldSummaryFigures summaryFigures(const PosRepository& repository, const GoldLedgerScope& scope) {
   const GoldStockCapitalReportSummaryService summaries(
       repository.goldTransactionDao(), repository.goldAccountMovementDao(),
       repository.goldExpenseCapitalDao(), repository.goldReceiptReportDao());
-  const GoldStockSummary stock = summaries.summarizeGoldStock(scope);
-  const GoldCapitalSummary capital = summaries.summarizeCapital(scope);
+  GoldStockCapitalSummaries both = summaries.summarizeGoldStockAndCapital(scope);
+  const GoldStockSummary& stock = both.stock;
+  const GoldCapitalSummary& capital = both.capital;
   return GoldSummaryFigures{
       .stock = {.buyingTransactionCount = stock.buyingTransactionCount,
                 .sellingTransactionCount = stock.sellingTransactionCount,
@@ -153,7 +156,8 @@ GoldSummaryFigures summaryFigures(const PosRepository& repository, const GoldLed
                 .sellTransferOrPaymentTotal = stock.sellTransferOrPaymentTotal},
       .capital = {.capitalStateCount = capital.capitalStateCount,
                   .expenseTotal = capital.expenseTotal,
-                  .currentCapital = capital.currentCapital}};
+                  .currentCapital = capital.currentCapital},
+      .totals = std::move(both.totals)};
 }
 
 // The whole-ledger counts and totals of the scope's rows that are not
@@ -450,7 +454,8 @@ VelmorantPermissionValidationSnapshot VelmorantController::goldPermissionValidat
 
 VelmorantCashCapitalSummarySnapshot VelmorantController::goldCashCapitalSummarySnapshot() const {
   const GoldSummaryFigures figures = summaryFigures(*m_state->repository, goldLedgerScope());
-  if (const auto totals = cashFigures(*m_state->repository, syncScopeFilter())) {
+  if (const auto totals =
+          figures.totals ? figures.totals : cashFigures(*m_state->repository, syncScopeFilter())) {
     using namespace gold_figures;
     return VelmorantCashCapitalSummarySnapshot(
         {.stockSummary = figures.stock,
@@ -497,7 +502,8 @@ VelmorantDashboardTodayTotalsSnapshot VelmorantController::goldDashboardTodayTot
 
 VelmorantDashboardExposureSnapshot VelmorantController::goldDashboardExposureSnapshot() const {
   const GoldSummaryFigures figures = summaryFigures(*m_state->repository, goldLedgerScope());
-  if (const auto totals = cashFigures(*m_state->repository, syncScopeFilter())) {
+  if (const auto totals =
+          figures.totals ? figures.totals : cashFigures(*m_state->repository, syncScopeFilter())) {
     // Cash in: sales money and payments; cash out: purchase money, the
     // expense total and the debits.
     return VelmorantDashboardExposureSnapshot(

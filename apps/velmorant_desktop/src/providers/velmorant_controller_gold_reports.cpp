@@ -58,6 +58,10 @@ VelmorantController::buildGoldDailyBuyingSellingBusinessReport() const {
       .buildDailyBuyingSellingBusinessReport(goldLedgerScope());
 }
 
+GoldTradeDayReports VelmorantController::buildGoldTradeDayReports() const {
+  return summaryServiceOn(*m_state->repository).buildTradeDayReports(goldLedgerScope());
+}
+
 GoldDailyBusinessReportReadModel VelmorantController::buildGoldDailyBusinessReport() const {
   return summaryServiceOn(*m_state->repository).buildDailyBusinessReport(goldLedgerScope());
 }

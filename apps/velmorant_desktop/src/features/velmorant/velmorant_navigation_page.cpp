@@ -4,6 +4,7 @@
 #include "common/safe_error_message.h"
 #include "core_domain/errors.h"
 #include "data_local/gold/gold_customer_supplier_balances_report.h"
+#include "data_local/gold/gold_stock_capital_report_summary_service.h"
 #include "data_local/gold/gold_stock_capital_reports.h"
 #include "data_local/gold/gold_transaction_local_record.h"
 #include "design_system/components/empty_state_view.h"
@@ -264,12 +265,24 @@ std::shared_ptr<const GoldDailyBusinessReportReadModel> GoldTabContext::dailyBus
   return m_dailyBusiness;
 }
 
+// The stock and the daily buying and selling reports share the latest
+// trading day's rows: whichever is asked first reads both.
+void GoldTabContext::readTradeDayReports() {
+  if (m_dailyBuyingSelling && m_stockInventoryProfit) return;
+  GoldTradeDayReports reports = m_controller.buildGoldTradeDayReports();
+  if (!m_dailyBuyingSelling) {
+    m_dailyBuyingSelling =
+        std::make_shared<const VelmorantDailyBuyingSellingBusinessReport>(std::move(reports.trading));
+  }
+  if (!m_stockInventoryProfit) {
+    m_stockInventoryProfit =
+        std::make_shared<const VelmorantGoldStockInventoryProfitReport>(std::move(reports.stock));
+  }
+}
+
 std::shared_ptr<const VelmorantDailyBuyingSellingBusinessReport>
 GoldTabContext::dailyBuyingSellingBusinessReport() {
-  if (!m_dailyBuyingSelling) {
-    m_dailyBuyingSelling = std::make_shared<const VelmorantDailyBuyingSellingBusinessReport>(
-        m_controller.buildGoldDailyBuyingSellingBusinessReport());
-  }
+  readTradeDayReports();
   return m_dailyBuyingSelling;
 }
 
@@ -293,10 +306,7 @@ GoldTabContext::capitalCashExpenseReport() {
 
 std::shared_ptr<const VelmorantGoldStockInventoryProfitReport>
 GoldTabContext::goldStockInventoryProfitReport() {
-  if (!m_stockInventoryProfit) {
-    m_stockInventoryProfit = std::make_shared<const VelmorantGoldStockInventoryProfitReport>(
-        m_controller.buildGoldStockInventoryProfitReport());
-  }
+  readTradeDayReports();
   return m_stockInventoryProfit;
 }
 

@@ -147,6 +147,8 @@ class GoldTabContext {
   std::shared_ptr<const VelmorantGoldStockInventoryProfitReport> goldStockInventoryProfitReport();
 
  private:
+  void readTradeDayReports();
+
   VelmorantNavigationPage& m_page;
   VelmorantController& m_controller;
   int m_tab;
