@@ -720,6 +720,27 @@ GoldLedgerFiguresStatus status(SqliteLocalStore& store) {
   return GoldLedgerFiguresStatus::current;
 }
 
+namespace {
+
+// Steps a figures read to its end, or until `each` answers false, and leaves
+// the cached statement reset and unbound either way, also when a step throws.
+template <typename Each>
+void stepFigureRows(SQLite::Statement& read, Each each) {
+  try {
+    while (read.executeStep()) {
+      if (!each()) break;
+    }
+  } catch (...) {
+    read.reset();
+    read.clearBindings();
+    throw;
+  }
+  read.reset();
+  read.clearBindings();
+}
+
+}  // namespace
+
 std::vector<std::pair<QString, DayFigures>> dayFigures(SqliteLocalStore& store,
                                                        const StoreScopeFilter& scope) {
   const std::string sql =
@@ -729,15 +750,10 @@ std::vector<std::pair<QString, DayFigures>> dayFigures(SqliteLocalStore& store,
   RecordRowBinder(read).scope(scope);
   std::vector<std::pair<QString, DayFigures>> days;
   const Row row(read);
-  try {
-    while (read.executeStep()) days.emplace_back(row.text(0), dayFiguresOf(row, 1));
-  } catch (...) {
-    read.reset();
-    read.clearBindings();
-    throw;
-  }
-  read.reset();
-  read.clearBindings();
+  stepFigureRows(read, [&] {
+    days.emplace_back(row.text(0), dayFiguresOf(row, 1));
+    return true;
+  });
   return days;
 }
 
@@ -750,25 +766,18 @@ DayFigures scopeTotals(SqliteLocalStore& store, const StoreScopeFilter& scope) {
   RecordRowBinder(read).scope(scope);
   DayFigures total;
   const Row row(read);
-  try {
-    while (read.executeStep()) {
-      for (int i = 0; i < kDayCountColumns; ++i) {
-        total.counts[static_cast<std::size_t>(i)] += row.integer(i);
-      }
-      for (int i = 0; i < kDayAmountColumns; ++i) {
-        const std::string_view text = row.utf8(kDayCountColumns + i);
-        // Most days leave most columns at zero.
-        if (text == "0") continue;
-        total.amounts[static_cast<std::size_t>(i)] += row.amount(kDayCountColumns + i);
-      }
+  stepFigureRows(read, [&] {
+    for (int i = 0; i < kDayCountColumns; ++i) {
+      total.counts[static_cast<std::size_t>(i)] += row.integer(i);
     }
-  } catch (...) {
-    read.reset();
-    read.clearBindings();
-    throw;
-  }
-  read.reset();
-  read.clearBindings();
+    for (int i = 0; i < kDayAmountColumns; ++i) {
+      const std::string_view text = row.utf8(kDayCountColumns + i);
+      // Most days leave most columns at zero.
+      if (text == "0") continue;
+      total.amounts[static_cast<std::size_t>(i)] += row.amount(kDayCountColumns + i);
+    }
+    return true;
+  });
   return total;
 }
 
@@ -785,23 +794,16 @@ std::vector<std::pair<std::string, PartyFigures>> partyFigures(SqliteLocalStore&
   if (onlyKey != nullptr) binder.value(SqlValue(*onlyKey));
   std::vector<std::pair<std::string, PartyFigures>> parties;
   const Row row(read);
-  try {
-    while (read.executeStep()) {
-      std::string key(row.utf8(0));
-      PartyFigures figures = partyFiguresOf(row, 1);
-      if (!parties.empty() && parties.back().first == key) {
-        parties.back().second += figures;
-      } else {
-        parties.emplace_back(std::move(key), std::move(figures));
-      }
+  stepFigureRows(read, [&] {
+    std::string key(row.utf8(0));
+    PartyFigures figures = partyFiguresOf(row, 1);
+    if (!parties.empty() && parties.back().first == key) {
+      parties.back().second += figures;
+    } else {
+      parties.emplace_back(std::move(key), std::move(figures));
     }
-  } catch (...) {
-    read.reset();
-    read.clearBindings();
-    throw;
-  }
-  read.reset();
-  read.clearBindings();
+    return true;
+  });
   return parties;
 }
 
@@ -840,17 +842,7 @@ void forEachEntry(SqliteLocalStore& store, const std::string& sql, const StoreSc
   RecordRowBinder binder(read);
   binder.scope(scope);
   bindMore(binder);
-  try {
-    while (read.executeStep()) {
-      if (!keep(entryRefOf(read), read)) break;
-    }
-  } catch (...) {
-    read.reset();
-    read.clearBindings();
-    throw;
-  }
-  read.reset();
-  read.clearBindings();
+  stepFigureRows(read, [&] { return keep(entryRefOf(read), read); });
 }
 
 std::vector<EntryRef> undatedEntries(SqliteLocalStore& store, const StoreScopeFilter& scope,
