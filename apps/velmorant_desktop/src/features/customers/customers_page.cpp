@@ -5,6 +5,7 @@
 #include "features/common/compact_text_button_style.h"
 #include "features/common/file_prompts.h"
 #include "features/common/guarded_action.h"
+#include "features/common/page_scroll_area.h"
 #include "features/customers/customer_csv_service.h"
 #include "features/customers/customer_detail_panel.h"
 #include "features/customers/customer_list.h"
@@ -227,16 +228,7 @@ CustomersPage::CustomersPage(VelmorantController& controller, QWidget* parent)
   look.setColor(QPalette::Window, argb(AppColors::pageBackground));
   setPalette(look);
 
-  auto* outer = new QVBoxLayout(this);
-  outer->setContentsMargins(0, 0, 0, 0);
-  m_scroll = new QScrollArea(this);
-  m_scroll->setObjectName(QStringLiteral("customersPageScroll"));
-  m_scroll->setFrameShape(QFrame::NoFrame);
-  m_scroll->setWidgetResizable(true);
-  m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  m_scroll->viewport()->setAutoFillBackground(false);
-  m_scroll->setFocusPolicy(Qt::NoFocus);
-  outer->addWidget(m_scroll);
+  m_scroll = addPageScrollArea(this, QStringLiteral("customersPageScroll"));
 
   auto* body = new QWidget;
   body->setObjectName(QStringLiteral("customersPageBody"));

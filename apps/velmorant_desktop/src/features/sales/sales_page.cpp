@@ -5,6 +5,7 @@
 #include "features/common/date_picker_dialog.h"
 #include "features/common/file_prompts.h"
 #include "features/common/guarded_action.h"
+#include "features/common/page_scroll_area.h"
 #include "features/sales/refund_dialog.h"
 #include "features/sales/sale_detail_panel.h"
 #include "features/sales/sales_csv_export.h"
@@ -167,16 +168,7 @@ SalesPage::SalesPage(VelmorantController& controller, SalesPageOptions options, 
   look.setColor(QPalette::Window, argb(AppColors::pageBackground));
   setPalette(look);
 
-  auto* outer = new QVBoxLayout(this);
-  outer->setContentsMargins(0, 0, 0, 0);
-  m_scroll = new QScrollArea(this);
-  m_scroll->setObjectName(QStringLiteral("salesPageScroll"));
-  m_scroll->setFrameShape(QFrame::NoFrame);
-  m_scroll->setWidgetResizable(true);
-  m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  m_scroll->viewport()->setAutoFillBackground(false);
-  m_scroll->setFocusPolicy(Qt::NoFocus);
-  outer->addWidget(m_scroll);
+  m_scroll = addPageScrollArea(this, QStringLiteral("salesPageScroll"));
 
   auto* body = new QWidget;
   body->setObjectName(QStringLiteral("salesPageBody"));

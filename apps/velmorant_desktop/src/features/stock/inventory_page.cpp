@@ -2,6 +2,7 @@
 
 #include "features/common/compact_filter_controls.h"
 #include "features/common/guarded_action.h"
+#include "features/common/page_scroll_area.h"
 #include "features/stock/product_editor_dialog.h"
 #include "features/stock/stock_adjust_dialog.h"
 #include "features/stock/stock_detail_panel.h"
@@ -195,16 +196,7 @@ InventoryPage::InventoryPage(VelmorantController& controller, QWidget* parent)
   look.setColor(QPalette::Window, argb(AppColors::pageBackground));
   setPalette(look);
 
-  auto* outer = new QVBoxLayout(this);
-  outer->setContentsMargins(0, 0, 0, 0);
-  m_scroll = new QScrollArea(this);
-  m_scroll->setObjectName(QStringLiteral("inventoryPageScroll"));
-  m_scroll->setFrameShape(QFrame::NoFrame);
-  m_scroll->setWidgetResizable(true);
-  m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  m_scroll->viewport()->setAutoFillBackground(false);
-  m_scroll->setFocusPolicy(Qt::NoFocus);
-  outer->addWidget(m_scroll);
+  m_scroll = addPageScrollArea(this, QStringLiteral("inventoryPageScroll"));
 
   auto* body = new QWidget;
   body->setObjectName(QStringLiteral("inventoryPageBody"));
