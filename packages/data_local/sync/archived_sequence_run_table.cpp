@@ -3,12 +3,14 @@
 #include "data_local/store/immediate_transaction.h"
 
 #include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Exception.h>
 #include <SQLiteCpp/Statement.h>
 #include <sqlite3.h>
 
 #include <algorithm>
 #include <array>
 #include <limits>
+#include <memory>
 #include <string_view>
 
 namespace velmorant {
@@ -36,12 +38,12 @@ std::string runTriggerName(const SequenceArchive& archive, std::string_view kind
   return std::string(archive.table) + "_sequence_runs_" + std::string(kind);
 }
 
-std::string str(std::string_view value) { return std::string(value); }
+std::string sequenceRunText(std::string_view value) { return std::string(value); }
 
 // `first` and `last` of the run holding the greatest first number at most
 // (or, with `below`, under) `number`: the only run that can hold it.
 std::string runBeforeSql(std::string_view column, const std::string& number, bool below) {
-  return "(SELECT p." + str(column) + " FROM " + str(kRunTable) + " AS p WHERE p.first_number " +
+  return "(SELECT p." + sequenceRunText(column) + " FROM " + sequenceRunText(kRunTable) + " AS p WHERE p.first_number " +
          (below ? "< " : "<= ") + number + " ORDER BY p.first_number DESC LIMIT 1)";
 }
 
@@ -53,8 +55,8 @@ std::string runBeforeSql(std::string_view column, const std::string& number, boo
 // joined across it.
 std::string addNumberSql(const std::string& n) {
   const std::string whole = "typeof(" + n + ") = 'integer'";
-  const std::string runs = str(kRunTable);
-  return "UPDATE " + str(kRunStateTable) + " SET real_numbers = real_numbers + 1 WHERE id = 1 AND typeof(" +
+  const std::string runs = sequenceRunText(kRunTable);
+  return "UPDATE " + sequenceRunText(kRunStateTable) + " SET real_numbers = real_numbers + 1 WHERE id = 1 AND typeof(" +
          n + ") = 'real';\n" +
          // The run ending just below: up to the number, or on to the end of
          // the run starting just above.
@@ -80,12 +82,12 @@ std::string addNumberSql(const std::string& n) {
 std::string removeNumberSql(const std::string& n) {
   std::string gone = "typeof(" + n + ") = 'integer'";
   for (const SequenceArchive& archive : kSequenceArchives) {
-    gone += " AND NOT EXISTS (SELECT 1 FROM " + str(archive.table) + " WHERE sequence_number = " +
+    gone += " AND NOT EXISTS (SELECT 1 FROM " + sequenceRunText(archive.table) + " WHERE sequence_number = " +
             n + ")";
   }
-  const std::string runs = str(kRunTable);
+  const std::string runs = sequenceRunText(kRunTable);
   const std::string holder = "first_number = " + runBeforeSql("first_number", n, true);
-  return "UPDATE " + str(kRunStateTable) +
+  return "UPDATE " + sequenceRunText(kRunStateTable) +
          " SET real_numbers = real_numbers - 1 WHERE id = 1 AND typeof(" + n + ") = 'real';\n" +
          // The part above the number of a run holding numbers on both sides.
          "INSERT INTO " + runs + " (first_number, last_number) SELECT " + n +
@@ -100,26 +102,26 @@ std::string removeNumberSql(const std::string& n) {
          " + 1 WHERE " + gone + " AND first_number = " + n + ";\n";
 }
 
-std::vector<std::string> buildSchemaStatements() {
+std::vector<std::string> buildSequenceRunSchemaStatements() {
   std::vector<std::string> statements{
-      "CREATE TABLE IF NOT EXISTS " + str(kRunTable) +
+      "CREATE TABLE IF NOT EXISTS " + sequenceRunText(kRunTable) +
           " (\n  first_number INTEGER PRIMARY KEY,\n  last_number INTEGER NOT NULL\n);",
       // is_current: the runs hold the archives' numbers (cleared when a row
       // may have been replaced behind the triggers' back); real_numbers:
       // archived numbers stored as reals.
-      "CREATE TABLE IF NOT EXISTS " + str(kRunStateTable) +
+      "CREATE TABLE IF NOT EXISTS " + sequenceRunText(kRunStateTable) +
           " (\n  id INTEGER PRIMARY KEY CHECK (id = 1),\n  is_current INTEGER NOT NULL,\n"
           "  real_numbers INTEGER NOT NULL\n);",
   };
   for (const SequenceArchive& archive : kSequenceArchives) {
-    const std::string table = str(archive.table);
+    const std::string table = sequenceRunText(archive.table);
     // An insert repeating a key is refused, skipped, or (OR REPLACE) deletes
     // the old row without its delete trigger: the runs are then no longer
     // trusted and are made anew at the next start.
     statements.push_back("CREATE TRIGGER IF NOT EXISTS " + runTriggerName(archive, "before_insert") +
                          " BEFORE INSERT ON " + table + " WHEN EXISTS (SELECT 1 FROM " + table +
-                         " WHERE " + str(archive.key) + " = NEW." + str(archive.key) +
-                         ") BEGIN\nUPDATE " + str(kRunStateTable) +
+                         " WHERE " + sequenceRunText(archive.key) + " = NEW." + sequenceRunText(archive.key) +
+                         ") BEGIN\nUPDATE " + sequenceRunText(kRunStateTable) +
                          " SET is_current = 0 WHERE id = 1;\nEND;");
     statements.push_back("CREATE TRIGGER IF NOT EXISTS " + runTriggerName(archive, "after_insert") +
                          " AFTER INSERT ON " + table + " BEGIN\n" +
@@ -141,7 +143,7 @@ std::vector<std::string> buildSchemaStatements() {
 // numbers.
 std::vector<SequenceNumberRun> archiveRunsOf(SQLite::Database& db, std::string_view table,
                                              std::int64_t& realNumbers) {
-  SQLite::Statement read(db, "SELECT sequence_number FROM " + str(table) +
+  SQLite::Statement read(db, "SELECT sequence_number FROM " + sequenceRunText(table) +
                                  " WHERE sequence_number IS NOT NULL ORDER BY sequence_number");
   std::vector<std::int64_t> numbers;
   while (read.executeStep()) {
@@ -169,8 +171,8 @@ void makeArchivedSequenceRuns(SQLite::Database& db) {
       db.exec("DROP TRIGGER IF EXISTS " + runTriggerName(archive, kind));
     }
   }
-  db.exec("DROP TABLE IF EXISTS " + str(kRunTable));
-  db.exec("DROP TABLE IF EXISTS " + str(kRunStateTable));
+  db.exec("DROP TABLE IF EXISTS " + sequenceRunText(kRunTable));
+  db.exec("DROP TABLE IF EXISTS " + sequenceRunText(kRunStateTable));
   for (const std::string& statement : archivedSequenceRunSchemaStatements()) db.exec(statement);
 
   std::int64_t realNumbers = 0;
@@ -179,14 +181,14 @@ void makeArchivedSequenceRuns(SQLite::Database& db) {
     runs = mergeSequenceNumberRuns(runs, archiveRunsOf(db, archive.table, realNumbers));
   }
   SQLite::Statement insert(
-      db, "INSERT INTO " + str(kRunTable) + " (first_number, last_number) VALUES (?1, ?2)");
+      db, "INSERT INTO " + sequenceRunText(kRunTable) + " (first_number, last_number) VALUES (?1, ?2)");
   for (const SequenceNumberRun& run : runs) {
     insert.reset();
     insert.bind(1, run.first);
     insert.bind(2, run.last);
     insert.exec();
   }
-  SQLite::Statement state(db, "INSERT INTO " + str(kRunStateTable) +
+  SQLite::Statement state(db, "INSERT INTO " + sequenceRunText(kRunStateTable) +
                                   " (id, is_current, real_numbers) VALUES (1, 1, ?1)");
   state.bind(1, realNumbers);
   state.exec();
@@ -195,13 +197,13 @@ void makeArchivedSequenceRuns(SQLite::Database& db) {
 }  // namespace
 
 const std::vector<std::string>& archivedSequenceRunSchemaStatements() {
-  static const std::vector<std::string> statements = buildSchemaStatements();
+  static const std::vector<std::string> statements = buildSequenceRunSchemaStatements();
   return statements;
 }
 
 const std::vector<std::string>& archivedSequenceRunObjectNames() {
   static const std::vector<std::string> names = [] {
-    std::vector<std::string> all{str(kRunTable), str(kRunStateTable)};
+    std::vector<std::string> all{sequenceRunText(kRunTable), sequenceRunText(kRunStateTable)};
     for (const SequenceArchive& archive : kSequenceArchives) {
       for (std::string_view kind : kRunTriggerKinds) all.push_back(runTriggerName(archive, kind));
     }
@@ -226,7 +228,7 @@ bool archivedSequenceRunsAreKept(SQLite::Database& db) {
     return false;
   }
   SQLite::Statement state(db,
-                          "SELECT is_current FROM " + str(kRunStateTable) + " WHERE id = 1");
+                          "SELECT is_current FROM " + sequenceRunText(kRunStateTable) + " WHERE id = 1");
   return state.executeStep() && state.getColumn(0).getInt64() == 1;
 }
 
@@ -243,23 +245,33 @@ std::optional<std::vector<SequenceNumberRun>> keptArchivedSequenceRuns(SQLite::D
                                                                        std::int64_t from,
                                                                        std::int64_t to) {
   SQLite::Statement state(db, "SELECT is_current = 1 AND real_numbers = 0 FROM " +
-                                  str(kRunStateTable) + " WHERE id = 1");
+                                  sequenceRunText(kRunStateTable) + " WHERE id = 1");
   if (!state.executeStep() || state.getColumn(0).getInt() == 0) return std::nullopt;
   std::vector<SequenceNumberRun> runs;
   if (from > to) return runs;
-  // From the run that may hold `from` on, in key order.
-  SQLite::Statement read(db, "SELECT first_number, last_number FROM " + str(kRunTable) +
-                                 " WHERE first_number >= coalesce(" +
-                                 runBeforeSql("first_number", "?1", false) +
-                                 ", ?1) AND first_number <= ?2 ORDER BY first_number");
-  read.bind(1, from);
-  read.bind(2, to);
-  while (read.executeStep()) {
-    const std::int64_t first = read.getColumn(0).getInt64();
-    const std::int64_t last = read.getColumn(1).getInt64();
+  // From the run that may hold `from` on, in key order. A range may meet
+  // thousands of runs, so they are stepped through SQLite's own calls rather
+  // than a column object per value.
+  const std::string sql = "SELECT first_number, last_number FROM " + sequenceRunText(kRunTable) +
+                          " WHERE first_number >= coalesce(" +
+                          runBeforeSql("first_number", "?1", false) +
+                          ", ?1) AND first_number <= ?2 ORDER BY first_number";
+  sqlite3* handle = db.getHandle();
+  sqlite3_stmt* prepared = nullptr;
+  const int prepareResult =
+      sqlite3_prepare_v2(handle, sql.c_str(), static_cast<int>(sql.size()), &prepared, nullptr);
+  const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> statement(prepared, sqlite3_finalize);
+  if (prepareResult != SQLITE_OK) throw SQLite::Exception(handle, prepareResult);
+  sqlite3_bind_int64(prepared, 1, from);
+  sqlite3_bind_int64(prepared, 2, to);
+  int result = SQLITE_ROW;
+  while ((result = sqlite3_step(prepared)) == SQLITE_ROW) {
+    const std::int64_t first = sqlite3_column_int64(prepared, 0);
+    const std::int64_t last = sqlite3_column_int64(prepared, 1);
     if (last < from) continue;
     runs.push_back({std::max(first, from), std::min(last, to)});
   }
+  if (result != SQLITE_DONE) throw SQLite::Exception(handle, result);
   return runs;
 }
 
