@@ -8,6 +8,7 @@
 #include "data_local/gold/gold_schema.h"
 #include "data_local/sqlite_local_store.h"
 #include "data_local/store/local_schema.h"
+#include "data_local/sync/archived_sequence_run_table.h"
 #include "ratio_report.h"
 
 #include <SQLiteCpp/Database.h>
@@ -176,7 +177,12 @@ void BM_RawFreshFile(benchmark::State& state) {
         exec(db, index);
       }
     }
-    exec(db, "PRAGMA user_version = 23;");
+    for (const std::string& statement : velmorant::archivedSequenceRunSchemaStatements()) {
+      exec(db, statement);
+    }
+    exec(db, "INSERT INTO archived_sync_sequence_run_state (id, is_current, real_numbers) VALUES "
+             "(1, 1, 0);");
+    exec(db, "PRAGMA user_version = " + std::to_string(velmorant::kLocalSchemaVersion) + ";");
     exec(db, "COMMIT;");
     sqlite3_close(db);
   }

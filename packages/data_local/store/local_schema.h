@@ -8,7 +8,7 @@
 namespace velmorant {
 
 // The schema version this release writes into `PRAGMA user_version`.
-inline constexpr int kLocalSchemaVersion = 23;
+inline constexpr int kLocalSchemaVersion = 24;
 
 // Every creation text of the shop database (shop, retail, sync, audit,
 // metadata and gold tables), in the order in which they are created.

@@ -31,7 +31,7 @@ struct MigrationSafetySnapshot {
 
 // Before any schema statement runs: when the database is below the current
 // schema version and holds tables of its own, a consistent copy of it is
-// written to `migration_backups/pre_migration_v<from>_to_v23_<UTC time>.db`
+// written to `migration_backups/pre_migration_v<from>_to_v<current>_<UTC time>.db`
 // beside the database file and must pass "PRAGMA quick_check;" on a second
 // connection; otherwise no copy is needed ("not_required"), or the file is
 // missing ("missing_source"). A failed copy or check raises its error.

@@ -7,6 +7,7 @@
 #include "data_local/store/immediate_transaction.h"
 #include "data_local/store/local_schema.h"
 #include "data_local/store/record_rows.h"
+#include "data_local/sync/archived_sequence_run_table.h"
 
 #include "core_domain/clock.h"
 #include "core_domain/errors.h"
@@ -79,6 +80,7 @@ void StartupMigration::runSchemaSteps() {
   ensureGoldLedgerFigureState();
   migrateUsersToScopedTable();
   migrateCategoriesToScopedTable();
+  ensureArchivedSequenceRuns(m_db);
   applySchemaVersion();
 }
 
@@ -213,7 +215,8 @@ bool StartupMigration::schemaIsComplete() {
   SQLite::Statement leftWork(m_db, leftWorkSql);
   leftWork.bind(1, text(kGoldBusinessDatePattern));
   if (!leftWork.executeStep() || leftWork.getColumn(0).getInt() == 0) return false;
-  return true;
+  // The archived sequence-number runs, their triggers and a trusted state.
+  return archivedSequenceRunsAreKept(m_db);
 }
 
 void StartupMigration::ensureColumn(std::string_view column, const std::string& alterStatement,
@@ -440,9 +443,9 @@ void StartupMigration::migrateCategoriesToScopedTable() {
 
 void StartupMigration::applySchemaVersion() {
   if (readUserVersion(m_db) < kLocalSchemaVersion) {
-    static_assert(kLocalSchemaVersion == 23,
+    static_assert(kLocalSchemaVersion == 24,
                   "the version statement below names the schema version");
-    m_db.exec("PRAGMA user_version = 23;");
+    m_db.exec("PRAGMA user_version = 24;");
   }
 }
 

@@ -1,5 +1,7 @@
 #include "data_local/sync/sequence_number_runs.h"
 
+#include "data_local/sync/archived_sequence_run_table.h"
+
 #include "data_local/pos_repository.h"
 #include "data_local/sqlite_local_store.h"
 
@@ -14,8 +16,10 @@
 #include <limits>
 #include <memory>
 #include <new>
+#include <optional>
 #include <string>
 #include <type_traits>
+#include <utility>
 
 namespace velmorant {
 
@@ -204,6 +208,11 @@ std::vector<SequenceNumberRun> SqliteLocalStore::getArchivedSyncSequenceRuns(std
                                                                              std::int64_t to) {
   SQLite::Database& db = connection();
   if (from > to) return {};
+  // The runs the archives' triggers keep, unless a number stored as a real
+  // (or a row replaced behind the triggers) leaves them short.
+  if (std::optional<std::vector<SequenceNumberRun>> kept = keptArchivedSequenceRuns(db, from, to)) {
+    return std::move(*kept);
+  }
   return mergeSequenceNumberRuns(archivedRuns(db, "synced_sync_tasks", from, to),
                                  archivedRuns(db, "resolved_sync_tasks", from, to));
 }

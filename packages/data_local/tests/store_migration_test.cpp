@@ -136,7 +136,7 @@ struct OldFileCase {
   std::function<void(SQLite::Database&)> check;
 };
 
-TEST(StartupMigration, OldFilesReachVersion23WithTheirData) {
+TEST(StartupMigration, OldFilesReachVersion24WithTheirData) {
   const std::vector<OldFileCase> cases = {
       {0, writeVersion0File,
        [](SQLite::Database& db) {
@@ -212,7 +212,7 @@ TEST(StartupMigration, OldFilesReachVersion23WithTheirData) {
 
     SqliteLocalStore store(path);
     SQLite::Database& db = store.connection();
-    EXPECT_EQ(queryInt(db, "PRAGMA user_version"), 23);
+    EXPECT_EQ(queryInt(db, "PRAGMA user_version"), 24);
     expectCurrentLayout(db);
     EXPECT_EQ(queryInt(db, "SELECT COUNT(*) FROM users"), 0);
     EXPECT_EQ(queryInt(db, "SELECT COUNT(*) FROM categories"), 0);
@@ -220,7 +220,7 @@ TEST(StartupMigration, OldFilesReachVersion23WithTheirData) {
 
     // The safety copy holds the file as it was, and the event points at it.
     const QString copyName =
-        QStringLiteral("pre_migration_v%1_to_v23_2026-06-01T08-00-00.000Z.db").arg(c.version);
+        QStringLiteral("pre_migration_v%1_to_v24_2026-06-01T08-00-00.000Z.db").arg(c.version);
     const QString copyPath = dir.filePath(QStringLiteral("migration_backups/") + copyName);
     EXPECT_EQ(testing::filesIn(dir.filePath(QStringLiteral("migration_backups"))),
               QStringList{copyName});
@@ -229,7 +229,7 @@ TEST(StartupMigration, OldFilesReachVersion23WithTheirData) {
                   "SELECT from_version, to_version, backup_path, backup_status, "
                   "completed_at IS NOT NULL, error_message FROM schema_migration_events");
     EXPECT_EQ(events,
-              (std::vector<TextRow>{{std::to_string(c.version), "23", copyPath.toStdString(),
+              (std::vector<TextRow>{{std::to_string(c.version), "24", copyPath.toStdString(),
                                      "created", "1", std::nullopt}}));
     auto copy = testing::openRaw(copyPath);
     EXPECT_EQ(queryInt(*copy, "PRAGMA user_version"), c.version);
@@ -267,7 +267,7 @@ TEST(StartupMigration, FailedStepIsRecordedAndRetriedOnTheNextStart) {
   raw->exec("DROP VIEW stock_movements");
   raw.reset();
   SqliteLocalStore store(path);
-  EXPECT_EQ(queryInt(store.connection(), "PRAGMA user_version"), 23);
+  EXPECT_EQ(queryInt(store.connection(), "PRAGMA user_version"), 24);
   EXPECT_EQ(queryInt(store.connection(),
                      "SELECT COUNT(*) FROM schema_migration_events WHERE completed_at IS NOT NULL"),
             1);
@@ -310,7 +310,7 @@ TEST(StartupMigration, LegacyScopedKeyJoinsTheScopeIds) {
 TEST(StoreOpening, NewerSchemaVersionIsRefusedAndLeftUntouched) {
   testing::TempDataDir dir;
   const QString path = dir.filePath(QStringLiteral("velmorant.db"));
-  writeOldFile(path, 24, [](SQLite::Database& db) {
+  writeOldFile(path, 25, [](SQLite::Database& db) {
     db.exec("CREATE TABLE future_things (id TEXT PRIMARY KEY)");
   });
   const QByteArray before = dir.readFile(QStringLiteral("velmorant.db"));
@@ -319,8 +319,8 @@ TEST(StoreOpening, NewerSchemaVersionIsRefusedAndLeftUntouched) {
     SqliteLocalStore store(path);
     FAIL() << "a newer file was opened";
   } catch (const StateError& error) {
+    EXPECT_TRUE(error.message().contains(QStringLiteral("schema version 25"))) << error.what();
     EXPECT_TRUE(error.message().contains(QStringLiteral("schema version 24"))) << error.what();
-    EXPECT_TRUE(error.message().contains(QStringLiteral("schema version 23"))) << error.what();
   }
   EXPECT_EQ(dir.readFile(QStringLiteral("velmorant.db")), before);
   EXPECT_EQ(testing::filesIn(dir.path()), QStringList{QStringLiteral("velmorant.db")});
