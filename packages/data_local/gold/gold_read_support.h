@@ -97,7 +97,9 @@ auto readByRowKeys(SQLite::Database& db, const std::string& selectList, const ch
     keys += std::to_string(rowKeys[i]);
   }
   keys += ']';
-  const std::string sql = selectSql("rowid AS row_key, " + selectList, table, scope,
+  // By row key only: an index of the scope would walk every row of it.
+  const std::string source = std::string(table) + " NOT INDEXED";
+  const std::string sql = selectSql("rowid AS row_key, " + selectList, source.c_str(), scope,
                                     "rowid IN (SELECT value FROM json_each(?5))", "rowid");
   return readScoped(
       db, sql, table, scope,
