@@ -33,9 +33,10 @@ struct OptionReadValueCloser {
 };
 using OptionReadValue = std::unique_ptr<sqlite3_value, OptionReadValueCloser>;
 
-// One field the choice lists are made from: its table, the index of the
-// scope, the value and the full list's order, the value as the index
-// writes it, and the row's own date column.
+// One field the choice lists are made from: its table; its index (the
+// scope, the value, then the full list's order); the value's SQL, written
+// exactly as in the index so that SQLite seeks it; the row's own date
+// column.
 struct OptionReadField {
   const char* table;
   const char* index;
