@@ -28,6 +28,9 @@
 // - the dashboard's share beyond its two whole-ledger reads (exposure and
 //   history count, read once beforehand), aim: under 20 ms; today's totals
 //   through the business-date index beside the plain pass over the lists;
+// - the form options (payment modes, business months, recorded-by names,
+//   business years) the trade, payment, expense and capital dialogs read
+//   as they open, aim: well under 100 ms each;
 // - the narrowed finds of the five kinds for a blank search, a search that
 //   matches one party in a thousand and one that matches nothing, each
 //   beside raw SQLite stepping the same rows through the same index with a
@@ -143,6 +146,21 @@ void copyLedger(SqliteLocalStore& shop, const QString& ledgerPath, const SyncCon
   shop.checkpoint();
 }
 
+// A kept shop was analysed when its ledger was copied; the indexes a later
+// build added since are analysed now, as a fresh copy would have them.
+void analyzeNewIndexes(const QString& databasePath) {
+  SqliteLocalStore store(databasePath);
+  SQLite::Database& db = store.connection();
+  std::vector<std::string> missing;
+  SQLite::Statement unanalysed(
+      db,
+      "SELECT name FROM sqlite_master WHERE type = 'index' AND tbl_name LIKE 'gold_%' AND sql IS "
+      "NOT NULL AND name NOT IN (SELECT idx FROM sqlite_stat1 WHERE idx IS NOT NULL)");
+  while (unanalysed.executeStep()) missing.push_back(unanalysed.getColumn(0).getString());
+  for (const std::string& index : missing) db.exec("ANALYZE " + index);
+  if (!missing.empty()) store.checkpoint();
+}
+
 PageShop& pageShop() {
   static std::unique_ptr<PageShop> shop;
   if (shop) return *shop;
@@ -174,7 +192,10 @@ PageShop& pageShop() {
     shop->scope = first.syncContext();
     first.dispose();
   }
-  if (reuse) return *shop;
+  if (reuse) {
+    analyzeNewIndexes(shop->databasePath);
+    return *shop;
+  }
   SqliteLocalStore& ledger = bench::goldBenchLedger();
   const QString ledgerPath = ledger.databasePath();
   SqliteLocalStore store(shop->databasePath);
@@ -429,6 +450,73 @@ void BM_TodayTotalsPlainPass(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_TodayTotalsPlainPass)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// ---- The form options ------------------------------------------------------------------
+// The choice lists the Buy, Sell, payment, expense and capital dialogs
+// read as they open: the payment modes, the business months, the
+// recorded-by names and the business years, each made from the distinct
+// values the scope's rows hold. Aim: well under 100 ms each.
+void BM_FormOptions(benchmark::State& state) {
+  VelmorantController& controller = shopController();
+  const int read = static_cast<int>(state.range(0));
+  for (auto _ : state) {
+    switch (read) {
+      case 0:
+        benchmark::DoNotOptimize(controller.goldPaymentModeOptions());
+        break;
+      case 1:
+        benchmark::DoNotOptimize(controller.goldBusinessMonthOptions());
+        break;
+      case 2:
+        benchmark::DoNotOptimize(controller.goldRecordedByOptions());
+        break;
+      default:
+        benchmark::DoNotOptimize(controller.goldBusinessYearOptions());
+    }
+  }
+}
+BENCHMARK(BM_FormOptions)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->Repetitions(3);
+
+// The plain pass the reads replace: the same texts taken from the whole
+// lists of the kinds, each record read and prepared.
+void BM_FormOptionsPlainPass(benchmark::State& state) {
+  VelmorantController& controller = shopController();
+  const int read = static_cast<int>(state.range(0));
+  for (auto _ : state) {
+    QStringList texts;
+    const auto take = [&texts](const auto& records, auto textOf) {
+      for (const auto& record : records) {
+        const QString text = textOf(record.draft.input());
+        if (!texts.contains(text)) texts.append(text);
+      }
+    };
+    const auto modeOf = [](const auto& input) { return input.paymentMode().trimmed().toUpper(); };
+    const auto monthOf = [](const auto& input) { return input.legacyMonthLabel(); };
+    switch (read) {
+      case 0:
+        take(controller.goldBuyingTransactions(), modeOf);
+        take(controller.goldSellingTransactions(), modeOf);
+        take(controller.goldAccountMovements(), modeOf);
+        break;
+      case 1:
+        take(controller.goldExpenses(), monthOf);
+        take(controller.goldCapitalMovements(), monthOf);
+        break;
+      case 2:
+        take(controller.goldExpenses(), [](const auto& input) { return input.currentUser(); });
+        break;
+      default:
+        take(controller.goldCapitalMovements(),
+             [](const auto& input) { return QString::number(input.legacyYear()); });
+    }
+    benchmark::DoNotOptimize(texts);
+  }
+}
+BENCHMARK(BM_FormOptionsPlainPass)
+    ->DenseRange(0, 3)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(3);
 
 // ---- Money work --------------------------------------------------------------------------
 

@@ -71,55 +71,63 @@ QString doubleToFixedText(double value, int fractionDigits) {
   // (correctly rounded by to_chars) is enough unless the digits after the
   // cut look like a tie ("5000..." or "4999..."), where the rounding of the
   // short expansion could hide which side of the tie the value lies on; then
-  // the full expansion (at most 1074 fraction digits) decides.
+  // the full expansion (at most 1074 fraction digits) decides. The texts are
+  // worked on in place: amounts are written many times over for every
+  // record read.
   const double magnitude = std::fabs(value);
+  const auto digits = static_cast<std::size_t>(fractionDigits);
   constexpr int kGuardDigits = 30;
   std::array<char, 128> shortBuffer{};
-  auto shortResult =
+  const auto shortResult =
       std::to_chars(shortBuffer.data(), shortBuffer.data() + shortBuffer.size(), magnitude,
                     std::chars_format::fixed, fractionDigits + kGuardDigits);
-  std::string exact(shortBuffer.data(), shortResult.ptr);
+  std::string_view exact(shortBuffer.data(),
+                         static_cast<std::size_t>(shortResult.ptr - shortBuffer.data()));
+  std::vector<char> longBuffer;
   {
-    const auto tail = exact.substr(exact.find('.') + 1 + static_cast<size_t>(fractionDigits));
+    const std::string_view tail = exact.substr(exact.find('.') + 1 + digits);
     const bool nearTie =
-        tail.find_first_not_of('0', 1) == std::string::npos
+        tail.find_first_not_of('0', 1) == std::string_view::npos
             ? tail[0] == '5'
-            : (tail[0] == '4' && tail.find_first_not_of('9', 1) == std::string::npos);
+            : (tail[0] == '4' && tail.find_first_not_of('9', 1) == std::string_view::npos);
     if (nearTie) {
       constexpr int kExactDigits = 1100;
-      std::vector<char> buffer(kExactDigits + 64);
-      auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), magnitude,
-                                  std::chars_format::fixed, kExactDigits);
-      exact.assign(buffer.data(), result.ptr);
+      longBuffer.resize(kExactDigits + 64);
+      const auto result = std::to_chars(longBuffer.data(), longBuffer.data() + longBuffer.size(),
+                                        magnitude, std::chars_format::fixed, kExactDigits);
+      exact = std::string_view(longBuffer.data(),
+                               static_cast<std::size_t>(result.ptr - longBuffer.data()));
     }
   }
-  const auto point = exact.find('.');
-  std::string integerPart = exact.substr(0, point);
-  std::string fraction = exact.substr(point + 1);
-
-  std::string kept = integerPart + fraction.substr(0, static_cast<size_t>(fractionDigits));
-  const bool roundUp = fraction[static_cast<size_t>(fractionDigits)] >= '5';
-  if (roundUp) {
-    int i = static_cast<int>(kept.size()) - 1;
-    while (i >= 0) {
-      if (kept[static_cast<size_t>(i)] == '9') {
-        kept[static_cast<size_t>(i)] = '0';
-        --i;
-      } else {
-        ++kept[static_cast<size_t>(i)];
-        break;
-      }
+  const std::size_t point = exact.find('.');
+  const std::string_view fraction = exact.substr(point + 1);
+  // The kept digits (the integer part, at most 21 digits, then the fraction
+  // to the cut), behind a spare place for a carry out of the first digit,
+  // rounded half up on the first digit cut off.
+  std::array<char, 48> kept{};
+  std::size_t first = 1;
+  std::size_t end = first;
+  for (std::size_t i = 0; i < point; ++i) kept[end++] = exact[i];
+  const std::size_t integerEnd = end;
+  for (std::size_t i = 0; i < digits; ++i) kept[end++] = fraction[i];
+  if (fraction[digits] >= '5') {
+    std::size_t i = end;
+    while (i > first && kept[i - 1] == '9') kept[--i] = '0';
+    if (i > first) {
+      ++kept[i - 1];
+    } else {
+      kept[--first] = '1';
     }
-    if (i < 0) kept.insert(kept.begin(), '1');
   }
-  const size_t integerDigits = kept.size() - static_cast<size_t>(fractionDigits);
-  std::string text = std::signbit(value) ? "-" : "";
-  text += kept.substr(0, integerDigits);
-  if (fractionDigits > 0) {
-    text += '.';
-    text += kept.substr(integerDigits);
+  std::array<char, 52> text{};
+  std::size_t length = 0;
+  if (std::signbit(value)) text[length++] = '-';
+  for (std::size_t i = first; i < integerEnd; ++i) text[length++] = kept[i];
+  if (digits > 0) {
+    text[length++] = '.';
+    for (std::size_t i = integerEnd; i < end; ++i) text[length++] = kept[i];
   }
-  return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
+  return QString::fromLatin1(text.data(), static_cast<qsizetype>(length));
 }
 
 QString doubleToText(double value) {

@@ -6,6 +6,8 @@
 #include "controller_gold_test_support.h"
 
 #include "data_local/gold/gold_correction_reversal_read_model.h"
+#include "core_domain/text_utils.h"
+#include "data_local/gold/gold_option_reads.h"
 #include "data_local/gold/gold_receipt_report_local_records.h"
 #include "data_local/gold/gold_transaction_history.h"
 #include "providers/gold/gold_expense_capital_reads.h"
@@ -13,6 +15,8 @@
 #include "providers/gold/velmorant_workflow_snapshots.h"
 
 #include "support/gold_trade_inputs.h"
+
+#include <set>
 
 namespace velmorant {
 namespace {
@@ -745,6 +749,185 @@ TEST_F(ControllerGoldReads, RecordedByNamesTheOperatorTheStaffAndTheExpenseRecor
   // expenses first; blanks skipped, once each ignoring case.
   EXPECT_EQ(controller->goldRecordedByOptions(),
             QStringList({"Test owner", "kofi", "Adwoa Boateng", "adwoa", "Esi"}));
+}
+
+// The texts once each as the choice lists keep them: trimmed, blanks
+// skipped, a text equal to one already listed (ignoring case when asked)
+// skipped; `listed` comes first.
+QStringList goldOptionsOnceEach(QStringList listed, const QStringList& texts,
+                                Qt::CaseSensitivity sensitivity) {
+  std::set<QString> seen;
+  const auto key = [&](const QString& text) {
+    return sensitivity == Qt::CaseInsensitive ? text.toLower() : text;
+  };
+  for (const QString& text : listed) seen.insert(key(text));
+  for (const QString& raw : texts) {
+    const QString text = trimText(raw);
+    if (!text.isEmpty() && seen.insert(key(text)).second) listed.append(text);
+  }
+  return listed;
+}
+
+TEST_F(ControllerGoldReads, ChoiceListsGiveExactlyWhatTheWholeListsGive) {
+  // The lists of an empty ledger: what every list starts with.
+  const QStringList modesHead = controller->goldPaymentModeOptions();
+  const QStringList monthsHead = controller->goldBusinessMonthOptions();
+  const QStringList namesHead = controller->goldRecordedByOptions();
+
+  testing::GoldLedgerFixture ledger(Access::store(*controller));
+  const UtcDateTime base = clock.now();
+  const QStringList modes = {QStringLiteral("Cash"),          QStringLiteral("MoMo"),
+                             QStringLiteral("momo"),          QStringLiteral("Bank Draft"),
+                             QStringLiteral("BANK DRAFT"),    QStringLiteral("Gold loan"),
+                             QStringLiteral("cheque"),        QStringLiteral("Barter")};
+  const QStringList names = {QStringLiteral("Esi"), QStringLiteral("ESI"), QStringLiteral("Kofi"),
+                             QStringLiteral("kofi"), QStringLiteral("Adwoa Boateng")};
+  const QStringList months = {QStringLiteral("March"), QStringLiteral("MARCH"),
+                              QStringLiteral("2019-06"), QStringLiteral("march"),
+                              QStringLiteral("2026-03"), QStringLiteral("Harmattan")};
+  constexpr int kRows = 40;
+  // Written out of order; three rows at each creation time, each three on
+  // one date (so ties fall to the table's order), every fifth reversed and
+  // updated later. Some rows belong to another device or store (not read)
+  // and some to no device (read); their texts are their own.
+  for (int step = 0; step < kRows; ++step) {
+    const int j = (step * 7) % kRows;
+    const UtcDateTime created = base.addSeconds(j / 3);
+    const UtcDateTime updated = j % 5 == 0 ? created.addSeconds(3600) : created;
+    const QString date = QStringLiteral("2026-03-0%1").arg(1 + (j / 6) % 4);
+    testing::GoldRowScope scope = rowScope();
+    QString own;
+    if (j % 9 == 4) {
+      scope.deviceId = QStringLiteral("another-device");
+      own = QStringLiteral("Other device %1").arg(j);
+    } else if (j % 13 == 6) {
+      scope.storeId = QStringLiteral("another-store");
+      own = QStringLiteral("Other store %1").arg(j);
+    } else if (j % 11 == 5) {
+      scope.deviceId = std::nullopt;
+      own = QStringLiteral("No device %1").arg(j);
+    }
+    const auto pick = [&](const QStringList& list, int shift) {
+      return own.isEmpty() ? list.at((j + shift) % list.size()) : own;
+    };
+    const auto stamp = [&](auto record) {
+      record.createdAt = created;
+      record.updatedAt = updated;
+      record.isReversed = j % 5 == 0;
+      return record;
+    };
+    GoldBuyingInput::Fields buy = testing::buyFields(GoldBuyingTransactionType::customerGold,
+                                                     10 + j, 0.5, 5400, 1, 100, 0);
+    buy.transactionAtText = date + QStringLiteral("T10:00:00.000Z");
+    buy.paymentMode = pick(modes, 0);
+    ledger.insert(
+        stamp(testing::goldBuyingRecord(QStringLiteral("buy-%1").arg(j), scope, buy, created)));
+    GoldSellingInput::Fields sale = testing::sellFields(GoldSellingTransactionType::supplierGold,
+                                                        20 + j, 1, 5600, 100, 0);
+    sale.transactionAtText = buy.transactionAtText;
+    sale.paymentMode = pick(modes, 3);
+    ledger.insert(
+        stamp(testing::goldSellingRecord(QStringLiteral("sale-%1").arg(j), scope, sale, created)));
+    GoldAccountMovementInput::Fields movement = testing::movementFields(
+        GoldAccountMovementType::customerPayment, QStringLiteral("P-%1").arg(j % 3), 50 + j);
+    movement.movementAtText = buy.transactionAtText;
+    movement.paymentMode = pick(modes, 5);
+    ledger.insert(stamp(testing::goldAccountMovementRecord(QStringLiteral("move-%1").arg(j),
+                                                           scope, movement, created)));
+    GoldExpenseInput::Fields expense = testing::expenseFields(QStringLiteral("Utilities"), 10 + j);
+    expense.expenseDateText = date;
+    expense.currentUser = pick(names, 0);
+    expense.legacyMonthLabel = pick(months, 0).left(15);
+    ledger.insert(
+        stamp(testing::goldExpenseRecord(QStringLiteral("exp-%1").arg(j), scope, expense, created)));
+    GoldCapitalMovementInput::Fields capital =
+        testing::capitalFields(GoldCapitalMovementType::addition, date);
+    capital.legacyMonthLabel = pick(months, 2).left(15);
+    capital.legacyYear = own.isEmpty() ? 2017 + j % 4 : 1990 + j;
+    ledger.insert(
+        stamp(testing::goldCapitalRecord(QStringLiteral("cap-%1").arg(j), scope, capital, created)));
+  }
+  // Stored texts as other writers left them: blanks around them, a draft
+  // without a payment mode or with a blank one (read as cash), a year
+  // stored as text.
+  SQLite::Database& db = Access::store(*controller).connection();
+  for (const char* statement :
+       {"UPDATE gold_buying_transactions SET domain_draft_json = json_set(domain_draft_json, "
+        "'$.input.paymentMode', ' barter ') WHERE id = 'buy-11'",
+        "UPDATE gold_buying_transactions SET domain_draft_json = json_remove(domain_draft_json, "
+        "'$.input.paymentMode') WHERE id = 'buy-17'",
+        "UPDATE gold_selling_transactions SET domain_draft_json = json_set(domain_draft_json, "
+        "'$.input.paymentMode', '  ') WHERE id = 'sale-2'",
+        "UPDATE gold_account_movements SET payment_mode = ' gold LOAN ' WHERE id = 'move-1'",
+        "UPDATE gold_expenses SET created_by_legacy_user = ' esi  ', legacy_month_label = "
+        "' harmattan' WHERE id = 'exp-33'",
+        "UPDATE gold_capital_movements SET legacy_year = '2016', legacy_month_label = '2019-06 ' "
+        "WHERE id = 'cap-38'"}) {
+    db.exec(statement);
+  }
+
+  const auto texts = [](const auto& records, auto textOf) {
+    QStringList all;
+    for (const auto& record : records) all.append(textOf(record.draft.input()));
+    return all;
+  };
+  const auto modeOf = [](const auto& input) { return trimText(input.paymentMode()).toUpper(); };
+  const auto monthOf = [](const auto& input) { return input.legacyMonthLabel(); };
+  ASSERT_GT(controller->goldBuyingTransactions().size(), 25U);
+  EXPECT_EQ(controller->goldPaymentModeOptions(),
+            goldOptionsOnceEach(modesHead,
+                                texts(controller->goldBuyingTransactions(), modeOf) +
+                                    texts(controller->goldSellingTransactions(), modeOf) +
+                                    texts(controller->goldAccountMovements(), modeOf),
+                                Qt::CaseSensitive));
+  EXPECT_EQ(controller->goldBusinessMonthOptions(),
+            goldOptionsOnceEach(monthsHead,
+                                texts(controller->goldExpenses(), monthOf) +
+                                    texts(controller->goldCapitalMovements(), monthOf),
+                                Qt::CaseInsensitive));
+  EXPECT_EQ(controller->goldRecordedByOptions(),
+            goldOptionsOnceEach(namesHead,
+                                texts(controller->goldExpenses(),
+                                      [](const auto& input) { return input.currentUser(); }),
+                                Qt::CaseInsensitive));
+  std::set<std::int64_t, std::greater<>> years{2025, 2026, 2027};
+  for (const auto& capital : controller->goldCapitalMovements()) {
+    years.insert(capital.draft.input().legacyYear());
+  }
+  QStringList yearTexts;
+  for (const std::int64_t year : years) yearTexts.append(QString::number(year));
+  EXPECT_EQ(controller->goldBusinessYearOptions(), yearTexts);
+  // What the ledger holds shows: the first variant of a text in the lists'
+  // order, rows without a device, never another device's or store's.
+  const QStringList listed = controller->goldPaymentModeOptions() +
+                             controller->goldBusinessMonthOptions() +
+                             controller->goldRecordedByOptions();
+  EXPECT_TRUE(listed.contains(QStringLiteral("BARTER")));
+  EXPECT_TRUE(listed.contains(QStringLiteral("NO DEVICE 5")));
+  EXPECT_FALSE(listed.contains(QStringLiteral("OTHER DEVICE 4")));
+  EXPECT_FALSE(listed.contains(QStringLiteral("Other store 6")));
+  EXPECT_TRUE(controller->goldBusinessYearOptions().contains(QStringLiteral("2016")));
+
+  // A scope without a store (read without the index's seek) gives what its
+  // whole list gives too.
+  SqliteLocalStore& store = Access::store(*controller);
+  const StoreScopeFilter tenantOnly{.tenantId = rowScope().tenantId};
+  const auto newest = [](auto records) {
+    std::stable_sort(records.begin(), records.end(),
+                     [](const auto& a, const auto& b) { return a.createdAt > b.createdAt; });
+    return records;
+  };
+  EXPECT_EQ(goldOptionsOnceEach({}, texts(firstGoldBuyingTransactionsByPaymentMode(store, tenantOnly),
+                                         modeOf),
+                                Qt::CaseSensitive),
+            goldOptionsOnceEach({}, texts(newest(store.getGoldBuyingTransactions(tenantOnly)),
+                                         modeOf),
+                                Qt::CaseSensitive));
+  EXPECT_EQ(goldOptionsOnceEach({}, texts(firstGoldExpensesByMonthLabel(store, tenantOnly),
+                                         monthOf),
+                                Qt::CaseInsensitive),
+            goldOptionsOnceEach({}, texts(newest(store.getGoldExpenses(tenantOnly)), monthOf),
+                                Qt::CaseInsensitive));
 }
 
 }  // namespace

@@ -302,20 +302,20 @@ std::optional<GoldCapitalMovementLocalRecord> SqliteLocalStore::getLatestGoldCap
 std::vector<std::pair<std::int64_t, GoldAccountMovementLocalRecord>>
 SqliteLocalStore::getGoldAccountMovementsByRowKeys(const std::vector<std::int64_t>& rowKeys,
                                                    const StoreScopeFilter& scope) {
-  return readByRowKeys(connection(), movementSelect(), "gold_account_movements", scope, rowKeys,
+  return readByRowKeys(connection(), &statementCache(), movementSelect(), "gold_account_movements", scope, rowKeys,
                        readMovement);
 }
 
 std::vector<std::pair<std::int64_t, GoldExpenseLocalRecord>>
 SqliteLocalStore::getGoldExpensesByRowKeys(const std::vector<std::int64_t>& rowKeys,
                                            const StoreScopeFilter& scope) {
-  return readByRowKeys(connection(), expenseSelect(), "gold_expenses", scope, rowKeys, readExpense);
+  return readByRowKeys(connection(), &statementCache(), expenseSelect(), "gold_expenses", scope, rowKeys, readExpense);
 }
 
 std::vector<std::pair<std::int64_t, GoldCapitalMovementLocalRecord>>
 SqliteLocalStore::getGoldCapitalStatesByRowKeys(const std::vector<std::int64_t>& rowKeys,
                                                 const StoreScopeFilter& scope) {
-  return readByRowKeys(connection(), capitalSelect(capitalStateColumns()), "gold_capital_state",
+  return readByRowKeys(connection(), &statementCache(), capitalSelect(capitalStateColumns()), "gold_capital_state",
                        scope, rowKeys, readCapitalState);
 }
 
@@ -324,7 +324,7 @@ SqliteLocalStore::getGoldCapitalStatesByRowKeys(const std::vector<std::int64_t>&
 std::vector<std::pair<std::int64_t, GoldCapitalMovementLocalRecord>>
 SqliteLocalStore::getGoldCapitalMovementsByRowKeys(const std::vector<std::int64_t>& rowKeys,
                                                    const StoreScopeFilter& scope) {
-  return readByRowKeys(connection(), capitalSelect(capitalMovementColumns()),
+  return readByRowKeys(connection(), &statementCache(), capitalSelect(capitalMovementColumns()),
                        "gold_capital_movements", scope, rowKeys, readCapitalMovement);
 }
 

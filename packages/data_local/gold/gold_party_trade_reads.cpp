@@ -302,14 +302,14 @@ SqliteLocalStore::getGoldSellingTransactionsForSupplier(const QString& supplierC
 std::vector<std::pair<std::int64_t, GoldBuyingTransactionLocalRecord>>
 SqliteLocalStore::getGoldBuyingTransactionsByRowKeys(const std::vector<std::int64_t>& rowKeys,
                                                      const StoreScopeFilter& scope) {
-  return readByRowKeys(connection(), buyingSelect(), "gold_buying_transactions", scope, rowKeys,
+  return readByRowKeys(connection(), &statementCache(), buyingSelect(), "gold_buying_transactions", scope, rowKeys,
                        readBuying);
 }
 
 std::vector<std::pair<std::int64_t, GoldSellingTransactionLocalRecord>>
 SqliteLocalStore::getGoldSellingTransactionsByRowKeys(const std::vector<std::int64_t>& rowKeys,
                                                       const StoreScopeFilter& scope) {
-  return readByRowKeys(connection(), sellingSelect(), "gold_selling_transactions", scope, rowKeys,
+  return readByRowKeys(connection(), &statementCache(), sellingSelect(), "gold_selling_transactions", scope, rowKeys,
                        readSelling);
 }
 

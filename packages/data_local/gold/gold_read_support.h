@@ -6,6 +6,7 @@
 
 #include "data_local/gold/gold_transaction_local_record.h"
 #include "data_local/store/record_rows.h"
+#include "data_local/store/statement_cache.h"
 #include "data_local/store/store_scope_filter.h"
 
 #include "core_domain/json_map.h"
@@ -86,25 +87,36 @@ auto readScoped(SQLite::Database& db, const std::string& sql, const char* table,
 
 // The rows of the scope whose SQLite row keys are given, each made by
 // `read(reader)` and paired with its key ("rowid AS row_key" leads the
-// select list; the keys are bound as one JSON array).
+// select list; the keys are bound as one JSON array). With a cache the
+// statement is kept there: the finds and the choice lists run these reads
+// on every search, and the select lists are long.
 template <typename Read>
-auto readByRowKeys(SQLite::Database& db, const std::string& selectList, const char* table,
-                   const StoreScopeFilter& scope, const std::vector<std::int64_t>& rowKeys,
-                   Read read) {
+auto readByRowKeys(SQLite::Database& db, StatementCache* cache, const std::string& selectList,
+                   const char* table, const StoreScopeFilter& scope,
+                   const std::vector<std::int64_t>& rowKeys, Read read) {
   std::string keys = "[";
   for (std::size_t i = 0; i < rowKeys.size(); ++i) {
     if (i > 0) keys += ',';
     keys += std::to_string(rowKeys[i]);
   }
   keys += ']';
-  const std::string sql = selectSql("rowid AS row_key, " + selectList, table, scope,
+  // By row key only: an index of the scope would walk every row of it.
+  const std::string source = std::string(table) + " NOT INDEXED";
+  const std::string sql = selectSql("rowid AS row_key, " + selectList, source.c_str(), scope,
                                     "rowid IN (SELECT value FROM json_each(?5))", "rowid");
-  return readScoped(
-      db, sql, table, scope,
-      [&](const RecordRowReader& row) {
-        return std::pair(row.requiredInteger("row_key"), read(row));
-      },
-      [&](RecordRowBinder& b) { b.value(SqlValue(keys)); });
+  const StatementUse query(db, cache, sql);
+  RecordRowBinder binder(*query);
+  binder.scope(scope);
+  binder.value(SqlValue(keys));
+  return RecordRowReader(*query, table).readAll([&](const RecordRowReader& row) {
+    return std::pair(row.requiredInteger("row_key"), read(row));
+  });
+}
+template <typename Read>
+auto readByRowKeys(SQLite::Database& db, const std::string& selectList, const char* table,
+                   const StoreScopeFilter& scope, const std::vector<std::int64_t>& rowKeys,
+                   Read read) {
+  return readByRowKeys(db, nullptr, selectList, table, scope, rowKeys, read);
 }
 
 // The rows of `table` (of every scope) whose row keys come after `after`,

@@ -2,6 +2,7 @@
 
 #include "data_local/gold/gold_ledger_figure_schema.h"
 #include "data_local/gold/gold_find_reads.h"
+#include "data_local/gold/gold_option_reads.h"
 #include "data_local/gold/gold_schema.h"
 
 #include "core_domain/errors.h"
@@ -799,6 +800,15 @@ const std::vector<std::string_view>& localSchemaIndexesAfterMainColumns() {
       kGoldFindIndexStatements[2],
       kGoldFindIndexStatements[3],
       kGoldFindIndexStatements[4],
+      // The gold forms' choice lists seek each field's distinct values and
+      // the first row of each (gold/gold_option_reads.h).
+      kGoldOptionIndexStatements[0],
+      kGoldOptionIndexStatements[1],
+      kGoldOptionIndexStatements[2],
+      kGoldOptionIndexStatements[3],
+      kGoldOptionIndexStatements[4],
+      kGoldOptionIndexStatements[5],
+      kGoldOptionIndexStatements[6],
   };
   return statements;
 }

@@ -804,7 +804,9 @@ const std::vector<ExpectedIndexes>& expectedIndexes() {
         "idx_gold_buying_transactions_reversal(tenant_id, store_id, reversal_id, is_reversed) "
         "WHERE",
         "idx_gold_buying_transactions_newest_created(tenant_id, store_id, created_at DESC, "
-        "transaction_at DESC, updated_at DESC)"}},
+        "transaction_at DESC, updated_at DESC)",
+        "idx_gold_buying_transactions_payment_mode(tenant_id, store_id, <expression>, created_at "
+        "DESC, transaction_at DESC, updated_at DESC)"}},
       {"gold_selling_transactions",
        {"idx_gold_selling_transactions_business_date_missing(transaction_at) WHERE",
         "idx_gold_selling_transactions_scope_date(tenant_id, store_id, transaction_at DESC)",
@@ -820,7 +822,9 @@ const std::vector<ExpectedIndexes>& expectedIndexes() {
         "idx_gold_selling_transactions_reversal(tenant_id, store_id, reversal_id, is_reversed) "
         "WHERE",
         "idx_gold_selling_transactions_newest_created(tenant_id, store_id, created_at DESC, "
-        "transaction_at DESC, updated_at DESC)"}},
+        "transaction_at DESC, updated_at DESC)",
+        "idx_gold_selling_transactions_payment_mode(tenant_id, store_id, <expression>, created_at "
+        "DESC, transaction_at DESC, updated_at DESC)"}},
       {"gold_account_movements",
        {"idx_gold_account_movements_business_date_missing(movement_at) WHERE",
         "idx_gold_account_movements_scope_date(tenant_id, store_id, movement_at DESC)",
@@ -835,7 +839,9 @@ const std::vector<ExpectedIndexes>& expectedIndexes() {
         "idx_gold_account_movements_reversal(tenant_id, store_id, reversal_id, is_reversed) "
         "WHERE",
         "idx_gold_account_movements_newest_created(tenant_id, store_id, created_at DESC, "
-        "movement_at DESC, updated_at DESC)"}},
+        "movement_at DESC, updated_at DESC)",
+        "idx_gold_account_movements_payment_mode(tenant_id, store_id, payment_mode, created_at "
+        "DESC, movement_at DESC, updated_at DESC)"}},
       {"gold_expense_categories",
        {"idx_gold_expense_categories_scope_name(tenant_id, store_id, category_name COLLATE NOCASE)",
         "UNIQUE ux_gold_expense_categories_idempotency(tenant_id, store_id, idempotency_key) WHERE",
@@ -853,7 +859,11 @@ const std::vector<ExpectedIndexes>& expectedIndexes() {
         "WHERE",
         "idx_gold_expenses_reversal(tenant_id, store_id, reversal_id, is_reversed) WHERE",
         "idx_gold_expenses_newest_created(tenant_id, store_id, created_at DESC, expense_date "
-        "DESC, updated_at DESC)"}},
+        "DESC, updated_at DESC)",
+        "idx_gold_expenses_month_label(tenant_id, store_id, legacy_month_label, created_at DESC, "
+        "expense_date DESC, updated_at DESC)",
+        "idx_gold_expenses_recorded_by(tenant_id, store_id, created_by_legacy_user, created_at "
+        "DESC, expense_date DESC, updated_at DESC)"}},
       {"gold_capital_state",
        {"idx_gold_capital_state_scope_date(tenant_id, store_id, movement_date DESC, updated_at "
         "DESC)",
@@ -871,6 +881,10 @@ const std::vector<ExpectedIndexes>& expectedIndexes() {
         "idx_gold_capital_movements_reversal(tenant_id, store_id, reversal_id, is_reversed) "
         "WHERE",
         "idx_gold_capital_movements_newest_created(tenant_id, store_id, created_at DESC, "
+        "movement_date DESC, updated_at DESC)",
+        "idx_gold_capital_movements_month_label(tenant_id, store_id, legacy_month_label, "
+        "created_at DESC, movement_date DESC, updated_at DESC)",
+        "idx_gold_capital_movements_year(tenant_id, store_id, legacy_year, created_at DESC, "
         "movement_date DESC, updated_at DESC)"}},
       {"gold_receipt_report_catalog_summaries",
        {"idx_gold_receipt_report_catalog_scope(tenant_id, store_id, updated_at DESC)"}},

@@ -12,6 +12,7 @@
 #include "data_local/gold/gold_ledger_figures.h"
 #include "data_local/gold/gold_find_reads.h"
 #include "data_local/gold/gold_ledger_scope.h"
+#include "data_local/gold/gold_option_reads.h"
 #include "data_local/gold/gold_master_local_records.h"
 #include "data_local/gold/gold_receipt_report_local_records.h"
 #include "data_local/gold/gold_stock_capital_report_summary_service.h"
@@ -692,11 +693,17 @@ VelmorantController::buildGoldTransactionCorrectionReversalPath(
 }
 
 // ---- Form options
+//
+// The choice lists are made from the texts of the scope's records in the
+// order of their full lists, each text once; the first record of each
+// distinct stored value gives the same texts in the same order
+// (gold/gold_option_reads.h), so only those are read.
 
 QStringList VelmorantController::goldBusinessYearOptions() const {
   const int year = localToday().year();
   std::set<std::int64_t, std::greater<>> years{year - 1, year, year + 1};
-  for (const GoldCapitalMovementLocalRecord& movement : goldCapitalMovements()) {
+  for (const GoldCapitalMovementLocalRecord& movement :
+       firstGoldCapitalMovementsByYear(*m_state->store, syncScopeFilter())) {
     years.insert(movement.draft.input().legacyYear());
   }
   QStringList options;
@@ -714,10 +721,13 @@ QStringList VelmorantController::goldBusinessMonthOptions() const {
                    .arg(month.year(), 4, 10, QLatin1Char('0'))
                    .arg(month.month(), 2, 10, QLatin1Char('0')));
   }
-  for (const GoldExpenseLocalRecord& expense : goldExpenses()) {
+  const StoreScopeFilter scope = syncScopeFilter();
+  for (const GoldExpenseLocalRecord& expense :
+       firstGoldExpensesByMonthLabel(*m_state->store, scope)) {
     months.add(expense.draft.input().legacyMonthLabel());
   }
-  for (const GoldCapitalMovementLocalRecord& movement : goldCapitalMovements()) {
+  for (const GoldCapitalMovementLocalRecord& movement :
+       firstGoldCapitalMovementsByMonthLabel(*m_state->store, scope)) {
     months.add(movement.draft.input().legacyMonthLabel());
   }
   return months.texts();
@@ -740,13 +750,18 @@ QStringList VelmorantController::goldPaymentModeOptions() const {
     add(label);
     add(isBlank(settings.customPaymentMethodLabel) ? label : settings.customPaymentMethodLabel);
   }
-  for (const GoldBuyingTransactionLocalRecord& buy : goldBuyingTransactions()) {
+  SqliteLocalStore& store = *m_state->store;
+  const StoreScopeFilter scope = syncScopeFilter();
+  for (const GoldBuyingTransactionLocalRecord& buy :
+       firstGoldBuyingTransactionsByPaymentMode(store, scope)) {
     add(buy.draft.input().paymentMode());
   }
-  for (const GoldSellingTransactionLocalRecord& sale : goldSellingTransactions()) {
+  for (const GoldSellingTransactionLocalRecord& sale :
+       firstGoldSellingTransactionsByPaymentMode(store, scope)) {
     add(sale.draft.input().paymentMode());
   }
-  for (const GoldAccountMovementLocalRecord& movement : goldAccountMovements()) {
+  for (const GoldAccountMovementLocalRecord& movement :
+       firstGoldAccountMovementsByPaymentMode(store, scope)) {
     add(movement.draft.input().paymentMode());
   }
   return modes.texts();
@@ -759,7 +774,8 @@ QStringList VelmorantController::goldRecordedByOptions() const {
     names.add(staff.displayName);
     names.add(staff.username);
   }
-  for (const GoldExpenseLocalRecord& expense : goldExpenses()) {
+  for (const GoldExpenseLocalRecord& expense :
+       firstGoldExpensesByRecordedBy(*m_state->store, syncScopeFilter())) {
     names.add(expense.draft.input().currentUser());
   }
   return names.texts();
