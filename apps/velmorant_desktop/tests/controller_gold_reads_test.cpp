@@ -8,6 +8,7 @@
 #include "data_local/gold/gold_correction_reversal_read_model.h"
 #include "data_local/gold/gold_receipt_report_local_records.h"
 #include "data_local/gold/gold_transaction_history.h"
+#include "providers/gold/gold_expense_capital_reads.h"
 #include "providers/gold/velmorant_dashboard_snapshots.h"
 #include "providers/gold/velmorant_workflow_snapshots.h"
 
@@ -506,6 +507,91 @@ TEST_F(ControllerGoldReads, TabSnapshotsSeeTheControllersSavesAsProtected) {
   EXPECT_EQ(controller->buildGoldExpenseCapitalAuditPermissionSnapshot().workflowStateMessage(),
             QStringLiteral("Expense, category and capital save actions stay locked until the "
                            "correct manager permission is granted."));
+}
+
+TEST_F(ControllerGoldReads, ExpenseAndCapitalTabsCountFromTheFiguresAsFromTheRecords) {
+  controller->recordGoldCapitalMovement(openingCapitalForm(5000));
+  controller->recordGoldCapitalMovement(capitalAdditionForm());
+  controller->upsertGoldExpenseCategory(QStringLiteral("Rent"), QStringLiteral("RE"));
+  controller->recordGoldExpense(expenseForm(QStringLiteral("Rent"), 40));
+  // Written behind the figures' back, without audit data: the reads go
+  // the plain way over every record until the figures are made again.
+  storeExpenses(3, QStringLiteral("Rent"));
+  ASSERT_TRUE(controller->goldLedgerFiguresNeedRebuild());
+
+  struct TabReads {
+    GoldMoneyRowCounts counts;
+    VelmorantCapitalMovementSnapshot capital;
+    VelmorantExpenseEntryCategorySnapshot expenses;
+    VelmorantExpenseCapitalAuditPermissionSnapshot audit;
+    VelmorantCashCapitalSummarySnapshot cash;
+  };
+  const auto read = [&] {
+    return TabReads{controller->goldMoneyRowCounts(), controller->buildGoldCapitalMovementSnapshot(),
+                    controller->buildGoldExpenseEntryCategorySnapshot(QStringLiteral("rent")),
+                    controller->buildGoldExpenseCapitalAuditPermissionSnapshot(),
+                    controller->goldCashCapitalSummarySnapshot()};
+  };
+  const auto expectSame = [](const TabReads& got, const TabReads& expected) {
+    EXPECT_EQ(got.counts, expected.counts);
+    EXPECT_EQ(got.capital, expected.capital);
+    EXPECT_EQ(got.expenses, expected.expenses);
+    EXPECT_EQ(got.audit, expected.audit);
+    EXPECT_EQ(got.cash, expected.cash);
+  };
+  const TabReads plain = read();
+  EXPECT_EQ(plain.counts, GoldMoneyRowCounts::ofRecords(controller->goldExpenses(),
+                                                        controller->goldCapitalMovements()));
+  EXPECT_EQ(plain.counts.expenseCount, 4);
+  EXPECT_EQ(plain.counts.protectedExpenseCount, 1);
+  EXPECT_EQ(plain.expenses.atomicCoverageLabel(),
+            QStringLiteral("1 of 4 expense row(s) are protected"));
+  EXPECT_FALSE(plain.audit.allTransactionalRowsAudited());
+
+  controller->rebuildGoldLedgerFigures({});
+  ASSERT_FALSE(controller->goldLedgerFiguresNeedRebuild());
+  expectSame(read(), plain);
+
+  // Saves through the controller keep the figures; the records agree.
+  controller->recordGoldExpense(expenseForm(QStringLiteral("Rent"), 7.5));
+  controller->recordGoldCapitalMovement(capitalAdditionForm());
+  ASSERT_FALSE(controller->goldLedgerFiguresNeedRebuild());
+  const TabReads kept = read();
+  EXPECT_EQ(kept.counts, GoldMoneyRowCounts::ofRecords(controller->goldExpenses(),
+                                                       controller->goldCapitalMovements()));
+  EXPECT_EQ(kept.counts.expenseCount, 5);
+  EXPECT_EQ(kept.counts.protectedExpenseCount, 2);
+  EXPECT_EQ(kept.capital, VelmorantCapitalMovementSnapshot::fromLocalReadModels(
+                              controller->latestGoldCapitalState(),
+                              controller->goldCapitalMovements(), kept.capital.canManage()));
+
+  // The tabs' one read gives what the single reads give.
+  for (const bool expensePart : {false, true}) {
+    for (const bool capitalPart : {false, true}) {
+      SCOPED_TRACE(std::to_string(expensePart) + std::to_string(capitalPart));
+      const GoldExpenseCapitalReads both = controller->readGoldExpenseCapital(
+          expensePart ? std::optional(QStringLiteral("rent")) : std::nullopt,
+          capitalPart ? std::optional(QString()) : std::nullopt);
+      EXPECT_EQ(both.expenseEntry.has_value(), expensePart);
+      EXPECT_EQ(both.capitalMovement.has_value(), capitalPart);
+      EXPECT_EQ(both.cashCapital.has_value(), capitalPart);
+      if (expensePart) {
+        EXPECT_EQ(*both.expenseEntry, kept.expenses);
+        EXPECT_EQ(goldIdsOf(both.expenses),
+                  goldIdsOf(controller->findGoldExpenses(QStringLiteral("rent"))));
+        EXPECT_EQ(goldIdsOf(both.categories),
+                  goldIdsOf(controller->findGoldExpenseCategories(QStringLiteral("rent"))));
+      }
+      if (capitalPart) {
+        EXPECT_EQ(*both.capitalMovement, kept.capital);
+        EXPECT_EQ(*both.cashCapital, kept.cash);
+        EXPECT_EQ(both.latestCapital, controller->latestGoldCapitalState());
+        EXPECT_EQ(goldIdsOf(both.movements), goldIdsOf(controller->findGoldCapitalMovements({})));
+      }
+      ASSERT_TRUE(both.audit.has_value());
+      EXPECT_EQ(*both.audit, kept.audit);
+    }
+  }
 }
 
 TEST_F(ControllerGoldReads, TheProtectionSnapshotReadsTheQueueAndTheLastBackup) {

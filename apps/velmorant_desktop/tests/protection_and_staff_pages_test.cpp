@@ -19,6 +19,8 @@
 #include <QDir>
 #include <QStackedWidget>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTabBar>
 #include <QtTest/QTest>
 
@@ -276,6 +278,20 @@ TEST_F(BackOfficePagesTest, TheStaffRouteCountsItsAccountsAndFollowsTheShift) {
     EXPECT_NE(staff->findChild<QWidget*>(QString::fromLatin1(card)), nullptr) << card;
   }
   shots(QStringLiteral("staff_page"));
+
+  // On a short screen the tabs keep their height and the page scrolls.
+  window->resize(800, 600);
+  for (int round = 0; round < 4; ++round) settle();
+  EXPECT_GE(staff->tabPages()->height(), UsersPage::kTabPagesMinimumHeight);
+  auto* scroll = staff->findChild<QScrollArea*>(QStringLiteral("staffPageScroll"));
+  ASSERT_NE(scroll, nullptr);
+  ASSERT_GT(scroll->verticalScrollBar()->maximum(), 0);
+  scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+  settle();
+  shot(QStringLiteral("staff_page_scrolled_800x600.png"));
+  scroll->verticalScrollBar()->setValue(0);
+  window->resize(1024, 700);
+  settle();
 
   // The tabs go by keyboard.
   staff->tabBar()->setFocus();

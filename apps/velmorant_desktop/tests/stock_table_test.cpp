@@ -922,13 +922,23 @@ TEST_F(StockFilterBarTest, ChipsReportTheirKeysAlsoWhenAlreadySelected) {
   EXPECT_EQ(chosen, (QStringList{"all", "nonStock", "nonStock"}));
   EXPECT_TRUE(bar->chipFor(QStringLiteral("nonStock"))->isSelected());
   EXPECT_FALSE(bar->chipFor(QStringLiteral("all"))->isSelected());
-  // A chip out of sight is reached by keyboard and scrolled into view.
+  host.resize(1366);
+  settle(6);
+  EXPECT_FALSE(bar->chipScroller()->showsMoreBefore());
+  EXPECT_FALSE(bar->chipScroller()->showsMoreAfter());
+  // A chip out of sight is reached by keyboard and scrolled into view; the
+  // edges say which way more chips lie.
   host.resize(700);
+  settle(6);
+  EXPECT_FALSE(bar->chipScroller()->showsMoreBefore());
+  EXPECT_TRUE(bar->chipScroller()->showsMoreAfter());
   CompactFilterChip* last = bar->chipFor(QStringLiteral("missingImage"));
   last->setFocus();
   settle(6);
   const QRect seen(last->mapTo(bar->chipScroller()->viewport(), QPoint(0, 0)), last->size());
   EXPECT_TRUE(bar->chipScroller()->viewport()->rect().contains(seen));
+  EXPECT_TRUE(bar->chipScroller()->showsMoreBefore());
+  EXPECT_FALSE(bar->chipScroller()->showsMoreAfter());
   QTest::keyClick(last, Qt::Key_Space);
   EXPECT_EQ(chosen.last(), QStringLiteral("missingImage"));
 

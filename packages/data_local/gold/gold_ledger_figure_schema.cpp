@@ -81,6 +81,13 @@ CREATE TABLE IF NOT EXISTS gold_ledger_day_figures (
   capital_movement_reversed_count INTEGER NOT NULL DEFAULT 0,
   capital_addition_total TEXT NOT NULL DEFAULT '0',
   capital_deduction_total TEXT NOT NULL DEFAULT '0',
+  expense_protected_count INTEGER NOT NULL DEFAULT 0,
+  expense_audited_count INTEGER NOT NULL DEFAULT 0,
+  capital_opening_count INTEGER NOT NULL DEFAULT 0,
+  capital_addition_count INTEGER NOT NULL DEFAULT 0,
+  capital_withdrawal_count INTEGER NOT NULL DEFAULT 0,
+  capital_protected_count INTEGER NOT NULL DEFAULT 0,
+  capital_audited_count INTEGER NOT NULL DEFAULT 0,
   PRIMARY KEY (scope_key, business_day)
 ) WITHOUT ROWID;
 CREATE INDEX IF NOT EXISTS idx_gold_ledger_day_figures_scope ON gold_ledger_day_figures(tenant_id, store_id, business_day);

@@ -15,6 +15,6 @@ const std::vector<SchemaCreationStatement>& goldLedgerFigureCreationStatements()
 // The version of what the figures hold and how they are made. A file whose
 // figures carry another version (written by an earlier build, say) has them
 // made again at its next start.
-inline constexpr int kGoldLedgerFiguresVersion = 1;
+inline constexpr int kGoldLedgerFiguresVersion = 2;
 
 }  // namespace velmorant

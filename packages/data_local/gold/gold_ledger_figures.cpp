@@ -38,6 +38,25 @@ QStringList nonBlank(std::initializer_list<std::optional<QString>> values) {
 
 std::string balanceTextOf(double value) { return GoldExactAmount::ofDouble(value).toText(); }
 
+// Whether a saved row carries its write's audit data: its idempotency key,
+// audit intent, business date and side-effect envelope are set; and whether
+// none of the three texts is blank either.
+template <typename Record>
+bool carriesAuditData(const Record& record) {
+  return record.idempotencyKey && record.auditIntentId && record.businessDate &&
+         record.sideEffectEnvelope;
+}
+
+bool isFilledFigureText(const std::optional<QString>& text) {
+  return text && !text->trimmed().isEmpty();
+}
+
+template <typename Record>
+bool carriesFilledAuditData(const Record& record) {
+  return isFilledFigureText(record.idempotencyKey) && isFilledFigureText(record.auditIntentId) &&
+         isFilledFigureText(record.businessDate) && record.sideEffectEnvelope.has_value();
+}
+
 // What every row takes from its record and its stored texts.
 template <typename Record>
 RowFigures baseOf(Kind kind, const Record& record, const StoredRow& stored) {
@@ -232,7 +251,14 @@ const std::array<const char*, kDayCountColumns>& dayCountColumnNames() {
       "expense_reversed_count",
       "capital_state_count",
       "capital_movement_count",
-      "capital_movement_reversed_count"};
+      "capital_movement_reversed_count",
+      "expense_protected_count",
+      "expense_audited_count",
+      "capital_opening_count",
+      "capital_addition_count",
+      "capital_withdrawal_count",
+      "capital_protected_count",
+      "capital_audited_count"};
   return names;
 }
 
@@ -330,6 +356,8 @@ RowFigures figuresOf(const GoldExpenseLocalRecord& record, const StoredRow& stor
   figures.businessDay =
       gold_summary::recordBusinessDate(record.businessDate, input.expenseDateText());
   figures.searchText = searchTextOf(goldHistoryEntryFromExpense(record), Kind::expense, 0);
+  if (carriesAuditData(record)) figures.day.counts[expenseProtectedCount] = 1;
+  if (carriesFilledAuditData(record)) figures.day.counts[expenseAuditedCount] = 1;
   if (record.isReversed) {
     figures.day.counts[expenseReversedCount] = 1;
   } else {
@@ -370,6 +398,19 @@ RowFigures capitalDetailsFiguresOf(const GoldCapitalMovementLocalRecord& record,
   figures.balanceAfter = record.draft.currentCapitalAfter();
   figures.businessDay =
       gold_summary::recordBusinessDate(record.businessDate, input.movementDateText());
+  if (carriesAuditData(record)) figures.day.counts[capitalProtectedCount] = 1;
+  if (carriesFilledAuditData(record)) figures.day.counts[capitalAuditedCount] = 1;
+  switch (input.movementType()) {
+    case GoldCapitalMovementType::initialization:
+      figures.day.counts[capitalOpeningCount] = 1;
+      break;
+    case GoldCapitalMovementType::addition:
+      figures.day.counts[capitalAdditionCount] = 1;
+      break;
+    case GoldCapitalMovementType::deduction:
+      figures.day.counts[capitalWithdrawalCount] = 1;
+      break;
+  }
   if (record.isReversed) {
     figures.day.counts[capitalMovementReversedCount] = 1;
   } else {

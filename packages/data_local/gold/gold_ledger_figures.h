@@ -124,6 +124,18 @@ enum DayCount : int {
   capitalStateCount,
   capitalMovementCount,
   capitalMovementReversedCount,
+  // Of every expense and capital details row, reversed ones too: those that
+  // carry their write's audit data (idempotency key, audit intent, business
+  // date and side-effect envelope set), those whose three texts are also
+  // not blank, and the capital rows by type. The expense and capital tabs
+  // count them over every row they list.
+  expenseProtectedCount,
+  expenseAuditedCount,
+  capitalOpeningCount,
+  capitalAdditionCount,
+  capitalWithdrawalCount,
+  capitalProtectedCount,
+  capitalAuditedCount,
   kDayCountColumns
 };
 enum DayAmount : int {

@@ -14,6 +14,7 @@
 #include "gold_plain_passes.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <set>
@@ -27,6 +28,61 @@ using testing::TextRow;
 
 GoldLedgerScope ledgerScope(const GoldRowScope& terminal) {
   return {terminal.tenantId, terminal.storeId, terminal.branchId, terminal.deviceId};
+}
+
+// The expense and capital rows of the scope counted the plain way, reversed
+// ones too: all, protected (the three audit texts and the side-effect
+// envelope set), audited (none of the three texts blank either), and the
+// capital movements by type; then those counts from the day figures.
+using MoneyCounts = std::array<std::int64_t, 9>;
+
+template <typename Record>
+bool carriesWriteAudit(const Record& r, bool filled) {
+  const auto set = [&](const std::optional<QString>& text) {
+    return text.has_value() && (!filled || !text->trimmed().isEmpty());
+  };
+  return set(r.idempotencyKey) && set(r.auditIntentId) && set(r.businessDate) &&
+         r.sideEffectEnvelope.has_value();
+}
+
+MoneyCounts plainMoneyCounts(const PosRepository& repository, const StoreScopeFilter& filter) {
+  MoneyCounts counts{};
+  for (const auto& expense : repository.goldExpenseCapitalDao().listExpenses(filter)) {
+    ++counts[0];
+    counts[1] += carriesWriteAudit(expense, false) ? 1 : 0;
+    counts[2] += carriesWriteAudit(expense, true) ? 1 : 0;
+  }
+  for (const auto& movement : repository.goldExpenseCapitalDao().listCapitalMovements(filter)) {
+    ++counts[3];
+    counts[4] += carriesWriteAudit(movement, false) ? 1 : 0;
+    counts[5] += carriesWriteAudit(movement, true) ? 1 : 0;
+    switch (movement.draft.input().movementType()) {
+      case GoldCapitalMovementType::initialization:
+        ++counts[6];
+        break;
+      case GoldCapitalMovementType::addition:
+        ++counts[7];
+        break;
+      case GoldCapitalMovementType::deduction:
+        ++counts[8];
+        break;
+    }
+  }
+  return counts;
+}
+
+MoneyCounts figureMoneyCounts(const gold_figures::DayFigures& totals) {
+  using namespace gold_figures;
+  const auto& c = totals.counts;
+  return {c[expenseCount] + c[expenseReversedCount],
+          c[expenseProtectedCount],
+          c[expenseAuditedCount],
+          c[capitalMovementCount] + c[capitalMovementReversedCount],
+          c[capitalProtectedCount],
+          c[capitalAuditedCount],
+          c[capitalOpeningCount],
+          c[capitalAdditionCount],
+          c[capitalWithdrawalCount]};
 }
 
 // Every read the figures serve against the plain pass over every record,
@@ -103,6 +159,7 @@ void expectReadsAsThePlainPass(const PosRepository& repository, const GoldRowSco
       }
       EXPECT_EQ(*both.totals, added);
       EXPECT_EQ(gold_figures::scopeTotals(store, terminal.filter()), added);
+      EXPECT_EQ(figureMoneyCounts(added), plainMoneyCounts(repository, terminal.filter()));
     } else {
       EXPECT_FALSE(both.totals.has_value());
     }
@@ -168,6 +225,27 @@ class GoldLedgerFigures : public testing::GoldMixedLedgerTest {
       store.insertGoldCapitalMovement(testing::datedCapital(
           "x-init", terminal, Capital::initialization, "2024-03-15T09:00:00.000Z", at(45)));
     });
+    // Rows whose audit data is set but blank, set in full, or partly set:
+    // protected and audited differ.
+    auto blankAudit = testing::datedExpense("x-blank", terminal, 3, "2024-03-15", at(46));
+    blankAudit.idempotencyKey = QStringLiteral(" ");
+    blankAudit.auditIntentId = QStringLiteral("intent-x");
+    blankAudit.businessDate = QStringLiteral("2024-03-15");
+    blankAudit.sideEffectEnvelope = JsonMap::object();
+    write([&] { store.insertGoldExpense(blankAudit); });
+    auto fullAudit = testing::datedCapital("x-ded", terminal, Capital::deduction, "2024-03-15",
+                                           at(47));
+    fullAudit.idempotencyKey = QStringLiteral("key-x-ded");
+    fullAudit.auditIntentId = QStringLiteral("intent-x-ded");
+    fullAudit.businessDate = QStringLiteral("2024-03-15");
+    fullAudit.sideEffectEnvelope = JsonMap::object();
+    write([&] { store.insertGoldCapitalMovement(fullAudit); });
+    auto partAudit = fullAudit;
+    partAudit.id = QStringLiteral("x-ded-2");
+    partAudit.idempotencyKey = QStringLiteral("key-x-ded-2");
+    partAudit.auditIntentId.reset();
+    partAudit.isReversed = true;
+    write([&] { store.insertGoldCapitalMovement(partAudit); });
   }
 };
 
@@ -294,6 +372,15 @@ TEST_F(GoldLedgerFigures, AFileWithoutFiguresOrWithAnotherVersionOfThemIsFoundAt
         "DROP TABLE gold_ledger_entry_search; DROP TABLE gold_ledger_day_figures; "
         "DROP TABLE gold_ledger_party_figures;"},
        {"figures of another version", "UPDATE gold_ledger_figure_state SET figures_version = 0;"},
+       {"figures of the first version, without the expense and capital counts",
+        "UPDATE gold_ledger_figure_state SET figures_version = 1; "
+        "ALTER TABLE gold_ledger_day_figures DROP COLUMN expense_protected_count; "
+        "ALTER TABLE gold_ledger_day_figures DROP COLUMN expense_audited_count; "
+        "ALTER TABLE gold_ledger_day_figures DROP COLUMN capital_opening_count; "
+        "ALTER TABLE gold_ledger_day_figures DROP COLUMN capital_addition_count; "
+        "ALTER TABLE gold_ledger_day_figures DROP COLUMN capital_withdrawal_count; "
+        "ALTER TABLE gold_ledger_day_figures DROP COLUMN capital_protected_count; "
+        "ALTER TABLE gold_ledger_day_figures DROP COLUMN capital_audited_count;"},
        {"figures of the ledger without its rows",
         "DELETE FROM gold_ledger_entries; UPDATE gold_ledger_figure_state SET is_current = 1;"}},
       [&](const Case& c) {

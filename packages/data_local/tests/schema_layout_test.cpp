@@ -113,7 +113,7 @@ TEST(SchemaLayout, CreationTextsRunTwiceChangeNothing) {
   for (const auto& statement : localSchemaCreationStatements()) db.exec(std::string(statement.sql));
   EXPECT_EQ(testing::schemaDump(db), before);
   EXPECT_EQ(localSchemaCreationStatements().size(), 50u);
-  EXPECT_EQ(localSchemaAddedColumns().size(), 115u);
+  EXPECT_EQ(localSchemaAddedColumns().size(), 122u);
 }
 
 // A gold buying row with every required column; `overrides` replaces or adds values.

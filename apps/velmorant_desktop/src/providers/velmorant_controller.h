@@ -86,6 +86,8 @@ class VelmorantExpenseCapitalAuditPermissionSnapshot;
 class VelmorantExpenseEntryCategorySnapshot;
 class VelmorantGoldStockInventoryProfitReport;
 struct GoldTradeDayReports;
+struct GoldExpenseCapitalReads;
+struct GoldMoneyRowCounts;
 class VelmorantPermissionValidationSnapshot;
 class VelmorantSellingConstraintCheck;
 class VelmorantSellingConstraintSnapshot;
@@ -550,6 +552,15 @@ class VelmorantController : public QObject {
       const QString& query) const;
   VelmorantExpenseCapitalAuditPermissionSnapshot buildGoldExpenseCapitalAuditPermissionSnapshot()
       const;
+  // The expense and capital rows of the scope counted as the snapshots
+  // above count them: from the figures the gold writes keep, or, when they
+  // cannot answer, from every record.
+  GoldMoneyRowCounts goldMoneyRowCounts() const;
+  // What the expenses and capital tabs show, each read once: the expense
+  // part for a given expense search, the capital part for a given capital
+  // search.
+  GoldExpenseCapitalReads readGoldExpenseCapital(const std::optional<QString>& expenseQuery,
+                                                 const std::optional<QString>& capitalQuery) const;
   VelmorantPermissionValidationSnapshot goldPermissionValidationSnapshot() const;
   VelmorantCashCapitalSummarySnapshot goldCashCapitalSummarySnapshot() const;
   VelmorantDashboardTodayTotalsSnapshot goldDashboardTodayTotalsSnapshot() const;

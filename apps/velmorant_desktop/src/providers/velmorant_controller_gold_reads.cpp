@@ -20,6 +20,7 @@
 #include "data_local/gold/gold_transaction_local_record.h"
 #include "gold_domain/permissions/gold_permission_decision.h"
 #include "gold_domain/permissions/gold_protected_operation.h"
+#include "providers/gold/gold_expense_capital_reads.h"
 #include "providers/gold/gold_summary_figures.h"
 #include "providers/gold/velmorant_dashboard_snapshots.h"
 #include "providers/gold/velmorant_date_text.h"
@@ -175,6 +176,88 @@ std::optional<gold_figures::DayFigures> cashFigures(const PosRepository& reposit
 
 double figureTotal(const gold_figures::DayFigures& figures, gold_figures::DayAmount column) {
   return figures.amounts[static_cast<std::size_t>(column)].toDouble();
+}
+
+// The scope's day figures added up, when they answer for the expenses and
+// the capital movements.
+std::optional<gold_figures::DayFigures> expenseCapitalFigures(const PosRepository& repository,
+                                                              const StoreScopeFilter& scope) {
+  using Kind = gold_figures::Kind;
+  SqliteLocalStore& store = repository.goldExpenseCapitalDao().store();
+  if (!gold_figures::usable(store, {Kind::expense, Kind::capitalDetails})) return std::nullopt;
+  return gold_figures::scopeTotals(store, scope);
+}
+
+// The counts of every expense and capital movement row, reversed ones too,
+// from the scope's day figures.
+GoldMoneyRowCounts moneyRowCountsOf(const gold_figures::DayFigures& totals) {
+  const auto count = [&](gold_figures::DayCount column) {
+    return totals.counts[static_cast<std::size_t>(column)];
+  };
+  using namespace gold_figures;
+  return GoldMoneyRowCounts{
+      .expenseCount = count(expenseCount) + count(expenseReversedCount),
+      .protectedExpenseCount = count(expenseProtectedCount),
+      .auditedExpenseCount = count(expenseAuditedCount),
+      .capitalMovementCount = count(capitalMovementCount) + count(capitalMovementReversedCount),
+      .protectedCapitalMovementCount = count(capitalProtectedCount),
+      .auditedCapitalMovementCount = count(capitalAuditedCount),
+      .openingCount = count(capitalOpeningCount),
+      .additionCount = count(capitalAdditionCount),
+      .withdrawalCount = count(capitalWithdrawalCount)};
+}
+
+// The categories whose name or code holds the query (at most 25).
+std::vector<GoldExpenseCategoryLocalRecord> categoriesMatching(
+    std::vector<GoldExpenseCategoryLocalRecord> categories, const QString& query) {
+  return findIn(std::move(categories), query, [](const GoldExpenseCategoryLocalRecord& r) {
+    return QStringList{r.category.categoryName(), r.category.legacyCategoryCode()};
+  });
+}
+
+// The audit and permission snapshot, its two decisions taken by `decide`
+// (the time, the decision's id and its reason).
+template <typename Decide>
+VelmorantExpenseCapitalAuditPermissionSnapshot auditSnapshotOf(
+    Decide decide, const GoldMoneyRowCounts& counts,
+    const std::vector<GoldExpenseCategoryLocalRecord>& categories, bool canManage) {
+  const UtcDateTime now = Clock::now();
+  const GoldPermissionDecision expenseDecision =
+      decide(now, QStringLiteral("v5f04-expense-audit-permission"),
+             QStringLiteral("Expense audit and permission visibility"));
+  const GoldPermissionDecision capitalDecision =
+      decide(now, QStringLiteral("v5f04-capital-audit-permission"),
+             QStringLiteral("Capital audit and permission visibility"));
+  return VelmorantExpenseCapitalAuditPermissionSnapshot::fromCounts(
+      counts, capitalDecision, categories, expenseDecision, canManage);
+}
+
+// The cash and capital summary from the stock and capital summaries and,
+// when the figures answer, the scope's day figures; otherwise from the
+// payments and debits, capital movements and expenses read whole.
+VelmorantCashCapitalSummarySnapshot cashCapitalSummaryOf(const VelmorantController& controller,
+                                                         const PosRepository& repository,
+                                                         const StoreScopeFilter& scope,
+                                                         const GoldSummaryFigures& figures) {
+  if (const auto totals = figures.totals ? figures.totals : cashFigures(repository, scope)) {
+    using namespace gold_figures;
+    return VelmorantCashCapitalSummarySnapshot(
+        {.stockSummary = figures.stock,
+         .capitalSummary = figures.capital,
+         .accountMovementCount = totals->counts[movementCount],
+         .capitalMovementCount = totals->counts[capitalMovementCount],
+         .expenseCount = totals->counts[expenseCount],
+         .sellingTransferTotal = figures.stock.sellTransferOrPaymentTotal,
+         .buyingTransferTotal = figures.stock.buyTransferOrPaymentTotal,
+         .paymentTotal = figureTotal(*totals, movementPaymentValue),
+         .debitTotal = figureTotal(*totals, movementDebitValue),
+         .capitalAdditionTotal = figureTotal(*totals, capitalAdditionTotal),
+         .capitalDeductionTotal = figureTotal(*totals, capitalDeductionTotal),
+         .expenseTotal = figures.capital.expenseTotal});
+  }
+  return VelmorantCashCapitalSummarySnapshot::fromLocalReadModels(
+      controller.goldAccountMovements(), controller.goldCapitalMovements(), figures.capital,
+      controller.goldExpenses(), figures.stock);
 }
 
 // Texts once each: trimmed, blanks skipped, a text equal to an earlier one
@@ -380,9 +463,7 @@ std::vector<GoldCapitalMovementLocalRecord> VelmorantController::findGoldCapital
 
 std::vector<GoldExpenseCategoryLocalRecord> VelmorantController::findGoldExpenseCategories(
     const QString& query) const {
-  return findIn(goldExpenseCategories(), query, [](const GoldExpenseCategoryLocalRecord& r) {
-    return QStringList{r.category.categoryName(), r.category.legacyCategoryCode()};
-  });
+  return categoriesMatching(goldExpenseCategories(), query);
 }
 
 std::vector<GoldCustomerLocalRecord> VelmorantController::findGoldCustomerMasters(
@@ -419,32 +500,73 @@ VelmorantSupplierWorkflowSnapshot VelmorantController::buildGoldSupplierWorkflow
 }
 
 VelmorantCapitalMovementSnapshot VelmorantController::buildGoldCapitalMovementSnapshot() const {
-  return VelmorantCapitalMovementSnapshot::fromLocalReadModels(
-      latestGoldCapitalState(), goldCapitalMovements(),
-      hasPermission(StaffPermission::productEdit));
+  return VelmorantCapitalMovementSnapshot::fromCounts(
+      latestGoldCapitalState(), goldMoneyRowCounts(), hasPermission(StaffPermission::productEdit));
 }
 
 VelmorantExpenseEntryCategorySnapshot VelmorantController::buildGoldExpenseEntryCategorySnapshot(
     const QString& query) const {
-  return VelmorantExpenseEntryCategorySnapshot::fromLocalReadModels(
-      goldExpenseCategories(), goldExpenses(), findGoldExpenseCategories(query),
-      findGoldExpenses(query), hasPermission(StaffPermission::productEdit), query);
+  const std::vector<GoldExpenseCategoryLocalRecord> categories = goldExpenseCategories();
+  return VelmorantExpenseEntryCategorySnapshot::fromCounts(
+      categories, categoriesMatching(categories, query), goldMoneyRowCounts(),
+      static_cast<std::int64_t>(findGoldExpenses(query).size()),
+      hasPermission(StaffPermission::productEdit), query);
 }
 
 VelmorantExpenseCapitalAuditPermissionSnapshot
 VelmorantController::buildGoldExpenseCapitalAuditPermissionSnapshot() const {
-  const UtcDateTime now = Clock::now();
-  const GoldPermissionDecision expenseDecision =
-      goldServicePermissionDecision(GoldProtectedOperation::editFinancialRecord, now,
-                                    QStringLiteral("v5f04-expense-audit-permission"),
-                                    QStringLiteral("Expense audit and permission visibility"));
-  const GoldPermissionDecision capitalDecision =
-      goldServicePermissionDecision(GoldProtectedOperation::editFinancialRecord, now,
-                                    QStringLiteral("v5f04-capital-audit-permission"),
-                                    QStringLiteral("Capital audit and permission visibility"));
-  return VelmorantExpenseCapitalAuditPermissionSnapshot::fromLocalReadModels(
-      goldCapitalMovements(), capitalDecision, goldExpenseCategories(), expenseDecision,
-      goldExpenses(), hasPermission(StaffPermission::productEdit));
+  return auditSnapshotOf(
+      [this](const UtcDateTime& now, const QString& id, const QString& reason) {
+        return goldServicePermissionDecision(GoldProtectedOperation::editFinancialRecord, now, id,
+                                             reason);
+      },
+      goldMoneyRowCounts(), goldExpenseCategories(), hasPermission(StaffPermission::productEdit));
+}
+
+GoldMoneyRowCounts VelmorantController::goldMoneyRowCounts() const {
+  const PosRepository& repository = *m_state->repository;
+  if (const auto totals = expenseCapitalFigures(repository, syncScopeFilter())) {
+    return moneyRowCountsOf(*totals);
+  }
+  const GoldExpenseCapitalDao& dao = repository.goldExpenseCapitalDao();
+  return GoldMoneyRowCounts::ofRecords(dao.listExpenses(syncScopeFilter()),
+                                       dao.listCapitalMovements(syncScopeFilter()));
+}
+
+GoldExpenseCapitalReads VelmorantController::readGoldExpenseCapital(
+    const std::optional<QString>& expenseQuery, const std::optional<QString>& capitalQuery) const {
+  const PosRepository& repository = *m_state->repository;
+  const bool canManage = hasPermission(StaffPermission::productEdit);
+  // The capital part's summaries add up the scope's day figures, which
+  // also give the counts; without them the counts are read on their own.
+  std::optional<GoldSummaryFigures> summaries;
+  if (capitalQuery) summaries = summaryFigures(repository, goldLedgerScope());
+  const GoldMoneyRowCounts counts = summaries && summaries->totals
+                                        ? moneyRowCountsOf(*summaries->totals)
+                                        : goldMoneyRowCounts();
+  const std::vector<GoldExpenseCategoryLocalRecord> categories = goldExpenseCategories();
+  GoldExpenseCapitalReads reads;
+  if (expenseQuery) {
+    reads.categories = categoriesMatching(categories, *expenseQuery);
+    reads.expenses = findGoldExpenses(*expenseQuery);
+    reads.expenseEntry = VelmorantExpenseEntryCategorySnapshot::fromCounts(
+        categories, reads.categories, counts, static_cast<std::int64_t>(reads.expenses.size()),
+        canManage, *expenseQuery);
+  }
+  if (capitalQuery) {
+    reads.movements = findGoldCapitalMovements(*capitalQuery);
+    reads.latestCapital = latestGoldCapitalState();
+    reads.capitalMovement =
+        VelmorantCapitalMovementSnapshot::fromCounts(reads.latestCapital, counts, canManage);
+    reads.cashCapital = cashCapitalSummaryOf(*this, repository, syncScopeFilter(), *summaries);
+  }
+  reads.audit = auditSnapshotOf(
+      [this](const UtcDateTime& now, const QString& id, const QString& reason) {
+        return goldServicePermissionDecision(GoldProtectedOperation::editFinancialRecord, now, id,
+                                             reason);
+      },
+      counts, categories, canManage);
+  return reads;
 }
 
 VelmorantPermissionValidationSnapshot VelmorantController::goldPermissionValidationSnapshot()
@@ -453,27 +575,8 @@ VelmorantPermissionValidationSnapshot VelmorantController::goldPermissionValidat
 }
 
 VelmorantCashCapitalSummarySnapshot VelmorantController::goldCashCapitalSummarySnapshot() const {
-  const GoldSummaryFigures figures = summaryFigures(*m_state->repository, goldLedgerScope());
-  if (const auto totals =
-          figures.totals ? figures.totals : cashFigures(*m_state->repository, syncScopeFilter())) {
-    using namespace gold_figures;
-    return VelmorantCashCapitalSummarySnapshot(
-        {.stockSummary = figures.stock,
-         .capitalSummary = figures.capital,
-         .accountMovementCount = totals->counts[movementCount],
-         .capitalMovementCount = totals->counts[capitalMovementCount],
-         .expenseCount = totals->counts[expenseCount],
-         .sellingTransferTotal = figures.stock.sellTransferOrPaymentTotal,
-         .buyingTransferTotal = figures.stock.buyTransferOrPaymentTotal,
-         .paymentTotal = figureTotal(*totals, movementPaymentValue),
-         .debitTotal = figureTotal(*totals, movementDebitValue),
-         .capitalAdditionTotal = figureTotal(*totals, capitalAdditionTotal),
-         .capitalDeductionTotal = figureTotal(*totals, capitalDeductionTotal),
-         .expenseTotal = figures.capital.expenseTotal});
-  }
-  return VelmorantCashCapitalSummarySnapshot::fromLocalReadModels(
-      goldAccountMovements(), goldCapitalMovements(), figures.capital, goldExpenses(),
-      figures.stock);
+  return cashCapitalSummaryOf(*this, *m_state->repository, syncScopeFilter(),
+                              summaryFigures(*m_state->repository, goldLedgerScope()));
 }
 
 VelmorantDashboardTodayTotalsSnapshot VelmorantController::goldDashboardTodayTotalsSnapshot()

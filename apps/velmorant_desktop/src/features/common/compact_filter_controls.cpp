@@ -6,9 +6,14 @@
 #include "design_system/tokens/app_typography.h"
 
 #include <QFontMetricsF>
+#include <QLinearGradient>
 #include <QPainter>
+#include <QResizeEvent>
+#include <QScrollBar>
 #include <QToolButton>
+#include <QWheelEvent>
 
+#include <algorithm>
 #include <cmath>
 
 namespace velmorant {
@@ -25,7 +30,105 @@ TypeStyle chipStyle(double fontSize, bool selected) {
       .withColor(selected ? AppColors::deepGreen : AppColors::ink);
 }
 
+constexpr int kChipEdgeHintWidth = 30;
+constexpr int kChipEdgeChevron = 16;
+
+// The fade at one edge of a chip scroller that says more chips lie beyond
+// it. It lets clicks through to the chip below.
+class ChipEdgeHint : public QWidget {
+ public:
+  ChipEdgeHint(bool after, const QColor& surface, QWidget* parent)
+      : QWidget(parent), m_after(after), m_surface(surface) {
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setFocusPolicy(Qt::NoFocus);
+    hide();
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    QColor clear = m_surface;
+    clear.setAlpha(0);
+    QLinearGradient fade(QPointF(m_after ? 0 : width(), 0), QPointF(m_after ? width() : 0, 0));
+    fade.setColorAt(0, clear);
+    fade.setColorAt(0.55, m_surface);
+    fade.setColorAt(1, m_surface);
+    painter.fillRect(rect(), fade);
+    const double x = m_after ? width() - kChipEdgeChevron : 0;
+    AppIcons::paint(painter,
+                    QRectF(x, (height() - kChipEdgeChevron) / 2.0, kChipEdgeChevron,
+                           kChipEdgeChevron),
+                    m_after ? QStringLiteral("chevron_right") : QStringLiteral("chevron_left"),
+                    argb(AppColors::mutedText));
+  }
+
+ private:
+  bool m_after;
+  QColor m_surface;
+};
+
 }  // namespace
+
+CompactChipScroller::CompactChipScroller(const QColor& surface, QWidget* parent)
+    : QScrollArea(parent),
+      m_before(new ChipEdgeHint(false, surface, this)),
+      m_after(new ChipEdgeHint(true, surface, this)) {
+  setFrameShape(QFrame::NoFrame);
+  setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  setWidgetResizable(true);
+  viewport()->setAutoFillBackground(false);
+  setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+  QScrollBar* bar = horizontalScrollBar();
+  connect(bar, &QScrollBar::rangeChanged, this, [this] { placeEdgeHints(); });
+  connect(bar, &QScrollBar::valueChanged, this, [this] { placeEdgeHints(); });
+}
+
+void CompactChipScroller::setChipRow(QWidget* row, int height) {
+  setWidget(row);
+  row->setAutoFillBackground(false);  // after setWidget, which turns it on: the panel shows through
+  setFixedHeight(height);
+  placeEdgeHints();
+}
+
+void CompactChipScroller::bringIntoSight(QWidget* chip) {
+  // Past the fade, so the whole chip reads.
+  ensureWidgetVisible(chip, kChipEdgeHintWidth, 0);
+}
+
+bool CompactChipScroller::showsMoreBefore() const { return horizontalScrollBar()->value() > 0; }
+
+bool CompactChipScroller::showsMoreAfter() const {
+  const QScrollBar* bar = horizontalScrollBar();
+  return bar->value() < bar->maximum();
+}
+
+void CompactChipScroller::wheelEvent(QWheelEvent* event) {
+  QScrollBar* bar = horizontalScrollBar();
+  if (bar->maximum() <= 0) {
+    event->ignore();
+    return;
+  }
+  const QPoint delta = event->angleDelta();
+  bar->setValue(bar->value() - (delta.x() != 0 ? delta.x() : delta.y()) / 2);
+  event->accept();
+}
+
+void CompactChipScroller::resizeEvent(QResizeEvent* event) {
+  QScrollArea::resizeEvent(event);
+  placeEdgeHints();
+}
+
+void CompactChipScroller::placeEdgeHints() {
+  const QRect view = viewport()->geometry();
+  const int width = std::min(kChipEdgeHintWidth, view.width() / 2);
+  m_before->setGeometry(view.left(), view.top(), width, view.height());
+  m_after->setGeometry(view.right() + 1 - width, view.top(), width, view.height());
+  m_before->setVisible(showsMoreBefore());
+  m_after->setVisible(showsMoreAfter());
+  m_before->raise();
+  m_after->raise();
+}
 
 CompactFilterSearchField::CompactFilterSearchField(const QString& hintText, int iconBoxWidth,
                                                    const QMargins& padding, QWidget* parent)

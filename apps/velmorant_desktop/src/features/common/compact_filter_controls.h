@@ -4,7 +4,9 @@
 #include "design_system/tokens/visual_density.h"
 
 #include <QAbstractButton>
+#include <QColor>
 #include <QMargins>
+#include <QScrollArea>
 
 namespace velmorant {
 
@@ -49,6 +51,34 @@ class CompactFilterChip : public QAbstractButton {
   bool m_selected;
   double m_fontSize;
   VisualDensity m_density;
+};
+
+// The chips of a filter bar in one line. When they do not fit, the wheel
+// moves them sideways, a chip that takes the focus comes into sight, and a
+// fade with a chevron at either edge says that more chips lie that way.
+// `surface` is the colour of the panel behind the chips, which the fades
+// end in.
+class CompactChipScroller : public QScrollArea {
+ public:
+  explicit CompactChipScroller(const QColor& surface, QWidget* parent = nullptr);
+
+  // Puts the row of chips in and takes its height.
+  void setChipRow(QWidget* row, int height);
+  // Scrolls `chip` (a widget of the row) into sight with a margin.
+  void bringIntoSight(QWidget* chip);
+
+  bool showsMoreBefore() const;
+  bool showsMoreAfter() const;
+
+ protected:
+  void wheelEvent(QWheelEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  void placeEdgeHints();
+
+  QWidget* m_before;
+  QWidget* m_after;
 };
 
 }  // namespace velmorant

@@ -2,11 +2,14 @@
 
 #include "design_system/tokens/app_colors.h"
 
+#include <QBoxLayout>
 #include <QFontMetricsF>
 #include <QListView>
 #include <QPainter>
 #include <QPen>
 #include <QScrollBar>
+#include <QStackedLayout>
+#include <QStyle>
 
 #include <cmath>
 
@@ -26,6 +29,22 @@ void setUpPaintedRowList(QListView& view, const QString& accessibleName) {
   QPalette palette = view.palette();
   palette.setColor(QPalette::Base, argb(AppColors::cardSurface));
   view.setPalette(palette);
+}
+
+void addPaintedRowHeader(QBoxLayout& column, QWidget* header) {
+  auto* row = new QHBoxLayout;
+  row->setContentsMargins(
+      0, 0, header->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, header) + 2, 0);
+  row->addWidget(header);
+  column.addLayout(row);
+}
+
+QStackedLayout* addPaintedRowBody(QBoxLayout& column, QWidget* list, QWidget* empty) {
+  auto* body = new QStackedLayout;
+  body->addWidget(list);
+  body->addWidget(empty);
+  column.addLayout(body, 1);
+  return body;
 }
 
 int paintedRowTextWidth(const QFont& font, const QString& text) {

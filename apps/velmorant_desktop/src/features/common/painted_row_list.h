@@ -1,11 +1,14 @@
 #pragma once
 
+#include <QItemSelectionModel>
+#include <QListView>
 #include <QString>
 
+class QBoxLayout;
 class QFont;
-class QListView;
 class QPainter;
 class QRect;
+class QStackedLayout;
 
 namespace velmorant {
 
@@ -15,6 +18,29 @@ namespace velmorant {
 // horizontal scroll bar, keyboard focus, mouse tracking for hovered parts
 // and the card surface behind the rows.
 void setUpPaintedRowList(QListView& view, const QString& accessibleName);
+
+// Adds the column titles of a painted row list to `column`: as wide as the
+// rows, which keep room for the list's scroll bar, so each title stands
+// over its column.
+void addPaintedRowHeader(QBoxLayout& column, QWidget* header);
+
+// Adds a painted row list and its empty state to `column` as one stack
+// taking the rest of its height, the list shown first.
+QStackedLayout* addPaintedRowBody(QBoxLayout& column, QWidget* list, QWidget* empty);
+
+// A new current row starts with none of its parts focused (`none`); the row
+// left and the row reached repaint.
+template <class Delegate, class Part>
+void clearFocusedPartOnRowChange(QListView& view, Delegate& delegate, Part none,
+                                 QObject* context) {
+  QObject::connect(view.selectionModel(), &QItemSelectionModel::currentChanged, context,
+                   [&view, &delegate, none](const QModelIndex& current,
+                                            const QModelIndex& previous) {
+                     delegate.setFocusedPart(none);
+                     if (previous.isValid()) view.update(previous);
+                     if (current.isValid()) view.update(current);
+                   });
+}
 
 // The width `text` takes in `font`, rounded up to whole pixels.
 int paintedRowTextWidth(const QFont& font, const QString& text);

@@ -308,10 +308,7 @@ CustomerList::CustomerList(QWidget* parent) : QWidget(parent) {
                                           "Customers view."),
                            this);
   m_empty->setObjectName(QStringLiteral("customersListEmptyState"));
-  m_body = new QStackedLayout;
-  m_body->addWidget(m_view);
-  m_body->addWidget(m_empty);
-  column->addLayout(m_body, 1);
+  m_body = addPaintedRowBody(*column, m_view, m_empty);
   setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
 }
 

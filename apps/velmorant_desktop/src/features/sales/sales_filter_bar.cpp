@@ -42,25 +42,6 @@ constexpr int kDropdownHeight = 32;
 // width, the boxes inside it are this much narrower on each side.
 constexpr int kSalesFilterPadding = 12;
 
-// The chips in one line, moved sideways by the wheel as well as by the
-// focus when they do not fit.
-class SalesChipScroller : public QScrollArea {
- public:
-  using QScrollArea::QScrollArea;
-
- protected:
-  void wheelEvent(QWheelEvent* event) override {
-    QScrollBar* bar = horizontalScrollBar();
-    if (bar->maximum() <= 0) {
-      event->ignore();
-      return;
-    }
-    const QPoint delta = event->angleDelta();
-    bar->setValue(bar->value() - (delta.x() != 0 ? delta.x() : delta.y()) / 2);
-    event->accept();
-  }
-};
-
 QString isoDay(const QDate& day) { return day.toString(QStringLiteral("yyyy-MM-dd")); }
 
 QFont chipFont(bool selected) {
@@ -363,15 +344,9 @@ SalesFilterBar::SalesFilterBar(SalesFilterBarInputs inputs, QWidget* parent)
   frame->addWidget(m_header);
 
   // Controls: the chips in their scroller.
-  m_scroller = new SalesChipScroller;
+  m_scroller = new CompactChipScroller(argb(AppColors::white));
   m_scroller->setObjectName(QStringLiteral("sales-filter-chip-scroller"));
-  m_scroller->setFrameShape(QFrame::NoFrame);
-  m_scroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  m_scroller->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  m_scroller->setWidgetResizable(true);
-  m_scroller->viewport()->setAutoFillBackground(false);
   auto* chipRow = new QWidget;
-  chipRow->setAutoFillBackground(false);
   auto* chipLayout = new QHBoxLayout(chipRow);
   chipLayout->setContentsMargins(0, 0, 0, 0);
   chipLayout->setSpacing(kSalesChipGap);
@@ -401,10 +376,7 @@ SalesFilterBar::SalesFilterBar(SalesFilterBarInputs inputs, QWidget* parent)
   m_dayChip->installEventFilter(this);
   chipLayout->addWidget(m_dayChip);
   chipLayout->addStretch(1);
-  m_scroller->setWidget(chipRow);
-  chipRow->setAutoFillBackground(false);  // the bar shows through
-  m_scroller->setFixedHeight(kSalesChipHeight + 4);
-  m_scroller->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+  m_scroller->setChipRow(chipRow, kSalesChipHeight + 4);
 
   m_status = new CompactFilterDropdown(QStringLiteral("Status"), SalesFilterOptions::statuses());
   m_status->setObjectName(QStringLiteral("sales-filter-status-dropdown"));
@@ -516,7 +488,7 @@ bool SalesFilterBar::eventFilter(QObject* watched, QEvent* event) {
   // A chip reached by the keyboard comes into sight.
   if (event->type() == QEvent::FocusIn) {
     if (auto* widget = qobject_cast<QWidget*>(watched)) {
-      m_scroller->ensureWidgetVisible(widget, 12, 0);
+      m_scroller->bringIntoSight(widget);
     }
   }
   return QWidget::eventFilter(watched, event);

@@ -12,11 +12,11 @@
 #include <optional>
 
 class QPushButton;
-class QScrollArea;
 
 namespace velmorant {
 
 class BreakpointBox;
+class CompactChipScroller;
 class CompactFilterChip;
 class CompactFilterSearchField;
 class StatusBadge;
@@ -155,7 +155,7 @@ class SalesFilterBar : public QWidget {
   QList<CompactFilterChip*> dateChips() const { return m_chips; }
   CompactFilterChip* dateChipFor(const QString& key) const;
   DatePickerChip* datePickerChip() const { return m_dayChip; }
-  QScrollArea* chipScroller() const { return m_scroller; }
+  CompactChipScroller* chipScroller() const { return m_scroller; }
   CompactFilterDropdown* statusDropdown() const { return m_status; }
   CompactFilterDropdown* paymentDropdown() const { return m_payment; }
   CompactFilterDropdown* syncDropdown() const { return m_sync; }
@@ -177,7 +177,7 @@ class SalesFilterBar : public QWidget {
   QPushButton* m_clear = nullptr;
   QList<CompactFilterChip*> m_chips;
   DatePickerChip* m_dayChip = nullptr;
-  QScrollArea* m_scroller = nullptr;
+  CompactChipScroller* m_scroller = nullptr;
   CompactFilterDropdown* m_status = nullptr;
   CompactFilterDropdown* m_payment = nullptr;
   CompactFilterDropdown* m_sync = nullptr;

@@ -248,12 +248,7 @@ SalesList::SalesList(SalesListInputs inputs, QWidget* parent) : QWidget(parent) 
   column->addWidget(m_title);
 
   m_header = new OperationsTableHeader(OperationsTableHeaderConfig::receiptsList(), this);
-  // As wide as the rows, which keep room for the list's scroll bar.
-  auto* headerRow = new QHBoxLayout;
-  headerRow->setContentsMargins(
-      0, 0, style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this) + 2, 0);
-  headerRow->addWidget(m_header);
-  column->addLayout(headerRow);
+  addPaintedRowHeader(*column, m_header);
 
   m_view = new SalesListView(*this, this);
   m_view->setObjectName(QStringLiteral("salesListView"));
@@ -264,18 +259,10 @@ SalesList::SalesList(SalesListInputs inputs, QWidget* parent) : QWidget(parent) 
   m_view->viewport()->installEventFilter(this);
   connect(m_delegate, &SaleRowDelegate::partActivated, this,
           [this](const QModelIndex& index, SaleRowPart part) { activate(index, part); });
-  connect(m_view->selectionModel(), &QItemSelectionModel::currentChanged, this,
-          [this](const QModelIndex& current, const QModelIndex& previous) {
-            m_delegate->setFocusedPart(SaleRowPart::none);
-            if (previous.isValid()) m_view->update(previous);
-            if (current.isValid()) m_view->update(current);
-          });
+  clearFocusedPartOnRowChange(*m_view, *m_delegate, SaleRowPart::none, this);
 
   m_empty = new CompactEmptyLedger(this);
-  m_body = new QStackedLayout;
-  m_body->addWidget(m_view);
-  m_body->addWidget(m_empty);
-  column->addLayout(m_body, 1);
+  m_body = addPaintedRowBody(*column, m_view, m_empty);
 
   setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
   applyInputs(std::move(inputs));

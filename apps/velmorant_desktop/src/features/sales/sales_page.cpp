@@ -5,6 +5,7 @@
 #include "features/common/date_picker_dialog.h"
 #include "features/common/file_prompts.h"
 #include "features/common/guarded_action.h"
+#include "features/common/list_detail_workspace.h"
 #include "features/common/page_scroll_area.h"
 #include "features/sales/refund_dialog.h"
 #include "features/sales/sale_detail_panel.h"
@@ -68,82 +69,6 @@ ExportOutcome writeExport(const QString& path, const QString& csv, std::size_t c
 }
 
 }  // namespace
-
-// The list and the detail panel: side by side from 1040 wide (the panel
-// 330 wide from 1160, else 300), else the list over the panel, which gets
-// 0.42 of the height, at most 220.
-class SalesWorkspace : public QWidget {
- public:
-  SalesWorkspace(QWidget* list, QWidget* detail, QWidget* parent) : QWidget(parent) {
-    m_listPart = new QWidget(this);
-    m_listPart->setObjectName(QStringLiteral("sales_records_list_panel"));
-    auto* listLayout = new QVBoxLayout(m_listPart);
-    listLayout->setContentsMargins(0, 0, 0, 0);
-    listLayout->addWidget(list);
-    m_detailPart = new QWidget(this);
-    m_detailPart->setObjectName(QStringLiteral("sales_records_detail_panel"));
-    auto* detailLayout = new QVBoxLayout(m_detailPart);
-    detailLayout->setContentsMargins(0, 0, 0, 0);
-    detailLayout->addWidget(detail);
-    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
-    arrange(true, 330);
-  }
-
-  bool isSplit() const { return m_split; }
-  QWidget* detailPart() const { return m_detailPart; }
-
-  QSize sizeHint() const override { return {1000, kSplitMinimumHeight}; }
-  QSize minimumSizeHint() const override {
-    return {280, m_split ? kSplitMinimumHeight : kStackedMinimumHeight};
-  }
-
- protected:
-  void resizeEvent(QResizeEvent* event) override {
-    QWidget::resizeEvent(event);
-    const int width = event->size().width();
-    const bool split = width >= SalesPage::kSplitWidth;
-    const int detailWidth = width >= SalesPage::kWideDetailWidth ? 330 : 300;
-    if (split != m_split || (split && detailWidth != m_detailWidth)) arrange(split, detailWidth);
-    if (!m_split) {
-      m_detailPart->setFixedHeight(std::min(
-          kStackedDetailHeight,
-          static_cast<int>(std::floor(kStackedDetailShare * event->size().height()))));
-    }
-  }
-
- private:
-  void arrange(bool split, int detailWidth) {
-    m_split = split;
-    m_detailWidth = detailWidth;
-    setObjectName(split ? QStringLiteral("sales_records_split_workspace")
-                        : QStringLiteral("sales_records_compact_workspace"));
-    delete layout();
-    m_detailPart->setMinimumSize(0, 0);
-    m_detailPart->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
-    if (split) {
-      auto* row = new QHBoxLayout(this);
-      row->setContentsMargins(0, 0, 0, 0);
-      row->setSpacing(10);
-      m_detailPart->setFixedWidth(detailWidth);
-      row->addWidget(m_listPart, 1);
-      row->addWidget(m_detailPart, 0);
-    } else {
-      auto* column = new QVBoxLayout(this);
-      column->setContentsMargins(0, 0, 0, 0);
-      column->setSpacing(10);
-      m_detailPart->setFixedHeight(std::min(
-          kStackedDetailHeight, static_cast<int>(std::floor(kStackedDetailShare * height()))));
-      column->addWidget(m_listPart, 1);
-      column->addWidget(m_detailPart, 0);
-    }
-    updateGeometry();
-  }
-
-  QWidget* m_listPart = nullptr;
-  QWidget* m_detailPart = nullptr;
-  bool m_split = false;
-  int m_detailWidth = 0;
-};
 
 QString receiptsExportFileName(const UtcDateTime& now) {
   const QDateTime local = now.toQDateTime().toLocalTime();
@@ -210,7 +135,26 @@ SalesPage::SalesPage(VelmorantController& controller, SalesPageOptions options, 
 
   m_list = new SalesList({});
   m_detail = new SaleDetailPanel();
-  m_workspace = new SalesWorkspace(m_list, m_detail, body);
+  // The list and the detail panel: side by side from 1040 wide (the panel
+  // 330 wide from 1160, else 300), else the list over the panel, which gets
+  // 0.42 of the height, at most 220.
+  m_workspace = new ListDetailWorkspace(
+      {.listPartName = QStringLiteral("sales_records_list_panel"),
+       .detailPartName = QStringLiteral("sales_records_detail_panel"),
+       .splitName = QStringLiteral("sales_records_split_workspace"),
+       .stackedName = QStringLiteral("sales_records_compact_workspace"),
+       .splitWidth = kSplitWidth,
+       .wideWidth = kWideDetailWidth,
+       .wideDetailWidth = 330,
+       .detailWidth = 300,
+       .splitMinimumHeight = kSplitMinimumHeight,
+       .stackedMinimumHeight = kStackedMinimumHeight,
+       .stackedDetailHeight =
+           [](int height) {
+             return std::min(kStackedDetailHeight,
+                             static_cast<int>(std::floor(kStackedDetailShare * height)));
+           }},
+      m_list, m_detail, body);
   column->addWidget(m_workspace, 1);
   m_scroll->setWidget(body);
   body->setAutoFillBackground(false);

@@ -22,7 +22,7 @@ class CompactMetricTile;
 class SaleDetailPanel;
 class SalesFilterBar;
 class SalesList;
-class SalesWorkspace;
+class ListDetailWorkspace;
 class VelmorantController;
 
 // How the receipts workspace reaches the things outside the controller.
@@ -138,7 +138,7 @@ class SalesPage : public QWidget {
   SalesFilterBar* m_filterBar = nullptr;
   SalesList* m_list = nullptr;
   SaleDetailPanel* m_detail = nullptr;
-  SalesWorkspace* m_workspace = nullptr;
+  ListDetailWorkspace* m_workspace = nullptr;
 };
 
 }  // namespace velmorant

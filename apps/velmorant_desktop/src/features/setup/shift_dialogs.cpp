@@ -148,9 +148,14 @@ QString cashMovementTypeLabel(CashMovementType type) {
   return QStringLiteral("Drawer correction");
 }
 
+bool ShiftFormDialog::eventFilter(QObject* watched, QEvent* event) {
+  if (enterConfirms(watched, event, m_notes, m_confirm)) return true;
+  return QDialog::eventFilter(watched, event);
+}
+
 // ---- Open shift
 
-OpenShiftDialog::OpenShiftDialog(QWidget* parent) : QDialog(parent) {
+OpenShiftDialog::OpenShiftDialog(QWidget* parent) : ShiftFormDialog(parent) {
   prepareDialog(this, "openShiftDialog", QStringLiteral("Open shift"));
   auto* body = new QWidget;
   QVBoxLayout* column = formColumn(body);
@@ -172,11 +177,6 @@ OpenShiftDialog::OpenShiftDialog(QWidget* parent) : QDialog(parent) {
   m_cash->selectAll();
 }
 
-bool OpenShiftDialog::eventFilter(QObject* watched, QEvent* event) {
-  if (enterConfirms(watched, event, m_notes, m_confirm)) return true;
-  return QDialog::eventFilter(watched, event);
-}
-
 void OpenShiftDialog::confirm() {
   double cash = 0;
   if (!isBlank(m_cash->text())) {
@@ -190,7 +190,7 @@ void OpenShiftDialog::confirm() {
 
 // ---- Drawer movement
 
-CashMovementDialog::CashMovementDialog(QWidget* parent) : QDialog(parent) {
+CashMovementDialog::CashMovementDialog(QWidget* parent) : ShiftFormDialog(parent) {
   prepareDialog(this, "cashMovementDialog", QStringLiteral("Drawer movement"));
   auto* body = new QWidget;
   QVBoxLayout* column = formColumn(body);
@@ -227,11 +227,6 @@ CashMovementType CashMovementDialog::chosenType() const {
   return static_cast<CashMovementType>(m_type->currentData().toInt());
 }
 
-bool CashMovementDialog::eventFilter(QObject* watched, QEvent* event) {
-  if (enterConfirms(watched, event, m_notes, m_confirm)) return true;
-  return QDialog::eventFilter(watched, event);
-}
-
 void CashMovementDialog::confirm() {
   double amount = 0;
   if (!isBlank(m_amount->text())) {
@@ -250,7 +245,7 @@ void CashMovementDialog::confirm() {
 
 ShiftCloseDialog::ShiftCloseDialog(double expectedCash, const QString& currencyCode,
                                    const std::optional<QString>& notes, QWidget* parent)
-    : QDialog(parent) {
+    : ShiftFormDialog(parent) {
   prepareDialog(this, "shiftCloseDialog", QStringLiteral("Close shift"));
   auto* body = new QWidget;
   QVBoxLayout* column = formColumn(body);
@@ -277,11 +272,6 @@ ShiftCloseDialog::ShiftCloseDialog(double expectedCash, const QString& currencyC
   m_notes->installEventFilter(this);
   m_counted->setFocus();
   m_counted->selectAll();
-}
-
-bool ShiftCloseDialog::eventFilter(QObject* watched, QEvent* event) {
-  if (enterConfirms(watched, event, m_notes, m_confirm)) return true;
-  return QDialog::eventFilter(watched, event);
 }
 
 void ShiftCloseDialog::confirm() {

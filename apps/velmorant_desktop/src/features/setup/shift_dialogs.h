@@ -31,8 +31,31 @@ QString cashMovementTypeLabel(CashMovementType type);
 // dialog open with a line under its field; once closed confirmed, the
 // dialog's values() are what the card hands to the controller.
 
+// What the shift dialogs share: a notes box in which Enter confirms (Shift+
+// Enter starts a new line), the error line under the amount, Cancel and the
+// confirming button, and the compact body they stand in.
+class ShiftFormDialog : public QDialog {
+  Q_OBJECT
+
+ public:
+  QPlainTextEdit* notesField() const { return m_notes; }
+  QPushButton* cancelButton() const { return m_cancel; }
+  QPushButton* confirmButton() const { return m_confirm; }
+  AppCompactDialogContent* content() const { return m_content; }
+
+ protected:
+  explicit ShiftFormDialog(QWidget* parent) : QDialog(parent) {}
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+  QPlainTextEdit* m_notes = nullptr;
+  ElidedLabel* m_error = nullptr;
+  QPushButton* m_cancel = nullptr;
+  QPushButton* m_confirm = nullptr;
+  AppCompactDialogContent* m_content = nullptr;
+};
+
 // "Open shift": the opening cash (0 while blank) and the opening notes.
-class OpenShiftDialog : public QDialog {
+class OpenShiftDialog : public ShiftFormDialog {
   Q_OBJECT
 
  public:
@@ -51,30 +74,18 @@ class OpenShiftDialog : public QDialog {
   const Values& values() const { return m_values; }
 
   AppTextField* cashField() const { return m_cash; }
-  QPlainTextEdit* notesField() const { return m_notes; }
   ElidedLabel* cashError() const { return m_error; }
-  QPushButton* cancelButton() const { return m_cancel; }
-  QPushButton* confirmButton() const { return m_confirm; }
-  AppCompactDialogContent* content() const { return m_content; }
-
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void confirm();
 
   Values m_values;
   AppTextField* m_cash = nullptr;
-  QPlainTextEdit* m_notes = nullptr;
-  ElidedLabel* m_error = nullptr;
-  QPushButton* m_cancel = nullptr;
-  QPushButton* m_confirm = nullptr;
-  AppCompactDialogContent* m_content = nullptr;
 };
 
 // "Drawer movement": the type (Pay in first), the amount (0 while blank,
 // which the controller refuses), the reason and the movement notes.
-class CashMovementDialog : public QDialog {
+class CashMovementDialog : public ShiftFormDialog {
   Q_OBJECT
 
  public:
@@ -101,14 +112,7 @@ class CashMovementDialog : public QDialog {
   OutlinedDropDown* typeField() const { return m_type; }
   AppTextField* amountField() const { return m_amount; }
   AppTextField* reasonField() const { return m_reason; }
-  QPlainTextEdit* notesField() const { return m_notes; }
   ElidedLabel* amountError() const { return m_error; }
-  QPushButton* cancelButton() const { return m_cancel; }
-  QPushButton* confirmButton() const { return m_confirm; }
-  AppCompactDialogContent* content() const { return m_content; }
-
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void confirm();
@@ -117,18 +121,13 @@ class CashMovementDialog : public QDialog {
   OutlinedDropDown* m_type = nullptr;
   AppTextField* m_amount = nullptr;
   AppTextField* m_reason = nullptr;
-  QPlainTextEdit* m_notes = nullptr;
-  ElidedLabel* m_error = nullptr;
-  QPushButton* m_cancel = nullptr;
-  QPushButton* m_confirm = nullptr;
-  AppCompactDialogContent* m_content = nullptr;
 };
 
 // "Close shift": the expected cash, the counted closing cash (filled in
 // with the expected cash, two decimals) and the reconciliation notes
 // (filled in with the shift's notes). A blank count is not a number here:
 // closing a shift counted at nothing is never meant.
-class ShiftCloseDialog : public QDialog {
+class ShiftCloseDialog : public ShiftFormDialog {
   Q_OBJECT
 
  public:
@@ -149,14 +148,7 @@ class ShiftCloseDialog : public QDialog {
 
   ElidedLabel* expectedLine() const { return m_expected; }
   AppTextField* countedField() const { return m_counted; }
-  QPlainTextEdit* notesField() const { return m_notes; }
   ElidedLabel* countedError() const { return m_error; }
-  QPushButton* cancelButton() const { return m_cancel; }
-  QPushButton* confirmButton() const { return m_confirm; }
-  AppCompactDialogContent* content() const { return m_content; }
-
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void confirm();
@@ -164,11 +156,6 @@ class ShiftCloseDialog : public QDialog {
   Values m_values;
   ElidedLabel* m_expected = nullptr;
   AppTextField* m_counted = nullptr;
-  QPlainTextEdit* m_notes = nullptr;
-  ElidedLabel* m_error = nullptr;
-  QPushButton* m_cancel = nullptr;
-  QPushButton* m_confirm = nullptr;
-  AppCompactDialogContent* m_content = nullptr;
 };
 
 }  // namespace velmorant

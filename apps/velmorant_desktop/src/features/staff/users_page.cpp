@@ -13,6 +13,7 @@
 #include "design_system/widgets/elided_label.h"
 #include "features/common/compact_metric_strip.h"
 #include "features/common/compact_tab_body.h"
+#include "features/common/page_scroll_area.h"
 #include "features/setup/operators_card.h"
 #include "features/setup/shift_management_card.h"
 #include "features/setup/staff_management_card.h"
@@ -40,7 +41,12 @@ UsersPage::UsersPage(VelmorantController& controller, QWidget* parent)
   look.setColor(QPalette::Window, argb(AppColors::pageBackground));
   setPalette(look);
 
-  auto* column = new QVBoxLayout(this);
+  // On a short screen the page scrolls, so the tabs keep a usable height
+  // below the header, the figures and the summary.
+  QScrollArea* scroll = addPageScrollArea(this, QStringLiteral("staffPageScroll"));
+  auto* content = new QWidget;
+  scroll->setWidget(content);
+  auto* column = new QVBoxLayout(content);
   column->setContentsMargins(24, 20, 24, 20);
   column->setSpacing(12);
 
@@ -56,15 +62,15 @@ UsersPage::UsersPage(VelmorantController& controller, QWidget* parent)
            "Add operators, assign access, and track who is responsible for each shift."),
        .icon = QStringLiteral("people"),
        .trailing = m_badges},
-      this));
+      content));
 
-  m_metricSlot = new QWidget(this);
+  m_metricSlot = new QWidget(content);
   auto* metricColumn = new QVBoxLayout(m_metricSlot);
   metricColumn->setContentsMargins(0, 0, 0, 0);
   column->addWidget(m_metricSlot);
 
   m_summary = new StaffAccessSummaryPanel;
-  m_summaryAbove = new QWidget(this);
+  m_summaryAbove = new QWidget(content);
   m_summaryAbove->setObjectName(QStringLiteral("staffSummaryAbove"));
   auto* aboveColumn = new QVBoxLayout(m_summaryAbove);
   aboveColumn->setContentsMargins(0, 0, 0, 0);
@@ -74,14 +80,15 @@ UsersPage::UsersPage(VelmorantController& controller, QWidget* parent)
   main->setSpacing(12);
   auto* tabColumn = new QVBoxLayout;
   tabColumn->setSpacing(8);
-  m_tabs = new QTabBar(this);
+  m_tabs = new QTabBar(content);
   m_tabs->setObjectName(QStringLiteral("staffTabBar"));
   m_tabs->setExpanding(false);
   m_tabs->setUsesScrollButtons(true);
   m_tabs->setElideMode(Qt::ElideNone);
   m_tabs->setDrawBase(false);
-  m_pages = new QStackedWidget(this);
+  m_pages = new QStackedWidget(content);
   m_pages->setObjectName(QStringLiteral("staffTabPages"));
+  m_pages->setMinimumHeight(kTabPagesMinimumHeight);
 
   // "Accounts": the account list and the operator directory, side by side
   // when the tab is wide enough.
@@ -139,7 +146,7 @@ UsersPage::UsersPage(VelmorantController& controller, QWidget* parent)
   tabColumn->addWidget(m_pages, 1);
   main->addLayout(tabColumn, 1);
 
-  m_summaryColumn = new QWidget(this);
+  m_summaryColumn = new QWidget(content);
   m_summaryColumn->setObjectName(QStringLiteral("staffSummaryBeside"));
   m_summaryColumn->setFixedWidth(kSummaryWidth);
   auto* besideColumn = new QVBoxLayout(m_summaryColumn);

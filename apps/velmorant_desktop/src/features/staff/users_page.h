@@ -74,6 +74,8 @@ class UsersPage : public QWidget {
   static constexpr const char* kIdentityKey = "users_page";
   static constexpr int kSummaryBesideBreakpoint = 1220;
   static constexpr int kSummaryWidth = 304;
+  // The least height of the tab area; below it the page scrolls.
+  static constexpr int kTabPagesMinimumHeight = 320;
   static constexpr int kAccountsSideBySideBreakpoint = 1080;
 
   enum class Tab { accounts, roles, access, shifts };

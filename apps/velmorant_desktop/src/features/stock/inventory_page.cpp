@@ -2,6 +2,7 @@
 
 #include "features/common/compact_filter_controls.h"
 #include "features/common/guarded_action.h"
+#include "features/common/list_detail_workspace.h"
 #include "features/common/page_scroll_area.h"
 #include "features/stock/product_editor_dialog.h"
 #include "features/stock/stock_adjust_dialog.h"
@@ -116,77 +117,6 @@ void StockToolButton::setAvailable(bool available) {
   setToolTip(available ? m_enabledTip : unavailableTip(m_label));
 }
 
-// ---- Workspace ----------------------------------------------------------------------
-
-// The table and the detail panel: side by side from 1040 wide (the panel
-// 360 wide from 1160, else 320), else the table over a panel 160 high.
-class InventoryWorkspace : public QWidget {
- public:
-  InventoryWorkspace(QWidget* table, QWidget* detail, QWidget* parent) : QWidget(parent) {
-    m_tablePart = new QWidget(this);
-    m_tablePart->setObjectName(QStringLiteral("stock_management_table_panel"));
-    auto* tableLayout = new QVBoxLayout(m_tablePart);
-    tableLayout->setContentsMargins(0, 0, 0, 0);
-    tableLayout->addWidget(table);
-    m_detailPart = new QWidget(this);
-    m_detailPart->setObjectName(QStringLiteral("stock_management_detail_panel"));
-    auto* detailLayout = new QVBoxLayout(m_detailPart);
-    detailLayout->setContentsMargins(0, 0, 0, 0);
-    detailLayout->addWidget(detail);
-    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
-    arrange(true, InventoryPage::kWideDetailPanelWidth);
-  }
-
-  bool isSplit() const { return m_split; }
-  QWidget* detailPart() const { return m_detailPart; }
-
-  QSize sizeHint() const override { return {1000, kInventorySplitMinimumHeight}; }
-  QSize minimumSizeHint() const override {
-    const int stacked = StockTable::kProductsHeight + 10 + InventoryPage::kStackedDetailHeight;
-    return {280, m_split ? kInventorySplitMinimumHeight : stacked};
-  }
-
- protected:
-  void resizeEvent(QResizeEvent* event) override {
-    QWidget::resizeEvent(event);
-    const int width = event->size().width();
-    const bool split = width >= InventoryPage::kSplitWidth;
-    const int detailWidth = width >= InventoryPage::kWideDetailWidth
-                                ? InventoryPage::kWideDetailPanelWidth
-                                : InventoryPage::kDetailPanelWidth;
-    if (split != m_split || (split && detailWidth != m_detailWidth)) arrange(split, detailWidth);
-  }
-
- private:
-  void arrange(bool split, int detailWidth) {
-    m_split = split;
-    m_detailWidth = detailWidth;
-    setObjectName(split ? QStringLiteral("stock_management_split_workspace")
-                        : QStringLiteral("stock_management_compact_workspace"));
-    delete layout();
-    m_detailPart->setMinimumSize(0, 0);
-    m_detailPart->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
-    QBoxLayout* box = nullptr;
-    if (split) {
-      box = new QHBoxLayout(this);
-      m_detailPart->setFixedWidth(detailWidth);
-    } else {
-      box = new QVBoxLayout(this);
-      m_detailPart->setFixedHeight(InventoryPage::kStackedDetailHeight);
-    }
-    box->setContentsMargins(0, 0, 0, 0);
-    box->setSpacing(10);
-    box->addWidget(m_tablePart, 1);
-    box->addWidget(m_detailPart, 0);
-    updateGeometry();
-  }
-
-  QWidget* m_tablePart = nullptr;
-  QWidget* m_detailPart = nullptr;
-  bool m_split = false;
-  int m_detailWidth = 0;
-};
-
 // ---- Page ----------------------------------------------------------------------------
 
 InventoryPage::InventoryPage(VelmorantController& controller, QWidget* parent)
@@ -219,7 +149,21 @@ InventoryPage::InventoryPage(VelmorantController& controller, QWidget* parent)
   m_table = new StockTable({});
   m_detail = new StockDetailPanel();
   m_detail->setObjectName(QString::fromLatin1(StockDetailPanel::kIdentityKey));
-  m_workspaceBox = new InventoryWorkspace(m_table, m_detail, body);
+  // The table and the detail panel: side by side from 1040 wide (the panel
+  // 360 wide from 1160, else 320), else the table over a panel 160 high.
+  m_workspaceBox = new ListDetailWorkspace(
+      {.listPartName = QStringLiteral("stock_management_table_panel"),
+       .detailPartName = QStringLiteral("stock_management_detail_panel"),
+       .splitName = QStringLiteral("stock_management_split_workspace"),
+       .stackedName = QStringLiteral("stock_management_compact_workspace"),
+       .splitWidth = kSplitWidth,
+       .wideWidth = kWideDetailWidth,
+       .wideDetailWidth = kWideDetailPanelWidth,
+       .detailWidth = kDetailPanelWidth,
+       .splitMinimumHeight = kInventorySplitMinimumHeight,
+       .stackedMinimumHeight = StockTable::kProductsHeight + 10 + kStackedDetailHeight,
+       .stackedDetailHeight = [](int) { return kStackedDetailHeight; }},
+      m_table, m_detail, body);
   column->addWidget(m_workspaceBox, 1);
   m_scroll->setWidget(body);
 

@@ -27,26 +27,6 @@ constexpr int kStockChipGap = 6;
 constexpr int kStockTitleWidth = 48;
 constexpr int kCompactTitleWidth = 40;
 
-// The chips in one line, moved sideways by the wheel as well as by the
-// focus when they do not fit.
-class StockChipScroller : public QScrollArea {
- public:
-  using QScrollArea::QScrollArea;
-
- protected:
-  void wheelEvent(QWheelEvent* event) override {
-    QScrollBar* bar = horizontalScrollBar();
-    if (bar->maximum() <= 0) {
-      event->ignore();
-      return;
-    }
-    const QPoint delta = event->angleDelta();
-    const int step = delta.x() != 0 ? delta.x() : delta.y();
-    bar->setValue(bar->value() - step / 2);
-    event->accept();
-  }
-};
-
 // The count of products shown: an info badge with the filter icon, drawn
 // tighter than the standard badge so a count of up to four digits reads in
 // full within its 96 pixels; a longer one ends in an ellipsis (the tooltip
@@ -156,15 +136,9 @@ StockFilterBar::StockFilterBar(StockFilterBarInputs inputs, QWidget* parent)
   m_badgeSlot->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
   setCount(m_inputs.visibleCount);
 
-  m_scroller = new StockChipScroller(m_toolbar);
+  m_scroller = new CompactChipScroller(argb(AppColors::cardSurface), m_toolbar);
   m_scroller->setObjectName(QStringLiteral("stock-filter-chip-scroller"));
-  m_scroller->setFrameShape(QFrame::NoFrame);
-  m_scroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  m_scroller->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  m_scroller->setWidgetResizable(true);
-  m_scroller->viewport()->setAutoFillBackground(false);
   auto* chipRow = new QWidget;
-  chipRow->setAutoFillBackground(false);
   auto* chipLayout = new QHBoxLayout(chipRow);
   chipLayout->setContentsMargins(0, 0, 0, 0);
   chipLayout->setSpacing(kStockChipGap);
@@ -182,10 +156,7 @@ StockFilterBar::StockFilterBar(StockFilterBarInputs inputs, QWidget* parent)
     m_chips.append(chip);
   }
   chipLayout->addStretch(1);
-  m_scroller->setWidget(chipRow);
-  chipRow->setAutoFillBackground(false);  // the panel shows through
-  m_scroller->setFixedHeight(chipHeight);
-  m_scroller->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+  m_scroller->setChipRow(chipRow, chipHeight);
 
   setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
   arrange(Arrangement::oneLine);
@@ -310,7 +281,7 @@ bool StockFilterBar::eventFilter(QObject* watched, QEvent* event) {
   // A chip reached by the keyboard comes into sight.
   if (event->type() == QEvent::FocusIn) {
     if (auto* chip = qobject_cast<CompactFilterChip*>(watched)) {
-      m_scroller->ensureWidgetVisible(chip, 12, 0);
+      m_scroller->bringIntoSight(chip);
     }
   }
   return QWidget::eventFilter(watched, event);

@@ -6,10 +6,10 @@
 
 #include <functional>
 
-class QScrollArea;
 
 namespace velmorant {
 
+class CompactChipScroller;
 class CompactFilterChip;
 class CompactFilterSearchField;
 class ElidedLabel;
@@ -67,7 +67,7 @@ class StockFilterBar : public QWidget {
   CompactFilterSearchField* searchField() const { return m_search; }
   StatusBadge* countBadge() const { return m_badge; }
   ElidedLabel* title() const { return m_title; }
-  QScrollArea* chipScroller() const { return m_scroller; }
+  CompactChipScroller* chipScroller() const { return m_scroller; }
   QList<CompactFilterChip*> chips() const { return m_chips; }
   CompactFilterChip* chipFor(const QString& key) const;
 
@@ -91,7 +91,7 @@ class StockFilterBar : public QWidget {
   CompactFilterSearchField* m_search = nullptr;
   QWidget* m_badgeSlot = nullptr;
   StatusBadge* m_badge = nullptr;
-  QScrollArea* m_scroller = nullptr;
+  CompactChipScroller* m_scroller = nullptr;
   QList<CompactFilterChip*> m_chips;
   int m_count = -1;
 };

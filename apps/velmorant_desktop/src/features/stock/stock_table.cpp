@@ -270,13 +270,7 @@ StockTable::StockTable(StockTableInputs inputs, QWidget* parent) : QWidget(paren
   ElidedLabel* actionsTitle = m_header->labels().last();
   actionsTitle->setMinimumWidth(actionsTitle->sizeHint().width());
   m_delegate->setActionsTitleWidth(actionsTitle->minimumWidth());
-  // As wide as the rows, which keep room for the list's scroll bar, so the
-  // titles stand over their columns.
-  auto* headerRow = new QHBoxLayout;
-  headerRow->setContentsMargins(
-      0, 0, style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this) + 2, 0);
-  headerRow->addWidget(m_header);
-  column->addLayout(headerRow);
+  addPaintedRowHeader(*column, m_header);
 
   m_view = new StockListView(*this, this);
   m_view->setObjectName(QStringLiteral("stockTableList"));
@@ -287,19 +281,10 @@ StockTable::StockTable(StockTableInputs inputs, QWidget* parent) : QWidget(paren
   m_view->viewport()->installEventFilter(this);
   connect(m_delegate, &StockRowDelegate::partActivated, this,
           [this](const QModelIndex& index, StockRowPart part) { activate(index, part); });
-  connect(m_view->selectionModel(), &QItemSelectionModel::currentChanged, this,
-          [this](const QModelIndex& current, const QModelIndex& previous) {
-            m_delegate->setFocusedPart(StockRowPart::none);
-            if (previous.isValid()) m_view->update(previous);
-            if (current.isValid()) m_view->update(current);
-          });
+  clearFocusedPartOnRowChange(*m_view, *m_delegate, StockRowPart::none, this);
 
   m_empty = new CompactEmptyInventory(this);
-
-  m_body = new QStackedLayout;
-  m_body->addWidget(m_view);
-  m_body->addWidget(m_empty);
-  column->addLayout(m_body, 1);
+  m_body = addPaintedRowBody(*column, m_view, m_empty);
 
   setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
   applyInputs(std::move(inputs));

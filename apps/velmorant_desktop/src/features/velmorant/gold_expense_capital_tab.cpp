@@ -19,6 +19,7 @@
 #include "features/velmorant/velmorant_navigation_page.h"
 #include "gold_domain/expenses/gold_capital_movement_draft.h"
 #include "gold_domain/expenses/gold_expense_draft.h"
+#include "providers/gold/gold_expense_capital_reads.h"
 #include "providers/gold/velmorant_dashboard_snapshots.h"
 #include "providers/gold/velmorant_workflow_snapshots.h"
 #include "providers/velmorant_controller.h"
@@ -285,23 +286,21 @@ GoldSummaryRow* readyRow(const QString& label, bool ready) {
 
 GoldExpenseCapitalInputs readGoldExpenseCapitalInputs(GoldTabContext& context,
                                                       GoldExpenseCapitalViewMode mode) {
-  VelmorantController& controller = context.controller();
+  // One call reads what both parts show, each read once.
+  GoldExpenseCapitalReads read = context.controller().readGoldExpenseCapital(
+      showsExpensePart(mode) ? std::optional(context.searchText(GoldSearchArea::expense))
+                             : std::nullopt,
+      showsCapitalPart(mode) ? std::optional(context.searchText(GoldSearchArea::capital))
+                             : std::nullopt);
   GoldExpenseCapitalInputs reads;
-  if (showsExpensePart(mode)) {
-    const QString query = context.searchText(GoldSearchArea::expense);
-    reads.categories =
-        std::make_shared<const Categories>(controller.findGoldExpenseCategories(query));
-    reads.expenses = std::make_shared<const Expenses>(controller.findGoldExpenses(query));
-    reads.expenseEntry = controller.buildGoldExpenseEntryCategorySnapshot(query);
-  }
-  if (showsCapitalPart(mode)) {
-    reads.movements = std::make_shared<const Movements>(
-        controller.findGoldCapitalMovements(context.searchText(GoldSearchArea::capital)));
-    reads.latestCapital = controller.latestGoldCapitalState();
-    reads.capitalMovement = controller.buildGoldCapitalMovementSnapshot();
-    reads.cashCapital = controller.goldCashCapitalSummarySnapshot();
-  }
-  reads.audit = controller.buildGoldExpenseCapitalAuditPermissionSnapshot();
+  reads.categories = std::make_shared<const Categories>(std::move(read.categories));
+  reads.expenses = std::make_shared<const Expenses>(std::move(read.expenses));
+  reads.movements = std::make_shared<const Movements>(std::move(read.movements));
+  reads.latestCapital = std::move(read.latestCapital);
+  reads.expenseEntry = std::move(read.expenseEntry);
+  reads.capitalMovement = std::move(read.capitalMovement);
+  reads.cashCapital = std::move(read.cashCapital);
+  reads.audit = std::move(read.audit);
   return reads;
 }
 

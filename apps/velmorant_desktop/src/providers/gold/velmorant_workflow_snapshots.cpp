@@ -57,24 +57,49 @@ VelmorantPartyWorkflowSnapshot::Fields partyWorkflowFields(const Records& matchi
 
 }  // namespace
 
-VelmorantCapitalMovementSnapshot VelmorantCapitalMovementSnapshot::fromLocalReadModels(
-    const std::optional<GoldCapitalMovementLocalRecord>& latestCapitalState,
-    const std::vector<GoldCapitalMovementLocalRecord>& capitalMovements, bool canManage) {
-  Fields fields{.movementCount = countOf(capitalMovements), .canManage = canManage};
+GoldMoneyRowCounts GoldMoneyRowCounts::ofRecords(
+    const std::vector<GoldExpenseLocalRecord>& expenses,
+    const std::vector<GoldCapitalMovementLocalRecord>& capitalMovements) {
+  GoldMoneyRowCounts counts{.expenseCount = countOf(expenses),
+                            .capitalMovementCount = countOf(capitalMovements)};
+  for (const GoldExpenseLocalRecord& record : expenses) {
+    if (hasAuditData(record)) ++counts.protectedExpenseCount;
+    if (hasFilledAuditData(record)) ++counts.auditedExpenseCount;
+  }
   for (const GoldCapitalMovementLocalRecord& record : capitalMovements) {
-    if (hasAuditData(record)) ++fields.protectedCount;
+    if (hasAuditData(record)) ++counts.protectedCapitalMovementCount;
+    if (hasFilledAuditData(record)) ++counts.auditedCapitalMovementCount;
     switch (record.draft.input().movementType()) {
       case GoldCapitalMovementType::initialization:
-        ++fields.openingCount;
+        ++counts.openingCount;
         break;
       case GoldCapitalMovementType::addition:
-        ++fields.additionCount;
+        ++counts.additionCount;
         break;
       case GoldCapitalMovementType::deduction:
-        ++fields.withdrawalCount;
+        ++counts.withdrawalCount;
         break;
     }
   }
+  return counts;
+}
+
+VelmorantCapitalMovementSnapshot VelmorantCapitalMovementSnapshot::fromLocalReadModels(
+    const std::optional<GoldCapitalMovementLocalRecord>& latestCapitalState,
+    const std::vector<GoldCapitalMovementLocalRecord>& capitalMovements, bool canManage) {
+  return fromCounts(latestCapitalState, GoldMoneyRowCounts::ofRecords({}, capitalMovements),
+                    canManage);
+}
+
+VelmorantCapitalMovementSnapshot VelmorantCapitalMovementSnapshot::fromCounts(
+    const std::optional<GoldCapitalMovementLocalRecord>& latestCapitalState,
+    const GoldMoneyRowCounts& counts, bool canManage) {
+  Fields fields{.movementCount = counts.capitalMovementCount,
+                .protectedCount = counts.protectedCapitalMovementCount,
+                .openingCount = counts.openingCount,
+                .additionCount = counts.additionCount,
+                .withdrawalCount = counts.withdrawalCount,
+                .canManage = canManage};
   if (latestCapitalState) fields.currentCapital = latestCapitalState->draft.currentCapitalAfter();
   return VelmorantCapitalMovementSnapshot(fields);
 }
@@ -115,13 +140,21 @@ VelmorantExpenseEntryCategorySnapshot VelmorantExpenseEntryCategorySnapshot::fro
     const std::vector<GoldExpenseCategoryLocalRecord>& matchingCategories,
     const std::vector<GoldExpenseLocalRecord>& matchingExpenses, bool canManage,
     const QString& query) {
+  return fromCounts(categories, matchingCategories, GoldMoneyRowCounts::ofRecords(expenses, {}),
+                    countOf(matchingExpenses), canManage, query);
+}
+
+VelmorantExpenseEntryCategorySnapshot VelmorantExpenseEntryCategorySnapshot::fromCounts(
+    const std::vector<GoldExpenseCategoryLocalRecord>& categories,
+    const std::vector<GoldExpenseCategoryLocalRecord>& matchingCategories,
+    const GoldMoneyRowCounts& counts, std::int64_t matchingExpenseCount, bool canManage,
+    const QString& query) {
   return VelmorantExpenseEntryCategorySnapshot(
       Fields{.categoryCount = countOf(categories),
              .matchingCategoryCount = countOf(matchingCategories),
-             .expenseCount = countOf(expenses),
-             .matchingExpenseCount = countOf(matchingExpenses),
-             .protectedExpenseCount =
-                 countIf(expenses, [](const GoldExpenseLocalRecord& r) { return hasAuditData(r); }),
+             .expenseCount = counts.expenseCount,
+             .matchingExpenseCount = matchingExpenseCount,
+             .protectedExpenseCount = counts.protectedExpenseCount,
              .canManage = canManage,
              .query = query});
 }
@@ -177,6 +210,15 @@ VelmorantExpenseCapitalAuditPermissionSnapshot::fromLocalReadModels(
     const std::vector<GoldExpenseCategoryLocalRecord>& categories,
     const GoldPermissionDecision& expenseDecision,
     const std::vector<GoldExpenseLocalRecord>& expenses, bool canManage) {
+  return fromCounts(GoldMoneyRowCounts::ofRecords(expenses, capitalMovements), capitalDecision,
+                    categories, expenseDecision, canManage);
+}
+
+VelmorantExpenseCapitalAuditPermissionSnapshot
+VelmorantExpenseCapitalAuditPermissionSnapshot::fromCounts(
+    const GoldMoneyRowCounts& counts, const GoldPermissionDecision& capitalDecision,
+    const std::vector<GoldExpenseCategoryLocalRecord>& categories,
+    const GoldPermissionDecision& expenseDecision, bool canManage) {
   return VelmorantExpenseCapitalAuditPermissionSnapshot(Fields{
       .categoryCount = countOf(categories),
       .scopedCategoryCount = countIf(categories,
@@ -185,13 +227,10 @@ VelmorantExpenseCapitalAuditPermissionSnapshot::fromLocalReadModels(
                                               !isBlankField(r.branchId) &&
                                               !isBlankField(r.deviceId);
                                      }),
-      .expenseCount = countOf(expenses),
-      .auditedExpenseCount =
-          countIf(expenses, [](const GoldExpenseLocalRecord& r) { return hasFilledAuditData(r); }),
-      .capitalMovementCount = countOf(capitalMovements),
-      .auditedCapitalMovementCount =
-          countIf(capitalMovements,
-                  [](const GoldCapitalMovementLocalRecord& r) { return hasFilledAuditData(r); }),
+      .expenseCount = counts.expenseCount,
+      .auditedExpenseCount = counts.auditedExpenseCount,
+      .capitalMovementCount = counts.capitalMovementCount,
+      .auditedCapitalMovementCount = counts.auditedCapitalMovementCount,
       .canManage = canManage,
       .expensePermissionAllowed = !expenseDecision.denied(),
       .capitalPermissionAllowed = !capitalDecision.denied(),

@@ -27,6 +27,30 @@ class GoldPermissionDecision;
 // side-effect envelope. The tab lines ask only that the three texts are set;
 // the audit and permission line asks that they are not blank either.
 
+// How many expense and capital movement rows the scope holds, reversed ones
+// too; how many of them are protected (the three texts and the side-effect
+// envelope set) and audited (set, and none of the three texts blank); and
+// the capital movements by type. The expense and capital snapshots take
+// these counts, from the records or from the figures the gold writes keep.
+struct GoldMoneyRowCounts {
+  std::int64_t expenseCount = 0;
+  std::int64_t protectedExpenseCount = 0;
+  std::int64_t auditedExpenseCount = 0;
+  std::int64_t capitalMovementCount = 0;
+  std::int64_t protectedCapitalMovementCount = 0;
+  std::int64_t auditedCapitalMovementCount = 0;
+  std::int64_t openingCount = 0;     // initialisations
+  std::int64_t additionCount = 0;    // additions
+  std::int64_t withdrawalCount = 0;  // deductions
+
+  // Counted over the given records.
+  static GoldMoneyRowCounts ofRecords(
+      const std::vector<GoldExpenseLocalRecord>& expenses,
+      const std::vector<GoldCapitalMovementLocalRecord>& capitalMovements);
+
+  friend bool operator==(const GoldMoneyRowCounts&, const GoldMoneyRowCounts&) = default;
+};
+
 // The capital tab.
 class VelmorantCapitalMovementSnapshot {
  public:
@@ -49,6 +73,10 @@ class VelmorantCapitalMovementSnapshot {
   static VelmorantCapitalMovementSnapshot fromLocalReadModels(
       const std::optional<GoldCapitalMovementLocalRecord>& latestCapitalState,
       const std::vector<GoldCapitalMovementLocalRecord>& capitalMovements, bool canManage);
+  // The same from the counts of the scope's rows.
+  static VelmorantCapitalMovementSnapshot fromCounts(
+      const std::optional<GoldCapitalMovementLocalRecord>& latestCapitalState,
+      const GoldMoneyRowCounts& counts, bool canManage);
 
   std::int64_t movementCount() const { return m_fields.movementCount; }
   std::int64_t protectedCount() const { return m_fields.protectedCount; }
@@ -93,6 +121,12 @@ class VelmorantExpenseEntryCategorySnapshot {
       const std::vector<GoldExpenseLocalRecord>& expenses,
       const std::vector<GoldExpenseCategoryLocalRecord>& matchingCategories,
       const std::vector<GoldExpenseLocalRecord>& matchingExpenses, bool canManage,
+      const QString& query);
+  // The same from the counts of the scope's rows.
+  static VelmorantExpenseEntryCategorySnapshot fromCounts(
+      const std::vector<GoldExpenseCategoryLocalRecord>& categories,
+      const std::vector<GoldExpenseCategoryLocalRecord>& matchingCategories,
+      const GoldMoneyRowCounts& counts, std::int64_t matchingExpenseCount, bool canManage,
       const QString& query);
 
   std::int64_t categoryCount() const { return m_fields.categoryCount; }
@@ -150,6 +184,11 @@ class VelmorantExpenseCapitalAuditPermissionSnapshot {
       const std::vector<GoldExpenseCategoryLocalRecord>& categories,
       const GoldPermissionDecision& expenseDecision,
       const std::vector<GoldExpenseLocalRecord>& expenses, bool canManage);
+  // The same from the counts of the scope's rows.
+  static VelmorantExpenseCapitalAuditPermissionSnapshot fromCounts(
+      const GoldMoneyRowCounts& counts, const GoldPermissionDecision& capitalDecision,
+      const std::vector<GoldExpenseCategoryLocalRecord>& categories,
+      const GoldPermissionDecision& expenseDecision, bool canManage);
 
   std::int64_t categoryCount() const { return m_fields.categoryCount; }
   std::int64_t scopedCategoryCount() const { return m_fields.scopedCategoryCount; }
