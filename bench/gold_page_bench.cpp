@@ -26,7 +26,8 @@
 //   summaries that the controller reads for each check and save are timed
 //   with the reports; aim: under 30 ms;
 // - the dashboard's share beyond its two whole-ledger reads (exposure and
-//   history count, read once beforehand), aim: under 20 ms; today's totals
+//   history count, read once beforehand), aim: under 20 ms, and the
+//   command center alone, every figure read beforehand; today's totals
 //   through the business-date index beside the plain pass over the lists;
 // - the form options (payment modes, business months, recorded-by names,
 //   business years) the trade, payment, expense and capital dialogs read
@@ -419,7 +420,7 @@ void BM_DashboardShareBeyondLedgerReads(benchmark::State& state) {
         .exposure = exposure,
         .protection = reads.goldDashboardProtectionSnapshot(),
         .todayTotals = reads.goldDashboardTodayTotalsSnapshot()};
-    return new VelmorantModernCommandCenter(figures, {});
+    return new VelmorantModernCommandCenter(figures, {}, context.bodyHost());
   });
   for (auto _ : state) {
     ShownPage shown(0);
@@ -430,6 +431,35 @@ void BM_DashboardShareBeyondLedgerReads(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_DashboardShareBeyondLedgerReads)->Unit(benchmark::kMillisecond)->Repetitions(3);
+
+// The command center alone: every figure read once, before the timing (the
+// counts, protection and today's totals too), the dashboard built from
+// them, laid out and painted; its widgets' own share of the figure above.
+void BM_DashboardCommandCenterAlone(benchmark::State& state) {
+  VelmorantController& controller = shopController();
+  const auto count = [](const auto& list) { return static_cast<std::int64_t>(list.size()); };
+  const GoldDashboardFigures figures{
+      .customerCount = count(controller.findGoldCustomerMasters({})),
+      .supplierCount = count(controller.findGoldSupplierMasters({})),
+      .moneyMovementCount = count(controller.findGoldAccountMovements({})),
+      .expenseCount = count(controller.findGoldExpenses({})),
+      .capitalMovementCount = count(controller.findGoldCapitalMovements({})),
+      .transactionCount = controller.buildGoldTransactionHistoryPage({}).totalCount,
+      .exposure = controller.goldDashboardExposureSnapshot(),
+      .protection = controller.goldDashboardProtectionSnapshot(),
+      .todayTotals = controller.goldDashboardTodayTotalsSnapshot()};
+  GoldTabBodyOverride dashboard(0, [&figures](GoldTabContext& context) -> QWidget* {
+    return new VelmorantModernCommandCenter(figures, {}, context.bodyHost());
+  });
+  for (auto _ : state) {
+    ShownPage shown(0);
+    paintNow(shown.window);
+    state.PauseTiming();
+    shown.window.hide();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_DashboardCommandCenterAlone)->Unit(benchmark::kMillisecond)->Repetitions(3);
 
 // Today's totals alone: today's rows through the business-date index, and
 // the plain pass over the three whole lists they replace.
@@ -634,7 +664,9 @@ const GoldReportSet& readReports() {
 
 void BM_ReportsTabAlone(benchmark::State& state) {
   GoldTabBodyOverride reports(
-      9, [](GoldTabContext&) -> QWidget* { return new GoldReportsScreen(readReports(), {}); });
+      9, [](GoldTabContext& context) -> QWidget* {
+        return new GoldReportsScreen(readReports(), {}, context.bodyHost());
+      });
   readReports();
   for (auto _ : state) {
     ShownPage shown(9);

@@ -47,11 +47,24 @@ void ElidedLabel::setAlignment(Qt::Alignment alignment) {
 }
 
 void ElidedLabel::changed() {
+  for (LaidLines& kept : m_laid) kept.width = -1;
+  m_naturalWidth = -1;
   updateGeometry();
   update();
 }
 
 ElidedLabel::Lines ElidedLabel::linesFor(int width) const {
+  for (const LaidLines& kept : m_laid) {
+    if (kept.width == width) return kept.lines;
+  }
+  LaidLines& slot = m_laid[static_cast<std::size_t>(m_nextLaid)];
+  m_nextLaid = (m_nextLaid + 1) % kKeptWidths;
+  slot.lines = layLines(width);
+  slot.width = width;
+  return slot.lines;
+}
+
+ElidedLabel::Lines ElidedLabel::layLines(int width) const {
   Lines result;
   const QFontMetricsF metrics(m_font);
   const qreal available = std::max(1, width);
@@ -98,13 +111,17 @@ QStringList ElidedLabel::shownLines() const { return linesFor(width()).lines; }
 bool ElidedLabel::isElided() const { return linesFor(width()).elided; }
 
 QSize ElidedLabel::sizeHint() const {
-  const QFontMetricsF metrics(m_font);
-  qreal natural = 0;
-  for (const QString& part : m_text.split(QLatin1Char('\n'))) {
-    natural = std::max(natural, metrics.horizontalAdvance(part));
+  if (m_naturalWidth < 0) {
+    const QFontMetricsF metrics(m_font);
+    qreal natural = 0;
+    for (const QString& part : m_text.split(QLatin1Char('\n'))) {
+      natural = std::max(natural, metrics.horizontalAdvance(part));
+    }
+    m_naturalWidth = static_cast<int>(std::ceil(natural)) + 1;
+    m_naturalLines = m_maxLines == 1 ? 1 : static_cast<int>(layLines(m_naturalWidth).lines.size());
   }
-  const int width = static_cast<int>(std::ceil(natural)) + 1;
-  const int lines = m_maxLines == 1 ? 1 : static_cast<int>(linesFor(width).lines.size());
+  const int width = m_naturalWidth;
+  const int lines = m_naturalLines;
   return {width, lines * m_style.lineStep()};
 }
 

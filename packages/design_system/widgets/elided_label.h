@@ -5,6 +5,8 @@
 #include <QStringList>
 #include <QWidget>
 
+#include <array>
+
 namespace velmorant {
 
 // A text of one type style cut to a number of lines: the last line that fits
@@ -49,6 +51,7 @@ class ElidedLabel : public QWidget {
     bool elided = false;
   };
   Lines linesFor(int width) const;
+  Lines layLines(int width) const;
   void changed();
 
   QString m_text;
@@ -56,6 +59,19 @@ class ElidedLabel : public QWidget {
   QFont m_font;
   int m_maxLines = 1;
   Qt::Alignment m_alignment = Qt::AlignLeft;
+  // Layouts ask the same few widths many times in one pass (size hint,
+  // height for width at the probed and the given width, paint): the lines
+  // of the last widths asked, and the natural width, are kept until the
+  // text, style or line limit changes.
+  struct LaidLines {
+    int width = -1;
+    Lines lines;
+  };
+  static constexpr int kKeptWidths = 4;
+  mutable std::array<LaidLines, kKeptWidths> m_laid;
+  mutable int m_nextLaid = 0;
+  mutable int m_naturalWidth = -1;
+  mutable int m_naturalLines = 1;
 };
 
 }  // namespace velmorant

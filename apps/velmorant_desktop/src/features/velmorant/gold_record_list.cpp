@@ -492,8 +492,8 @@ GoldWorkflowColumns::GoldWorkflowColumns(QWidget* main, QWidget* summary, QWidge
     : QWidget(parent) {
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);
-  main->setParent(this);
-  summary->setParent(this);
+  // The box's first arrangement moves the two columns into it: moved
+  // once, they are styled once.
   summary->setFixedWidth(kSummaryWidth);
   m_box = new BreakpointBox(
       kBreakpoint, QString::fromLatin1(kSideBySideKey), QString::fromLatin1(kStackedKey),

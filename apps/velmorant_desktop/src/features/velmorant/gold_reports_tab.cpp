@@ -559,7 +559,9 @@ GoldReportsScreen::GoldReportsScreen(const GoldReportSet& reports, Openers open,
 
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
-  layout->addWidget(new GoldWorkflowColumns(card, reportSummaryPanel(m_counts)), 0, Qt::AlignTop);
+  // Made in the screen, the columns are not moved (and styled) again.
+  layout->addWidget(new GoldWorkflowColumns(card, reportSummaryPanel(m_counts), this), 0,
+                    Qt::AlignTop);
 }
 
 QPushButton* GoldReportsScreen::openButton(GoldReportKind kind) const {
@@ -585,7 +587,8 @@ QWidget* buildGoldReportsTab(GoldTabContext& context) {
                 [&page, report = reports.cash] { openGoldCapitalCashExpenseReport(page, report); },
                 [&page, report = reports.stock] {
                   openGoldStockInventoryProfitReport(page, report);
-                }});
+                }},
+      context.bodyHost());
 }
 
 }  // namespace velmorant

@@ -801,7 +801,8 @@ QWidget* buildGoldDashboardBody(GoldTabContext& context) {
                 .startSelling = [page] { openGoldSellingDialog(*page); },
                 .openProtection = [page] { page->openProtection(); },
                 .openPriceReference = [page] { page->openWorldPriceUtilityDialog(); },
-                .selectTab = [page](int tab) { page->selectVelmorantTab(tab); }});
+                .selectTab = [page](int tab) { page->selectVelmorantTab(tab); }},
+      context.bodyHost());
 }
 
 }  // namespace velmorant

@@ -238,6 +238,8 @@ GoldTabContext::~GoldTabContext() = default;
 
 QString GoldTabContext::searchText(GoldSearchArea area) const { return m_page.searchText(area); }
 
+QWidget* GoldTabContext::bodyHost() const { return m_page.tabFocusTarget(); }
+
 SearchInput* GoldTabContext::searchField(GoldSearchArea area, const QString& label,
                                          const QString& objectName) const {
   SearchInput* field = m_page.searchField(area);
@@ -340,6 +342,9 @@ VelmorantNavigationPage::VelmorantNavigationPage(VelmorantController& controller
   auto* content = new QWidget;
   content->setObjectName(QStringLiteral("goldPageColumn"));
   content->setAutoFillBackground(false);
+  // The column is placed before it is filled, so what it holds is styled
+  // where it stays.
+  m_scroll->setWidget(content);
   auto* column = new QVBoxLayout(content);
   column->setContentsMargins(24, 20, 24, 24);
   column->setSpacing(0);
@@ -357,7 +362,6 @@ VelmorantNavigationPage::VelmorantNavigationPage(VelmorantController& controller
   m_bodyLayout->setSpacing(0);
   column->addWidget(m_bodyHost);
   column->addStretch(1);
-  m_scroll->setWidget(content);
   content->setAutoFillBackground(false);
   outer->addWidget(m_scroll);
 

@@ -136,6 +136,11 @@ class GoldTabContext {
                            const QString& objectName) const;
   // Where the page's bounded lists stood.
   GoldScrollMemory& scrollMemory() const;
+  // The widget the body will stand in. A body made as its child from the
+  // start (and filled from the top down) is styled once: under the
+  // application's style sheet every widget moved to another parent is
+  // styled again, with all it holds.
+  QWidget* bodyHost() const;
 
   // Reads of this build, each made at most once.
   std::shared_ptr<const std::vector<GoldAccountMovementLocalRecord>> paymentDebitList();
