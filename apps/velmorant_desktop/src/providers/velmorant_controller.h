@@ -703,6 +703,10 @@ class VelmorantController : public QObject {
   QString printerSummary() const;
 
  private:
+  // The overview of the live tasks `tasks` (the scope's, as syncTasks()
+  // reads them), for a caller that needs the tasks too.
+  SyncOverview syncOverviewOf(const std::vector<SyncTask>& tasks) const;
+
   // ---- Checkout, receipts and printing (private)
 
   // Cuts every cart line down to what may be sold of its held product,

@@ -622,7 +622,12 @@ VelmorantDashboardExposureSnapshot VelmorantController::goldDashboardExposureSna
 }
 
 VelmorantDashboardProtectionSnapshot VelmorantController::goldDashboardProtectionSnapshot() const {
-  const SyncOverview overview = syncOverview();
+  // One read of the queue serves both the overview and the review count:
+  // each read parses every queued payload.
+  const std::vector<SyncTask> tasks = syncTasks();
+  const SyncOverview overview = syncOverviewOf(tasks);
+  const auto reviewRequired = std::count_if(
+      tasks.begin(), tasks.end(), [](const SyncTask& task) { return task.requiresManagerReview(); });
   QString documentsStatus = QStringLiteral("Not run today");
   if (const std::optional<OperationalBackupResult>& last = m_state->lastBackupResult) {
     if (last->documents.status == BackupDestinationStatus::created) {
@@ -634,7 +639,7 @@ VelmorantDashboardProtectionSnapshot VelmorantController::goldDashboardProtectio
   return VelmorantDashboardProtectionSnapshot(
       {.queuedCount = overview.queuedCount,
        .alertCount = overview.alertCount,
-       .reviewRequiredCount = static_cast<std::int64_t>(reviewRequiredSyncTasks().size()),
+       .reviewRequiredCount = static_cast<std::int64_t>(reviewRequired),
        .documentsBackupStatus = documentsStatus,
        .removableDriveBackupStatus = pendriveProtectionStatusLabel()});
 }

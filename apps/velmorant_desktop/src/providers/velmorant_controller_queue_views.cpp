@@ -59,9 +59,10 @@ std::vector<SyncedSyncTaskRecord> VelmorantController::syncedTasks() const {
 
 // The synced history is counted and its latest sale looked up, never listed:
 // the status bar reads this on every rebuild.
-SyncOverview VelmorantController::syncOverview() const {
+SyncOverview VelmorantController::syncOverview() const { return syncOverviewOf(syncTasks()); }
+
+SyncOverview VelmorantController::syncOverviewOf(const std::vector<SyncTask>& tasks) const {
   const StoreScopeFilter scope = syncScopeFilter();
-  const std::vector<SyncTask> tasks = syncTasks();
   SyncOverview overview;
   std::int64_t awaitingAdoption = 0;
   for (const SyncTask& task : tasks) {
