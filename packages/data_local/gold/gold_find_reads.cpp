@@ -4,6 +4,7 @@
 // whole by row key.
 
 #include "data_local/gold/gold_find_reads.h"
+#include "data_local/store/sqlite_support.h"
 
 #include "data_local/gold/gold_master_local_records.h"
 #include "data_local/gold/gold_read_support.h"
@@ -29,11 +30,6 @@ namespace {
 
 using gold_reads::selectSql;
 namespace values = gold_row_values;
-
-struct StatementCloser {
-  void operator()(sqlite3_stmt* statement) const { sqlite3_finalize(statement); }
-};
-using StatementHandle = std::unique_ptr<sqlite3_stmt, StatementCloser>;
 
 // The text of a column as SQLite holds it (a number in its text form); empty
 // for NULL.
@@ -175,11 +171,8 @@ std::vector<std::int64_t> keptRowKeys(SqliteLocalStore& store, const StoreScopeF
                 " LIMIT " + std::to_string(limit)
           : selectSql("rowid, " + searched, source.c_str(), scope, nullptr, order.c_str());
   sqlite3* db = store.connection().getHandle();
-  sqlite3_stmt* raw = nullptr;
-  const int prepared =
-      sqlite3_prepare_v2(db, sql.c_str(), static_cast<int>(sql.size()), &raw, nullptr);
-  StatementHandle statement(raw);
-  if (prepared != SQLITE_OK) throw SQLite::Exception(db, prepared);
+  const RawStatement statement = prepareRawStatement(db, sql);
+  sqlite3_stmt* raw = statement.get();
   bindScope(raw, scope);
   int step = SQLITE_ROW;
   while ((step = sqlite3_step(raw)) == SQLITE_ROW) {
@@ -190,21 +183,6 @@ std::vector<std::int64_t> keptRowKeys(SqliteLocalStore& store, const StoreScopeF
   }
   if (step != SQLITE_DONE) throw SQLite::Exception(db, step);
   return keys;
-}
-
-// The rows of `keys` read whole, in the order of `keys`.
-template <typename Record>
-std::vector<Record> inKeyOrder(const std::vector<std::int64_t>& keys,
-                               std::vector<std::pair<std::int64_t, Record>> read) {
-  std::map<std::int64_t, Record*> byKey;
-  for (auto& [key, record] : read) byKey.emplace(key, &record);
-  std::vector<Record> records;
-  records.reserve(keys.size());
-  for (const std::int64_t key : keys) {
-    const auto found = byKey.find(key);
-    if (found != byKey.end()) records.push_back(std::move(*found->second));
-  }
-  return records;
 }
 
 }  // namespace
@@ -228,7 +206,7 @@ std::vector<GoldBuyingTransactionLocalRecord> findNewestGoldBuyingTransactions(
                                       .type = types.of(row, 4)});
       });
   if (keys.empty()) return {};
-  return inKeyOrder(keys, store.getGoldBuyingTransactionsByRowKeys(keys, scope));
+  return gold_reads::recordsInKeyOrder(keys, store.getGoldBuyingTransactionsByRowKeys(keys, scope));
 }
 
 std::vector<GoldSellingTransactionLocalRecord> findNewestGoldSellingTransactions(
@@ -253,7 +231,7 @@ std::vector<GoldSellingTransactionLocalRecord> findNewestGoldSellingTransactions
                                        .type = types.of(row, 3)});
       });
   if (keys.empty()) return {};
-  return inKeyOrder(keys, store.getGoldSellingTransactionsByRowKeys(keys, scope));
+  return gold_reads::recordsInKeyOrder(keys, store.getGoldSellingTransactionsByRowKeys(keys, scope));
 }
 
 std::vector<GoldAccountMovementLocalRecord> findNewestGoldAccountMovements(
@@ -278,7 +256,7 @@ std::vector<GoldAccountMovementLocalRecord> findNewestGoldAccountMovements(
                                                .type = types.of(row, 8)});
       });
   if (keys.empty()) return {};
-  return inKeyOrder(keys, store.getGoldAccountMovementsByRowKeys(keys, scope));
+  return gold_reads::recordsInKeyOrder(keys, store.getGoldAccountMovementsByRowKeys(keys, scope));
 }
 
 std::vector<GoldExpenseLocalRecord> findNewestGoldExpenses(
@@ -298,7 +276,7 @@ std::vector<GoldExpenseLocalRecord> findNewestGoldExpenses(
                                        .monthLabel = textAt(row, 5)});
       });
   if (keys.empty()) return {};
-  return inKeyOrder(keys, store.getGoldExpensesByRowKeys(keys, scope));
+  return gold_reads::recordsInKeyOrder(keys, store.getGoldExpensesByRowKeys(keys, scope));
 }
 
 std::vector<GoldCapitalMovementLocalRecord> findNewestGoldCapitalMovements(
@@ -333,7 +311,7 @@ std::vector<GoldCapitalMovementLocalRecord> findNewestGoldCapitalMovements(
                                                .type = types.of(row, 4)});
       });
   if (keys.empty()) return {};
-  return inKeyOrder(keys, store.getGoldCapitalMovementsByRowKeys(keys, scope));
+  return gold_reads::recordsInKeyOrder(keys, store.getGoldCapitalMovementsByRowKeys(keys, scope));
 }
 
 }  // namespace velmorant

@@ -3,6 +3,7 @@
 // the full list's order, and those rows read whole by row key.
 
 #include "data_local/gold/gold_option_reads.h"
+#include "data_local/store/sqlite_support.h"
 
 #include "data_local/gold/gold_read_support.h"
 #include "data_local/gold/gold_transaction_local_record.h"
@@ -22,11 +23,6 @@
 namespace velmorant {
 
 namespace {
-
-struct OptionReadStatementCloser {
-  void operator()(sqlite3_stmt* statement) const { sqlite3_finalize(statement); }
-};
-using OptionReadStatement = std::unique_ptr<sqlite3_stmt, OptionReadStatementCloser>;
 
 struct OptionReadValueCloser {
   void operator()(sqlite3_value* value) const { sqlite3_value_free(value); }
@@ -49,15 +45,6 @@ struct OptionReadField {
 constexpr const char* kOptionReadDraftPaymentModeSql =
     "CASE WHEN json_valid(domain_draft_json) THEN json_extract(domain_draft_json, "
     "'$.input.paymentMode') END";
-
-OptionReadStatement prepareOptionRead(sqlite3* db, const std::string& sql) {
-  sqlite3_stmt* raw = nullptr;
-  const int prepared =
-      sqlite3_prepare_v2(db, sql.c_str(), static_cast<int>(sql.size()), &raw, nullptr);
-  OptionReadStatement statement(raw);
-  if (prepared != SQLITE_OK) throw SQLite::Exception(db, prepared);
-  return statement;
-}
 
 // The scope's ids bound to ?1 to ?4, as far as the statement has them.
 void bindOptionReadScope(sqlite3_stmt* statement, const StoreScopeFilter& scope) {
@@ -106,7 +93,7 @@ std::vector<OptionReadValue> distinctOptionValues(sqlite3* db, const StoreScopeF
     sql = gold_reads::selectSql("DISTINCT " + value + " AS stored", field.table, scope,
                                 (value + " IS NOT NULL").c_str(), "stored");
   }
-  const OptionReadStatement statement = prepareOptionRead(db, sql);
+  const RawStatement statement = prepareRawStatement(db, sql);
   bindOptionReadScope(statement.get(), scope);
   std::vector<OptionReadValue> values;
   stepOptionRead(db, statement.get(), [&](sqlite3_stmt* row) {
@@ -129,7 +116,7 @@ std::vector<std::int64_t> firstOptionRowKeys(SqliteLocalStore& store,
   const std::string source =
       seek ? std::string(field.table) + " INDEXED BY " + field.index : std::string(field.table);
   const std::string order = optionReadOrderSql(field);
-  const OptionReadStatement first = prepareOptionRead(
+  const RawStatement first = prepareRawStatement(
       db, gold_reads::selectSql(std::string("rowid"), source.c_str(), scope,
                                 (std::string(field.value) + " IS ?5").c_str(), order.c_str(),
                                 true));
@@ -153,7 +140,7 @@ std::vector<std::int64_t> firstOptionRowKeys(SqliteLocalStore& store,
   keys += ']';
   std::vector<std::int64_t> ordered;
   if (!any) return ordered;
-  const OptionReadStatement inOrder = prepareOptionRead(
+  const RawStatement inOrder = prepareRawStatement(
       db, std::string("SELECT rowid FROM ") + field.table +
               " WHERE rowid IN (SELECT value FROM json_each(?1)) ORDER BY " + order);
   sqlite3_bind_text(inOrder.get(), 1, keys.c_str(), static_cast<int>(keys.size()),
@@ -163,26 +150,11 @@ std::vector<std::int64_t> firstOptionRowKeys(SqliteLocalStore& store,
   return ordered;
 }
 
-// The rows of `keys` read whole, in the order of `keys`.
-template <typename Record>
-std::vector<Record> optionRecordsInKeyOrder(const std::vector<std::int64_t>& keys,
-                                            std::vector<std::pair<std::int64_t, Record>> read) {
-  std::map<std::int64_t, Record*> byKey;
-  for (auto& [key, record] : read) byKey.emplace(key, &record);
-  std::vector<Record> records;
-  records.reserve(keys.size());
-  for (const std::int64_t key : keys) {
-    const auto found = byKey.find(key);
-    if (found != byKey.end()) records.push_back(std::move(*found->second));
-  }
-  return records;
-}
-
 template <typename ReadByKeys>
 auto firstOptionRecords(SqliteLocalStore& store, const StoreScopeFilter& scope,
                         const OptionReadField& field, ReadByKeys readByKeys) {
   const std::vector<std::int64_t> keys = firstOptionRowKeys(store, scope, field);
-  return optionRecordsInKeyOrder(keys, readByKeys(keys));
+  return gold_reads::recordsInKeyOrder(keys, readByKeys(keys));
 }
 
 }  // namespace

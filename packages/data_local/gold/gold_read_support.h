@@ -16,6 +16,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -221,5 +222,21 @@ DraftParts readDraftParts(const RecordRowReader& row, const char* envelopeKey,
 const JsonMap& objectEntry(const JsonMap& map, const char* key);
 // The entry `key` of `map`, or a shared JSON null.
 const JsonMap& entry(const JsonMap& map, const char* key);
+
+// The records read by row key (`read`: each key with its record, in any
+// order) put in the order of `keys`; a key not read is left out.
+template <typename Record>
+std::vector<Record> recordsInKeyOrder(const std::vector<std::int64_t>& keys,
+                                      std::vector<std::pair<std::int64_t, Record>> read) {
+  std::map<std::int64_t, Record*> byKey;
+  for (auto& [key, record] : read) byKey.emplace(key, &record);
+  std::vector<Record> records;
+  records.reserve(keys.size());
+  for (const std::int64_t key : keys) {
+    const auto found = byKey.find(key);
+    if (found != byKey.end()) records.push_back(std::move(*found->second));
+  }
+  return records;
+}
 
 }  // namespace velmorant::gold_reads

@@ -7,6 +7,17 @@
 
 namespace velmorant {
 
+void RawStatementCloser::operator()(sqlite3_stmt* statement) const { sqlite3_finalize(statement); }
+
+RawStatement prepareRawStatement(sqlite3* db, const std::string& sql) {
+  sqlite3_stmt* raw = nullptr;
+  const int prepared =
+      sqlite3_prepare_v2(db, sql.c_str(), static_cast<int>(sql.size()), &raw, nullptr);
+  RawStatement statement(raw);
+  if (prepared != SQLITE_OK) throw SQLite::Exception(db, prepared);
+  return statement;
+}
+
 std::string sqlitePath(const QString& path) { return path.toStdString(); }
 
 std::int64_t readUserVersion(SQLite::Database& db) {

@@ -3,9 +3,13 @@
 #include <QString>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <variant>
+
+struct sqlite3;
+struct sqlite3_stmt;
 
 namespace SQLite {
 class Column;
@@ -17,6 +21,17 @@ namespace velmorant {
 
 // Small helpers over one SQLite connection, shared by the store's opening,
 // migration and operations. Every value reaches SQL through a bound parameter.
+
+// A statement prepared through SQLite's own calls, for reads that step many
+// rows (a column object per value would cost more than the step itself);
+// finalised when it goes.
+struct RawStatementCloser {
+  void operator()(sqlite3_stmt* statement) const;
+};
+using RawStatement = std::unique_ptr<sqlite3_stmt, RawStatementCloser>;
+
+// Prepares `sql` on `db`; throws SQLite::Exception when it does not prepare.
+RawStatement prepareRawStatement(sqlite3* db, const std::string& sql);
 
 // The file name SQLite is given for a path (UTF-8).
 std::string sqlitePath(const QString& path);

@@ -1,4 +1,5 @@
 #include "data_local/sync/archived_sequence_run_table.h"
+#include "data_local/store/sqlite_support.h"
 
 #include "data_local/store/immediate_transaction.h"
 
@@ -257,11 +258,8 @@ std::optional<std::vector<SequenceNumberRun>> keptArchivedSequenceRuns(SQLite::D
                           runBeforeSql("first_number", "?1", false) +
                           ", ?1) AND first_number <= ?2 ORDER BY first_number";
   sqlite3* handle = db.getHandle();
-  sqlite3_stmt* prepared = nullptr;
-  const int prepareResult =
-      sqlite3_prepare_v2(handle, sql.c_str(), static_cast<int>(sql.size()), &prepared, nullptr);
-  const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> statement(prepared, sqlite3_finalize);
-  if (prepareResult != SQLITE_OK) throw SQLite::Exception(handle, prepareResult);
+  const RawStatement statement = prepareRawStatement(handle, sql);
+  sqlite3_stmt* prepared = statement.get();
   sqlite3_bind_int64(prepared, 1, from);
   sqlite3_bind_int64(prepared, 2, to);
   int result = SQLITE_ROW;

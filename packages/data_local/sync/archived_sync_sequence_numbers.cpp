@@ -1,4 +1,5 @@
 #include "data_local/sync/sequence_number_runs.h"
+#include "data_local/store/sqlite_support.h"
 
 #include "data_local/sync/archived_sequence_run_table.h"
 
@@ -36,11 +37,8 @@ std::vector<std::int64_t> archivedNumbers(SQLite::Database& db, const char* tabl
   const std::string sql = std::string("SELECT sequence_number FROM ") + table +
                           " WHERE sequence_number BETWEEN ?1 AND ?2 ORDER BY sequence_number";
   sqlite3* handle = db.getHandle();
-  sqlite3_stmt* prepared = nullptr;
-  const int prepareResult =
-      sqlite3_prepare_v2(handle, sql.c_str(), static_cast<int>(sql.size()), &prepared, nullptr);
-  const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> statement(prepared, sqlite3_finalize);
-  if (prepareResult != SQLITE_OK) throw SQLite::Exception(handle, prepareResult);
+  const RawStatement statement = prepareRawStatement(handle, sql);
+  sqlite3_stmt* prepared = statement.get();
   sqlite3_bind_int64(prepared, 1, from);
   sqlite3_bind_int64(prepared, 2, to);
   std::vector<std::int64_t> numbers;
@@ -142,18 +140,6 @@ void runsFinal(sqlite3_context* context) {
   }
 }
 
-// A prepared statement of its own, finalised when it goes.
-using PreparedStatement = std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)>;
-
-PreparedStatement prepare(sqlite3* handle, const std::string& sql) {
-  sqlite3_stmt* prepared = nullptr;
-  const int result =
-      sqlite3_prepare_v2(handle, sql.c_str(), static_cast<int>(sql.size()), &prepared, nullptr);
-  PreparedStatement statement(prepared, sqlite3_finalize);
-  if (result != SQLITE_OK) throw SQLite::Exception(handle, result);
-  return statement;
-}
-
 // The numbers of one archive within the range as runs, through its
 // sequence-number index. The rows are handed to the aggregate inside SQLite
 // rather than stepped out one by one: a range may hold a million numbers.
@@ -163,7 +149,7 @@ std::vector<SequenceNumberRun> archivedRuns(SQLite::Database& db, const char* ta
   // The table name is one of the two archive names below, never a value.
   const std::string sql = std::string("SELECT ") + kRunsFunction + "(sequence_number) FROM " +
                           table + " WHERE sequence_number BETWEEN ?1 AND ?2";
-  const PreparedStatement statement = prepare(handle, sql);
+  const RawStatement statement = prepareRawStatement(handle, sql);
   sqlite3_stmt* prepared = statement.get();
   sqlite3_bind_int64(prepared, 1, from);
   sqlite3_bind_int64(prepared, 2, to);
