@@ -373,6 +373,18 @@ void BM_PurchaseSaveToRepaintedTab(benchmark::State& state) {
 }
 BENCHMARK(BM_PurchaseSaveToRepaintedTab)->Unit(benchmark::kMillisecond)->Repetitions(3);
 
+// Shows the page on the dashboard and paints it, once an iteration; hiding
+// the window is not timed.
+void paintDashboardEachIteration(benchmark::State& state) {
+  for (auto _ : state) {
+    ShownPage shown(0);
+    paintNow(shown.window);
+    state.PauseTiming();
+    shown.window.hide();
+    state.ResumeTiming();
+  }
+}
+
 // The sale's own share of a check, beside the summaries read once before.
 void BM_SaleCheckShare(benchmark::State& state) {
   const VelmorantSellingConstraintSnapshot limits =
@@ -422,13 +434,7 @@ void BM_DashboardShareBeyondLedgerReads(benchmark::State& state) {
         .todayTotals = reads.goldDashboardTodayTotalsSnapshot()};
     return new VelmorantModernCommandCenter(figures, {}, context.bodyHost());
   });
-  for (auto _ : state) {
-    ShownPage shown(0);
-    paintNow(shown.window);
-    state.PauseTiming();
-    shown.window.hide();
-    state.ResumeTiming();
-  }
+  paintDashboardEachIteration(state);
 }
 BENCHMARK(BM_DashboardShareBeyondLedgerReads)->Unit(benchmark::kMillisecond)->Repetitions(3);
 
@@ -451,13 +457,7 @@ void BM_DashboardCommandCenterAlone(benchmark::State& state) {
   GoldTabBodyOverride dashboard(0, [&figures](GoldTabContext& context) -> QWidget* {
     return new VelmorantModernCommandCenter(figures, {}, context.bodyHost());
   });
-  for (auto _ : state) {
-    ShownPage shown(0);
-    paintNow(shown.window);
-    state.PauseTiming();
-    shown.window.hide();
-    state.ResumeTiming();
-  }
+  paintDashboardEachIteration(state);
 }
 BENCHMARK(BM_DashboardCommandCenterAlone)->Unit(benchmark::kMillisecond)->Repetitions(3);
 

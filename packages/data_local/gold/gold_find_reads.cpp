@@ -136,20 +136,6 @@ std::string inputEntriesSql(const char* paths) {
          paths + ") END";
 }
 
-void bindScope(sqlite3_stmt* statement, const StoreScopeFilter& scope) {
-  const std::optional<QString>* ids[] = {&scope.tenantId, &scope.storeId, &scope.branchId,
-                                         &scope.deviceId};
-  for (int i = 0; i < 4; ++i) {
-    if (ids[i]->has_value()) {
-      const QByteArray text = (*ids[i])->toUtf8();
-      sqlite3_bind_text(statement, i + 1, text.constData(), static_cast<int>(text.size()),
-                        SQLITE_TRANSIENT);
-    } else {
-      sqlite3_bind_null(statement, i + 1);
-    }
-  }
-}
-
 // Walks `table` newest created first and gives the row keys of the first
 // `limit` rows that `keep(statement)` accepts; the select list's first
 // column is the row key, the searched texts follow from column 1. Without
@@ -173,7 +159,7 @@ std::vector<std::int64_t> keptRowKeys(SqliteLocalStore& store, const StoreScopeF
   sqlite3* db = store.connection().getHandle();
   const RawStatement statement = prepareRawStatement(db, sql);
   sqlite3_stmt* raw = statement.get();
-  bindScope(raw, scope);
+  gold_reads::bindScopeIds(raw, scope);
   int step = SQLITE_ROW;
   while ((step = sqlite3_step(raw)) == SQLITE_ROW) {
     if (keep(raw)) {

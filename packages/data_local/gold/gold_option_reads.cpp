@@ -46,22 +46,6 @@ constexpr const char* kOptionReadDraftPaymentModeSql =
     "CASE WHEN json_valid(domain_draft_json) THEN json_extract(domain_draft_json, "
     "'$.input.paymentMode') END";
 
-// The scope's ids bound to ?1 to ?4, as far as the statement has them.
-void bindOptionReadScope(sqlite3_stmt* statement, const StoreScopeFilter& scope) {
-  const std::optional<QString>* ids[] = {&scope.tenantId, &scope.storeId, &scope.branchId,
-                                         &scope.deviceId};
-  const int count = std::min(4, sqlite3_bind_parameter_count(statement));
-  for (int i = 0; i < count; ++i) {
-    if (ids[i]->has_value()) {
-      const QByteArray text = (*ids[i])->toUtf8();
-      sqlite3_bind_text(statement, i + 1, text.constData(), static_cast<int>(text.size()),
-                        SQLITE_TRANSIENT);
-    } else {
-      sqlite3_bind_null(statement, i + 1);
-    }
-  }
-}
-
 // Steps `statement` to its end, handing each row to `take`.
 template <typename Take>
 void stepOptionRead(sqlite3* db, sqlite3_stmt* statement, Take take) {
@@ -94,7 +78,7 @@ std::vector<OptionReadValue> distinctOptionValues(sqlite3* db, const StoreScopeF
                                 (value + " IS NOT NULL").c_str(), "stored");
   }
   const RawStatement statement = prepareRawStatement(db, sql);
-  bindOptionReadScope(statement.get(), scope);
+  gold_reads::bindScopeIds(statement.get(), scope);
   std::vector<OptionReadValue> values;
   stepOptionRead(db, statement.get(), [&](sqlite3_stmt* row) {
     sqlite3_value* copy = sqlite3_value_dup(sqlite3_column_value(row, 0));
@@ -124,7 +108,7 @@ std::vector<std::int64_t> firstOptionRowKeys(SqliteLocalStore& store,
   bool any = false;
   const auto firstOf = [&](sqlite3_value* value) {
     sqlite3_reset(first.get());
-    bindOptionReadScope(first.get(), scope);
+    gold_reads::bindScopeIds(first.get(), scope);
     if (value == nullptr) {
       sqlite3_bind_null(first.get(), 5);
     } else {

@@ -2,10 +2,28 @@
 
 #include "data_local/gold/gold_row_values.h"
 
+#include <sqlite3.h>
+
+#include <algorithm>
 #include <cstring>
 #include <string_view>
 
 namespace velmorant::gold_reads {
+
+void bindScopeIds(sqlite3_stmt* statement, const StoreScopeFilter& scope) {
+  const std::optional<QString>* ids[] = {&scope.tenantId, &scope.storeId, &scope.branchId,
+                                         &scope.deviceId};
+  const int count = std::min(4, sqlite3_bind_parameter_count(statement));
+  for (int i = 0; i < count; ++i) {
+    if (ids[i]->has_value()) {
+      const QByteArray text = (*ids[i])->toUtf8();
+      sqlite3_bind_text(statement, i + 1, text.constData(), static_cast<int>(text.size()),
+                        SQLITE_TRANSIENT);
+    } else {
+      sqlite3_bind_null(statement, i + 1);
+    }
+  }
+}
 
 namespace {
 

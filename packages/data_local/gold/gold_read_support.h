@@ -23,6 +23,8 @@
 #include <utility>
 #include <vector>
 
+struct sqlite3_stmt;
+
 namespace SQLite {
 class Database;
 }
@@ -222,6 +224,11 @@ DraftParts readDraftParts(const RecordRowReader& row, const char* envelopeKey,
 const JsonMap& objectEntry(const JsonMap& map, const char* key);
 // The entry `key` of `map`, or a shared JSON null.
 const JsonMap& entry(const JsonMap& map, const char* key);
+
+// The scope's tenant, store, branch and device ids bound to ?1 to ?4 of a
+// statement prepared through SQLite's own calls, as far as it has them (NULL
+// for an id not set).
+void bindScopeIds(sqlite3_stmt* statement, const StoreScopeFilter& scope);
 
 // The records read by row key (`read`: each key with its record, in any
 // order) put in the order of `keys`; a key not read is left out.
