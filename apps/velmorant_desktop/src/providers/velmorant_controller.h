@@ -1265,6 +1265,11 @@ class VelmorantController : public QObject {
       GoldProtectedOperation operation, UtcDateTime time, const QString& targetRecordId,
       const std::optional<QString>& reason = std::nullopt,
       const std::optional<QString>& approvedByUserId = std::nullopt) const;
+  // The expense and capital audit and permission snapshot over `counts`,
+  // its two decisions taken now.
+  VelmorantExpenseCapitalAuditPermissionSnapshot expenseCapitalAuditSnapshot(
+      const GoldMoneyRowCounts& counts,
+      const std::vector<GoldExpenseCategoryLocalRecord>& categories, bool canManage) const;
   // The codes the gold permission rules require for the operation.
   static QStringList goldServicePermissionCodes(GoldProtectedOperation operation);
   // "v4c01:" then tenant, store, branch, device, record id and the time,

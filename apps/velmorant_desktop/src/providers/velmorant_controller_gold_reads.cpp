@@ -216,23 +216,6 @@ std::vector<GoldExpenseCategoryLocalRecord> categoriesMatching(
   });
 }
 
-// The audit and permission snapshot, its two decisions taken by `decide`
-// (the time, the decision's id and its reason).
-template <typename Decide>
-VelmorantExpenseCapitalAuditPermissionSnapshot auditSnapshotOf(
-    Decide decide, const GoldMoneyRowCounts& counts,
-    const std::vector<GoldExpenseCategoryLocalRecord>& categories, bool canManage) {
-  const UtcDateTime now = Clock::now();
-  const GoldPermissionDecision expenseDecision =
-      decide(now, QStringLiteral("v5f04-expense-audit-permission"),
-             QStringLiteral("Expense audit and permission visibility"));
-  const GoldPermissionDecision capitalDecision =
-      decide(now, QStringLiteral("v5f04-capital-audit-permission"),
-             QStringLiteral("Capital audit and permission visibility"));
-  return VelmorantExpenseCapitalAuditPermissionSnapshot::fromCounts(
-      counts, capitalDecision, categories, expenseDecision, canManage);
-}
-
 // The cash and capital summary from the stock and capital summaries and,
 // when the figures answer, the scope's day figures; otherwise from the
 // payments and debits, capital movements and expenses read whole.
@@ -516,12 +499,24 @@ VelmorantExpenseEntryCategorySnapshot VelmorantController::buildGoldExpenseEntry
 
 VelmorantExpenseCapitalAuditPermissionSnapshot
 VelmorantController::buildGoldExpenseCapitalAuditPermissionSnapshot() const {
-  return auditSnapshotOf(
-      [this](const UtcDateTime& now, const QString& id, const QString& reason) {
-        return goldServicePermissionDecision(GoldProtectedOperation::editFinancialRecord, now, id,
-                                             reason);
-      },
-      goldMoneyRowCounts(), goldExpenseCategories(), hasPermission(StaffPermission::productEdit));
+  return expenseCapitalAuditSnapshot(goldMoneyRowCounts(), goldExpenseCategories(),
+                                     hasPermission(StaffPermission::productEdit));
+}
+
+VelmorantExpenseCapitalAuditPermissionSnapshot VelmorantController::expenseCapitalAuditSnapshot(
+    const GoldMoneyRowCounts& counts,
+    const std::vector<GoldExpenseCategoryLocalRecord>& categories, bool canManage) const {
+  const UtcDateTime now = Clock::now();
+  const GoldPermissionDecision expenseDecision = goldServicePermissionDecision(
+      GoldProtectedOperation::editFinancialRecord, now,
+      QStringLiteral("v5f04-expense-audit-permission"),
+      QStringLiteral("Expense audit and permission visibility"));
+  const GoldPermissionDecision capitalDecision = goldServicePermissionDecision(
+      GoldProtectedOperation::editFinancialRecord, now,
+      QStringLiteral("v5f04-capital-audit-permission"),
+      QStringLiteral("Capital audit and permission visibility"));
+  return VelmorantExpenseCapitalAuditPermissionSnapshot::fromCounts(
+      counts, capitalDecision, categories, expenseDecision, canManage);
 }
 
 GoldMoneyRowCounts VelmorantController::goldMoneyRowCounts() const {
@@ -561,12 +556,7 @@ GoldExpenseCapitalReads VelmorantController::readGoldExpenseCapital(
         VelmorantCapitalMovementSnapshot::fromCounts(reads.latestCapital, counts, canManage);
     reads.cashCapital = cashCapitalSummaryOf(*this, repository, syncScopeFilter(), *summaries);
   }
-  reads.audit = auditSnapshotOf(
-      [this](const UtcDateTime& now, const QString& id, const QString& reason) {
-        return goldServicePermissionDecision(GoldProtectedOperation::editFinancialRecord, now, id,
-                                             reason);
-      },
-      counts, categories, canManage);
+  reads.audit = expenseCapitalAuditSnapshot(counts, categories, canManage);
   return reads;
 }
 
