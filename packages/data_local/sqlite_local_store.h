@@ -409,8 +409,12 @@ class SqliteLocalStore {
 
   // By display name without regard to case, then legacy code; terminated
   // parties included.
-  std::vector<GoldCustomerLocalRecord> getGoldCustomers(const StoreScopeFilter& scope = {});
-  std::vector<GoldSupplierLocalRecord> getGoldSuppliers(const StoreScopeFilter& scope = {});
+  // The parties in list order (name, then code); with a limit, only the
+  // first `limit` of them.
+  std::vector<GoldCustomerLocalRecord> getGoldCustomers(
+      const StoreScopeFilter& scope = {}, std::optional<std::size_t> limit = std::nullopt);
+  std::vector<GoldSupplierLocalRecord> getGoldSuppliers(
+      const StoreScopeFilter& scope = {}, std::optional<std::size_t> limit = std::nullopt);
   // Newest transaction time text first, then newest update.
   std::vector<GoldBuyingTransactionLocalRecord> getGoldBuyingTransactions(
       const StoreScopeFilter& scope = {});

@@ -343,6 +343,9 @@ TEST_F(ControllerGoldReads, CategoriesAreInCharacterOrderAndPartiesComeFromThePa
   const auto blank = controller->findGoldCustomerMasters(QStringLiteral(" "));
   ASSERT_EQ(blank.size(), 25U);
   EXPECT_EQ(blank.front().customer.values().displayName, QStringLiteral("Ama"));
+  // The head of the whole list, read without reading the rest.
+  const std::vector<GoldCustomerLocalRecord> all = controller->goldCustomerMasters();
+  EXPECT_EQ(blank, std::vector<GoldCustomerLocalRecord>(all.begin(), all.begin() + 25));
   EXPECT_EQ(controller->findGoldCustomerMasters(QStringLiteral("tamale")).size(), 1U);
   // The party search gives up to 50 matches.
   EXPECT_EQ(controller->findGoldCustomerMasters(QStringLiteral("kumasi")).size(), 27U);

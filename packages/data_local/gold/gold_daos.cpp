@@ -9,13 +9,13 @@
 namespace velmorant {
 
 std::vector<GoldCustomerLocalRecord> GoldPartyDao::listCustomers(
-    const StoreScopeFilter& scope) const {
-  return m_store->getGoldCustomers(scope);
+    const StoreScopeFilter& scope, std::optional<std::size_t> limit) const {
+  return m_store->getGoldCustomers(scope, limit);
 }
 
 std::vector<GoldSupplierLocalRecord> GoldPartyDao::listSuppliers(
-    const StoreScopeFilter& scope) const {
-  return m_store->getGoldSuppliers(scope);
+    const StoreScopeFilter& scope, std::optional<std::size_t> limit) const {
+  return m_store->getGoldSuppliers(scope, limit);
 }
 
 std::vector<GoldBuyingTransactionLocalRecord> GoldTransactionDao::listBuyingTransactions(

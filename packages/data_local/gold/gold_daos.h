@@ -35,8 +35,11 @@ struct AuditEvent;
 class GoldPartyDao {
  public:
   explicit GoldPartyDao(SqliteLocalStore& store) : m_store(&store) {}
-  std::vector<GoldCustomerLocalRecord> listCustomers(const StoreScopeFilter& scope = {}) const;
-  std::vector<GoldSupplierLocalRecord> listSuppliers(const StoreScopeFilter& scope = {}) const;
+  // In list order; with a limit, only the first `limit` parties.
+  std::vector<GoldCustomerLocalRecord> listCustomers(
+      const StoreScopeFilter& scope = {}, std::optional<std::size_t> limit = std::nullopt) const;
+  std::vector<GoldSupplierLocalRecord> listSuppliers(
+      const StoreScopeFilter& scope = {}, std::optional<std::size_t> limit = std::nullopt) const;
 
   // The store the DAO reads, for the narrow passes of the history, the party
   // accounts and the summaries (gold/gold_ledger_scan.h).

@@ -26,6 +26,11 @@ namespace values = gold_row_values;
 constexpr const char* kPartySwitchSql = "(?5 = 1 OR is_terminated = 0)";
 constexpr int kIncludeTerminated = 1;
 
+// The LIMIT bound for a party list: a negative limit keeps every row.
+std::int64_t partyRowLimit(std::optional<std::size_t> limit) {
+  return limit.has_value() ? static_cast<std::int64_t>(*limit) : -1;
+}
+
 std::vector<const char*> partyColumns(const char* codeColumn, const char* creditColumn,
                                       const char* noteColumn, const char* linkColumn) {
   return columnsOf(scopeColumns(), {{codeColumn,
@@ -244,24 +249,30 @@ constexpr const char* kTradeOrder = "transaction_at DESC, updated_at DESC";
 }  // namespace
 
 std::vector<GoldCustomerLocalRecord> SqliteLocalStore::getGoldCustomers(
-    const StoreScopeFilter& scope) {
-  const std::string sql = selectSql(partyColumns("legacy_customer_code", "credit_limit_amount",
-                                                 "depot_name", "velmorant_customer_id"),
-                                    "gold_customers", scope, kPartySwitchSql,
-                                    "display_name COLLATE NOCASE ASC, legacy_customer_code ASC");
+    const StoreScopeFilter& scope, std::optional<std::size_t> limit) {
+  const std::string sql =
+      selectSql(partyColumns("legacy_customer_code", "credit_limit_amount", "depot_name",
+                             "velmorant_customer_id"),
+                "gold_customers", scope, kPartySwitchSql,
+                "display_name COLLATE NOCASE ASC, legacy_customer_code ASC LIMIT ?6");
   return readScoped(connection(), sql, "gold_customers", scope, readCustomer,
-                    [](RecordRowBinder& b) { b.integer(kIncludeTerminated); });
+                    [limit](RecordRowBinder& b) {
+                      b.integer(kIncludeTerminated).integer(partyRowLimit(limit));
+                    });
 }
 
 std::vector<GoldSupplierLocalRecord> SqliteLocalStore::getGoldSuppliers(
-    const StoreScopeFilter& scope) {
+    const StoreScopeFilter& scope, std::optional<std::size_t> limit) {
   std::vector<const char*> columns = partyColumns("legacy_supplier_code", "legacy_credit_limit",
                                                   "remarks", "velmorant_party_bridge_id");
   columns.push_back("sync_version");
-  const std::string sql = selectSql(columns, "gold_suppliers", scope, kPartySwitchSql,
-                                    "display_name COLLATE NOCASE ASC, legacy_supplier_code ASC");
+  const std::string sql =
+      selectSql(columns, "gold_suppliers", scope, kPartySwitchSql,
+                "display_name COLLATE NOCASE ASC, legacy_supplier_code ASC LIMIT ?6");
   return readScoped(connection(), sql, "gold_suppliers", scope, readSupplier,
-                    [](RecordRowBinder& b) { b.integer(kIncludeTerminated); });
+                    [limit](RecordRowBinder& b) {
+                      b.integer(kIncludeTerminated).integer(partyRowLimit(limit));
+                    });
 }
 
 std::vector<GoldBuyingTransactionLocalRecord> SqliteLocalStore::getGoldBuyingTransactions(

@@ -82,6 +82,12 @@ TEST_F(GoldPartyTradeReads, PartiesComeByNameWithoutCaseThenCodeTerminatedInclud
   }
   EXPECT_EQ(idsOf(repository.goldPartyDao().listCustomers(terminal.filter())),
             (std::vector<QString>{"C-5", "C-1", "C-2", "C-9"}));
+  // A limit keeps the head of the same order, cutting between the two
+  // "kwame"s by code; none, or more than there are, as asked.
+  EXPECT_EQ(idsOf(repository.goldPartyDao().listCustomers(terminal.filter(), 3)),
+            (std::vector<QString>{"C-5", "C-1", "C-2"}));
+  EXPECT_TRUE(repository.goldPartyDao().listCustomers(terminal.filter(), 0).empty());
+  EXPECT_EQ(repository.goldPartyDao().listCustomers(terminal.filter(), 25).size(), 4u);
 
   GoldSupplier::Fields terminated = testing::supplierFields("Old Supplier", "S-1");
   terminated.isTerminated = true;
@@ -90,6 +96,15 @@ TEST_F(GoldPartyTradeReads, PartiesComeByNameWithoutCaseThenCodeTerminatedInclud
   ASSERT_EQ(suppliers.size(), 1u);
   EXPECT_EQ(suppliers.front(), record);
   EXPECT_TRUE(suppliers.front().supplier.isTerminated());
+  for (const auto& [name, code] : std::vector<std::pair<QString, QString>>{
+           {"zed", "S-3"}, {"Amber", "S-2"}, {"amber", "S-0"}}) {
+    ledger.insert(
+        testing::goldSupplierRecord(code, terminal, testing::supplierFields(name, code), at(1)));
+  }
+  EXPECT_EQ(idsOf(repository.goldPartyDao().listSuppliers(terminal.filter(), 2)),
+            (std::vector<QString>{"S-0", "S-2"}));
+  EXPECT_EQ(idsOf(repository.goldPartyDao().listSuppliers(terminal.filter())),
+            (std::vector<QString>{"S-0", "S-2", "S-1", "S-3"}));
 }
 
 TEST_F(GoldPartyTradeReads, StoredPartiesAndTradesReadBackAsTheRecordsWritten) {

@@ -128,12 +128,6 @@ class FindNeedle {
   bool m_ascii = true;
 };
 
-template <typename Record>
-std::vector<Record> firstOf(std::vector<Record> records) {
-  if (records.size() > kFindLimit) records.erase(records.begin() + kFindLimit, records.end());
-  return records;
-}
-
 // The stock and capital summaries of the scope, as the snapshots take them.
 struct GoldSummaryFigures {
   GoldStockSummaryFigures stock;
@@ -453,14 +447,18 @@ std::vector<GoldExpenseCategoryLocalRecord> VelmorantController::findGoldExpense
 std::vector<GoldCustomerLocalRecord> VelmorantController::findGoldCustomerMasters(
     const QString& query) const {
   const QString text = trimText(query);
-  if (text.isEmpty()) return firstOf(goldCustomerMasters());
+  if (text.isEmpty()) {
+    return m_state->repository->goldPartyDao().listCustomers(syncScopeFilter(), kFindLimit);
+  }
   return m_state->repository->goldPartyDao().searchCustomers(text, syncScopeFilter());
 }
 
 std::vector<GoldSupplierLocalRecord> VelmorantController::findGoldSupplierMasters(
     const QString& query) const {
   const QString text = trimText(query);
-  if (text.isEmpty()) return firstOf(goldSupplierMasters());
+  if (text.isEmpty()) {
+    return m_state->repository->goldPartyDao().listSuppliers(syncScopeFilter(), kFindLimit);
+  }
   return m_state->repository->goldPartyDao().searchSuppliers(text, syncScopeFilter());
 }
 
