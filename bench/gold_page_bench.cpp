@@ -45,6 +45,7 @@
 // latter the shop is kept there too ("gold-page-shop") and used again.
 #include "app/app_config.h"
 #include "app/gold_figures_window.h"
+#include "app/process_memory.h"
 #include "bench_shop_config.h"
 #include "core_domain/security/pin_digest.h"
 #include "data_local/gold/gold_master_local_records.h"
@@ -242,10 +243,40 @@ struct ShownPage {
   }
 };
 
-// Everything the event loop has waiting, then one paint of the whole window.
+// Counts the paint events the widgets of one window receive.
+class WindowPaints : public QObject {
+ public:
+  explicit WindowPaints(QWidget& window) : m_window(window) {
+    QCoreApplication::instance()->installEventFilter(this);
+  }
+  ~WindowPaints() override { QCoreApplication::instance()->removeEventFilter(this); }
+  WindowPaints(const WindowPaints&) = delete;
+  WindowPaints& operator=(const WindowPaints&) = delete;
+
+  int count() const { return m_count; }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Paint && watched->isWidgetType() &&
+        static_cast<QWidget*>(watched)->window() == &m_window) {
+      ++m_count;
+    }
+    return false;
+  }
+
+ private:
+  QWidget& m_window;
+  int m_count = 0;
+};
+
+// Everything the event loop has waiting, which lays the shown window out
+// and paints it once into its backing store, as a screen gets it; a window
+// the loop left unpainted is rendered once here instead. (Grabbing it as
+// well would paint every widget a second time.)
 void paintNow(QWidget& window) {
+  const WindowPaints paints(window);
   QCoreApplication::processEvents();
-  benchmark::DoNotOptimize(window.grab());
+  if (paints.count() == 0) benchmark::DoNotOptimize(window.grab());
 }
 
 void BM_TabFirstPaint(benchmark::State& state) {
@@ -460,6 +491,49 @@ void BM_DashboardCommandCenterAlone(benchmark::State& state) {
   paintDashboardEachIteration(state);
 }
 BENCHMARK(BM_DashboardCommandCenterAlone)->Unit(benchmark::kMillisecond)->Repetitions(3);
+
+// Each read the dashboard's share makes, alone: the five counted lists, the
+// protection figures and today's totals.
+void BM_DashboardShareRead(benchmark::State& state) {
+  VelmorantController& controller = shopController();
+  const int read = static_cast<int>(state.range(0));
+  for (auto _ : state) {
+    switch (read) {
+      case 0:
+        benchmark::DoNotOptimize(controller.findGoldCustomerMasters({}));
+        break;
+      case 1:
+        benchmark::DoNotOptimize(controller.findGoldSupplierMasters({}));
+        break;
+      case 2:
+        benchmark::DoNotOptimize(controller.findGoldAccountMovements({}));
+        break;
+      case 3:
+        benchmark::DoNotOptimize(controller.findGoldExpenses({}));
+        break;
+      case 4:
+        benchmark::DoNotOptimize(controller.findGoldCapitalMovements({}));
+        break;
+      case 5:
+        benchmark::DoNotOptimize(controller.goldDashboardProtectionSnapshot());
+        break;
+      default:
+        benchmark::DoNotOptimize(controller.goldDashboardTodayTotalsSnapshot());
+        break;
+    }
+  }
+}
+BENCHMARK(BM_DashboardShareRead)->DenseRange(0, 6)->Unit(benchmark::kMillisecond)->Repetitions(3);
+
+// The page with a blank body: the window, header and tab strip alone, laid
+// out and painted; what every tab's first paint holds beside its body.
+void BM_PageWithBlankBody(benchmark::State& state) {
+  GoldTabBodyOverride blank(0, [](GoldTabContext& context) -> QWidget* {
+    return new QWidget(context.bodyHost());
+  });
+  paintDashboardEachIteration(state);
+}
+BENCHMARK(BM_PageWithBlankBody)->Unit(benchmark::kMillisecond)->Repetitions(3);
 
 // Today's totals alone: today's rows through the business-date index, and
 // the plain pass over the three whole lists they replace.
@@ -862,6 +936,8 @@ std::vector<bench::RatioTarget> registerFinds() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The page is timed in a process set up as the app's own.
+  keepFreedMemoryForReuse();
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication application(argc, argv);
   AppTheme::apply(application);
