@@ -563,8 +563,14 @@ VelmorantModernCommandCenter::VelmorantModernCommandCenter(const GoldDashboardFi
 }
 
 QWidget* VelmorantModernCommandCenter::buildHero() {
+  // The card takes its content while that is still empty, and no part of
+  // the content is styled or measured before the box below has taken the
+  // card: every move of a styled widget styles its whole tree again.
   auto* inner = new QWidget;
   inner->setObjectName(QStringLiteral("goldDashboardHeroContent"));
+  auto* card = new SectionCard(inner, {.title = {}, .subtitle = {}, .highlighted = true});
+  card->setObjectName(QStringLiteral("goldDashboardHero"));
+  followDashboardContentHeight(card);
 
   // The text block: an icon tile, the title, the text, the two badges.
   auto* text = new QWidget(inner);
@@ -611,10 +617,10 @@ QWidget* VelmorantModernCommandCenter::buildHero() {
   divider->setObjectName(QStringLiteral("goldDashboardHeroDivider"));
   divider->setFrameShape(QFrame::VLine);
   divider->setFixedWidth(1);
-  divider->setStyleSheet(QStringLiteral("background: #CBEFDC; border: none;"));
 
   // The two buttons, in a row that scrolls sideways when it does not fit.
-  auto* buttons = new QWidget;
+  auto* slide = new QScrollArea(inner);
+  auto* buttons = new QWidget(slide);
   buttons->setObjectName(QStringLiteral("goldDashboardHeroButtons"));
   auto* buttonRow = new QHBoxLayout(buttons);
   buttonRow->setContentsMargins(0, 0, 0, 0);
@@ -637,7 +643,6 @@ QWidget* VelmorantModernCommandCenter::buildHero() {
   connect(m_heroSell, &QPushButton::clicked, this, [this] {
     if (m_callbacks.startSelling) m_callbacks.startSelling();
   });
-  auto* slide = new QScrollArea(inner);
   slide->setObjectName(QStringLiteral("goldDashboardHeroButtonSlide"));
   slide->setFrameShape(QFrame::NoFrame);
   slide->setWidgetResizable(true);
@@ -645,16 +650,11 @@ QWidget* VelmorantModernCommandCenter::buildHero() {
   slide->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   slide->setFocusPolicy(Qt::NoFocus);
   slide->viewport()->setAutoFillBackground(false);
-  slide->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
   slide->setWidget(buttons);
   buttons->setAutoFillBackground(false);
   const int buttonsWidth = 2 * kHeroButtonWidth + 10;
   buttons->setMinimumWidth(buttonsWidth);
-  slide->setFixedHeight(m_heroBuy->sizeHint().height() + 14);
 
-  auto* card = new SectionCard(inner, {.title = {}, .subtitle = {}, .highlighted = true});
-  card->setObjectName(QStringLiteral("goldDashboardHero"));
-  followDashboardContentHeight(card);
   // The box follows the dashboard's width and arranges the card's inside.
   m_hero = new BreakpointBox(
       kGoldDashboardHeroBreakpoint, QStringLiteral("gold_dashboard_hero_row"),
@@ -686,6 +686,9 @@ QWidget* VelmorantModernCommandCenter::buildHero() {
         return outer;
       },
       this);
+  divider->setStyleSheet(QStringLiteral("background: #CBEFDC; border: none;"));
+  slide->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+  slide->setFixedHeight(m_heroBuy->sizeHint().height() + 14);
   return m_hero;
 }
 
