@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <numeric>
 #include <optional>
+#include <type_traits>
 #include <vector>
 
 namespace velmorant {
@@ -58,10 +59,29 @@ void sortByGoldDateText(std::vector<T>& items, DateOf dateOf, bool newestFirst) 
     const int compared = keys[a].compare(keys[b]);
     return newestFirst ? compared > 0 : compared < 0;
   });
-  std::vector<T> sorted;
-  sorted.reserve(items.size());
-  for (std::size_t index : order) sorted.push_back(std::move(items[index]));
-  items = std::move(sorted);
+  if constexpr (std::is_nothrow_move_assignable_v<T> && std::is_nothrow_move_constructible_v<T>) {
+    // In place, cycle by cycle: a day's records can be tens of megabytes,
+    // and a second list of them would be as large.
+    std::vector<bool> placed(items.size(), false);
+    for (std::size_t start = 0; start < items.size(); ++start) {
+      if (placed[start]) continue;
+      placed[start] = true;
+      if (order[start] == start) continue;
+      T held = std::move(items[start]);
+      std::size_t at = start;
+      while (order[at] != start) {
+        items[at] = std::move(items[order[at]]);
+        at = order[at];
+        placed[at] = true;
+      }
+      items[at] = std::move(held);
+    }
+  } else {
+    std::vector<T> sorted;
+    sorted.reserve(items.size());
+    for (std::size_t index : order) sorted.push_back(std::move(items[index]));
+    items = std::move(sorted);
+  }
 }
 
 // The position of the newest item by `dateOf(item)`: the first met among

@@ -111,9 +111,11 @@ auto readByRowKeys(SQLite::Database& db, StatementCache* cache, const std::strin
   RecordRowBinder binder(*query);
   binder.scope(scope);
   binder.value(SqlValue(keys));
-  return RecordRowReader(*query, table).readAll([&](const RecordRowReader& row) {
-    return std::pair(row.requiredInteger("row_key"), read(row));
-  });
+  return RecordRowReader(*query, table).readAll(
+      [&](const RecordRowReader& row) {
+        return std::pair(row.requiredInteger("row_key"), read(row));
+      },
+      rowKeys.size());
 }
 template <typename Read>
 auto readByRowKeys(SQLite::Database& db, const std::string& selectList, const char* table,

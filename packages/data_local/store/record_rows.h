@@ -47,10 +47,13 @@ class RecordRowReader {
   // Steps to the next row; false after the last one.
   bool step();
 
-  // Every remaining row, each made by `hydrate(reader)`.
+  // Every remaining row, each made by `hydrate(reader)`; room for
+  // `expected` rows is made at once (a read that knows how many rows it
+  // asks for moves no record as the list grows).
   template <typename Hydrate>
-  auto readAll(Hydrate hydrate) {
+  auto readAll(Hydrate hydrate, std::size_t expected = 0) {
     std::vector<std::decay_t<std::invoke_result_t<Hydrate&, const RecordRowReader&>>> records;
+    records.reserve(expected);
     while (step()) records.push_back(hydrate(*this));
     return records;
   }

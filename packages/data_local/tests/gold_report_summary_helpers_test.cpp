@@ -4,6 +4,11 @@
 #include "gold_summary_test_support.h"
 #include "support/fixed_clock.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <utility>
+#include <vector>
+
 namespace velmorant {
 namespace {
 
@@ -72,6 +77,26 @@ TEST(GoldDateTexts, SortStablyAndTakeTheFirstOfEquallyNewTexts) {
       dates, [](const QString& date) { return date; }, false);
   EXPECT_EQ(dates, (std::vector<QString>{"2024-02-29", "2024-03-01T08:00:00Z",
                                          "2024-03-01T10:00:00+02:00", "31/05/24"}));
+
+  // Long lists with many equal dates and long cycles: the order a stable
+  // sort of the same list gives, the records moved in place.
+  std::uint32_t seed = 7;
+  const auto next = [&seed] { return seed = seed * 1103515245u + 12345u; };
+  for (const bool newestFirst : {true, false}) {
+    std::vector<std::pair<QString, int>> rows;
+    for (int i = 0; i < 500; ++i) {
+      rows.emplace_back(QStringLiteral("2024-03-%1").arg(1 + next() % 9, 2, 10, QLatin1Char('0')),
+                        i);
+    }
+    std::vector<std::pair<QString, int>> expected = rows;
+    std::stable_sort(expected.begin(), expected.end(), [&](const auto& a, const auto& b) {
+      const int compared = compareGoldDateTexts(a.first, b.first);
+      return newestFirst ? compared > 0 : compared < 0;
+    });
+    sortByGoldDateText(
+        rows, [](const std::pair<QString, int>& row) { return row.first; }, newestFirst);
+    EXPECT_EQ(rows, expected);
+  }
 
   EXPECT_EQ(gold_summary::latestText({std::nullopt, "  ", "2024-03-01T10:00:00+02:00",
                                       "2024-03-01T08:00:00Z", "2024-02-28T23:00"}),
