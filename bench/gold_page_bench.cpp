@@ -492,38 +492,24 @@ void BM_DashboardCommandCenterAlone(benchmark::State& state) {
 }
 BENCHMARK(BM_DashboardCommandCenterAlone)->Unit(benchmark::kMillisecond)->Repetitions(3);
 
-// Each read the dashboard's share makes, alone: the five counted lists, the
-// protection figures and today's totals.
+// Each read the dashboard's share makes, alone: the five counted lists and
+// the protection figures (today's totals: BM_TodayTotals below).
 void BM_DashboardShareRead(benchmark::State& state) {
+  using Read = std::function<void(VelmorantController&)>;
+  static const std::vector<Read> reads = {
+      [](VelmorantController& c) { benchmark::DoNotOptimize(c.findGoldCustomerMasters({})); },
+      [](VelmorantController& c) { benchmark::DoNotOptimize(c.findGoldSupplierMasters({})); },
+      [](VelmorantController& c) { benchmark::DoNotOptimize(c.findGoldAccountMovements({})); },
+      [](VelmorantController& c) { benchmark::DoNotOptimize(c.findGoldExpenses({})); },
+      [](VelmorantController& c) { benchmark::DoNotOptimize(c.findGoldCapitalMovements({})); },
+      [](VelmorantController& c) {
+        benchmark::DoNotOptimize(c.goldDashboardProtectionSnapshot());
+      }};
   VelmorantController& controller = shopController();
-  const int read = static_cast<int>(state.range(0));
-  for (auto _ : state) {
-    switch (read) {
-      case 0:
-        benchmark::DoNotOptimize(controller.findGoldCustomerMasters({}));
-        break;
-      case 1:
-        benchmark::DoNotOptimize(controller.findGoldSupplierMasters({}));
-        break;
-      case 2:
-        benchmark::DoNotOptimize(controller.findGoldAccountMovements({}));
-        break;
-      case 3:
-        benchmark::DoNotOptimize(controller.findGoldExpenses({}));
-        break;
-      case 4:
-        benchmark::DoNotOptimize(controller.findGoldCapitalMovements({}));
-        break;
-      case 5:
-        benchmark::DoNotOptimize(controller.goldDashboardProtectionSnapshot());
-        break;
-      default:
-        benchmark::DoNotOptimize(controller.goldDashboardTodayTotalsSnapshot());
-        break;
-    }
-  }
+  const Read& read = reads.at(static_cast<std::size_t>(state.range(0)));
+  for (auto _ : state) read(controller);
 }
-BENCHMARK(BM_DashboardShareRead)->DenseRange(0, 6)->Unit(benchmark::kMillisecond)->Repetitions(3);
+BENCHMARK(BM_DashboardShareRead)->DenseRange(0, 5)->Unit(benchmark::kMillisecond)->Repetitions(3);
 
 // The page with a blank body: the window, header and tab strip alone, laid
 // out and painted; what every tab's first paint holds beside its body.

@@ -4,6 +4,7 @@
 #include "data_local/staff/staff_tables.h"
 #include "data_local/store/store_scope_filter.h"
 #include "data_local/sync/sequence_number_runs.h"
+#include "data_local/sync/sync_queue_state_counts.h"
 #include "data_local/sync/sync_scope_filter.h"
 
 #include <QString>
@@ -55,6 +56,7 @@ class PosRepository {
 
   // Sync queue and archives (sync_queue_store.cpp, sync_finalisation_store.cpp)
   std::vector<SyncTask> listSyncTasks(const SyncScopeFilter& scope = {}) const;
+  SyncQueueStateCounts countSyncTaskStates(const SyncScopeFilter& scope = {}) const;
   std::int64_t backfillCloudSyncMetadata(const LocalCloudIdentityMapping& mapping) const;
   std::vector<SyncedSyncTaskRecord> listSyncedSyncTasks(const SyncScopeFilter& scope = {}) const;
   std::vector<ResolvedSyncTaskRecord> listResolvedSyncTasks(

@@ -6,6 +6,7 @@
 #include "data_local/staff/staff_tables.h"
 #include "data_local/store/store_scope_filter.h"
 #include "data_local/sync/sequence_number_runs.h"
+#include "data_local/sync/sync_queue_state_counts.h"
 #include "data_local/sync/sync_scope_filter.h"
 
 #include <QString>
@@ -116,6 +117,9 @@ class SqliteLocalStore {
   // The queued tasks of the scope (a NULL branch or device passes a given
   // one), by sequence number (absent first), then creation time text.
   std::vector<SyncTask> getAllSyncTasks(const SyncScopeFilter& scope = {});
+  // What the status bar and the dashboard count of those tasks, read
+  // without the rest of each task.
+  SyncQueueStateCounts countSyncTaskStates(const SyncScopeFilter& scope = {});
   // Of those, the tasks that may be pushed now: not under manager review, and
   // pending, syncing, or failed with no next attempt time or one not after now.
   std::vector<SyncTask> getRetryableTasks(const SyncScopeFilter& scope = {});

@@ -26,6 +26,14 @@ const std::optional<T>& firstPresent(const std::optional<T>& value,
   return value ? value : fallback;
 }
 
+// The queued tasks of a scope bound to ?1-?4 (a NULL branch or device
+// passes a given one).
+constexpr const char* kQueuedTaskScopeSql =
+    "(?1 IS NULL OR tenant_id = ?1)"
+    " AND (?2 IS NULL OR store_id = ?2)"
+    " AND (?3 IS NULL OR branch_id = ?3 OR branch_id IS NULL)"
+    " AND (?4 IS NULL OR device_id = ?4 OR device_id IS NULL)";
+
 std::vector<SyncTask> readTasks(SQLite::Statement& query) {
   return syncTaskRows(query).readAll(hydrateSyncTask);
 }
@@ -182,15 +190,36 @@ void SqliteLocalStore::updateTask(const SyncTask& task) {
 
 std::vector<SyncTask> SqliteLocalStore::getAllSyncTasks(const SyncScopeFilter& scope) {
   SQLite::Statement query(connection(),
-                          "SELECT " + syncTaskSelectList() +
-                              " FROM sync_tasks"
-                              " WHERE (?1 IS NULL OR tenant_id = ?1)"
-                              " AND (?2 IS NULL OR store_id = ?2)"
-                              " AND (?3 IS NULL OR branch_id = ?3 OR branch_id IS NULL)"
-                              " AND (?4 IS NULL OR device_id = ?4 OR device_id IS NULL)"
+                          "SELECT " + syncTaskSelectList() + " FROM sync_tasks WHERE " +
+                              kQueuedTaskScopeSql +
                               " ORDER BY sequence_number ASC, created_at ASC");
   RecordRowBinder(query).scope(scope);
   return readTasks(query);
+}
+
+SyncQueueStateCounts SqliteLocalStore::countSyncTaskStates(const SyncScopeFilter& scope) {
+  // Only the three columns counted, each read as a whole task reads it; a
+  // queued payload can be large, and a shop offline for days queues many.
+  SQLite::Statement query(connection(),
+                          std::string("SELECT state, requires_manager_review, review_adopted_at"
+                                      " FROM sync_tasks WHERE ") +
+                              kQueuedTaskScopeSql);
+  RecordRowBinder(query).scope(scope);
+  RecordRowReader row = syncTaskRows(query);
+  SyncQueueStateCounts counts;
+  while (row.step()) {
+    const SyncState state = syncStateFromName(row.optionalText("state"));
+    if (state == SyncState::pending || state == SyncState::syncing) ++counts.queued;
+    if (state == SyncState::failed) ++counts.failed;
+    // Only an integer 1 marks a task for review, as in hydrateSyncTask.
+    const SqlValue review = row.value("requires_manager_review");
+    const auto* reviewFlag = std::get_if<std::int64_t>(&review);
+    if (reviewFlag != nullptr && *reviewFlag == 1) {
+      ++counts.reviewRequired;
+      if (!row.optionalTime("review_adopted_at")) ++counts.awaitingAdoption;
+    }
+  }
+  return counts;
 }
 
 std::vector<SyncTask> SqliteLocalStore::getRetryableTasks(const SyncScopeFilter& scope) {
@@ -306,6 +335,10 @@ std::optional<SyncTask> SqliteLocalStore::getLiveSyncTask(const QString& taskId)
 
 std::vector<SyncTask> PosRepository::listSyncTasks(const SyncScopeFilter& scope) const {
   return m_store->getAllSyncTasks(scope);
+}
+
+SyncQueueStateCounts PosRepository::countSyncTaskStates(const SyncScopeFilter& scope) const {
+  return m_store->countSyncTaskStates(scope);
 }
 
 std::int64_t PosRepository::backfillCloudSyncMetadata(

@@ -86,6 +86,72 @@ TEST_F(SyncQueue, EnqueueWritesEveryColumnAndReadsTheSameTaskBack) {
                      "2026-03-01T10:00:30.000Z", "2026-03-02T00:00:00.000Z"}));
 }
 
+TEST_F(SyncQueue, StateCountsAreWhatTheWholeTasksOfTheScopeCount) {
+  // Rows as any release or hand edit may leave them: states in any case or
+  // unknown, review flags that are not an integer 1, adopted or not, and
+  // rows of other terminals and shops.
+  struct Row {
+    const char* state;
+    const char* review;  // SQL literal
+    const char* adoptedAt;
+    const char* tenant;
+    const char* branch;  // nullptr: NULL
+  };
+  const std::vector<Row> rows = {
+      {"pending", "0", nullptr, "t1", "b1"},
+      {"syncing", "1", nullptr, "t1", "b1"},
+      {"failed", "1", "2026-03-02T00:00:00.000Z", "t1", nullptr},
+      {"FAILED", "'1'", nullptr, "t1", "b1"},
+      {"conflict", "1.0", nullptr, "t1", "b1"},
+      {"synced", "'1x'", nullptr, "t1", "b1"},
+      {"whatever", "2", nullptr, "t1", "b1"},
+      {"failed", "1", nullptr, "t1", "b2"},
+      {"pending", "1", nullptr, "t2", "b1"},
+  };
+  int n = 0;
+  for (const Row& row : rows) {
+    SQLite::Statement insert(
+        store.connection(),
+        std::string("INSERT INTO sync_tasks (id, entity_type, entity_id, operation, payload_json,"
+                    " tenant_id, store_id, branch_id, device_id, requires_manager_review,"
+                    " review_adopted_at, state, created_at) VALUES (?1, 'customer', 'c-1',"
+                    " 'create', '{}', ?2, 's1', ?3, 'd1', ") +
+            row.review + ", ?4, ?5, '2026-03-01T09:00:00.000Z')");
+    insert.bind(1, "task-" + std::to_string(n++));
+    insert.bind(2, row.tenant);
+    row.branch != nullptr ? insert.bind(3, row.branch) : insert.bind(3);
+    row.adoptedAt != nullptr ? insert.bind(4, row.adoptedAt) : insert.bind(4);
+    insert.bind(5, row.state);
+    insert.exec();
+  }
+  const auto counted = [&](const SyncScopeFilter& scope) {
+    SyncQueueStateCounts counts;
+    for (const SyncTask& task : store.getAllSyncTasks(scope)) {
+      if (task.state() == SyncState::pending || task.state() == SyncState::syncing) {
+        ++counts.queued;
+      }
+      if (task.state() == SyncState::failed) ++counts.failed;
+      if (task.requiresManagerReview()) {
+        ++counts.reviewRequired;
+        if (!task.reviewAdoptedAt()) ++counts.awaitingAdoption;
+      }
+    }
+    return counts;
+  };
+  for (const SyncScopeFilter& scope :
+       {SyncScopeFilter{}, SyncScopeFilter{.tenantId = QStringLiteral("t1")},
+        SyncScopeFilter{.tenantId = QStringLiteral("t1"), .storeId = QStringLiteral("s1"),
+                        .branchId = QStringLiteral("b1"), .deviceId = QStringLiteral("d1")}}) {
+    EXPECT_EQ(store.countSyncTaskStates(scope), counted(scope));
+  }
+  // The whole queue, worked out by hand: "FAILED" is a failure, an unknown
+  // state reads as pending; the text '1' and the real 1.0 are stored as the
+  // integer 1.
+  EXPECT_EQ(store.countSyncTaskStates(),
+            (SyncQueueStateCounts{.queued = 4, .failed = 3, .reviewRequired = 6,
+                                  .awaitingAdoption = 5}));
+}
+
 TEST_F(SyncQueue, WriterTakesTheLocalDeviceAsCreatingDeviceWhenTheTaskHasNoDevice) {
   SyncTask::Fields fields = taskFields("t-local");
   fields.deviceId.reset();

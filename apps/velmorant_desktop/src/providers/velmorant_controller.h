@@ -59,6 +59,7 @@ class ProcessRunner;
 class ReceiptPrinter;
 class SyncCoordinator;
 struct AuditEvent;
+struct SyncQueueStateCounts;
 struct CloudShopRecoveryOption;
 struct DeviceSetupPack;
 struct LocalOnboardingCompletion;
@@ -703,9 +704,9 @@ class VelmorantController : public QObject {
   QString printerSummary() const;
 
  private:
-  // The overview of the live tasks `tasks` (the scope's, as syncTasks()
-  // reads them), for a caller that needs the tasks too.
-  SyncOverview syncOverviewOf(const std::vector<SyncTask>& tasks) const;
+  // The overview of the live tasks as `counts` counts them (the scope's),
+  // for a caller that needs the counts too.
+  SyncOverview syncOverviewOf(const SyncQueueStateCounts& counts) const;
 
   // ---- Checkout, receipts and printing (private)
 

@@ -610,12 +610,11 @@ VelmorantDashboardExposureSnapshot VelmorantController::goldDashboardExposureSna
 }
 
 VelmorantDashboardProtectionSnapshot VelmorantController::goldDashboardProtectionSnapshot() const {
-  // One read of the queue serves both the overview and the review count:
-  // each read parses every queued payload.
-  const std::vector<SyncTask> tasks = syncTasks();
-  const SyncOverview overview = syncOverviewOf(tasks);
-  const auto reviewRequired = std::count_if(
-      tasks.begin(), tasks.end(), [](const SyncTask& task) { return task.requiresManagerReview(); });
+  // One count of the queue's states serves both the overview and the
+  // review count; no queued task is read whole.
+  const SyncQueueStateCounts counts =
+      m_state->repository->countSyncTaskStates(syncScopeFilter());
+  const SyncOverview overview = syncOverviewOf(counts);
   QString documentsStatus = QStringLiteral("Not run today");
   if (const std::optional<OperationalBackupResult>& last = m_state->lastBackupResult) {
     if (last->documents.status == BackupDestinationStatus::created) {
@@ -627,7 +626,7 @@ VelmorantDashboardProtectionSnapshot VelmorantController::goldDashboardProtectio
   return VelmorantDashboardProtectionSnapshot(
       {.queuedCount = overview.queuedCount,
        .alertCount = overview.alertCount,
-       .reviewRequiredCount = static_cast<std::int64_t>(reviewRequired),
+       .reviewRequiredCount = counts.reviewRequired,
        .documentsBackupStatus = documentsStatus,
        .removableDriveBackupStatus = pendriveProtectionStatusLabel()});
 }

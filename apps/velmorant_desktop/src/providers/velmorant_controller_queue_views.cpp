@@ -46,7 +46,7 @@ std::vector<SyncTask> VelmorantController::reviewRequiredSyncTasks() const {
 }
 
 std::int64_t VelmorantController::reviewRequiredTaskCount() const {
-  return static_cast<std::int64_t>(reviewRequiredSyncTasks().size());
+  return m_state->repository->countSyncTaskStates(syncScopeFilter()).reviewRequired;
 }
 
 std::vector<ResolvedSyncTaskRecord> VelmorantController::resolvedSyncTasks() const {
@@ -59,23 +59,19 @@ std::vector<SyncedSyncTaskRecord> VelmorantController::syncedTasks() const {
 
 // The synced history is counted and its latest sale looked up, never listed:
 // the status bar reads this on every rebuild.
-SyncOverview VelmorantController::syncOverview() const { return syncOverviewOf(syncTasks()); }
+SyncOverview VelmorantController::syncOverview() const {
+  return syncOverviewOf(m_state->repository->countSyncTaskStates(syncScopeFilter()));
+}
 
-SyncOverview VelmorantController::syncOverviewOf(const std::vector<SyncTask>& tasks) const {
+SyncOverview VelmorantController::syncOverviewOf(const SyncQueueStateCounts& counts) const {
   const StoreScopeFilter scope = syncScopeFilter();
   SyncOverview overview;
-  std::int64_t awaitingAdoption = 0;
-  for (const SyncTask& task : tasks) {
-    if (task.state() == SyncState::pending || task.state() == SyncState::syncing) {
-      ++overview.queuedCount;
-    }
-    if (task.state() == SyncState::failed) ++overview.alertCount;
-    if (task.requiresManagerReview() && !task.reviewAdoptedAt()) ++awaitingAdoption;
-  }
+  overview.queuedCount = counts.queued;
+  overview.alertCount = counts.failed;
   overview.syncedCount = m_state->repository->countSyncedSyncTasks(scope);
 
-  if (awaitingAdoption > 0) {
-    overview.lastSyncText = QString::number(awaitingAdoption) +
+  if (counts.awaitingAdoption > 0) {
+    overview.lastSyncText = QString::number(counts.awaitingAdoption) +
                             QStringLiteral(" restored sync task(s) still require manager adoption");
   } else if (hasCloudIdentityLink() || m_state->terminalProfile.cloudProvisioningStatus ==
                                            CloudProvisioningStatus::localOnly) {
