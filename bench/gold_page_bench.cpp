@@ -456,9 +456,9 @@ void BM_DashboardShareBeyondLedgerReads(benchmark::State& state) {
     GoldDashboardFigures figures{
         .customerCount = count(reads.findGoldCustomerMasters({})),
         .supplierCount = count(reads.findGoldSupplierMasters({})),
-        .moneyMovementCount = count(*context.paymentDebitList()),
-        .expenseCount = count(reads.findGoldExpenses({})),
-        .capitalMovementCount = count(reads.findGoldCapitalMovements({})),
+        .moneyMovementCount = reads.countGoldAccountMovementFinds({}),
+        .expenseCount = reads.countGoldExpenseFinds({}),
+        .capitalMovementCount = reads.countGoldCapitalMovementFinds({}),
         .transactionCount = transactions,
         .exposure = exposure,
         .protection = reads.goldDashboardProtectionSnapshot(),
@@ -492,16 +492,17 @@ void BM_DashboardCommandCenterAlone(benchmark::State& state) {
 }
 BENCHMARK(BM_DashboardCommandCenterAlone)->Unit(benchmark::kMillisecond)->Repetitions(3);
 
-// Each read the dashboard's share makes, alone: the five counted lists and
-// the protection figures (today's totals: BM_TodayTotals below).
+// Each read the dashboard's share makes, alone: the two party lists, the
+// three counted finds and the protection figures (today's totals:
+// BM_TodayTotals below).
 void BM_DashboardShareRead(benchmark::State& state) {
   using Read = std::function<void(VelmorantController&)>;
   static const std::vector<Read> reads = {
       [](VelmorantController& c) { benchmark::DoNotOptimize(c.findGoldCustomerMasters({})); },
       [](VelmorantController& c) { benchmark::DoNotOptimize(c.findGoldSupplierMasters({})); },
-      [](VelmorantController& c) { benchmark::DoNotOptimize(c.findGoldAccountMovements({})); },
-      [](VelmorantController& c) { benchmark::DoNotOptimize(c.findGoldExpenses({})); },
-      [](VelmorantController& c) { benchmark::DoNotOptimize(c.findGoldCapitalMovements({})); },
+      [](VelmorantController& c) { benchmark::DoNotOptimize(c.countGoldAccountMovementFinds({})); },
+      [](VelmorantController& c) { benchmark::DoNotOptimize(c.countGoldExpenseFinds({})); },
+      [](VelmorantController& c) { benchmark::DoNotOptimize(c.countGoldCapitalMovementFinds({})); },
       [](VelmorantController& c) {
         benchmark::DoNotOptimize(c.goldDashboardProtectionSnapshot());
       }};

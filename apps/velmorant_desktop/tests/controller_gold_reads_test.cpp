@@ -277,6 +277,16 @@ TEST_F(ControllerGoldReads, NarrowedFindsGiveExactlyWhatFilteringTheWholeListGiv
               plainFind(controller->goldExpenses(), query, expenseTexts));
     EXPECT_EQ(goldIdsOf(controller->findGoldCapitalMovements(query)),
               plainFind(controller->goldCapitalMovements(), query, capitalTexts));
+    // The dashboard's counts of the same finds, made without their records.
+    EXPECT_EQ(controller->countGoldAccountMovementFinds(query),
+              static_cast<std::int64_t>(
+                  plainFind(controller->goldAccountMovements(), query, movementTexts).size()));
+    EXPECT_EQ(controller->countGoldExpenseFinds(query),
+              static_cast<std::int64_t>(
+                  plainFind(controller->goldExpenses(), query, expenseTexts).size()));
+    EXPECT_EQ(controller->countGoldCapitalMovementFinds(query),
+              static_cast<std::int64_t>(
+                  plainFind(controller->goldCapitalMovements(), query, capitalTexts).size()));
   }
   // The finds hand back whole records, reversals included.
   const auto reversed = controller->findGoldBuyingTransactions(QStringLiteral("r-35"));

@@ -220,11 +220,14 @@ std::vector<GoldSellingTransactionLocalRecord> findNewestGoldSellingTransactions
   return gold_reads::recordsInKeyOrder(keys, store.getGoldSellingTransactionsByRowKeys(keys, scope));
 }
 
-std::vector<GoldAccountMovementLocalRecord> findNewestGoldAccountMovements(
+namespace {
+
+// The keys of the rows the find keeps, in its order.
+std::vector<std::int64_t> newestGoldAccountMovementKeys(
     SqliteLocalStore& store, const StoreScopeFilter& scope, std::size_t limit,
     const GoldFindFilter<GoldAccountMovementFindRow>& keep) {
   TypeNames<GoldAccountMovementType, values::accountMovementTypeFromName> types;
-  const std::vector<std::int64_t> keys = keptRowKeys(
+  return keptRowKeys(
       store, scope, limit, "gold_account_movements", "idx_gold_account_movements_newest_created",
       "movement_at",
       keep ? std::string("legacy_party_code, party_display_name, payment_mode, cheque_no, "
@@ -241,14 +244,31 @@ std::vector<GoldAccountMovementLocalRecord> findNewestGoldAccountMovements(
                                                .referenceNo = textAt(row, 7),
                                                .type = types.of(row, 8)});
       });
+}
+
+}  // namespace
+
+std::vector<GoldAccountMovementLocalRecord> findNewestGoldAccountMovements(
+    SqliteLocalStore& store, const StoreScopeFilter& scope, std::size_t limit,
+    const GoldFindFilter<GoldAccountMovementFindRow>& keep) {
+  const std::vector<std::int64_t> keys = newestGoldAccountMovementKeys(store, scope, limit, keep);
   if (keys.empty()) return {};
   return gold_reads::recordsInKeyOrder(keys, store.getGoldAccountMovementsByRowKeys(keys, scope));
 }
 
-std::vector<GoldExpenseLocalRecord> findNewestGoldExpenses(
+std::size_t countNewestGoldAccountMovements(
     SqliteLocalStore& store, const StoreScopeFilter& scope, std::size_t limit,
-    const GoldFindFilter<GoldExpenseFindRow>& keep) {
-  const std::vector<std::int64_t> keys = keptRowKeys(
+    const GoldFindFilter<GoldAccountMovementFindRow>& keep) {
+  return newestGoldAccountMovementKeys(store, scope, limit, keep).size();
+}
+
+namespace {
+
+// The keys of the rows the find keeps, in its order.
+std::vector<std::int64_t> newestGoldExpenseKeys(SqliteLocalStore& store,
+                                                const StoreScopeFilter& scope, std::size_t limit,
+                                                const GoldFindFilter<GoldExpenseFindRow>& keep) {
+  return keptRowKeys(
       store, scope, limit, "gold_expenses", "idx_gold_expenses_newest_created", "expense_date",
       keep ? std::string("category_name, description, expense_date, created_by_legacy_user, "
                          "legacy_month_label")
@@ -261,15 +281,32 @@ std::vector<GoldExpenseLocalRecord> findNewestGoldExpenses(
                                        .recordedBy = textAt(row, 4),
                                        .monthLabel = textAt(row, 5)});
       });
+}
+
+}  // namespace
+
+std::vector<GoldExpenseLocalRecord> findNewestGoldExpenses(
+    SqliteLocalStore& store, const StoreScopeFilter& scope, std::size_t limit,
+    const GoldFindFilter<GoldExpenseFindRow>& keep) {
+  const std::vector<std::int64_t> keys = newestGoldExpenseKeys(store, scope, limit, keep);
   if (keys.empty()) return {};
   return gold_reads::recordsInKeyOrder(keys, store.getGoldExpensesByRowKeys(keys, scope));
 }
 
-std::vector<GoldCapitalMovementLocalRecord> findNewestGoldCapitalMovements(
+std::size_t countNewestGoldExpenses(SqliteLocalStore& store, const StoreScopeFilter& scope,
+                                    std::size_t limit,
+                                    const GoldFindFilter<GoldExpenseFindRow>& keep) {
+  return newestGoldExpenseKeys(store, scope, limit, keep).size();
+}
+
+namespace {
+
+// The keys of the rows the find keeps, in its order.
+std::vector<std::int64_t> newestGoldCapitalMovementKeys(
     SqliteLocalStore& store, const StoreScopeFilter& scope, std::size_t limit,
     const GoldFindFilter<GoldCapitalMovementFindRow>& keep) {
   TypeNames<GoldCapitalMovementType, values::capitalMovementTypeFromName> types;
-  const std::vector<std::int64_t> keys = keptRowKeys(
+  return keptRowKeys(
       store, scope, limit, "gold_capital_movements", "idx_gold_capital_movements_newest_created",
       "movement_date",
       keep ? std::string("movement_date, legacy_month_label, legacy_year, movement_type")
@@ -296,8 +333,22 @@ std::vector<GoldCapitalMovementLocalRecord> findNewestGoldCapitalMovements(
                                                .year = year,
                                                .type = types.of(row, 4)});
       });
+}
+
+}  // namespace
+
+std::vector<GoldCapitalMovementLocalRecord> findNewestGoldCapitalMovements(
+    SqliteLocalStore& store, const StoreScopeFilter& scope, std::size_t limit,
+    const GoldFindFilter<GoldCapitalMovementFindRow>& keep) {
+  const std::vector<std::int64_t> keys = newestGoldCapitalMovementKeys(store, scope, limit, keep);
   if (keys.empty()) return {};
   return gold_reads::recordsInKeyOrder(keys, store.getGoldCapitalMovementsByRowKeys(keys, scope));
+}
+
+std::size_t countNewestGoldCapitalMovements(
+    SqliteLocalStore& store, const StoreScopeFilter& scope, std::size_t limit,
+    const GoldFindFilter<GoldCapitalMovementFindRow>& keep) {
+  return newestGoldCapitalMovementKeys(store, scope, limit, keep).size();
 }
 
 }  // namespace velmorant

@@ -101,6 +101,18 @@ std::vector<GoldCapitalMovementLocalRecord> findNewestGoldCapitalMovements(
     SqliteLocalStore& store, const StoreScopeFilter& scope, std::size_t limit,
     const GoldFindFilter<GoldCapitalMovementFindRow>& keep);
 
+// How many records the find of the same arguments gives, without reading
+// them (a record's stored JSON can run to kilobytes).
+std::size_t countNewestGoldAccountMovements(
+    SqliteLocalStore& store, const StoreScopeFilter& scope, std::size_t limit,
+    const GoldFindFilter<GoldAccountMovementFindRow>& keep);
+std::size_t countNewestGoldExpenses(SqliteLocalStore& store, const StoreScopeFilter& scope,
+                                    std::size_t limit,
+                                    const GoldFindFilter<GoldExpenseFindRow>& keep);
+std::size_t countNewestGoldCapitalMovements(
+    SqliteLocalStore& store, const StoreScopeFilter& scope, std::size_t limit,
+    const GoldFindFilter<GoldCapitalMovementFindRow>& keep);
+
 // The indexes the finds walk, one per kind: the scope, then the order
 // above. Created with the schema's other indexes (local_schema.cpp).
 inline constexpr const char* kGoldFindIndexStatements[] = {

@@ -762,6 +762,11 @@ const std::vector<std::string_view>& localSchemaIndexesAfterMainColumns() {
       // without this every product or category save would walk the whole
       // queue in sequence order.
       "CREATE INDEX IF NOT EXISTS idx_sync_tasks_entity ON sync_tasks(entity_id);",
+      // The queue's state counts (status bar, dashboard) read this index
+      // alone: a queued row holds its payload before these columns, and
+      // reading past a large payload walks every overflow page of it.
+      "CREATE INDEX IF NOT EXISTS idx_sync_tasks_state_counts ON sync_tasks(tenant_id, store_id, "
+      "branch_id, device_id, state, requires_manager_review, review_adopted_at);",
       // The shop's profile, the terminal's and the cloud identity mapping are
       // read by every catalogue read and every queued change, each as the
       // first row in its own order: these indexes hold that order, so the

@@ -749,8 +749,9 @@ const std::vector<ExpectedTable>& expectedTables() {
 const std::vector<ExpectedIndexes>& expectedIndexes() {
   static const std::vector<ExpectedIndexes> indexes = {
       {"sync_tasks",
-       {"idx_sync_tasks_entity(entity_id)",
-        "idx_sync_tasks_sequence(sequence_number, created_at)"}},
+       {"idx_sync_tasks_entity(entity_id)", "idx_sync_tasks_sequence(sequence_number, created_at)",
+        "idx_sync_tasks_state_counts(tenant_id, store_id, branch_id, device_id, state, "
+        "requires_manager_review, review_adopted_at)"}},
       {"cash_movements", {"idx_cash_movements_session(session_id, occurred_at DESC)"}},
       {"sale_lines", {"idx_sale_lines_sale(sale_id, id)"}},
       {"payments", {"idx_payments_sale(sale_id, id)"}},

@@ -539,6 +539,10 @@ class VelmorantController : public QObject {
   std::vector<GoldAccountMovementLocalRecord> findGoldAccountMovements(const QString& query) const;
   std::vector<GoldExpenseLocalRecord> findGoldExpenses(const QString& query) const;
   std::vector<GoldCapitalMovementLocalRecord> findGoldCapitalMovements(const QString& query) const;
+  // How many records those finds give, without reading the records.
+  std::int64_t countGoldAccountMovementFinds(const QString& query) const;
+  std::int64_t countGoldExpenseFinds(const QString& query) const;
+  std::int64_t countGoldCapitalMovementFinds(const QString& query) const;
   std::vector<GoldExpenseCategoryLocalRecord> findGoldExpenseCategories(const QString& query) const;
   // Parties: the store's party search (at most 50) for a query that is not
   // blank; the first 25 masters for a blank one.

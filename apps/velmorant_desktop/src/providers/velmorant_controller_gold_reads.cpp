@@ -128,6 +128,60 @@ class FindNeedle {
   bool m_ascii = true;
 };
 
+// The filter of a find of payments and debits for `query` (none for a
+// blank one), handed to `use`; a find and its count share it.
+template <typename Use>
+auto withAccountMovementFilter(const QString& query, Use use) {
+  const FindNeedle needle(query);
+  const auto typeMatches =
+      needle.table<GoldAccountMovementType>(kGoldAccountMovementTypes, [](auto type) {
+        return QStringList{goldAccountMovementTypeName(type),
+                           goldAccountMovementTypeFields(type).workflowName};
+      });
+  GoldFindFilter<GoldAccountMovementFindRow> keep;
+  if (!needle.isBlank()) {
+    keep = [&](const GoldAccountMovementFindRow& row) {
+      return needle.in(row.partyCode) || needle.in(row.partyName) || typeMatches.at(row.type) ||
+             needle.in(row.paymentMode) || needle.in(row.chequeNo) || needle.in(row.recipient) ||
+             needle.in(row.description) || needle.in(row.referenceNo);
+    };
+  }
+  return use(keep);
+}
+
+// The same for expenses.
+template <typename Use>
+auto withExpenseFilter(const QString& query, Use use) {
+  const FindNeedle needle(query);
+  GoldFindFilter<GoldExpenseFindRow> keep;
+  if (!needle.isBlank()) {
+    keep = [&](const GoldExpenseFindRow& row) {
+      return needle.in(row.categoryName) || needle.in(row.description) ||
+             needle.in(row.expenseDate) || needle.in(row.recordedBy) || needle.in(row.monthLabel);
+    };
+  }
+  return use(keep);
+}
+
+// The same for capital movements.
+template <typename Use>
+auto withCapitalMovementFilter(const QString& query, Use use) {
+  const FindNeedle needle(query);
+  const auto typeMatches =
+      needle.table<GoldCapitalMovementType>(kGoldCapitalMovementTypes, [](auto type) {
+        return QStringList{goldCapitalMovementTypeName(type),
+                           goldCapitalMovementTypeFields(type).sourceProcedure};
+      });
+  GoldFindFilter<GoldCapitalMovementFindRow> keep;
+  if (!needle.isBlank()) {
+    keep = [&](const GoldCapitalMovementFindRow& row) {
+      return typeMatches.at(row.type) || needle.in(row.movementDate) || needle.in(row.monthLabel) ||
+             needle.in(QString::number(row.year));
+    };
+  }
+  return use(keep);
+}
+
 // The stock and capital summaries of the scope, as the snapshots take them.
 struct GoldSummaryFigures {
   GoldStockSummaryFigures stock;
@@ -391,52 +445,44 @@ std::vector<GoldSellingTransactionLocalRecord> VelmorantController::findGoldSell
 
 std::vector<GoldAccountMovementLocalRecord> VelmorantController::findGoldAccountMovements(
     const QString& query) const {
-  const FindNeedle needle(query);
-  const auto typeMatches =
-      needle.table<GoldAccountMovementType>(kGoldAccountMovementTypes, [](auto type) {
-        return QStringList{goldAccountMovementTypeName(type),
-                           goldAccountMovementTypeFields(type).workflowName};
-      });
-  GoldFindFilter<GoldAccountMovementFindRow> keep;
-  if (!needle.isBlank()) {
-    keep = [&](const GoldAccountMovementFindRow& row) {
-      return needle.in(row.partyCode) || needle.in(row.partyName) || typeMatches.at(row.type) ||
-             needle.in(row.paymentMode) || needle.in(row.chequeNo) || needle.in(row.recipient) ||
-             needle.in(row.description) || needle.in(row.referenceNo);
-    };
-  }
-  return findNewestGoldAccountMovements(*m_state->store, syncScopeFilter(), kFindLimit, keep);
+  return withAccountMovementFilter(query, [&](const auto& keep) {
+    return findNewestGoldAccountMovements(*m_state->store, syncScopeFilter(), kFindLimit, keep);
+  });
+}
+
+std::int64_t VelmorantController::countGoldAccountMovementFinds(const QString& query) const {
+  return withAccountMovementFilter(query, [&](const auto& keep) {
+    return static_cast<std::int64_t>(
+        countNewestGoldAccountMovements(*m_state->store, syncScopeFilter(), kFindLimit, keep));
+  });
 }
 
 std::vector<GoldExpenseLocalRecord> VelmorantController::findGoldExpenses(
     const QString& query) const {
-  const FindNeedle needle(query);
-  GoldFindFilter<GoldExpenseFindRow> keep;
-  if (!needle.isBlank()) {
-    keep = [&](const GoldExpenseFindRow& row) {
-      return needle.in(row.categoryName) || needle.in(row.description) ||
-             needle.in(row.expenseDate) || needle.in(row.recordedBy) || needle.in(row.monthLabel);
-    };
-  }
-  return findNewestGoldExpenses(*m_state->store, syncScopeFilter(), kFindLimit, keep);
+  return withExpenseFilter(query, [&](const auto& keep) {
+    return findNewestGoldExpenses(*m_state->store, syncScopeFilter(), kFindLimit, keep);
+  });
+}
+
+std::int64_t VelmorantController::countGoldExpenseFinds(const QString& query) const {
+  return withExpenseFilter(query, [&](const auto& keep) {
+    return static_cast<std::int64_t>(
+        countNewestGoldExpenses(*m_state->store, syncScopeFilter(), kFindLimit, keep));
+  });
 }
 
 std::vector<GoldCapitalMovementLocalRecord> VelmorantController::findGoldCapitalMovements(
     const QString& query) const {
-  const FindNeedle needle(query);
-  const auto typeMatches =
-      needle.table<GoldCapitalMovementType>(kGoldCapitalMovementTypes, [](auto type) {
-        return QStringList{goldCapitalMovementTypeName(type),
-                           goldCapitalMovementTypeFields(type).sourceProcedure};
-      });
-  GoldFindFilter<GoldCapitalMovementFindRow> keep;
-  if (!needle.isBlank()) {
-    keep = [&](const GoldCapitalMovementFindRow& row) {
-      return typeMatches.at(row.type) || needle.in(row.movementDate) || needle.in(row.monthLabel) ||
-             needle.in(QString::number(row.year));
-    };
-  }
-  return findNewestGoldCapitalMovements(*m_state->store, syncScopeFilter(), kFindLimit, keep);
+  return withCapitalMovementFilter(query, [&](const auto& keep) {
+    return findNewestGoldCapitalMovements(*m_state->store, syncScopeFilter(), kFindLimit, keep);
+  });
+}
+
+std::int64_t VelmorantController::countGoldCapitalMovementFinds(const QString& query) const {
+  return withCapitalMovementFilter(query, [&](const auto& keep) {
+    return static_cast<std::int64_t>(
+        countNewestGoldCapitalMovements(*m_state->store, syncScopeFilter(), kFindLimit, keep));
+  });
 }
 
 std::vector<GoldExpenseCategoryLocalRecord> VelmorantController::findGoldExpenseCategories(

@@ -786,11 +786,12 @@ QWidget* buildGoldDashboardBody(GoldTabContext& context) {
           controller.findGoldCustomerMasters(context.searchText(GoldSearchArea::customer)).size()),
       .supplierCount = static_cast<std::int64_t>(
           controller.findGoldSupplierMasters(context.searchText(GoldSearchArea::supplier)).size()),
-      .moneyMovementCount = static_cast<std::int64_t>(context.paymentDebitList()->size()),
-      .expenseCount = static_cast<std::int64_t>(
-          controller.findGoldExpenses(context.searchText(GoldSearchArea::expense)).size()),
-      .capitalMovementCount = static_cast<std::int64_t>(
-          controller.findGoldCapitalMovements(context.searchText(GoldSearchArea::capital)).size()),
+      // The finds' sizes, counted without reading their records.
+      .moneyMovementCount =
+          controller.countGoldAccountMovementFinds(context.searchText(GoldSearchArea::paymentDebit)),
+      .expenseCount = controller.countGoldExpenseFinds(context.searchText(GoldSearchArea::expense)),
+      .capitalMovementCount =
+          controller.countGoldCapitalMovementFinds(context.searchText(GoldSearchArea::capital)),
       .transactionCount =
           controller
               .buildGoldTransactionHistoryPage(
