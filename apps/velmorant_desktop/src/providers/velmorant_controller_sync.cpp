@@ -231,12 +231,11 @@ QCoro::Task<QString> VelmorantController::retrySyncOutcome() {
   if (completed > 0) {
     co_return QStringLiteral("Sync completed for %1 task(s)").arg(completed);
   }
-  if (const std::int64_t review = reviewRequiredTaskCount(); review > 0) {
-    co_return reviewRequiredText(review);
-  }
-  if (const std::size_t failed = failedSyncTasks().size(); failed > 0) {
+  const SyncQueueStateCounts left = m_state->repository->countSyncTaskStates(syncScopeFilter());
+  if (left.reviewRequired > 0) co_return reviewRequiredText(left.reviewRequired);
+  if (left.failed > 0) {
     co_return QStringLiteral("Sync still has %1 failed task(s). Open Sync & Backup for details.")
-        .arg(failed);
+        .arg(left.failed);
   }
   if (repaired > 0) {
     co_return QStringLiteral("Recovered %1 local sync task(s); retrying VPS upload.").arg(repaired);

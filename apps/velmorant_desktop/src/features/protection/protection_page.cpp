@@ -172,7 +172,8 @@ ProtectionFigures ProtectionFigures::of(const VelmorantController& controller) {
   ProtectionFigures f;
   f.report = controller.queueReconciliationReport();
   f.overview = controller.syncOverview();
-  f.failedTasks = static_cast<std::int64_t>(controller.failedSyncTasks().size());
+  // The overview's alerts are the scope's failed tasks.
+  f.failedTasks = f.overview.alertCount;
   std::vector<SyncTask> tasks = controller.syncTasks();
   if (tasks.size() > static_cast<std::size_t>(kPreviewLimit)) {
     tasks.erase(tasks.begin() + kPreviewLimit, tasks.end());
