@@ -45,9 +45,11 @@ QString encodeIndented(const JsonMap& value) {
       value.dump(2, ' ', false, nlohmann::json::error_handler_t::replace));
 }
 
-JsonMap decode(const QString& text) {
+JsonMap decode(const QString& text) { return decodeUtf8(text.toStdString()); }
+
+JsonMap decodeUtf8(std::string_view utf8) {
   try {
-    return JsonMap::parse(text.toStdString());
+    return JsonMap::parse(utf8);
   } catch (const nlohmann::json::exception& error) {
     // A syntax error, and also a number beyond the range of a double (1e400).
     throw FormatError(QString::fromUtf8(error.what()));

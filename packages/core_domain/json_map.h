@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string_view>
 
 namespace velmorant {
 
@@ -41,6 +42,7 @@ QString encodeIndented(const JsonMap& value);
 
 // Decodes a JSON text; fails with a FormatError carrying the decoder's message.
 JsonMap decode(const QString& text);
+JsonMap decodeUtf8(std::string_view utf8);
 // Decodes a JSON text that must hold an object; `what` names it in the error.
 JsonMap decodeObject(const QString& text, const QString& what);
 

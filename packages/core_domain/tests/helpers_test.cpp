@@ -1,3 +1,4 @@
+#include "core_domain/deferred_json_map.h"
 #include "core_domain/errors.h"
 #include "core_domain/json_map.h"
 #include "core_domain/number_text.h"
@@ -13,6 +14,8 @@
 #include <cstdint>
 #include <limits>
 #include <optional>
+#include <thread>
+#include <vector>
 
 namespace velmorant {
 namespace {
@@ -313,6 +316,56 @@ TEST(ProcessClock, FollowsTheFixedClockOfATest) {
     EXPECT_EQ(UtcDateTime::now().toIsoString(), "2026-01-01T00:00:00.000007Z");
   }
   EXPECT_GT(UtcDateTime::now().year(), 2000);
+}
+
+TEST(DeferredJsonMaps, CompareAndChangeLikeOptionalMapsWhateverTheirForm) {
+  const DeferredJsonMap none;
+  const DeferredJsonMap text = DeferredJsonMap::ofText(R"({"a": [1, 2.50], "b": {"c": null}})");
+  const DeferredJsonMap sameValueOtherText =
+      DeferredJsonMap::ofText(R"({"a":[1,2.50],"b":{"c":null}})");
+  const DeferredJsonMap map = JsonMap::parse(R"({"a":[1,2.50],"b":{"c":null}})");
+  const DeferredJsonMap other = DeferredJsonMap::ofText(R"({"a":[1,2.5001]})");
+  EXPECT_FALSE(none.has_value());
+  EXPECT_EQ(none, DeferredJsonMap(std::nullopt));
+  EXPECT_NE(none, text);
+  EXPECT_NE(none, JsonMap::object());
+  EXPECT_EQ(text, sameValueOtherText);
+  EXPECT_EQ(text, map);
+  EXPECT_EQ(map, text);
+  EXPECT_NE(text, other);
+  EXPECT_TRUE((*text)["a"][1].is_number_float());
+
+  // A change goes to the changed copy only, decoded or not.
+  for (const DeferredJsonMap& original : {DeferredJsonMap::ofText(R"({"k":1})"), text}) {
+    DeferredJsonMap changed = original;
+    (*changed)["k"] = 2;
+    EXPECT_NE(changed, original);
+    EXPECT_NE(original->value("k", 0), 2);
+  }
+}
+
+TEST(DeferredJsonMaps, DecodeOnceForEveryCopyAndFailEveryLookAtABadText) {
+  const DeferredJsonMap shared = DeferredJsonMap::ofText(R"({"rows":[1,2,3],"name":"gold"})");
+  std::vector<DeferredJsonMap> copies(8, shared);
+  std::vector<const JsonMap*> seen(copies.size() * 2, nullptr);
+  std::vector<std::thread> threads;
+  for (std::size_t i = 0; i < seen.size(); ++i) {
+    threads.emplace_back([&, i] { seen[i] = &*(i % 2 == 0 ? shared : copies[i / 2]); });
+  }
+  for (std::thread& thread : threads) thread.join();
+  for (const JsonMap* value : seen) EXPECT_EQ(value, &*shared);
+  EXPECT_TRUE(copies.front().decoded());
+  EXPECT_EQ((*shared)["name"], "gold");
+
+  for (const char* bad : {R"({"amount": 1e400})", "{nope", ""}) {
+    SCOPED_TRACE(bad);
+    const DeferredJsonMap value = DeferredJsonMap::ofText(bad);
+    const DeferredJsonMap copy = value;
+    EXPECT_TRUE(value.has_value());
+    EXPECT_THROW(*value, FormatError);
+    EXPECT_THROW(*copy, FormatError);
+    EXPECT_FALSE(value.decoded());
+  }
 }
 
 TEST(JsonMaps, KeepKeyOrderNullsAndNumberKinds) {

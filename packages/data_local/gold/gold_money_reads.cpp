@@ -25,13 +25,13 @@ namespace values = gold_row_values;
 // ---- Payments and debits ----
 
 const std::vector<const char*>& movementColumns() {
-  static const std::vector<const char*> columns = columnsOf(
-      scopeColumns(),
-      {{"movement_type", "legacy_party_code", "party_display_name", "movement_amount",
-        "transfer_amount", "opening_balance", "balance_after", "legacy_source_code", "movement_at",
-        "payment_mode", "cheque_no", "recipient", "description", "legacy_reference_no",
-        "gold_grams_snapshot", "gold_volume_snapshot", "domain_draft_json"},
-       tradeMetadataColumns()});
+  static const std::vector<const char*> columns =
+      columnsOf(scopeColumns(),
+                {{"movement_type", "legacy_party_code", "party_display_name", "movement_amount",
+                  "transfer_amount", "opening_balance", "balance_after", "legacy_source_code",
+                  "movement_at", "payment_mode", "cheque_no", "recipient", "description",
+                  "legacy_reference_no", "gold_grams_snapshot", "gold_volume_snapshot"},
+                 tradeMetadataColumns()});
   return columns;
 }
 
@@ -116,10 +116,10 @@ GoldExpenseCategoryLocalRecord readCategory(const RecordRowReader& row) {
 }
 
 const std::vector<const char*>& expenseColumns() {
-  static const std::vector<const char*> columns = columnsOf(
-      scopeColumns(), {{"amount", "category_name", "description", "expense_date",
-                        "created_by_legacy_user", "legacy_month_label", "domain_draft_json"},
-                       tradeMetadataColumns()});
+  static const std::vector<const char*> columns =
+      columnsOf(scopeColumns(), {{"amount", "category_name", "description", "expense_date",
+                                  "created_by_legacy_user", "legacy_month_label"},
+                                 tradeMetadataColumns()});
   return columns;
 }
 
@@ -153,11 +153,11 @@ GoldExpenseLocalRecord readExpense(const RecordRowReader& row) {
 // take: the state table names its capital after `current_capital`, keeps
 // the initial capital in a column and has no write metadata.
 const std::vector<const char*>& capitalAmountColumns() {
-  static const std::vector<const char*> columns = {
-      "movement_type", "opening_current_capital", "payment_amount",
-      "buying_amount", "expense_amount",          "selling_amount",
-      "profit_amount", "movement_date",           "legacy_month_label",
-      "legacy_year",   "domain_draft_json"};
+  static const std::vector<const char*> columns = {"movement_type",      "opening_current_capital",
+                                                   "payment_amount",     "buying_amount",
+                                                   "expense_amount",     "selling_amount",
+                                                   "profit_amount",      "movement_date",
+                                                   "legacy_month_label", "legacy_year"};
   return columns;
 }
 
@@ -302,21 +302,22 @@ std::optional<GoldCapitalMovementLocalRecord> SqliteLocalStore::getLatestGoldCap
 std::vector<std::pair<std::int64_t, GoldAccountMovementLocalRecord>>
 SqliteLocalStore::getGoldAccountMovementsByRowKeys(const std::vector<std::int64_t>& rowKeys,
                                                    const StoreScopeFilter& scope) {
-  return readByRowKeys(connection(), &statementCache(), movementSelect(), "gold_account_movements", scope, rowKeys,
-                       readMovement);
+  return readByRowKeys(connection(), &statementCache(), movementSelect(), "gold_account_movements",
+                       scope, rowKeys, readMovement);
 }
 
 std::vector<std::pair<std::int64_t, GoldExpenseLocalRecord>>
 SqliteLocalStore::getGoldExpensesByRowKeys(const std::vector<std::int64_t>& rowKeys,
                                            const StoreScopeFilter& scope) {
-  return readByRowKeys(connection(), &statementCache(), expenseSelect(), "gold_expenses", scope, rowKeys, readExpense);
+  return readByRowKeys(connection(), &statementCache(), expenseSelect(), "gold_expenses", scope,
+                       rowKeys, readExpense);
 }
 
 std::vector<std::pair<std::int64_t, GoldCapitalMovementLocalRecord>>
 SqliteLocalStore::getGoldCapitalStatesByRowKeys(const std::vector<std::int64_t>& rowKeys,
                                                 const StoreScopeFilter& scope) {
-  return readByRowKeys(connection(), &statementCache(), capitalSelect(capitalStateColumns()), "gold_capital_state",
-                       scope, rowKeys, readCapitalState);
+  return readByRowKeys(connection(), &statementCache(), capitalSelect(capitalStateColumns()),
+                       "gold_capital_state", scope, rowKeys, readCapitalState);
 }
 
 // ---- Capital movements by row key, for the business-day reads ----

@@ -93,20 +93,26 @@ std::string draftPartsSql(const char* envelopeKey, const std::vector<const char*
   // each in its own JSON form (a missing one null); it runs only on a text
   // SQLite takes as JSON. Any other text is handed over behind a "!" (an
   // extracted array always starts with "["), other kinds unchanged, so one
-  // expression tells both apart and the long text is fetched once for the
-  // check and once for the extraction. An array needs two paths at least,
-  // so the short "microphase" entry leads even for a kind that reads no
-  // input entry.
-  std::string paths = std::string("'$.microphase', '$.") + envelopeKey + "'";
+  // expression tells both apart. An array needs two paths at least, so two
+  // short entries lead even for a kind that reads no input entry.
+  //
+  // The envelope comes in a column of its own as its JSON text ("->" keeps
+  // a text value quoted, so only a map starts with "{"), NULL when the draft
+  // is not JSON. SQLite keeps the last texts it decoded as JSON, so the
+  // draft is decoded once for both columns.
+  std::string paths = "'$.microphase', '$.persistenceScope'";
   for (const char* key : inputKeys) paths += std::string(", '$.input.") + key + "'";
   return "CASE WHEN json_valid(domain_draft_json) THEN json_extract(domain_draft_json, " + paths +
          ") WHEN typeof(domain_draft_json) = 'text' THEN '" + kRawDraftMark +
-         "' || domain_draft_json ELSE domain_draft_json END AS draft_json_parts";
+         "' || domain_draft_json ELSE domain_draft_json END AS draft_json_parts, "
+         "CASE WHEN json_valid(domain_draft_json) THEN domain_draft_json -> '$." +
+         envelopeKey + "' END AS draft_envelope";
 }
 
 namespace {
 
-// The extracted array: "microphase", the envelope, then the input entries.
+// The extracted array: "microphase", "persistenceScope", then the input
+// entries.
 constexpr std::size_t kFirstInputValue = 2;
 
 }  // namespace
@@ -119,7 +125,10 @@ DraftParts readDraftParts(const RecordRowReader& row, const char* envelopeKey,
   if (text && !text->empty() && text->front() == '[') {
     JsonMap values = JsonMap::parse(text->begin(), text->end(), nullptr, false);
     if (values.is_array() && values.size() == inputKeys.size() + kFirstInputValue) {
-      if (values[1].is_object()) parts.envelope = std::move(values[1]);
+      const std::optional<std::string_view> envelope = row.textView("draft_envelope");
+      if (envelope && !envelope->empty() && envelope->front() == '{') {
+        parts.envelope = DeferredJsonMap::ofText(*envelope);
+      }
       parts.m_extracted = std::move(values);
       return parts;
     }

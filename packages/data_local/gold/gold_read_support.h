@@ -111,11 +111,12 @@ auto readByRowKeys(SQLite::Database& db, StatementCache* cache, const std::strin
   RecordRowBinder binder(*query);
   binder.scope(scope);
   binder.value(SqlValue(keys));
-  return RecordRowReader(*query, table).readAll(
-      [&](const RecordRowReader& row) {
-        return std::pair(row.requiredInteger("row_key"), read(row));
-      },
-      rowKeys.size());
+  return RecordRowReader(*query, table)
+      .readAll(
+          [&](const RecordRowReader& row) {
+            return std::pair(row.requiredInteger("row_key"), read(row));
+          },
+          rowKeys.size());
 }
 template <typename Read>
 auto readByRowKeys(SQLite::Database& db, const std::string& selectList, const char* table,
@@ -169,7 +170,7 @@ TradeMetadata readTradeMetadata(const RecordRowReader& row);
 // side-effect envelope.
 template <typename Draft>
 GoldTransactionLocalRecord<Draft> transactionRecord(RowScope scope, Draft draft, TradeMetadata meta,
-                                                    JsonMap envelope) {
+                                                    DeferredJsonMap envelope) {
   return GoldTransactionLocalRecord<Draft>{
       .id = std::move(scope.id),
       .tenantId = std::move(scope.tenantId),
@@ -199,16 +200,18 @@ bool readOneFlag(const RecordRowReader& row, const char* column);
 // The text (several kilobytes a row) is decoded inside SQLite, whose JSON
 // reader is many times quicker than building the whole map here: the select
 // list gets draftPartsSql's two expressions, and readDraftParts rebuilds
-// the parts from them. A text SQLite does not take as JSON is decoded here
-// after all (gold_row_values::jsonMap), so a blank text still reads as an
-// empty map and a malformed one fails with the decoder's FormatError.
+// the parts from them. The envelope, most of the text and shown by no list,
+// is handed over as its JSON text, decoded when something looks at it. A
+// text SQLite does not take as JSON is decoded here after all
+// (gold_row_values::jsonMap), so a blank text still reads as an empty map
+// and a malformed one fails with the decoder's FormatError.
 class DraftParts {
  public:
   // The input entry `key` (one of the keys the read named), or a JSON null
   // when the input has none or is no map.
   const JsonMap& input(const char* key) const;
   // The envelope map; empty when the draft has none or it is no map.
-  JsonMap envelope = JsonMap::object();
+  DeferredJsonMap envelope = JsonMap::object();
 
  private:
   friend DraftParts readDraftParts(const RecordRowReader& row, const char* envelopeKey,

@@ -2,6 +2,7 @@
 
 #include "data_local/gold/gold_local_records_fwd.h"
 
+#include "core_domain/deferred_json_map.h"
 #include "core_domain/json_map.h"
 #include "core_domain/utc_date_time.h"
 #include "gold_domain/buying/gold_buying_transaction_draft.h"
@@ -60,8 +61,9 @@ struct GoldTransactionLocalRecord {
   // The contract map of the side-effect envelope of the write that stored
   // the record (absent before a write boundary completes it). Maps carry it
   // under sideEffectEnvelopeKey(); the store keeps it inside the persisted
-  // domain draft JSON.
-  std::optional<JsonMap> sideEffectEnvelope{};
+  // domain draft JSON, and a read hands it over as that text, decoded at the
+  // first look.
+  DeferredJsonMap sideEffectEnvelope{};
   UtcDateTime createdAt;
   UtcDateTime updatedAt;
 

@@ -90,7 +90,7 @@ JsonMap textList(std::initializer_list<const char*> labels) {
   return list;
 }
 
-const JsonMap& sideEffectEntry(const std::optional<JsonMap>& sideEffects, const char* key) {
+const JsonMap& sideEffectEntry(const DeferredJsonMap& sideEffects, const char* key) {
   static const JsonMap none;
   if (!sideEffects || !sideEffects->is_object()) return none;
   const auto found = sideEffects->find(key);

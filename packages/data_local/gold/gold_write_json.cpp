@@ -18,6 +18,8 @@ std::string placeholder(std::size_t n) {
 
 JsonMap orNull(const std::optional<JsonMap>& map) { return map ? *map : JsonMap(nullptr); }
 
+JsonMap orNull(const DeferredJsonMap& map) { return map ? *map : JsonMap(nullptr); }
+
 std::string goldWriteJsonText(const JsonMap& map) {
   return map.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }

@@ -3,6 +3,7 @@
 // JSON texts of the gold write path (used by the task builders and the
 // store's gold writes).
 
+#include "core_domain/deferred_json_map.h"
 #include "core_domain/json_map.h"
 
 #include <optional>
@@ -13,6 +14,7 @@ namespace velmorant {
 
 // The map a present value holds, else a null entry.
 JsonMap orNull(const std::optional<JsonMap>& map);
+JsonMap orNull(const DeferredJsonMap& map);
 
 // The compact JSON text of a map in UTF-8, as json::encode writes it.
 std::string goldWriteJsonText(const JsonMap& map);

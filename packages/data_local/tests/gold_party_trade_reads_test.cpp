@@ -173,6 +173,45 @@ TEST_F(GoldPartyTradeReads, AnEmptyDraftMapFallsBackOnTheInputDefaults) {
   EXPECT_EQ(blank.legacySourceCode(), 3);
 }
 
+TEST_F(GoldPartyTradeReads, TheEnvelopeIsDecodedOnlyWhenLookedAt) {
+  ledger.insert(testing::goldBuyingRecord("buy-1", terminal, buy(), at(0)));
+  const std::string key = GoldBuyingTransactionLocalRecord::sideEffectEnvelopeKey();
+  const auto storeEnvelope = [&](const std::string& envelope) {
+    ledger.setColumn("gold_buying_transactions", "buy-1", "domain_draft_json",
+                     SqlValue(R"({"microphase":"x",")" + key + "\":" + envelope + "}"));
+  };
+
+  // A map comes back as it was stored, numbers in their own form.
+  storeEnvelope(R"({"contract_id":"V4B-01","n":[1,2.50,"{x"],"deep":{"a":null}})");
+  const GoldBuyingTransactionLocalRecord read = store.getGoldBuyingTransactions().front();
+  const GoldBuyingTransactionLocalRecord copy = read;
+  EXPECT_FALSE(read.sideEffectEnvelope.decoded());
+  EXPECT_EQ(read.sideEffectEnvelope,
+            JsonMap::parse(R"({"contract_id":"V4B-01","n":[1,2.50,"{x"],"deep":{"a":null}})"));
+  EXPECT_TRUE(copy.sideEffectEnvelope.decoded());  // copies share the decoded map
+  GoldBuyingTransactionLocalRecord changed = copy;
+  (*changed.sideEffectEnvelope)["contract_id"] = "edited";
+  EXPECT_EQ((*read.sideEffectEnvelope)["contract_id"], "V4B-01");
+  EXPECT_NE(changed, read);
+
+  // No map (a text that looks like one, a number, null, none) reads as an
+  // empty map, as a draft without an envelope does.
+  for (const char* envelope : {R"("{not a map}")", "7", "null", "[{}]"}) {
+    storeEnvelope(envelope);
+    EXPECT_EQ(store.getGoldBuyingTransactions().front().sideEffectEnvelope, JsonMap::object())
+        << envelope;
+  }
+
+  // A map SQLite takes but the decoder refuses leaves the list readable and
+  // fails where the envelope is needed, every time.
+  storeEnvelope(R"({"too_big":1e400})");
+  const GoldBuyingTransactionLocalRecord unreadable = store.getGoldBuyingTransactions().front();
+  EXPECT_EQ(unreadable.draft.input().grossWeightGrams(), 12.5);
+  for (int look = 0; look < 2; ++look) {
+    EXPECT_TRUE(readError([&] { (void)unreadable.toContractMap(); }).startsWith("format: "));
+  }
+}
+
 TEST_F(GoldPartyTradeReads, StoredResultsAreNeverReadBackTheKernelPricesEveryRowAgain) {
   const auto buying = stored(testing::goldBuyingRecord("buy-1", terminal, buy(), at(0)));
   const auto selling = stored(testing::goldSellingRecord("sell-1", terminal, sell(), at(0)));
