@@ -841,6 +841,9 @@ void BM_StoreFind(benchmark::State& state, std::size_t kindIndex, std::size_t qu
   VelmorantController& controller = shopController();
   const FindKind& kind = findKinds().at(kindIndex);
   const QString text = queryOf(query, kind);
+  // One walk before the timing, as for the raw walk: whichever ran first
+  // would otherwise pay alone for reading the table into the file cache.
+  benchmark::DoNotOptimize(kind.find(controller, text));
   for (auto _ : state) benchmark::DoNotOptimize(kind.find(controller, text));
 }
 
@@ -867,7 +870,7 @@ void BM_RawFind(benchmark::State& state, std::size_t kindIndex, std::size_t quer
                             kind.table + " WHERE rowid IN (SELECT value FROM json_each(?1))";
   const std::string ids[] = {scope.tenantId.toStdString(), scope.storeId.toStdString(),
                              scope.branchId.toStdString(), scope.deviceId.toStdString()};
-  for (auto _ : state) {
+  const auto findOnce = [&] {
     sqlite3_stmt* statement = nullptr;
     sqlite3_prepare_v2(db, walk.c_str(), -1, &statement, nullptr);
     for (int i = 0; i < 4; ++i) {
@@ -897,7 +900,9 @@ void BM_RawFind(benchmark::State& state, std::size_t kindIndex, std::size_t quer
     }
     sqlite3_finalize(statement);
     benchmark::DoNotOptimize(bytes);
-  }
+  };
+  findOnce();  // untimed, with the file cache as the store's walk had it
+  for (auto _ : state) findOnce();
 }
 
 const char* const kQueryNames[] = {"blank", "rare", "no-match"};
