@@ -523,6 +523,14 @@ TEST_F(StockTableTest, ClicksSelectTheRowOrRunOnlyTheirOwnAction) {
   settle(6);
   EXPECT_EQ(calls.restocked.size(), 1);
   EXPECT_EQ(calls.edited.size(), 1);
+
+  // A double click on an action runs it no more than its first click does.
+  QWidget* viewport = table->listView()->viewport();
+  QTest::mouseClick(viewport, Qt::LeftButton, {}, restock.center());
+  QTest::mouseDClick(viewport, Qt::LeftButton, {}, restock.center());
+  QTest::mouseRelease(viewport, Qt::LeftButton, {}, restock.center());
+  settle(6);
+  EXPECT_EQ(calls.restocked.size(), 2);
 }
 
 TEST_F(StockTableTest, WhileBusyChangeAndEditAreDisabledInEveryRowAndViewIsNot) {
@@ -543,6 +551,21 @@ TEST_F(StockTableTest, WhileBusyChangeAndEditAreDisabledInEveryRowAndViewIsNot) 
   EXPECT_TRUE(calls.restocked.isEmpty());
   EXPECT_TRUE(calls.edited.isEmpty());
   EXPECT_EQ(calls.selected, (QStringList{first.id, second.id}));
+
+  // The pointer shows a hand over an action that can run, not over one
+  // that cannot.
+  QWidget* viewport = table->listView()->viewport();
+  const auto cursorOver = [viewport](const QRect& rect) {
+    const QPoint point = rect.center();
+    QMouseEvent move(QEvent::MouseMove, point, viewport->mapToGlobal(point), Qt::NoButton,
+                     Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &move);
+    return viewport->cursor().shape();
+  };
+  EXPECT_EQ(cursorOver(*table->rectForKey(StockRow::viewButtonKeyFor(first.id))),
+            Qt::PointingHandCursor);
+  EXPECT_EQ(cursorOver(*table->rectForKey(StockRow::editButtonKeyFor(first.id))),
+            Qt::ArrowCursor);
 
   // The operation ends: the same rows come back usable.
   table->refresh(pageInputs(calls, false));

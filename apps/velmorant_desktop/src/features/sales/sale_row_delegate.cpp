@@ -291,10 +291,7 @@ QSize SaleRowDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex&)
 }
 
 void SaleRowDelegate::clearPointer() {
-  m_hoveredIndex = QPersistentModelIndex();
-  m_hoveredPart = SaleRowPart::none;
-  m_pressedIndex = QPersistentModelIndex();
-  m_pressedPart = SaleRowPart::none;
+  m_pointer.clear();
 }
 
 void SaleRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
@@ -303,7 +300,7 @@ void SaleRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
   const SaleRowView view = viewFor(index);
   const SaleRowGeometry g = geometryFor(option.rect);
   const RowType& t = RowType::get();
-  const bool hovered = m_hoveredIndex == index;
+  const bool hovered = m_pointer.isOverRow(index);
   const bool focused = (option.state & QStyle::State_HasFocus) != 0;
 
   painter->save();
@@ -354,8 +351,8 @@ void SaleRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
     QRect box = g.rectOf(part);
     box.setLeft(box.right() + 1 - std::min(box.width(), widths[i]));
     const bool enabled = action->enabled;
-    const bool over = enabled && hovered && m_hoveredPart == part;
-    const bool down = enabled && m_pressedIndex == index && m_pressedPart == part;
+    const bool over = enabled && m_pointer.isOver(index, part);
+    const bool down = enabled && m_pointer.isDown(index, part);
     QColor buttonFill = over ? argb(AppColors::tintGreen) : QColor(Qt::transparent);
     if (down) buttonFill = argb(AppColors::softGreen);
     paintRoundedBox(*painter, QRectF(box), 7, buttonFill, QColor(Qt::transparent), 0.0);
@@ -375,52 +372,10 @@ void SaleRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
 
 bool SaleRowDelegate::editorEvent(QEvent* event, QAbstractItemModel*,
                                   const QStyleOptionViewItem& option, const QModelIndex& index) {
-  auto* view = qobject_cast<QAbstractItemView*>(const_cast<QWidget*>(option.widget));
-  const auto repaintRow = [view](const QModelIndex& row) {
-    if (view != nullptr && row.isValid()) view->viewport()->update(view->visualRect(row));
-  };
-  switch (event->type()) {
-    case QEvent::MouseMove: {
-      const auto* mouse = static_cast<QMouseEvent*>(event);
-      const SaleRowPart part = partAt(option.rect, mouse->position().toPoint());
-      if (QModelIndex(m_hoveredIndex) != index || m_hoveredPart != part) {
-        const QModelIndex previous = m_hoveredIndex;
-        m_hoveredIndex = index;
-        m_hoveredPart = part;
-        repaintRow(previous);
-        repaintRow(index);
-      }
-      if (view != nullptr) {
-        const bool clickable = part != SaleRowPart::none && isActive(viewFor(index), part);
-        view->viewport()->setCursor(clickable ? Qt::PointingHandCursor : Qt::ArrowCursor);
-      }
-      return false;
-    }
-    case QEvent::MouseButtonPress: {
-      const auto* mouse = static_cast<QMouseEvent*>(event);
-      if (mouse->button() != Qt::LeftButton) return false;
-      m_pressedIndex = index;
-      m_pressedPart = partAt(option.rect, mouse->position().toPoint());
-      repaintRow(index);
-      return false;
-    }
-    case QEvent::MouseButtonRelease: {
-      const auto* mouse = static_cast<QMouseEvent*>(event);
-      if (mouse->button() != Qt::LeftButton) return false;
-      const SaleRowPart part = partAt(option.rect, mouse->position().toPoint());
-      const bool same = QModelIndex(m_pressedIndex) == index && m_pressedPart == part;
-      m_pressedIndex = QPersistentModelIndex();
-      m_pressedPart = SaleRowPart::none;
-      repaintRow(index);
-      if (!same || part == SaleRowPart::none) return false;
-      if (isActive(viewFor(index), part)) Q_EMIT partActivated(index, part);
-      return true;
-    }
-    case QEvent::MouseButtonDblClick:
-      return true;
-    default:
-      return false;
-  }
+  return m_pointer.handle(
+      event, option, index, [&](const QPoint& point) { return partAt(option.rect, point); },
+      [&](SaleRowPart part) { return isActive(viewFor(index), part); },
+      [&](SaleRowPart part) { Q_EMIT partActivated(index, part); });
 }
 
 bool SaleRowDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "features/common/painted_row_list.h"
 #include "features/sales/sale_row.h"
 
 #include <QPersistentModelIndex>
@@ -97,10 +98,7 @@ class SaleRowDelegate : public QStyledItemDelegate {
   const SalesListModel& m_model;
   int m_rowWidth = 1000;
   SaleRowPart m_focusedPart = SaleRowPart::none;
-  QPersistentModelIndex m_hoveredIndex;
-  SaleRowPart m_hoveredPart = SaleRowPart::none;
-  QPersistentModelIndex m_pressedIndex;
-  SaleRowPart m_pressedPart = SaleRowPart::none;
+  PaintedRowPointer<SaleRowPart> m_pointer;
 };
 
 }  // namespace velmorant

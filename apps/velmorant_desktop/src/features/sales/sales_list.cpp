@@ -383,16 +383,9 @@ void SalesList::moveFocusedAction(int step) {
       std::pair{SaleRowPart::none, true}, std::pair{SaleRowPart::open, view.open.enabled},
       std::pair{SaleRowPart::reprint, view.reprint.enabled},
       std::pair{SaleRowPart::refund, view.refund.enabled}};
-  int at = 0;
-  for (int i = 0; i < static_cast<int>(order.size()); ++i) {
-    if (order[static_cast<std::size_t>(i)].first == m_delegate->focusedPart()) at = i;
-  }
-  for (int i = at + step; i >= 0 && i < static_cast<int>(order.size()); i += step) {
-    if (order[static_cast<std::size_t>(i)].second) {
-      m_delegate->setFocusedPart(order[static_cast<std::size_t>(i)].first);
-      m_view->update(current);
-      return;
-    }
+  if (const auto next = nextFocusablePart(order, m_delegate->focusedPart(), step)) {
+    m_delegate->setFocusedPart(*next);
+    m_view->update(current);
   }
 }
 

@@ -466,10 +466,7 @@ QSize StockRowDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex&
 }
 
 void StockRowDelegate::clearPointer() {
-  m_hoveredIndex = QPersistentModelIndex();
-  m_hoveredPart = StockRowPart::none;
-  m_pressedIndex = QPersistentModelIndex();
-  m_pressedPart = StockRowPart::none;
+  m_pointer.clear();
 }
 
 void StockRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
@@ -483,7 +480,7 @@ void StockRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
   const StockRowView view = StockRow::present(input);
   const StockRowGeometry g = geometryFor(option.rect, view.showsActions);
   const StockRowType& t = StockRowType::get();
-  const bool hovered = m_hoveredIndex == index;
+  const bool hovered = m_pointer.isOverRow(index);
   const bool focused = (option.state & QStyle::State_HasFocus) != 0;
 
   painter->save();
@@ -519,8 +516,8 @@ void StockRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
 
   // The two clickable cells.
   for (StockRowPart part : {StockRowPart::pricing, StockRowPart::health}) {
-    const bool down = m_pressedIndex == index && m_pressedPart == part;
-    const bool over = hovered && m_hoveredPart == part;
+    const bool down = m_pointer.isDown(index, part);
+    const bool over = m_pointer.isOver(index, part);
     QColor fill = argb(over ? kCellHoverFill : kCellFill);
     if (down) fill = blend(fill, argb(AppColors::brandGreen), 0.10);
     paintRoundedBox(*painter, QRectF(g.rectOf(part)), kCellRadius, fill,
@@ -599,8 +596,8 @@ void StockRowDelegate::paintActions(QPainter& painter, const StockRowGeometry& g
   for (const auto& [part, action] : buttons) {
     const QRect box = g.rectOf(part);
     const bool enabled = action->enabled;
-    const bool over = enabled && m_hoveredIndex == index && m_hoveredPart == part;
-    const bool down = enabled && m_pressedIndex == index && m_pressedPart == part;
+    const bool over = enabled && m_pointer.isOver(index, part);
+    const bool down = enabled && m_pointer.isDown(index, part);
     QColor fill = argb(over ? AppColors::tintGreen : AppColors::white);
     if (down) fill = argb(AppColors::softGreen);
     QColor edge = argb(enabled ? AppColors::outline : AppColors::faintLine);
@@ -619,54 +616,11 @@ void StockRowDelegate::paintActions(QPainter& painter, const StockRowGeometry& g
 
 bool StockRowDelegate::editorEvent(QEvent* event, QAbstractItemModel*,
                                    const QStyleOptionViewItem& option, const QModelIndex& index) {
-  auto* view = qobject_cast<QAbstractItemView*>(const_cast<QWidget*>(option.widget));
-  const auto repaintRow = [view](const QModelIndex& row) {
-    if (view != nullptr && row.isValid()) view->viewport()->update(view->visualRect(row));
-  };
-  switch (event->type()) {
-    case QEvent::MouseMove: {
-      const auto* mouse = static_cast<QMouseEvent*>(event);
-      const StockRowPart part =
-          partAt(option.rect, m_model.canManage(), mouse->position().toPoint());
-      if (QModelIndex(m_hoveredIndex) != index || m_hoveredPart != part) {
-        const QModelIndex previous = m_hoveredIndex;
-        m_hoveredIndex = index;
-        m_hoveredPart = part;
-        repaintRow(previous);
-        repaintRow(index);
-      }
-      if (view != nullptr) {
-        const bool clickable = part != StockRowPart::none && isActive(viewFor(index), part);
-        view->viewport()->setCursor(clickable ? Qt::PointingHandCursor : Qt::ArrowCursor);
-      }
-      return false;
-    }
-    case QEvent::MouseButtonPress: {
-      const auto* mouse = static_cast<QMouseEvent*>(event);
-      if (mouse->button() != Qt::LeftButton) return false;
-      m_pressedIndex = index;
-      m_pressedPart = partAt(option.rect, m_model.canManage(), mouse->position().toPoint());
-      repaintRow(index);
-      return false;
-    }
-    case QEvent::MouseButtonRelease: {
-      const auto* mouse = static_cast<QMouseEvent*>(event);
-      if (mouse->button() != Qt::LeftButton) return false;
-      const StockRowPart part =
-          partAt(option.rect, m_model.canManage(), mouse->position().toPoint());
-      const bool same = QModelIndex(m_pressedIndex) == index && m_pressedPart == part;
-      m_pressedIndex = QPersistentModelIndex();
-      m_pressedPart = StockRowPart::none;
-      repaintRow(index);
-      if (!same || part == StockRowPart::none) return false;
-      if (isActive(viewFor(index), part)) Q_EMIT partActivated(index, part);
-      return true;
-    }
-    case QEvent::MouseButtonDblClick:
-      return true;
-    default:
-      return false;
-  }
+  return m_pointer.handle(
+      event, option, index,
+      [&](const QPoint& point) { return partAt(option.rect, m_model.canManage(), point); },
+      [&](StockRowPart part) { return isActive(viewFor(index), part); },
+      [&](StockRowPart part) { Q_EMIT partActivated(index, part); });
 }
 
 bool StockRowDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view,

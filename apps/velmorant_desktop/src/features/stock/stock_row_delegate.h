@@ -1,5 +1,6 @@
 #pragma once
 
+#include "features/common/painted_row_list.h"
 #include "features/stock/stock_row.h"
 
 #include <QCache>
@@ -154,10 +155,7 @@ class StockRowDelegate : public QStyledItemDelegate {
   int m_actionsTitleWidth = 0;
   mutable StockImageCache m_images;
   StockRowPart m_focusedPart = StockRowPart::none;
-  QPersistentModelIndex m_hoveredIndex;
-  StockRowPart m_hoveredPart = StockRowPart::none;
-  QPersistentModelIndex m_pressedIndex;
-  StockRowPart m_pressedPart = StockRowPart::none;
+  PaintedRowPointer<StockRowPart> m_pointer;
 };
 
 }  // namespace velmorant

@@ -420,16 +420,9 @@ void StockTable::moveFocusedAction(int step) {
       std::pair{StockRowPart::none, true}, std::pair{StockRowPart::view, view.view.enabled},
       std::pair{StockRowPart::restock, view.restock.enabled},
       std::pair{StockRowPart::edit, view.edit.enabled}};
-  int at = 0;
-  for (int i = 0; i < static_cast<int>(order.size()); ++i) {
-    if (order[static_cast<std::size_t>(i)].first == m_delegate->focusedPart()) at = i;
-  }
-  for (int i = at + step; i >= 0 && i < static_cast<int>(order.size()); i += step) {
-    if (order[static_cast<std::size_t>(i)].second) {
-      m_delegate->setFocusedPart(order[static_cast<std::size_t>(i)].first);
-      m_view->update(current);
-      return;
-    }
+  if (const auto next = nextFocusablePart(order, m_delegate->focusedPart(), step)) {
+    m_delegate->setFocusedPart(*next);
+    m_view->update(current);
   }
 }
 
