@@ -266,6 +266,48 @@ TEST(GoldFormKit, DialogBodiesFollowTheWindowAndTheGridItsWidth) {
   EXPECT_EQ(goldFormGridControlWidth(500), 500);
 }
 
+// A strip is as high as its cells while they fit; narrower than them it
+// scrolls sideways under a bar, and wide again it drops the bar.
+TEST(GoldRecordList, AStatStripScrollsSidewaysOnlyWhenItsCellsDoNotFit) {
+  QWidget host;
+  auto* column = new QVBoxLayout(&host);
+  column->setContentsMargins(0, 0, 0, 0);
+  auto* strip = new GoldRecordStatStrip(QList<GoldRecordStat>{
+      {QStringLiteral("Weight"), QStringLiteral("12.00 g")},
+      {QStringLiteral("Amount"), QStringLiteral("150.00")},
+      {QStringLiteral("Paid"), QStringLiteral("100.00")}});
+  column->addWidget(strip);
+  column->addStretch(1);
+  const auto settle = [&host](int width) {
+    host.resize(width, 300);
+    QCoreApplication::processEvents();
+  };
+  host.show();
+  settle(900);
+  const int fitting = strip->height();
+  EXPECT_GT(fitting, 40);
+  const auto* scroll = strip->findChild<QScrollArea*>();
+  const bool barShown = scroll != nullptr && scroll->horizontalScrollBar()->isVisible();
+  EXPECT_FALSE(barShown);
+
+  settle(200);
+  scroll = strip->findChild<QScrollArea*>();
+  ASSERT_NE(scroll, nullptr);
+  EXPECT_EQ(strip->width(), 200);
+  EXPECT_TRUE(scroll->horizontalScrollBar()->isVisible());
+  EXPECT_GT(scroll->horizontalScrollBar()->maximum(), 0);
+  EXPECT_GT(strip->height(), fitting);
+  const QList<ElidedLabel*> labels = strip->findChildren<ElidedLabel*>();
+  EXPECT_EQ(labels.size(), 6);
+  for (const ElidedLabel* label : labels) {
+    EXPECT_TRUE(scroll->widget()->isAncestorOf(label));
+  }
+
+  settle(900);
+  EXPECT_FALSE(scroll->horizontalScrollBar()->isVisible());
+  EXPECT_EQ(strip->height(), fitting);
+}
+
 // ---- The gold page in the program's window --------------------------------------------
 
 // A buy the owner saves, `minutes` after the first.

@@ -412,27 +412,21 @@ GoldRecordStatStrip::GoldRecordStatStrip(const QList<GoldRecordStat>& stats, QWi
     : QWidget(parent), m_stats(stats) {
   setObjectName(QStringLiteral("goldRecordStatStrip"));
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-  auto* outer = new QVBoxLayout(this);
-  outer->setContentsMargins(1, 1, 1, 1);
-  m_scroll = new QScrollArea(this);
-  m_scroll->setFrameShape(QFrame::NoFrame);
-  m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-  m_scroll->setWidgetResizable(true);
-  m_scroll->setFocusPolicy(Qt::NoFocus);
-  m_scroll->setAutoFillBackground(false);
-  m_scroll->viewport()->setAutoFillBackground(false);
-  m_cells = new QWidget;
+  // The cells never hold the strip wider than its place: past its width
+  // they scroll sideways.
+  setMinimumWidth(1);
+  m_outer = new QVBoxLayout(this);
+  m_outer->setContentsMargins(1, 1, 1, 1);
+  m_cells = new QWidget(this);
   auto* row = new QHBoxLayout(m_cells);
   row->setContentsMargins(12, 8, 12, 8);
   row->setSpacing(12);
   for (int i = 0; i < stats.size(); ++i) {
     if (i > 0) {
-      auto* divider = new QFrame(m_cells);
-      divider->setFrameShape(QFrame::VLine);
+      // Painted, not style-sheeted: a style sheet per divider is parsed
+      // again each time the strip moves into a new parent.
+      auto* divider = new Divider(m_cells);
       divider->setFixedSize(1, 42);
-      divider->setStyleSheet(QStringLiteral("color: #%1; background: #%1;")
-                                 .arg(AppColors::line & 0xFFFFFFu, 6, 16, QLatin1Char('0')));
       row->addWidget(divider, 0, Qt::AlignVCenter);
     }
     auto* cell = new QWidget(m_cells);
@@ -449,19 +443,43 @@ GoldRecordStatStrip::GoldRecordStatStrip(const QList<GoldRecordStat>& stats, QWi
     row->addWidget(cell);
   }
   row->addStretch(1);
-  m_scroll->setWidget(m_cells);
-  // The strip's own tint shows through (setWidget fills the child).
-  m_cells->setAutoFillBackground(false);
-  outer->addWidget(m_scroll);
-  fitHeight();
+  m_outer->addWidget(m_cells);
+  setFixedHeight(m_cells->sizeHint().height() + 2);
+}
+
+QScrollArea* GoldRecordStatStrip::scrollArea() {
+  // Made the first time the cells do not fit: most strips never need one,
+  // and its two scroll bars are the dearest part of a strip to style.
+  if (m_scroll == nullptr) {
+    m_scroll = new QScrollArea(this);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setFocusPolicy(Qt::NoFocus);
+    m_scroll->setAutoFillBackground(false);
+    m_scroll->viewport()->setAutoFillBackground(false);
+    m_outer->removeWidget(m_cells);
+    m_scroll->setWidget(m_cells);
+    // The strip's own tint shows through (setWidget fills the child).
+    m_cells->setAutoFillBackground(false);
+    m_outer->addWidget(m_scroll);
+    m_scroll->show();
+  }
+  return m_scroll;
 }
 
 void GoldRecordStatStrip::fitHeight() {
   // As high as the cells, and the sideways scroll bar when they do not fit.
   const bool scrolls = m_cells->sizeHint().width() > std::max(width() - 2, 0);
-  const int bar = scrolls ? m_scroll->horizontalScrollBar()->sizeHint().height() : 0;
-  m_scroll->setFixedHeight(m_cells->sizeHint().height() + bar);
-  setFixedHeight(m_scroll->height() + 2);
+  if (!scrolls && m_scroll == nullptr) {
+    setFixedHeight(m_cells->sizeHint().height() + 2);
+    return;
+  }
+  QScrollArea* scroll = scrollArea();
+  const int bar = scrolls ? scroll->horizontalScrollBar()->sizeHint().height() : 0;
+  scroll->setFixedHeight(m_cells->sizeHint().height() + bar);
+  setFixedHeight(scroll->height() + 2);
 }
 
 void GoldRecordStatStrip::resizeEvent(QResizeEvent* event) {

@@ -39,6 +39,7 @@
 
 class QPushButton;
 class QScrollArea;
+class QVBoxLayout;
 
 namespace velmorant {
 
@@ -228,8 +229,10 @@ class GoldRecordStatStrip : public QWidget {
 
  private:
   void fitHeight();
+  QScrollArea* scrollArea();
 
   QList<GoldRecordStat> m_stats;
+  QVBoxLayout* m_outer = nullptr;
   QScrollArea* m_scroll = nullptr;
   QWidget* m_cells = nullptr;
 };
