@@ -273,10 +273,16 @@ class WindowPaints : public QObject {
 // and paints it once into its backing store, as a screen gets it; a window
 // the loop left unpainted is rendered once here instead. (Grabbing it as
 // well would paint every widget a second time.)
+//
+// The bodies a rebuild handed to deleteLater() are deleted here too, as the
+// app's event loop deletes them in the pass that paints: processEvents()
+// outside a running loop leaves them alive, and the old bodies of every
+// earlier iteration would pile up in the window.
 void paintNow(QWidget& window) {
   const WindowPaints paints(window);
   QCoreApplication::processEvents();
   if (paints.count() == 0) benchmark::DoNotOptimize(window.grab());
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 void BM_TabFirstPaint(benchmark::State& state) {
