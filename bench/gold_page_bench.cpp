@@ -332,9 +332,9 @@ QWidget* findsAndPartiesBody(GoldTabContext& context) {
   column->addWidget(new GoldBoundedRecordList(
       {.label = QStringLiteral("Gold purchase records"), .estimatedTileHeight = 152},
       static_cast<int>(records->size()),
-      [records](int index) {
+      [records](int index, QWidget* parent) {
         const GoldBuyingTransactionLocalRecord& record = records->at(index);
-        auto* tile = new QWidget;
+        auto* tile = new QWidget(parent);
         auto* rows = new QVBoxLayout(tile);
         rows->addWidget(new QLabel(record.draft.input().partyDisplayName()));
         rows->addWidget(new GoldRecordStatStrip(QList<GoldRecordStat>{

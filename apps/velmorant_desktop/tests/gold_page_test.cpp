@@ -376,7 +376,7 @@ QWidget* buyingListBody(GoldTabContext& context) {
   auto* list = new GoldBoundedRecordList(
       {.label = QStringLiteral("Gold purchase records"), .estimatedTileHeight = 152},
       static_cast<int>(records->size()),
-      [records](int index) { return buyTile(records->at(index)); }, &context.scrollMemory());
+      [records](int index, QWidget*) { return buyTile(records->at(index)); }, &context.scrollMemory());
   list->setObjectName(QStringLiteral("testBuyingList"));
   column->addWidget(list);
   auto* summary = new QWidget;
@@ -651,7 +651,7 @@ TEST_F(GoldPageTest, ALongListBuildsOnlyTheTilesInViewAndAround) {
   int built = 0;
   GoldBoundedRecordList list(
       {.label = QStringLiteral("Transaction rows"), .estimatedTileHeight = 152}, 75,
-      [&](int index) {
+      [&](int index, QWidget*) {
         ++built;
         return buyTile(buys.at(static_cast<std::size_t>(index) % buys.size()));
       });

@@ -95,8 +95,8 @@ class NoteBox : public QWidget {
   }
 };
 
-QWidget* categoryTile(const GoldExpenseCategoryLocalRecord& record) {
-  QWidget* card = goldMoneyTileCard();
+QWidget* categoryTile(const GoldExpenseCategoryLocalRecord& record, QWidget* parent) {
+  QWidget* card = goldMoneyTileCard(parent);
   card->setObjectName(QStringLiteral("goldExpenseCategoryTile"));
   auto* row = new QHBoxLayout;
   row->setSpacing(10);
@@ -115,9 +115,9 @@ QWidget* categoryTile(const GoldExpenseCategoryLocalRecord& record) {
   return card;
 }
 
-QWidget* expenseTile(const GoldExpenseLocalRecord& record) {
+QWidget* expenseTile(const GoldExpenseLocalRecord& record, QWidget* parent) {
   const GoldExpenseInput& input = record.draft.input();
-  QWidget* card = goldMoneyTileCard();
+  QWidget* card = goldMoneyTileCard(parent);
   card->setObjectName(QStringLiteral("goldExpenseTile"));
   QVBoxLayout* layout = tileColumn(card);
   // The note shares the line under the title, so the tile keeps its height.
@@ -161,10 +161,10 @@ QString capitalTitle(GoldCapitalMovementType type) {
   return QStringLiteral("Added capital");
 }
 
-QWidget* capitalTile(const GoldCapitalMovementLocalRecord& record) {
+QWidget* capitalTile(const GoldCapitalMovementLocalRecord& record, QWidget* parent) {
   const GoldCapitalMovementInput& input = record.draft.input();
   const GoldCapitalMovementType type = input.movementType();
-  QWidget* card = goldMoneyTileCard();
+  QWidget* card = goldMoneyTileCard(parent);
   card->setObjectName(QStringLiteral("goldCapitalMovementTile"));
   QVBoxLayout* layout = tileColumn(card);
   addGoldMoneyTileHeading(
@@ -412,7 +412,9 @@ QWidget* buildGoldExpenseCapitalTab(GoldTabContext& context, GoldExpenseCapitalV
         auto* list = new GoldBoundedRecordList(
             {.label = QStringLiteral("Expense category list"), .estimatedTileHeight = 84},
             static_cast<int>(categoryCount),
-            [categories](int index) { return categoryTile(categories->at(index)); },
+            [categories](int index, QWidget* parent) {
+              return categoryTile(categories->at(index), parent);
+            },
             &context.scrollMemory());
         list->setObjectName(QStringLiteral("goldExpenseCategoryList"));
         add(body, list);
@@ -423,7 +425,9 @@ QWidget* buildGoldExpenseCapitalTab(GoldTabContext& context, GoldExpenseCapitalV
         auto* list = new GoldBoundedRecordList(
             {.label = QStringLiteral("Expense records list"), .estimatedTileHeight = 144},
             static_cast<int>(expenseCount),
-            [expenses](int index) { return expenseTile(expenses->at(index)); },
+            [expenses](int index, QWidget* parent) {
+              return expenseTile(expenses->at(index), parent);
+            },
             &context.scrollMemory());
         list->setObjectName(QStringLiteral("goldExpenseList"));
         add(body, list);
@@ -449,7 +453,9 @@ QWidget* buildGoldExpenseCapitalTab(GoldTabContext& context, GoldExpenseCapitalV
       auto* list = new GoldBoundedRecordList(
           {.label = QStringLiteral("Capital movements list"), .estimatedTileHeight = 132},
           static_cast<int>(movementCount),
-          [movements](int index) { return capitalTile(movements->at(index)); },
+          [movements](int index, QWidget* parent) {
+            return capitalTile(movements->at(index), parent);
+          },
           &context.scrollMemory());
       list->setObjectName(QStringLiteral("goldCapitalMovementList"));
       add(body, list);

@@ -291,11 +291,14 @@ GoldTransactionHistoryScreen::GoldTransactionHistoryScreen(GoldTransactionHistor
         {.label = QStringLiteral("Transaction rows"),
          .estimatedTileHeight = GoldPartyHistoryTile::kHeight},
         shown,
-        [rows, openEntry](int index) -> QWidget* {
+        [rows, openEntry](int index, QWidget* parent) -> QWidget* {
           const GoldTransactionHistoryEntry& entry = rows->at(static_cast<std::size_t>(index));
-          return new GoldPartyHistoryTile(entry, [openEntry, entry] {
-            if (openEntry) openEntry(entry);
-          });
+          return new GoldPartyHistoryTile(
+              entry,
+              [openEntry, entry] {
+                if (openEntry) openEntry(entry);
+              },
+              parent);
         },
         memory);
     m_list->setObjectName(QStringLiteral("goldTransactionHistoryList"));

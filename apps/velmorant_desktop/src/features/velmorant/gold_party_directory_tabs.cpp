@@ -411,7 +411,7 @@ QWidget* GoldPartyDirectoryScreen::buildMain(SearchInput* searchField, GoldScrol
   } else {
     m_list = new GoldBoundedRecordList(
         {.label = texts.listTitle, .estimatedTileHeight = kTileHeight},
-        static_cast<int>(m_inputs.parties.size()), [this](int index) { return buildTile(index); },
+        static_cast<int>(m_inputs.parties.size()), [this](int index, QWidget* parent) { return buildTile(index, parent); },
         memory, body);
     // A tile's "Edit" answers the mouse; Enter on the list's row is the
     // keyboard's way to the same dialog.
@@ -529,7 +529,7 @@ QList<QPair<QString, QString>> GoldPartyDirectoryScreen::summaryRows() const {
   return rows;
 }
 
-QWidget* GoldPartyDirectoryScreen::buildTile(int index) {
+QWidget* GoldPartyDirectoryScreen::buildTile(int index, QWidget* parent) {
   const GoldPartyTileValues& party = m_inputs.parties.at(static_cast<std::size_t>(index));
   QPushButton* edit =
       makeButton(ButtonVariant::outlined, QStringLiteral("Edit"), QStringLiteral("edit"));
@@ -540,7 +540,7 @@ QWidget* GoldPartyDirectoryScreen::buildTile(int index) {
   connect(edit, &QPushButton::clicked, this, [this, index] {
     if (m_inputs.canEdit && m_editAction) m_editAction(index);
   });
-  return new PartyTile(party, m_kind.icon, edit);
+  return new PartyTile(party, m_kind.icon, edit, parent);
 }
 
 // ---- The tab bodies ----------------------------------------------------------------------

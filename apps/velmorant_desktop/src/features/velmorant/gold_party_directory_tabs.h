@@ -134,7 +134,7 @@ class GoldPartyDirectoryScreen : public QWidget {
   QWidget* buildSummary();
   QWidget* buildStatusPanel();
   QWidget* buildSafetyPanel();
-  QWidget* buildTile(int index);
+  QWidget* buildTile(int index, QWidget* parent);
 
   GoldPartyDirectoryInputs m_inputs;
   const GoldPartyKind& m_kind;

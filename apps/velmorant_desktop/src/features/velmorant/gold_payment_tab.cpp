@@ -244,7 +244,9 @@ QWidget* buildGoldPaymentTab(GoldTabContext& context) {
     auto* list = new GoldBoundedRecordList(
         {.label = QStringLiteral("Payment records"), .estimatedTileHeight = 152},
         static_cast<int>(listed),
-        [movements](int index) { return goldPaymentDebitTile(movements->at(index)); },
+        [movements](int index, QWidget* parent) {
+          return goldPaymentDebitTile(movements->at(index), parent);
+        },
         &context.scrollMemory());
     list->setObjectName(QStringLiteral("goldPaymentRecordList"));
     column->addWidget(list);

@@ -188,9 +188,9 @@ void GoldRecordListView::layoutTiles() {
   for (int index = first; index <= last; ++index) {
     QWidget*& tile = m_tiles[index];
     if (tile == nullptr) {
-      tile = m_builder ? m_builder(index) : nullptr;
-      if (tile == nullptr) tile = new QWidget;
-      tile->setParent(viewport());
+      tile = m_builder ? m_builder(index, viewport()) : nullptr;
+      if (tile == nullptr) tile = new QWidget(viewport());
+      if (tile->parentWidget() != viewport()) tile->setParent(viewport());
       keepOutOfTabOrder(tile);
       tile->installEventFilter(this);
       for (QWidget* child : tile->findChildren<QWidget*>()) child->installEventFilter(this);

@@ -11,7 +11,9 @@
 //   auto* list = new GoldBoundedRecordList(
 //       {.label = QStringLiteral("Gold purchase records"), .estimatedTileHeight = 152},
 //       static_cast<int>(records.size()),
-//       [records](int index) { return new GoldBuyingTile(records.at(index)); },
+//       [records](int index, QWidget* parent) {
+//         return new GoldBuyingTile(records.at(index), parent);
+//       },
 //       &context.scrollMemory());
 //   QObject::connect(list->view(), &GoldRecordListView::activated, ...);
 //
@@ -88,7 +90,11 @@ class GoldRecordListView : public QAbstractScrollArea {
   Q_OBJECT
 
  public:
-  using TileBuilder = std::function<QWidget*(int index)>;
+  // Makes row `index`'s tile as a hidden child of `parent`, the list's
+  // viewport: a tile made there is styled once, where a tile made apart is
+  // styled again, whole, when it moves in (a tile made without a parent is
+  // still moved there).
+  using TileBuilder = std::function<QWidget*(int index, QWidget* parent)>;
 
   GoldRecordListView(int count, int tileHeight, int spacing, TileBuilder builder,
                      GoldScrollMemory* memory = nullptr, QString memoryKey = {},

@@ -277,7 +277,9 @@ QWidget* buildGoldBuyingTab(GoldTabContext& context) {
   return buildTradeTab(
       context, buyingShape(), static_cast<int>(controller.goldCustomerMasters().size()),
       goldTradeTotals(figures), static_cast<int>(records->size()),
-      [records](int index) { return new GoldBuyingTile(records->at(index)); },
+      [records](int index, QWidget* parent) {
+        return new GoldBuyingTile(records->at(index), parent);
+      },
       &openGoldBuyingDialog);
 }
 
@@ -293,7 +295,9 @@ QWidget* buildGoldSellingTab(GoldTabContext& context) {
   return buildTradeTab(
       context, sellingShape(), static_cast<int>(controller.goldSupplierMasters().size()),
       goldTradeTotals(figures), static_cast<int>(records->size()),
-      [records](int index) { return new GoldSellingTile(records->at(index)); },
+      [records](int index, QWidget* parent) {
+        return new GoldSellingTile(records->at(index), parent);
+      },
       &openGoldSellingDialog);
 }
 
