@@ -711,6 +711,8 @@ class VelmorantController : public QObject {
   // The overview of the live tasks as `counts` counts them (the scope's),
   // for a caller that needs the counts too.
   SyncOverview syncOverviewOf(const SyncQueueStateCounts& counts) const;
+  // The scope's queued tasks counted by state, without reading them whole.
+  SyncQueueStateCounts syncTaskStateCounts() const;
 
   // ---- Checkout, receipts and printing (private)
 

@@ -658,8 +658,7 @@ VelmorantDashboardExposureSnapshot VelmorantController::goldDashboardExposureSna
 VelmorantDashboardProtectionSnapshot VelmorantController::goldDashboardProtectionSnapshot() const {
   // One count of the queue's states serves both the overview and the
   // review count; no queued task is read whole.
-  const SyncQueueStateCounts counts =
-      m_state->repository->countSyncTaskStates(syncScopeFilter());
+  const SyncQueueStateCounts counts = syncTaskStateCounts();
   const SyncOverview overview = syncOverviewOf(counts);
   QString documentsStatus = QStringLiteral("Not run today");
   if (const std::optional<OperationalBackupResult>& last = m_state->lastBackupResult) {

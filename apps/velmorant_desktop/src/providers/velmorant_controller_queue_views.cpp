@@ -46,7 +46,7 @@ std::vector<SyncTask> VelmorantController::reviewRequiredSyncTasks() const {
 }
 
 std::int64_t VelmorantController::reviewRequiredTaskCount() const {
-  return m_state->repository->countSyncTaskStates(syncScopeFilter()).reviewRequired;
+  return syncTaskStateCounts().reviewRequired;
 }
 
 std::vector<ResolvedSyncTaskRecord> VelmorantController::resolvedSyncTasks() const {
@@ -60,7 +60,11 @@ std::vector<SyncedSyncTaskRecord> VelmorantController::syncedTasks() const {
 // The synced history is counted and its latest sale looked up, never listed:
 // the status bar reads this on every rebuild.
 SyncOverview VelmorantController::syncOverview() const {
-  return syncOverviewOf(m_state->repository->countSyncTaskStates(syncScopeFilter()));
+  return syncOverviewOf(syncTaskStateCounts());
+}
+
+SyncQueueStateCounts VelmorantController::syncTaskStateCounts() const {
+  return m_state->repository->countSyncTaskStates(syncScopeFilter());
 }
 
 SyncOverview VelmorantController::syncOverviewOf(const SyncQueueStateCounts& counts) const {

@@ -231,7 +231,7 @@ QCoro::Task<QString> VelmorantController::retrySyncOutcome() {
   if (completed > 0) {
     co_return QStringLiteral("Sync completed for %1 task(s)").arg(completed);
   }
-  const SyncQueueStateCounts left = m_state->repository->countSyncTaskStates(syncScopeFilter());
+  const SyncQueueStateCounts left = syncTaskStateCounts();
   if (left.reviewRequired > 0) co_return reviewRequiredText(left.reviewRequired);
   if (left.failed > 0) {
     co_return QStringLiteral("Sync still has %1 failed task(s). Open Sync & Backup for details.")
