@@ -133,6 +133,7 @@ PinMatchPass PinAuthService::matchPin(const QString& pin) const {
   }
   const std::vector<PinDigest::Verification> checks = verifyEach(trimmed, digests);
   for (std::size_t i = 0; i < checked.size(); ++i) {
+    if (checks[i].uncheckable) pass.m_uncheckable.push_back(*checked[i]);
     if (!checks[i].matches) continue;
     const UserAccount& user = *checked[i];
     pass.m_matches.push_back(

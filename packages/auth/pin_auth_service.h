@@ -37,11 +37,16 @@ class PinMatchPass {
   // More than one active account of the scope has this PIN: nobody may sign
   // in with it until one of them gets another PIN.
   bool isShared() const;
+  // Every active account whose digest was not computed (costs beyond the
+  // bounds, or a form not read; see PinDigest::isCheckable), in list order:
+  // it matched nothing, and it needs a new PIN.
+  const std::vector<UserAccount>& uncheckable() const { return m_uncheckable; }
 
  private:
   friend class PinAuthService;
   QString m_attemptKey;
   std::vector<PinMatch> m_matches;
+  std::vector<UserAccount> m_uncheckable;
 };
 
 // How one sign-in attempt ended.

@@ -34,6 +34,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QToolButton>
@@ -225,17 +226,23 @@ TEST_F(CheckoutPageTest, AScanAndF4StoreOneSalePrintItAndOpenItsPreviewThenFocus
       << printerLine->text().toStdString();
   EXPECT_EQ(preview->effectivePrinterLabel(), controller().receiptPrinterLabel());
 
-  // "Print" hands the archived copy of that sale to PowerShell and closes.
+  // "Print" hands that sale's receipt to PowerShell in a print file of the
+  // shop's receipts folder, which goes once printed, and closes.
   const std::size_t callsBefore = runner.callsOf(QStringLiteral("powershell.exe")).size();
+  runner.scriptHeld();
   QTest::mouseClick(preview->printButton(), Qt::LeftButton);
-  EXPECT_TRUE(processEventsUntil([&] { return !previewOpen(); }));
-  backToWindow();
+  ASSERT_TRUE(processEventsUntil([&] { return runner.isHolding(); }));
   const auto calls = runner.callsOf(QStringLiteral("powershell.exe"));
   ASSERT_EQ(calls.size(), callsBefore + 1);
-  const QString archived = QDir::fromNativeSeparators(calls.back().arguments.at(6));
-  EXPECT_TRUE(archived.startsWith(dir.filePath(QStringLiteral("tmp/velmorant_receipts"))))
-      << archived.toStdString();
-  EXPECT_EQ(fileBytes(archived), controller().renderSaleReceipt(sale).toUtf8());
+  const QString printFile = QDir::fromNativeSeparators(calls.back().arguments.at(6));
+  EXPECT_EQ(QFileInfo(printFile).absolutePath(),
+            QFileInfo(controller().config().resolvedReceiptDirectory()).absoluteFilePath())
+      << printFile.toStdString();
+  EXPECT_EQ(fileBytes(printFile), controller().renderSaleReceipt(sale).toUtf8());
+  runner.release();
+  EXPECT_TRUE(processEventsUntil([&] { return !previewOpen(); }));
+  backToWindow();
+  EXPECT_FALSE(QFileInfo::exists(printFile));
 
   EXPECT_EQ(focused(), scanInput());
   EXPECT_EQ(controller().sales().size(), 1u);

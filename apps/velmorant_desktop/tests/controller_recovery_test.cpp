@@ -630,6 +630,50 @@ TEST_F(ControllerRecoveryRebuild, TheBaselineItemsAreReadLenientlyIntoTheRecover
   EXPECT_EQ(stock[0].quantityDelta, -2);
 }
 
+// A digest from the cloud that names more memory or passes than a PIN check
+// may take, or that cannot be read, is not stored: the account comes back
+// without a PIN, inactive, and signs in once it is given one. Digests within
+// the bounds are kept as they came.
+TEST_F(ControllerRecoveryRebuild, ACloudDigestThatWouldNeverBeCheckedIsNotStored) {
+  const QString tail = QStringLiteral("$c2FsdHNhbHRzYWx0$aGFzaGhhc2hoYXNoaGFzaA");
+  const QString within = PinDigest::hash(QStringLiteral("1470"));
+  const struct {
+    const char* id;
+    QString digest;
+    bool kept;
+  } users[] = {
+      {"u-hours", QStringLiteral("$argon2id$v=19$m=4096,t=1000000,p=1") + tail, false},
+      {"u-gigabyte", QStringLiteral("$argon2id$v=19$m=1048576,t=1,p=1") + tail, false},
+      {"u-unread", QStringLiteral("$argon2id$garbage"), false},
+      {"u-within", within, true},
+  };
+  for (const auto& user : users) {
+    cloud.addBaselineItem(kTenant, kStore, kBranch,
+                          {{"entityType", "user"},
+                           {"payload",
+                            {{"id", user.id},
+                             {"username", user.id},
+                             {"role", "cashier"},
+                             {"pinHash", user.digest.toStdString()}}}});
+  }
+  ASSERT_TRUE(signInToCloud(*controller));
+  ASSERT_TRUE(recover(*controller)) << controller->statusMessage().toStdString();
+
+  QMap<QString, UserAccount> stored;
+  for (const UserAccount& user : repository().listUsers()) stored.insert(user.id, user);
+  for (const auto& user : users) {
+    SCOPED_TRACE(user.id);
+    ASSERT_TRUE(stored.contains(QString::fromLatin1(user.id)));
+    const UserAccount& account = stored[QString::fromLatin1(user.id)];
+    EXPECT_EQ(account.pinHash, user.kept ? std::optional(user.digest) : std::nullopt);
+    EXPECT_EQ(account.isActive, user.kept);
+    EXPECT_FALSE(controller->needsNewPin(account));
+  }
+  controller->logout();
+  ASSERT_TRUE(controller->authenticateByPin(QStringLiteral("1470")));
+  EXPECT_EQ(controller->currentUser()->id, QStringLiteral("u-within"));
+}
+
 // Records pushed by another terminal carry that terminal's local branch id
 // in their payload; the item itself names the cloud branch. The recovered
 // terminal must see every record in its own lists, and each product with the

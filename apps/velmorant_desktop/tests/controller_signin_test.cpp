@@ -8,6 +8,11 @@
 #include "core_domain/security/pin_digest.h"
 #include "data_local/staff/terminal_pin_lock_table.h"
 
+#include <QFile>
+
+#include <sodium.h>
+
+#include <array>
 #include <functional>
 #include <set>
 #include <utility>
@@ -434,6 +439,64 @@ TEST_F(ControllerSignIn, AnOldDigestIsReplacedAtItsFirstSignInWithItsTaskInOneWr
   ASSERT_TRUE(controller->authenticateByPin(QStringLiteral("2580")));
   EXPECT_EQ(storedUser(*controller, "old_timer")->pinHash, renewed.pinHash);
   EXPECT_EQ(liveTasks(*controller, "user").size(), 1u);
+}
+
+// A row whose digest names more memory or passes than a PIN check may take
+// (a tampered file) is never computed: its PIN opens nothing, every other
+// operator signs in as before, the account is marked as needing a new PIN,
+// and the crash log names it once, not at every attempt. A new PIN mends it.
+TEST_F(ControllerSignIn, ADigestBeyondTheCostBoundsIsNeverCheckedAndNeedsANewPin) {
+  const auto controller = start(demoWithSampleData());
+  ASSERT_GE(sodium_init(), 0);
+  std::array<char, crypto_pwhash_STRBYTES> costly{};
+  ASSERT_EQ(crypto_pwhash_str_alg(costly.data(), "7777", 4, PinDigest::kMaxPasses + 1, 8u * 1024u,
+                                  crypto_pwhash_ALG_ARGON2ID13),
+            0);
+  addStaff(*controller, QStringLiteral("tampered"), QStringLiteral("7777"),
+           [&](UserAccount& user) { user.pinHash = QString::fromLatin1(costly.data()); });
+  // A check of this one would take about two hours.
+  addStaff(*controller, QStringLiteral("frozen"), QStringLiteral("8888"), [](UserAccount& user) {
+    user.pinHash = QStringLiteral(
+        "$argon2id$v=19$m=4096,t=4294967295,p=1$c2FsdHNhbHRzYWx0$aGFzaGhhc2hoYXNoaGFzaA");
+  });
+  const QString logPath = controller->config().crashLogPath();
+  const auto logEntries = [&] {
+    QFile log(logPath);
+    return log.open(QIODevice::ReadOnly) ? QString::fromUtf8(log.readAll()) : QString();
+  };
+
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    EXPECT_FALSE(controller->authenticateByPin(QStringLiteral("7777")));
+    EXPECT_EQ(controller->statusMessage(), kFailed);
+  }
+  ASSERT_TRUE(controller->authenticateByPin(kOwnerPin));
+  const QString log = logEntries();
+  EXPECT_EQ(log.count(QStringLiteral("--- crash ")), 2) << log.toStdString();
+  EXPECT_EQ(log.count(QStringLiteral("Staff account tampered has a stored PIN digest that is not "
+                                     "checked")),
+            1);
+  EXPECT_EQ(log.count(QStringLiteral("Staff account frozen ")), 1);
+  EXPECT_FALSE(log.contains(QString::fromLatin1(costly.data())));
+  EXPECT_EQ(auditEvents(*controller, "auth.pin_failed").size(), 3u);
+
+  EXPECT_TRUE(controller->needsNewPin(*storedUser(*controller, "tampered")));
+  EXPECT_TRUE(controller->needsNewPin(*storedUser(*controller, "frozen")));
+  EXPECT_FALSE(controller->needsNewPin(*storedUser(*controller, "own_001")));
+  UserAccount noPin = *storedUser(*controller, "own_001");
+  noPin.pinHash.reset();
+  EXPECT_FALSE(controller->needsNewPin(noPin));  // no digest: nothing to mend
+
+  // The owner gives the account a new PIN (the same one: nothing else has it).
+  ASSERT_TRUE(waitForTask(controller->saveStaffMember({.userId = QStringLiteral("tampered"),
+                                                       .username = QStringLiteral("tampered"),
+                                                       .displayName = QStringLiteral("Tampered"),
+                                                       .pin = QStringLiteral("7777")})))
+      << controller->statusMessage().toStdString();
+  EXPECT_FALSE(controller->needsNewPin(*storedUser(*controller, "tampered")));
+  controller->logout();
+  ASSERT_TRUE(controller->authenticateByPin(QStringLiteral("7777")));
+  EXPECT_EQ(controller->currentUser()->id, QStringLiteral("tampered"));
+  EXPECT_EQ(logEntries().count(QStringLiteral("--- crash ")), 2);
 }
 
 TEST_F(ControllerSignIn, PinQuestionsOfTheStaffPage) {

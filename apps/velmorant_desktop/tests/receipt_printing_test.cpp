@@ -19,6 +19,7 @@
 #include "core_domain/errors.h"
 #include "core_domain/text_utils.h"
 
+#include "support/file_permissions.h"
 #include "support/local_zone.h"
 #include "support/screenshot_dir.h"
 #include "widget_probes.h"
@@ -63,56 +64,108 @@ QByteArray printScriptResource() {
 
 class ReceiptPrintBridgeTest : public ::testing::Test {
  protected:
-  // A temporary folder whose path holds a blank.
-  QString temporaryFolder() const { return dir.filePath(QStringLiteral("Local Temp")); }
+  // The program's receipts folder, here with a blank in its path.
+  QString receiptsFolder() const { return dir.filePath(QStringLiteral("Shop Receipts")); }
   QString archived(const QString& fileName) const {
-    return QDir::toNativeSeparators(
-        QDir(WindowsReceiptPrintDialog::archiveFolder(temporaryFolder())).filePath(fileName));
+    return QDir::toNativeSeparators(QDir(receiptsFolder()).filePath(fileName));
   }
   ReceiptPrintDialogResult print(const std::optional<QString>& printer,
                                  const QString& receiptId = QStringLiteral("sale_1"),
                                  const QString& text = kReceiptText) {
-    return waitForTask(WindowsReceiptPrintDialog::printDirect(runner, temporaryFolder(), printer,
-                                                              text, receiptId));
+    return waitForTask(
+        WindowsReceiptPrintDialog::printDirect(runner, receiptsFolder(), printer, text, receiptId));
+  }
+  // A print the printer refuses, so the receipt is archived.
+  ReceiptPrintDialogResult printUnprinted(const QString& receiptId) {
+    runner.scriptExit(3, QString(), QStringLiteral("Paper jam."));
+    return print(QStringLiteral("POS-80"), receiptId);
+  }
+  // The files in the receipts folder, by name.
+  QStringList filesLeft() const {
+    return QDir(receiptsFolder()).entryList(QDir::Files | QDir::Hidden, QDir::Name);
   }
 
   TempDataDir dir;
   RecordingProcessRunner runner;
 };
 
-TEST_F(ReceiptPrintBridgeTest, TheReceiptIsArchivedThenPowerShellRunsTheFixedScriptWithPlainArguments) {
-  EXPECT_EQ(WindowsReceiptPrintDialog::archiveFolder(temporaryFolder()),
-            QDir::toNativeSeparators(temporaryFolder() + QStringLiteral("/velmorant_receipts")));
-  const ReceiptPrintDialogResult result = print(std::nullopt);
-  const QString receipt = archived(QStringLiteral("receipt_sale_1.txt"));
-  const QString script = archived(QStringLiteral("velmorant_receipt_print_direct.ps1"));
-  EXPECT_EQ(result, ReceiptPrintDialogResult::printed(receipt));
-  EXPECT_EQ(result.message,
-            QStringLiteral("Windows print request accepted for the selected printer."));
-  EXPECT_EQ(fileBytes(receipt), kReceiptText.toUtf8());
-
+// While PowerShell runs, its script and the receipt are files of their own
+// in the receipts folder, under fresh names, readable by the user only;
+// once printed, both are gone.
+TEST_F(ReceiptPrintBridgeTest, PowerShellRunsTheFixedScriptOnFreshPrivateFilesThatGoOncePrinted) {
+  runner.scriptHeld();
+  QCoro::Task<ReceiptPrintDialogResult> running = WindowsReceiptPrintDialog::printDirect(
+      runner, receiptsFolder(), std::nullopt, kReceiptText, QStringLiteral("sale_1"));
+  ASSERT_TRUE(runner.isHolding());
   ASSERT_EQ(runner.calls().size(), 1u);
   const RecordingProcessRunner::Call& call = runner.calls().front();
   EXPECT_EQ(call.kind, RecordingProcessRunner::CallKind::runAsync);
   EXPECT_EQ(call.program, QStringLiteral("powershell.exe"));
-  EXPECT_EQ(call.arguments,
-            (QStringList{QStringLiteral("-NoProfile"), QStringLiteral("-ExecutionPolicy"),
-                         QStringLiteral("Bypass"), QStringLiteral("-STA"), QStringLiteral("-File"),
-                         script, receipt, QString()}));
+  ASSERT_EQ(call.arguments.size(), 8);
+  EXPECT_EQ(
+      call.arguments.mid(0, 5),
+      (QStringList{QStringLiteral("-NoProfile"), QStringLiteral("-ExecutionPolicy"),
+                   QStringLiteral("Bypass"), QStringLiteral("-STA"), QStringLiteral("-File")}));
+  EXPECT_EQ(call.arguments[7], QString());
   EXPECT_EQ(call.timeLimit, std::chrono::milliseconds(60000));
+  const QString script = call.arguments[5];
+  const QString receipt = call.arguments[6];
+  for (const QString& file : {script, receipt}) {
+    EXPECT_EQ(QFileInfo(file).absolutePath(), QFileInfo(receiptsFolder()).absoluteFilePath())
+        << file.toStdString();
+  }
+  EXPECT_TRUE(QFileInfo(script).fileName().startsWith(QStringLiteral("velmorant_receipt_print_")));
+  EXPECT_TRUE(script.endsWith(QStringLiteral(".ps1")));
+  EXPECT_EQ(fileBytes(script), printScriptResource());
+  EXPECT_FALSE(printScriptResource().isEmpty());
+  EXPECT_EQ(fileBytes(receipt), kReceiptText.toUtf8());
+#ifndef Q_OS_WIN
+  EXPECT_EQ(testing::permissionBits(receiptsFolder()), 0700);
+  EXPECT_EQ(testing::permissionBits(script), 0600);
+  EXPECT_EQ(testing::permissionBits(receipt), 0600);
+#endif
 
-  // The script is the same bytes whatever is printed where; the inputs only
-  // travel as arguments. The same sale overwrites its archived copy.
-  const QByteArray scriptBytes = fileBytes(script);
-  EXPECT_FALSE(scriptBytes.isEmpty());
-  EXPECT_EQ(scriptBytes, printScriptResource());
-  print(QStringLiteral("  Front Desk \"POS\"; Remove-Item C:\\  "), QStringLiteral("sale_1"),
-        QStringLiteral("Second copy €"));
-  EXPECT_EQ(fileBytes(script), scriptBytes);
-  EXPECT_EQ(fileBytes(receipt), QStringLiteral("Second copy €").toUtf8());
-  ASSERT_EQ(runner.calls().size(), 2u);
-  EXPECT_EQ(runner.calls()[1].arguments.last(),
-            QStringLiteral("Front Desk \"POS\"; Remove-Item C:\\"));
+  runner.release(ProcessResult::exited(0));
+  const ReceiptPrintDialogResult result = waitForTask(std::move(running));
+  EXPECT_EQ(result, ReceiptPrintDialogResult::printed());
+  EXPECT_EQ(result.message,
+            QStringLiteral("Windows print request accepted for the selected printer."));
+  EXPECT_EQ(result.receiptPath, std::nullopt);
+  EXPECT_EQ(filesLeft(), QStringList());
+
+  // The same script bytes whatever is printed where; the inputs only travel
+  // as arguments. Files another version left at the old fixed names are
+  // neither used nor in the way.
+  dir.makeDir(QStringLiteral("Shop Receipts/velmorant_receipt_print_direct.ps1"));
+  dir.writeFile(QStringLiteral("Shop Receipts/receipt_sale_1.txt.ps1"), "Remove-Item C:\\");
+  runner.scriptHeld();
+  running = WindowsReceiptPrintDialog::printDirect(
+      runner, receiptsFolder(), QStringLiteral("  Front Desk \"POS\"; Remove-Item C:\\  "),
+      QStringLiteral("Second copy €"), QStringLiteral("sale_1"));
+  ASSERT_TRUE(runner.isHolding());
+  const QStringList again = runner.calls()[1].arguments;
+  EXPECT_EQ(fileBytes(again[5]), printScriptResource());
+  EXPECT_EQ(fileBytes(again[6]), QStringLiteral("Second copy €").toUtf8());
+  EXPECT_EQ(again.last(), QStringLiteral("Front Desk \"POS\"; Remove-Item C:\\"));
+  runner.release(ProcessResult::exited(0));
+  EXPECT_EQ(waitForTask(std::move(running)), ReceiptPrintDialogResult::printed());
+  EXPECT_EQ(filesLeft(), QStringList{QStringLiteral("receipt_sale_1.txt.ps1")});
+}
+
+// A receipt that was not printed stays as its sale's archived receipt,
+// readable by the user only; the next unprinted copy of that sale replaces
+// it, and no script is left behind.
+TEST_F(ReceiptPrintBridgeTest, AReceiptThatWasNotPrintedIsArchivedUnderItsSale) {
+  const ReceiptPrintDialogResult first = printUnprinted(QStringLiteral("sale_1"));
+  EXPECT_EQ(first.receiptPath, archived(QStringLiteral("receipt_sale_1.txt")));
+  EXPECT_EQ(fileBytes(*first.receiptPath), kReceiptText.toUtf8());
+#ifndef Q_OS_WIN
+  EXPECT_EQ(testing::permissionBits(*first.receiptPath), 0600);
+#endif
+  runner.scriptExit(3, QString(), QStringLiteral("Paper jam."));
+  print(QStringLiteral("POS-80"), QStringLiteral("sale_1"), QStringLiteral("Second copy €"));
+  EXPECT_EQ(fileBytes(*first.receiptPath), QStringLiteral("Second copy €").toUtf8());
+  EXPECT_EQ(filesLeft(), QStringList{QStringLiteral("receipt_sale_1.txt")});
 }
 
 TEST_F(ReceiptPrintBridgeTest, ReceiptIdsBecomeSafeFileStems) {
@@ -136,7 +189,7 @@ TEST_F(ReceiptPrintBridgeTest, ReceiptIdsBecomeSafeFileStems) {
           {QStringLiteral("..\\..\\boot"), QStringLiteral(".._.._boot")},
       },
       [&](const Case& c) {
-        const ReceiptPrintDialogResult result = print(std::nullopt, c.id);
+        const ReceiptPrintDialogResult result = printUnprinted(c.id);
         const QString expected =
             archived(QStringLiteral("receipt_") + c.stem + QStringLiteral(".txt"));
         EXPECT_EQ(result.receiptPath, expected) << c.id.toStdString();
@@ -144,10 +197,11 @@ TEST_F(ReceiptPrintBridgeTest, ReceiptIdsBecomeSafeFileStems) {
       });
   // A 72-character-and-one id that only differs in its last character keeps
   // its own name; the same id always gives the same one.
-  EXPECT_EQ(print(std::nullopt, long73).receiptPath,
-            archived(QStringLiteral("receipt_") + long73.left(48) + QStringLiteral("_982d865b.txt")));
-  EXPECT_NE(print(std::nullopt, whole72 + QStringLiteral("i")).receiptPath,
-            print(std::nullopt, long73).receiptPath);
+  EXPECT_EQ(
+      printUnprinted(long73).receiptPath,
+      archived(QStringLiteral("receipt_") + long73.left(48) + QStringLiteral("_982d865b.txt")));
+  EXPECT_NE(printUnprinted(whole72 + QStringLiteral("i")).receiptPath,
+            printUnprinted(long73).receiptPath);
 }
 
 TEST_F(ReceiptPrintBridgeTest, WhatTheScriptReportsDecidesUnavailableOrFailed) {
@@ -184,6 +238,7 @@ TEST_F(ReceiptPrintBridgeTest, WhatTheScriptReportsDecidesUnavailableOrFailed) {
         EXPECT_EQ(result.status, c.status);
         EXPECT_EQ(result.message, c.message);
         EXPECT_EQ(result.receiptPath, archived(QStringLiteral("receipt_sale_1.txt")));
+        EXPECT_EQ(filesLeft(), QStringList{QStringLiteral("receipt_sale_1.txt")});
       });
 }
 
@@ -191,6 +246,10 @@ TEST_F(ReceiptPrintBridgeTest, RefusedPrintersStartNothingAndABlankNameIsTheDefa
   struct Case {
     QString printer;
     QString message;
+  };
+  const auto dash = [](const QString& first) {
+    return QStringLiteral("Choose a receipt printer whose name does not start with \"") + first +
+           QStringLiteral("\".");
   };
   forEachCase<Case>(
       {
@@ -206,24 +265,34 @@ TEST_F(ReceiptPrintBridgeTest, RefusedPrintersStartNothingAndABlankNameIsTheDefa
           {QStringLiteral("Fax"), QStringLiteral("Choose a real receipt printer. \"Fax\" is a "
                                                  "virtual document printer and will not print a "
                                                  "shop receipt.")},
+          // PowerShell reads any of these dashes as the start of a parameter.
           {QStringLiteral(" -Command Remove-Item"),
            QStringLiteral("Choose a receipt printer whose name does not start with \"-\".")},
+          {QStringLiteral("\u2013Command Remove-Item"), dash(QStringLiteral("\u2013"))},
+          {QStringLiteral("\u2014File x.ps1"), dash(QStringLiteral("\u2014"))},
+          {QStringLiteral("\u2015EncodedCommand"), dash(QStringLiteral("\u2015"))},
+          {QStringLiteral("\u2010Command"), dash(QStringLiteral("\u2010"))},
+          {QStringLiteral("\uFF0DCommand"), dash(QStringLiteral("\uFF0D"))},
       },
       [&](const Case& c) {
         const ReceiptPrintDialogResult result = print(c.printer);
         EXPECT_EQ(result, ReceiptPrintDialogResult::failed(
                               c.message, archived(QStringLiteral("receipt_sale_1.txt"))));
+        EXPECT_EQ(filesLeft(), QStringList{QStringLiteral("receipt_sale_1.txt")});
       });
   EXPECT_TRUE(runner.calls().empty());
 
+  // A dash inside a name is no parameter; a blank name is the default printer.
+  print(QStringLiteral("Counter \u2013 Epson"));
   print(QStringLiteral(" \t "));
-  ASSERT_EQ(runner.calls().size(), 1u);
-  EXPECT_EQ(runner.calls()[0].arguments.last(), QString());
+  ASSERT_EQ(runner.calls().size(), 2u);
+  EXPECT_EQ(runner.calls()[0].arguments.last(), QStringLiteral("Counter \u2013 Epson"));
+  EXPECT_EQ(runner.calls()[1].arguments.last(), QString());
 }
 
-TEST_F(ReceiptPrintBridgeTest, ArchiveScriptStartAndTimeLimitFailuresComeBackAsResults) {
-  // The archive folder cannot be made: nothing is saved, nothing starts.
-  dir.writeFile(QStringLiteral("Local Temp"), "a file where the folder should be");
+TEST_F(ReceiptPrintBridgeTest, ArchiveStartAndTimeLimitFailuresComeBackAsResults) {
+  // The receipts folder cannot be made: nothing is saved, nothing starts.
+  dir.writeFile(QStringLiteral("Shop Receipts"), "a file where the folder should be");
   ReceiptPrintDialogResult result = print(std::nullopt);
   EXPECT_EQ(result.status, ReceiptPrintDialogStatus::failed);
   EXPECT_TRUE(result.message.startsWith(
@@ -231,18 +300,7 @@ TEST_F(ReceiptPrintBridgeTest, ArchiveScriptStartAndTimeLimitFailuresComeBackAsR
       << result.message.toStdString();
   EXPECT_EQ(result.receiptPath, std::nullopt);
   EXPECT_TRUE(runner.calls().empty());
-  QFile::remove(temporaryFolder());
-
-  // The script cannot be written: the receipt is kept, nothing starts.
-  dir.makeDir(QStringLiteral("Local Temp/velmorant_receipts/velmorant_receipt_print_direct.ps1"));
-  result = print(std::nullopt);
-  EXPECT_EQ(result.status, ReceiptPrintDialogStatus::printerUnavailable);
-  EXPECT_TRUE(result.message.startsWith(
-      QStringLiteral("Receipt saved, but the Windows print bridge could not be prepared: ")))
-      << result.message.toStdString();
-  EXPECT_EQ(result.receiptPath, archived(QStringLiteral("receipt_sale_1.txt")));
-  EXPECT_TRUE(runner.calls().empty());
-  QDir(archived(QStringLiteral("velmorant_receipt_print_direct.ps1"))).removeRecursively();
+  QFile::remove(receiptsFolder());
 
   runner.scriptCannotStart(QStringLiteral("Access denied for Bearer secret.token"));
   EXPECT_EQ(print(std::nullopt),
@@ -257,17 +315,21 @@ TEST_F(ReceiptPrintBridgeTest, ArchiveScriptStartAndTimeLimitFailuresComeBackAsR
                 QStringLiteral("Receipt saved, but Windows printing did not finish within 60 "
                                "seconds."),
                 archived(QStringLiteral("receipt_sale_1.txt"))));
+  EXPECT_EQ(fileBytes(archived(QStringLiteral("receipt_sale_1.txt"))), kReceiptText.toUtf8());
+  EXPECT_EQ(filesLeft(), QStringList{QStringLiteral("receipt_sale_1.txt")});
 
   // Off Windows the real runner starts nothing.
   if (!isWindowsHost()) {
     QtProcessRunner real;
     result = waitForTask(WindowsReceiptPrintDialog::printDirect(
-        real, temporaryFolder(), std::nullopt, kReceiptText, QStringLiteral("sale_2")));
+        real, receiptsFolder(), std::nullopt, kReceiptText, QStringLiteral("sale_2")));
     EXPECT_EQ(result, ReceiptPrintDialogResult::printerUnavailable(
                           QStringLiteral("Receipt saved, but Windows printing could not start: "
                                          "Could not start powershell.exe: Windows programs can "
                                          "only be started on Windows."),
                           archived(QStringLiteral("receipt_sale_2.txt"))));
+    EXPECT_EQ(filesLeft(), (QStringList{QStringLiteral("receipt_sale_1.txt"),
+                                        QStringLiteral("receipt_sale_2.txt")}));
   }
 }
 
@@ -283,6 +345,12 @@ TEST(ReceiptPrintDialogResultTest, FactoriesFillTheirTexts) {
   EXPECT_EQ(ReceiptPrintDialogResult::printerUnavailable(QStringLiteral("  Off  "), QStringLiteral("r"))
                 .message,
             QStringLiteral("Off"));
+  EXPECT_EQ(
+      ReceiptPrintDialogResult::printed(),
+      (ReceiptPrintDialogResult{
+          .status = ReceiptPrintDialogStatus::printed,
+          .message = QStringLiteral("Windows print request accepted for the selected printer."),
+          .receiptPath = std::nullopt}));
   EXPECT_EQ(ReceiptPrintDialogResult::failed(QStringLiteral(" as is ")),
             (ReceiptPrintDialogResult{.status = ReceiptPrintDialogStatus::failed,
                                       .message = QStringLiteral(" as is "),
@@ -417,10 +485,10 @@ class ReceiptPreviewTest : public ControllerTest {
   }
 
   QString messageBarText() { return MessageBar::of(&host)->text(); }
-  // The one receipt archived under the preview's temporary folder (a
-  // sale's long id is shortened in its name).
+  // The one receipt archived in the preview's receipts folder (a sale's
+  // long id is shortened in its name).
   QString receiptPath() const {
-    const QDir archive(dir.filePath(QStringLiteral("tmp/velmorant_receipts")));
+    const QDir archive(dir.filePath(QStringLiteral("tmp")));
     const QStringList receipts = archive.entryList({QStringLiteral("receipt_*.txt")}, QDir::Files);
     EXPECT_EQ(receipts.size(), 1);
     return receipts.isEmpty() ? QString()

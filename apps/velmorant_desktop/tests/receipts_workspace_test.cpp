@@ -36,6 +36,7 @@
 #include <QCalendarWidget>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QListView>
 #include <QPushButton>
 #include <QScrollArea>
@@ -721,15 +722,22 @@ TEST_F(ReceiptsWorkspaceTest, OpenPrintsThroughThePreviewAndReverseAsksFirst) {
   auto* preview = openDialog<ReceiptPreviewDialog>();
   ASSERT_NE(preview, nullptr);
   EXPECT_TRUE(preview->findChild<QWidget*>(ReceiptPreviewDialogKeys::compactDialog) != nullptr);
+  runner.scriptHeld();
   preview->printButton()->click();
   settle();
+  ASSERT_TRUE(runner.isHolding());
   ASSERT_EQ(runner.calls().size(), callsBefore + 1);
   EXPECT_EQ(runner.calls().back().program, QStringLiteral("powershell.exe"));
-  const QString archived = runner.calls().back().arguments.value(6);
-  EXPECT_TRUE(archived.startsWith(QDir::toNativeSeparators(dir.filePath(QStringLiteral("tmp")))));
-  QFile receipt(archived);
+  const QString printFile = runner.calls().back().arguments.value(6);
+  EXPECT_EQ(QFileInfo(printFile).absolutePath(),
+            QFileInfo(controller().config().resolvedReceiptDirectory()).absoluteFilePath());
+  QFile receipt(printFile);
   ASSERT_TRUE(receipt.open(QIODevice::ReadOnly));
   EXPECT_EQ(QString::fromUtf8(receipt.readAll()), controller().renderSaleReceipt(wednesday));
+  receipt.close();
+  runner.release();
+  settle();
+  EXPECT_FALSE(QFileInfo::exists(printFile));  // printed: the print file is gone
   EXPECT_EQ(openDialog<ReceiptPreviewDialog>(), nullptr);
   // Reprint opens the same preview; Escape closes it, nothing printed.
   click(tuesday.id, SaleRowPart::reprint);
@@ -896,8 +904,7 @@ TEST_F(ReceiptsWorkspaceTest, ASaleSavedWithoutPrintingIsReprintedOnTheNetworkPr
   // A print that ends saved but unprinted: the preview asks the controller
   // to print the sale again, on the shop's own printer.
   SalesPage own(controller(),
-                {.temporaryFolder = dir.filePath(QStringLiteral("tmp")),
-                 .print = [](std::optional<QString>, QString, QString id)
+                {.print = [](std::optional<QString>, QString, QString id)
                      -> QCoro::Task<ReceiptPrintDialogResult> {
                    co_return ReceiptPrintDialogResult{.status = ReceiptPrintDialogStatus::savedOnly,
                                                       .message = {},

@@ -28,11 +28,13 @@
 #include "core_domain/errors.h"
 #include "design_system/layout/breakpoint_box.h"
 #include "hardware/process_runner.h"
+#include "support/file_permissions.h"
 #include "widget_probes.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
@@ -48,12 +50,13 @@ namespace velmorant {
 namespace {
 
 using testing::ControllerEnvironment;
+using testing::fileBytes;
 using testing::forEachCase;
-using testing::settle;
-using testing::waitForTask;
 using testing::RecordingClipboard;
-using testing::sizeText;
 using testing::screenSizes;
+using testing::settle;
+using testing::sizeText;
+using testing::waitForTask;
 using Tab = SystemSettingsCard::Tab;
 
 // The names of the controls of `root` that take input now (tab scroll
@@ -938,9 +941,10 @@ class PrinterPickerTest : public SettingsScreensTest {
                       .filePath(QStringLiteral("velmorant_receipt_printer.txt")));
   }
 
-  QString scriptPath() const {
-    return QDir(temporaryFolder())
-        .filePath(QStringLiteral("velmorant_receipts/velmorant_receipt_select_printer.ps1"));
+  // The controller's receipts folder, where the picker's script runs from.
+  QString receiptsFolder() { return controller().config().resolvedReceiptDirectory(); }
+  QStringList filesIn(const QString& folder) const {
+    return QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name);
   }
 };
 
@@ -963,7 +967,7 @@ TEST_F(PrinterPickerTest, TheLastLineOfASuccessfulRunIsThePrinterAndOnlyItIsKept
                       const std::size_t events = auditEvents(controller()).size();
                       runner.scriptExit(c.exitCode, c.output);
                       const std::optional<QString> chosen =
-                          waitForTask(selectReceiptPrinterForPos(controller(), temporaryFolder()));
+                          waitForTask(selectReceiptPrinterForPos(controller()));
                       EXPECT_EQ(chosen, c.chosen);
                       EXPECT_EQ(keptPrinter(), c.chosen);
                       if (c.chosen) {
@@ -977,40 +981,69 @@ TEST_F(PrinterPickerTest, TheLastLineOfASuccessfulRunIsThePrinterAndOnlyItIsKept
   EXPECT_TRUE(field(QStringLiteral("settingsPrinterName"))->text().isEmpty());
 }
 
+// The script runs from the program's own receipts folder (made for the user
+// alone when missing), written afresh under a name of its own, readable by
+// the user only, and removed after the run.
 TEST_F(PrinterPickerTest, TheScriptIsWrittenAfreshAndRunWithItsExactArguments) {
   openSettings();
-  ASSERT_FALSE(QDir(temporaryFolder()).exists()) << "the folder is made when missing";
+  const QString fresh = dir.filePath(QStringLiteral("fresh receipts"));
   runner.scriptExit(2);
-  EXPECT_EQ(waitForTask(WindowsReceiptPrintDialog::selectPrinterName(runner, temporaryFolder())),
-            std::nullopt);
+  EXPECT_EQ(waitForTask(WindowsReceiptPrintDialog::selectPrinterName(runner, fresh)), std::nullopt);
+#ifndef Q_OS_WIN
+  EXPECT_EQ(testing::permissionBits(fresh), 0700) << "the folder is made when missing";
+#endif
+  EXPECT_EQ(filesIn(fresh), QStringList());
   QFile resource(QStringLiteral(":/velmorant/scripts/velmorant_receipt_select_printer.ps1"));
   ASSERT_TRUE(resource.open(QIODevice::ReadOnly));
   const QByteArray script = resource.readAll();
   EXPECT_TRUE(script.contains("TillvaneSelectPrinterWin32"));
   EXPECT_TRUE(script.contains("Velmorant select receipt printer"));
 
-  // A longer file from before is replaced, not appended to.
+  // A file at the name earlier versions used is neither run nor touched.
+  ASSERT_TRUE(QDir().mkpath(receiptsFolder()));
+  const QString oldName =
+      QDir(receiptsFolder()).filePath(QStringLiteral("velmorant_receipt_select_printer.ps1"));
   {
-    QFile old(scriptPath());
+    QFile old(oldName);
     ASSERT_TRUE(old.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    old.write(QByteArray(script.size() * 2, 'x'));
+    old.write("Remove-Item C:\\");
   }
-  runner.scriptExit(0, QStringLiteral("Front desk\n"));
+  const QStringList before = filesIn(receiptsFolder());
+  runner.scriptHeld();
   showPageTab(SetupDashboard::Tab::printerScanner);
   QTest::mouseClick(settingsPage->selectPrinterButton(), Qt::LeftButton);
   settle();
-  QFile written(scriptPath());
-  ASSERT_TRUE(written.open(QIODevice::ReadOnly));
-  EXPECT_EQ(written.readAll(), script);
-  EXPECT_EQ(bar()->text(), QStringLiteral("Receipt printer selected: Front desk"));
-
-  const testing::RecordingProcessRunner::Call& call = runner.calls().back();
+  ASSERT_TRUE(runner.isHolding());
+  const testing::RecordingProcessRunner::Call call = runner.calls().back();
   EXPECT_EQ(call.kind, testing::RecordingProcessRunner::CallKind::runAsync);
   EXPECT_EQ(call.program, QStringLiteral("powershell.exe"));
-  EXPECT_EQ(call.arguments, (QStringList{"-NoProfile", "-ExecutionPolicy", "Bypass", "-STA",
-                                         "-File", QDir::toNativeSeparators(scriptPath()),
-                                         QString::number(QCoreApplication::applicationPid())}));
+  ASSERT_EQ(call.arguments.size(), 7);
+  const QString scriptPath = call.arguments[5];
+  EXPECT_EQ(call.arguments,
+            (QStringList{"-NoProfile", "-ExecutionPolicy", "Bypass", "-STA", "-File", scriptPath,
+                         QString::number(QCoreApplication::applicationPid())}));
+  EXPECT_EQ(QFileInfo(scriptPath).absolutePath(), QFileInfo(receiptsFolder()).absoluteFilePath());
+  EXPECT_TRUE(QFileInfo(scriptPath)
+                  .fileName()
+                  .startsWith(QStringLiteral("velmorant_receipt_select_printer_")));
+  EXPECT_NE(QFileInfo(scriptPath).absoluteFilePath(), QFileInfo(oldName).absoluteFilePath());
+  QFile written(scriptPath);
+  ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+  EXPECT_EQ(written.readAll(), script);
+#ifndef Q_OS_WIN
+  EXPECT_EQ(testing::permissionBits(scriptPath), 0600);
+#endif
   EXPECT_LT(call.timeLimit.count(), 0) << "the user takes the time they need";
+
+  runner.release(ProcessResult::exited(0, QStringLiteral("Front desk\n")));
+  settle();
+  EXPECT_EQ(bar()->text(), QStringLiteral("Receipt printer selected: Front desk"));
+  EXPECT_FALSE(QFileInfo::exists(scriptPath));
+  QStringList after = before;
+  after << QStringLiteral("velmorant_receipt_printer.txt");
+  after.sort();
+  EXPECT_EQ(filesIn(receiptsFolder()), after);
+  EXPECT_EQ(fileBytes(oldName), QByteArray("Remove-Item C:\\"));
   EXPECT_TRUE(settingsPage->selectPrinterButton()->isEnabled());
 }
 
@@ -1033,7 +1066,7 @@ TEST_F(PrinterPickerTest, AProgramThatCannotStartIsShownAndNothingIsKept) {
   QtProcessRunner real;
   if (!isWindowsHost()) {
     try {
-      waitForTask(WindowsReceiptPrintDialog::selectPrinterName(real, temporaryFolder()));
+      waitForTask(WindowsReceiptPrintDialog::selectPrinterName(real, receiptsFolder()));
       ADD_FAILURE() << "the picker ran off Windows";
     } catch (const PlainError& error) {
       EXPECT_EQ(error.message(), QStringLiteral("Could not start powershell.exe: Windows programs "
@@ -1045,8 +1078,9 @@ TEST_F(PrinterPickerTest, AProgramThatCannotStartIsShownAndNothingIsKept) {
   QFile blocker(dir.filePath(QStringLiteral("blocked")));
   ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
   blocker.close();
-  EXPECT_THROW(waitForTask(selectReceiptPrinterForPos(controller(), blocker.fileName())),
-               PlainError);
+  EXPECT_THROW(
+      waitForTask(WindowsReceiptPrintDialog::selectPrinterName(runner, blocker.fileName())),
+      PlainError);
   EXPECT_EQ(runner.calls().size(), calls + 1) << "nothing runs without its folder";
 }
 

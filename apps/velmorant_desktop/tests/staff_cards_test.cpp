@@ -32,6 +32,7 @@
 #include <QApplication>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QtTest/QTest>
@@ -520,6 +521,73 @@ TEST_F(StaffCardsTest, AnOwnerAddsAndEditsOperatorsAndARefusalShowsAsAnError) {
         EXPECT_EQ(badgeLabelsOf(card->rowFor(esiId)->badges()).contains("Active"), c.active);
       });
   EXPECT_TRUE(controller().authenticateByPin(QStringLiteral("8642")));
+}
+
+// A stored digest no PIN check computes (here one naming hours of work, as
+// a tampered file could hold) marks its account on the staff page until the
+// account is given a new PIN.
+TEST_F(StaffCardsTest, AnAccountWhoseDigestIsNeverCheckedShowsItNeedsANewPin) {
+  setUpShop(freshTerminal());
+  {
+    const auto before = start(freshTerminal());
+    for (UserAccount user : before->staffUsers()) {
+      if (user.username != u"kofi") continue;
+      user.pinHash = QStringLiteral(
+          "$argon2id$v=19$m=4096,t=4294967295,p=1$c2FsdHNhbHRzYWx0$aGFzaGhhc2hoYXNoaGFzaA");
+      Access::repository(*before).saveUser(user);
+    }
+    before->dispose();
+  }
+  openWindow(freshTerminal());
+  auto* login = qobject_cast<LoginScreen*>(page->currentScreen());
+  ASSERT_NE(login, nullptr);
+  for (const QChar c : kOwnerPin) login->handleKeypad(QString(c));
+  login->fireAutoSubmit();
+  settle();
+  ASSERT_NE(page->shell(), nullptr) << controller().statusMessage().toStdString();
+  waitUntilIdle();
+
+  UsersPage* staff = openStaffPage();
+  ASSERT_NE(staff, nullptr);
+  StaffManagementCard* card = staff->staffCard();
+  const QString kofiId = controller().staffUsers()[1].id;
+  ASSERT_EQ(controller().staffUsers()[1].username, QStringLiteral("kofi"));
+  EXPECT_EQ(badgeLabelsOf(card->rowFor(kofiId)->badges()),
+            (QStringList{"Cashier", "Active", "Needs new PIN"}));
+  EXPECT_EQ(card->rowFor(kofiId)->badges()[2]->tone(), StatusTone::danger);
+  EXPECT_EQ(badgeLabelsOf(card->rowFor(controller().currentUser()->id)->badges()),
+            (QStringList{"Admin", "Active", "Signed in"}));
+  for (const QSize size : {QSize(1366, 768), QSize(1024, 700), QSize(800, 600)}) {
+    window->resize(size);
+    for (int round = 0; round < 4; ++round) settle();
+    // The whole row stays in reach: its badges and its edit button.
+    StaffAccountRow* row = card->rowFor(kofiId);
+    for (QWidget* up = row->parentWidget(); up != nullptr; up = up->parentWidget()) {
+      if (auto* scroll = qobject_cast<QScrollArea*>(up)) scroll->ensureWidgetVisible(row, 0, 0);
+    }
+    settle();
+    const QRect rowArea(row->mapTo(window.get(), QPoint(0, 0)), row->size());
+    for (QWidget* part :
+         {static_cast<QWidget*>(row->badges()[2]), static_cast<QWidget*>(row->editButton())}) {
+      EXPECT_TRUE(rowArea.contains(QRect(part->mapTo(window.get(), QPoint(0, 0)), part->size())))
+          << size.width();
+      EXPECT_GE(part->width(), part->sizeHint().width()) << size.width();
+    }
+    shot(QStringLiteral("staff_needs_new_pin_%1x%2.png").arg(size.width()).arg(size.height()));
+  }
+
+  // Given a new PIN by keys, the account loses the mark and signs in with it.
+  QTest::mouseClick(card->rowFor(kofiId)->editButton(), Qt::LeftButton);
+  auto* dialog = openDialogOf<StaffMemberDialog>(card);
+  ASSERT_NE(dialog, nullptr);
+  QTest::keyClicks(dialog->pinField(), QStringLiteral("9753"));
+  QTest::mouseClick(dialog->saveButton(), Qt::LeftButton);
+  waitUntilIdle();
+  EXPECT_EQ(messageBarText(), QStringLiteral("Staff saved: ") + kCashierName);
+  EXPECT_EQ(badgeLabelsOf(card->rowFor(kofiId)->badges()), (QStringList{"Cashier", "Active"}));
+  controller().logout();
+  EXPECT_TRUE(controller().authenticateByPin(QStringLiteral("9753")));
+  EXPECT_EQ(controller().currentUser()->id, kofiId);
 }
 
 TEST_F(StaffCardsTest, AManagerIsRefusedAboveTheirRoleAndNoAccessOrBusyDisablesTheCard) {

@@ -245,6 +245,38 @@ TEST_F(PinAuthServiceTest, DigestsAreVerifiedNeverComparedAndOldFormsAskForAReha
       });
 }
 
+TEST_F(PinAuthServiceTest, DigestsBeyondTheCostBoundsMatchNothingAndAreNamedInThePass) {
+  ASSERT_GE(sodium_init(), 0);
+  // A genuine digest of "7777" with one pass more than a digest may name,
+  // and a text that would take hours to compute.
+  std::array<char, crypto_pwhash_STRBYTES> costly{};
+  ASSERT_EQ(crypto_pwhash_str_alg(costly.data(), "7777", 4, PinDigest::kMaxPasses + 1, 8u * 1024u,
+                                  crypto_pwhash_ALG_ARGON2ID13),
+            0);
+  const QString hours = QStringLiteral(
+      "$argon2id$v=19$m=4096,t=4294967295,p=1$c2FsdHNhbHRzYWx0$aGFzaGhhc2hoYXNoaGFzaA");
+  PinAuthService service = serviceOver({
+      staff("ama", PinAuthService::hashPin("1234")),
+      staff("tampered", QString::fromLatin1(costly.data())),
+      staff("frozen", hours),
+      staff("off", hours, /*active=*/false),
+  });
+
+  struct Case {
+    QString pin;
+    std::optional<QString> userId;
+  };
+  forEachCase<Case>({{"7777", std::nullopt}, {"1234", "ama"}}, [&](const Case& c) {
+    SCOPED_TRACE(c.pin.toStdString());
+    const PinMatchPass pass = service.matchPin(c.pin);
+    // Only active accounts are checked, so only they are named.
+    EXPECT_EQ(idsOf(pass.uncheckable()), (std::vector<QString>{"tampered", "frozen"}));
+    const PinSignInResult result = service.signIn(pass);
+    EXPECT_EQ(result.user ? std::optional(result.user->id) : std::nullopt, c.userId);
+    EXPECT_EQ(result.outcome, c.userId ? PinSignInOutcome::signedIn : PinSignInOutcome::failed);
+  });
+}
+
 TEST(PinAuthAttemptStatus, RemainingTimeMessagesAndTheStricterOfTwoLocks) {
   const UtcDateTime now = UtcDateTime::fromUtcFields(2026, 5, 4, 10);
   const auto pinLock =

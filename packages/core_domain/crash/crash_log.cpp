@@ -50,15 +50,21 @@ const std::vector<Redaction>& redactions() {
     // Blanks within a line, and one line break.
     const QString blank = QStringLiteral(R"([^\S\r\n])");
     const QString lineBreak = QStringLiteral(R"((?:\r\n|\r|\n))");
-    // The credential key words, with the prefixes they come with; a PIN key
-    // only as a word of its own ("pin", "pinHash", "operator_pin", never
-    // "spin" or "pinned").
-    const QString credentialKey = QStringLiteral(
-        R"((?:[a-z0-9_\-]*(?:password|secret|api[_-]?key|authorization|access[_-]?token|)"
-        R"(refresh[_-]?token|sync[_-]?token|provisioning[_-]?key)|)"
+    // A PIN key only as a word of its own ("pin", "pinHash", "operator_pin",
+    // never "spin" or "pinned").
+    const QString pinKey = QStringLiteral(
         R"((?<![a-z0-9_\-])(?:(?:new|old|current|operator|user|staff|admin|owner)[_-]?)?)"
-        R"(pin(?:[_-]?(?:hash|code))?(?![a-z0-9])))");
-    const QString separator = blank + QStringLiteral("*[:=]") + blank + QStringLiteral("*");
+        R"(pin(?:[_-]?(?:hash|code))?(?![a-z0-9]))");
+    // The credential key words, with the prefixes they come with ("idToken",
+    // "client_secret", "Set-Cookie").
+    const QString credentialKey =
+        QStringLiteral(R"((?:[a-z0-9_\-]*(?:password|secret|api[_-]?key|authorization|token|)"
+                       R"(cookie|provisioning[_-]?key)|)") +
+        pinKey + QStringLiteral(")");
+    // The separator may stand on the line after its key ("password", then
+    // "=" on a line of its own).
+    const QString separator = blank + QStringLiteral("*(?:") + lineBreak + blank +
+                              QStringLiteral("*)?[:=]") + blank + QStringLiteral("*");
     // What an earlier rule already wrote is never a value.
     const QString notRedacted = QStringLiteral(R"((?!\[[a-z\-]*redacted\]))");
     // A value never starts with another credential key and its separator,
@@ -69,10 +75,14 @@ const std::vector<Redaction>& redactions() {
     // The start of a line that holds something of its own: any key and its
     // separator ("user: ama", "secret=abc"; a ":" followed by a blank or the
     // end of the line, an "=" followed by a value that does not start with
-    // "=", so that "YWJj==" and "ab:cd" are values), or a stack line.
-    const QString ownLine = QStringLiteral(
-        R"((?![a-z_][\w.\-]*(?:[^\S\r\n]*:(?=\s|\z)|[^\S\r\n]*=(?=[^\S\r\n]*[^=\s]))))"
-        R"((?!(?:at|in|from|frame|thread)[^\S\r\n]|#\d|0x[0-9a-f]))");
+    // "=", so that "YWJj==" and "ab:cd" are values), a credential key with
+    // any separator ("token =" and its value on the line after), or a stack
+    // line.
+    const QString ownLine =
+        QStringLiteral(
+            R"((?![a-z_][\w.\-]*(?:[^\S\r\n]*:(?=\s|\z)|[^\S\r\n]*=(?=[^\S\r\n]*[^=\s]))))"
+            R"((?!(?:at|in|from|frame|thread)[^\S\r\n]|#\d|0x[0-9a-f]))") +
+        QStringLiteral("(?!") + credentialKey + blank + QStringLiteral("*[:=])");
     // The value of a key: up to the next blank on the same line, or, when
     // the key ends its line, the first word of the next one (captured with
     // the break and indent before it as "gap").
@@ -84,18 +94,55 @@ const std::vector<Redaction>& redactions() {
     // What may follow a quoted value: a delimiter or the end of the line.
     const QString valueEnd =
         QStringLiteral("(?=") + blank + QStringLiteral(R"(*(?:[,;}\])\r\n]|\z)))");
-    // The value of a quoted key: an escaped quoted text (inside a JSON
-    // text); a quoted text up to the closing quote that a delimiter follows,
-    // so that a stray quote inside does not end it early (or, without such
-    // a quote, up to the next quote); or an unquoted value (a number, true,
-    // null, or a quoted text the line ends in) that stops before the
-    // delimiter after it and is never the next key with its separator.
+    // A credential key and its separator, quoted ("'client_secret':") or
+    // not ("token="): never part of a quoted value, which would swallow the
+    // key and leave its own value behind (a value whose closing quote is
+    // missing). `keyAfterQuote` is a quoted one after its opening quote.
+    const QString keyAfterQuote = QStringLiteral("(?:") + credentialKey +
+                                  QStringLiteral(R"()\\?["'])") + blank + QStringLiteral("*[:=]");
+    const QString quotedKeyAhead = QStringLiteral(R"(\\?["'])") + keyAfterQuote;
+    const QString bareKeyAhead = QStringLiteral(R"((?<![a-z0-9_\-])(?:)") + credentialKey +
+                                 QStringLiteral(")") + blank + QStringLiteral("*[:=]");
+    // A character of a quoted text: never where a credential key starts.
+    const QString notAKeyInside = QStringLiteral(R"((?!["'])") + keyAfterQuote +
+                                  QStringLiteral(")(?!") + bareKeyAhead + QStringLiteral(")");
+    const QString quotedChar =
+        QStringLiteral("(?:") + notAKeyInside + QStringLiteral(R"([^\\\r\n]|\\[^\r\n]))");
+    const auto quotedText = [&](const QString& quote) {
+      return quote + QStringLiteral("(?:") + notAKeyInside + QStringLiteral("[^") + quote +
+             QStringLiteral(R"(\\\r\n]|\\[^\r\n])*)") + quote;
+    };
+    // A quoted text closed by a quote that `after` follows.
+    const auto closedBy = [&](const QString& quote, const QString& after) {
+      return quote + quotedChar + QStringLiteral("*?") + quote + after;
+    };
+    // An unquoted word: up to a blank or a delimiter, quotes inside it
+    // allowed, never one that opens a quoted credential key.
+    const QString unquotedChar = QStringLiteral(R"([^\s,;}\]"'])");
+    const QString unquotedWord = notAKey + QStringLiteral(R"(["']?)") + unquotedChar +
+                                 QStringLiteral(R"(+(?:(?!["'])") + keyAfterQuote +
+                                 QStringLiteral(R"()["'])") + unquotedChar + QStringLiteral("+)*");
+    // The value of a quoted key, on its line or alone on the next one (never
+    // a line with a key of its own, quoted or not, or a stack line): an
+    // escaped quoted text (inside a JSON text); a quoted text up to the
+    // closing quote that a delimiter follows, so that a stray quote inside
+    // does not end it early, else up to the closing quote a blank follows,
+    // else up to the next quote; or an unquoted word (a number, true, null,
+    // or a quoted text the line ends in). None takes in the next credential
+    // key.
     const QString quotedKeyValue =
-        QStringLiteral(R"((?:\\"(?:[^"\\\r\n]|\\[^"\r\n])*\\")") +
-        QStringLiteral(R"(|"(?:[^\\\r\n]|\\[^\r\n])*?")") + valueEnd +
-        QStringLiteral(R"(|'(?:[^\\\r\n]|\\[^\r\n])*?')") + valueEnd +
-        QStringLiteral(R"(|"(?:[^"\\\r\n]|\\[^\r\n])*"|'(?:[^'\\\r\n]|\\[^\r\n])*')") +
-        QStringLiteral("|") + notAKey + QStringLiteral(R"(["']?[^\s,;}\]"']+))");
+        QStringLiteral("(?:(?<gap>") + lineBreak + blank + QStringLiteral("*)") + ownLine +
+        QStringLiteral(R"((?!\\?["'][\w.\-]+\\?["'])") + blank + QStringLiteral("*[:=])") +
+        notRedacted + QStringLiteral(")?(?!") + quotedKeyAhead + QStringLiteral(")") +
+        QStringLiteral(R"((?:\\"(?:[^"\\\r\n]|\\[^"\r\n])*\\")") + QStringLiteral("|") +
+        closedBy(QStringLiteral("\""), valueEnd) + QStringLiteral("|") +
+        closedBy(QStringLiteral("'"), valueEnd) + QStringLiteral("|") +
+        closedBy(QStringLiteral("\""), QStringLiteral("(?=") + blank + QStringLiteral(")")) +
+        QStringLiteral("|") +
+        closedBy(QStringLiteral("'"), QStringLiteral("(?=") + blank + QStringLiteral(")")) +
+        QStringLiteral("|(?:") + quotedText(QStringLiteral("\"")) + QStringLiteral("|") +
+        quotedText(QStringLiteral("'")) + QStringLiteral(")(?!") + keyAfterQuote +
+        QStringLiteral(")|") + unquotedWord + QStringLiteral(")");
     // A token as it stands in a header or after "Bearer": up to the next
     // blank, quote or delimiter, "=" included wherever it stands
     // ("Bearer refresh_token=abc"). It is never a credential key with a ":"
@@ -104,10 +151,11 @@ const std::vector<Redaction>& redactions() {
     const QString token = QStringLiteral("(?!") + credentialKey + blank + QStringLiteral("*:)") +
                           notRedacted + tokenChars;
     // A token after what leads to it on the same line, or on the next line
-    // (after what may lead to it there).
+    // (after what may lead to it there; blanks may end the line before).
     const auto tokenAfter = [&](const QString& sameLineLead, const QString& nextLineLead) {
-      return QStringLiteral("(?:(?<gap>") + lineBreak + blank + QStringLiteral("*)") + ownLine +
-             nextLineLead + QStringLiteral("|") + sameLineLead + QStringLiteral(")") + token;
+      return QStringLiteral("(?:(?<gap>") + blank + QStringLiteral("*") + lineBreak + blank +
+             QStringLiteral("*)") + ownLine + nextLineLead + QStringLiteral("|") + sameLineLead +
+             QStringLiteral(")") + token;
     };
     const QString scheme = QStringLiteral("(?:(?:Basic|Bearer|Token|NTLM|Negotiate|ApiKey|OAuth)") +
                            blank + QStringLiteral("+)?");
@@ -135,8 +183,10 @@ const std::vector<Redaction>& redactions() {
                       QStringLiteral(R"()\\?\k<q>)") + separator + quotedKeyValue),
          [](const QRegularExpressionMatch& match) {
            const QString q = match.captured(QStringLiteral("q"));
-           return q + match.captured(QStringLiteral("key")) + q + QStringLiteral(": ") + q +
-                  QStringLiteral("[redacted]") + q;
+           const QString gap = match.captured(QStringLiteral("gap"));
+           return q + match.captured(QStringLiteral("key")) + q + QLatin1Char(':') +
+                  (gap.isEmpty() ? QStringLiteral(" ") : gap) + q + QStringLiteral("[redacted]") +
+                  q;
          }},
         // The whole value of an authorization header: its scheme and the
         // credentials after it ("Basic dXNl…", every parameter of a
@@ -155,6 +205,15 @@ const std::vector<Redaction>& redactions() {
            return QStringLiteral("Bearer") + (gap.isEmpty() ? QStringLiteral(" ") : gap) +
                   QStringLiteral("[redacted]");
          }},
+        // The whole value of a cookie header: its name=value pairs up to the
+        // first blank that no ";" comes before ("Cookie: sid=…; theme=dark").
+        {ignoringCase(QStringLiteral(R"((?<key>[a-z0-9_\-]*cookie))") + blank +
+                      QStringLiteral("*:") + blank + QStringLiteral("*") + notRedacted +
+                      QStringLiteral(R"([^\s"'`;}\]<>]+(?:;)") + blank +
+                      QStringLiteral(R"(*[^\s"'`;}\]<>]+)*;?)")),
+         [](const QRegularExpressionMatch& match) {
+           return match.captured(QStringLiteral("key")) + QStringLiteral(": [redacted]");
+         }},
         {ignoringCase(QStringLiteral(R"(postgresql://\S+)")), fixed("[db-url-redacted]")},
         {ignoringCase(QStringLiteral(R"(mysql://\S+)")), fixed("[db-url-redacted]")},
         {ignoringCase(QStringLiteral(R"(mongodb(\+srv)?://\S+)")), fixed("[db-url-redacted]")},
@@ -172,12 +231,17 @@ const std::vector<Redaction>& redactions() {
         keyed(QStringLiteral("password"), QStringLiteral("password")),
         keyed(QStringLiteral("secret"), QStringLiteral("secret")),
         keyed(QStringLiteral("api[_-]?key"), QStringLiteral("api_key")),
-        keyedAsWritten(
-            QStringLiteral(R"([a-z0-9_\-]*(?:access[_-]?token|refresh[_-]?token|sync[_-]?token|)"
-                           R"(provisioning[_-]?key))")),
-        keyedAsWritten(QStringLiteral(
-            R"((?<![a-z0-9_\-])(?:(?:new|old|current|operator|user|staff|admin|owner)[_-]?)?)"
-            R"(pin(?:[_-]?(?:hash|code))?(?![a-z0-9]))")),
+        keyedAsWritten(QStringLiteral(R"([a-z0-9_\-]*(?:token|provisioning[_-]?key))")),
+        keyedAsWritten(pinKey),
+        // A PIN or PIN digest after its key and a blank ("operator_pin 2468"):
+        // four digits or more, an Argon2 text or 64 hexadecimal digits.
+        {ignoringCase(
+             QStringLiteral("(?<key>") + pinKey + QStringLiteral(")") + blank +
+             QStringLiteral(R"(+(?:\d{4,}(?![\w$])|\$argon2\w*(?:\$[^\s$"'`;]*[^\s$"'`;,])+|)") +
+             QStringLiteral(R"([0-9a-f]{64}(?![0-9a-z])))")),
+         [](const QRegularExpressionMatch& match) {
+           return keyedReplacement(match.captured(QStringLiteral("key")), match);
+         }},
         // A bare JSON web token: a header and claims that are base64url
         // JSON objects, and a signature.
         {QRegularExpression(

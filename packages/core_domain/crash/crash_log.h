@@ -22,10 +22,11 @@ void writeSanitizedCrashEntry(const QString& path, const QString& message,
 
 // The text with credentials replaced: database connection URLs, the user
 // and password of any URL, tokens in query strings, bearer tokens, whole
-// authorization header values, bare JSON web tokens, passwords, secrets,
-// API keys, access, refresh and sync tokens, PINs and PIN digests and the
-// provisioning key, written as key=value, key: value (also with the value
-// on the next line) or as quoted JSON keys.
+// authorization and cookie header values, bare JSON web tokens, passwords,
+// secrets, API keys, tokens of any name (access, refresh, sync, id...),
+// PINs and PIN digests (also after a mere blank) and the provisioning key,
+// written as key=value, key: value (also with the separator or the value on
+// the next line) or as quoted JSON keys.
 QString sanitizeCrashMessage(const QString& text);
 
 }  // namespace velmorant

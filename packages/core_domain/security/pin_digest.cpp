@@ -15,6 +15,7 @@
 #include <memory>
 #include <optional>
 #include <type_traits>
+#include <utility>
 
 namespace velmorant {
 
@@ -25,9 +26,68 @@ namespace {
 // about 1 ms of computing, which keeps an attempt over 50 operators well
 // under a tenth of a second on two cores, while every guess still costs an
 // attacker a 4 MiB memory-hard computation per digest. Digests made with
-// other costs still verify and ask for a rehash.
+// other costs within the bounds (the digests written before the costs were
+// tuned used 16 MiB and two passes) still verify and ask for a rehash.
 constexpr unsigned long long kOpsLimit = 1;
 constexpr size_t kMemLimit = 4u * 1024u * 1024u;
+static_assert(PinDigest::kMaxMemoryKiB == 4 * kMemLimit / 1024);
+static_assert(PinDigest::kMaxPasses == 4 * kOpsLimit);
+
+// The costs an Argon2id text names, read as libsodium reads them: after
+// "$argon2id", an optional "$v=" and its number, then "$m=", ",t=" and ",p="
+// with theirs, each a run of decimal digits (leading zeros allowed), and a
+// "$" before the salt. A number too long to matter reads as kPinDigestHuge.
+struct PinDigestCosts {
+  unsigned long long memoryKiB = 0;
+  unsigned long long passes = 0;
+  unsigned long long lanes = 0;
+};
+
+constexpr unsigned long long kPinDigestHuge = 1'000'000'000'000ull;
+
+bool pinDigestSkip(QByteArrayView& rest, QByteArrayView literal) {
+  if (!rest.startsWith(literal)) return false;
+  rest = rest.sliced(literal.size());
+  return true;
+}
+
+std::optional<unsigned long long> pinDigestDecimal(QByteArrayView& rest) {
+  qsizetype digits = 0;
+  unsigned long long value = 0;
+  while (digits < rest.size() && rest[digits] >= '0' && rest[digits] <= '9') {
+    value = std::min(kPinDigestHuge, value * 10 + static_cast<unsigned>(rest[digits] - '0'));
+    ++digits;
+  }
+  if (digits == 0) return std::nullopt;
+  rest = rest.sliced(digits);
+  return value;
+}
+
+std::optional<PinDigestCosts> pinDigestCosts(QByteArrayView text) {
+  QByteArrayView rest = text;
+  if (!pinDigestSkip(rest, "$argon2id")) return std::nullopt;
+  if (pinDigestSkip(rest, "$v=") && !pinDigestDecimal(rest)) return std::nullopt;
+  PinDigestCosts costs;
+  for (const auto& [literal, field] :
+       {std::pair<QByteArrayView, unsigned long long*>{"$m=", &costs.memoryKiB},
+        {",t=", &costs.passes},
+        {",p=", &costs.lanes}}) {
+    if (!pinDigestSkip(rest, literal)) return std::nullopt;
+    const std::optional<unsigned long long> value = pinDigestDecimal(rest);
+    if (!value) return std::nullopt;
+    *field = *value;
+  }
+  if (!rest.startsWith('$')) return std::nullopt;
+  return costs;
+}
+
+// Within the bounds one check may take. Argon2 fills at least eight blocks
+// of 1 KiB per lane, so more lanes than the memory holds would raise it.
+bool pinDigestWithinBounds(const PinDigestCosts& costs) {
+  return costs.memoryKiB <= PinDigest::kMaxMemoryKiB && costs.passes >= 1 &&
+         costs.passes <= PinDigest::kMaxPasses && costs.lanes >= 1 &&
+         costs.lanes * 8 <= costs.memoryKiB;
+}
 
 // The costs and values of an Argon2id digest in the exact form hash() writes
 // (version 19, one lane, unpadded standard base64, numbers without leading
@@ -38,10 +98,6 @@ struct PinDigestArgon2Fields {
   QByteArray salt;
   QByteArray hash;
 };
-
-// Larger digests than this are left to libsodium.
-constexpr unsigned long kPinDigestFastMaxKiB = 64u * 1024u;
-constexpr unsigned long kPinDigestFastMaxPasses = 16;
 
 std::optional<unsigned long> pinDigestCanonicalNumber(QByteArrayView text) {
   bool ok = false;
@@ -71,8 +127,8 @@ std::optional<PinDigestArgon2Fields> pinDigestArgon2Fields(const QByteArray& sto
   std::optional<QByteArray> salt = pinDigestCanonicalBase64(parts[1]);
   std::optional<QByteArray> hash = pinDigestCanonicalBase64(parts[2]);
   if (!memory || !passes || !salt || !hash) return std::nullopt;
-  if (*memory < 8 || *memory > kPinDigestFastMaxKiB || *passes < 1 ||
-      *passes > kPinDigestFastMaxPasses || salt->size() < 8 || salt->size() > 64 ||
+  if (*memory < 8 || *memory > PinDigest::kMaxMemoryKiB || *passes < 1 ||
+      *passes > PinDigest::kMaxPasses || salt->size() < 8 || salt->size() > 64 ||
       hash->size() < 16 || hash->size() > 64) {
     return std::nullopt;
   }
@@ -144,7 +200,7 @@ PinDigest::Verification PinDigest::verify(const QString& pin, const QString& dig
     const bool same = sodium_memcmp(expected.constData(), actual.constData(), 64) == 0;
     return {same, same};
   }
-  if (!isArgon2Digest(digest)) return {};
+  if (!isCheckable(digest)) return {.uncheckable = true};
   ensureSodium();
   const QByteArray stored = digest.toLatin1();
   const QByteArray secret = pin.toUtf8();
@@ -177,6 +233,13 @@ bool PinDigest::isLegacyDigest(const QString& digest) {
 
 bool PinDigest::isArgon2Digest(const QString& digest) {
   return digest.startsWith(QLatin1String("$argon2id$")) && digest.size() < crypto_pwhash_STRBYTES;
+}
+
+bool PinDigest::isCheckable(const QString& digest) {
+  if (isLegacyDigest(digest)) return true;
+  if (!isArgon2Digest(digest)) return false;
+  const std::optional<PinDigestCosts> costs = pinDigestCosts(digest.toLatin1());
+  return costs && pinDigestWithinBounds(*costs);
 }
 
 }  // namespace velmorant

@@ -107,6 +107,35 @@ TEST(SanitizeCrashMessage, RedactsCredentialsInTheirUsualForms) {
           {"PIN: 4821 pin_hash=abc operatorPin=1 spin=3 pinned: yes",
            "PIN=[redacted] pin_hash=[redacted] operatorPin=[redacted] spin=3 pinned: yes"},
           {"x-velmorant-provisioning-key: pk_live_9", "x-velmorant-provisioning-key=[redacted]"},
+          // A PIN after a mere blank: four digits or more, or a digest.
+          {"operator_pin 2468 at till 2", "operator_pin=[redacted] at till 2"},
+          {"pinHash  $argon2id$v=19$m=4096,t=1,p=1$c2FsdA$aGFzaA, n", "pinHash=[redacted], n"},
+          {"PIN 1 of 3 tries", "PIN 1 of 3 tries"},
+          // Tokens of any name, quoted or bare, as the provisioning answers
+          // carry them; a word "token" with no separator stays.
+          {R"({"token":"tk_1","n":1})", R"({"token": "[redacted]","n":1})"},
+          {R"({"idToken": "ey.x", "email": "ama@example.com"})",
+           R"({"idToken": "[redacted]", "email": "ama@example.com"})"},
+          {"token=abc123secret next", "token=[redacted] next"},
+          {"id_token: abc tokens: 5 token_count=2", "id_token=[redacted] tokens: 5 token_count=2"},
+          // Cookies: the header's whole value, never the next key or line.
+          {"Cookie: session=abc123; theme=dark\n  at main()", "Cookie: [redacted]\n  at main()"},
+          {"Set-Cookie: sid=abc; Path=/; HttpOnly api_key: k",
+           "Set-Cookie: [redacted] api_key=[redacted]"},
+          {R"({"Cookie": "session=abc", "n": 1})", R"({"Cookie": "[redacted]", "n": 1})"},
+          // Blanks may end the line before a token on the next; a separator
+          // may stand on a line of its own.
+          {"Bearer \n abc123", "Bearer \n [redacted]"},
+          {"Bearer \n  at main()", "Bearer \n  at main()"},
+          {"password\n=\nabc", "password=\n[redacted]"},
+          {"password\n=\n  at main()", "password\n=\n  at main()"},
+          // A quoted value never runs into the next quoted key.
+          {R"('password': 'client_secret': 'v' (masked))",
+           R"('password': 'client_secret': '[redacted]' (masked))"},
+          {R"('password':'x 'client_secret': 'v'  y)",
+           R"('password': '[redacted]' 'client_secret': '[redacted]'  y)"},
+          {R"({"password": "a "api_key": "k", "n": 1})",
+           R"({"password": "[redacted]" "api_key": "[redacted]", "n": 1})"},
           // Tokens in query strings, user and password in any URL, bare JWTs.
           {"GET /sync/pull?token=abc123&limit=5#top",
            "GET /sync/pull?token=[redacted]&limit=5#top"},
@@ -150,7 +179,10 @@ TEST(SanitizeCrashMessage, LeavesNoPlantedSecretInAnyMessageShape) {
                             "pin",
                             "pinHash",
                             "pin_hash",
-                            "X-Velmorant-Provisioning-Key"};
+                            "X-Velmorant-Provisioning-Key",
+                            "token",
+                            "idToken",
+                            "id_token"};
   const QStringList shapes = {
       "%1=%2",
       "%1: %2",
@@ -167,6 +199,11 @@ TEST(SanitizeCrashMessage, LeavesNoPlantedSecretInAnyMessageShape) {
       "%1:\n%2\nnext line",
       "%1 =  \r\n   %2 tail",
       "password:\n%1:\n%2",
+      "%1\n=\n%2",
+      "%1 :\r\n%2 tail",
+      "'password': '%1': '%2' (masked)",
+      "'password':'x '%1': '%2'  y",
+      "{\"password\": \"a \"%1\": \"%2\", \"n\": 1}",
   };
   const QStringList headerShapes = {
       "Authorization: Bearer %2",
@@ -181,6 +218,12 @@ TEST(SanitizeCrashMessage, LeavesNoPlantedSecretInAnyMessageShape) {
       "Bearer\n%2",
       "GET /x?token=%2&n=1",
       "https://ama:%2@host/x",
+      "Bearer \n %2",
+      "Bearer  \n\t%2 rest",
+      "Cookie: session=%2",
+      "Cookie: theme=dark; session=%2; lang=en\nnext line",
+      "Set-Cookie: session=%2; Path=/; HttpOnly",
+      "{\"Cookie\": \"session=%2\"}",
   };
   const QStringList urls = {"postgresql://u:%2@h/db", "MYSQL://root:%2@h:3306/pos",
                             "mongodb+srv://c:%2@h/x"};
@@ -204,10 +247,50 @@ TEST(SanitizeCrashMessage, LeavesNoPlantedSecretInAnyMessageShape) {
       check(QString(shape).replace(QStringLiteral("%2"), secret), secret);
     }
   }
+  // A PIN or its digest after its key and a blank.
+  for (const QString& pin :
+       {QStringLiteral("2468"), QStringLiteral("$argon2id$v=19$m=4096,t=1,p=1$c2FsdA$aGFzaA"),
+        QStringLiteral("03ac674216f3e15c761ee1a5e255f067953623c8b388b4459e13f978d7c846f4")}) {
+    for (const QString& key :
+         QStringList{"pin", "PIN", "operator_pin", "operatorPin", "pinHash", "pin_hash"}) {
+      for (const QString& shape : QStringList{"%1 %2", "%1 %2 tail", "failed for %1  %2, retry"}) {
+        check(shape.arg(key, pin), pin);
+      }
+    }
+  }
   const QString jwt = "eyJhbGciOiJSUzI1NiJ9.eyJkZXZpY2UiOiJ0aWxsLTEifQ.U2lnbmF0dXJlXzEyMw";
   for (const QString& shape : QStringList{"%1", "failed: %1.", "jwt=%1", "\"%1\"", "[%1]"}) {
     check(shape.arg(jwt), jwt);
   }
+}
+
+// A value whose closing quote is missing, or holds a stray one, runs on
+// into what follows; it must stop before the next credential key, quoted or
+// not, so that key's own value is redacted too.
+TEST(SanitizeCrashMessage, AValueThatLosesItsClosingQuoteNeverTakesInTheNextKey) {
+  const QString secret = QStringLiteral("s3cr3t-value");
+  int checked = 0;
+  for (const QString& first : QStringList{"'x", "\"x", "'a\"b", "x", "'x y", ""}) {
+    for (const QString& joiner : QStringList{" ", ", ", " | ", "; "}) {
+      for (const QString& keyShape : QStringList{"'%1'", "\"%1\"", "%1"}) {
+        for (const QString& key : QStringList{"client_secret", "token", "pin", "api_key"}) {
+          for (const QString& separator : QStringList{": ", ":", "=", " = "}) {
+            for (const QString& value :
+                 QStringList{"'%1'", "\"%1\"", "%1", "'%1", "\"%1 y", "a'%1", "\n%1"}) {
+              const QString text = QStringLiteral("'password': ") + first + joiner +
+                                   keyShape.arg(key) + separator + value.arg(secret) +
+                                   QStringLiteral("  tail");
+              const QString sanitized = sanitizeCrashMessage(text);
+              EXPECT_FALSE(sanitized.contains(secret))
+                  << text.toStdString() << "\n  became: " << sanitized.toStdString();
+              ++checked;
+            }
+          }
+        }
+      }
+    }
+  }
+  EXPECT_EQ(checked, 6 * 4 * 3 * 4 * 4 * 7);
 }
 
 class CrashLogWriter : public ::testing::Test {

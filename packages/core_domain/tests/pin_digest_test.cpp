@@ -131,12 +131,74 @@ TEST(PinDigest, Argon2TextsAnswerAsLibsodiumDoes) {
 
 TEST(PinDigest, UnknownOrDamagedDigestsNeverMatch) {
   for (const QString& digest :
-       {QString(), QString("1234"), QString("$argon2id$garbage"), QString("03ac67")}) {
+       {QString(), QString("1234"), QString("$argon2id$garbage"), QString("03ac67"),
+        QString("$argon2i$v=19$m=4096,t=1,p=1$c2FsdHNhbHQ$aGFzaGhhc2hoYXNoaGFzaA")}) {
     SCOPED_TRACE(digest.toStdString());
     const auto result = PinDigest::verify("1234", digest);
     EXPECT_FALSE(result.matches);
     EXPECT_FALSE(result.needsRehash);
+    EXPECT_TRUE(result.uncheckable);
+    EXPECT_FALSE(PinDigest::isCheckable(digest));
   }
+}
+
+// A digest's costs are its own: one naming more memory or passes than the
+// bounds is never computed, however genuine, so a tampered row cannot hold
+// a sign-in for hours or take a gigabyte. Up to the bounds, digests open.
+TEST(PinDigest, DigestsBeyondTheCostBoundsAreNeverComputed) {
+  ASSERT_GE(sodium_init(), 0);
+  const auto genuine = [](unsigned long long passes, size_t memory) {
+    std::array<char, crypto_pwhash_STRBYTES> out{};
+    EXPECT_EQ(
+        crypto_pwhash_str_alg(out.data(), "2468", 4, passes, memory, crypto_pwhash_ALG_ARGON2ID13),
+        0);
+    return QString::fromLatin1(out.data());
+  };
+  constexpr size_t kBoundMemory = PinDigest::kMaxMemoryKiB * 1024u;
+  struct Case {
+    const char* name;
+    QString digest;
+    bool checked;
+  };
+  testing::forEachCase<Case>(
+      {{"at the bounds", genuine(PinDigest::kMaxPasses, kBoundMemory), true},
+       {"one pass more", genuine(PinDigest::kMaxPasses + 1, 8u * 1024u), false},
+       {"one KiB more", genuine(1, kBoundMemory + 1024u), false}},
+      [](const Case& c) {
+        SCOPED_TRACE(c.name);
+        // libsodium itself would open each of them.
+        const QByteArray stored = c.digest.toLatin1();
+        EXPECT_EQ(crypto_pwhash_str_verify(stored.constData(), "2468", 4), 0);
+        const auto result = PinDigest::verify("2468", c.digest);
+        EXPECT_EQ(result.matches, c.checked);
+        EXPECT_EQ(result.needsRehash, c.checked);
+        EXPECT_EQ(result.uncheckable, !c.checked);
+        EXPECT_EQ(PinDigest::isCheckable(c.digest), c.checked);
+      });
+
+  // Texts whose check would take hours or gigabytes answer at once. (Were
+  // one computed, this test would not finish.)
+  const QString tail = QStringLiteral("$c2FsdHNhbHRzYWx0$aGFzaGhhc2hoYXNoaGFzaGhhc2hoYXNoaGFzaA");
+  for (const QString& costs :
+       {QStringLiteral("$argon2id$v=19$m=4096,t=1000000,p=1"),
+        QStringLiteral("$argon2id$v=19$m=4096,t=4294967295,p=1"),
+        QStringLiteral("$argon2id$v=19$m=1048576,t=1,p=1"),
+        QStringLiteral("$argon2id$v=19$m=4096,t=99999999999999999999999999,p=1"),
+        QStringLiteral("$argon2id$v=19$m=0000016385,t=1,p=1"),
+        QStringLiteral("$argon2id$m=1048576,t=3,p=1"),
+        QStringLiteral("$argon2id$v=19$m=4096,t=1,p=4096"),
+        QStringLiteral("$argon2id$v=19$m=4096,t=0,p=1"),
+        QStringLiteral("$argon2id$v=19$m=4096,t=1,p=0"),
+        QStringLiteral("$argon2id$v=19$m=4096,t=1"),
+        QStringLiteral("$argon2id$v=19$m=-4096,t=1,p=1")}) {
+    SCOPED_TRACE(costs.toStdString());
+    const auto result = PinDigest::verify("2468", costs + tail);
+    EXPECT_FALSE(result.matches);
+    EXPECT_TRUE(result.uncheckable);
+    EXPECT_FALSE(PinDigest::isCheckable(costs + tail));
+  }
+  // Leading zeros read as libsodium reads them: within the bounds.
+  EXPECT_TRUE(PinDigest::isCheckable(QStringLiteral("$argon2id$v=19$m=016384,t=04,p=01") + tail));
 }
 
 }  // namespace

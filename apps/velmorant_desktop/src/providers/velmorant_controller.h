@@ -273,6 +273,10 @@ class VelmorantController : public QObject {
                             bool ignoreSeedUsers = false) const;
   // The active ones of staffUsers().
   std::vector<UserAccount> availableUsers() const;
+  // The account's stored PIN digest is never checked (it names more memory
+  // or passes than one PIN check may take, or cannot be read): no PIN opens
+  // it until it is given a new one, and the staff page says so.
+  bool needsNewPin(const UserAccount& user) const;
   // Which accounts a PIN opens on this terminal, for the sign-in screen.
   QString tenantLoginScopeLabel() const;
   // Forgets the operator and the shift (which stays open) and empties the cart.
@@ -1158,6 +1162,9 @@ class VelmorantController : public QObject {
   bool recordPinFailure(const QString& reason, const std::optional<UtcDateTime>& pinLockedUntil);
   // The terminal's lock after a success, stored and cleared.
   void storeTerminalPinLock();
+  // Names in the crash log each account whose digest a sign-in could not
+  // check, once per account and digest while the program runs.
+  void reportUncheckablePins(const std::vector<UserAccount>& accounts);
   // Refuses a staff change the signed-in operator may not make: an account
   // whose role is above their own (only an owner changes an owner), a role
   // above their own, or permissions they do not hold themselves. The refusal

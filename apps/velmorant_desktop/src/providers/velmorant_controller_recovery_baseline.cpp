@@ -16,6 +16,7 @@
 #include "core_domain/number_text.h"
 #include "core_domain/sales/customer.h"
 #include "core_domain/sales/sale.h"
+#include "core_domain/security/pin_digest.h"
 #include "core_domain/settings/discount_rule.h"
 #include "core_domain/staff/cash_movement.h"
 #include "core_domain/staff/session_record.h"
@@ -700,7 +701,11 @@ class RecoveryBaselineWalk {
     if (id.isEmpty() || id == m_adminId) return false;
     const QString username = readString(payload, {"username", "email", "phone"},
                                         QStringLiteral("staff_") + QString::number(fnv1a32(id)));
-    const std::optional<QString> pinHash = readOptionalString(payload, {"pinHash", "pin_hash"});
+    // A digest this program would never check (one naming more memory or
+    // passes than a PIN check may take, or one it cannot read) is not
+    // stored: the account keeps no PIN and must be given one.
+    std::optional<QString> pinHash = readOptionalString(payload, {"pinHash", "pin_hash"});
+    if (pinHash && !PinDigest::isCheckable(*pinHash)) pinHash.reset();
     m_repository.saveUser(UserAccount{
         .id = id,
         .username = username,

@@ -6,8 +6,10 @@
 
 #include "auth/pin_auth_service.h"
 #include "core_domain/clock.h"
+#include "core_domain/crash/crash_log.h"
 #include "core_domain/errors.h"
 #include "core_domain/json_map.h"
+#include "core_domain/security/pin_digest.h"
 #include "core_domain/text_utils.h"
 #include "data_local/staff/terminal_pin_lock_table.h"
 #include "providers/sample_shop_data.h"
@@ -62,6 +64,7 @@ bool VelmorantController::authenticateByPin(const QString& pin) {
     return false;
   }
   const PinMatchPass pass = auth.matchPin(trimmed);
+  reportUncheckablePins(pass.uncheckable());
   // A shared PIN is a set-up fault, not a guess: refused, never counted.
   if (pass.isShared()) {
     finishPlainOperation(kSharedPin);
@@ -79,6 +82,25 @@ bool VelmorantController::authenticateByPin(const QString& pin) {
       QStringLiteral("no_match"), pinLocked ? result.status.lockedUntil : std::nullopt);
   finishPlainOperation(terminalLocked || pinLocked ? kJustLocked : kLoginFailed);
   return false;
+}
+
+void VelmorantController::reportUncheckablePins(const std::vector<UserAccount>& accounts) {
+  for (const UserAccount& user : accounts) {
+    if (!m_state->reportedUncheckablePins.emplace(user.id, user.pinHash.value_or(QString()))
+             .second) {
+      continue;
+    }
+    writeSanitizedCrashEntry(
+        m_state->config.crashLogPath(),
+        QStringLiteral("Staff account ") + user.id +
+            QStringLiteral(" has a stored PIN digest that is not checked: it names more memory "
+                           "or passes than a PIN check may take, or cannot be read. No PIN "
+                           "signs this account in until it is given a new one."));
+  }
+}
+
+bool VelmorantController::needsNewPin(const UserAccount& user) const {
+  return !isBlank(user.pinHash) && !PinDigest::isCheckable(*user.pinHash);
 }
 
 void VelmorantController::restoreTerminalPinLock() {

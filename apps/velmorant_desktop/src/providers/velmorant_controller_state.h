@@ -46,6 +46,8 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
+#include <utility>
 
 namespace velmorant {
 
@@ -125,6 +127,9 @@ struct VelmorantControllerState {
   // Failed sign-ins in a row on this terminal, whatever the PIN. Unlike the
   // PIN service's counts it outlives every rebuild of that service.
   TerminalPinLock terminalPinLock;
+  // The accounts (id and digest) whose uncheckable PIN digest the crash log
+  // has named since the start, so a sign-in names each only once.
+  std::set<std::pair<QString, QString>> reportedUncheckablePins;
 
   // ---- Backups, sync runs and queue views
 

@@ -308,7 +308,7 @@ QWidget* PosShellPage::buildPageForRoute(VelmorantShellRoute route) {
     case VelmorantShellRoute::setup:
       return new SettingsPage(controller, m_updater);
     case VelmorantShellRoute::hiddenCounterUtility:
-      return new CheckoutPage(controller, *m_scanField, m_updater.temporaryFolder());
+      return new CheckoutPage(controller, *m_scanField);
     case VelmorantShellRoute::syncBackup:
       return new ProtectionPage(controller);
     case VelmorantShellRoute::users:
@@ -318,7 +318,7 @@ QWidget* PosShellPage::buildPageForRoute(VelmorantShellRoute route) {
     case VelmorantShellRoute::hiddenCatalogUtility:
       return new CategoryManagementPage(controller);
     case VelmorantShellRoute::salesRecords:
-      return new SalesPage(controller, {.temporaryFolder = m_updater.temporaryFolder(), .print = {}});
+      return new SalesPage(controller, {.print = {}});
     case VelmorantShellRoute::customerRecords:
       return new CustomersPage(controller);
     case VelmorantShellRoute::stockManagement:

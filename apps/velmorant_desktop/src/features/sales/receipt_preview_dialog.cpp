@@ -259,13 +259,12 @@ QString receiptPrintRetryMessage(int attempt, const QString& message) {
 
 // ---- The bridge and the entry
 
-ReceiptPrintFunction windowsReceiptPrinting(ProcessRunner& runner, QString temporaryFolder) {
-  if (temporaryFolder.isEmpty()) temporaryFolder = QDir::tempPath();
+ReceiptPrintFunction windowsReceiptPrinting(ProcessRunner& runner, QString receiptsFolder) {
   // Not a coroutine itself: the print's own frame holds its arguments, so
   // the print goes on safely if this function object goes first.
-  return [&runner, temporaryFolder](std::optional<QString> printerName, QString receiptText,
-                                    QString receiptId) {
-    return WindowsReceiptPrintDialog::printDirect(runner, temporaryFolder, std::move(printerName),
+  return [&runner, receiptsFolder](std::optional<QString> printerName, QString receiptText,
+                                   QString receiptId) {
+    return WindowsReceiptPrintDialog::printDirect(runner, receiptsFolder, std::move(printerName),
                                                   std::move(receiptText), std::move(receiptId));
   };
 }

@@ -43,9 +43,9 @@ using ReceiptPrintFunction = std::function<QCoro::Task<ReceiptPrintDialogResult>
     std::optional<QString> printerName, QString receiptText, QString receiptId)>;
 
 // The Windows print bridge over `runner` (the controller's processRunner()),
-// keeping its archive under `temporaryFolder` (the system's temporary folder
-// when empty). `runner` must outlive every print started through it.
-ReceiptPrintFunction windowsReceiptPrinting(ProcessRunner& runner, QString temporaryFolder = {});
+// with its print files in `receiptsFolder` (the controller's receipts
+// folder). `runner` must outlive every print started through it.
+ReceiptPrintFunction windowsReceiptPrinting(ProcessRunner& runner, QString receiptsFolder);
 
 // The one way to show a saved sale as a receipt: opens the preview modally
 // over `context` (a click outside does not close it) and completes once it

@@ -87,7 +87,8 @@ SalesPage::SalesPage(VelmorantController& controller, SalesPageOptions options, 
     : QWidget(parent), m_controller(controller), m_options(std::move(options)) {
   setObjectName(QStringLiteral("sales_page"));
   if (!m_options.print) {
-    m_options.print = windowsReceiptPrinting(controller.processRunner(), m_options.temporaryFolder);
+    m_options.print = windowsReceiptPrinting(controller.processRunner(),
+                                             controller.config().resolvedReceiptDirectory());
   }
   QPalette look = palette();
   look.setColor(QPalette::Window, argb(AppColors::pageBackground));
@@ -261,12 +262,11 @@ QCoro::Task<> SalesPage::showReceiptForSale(Sale sale) {
   scheduleRebuild();
   VelmorantController* controller = &m_controller;
   const Sale fresh = freshCopy(sale);
-  const QString folder = m_options.temporaryFolder;
   const QString saleId = fresh.id;
   ReceiptPreviewRequest request{
       .sale = fresh,
       .onReprint = [controller, saleId]() { return controller->reprintSaleReceipt(saleId); },
-      .onSelectPrinter = [controller, folder]() { return selectReceiptPrinterForPos(*controller, folder); },
+      .onSelectPrinter = [controller]() { return selectReceiptPrinterForPos(*controller); },
       .receiptText = controller->renderSaleReceipt(fresh),
       .printerLabel = controller->receiptPrinterLabel(),
       .printerName = controller->receiptPrinterName()};

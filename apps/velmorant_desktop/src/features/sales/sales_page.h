@@ -27,11 +27,9 @@ class VelmorantController;
 
 // How the receipts workspace reaches the things outside the controller.
 struct SalesPageOptions {
-  // The folder the Windows print bridge and the printer picker keep their
-  // scripts and archived receipts in (the system's when empty).
-  QString temporaryFolder{};
   // How the receipt preview prints; empty: the Windows print bridge over
-  // the controller's process runner.
+  // the controller's process runner, with its files in the controller's
+  // receipts folder.
   ReceiptPrintFunction print{};
 };
 

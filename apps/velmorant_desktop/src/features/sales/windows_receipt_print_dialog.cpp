@@ -1,15 +1,18 @@
 #include "features/sales/windows_receipt_print_dialog.h"
 
 #include "common/safe_error_message.h"
+#include "core_domain/security/owner_only_files.h"
 #include "core_domain/text_utils.h"
 #include "hardware/process_runner.h"
 
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
-#include <QSaveFile>
+#include <QTemporaryFile>
 
 #include <array>
+#include <filesystem>
+#include <memory>
+#include <system_error>
 
 // The print script is a resource of the program's static library; its
 // collection is registered once, from outside any namespace, before it is
@@ -25,9 +28,10 @@ namespace velmorant {
 
 namespace {
 
-const QString kArchiveFolderName = QStringLiteral("velmorant_receipts");
-const QString kScriptFileName = QStringLiteral("velmorant_receipt_print_direct.ps1");
 const QString kScriptResource = QStringLiteral(":/velmorant/scripts/velmorant_receipt_print_direct.ps1");
+// The names of one run's files: "XXXXXX" becomes random characters.
+const QString kReceiptPrintFilePattern = QStringLiteral("velmorant_print_XXXXXX.txt");
+const QString kScriptFilePattern = QStringLiteral("velmorant_receipt_print_XXXXXX.ps1");
 
 constexpr qsizetype kLongestWholeStem = 72;
 constexpr qsizetype kStemPrefixLength = 48;
@@ -44,21 +48,32 @@ struct FileFailure {
 };
 
 std::optional<FileFailure> makeFolder(const QString& folder) {
-  if (QDir().mkpath(folder)) return std::nullopt;
+  if (makeOwnerOnlyFolder(folder)) return std::nullopt;
   return FileFailure{QStringLiteral("Could not create the folder ") +
                      QDir::toNativeSeparators(folder) + QLatin1Char('.')};
 }
 
-// Replaces the whole file with `bytes`, flushed to disk before it returns.
-std::optional<FileFailure> writePrintFile(const QString& path, const QByteArray& bytes) {
-  QSaveFile file(path);
-  // Over a network share or a folder that refuses renames, write in place.
-  file.setDirectWriteFallback(true);
-  if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-    return FileFailure{QDir::toNativeSeparators(path) + QStringLiteral(" could not be written: ") +
-                       file.errorString()};
+// One file of a print run: made afresh under a random name in the receipts
+// folder (never over a file already there), readable by its owner only,
+// flushed and closed before PowerShell reads it, and removed when it goes
+// unless it is kept.
+using PrintFile = QTemporaryFile;
+
+struct WrittenPrintFile {
+  std::unique_ptr<PrintFile> file;
+  std::optional<FileFailure> failure;
+};
+
+WrittenPrintFile writeFreshPrintFile(const QString& folder, const QString& pattern,
+                                     const QByteArray& bytes) {
+  auto file = std::make_unique<PrintFile>(QDir(folder).filePath(pattern));
+  if (!file->open() || file->write(bytes) != bytes.size() || !file->flush()) {
+    return {nullptr,
+            FileFailure{QStringLiteral("A print file in ") + QDir::toNativeSeparators(folder) +
+                        QStringLiteral(" could not be written: ") + file->errorString()}};
   }
-  return std::nullopt;
+  file->close();
+  return {std::move(file), std::nullopt};
 }
 
 // The 32-bit FNV-1a hash over the UTF-16 code units, as 8 lower-case
@@ -124,12 +139,23 @@ std::optional<QByteArray> printScriptBytes() {
   return resource.readAll();
 }
 
+// Keeps a receipt that was not printed as the archived receipt of its sale
+// (replacing an earlier one), or where it is when it cannot be moved; its
+// path either way.
+QString archiveUnprinted(PrintFile& receipt, const QString& archivePath) {
+  receipt.setAutoRemove(false);
+  std::error_code moveError;
+  std::filesystem::rename(std::filesystem::path(receipt.fileName().toStdU16String()),
+                          std::filesystem::path(archivePath.toStdU16String()), moveError);
+  return moveError ? QDir::toNativeSeparators(receipt.fileName()) : archivePath;
+}
+
 }  // namespace
 
-ReceiptPrintDialogResult ReceiptPrintDialogResult::printed(const QString& receiptPath) {
+ReceiptPrintDialogResult ReceiptPrintDialogResult::printed() {
   return {.status = ReceiptPrintDialogStatus::printed,
           .message = QStringLiteral("Windows print request accepted for the selected printer."),
-          .receiptPath = receiptPath};
+          .receiptPath = std::nullopt};
 }
 
 ReceiptPrintDialogResult ReceiptPrintDialogResult::printerUnavailable(const QString& message,
@@ -152,87 +178,102 @@ ReceiptPrintDialogResult ReceiptPrintDialogResult::failed(const QString& message
           .receiptPath = std::move(receiptPath)};
 }
 
-QString WindowsReceiptPrintDialog::archiveFolder(const QString& temporaryFolder) {
-  return nativeJoin(temporaryFolder, kArchiveFolderName);
-}
-
 QCoro::Task<ReceiptPrintDialogResult> WindowsReceiptPrintDialog::printDirect(
-    ProcessRunner& runner, QString temporaryFolder, std::optional<QString> printerName,
+    ProcessRunner& runner, QString receiptsFolder, std::optional<QString> printerName,
     QString receiptText, QString receiptId) {
-  // 1. The receipt is kept before anything is sent anywhere.
-  const QString folder = archiveFolder(temporaryFolder);
-  const QString receiptPath =
-      nativeJoin(folder, QStringLiteral("receipt_") + safeReceiptFileStem(receiptId) +
-                             QStringLiteral(".txt"));
-  std::optional<FileFailure> archiveFailure = makeFolder(folder);
-  if (!archiveFailure) archiveFailure = makeFolder(QFileInfo(receiptPath).absolutePath());
-  if (!archiveFailure) archiveFailure = writePrintFile(receiptPath, receiptText.toUtf8());
-  if (archiveFailure) {
+  // 1. The receipt is kept before anything is sent anywhere: in a print file
+  // of its own, which goes once printed and otherwise stays as the archived
+  // receipt of its sale.
+  const QString folder = QDir::toNativeSeparators(receiptsFolder);
+  const QString archivePath = nativeJoin(
+      folder, QStringLiteral("receipt_") + safeReceiptFileStem(receiptId) + QStringLiteral(".txt"));
+  WrittenPrintFile receipt;
+  if (const std::optional<FileFailure> folderFailure = makeFolder(folder)) {
+    receipt.failure = folderFailure;
+  } else {
+    receipt = writeFreshPrintFile(folder, kReceiptPrintFilePattern, receiptText.toUtf8());
+  }
+  if (receipt.failure) {
     co_return ReceiptPrintDialogResult::failed(
         QStringLiteral("Receipt could not be saved before printing: ") +
-        redacted(archiveFailure->message));
+        redacted(receipt.failure->message));
   }
 
-  // 2. The script is the same bytes on every call; what changes travels as
-  // arguments, never as script text.
-  const QString scriptPath = nativeJoin(folder, kScriptFileName);
-  const std::optional<QByteArray> script = printScriptBytes();
-  const std::optional<FileFailure> scriptFailure =
-      script ? writePrintFile(scriptPath, *script)
-             : std::optional(FileFailure{QStringLiteral("The print script is missing from ") +
-                                         QStringLiteral("this installation.")});
-  if (scriptFailure) {
-    co_return ReceiptPrintDialogResult::printerUnavailable(
-        QStringLiteral("Receipt saved, but the Windows print bridge could not be prepared: ") +
-            redacted(scriptFailure->message),
-        receiptPath);
-  }
-
-  // 3 and 4. Printers that only make files are refused before anything starts.
+  // 2. Printers that only make files are refused before anything starts.
   const QString printer = trimText(printerName.value_or(QString()));
   if (isVirtualPrinter(printer)) {
     co_return ReceiptPrintDialogResult::failed(
         QStringLiteral("Choose a real receipt printer. \"") + printer +
             QStringLiteral("\" is a virtual document printer and will not print a shop receipt."),
-        receiptPath);
+        archiveUnprinted(*receipt.file, archivePath));
   }
-  // PowerShell would read such a name as one of its own parameters.
-  if (printer.startsWith(QLatin1Char('-'))) {
+  // PowerShell reads a name that starts with any dash ("-", an en or em
+  // dash, ...) as one of its own parameters.
+  if (!printer.isEmpty() && printer.front().category() == QChar::Punctuation_Dash) {
     co_return ReceiptPrintDialogResult::failed(
-        QStringLiteral("Choose a receipt printer whose name does not start with \"-\"."),
-        receiptPath);
+        QStringLiteral("Choose a receipt printer whose name does not start with \"") +
+            printer.front() + QStringLiteral("\"."),
+        archiveUnprinted(*receipt.file, archivePath));
   }
 
-  // 5. PowerShell itself, never a command shell.
-  const QStringList arguments{QStringLiteral("-NoProfile"), QStringLiteral("-ExecutionPolicy"),
-                              QStringLiteral("Bypass"),     QStringLiteral("-STA"),
-                              QStringLiteral("-File"),      scriptPath,
-                              receiptPath,                  printer};
+  // 3. The script is the same bytes on every call, written afresh under a
+  // name of its own and removed after the run; what changes travels as
+  // arguments, never as script text.
+  const std::optional<QByteArray> scriptBytes = printScriptBytes();
+  WrittenPrintFile script;
+  if (scriptBytes) {
+    script = writeFreshPrintFile(folder, kScriptFilePattern, *scriptBytes);
+  } else {
+    script.failure = FileFailure{QStringLiteral("The print script is missing from ") +
+                                 QStringLiteral("this installation.")};
+  }
+  if (script.failure) {
+    co_return ReceiptPrintDialogResult::printerUnavailable(
+        QStringLiteral("Receipt saved, but the Windows print bridge could not be prepared: ") +
+            redacted(script.failure->message),
+        archiveUnprinted(*receipt.file, archivePath));
+  }
+
+  // 4. PowerShell itself, never a command shell.
+  const QStringList arguments{QStringLiteral("-NoProfile"),
+                              QStringLiteral("-ExecutionPolicy"),
+                              QStringLiteral("Bypass"),
+                              QStringLiteral("-STA"),
+                              QStringLiteral("-File"),
+                              QDir::toNativeSeparators(script.file->fileName()),
+                              QDir::toNativeSeparators(receipt.file->fileName()),
+                              printer};
   const ProcessResult run = co_await runner.runAsync(QString::fromLatin1(kPowerShellProgram),
                                                      arguments, kPrintTimeLimit);
+  script.file.reset();
   if (!run.started) {
     co_return ReceiptPrintDialogResult::printerUnavailable(
         QStringLiteral("Receipt saved, but Windows printing could not start: ") +
             redacted(run.errorMessage),
-        receiptPath);
+        archiveUnprinted(*receipt.file, archivePath));
   }
   if (run.timedOut) {
     co_return ReceiptPrintDialogResult::printerUnavailable(
         QStringLiteral("Receipt saved, but Windows printing did not finish within ") +
             QString::number(kPrintTimeLimit.count()) + QStringLiteral(" seconds."),
-        receiptPath);
+        archiveUnprinted(*receipt.file, archivePath));
   }
 
-  // 6 and 7. What the script said, or a plain failure when it said nothing.
-  if (run.exitCode == 0) co_return ReceiptPrintDialogResult::printed(receiptPath);
+  // 5. Printed: the print file has done its work and goes with it. Otherwise
+  // what the script said, or a plain failure when it said nothing.
+  if (run.exitCode == 0) {
+    receipt.file.reset();
+    co_return ReceiptPrintDialogResult::printed();
+  }
   QString message = trimText(run.standardError);
   if (message.isEmpty()) message = trimText(run.standardOutput);
   if (message.isEmpty()) message = QStringLiteral("Receipt print failed.");
   message = redacted(message);
+  const QString kept = archiveUnprinted(*receipt.file, archivePath);
   if (looksLikePrinterUnavailable(run.exitCode, message)) {
-    co_return ReceiptPrintDialogResult::printerUnavailable(message, receiptPath);
+    co_return ReceiptPrintDialogResult::printerUnavailable(message, kept);
   }
-  co_return ReceiptPrintDialogResult::failed(message, receiptPath);
+  co_return ReceiptPrintDialogResult::failed(message, kept);
 }
 
 }  // namespace velmorant

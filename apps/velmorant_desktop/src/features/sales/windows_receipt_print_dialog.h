@@ -24,10 +24,11 @@ enum class ReceiptPrintDialogStatus {
 struct ReceiptPrintDialogResult {
   ReceiptPrintDialogStatus status = ReceiptPrintDialogStatus::failed;
   QString message{};
-  // The archived receipt file, when the receipt was saved.
+  // The archived receipt file, when the receipt was saved and not printed.
   std::optional<QString> receiptPath{};
 
-  static ReceiptPrintDialogResult printed(const QString& receiptPath);
+  // Printed: the receipt's print file is gone, so no path.
+  static ReceiptPrintDialogResult printed();
   static ReceiptPrintDialogResult printerUnavailable(const QString& message,
                                                      const QString& receiptPath);
   static ReceiptPrintDialogResult failed(const QString& message,
@@ -37,11 +38,13 @@ struct ReceiptPrintDialogResult {
                          const ReceiptPrintDialogResult&) = default;
 };
 
-// The Windows print bridge: static operations that write a receipt and a
-// Windows PowerShell script into the "velmorant_receipts" folder of the
-// temporary folder and run PowerShell through the ProcessRunner. Off
-// Windows the real runner starts nothing, so printing reports that
-// Windows printing could not start.
+// The Windows print bridge: static operations that run Windows PowerShell
+// through the ProcessRunner on files in the program's receipts folder (made
+// for its owner only when missing). Each run writes its script afresh under
+// a random name, readable by its owner only, and removes it afterwards, so
+// no other user of the computer can read a receipt or put a script of their
+// own in its place. Off Windows the real runner starts nothing, so printing
+// reports that Windows printing could not start.
 class WindowsReceiptPrintDialog {
  public:
   WindowsReceiptPrintDialog() = delete;
@@ -51,25 +54,25 @@ class WindowsReceiptPrintDialog {
   // The program started for every Windows script.
   static constexpr const char* kPowerShellProgram = "powershell.exe";
 
-  // The folder both scripts and the archived receipts live in.
-  static QString archiveFolder(const QString& temporaryFolder);
-
   // Prints the rendered receipt on `printerName` (none or blank: the
-  // Windows default printer). The receipt is first archived as
-  // "receipt_<stem of receiptId>.txt" in the archive folder, then the fixed
-  // print script is written beside it and PowerShell runs it with the
-  // archive path and the printer name as plain arguments. Never throws for
-  // file, start, time-out or print failures: they come back as the result.
+  // Windows default printer). The receipt is first saved in a print file of
+  // its own in `receiptsFolder`; PowerShell runs the fixed print script with
+  // that file and the printer name as plain arguments. A printed receipt's
+  // file is removed; one that was not printed is kept as
+  // "receipt_<stem of receiptId>.txt" in the folder (replacing an earlier
+  // one of the same sale), and the result names it. A printer name that is
+  // a virtual printer, or starts with any dash, starts nothing. Never throws
+  // for file, start, time-out or print failures: they come back as the
+  // result.
   static QCoro::Task<ReceiptPrintDialogResult> printDirect(ProcessRunner& runner,
-                                                           QString temporaryFolder,
+                                                           QString receiptsFolder,
                                                            std::optional<QString> printerName,
-                                                           QString receiptText,
-                                                           QString receiptId);
+                                                           QString receiptText, QString receiptId);
 
   // Shows Windows' print dialog through a script and gives the chosen
   // printer's name, or none when nothing was chosen.
   static QCoro::Task<std::optional<QString>> selectPrinterName(ProcessRunner& runner,
-                                                               QString temporaryFolder);
+                                                               QString receiptsFolder);
 };
 
 }  // namespace velmorant

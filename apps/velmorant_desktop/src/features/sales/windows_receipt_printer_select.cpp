@@ -4,14 +4,16 @@
 #include "features/sales/windows_receipt_print_dialog.h"
 
 #include "core_domain/errors.h"
+#include "core_domain/security/owner_only_files.h"
 #include "hardware/process_runner.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
+#include <QTemporaryFile>
 
 #include <chrono>
+#include <memory>
 #include <mutex>
 
 // The library is static: its resource collection is registered by name
@@ -21,7 +23,8 @@ static void registerSelectPrinterScript() { Q_INIT_RESOURCE(select_printer); }
 namespace velmorant {
 namespace {
 
-const QString kScriptName = QStringLiteral("velmorant_receipt_select_printer.ps1");
+// The script's name for one run: "XXXXXX" becomes random characters.
+const QString kSelectScriptPattern = QStringLiteral("velmorant_receipt_select_printer_XXXXXX.ps1");
 const QString kPrinterListScriptResource =
     QStringLiteral(":/velmorant/scripts/velmorant_receipt_select_printer.ps1");
 
@@ -35,13 +38,18 @@ QByteArray selectPrinterScript() {
   return resource.readAll();
 }
 
-// Replaces whatever the file held, and is on disk before the script starts.
-void writePrinterListScript(const QString& path, const QByteArray& script) {
-  QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly) || file.write(script) != script.size() || !file.commit()) {
-    throw PlainError(QStringLiteral("Could not write the printer selection script ") +
-                     QDir::toNativeSeparators(path) + QStringLiteral(": ") + file.errorString());
+// The script, written afresh under a name of its own in `folder` (never
+// over a file already there), readable by its owner only and on disk before
+// it starts; removed when the returned file goes.
+std::unique_ptr<QTemporaryFile> writePrinterListScript(const QString& folder,
+                                                       const QByteArray& script) {
+  auto file = std::make_unique<QTemporaryFile>(QDir(folder).filePath(kSelectScriptPattern));
+  if (!file->open() || file->write(script) != script.size() || !file->flush()) {
+    throw PlainError(QStringLiteral("Could not write the printer selection script in ") +
+                     QDir::toNativeSeparators(folder) + QStringLiteral(": ") + file->errorString());
   }
+  file->close();
+  return file;
 }
 
 QStringList scriptArguments(const QString& scriptPath) {
@@ -54,19 +62,19 @@ QStringList scriptArguments(const QString& scriptPath) {
 }  // namespace
 
 QCoro::Task<std::optional<QString>> WindowsReceiptPrintDialog::selectPrinterName(
-    ProcessRunner& runner, QString temporaryFolder) {
-  const QString folder = archiveFolder(temporaryFolder);
-  if (!QDir().mkpath(folder)) {
+    ProcessRunner& runner, QString receiptsFolder) {
+  if (!makeOwnerOnlyFolder(receiptsFolder)) {
     throw PlainError(QStringLiteral("Could not create the folder ") +
-                     QDir::toNativeSeparators(folder) + QLatin1Char('.'));
+                     QDir::toNativeSeparators(receiptsFolder) + QLatin1Char('.'));
   }
-  const QString scriptPath = QDir(folder).filePath(kScriptName);
-  writePrinterListScript(scriptPath, selectPrinterScript());
+  std::unique_ptr<QTemporaryFile> script =
+      writePrinterListScript(receiptsFolder, selectPrinterScript());
 
   // The user takes as long as they like in the dialog: no time limit.
-  const QStringList arguments = scriptArguments(scriptPath);
+  const QStringList arguments = scriptArguments(script->fileName());
   const ProcessResult result = co_await runner.runAsync(QStringLiteral("powershell.exe"), arguments,
                                                         std::chrono::milliseconds{-1});
+  script.reset();
   if (!result.started) throw PlainError(result.errorMessage);
   if (result.timedOut || result.exitCode != 0) co_return std::nullopt;
   const QString last = result.standardOutput.trimmed().split(QLatin1Char('\n')).last().trimmed();

@@ -43,10 +43,9 @@ QCoro::Task<> reprintSale(QPointer<VelmorantController> controller, QString sale
   co_await controller->reprintSaleReceipt(std::move(saleId));
 }
 
-QCoro::Task<std::optional<QString>> choosePrinter(QPointer<VelmorantController> controller,
-                                                  QString temporaryFolder) {
+QCoro::Task<std::optional<QString>> choosePrinter(QPointer<VelmorantController> controller) {
   if (!controller) co_return std::nullopt;
-  co_return co_await selectReceiptPrinterForPos(*controller, std::move(temporaryFolder));
+  co_return co_await selectReceiptPrinterForPos(*controller);
 }
 
 }  // namespace
@@ -97,12 +96,9 @@ std::vector<Product> counterShownProducts(const std::vector<Product>& products,
 
 // ---- Cart panel -------------------------------------------------------------------
 
-CartPanel::CartPanel(VelmorantController& controller, QString temporaryFolder,
-                     std::function<void()> focusScanInput, QWidget* parent)
-    : QWidget(parent),
-      m_controller(controller),
-      m_temporaryFolder(std::move(temporaryFolder)),
-      m_focusScanInput(std::move(focusScanInput)) {
+CartPanel::CartPanel(VelmorantController& controller, std::function<void()> focusScanInput,
+                     QWidget* parent)
+    : QWidget(parent), m_controller(controller), m_focusScanInput(std::move(focusScanInput)) {
   setObjectName(QStringLiteral("cart-panel"));
   const auto pay = [this](PaymentMethod method) {
     return [this, method] {
@@ -199,7 +195,7 @@ QCoro::Task<> CartPanel::completeSale(PaymentMethod method) {
 QCoro::Task<> CartPanel::showNewReceiptIfCreated(std::optional<QString> previousId) {
   const std::optional<Sale> latest = m_controller.latestSale();
   if (!latest || latest->id == previousId) co_return;
-  co_await showReceiptPreview(this, m_controller, *latest, m_temporaryFolder);
+  co_await showReceiptPreview(this, m_controller, *latest);
 }
 
 QCoro::Task<> CartPanel::openLastReceipt() {
@@ -207,24 +203,24 @@ QCoro::Task<> CartPanel::openLastReceipt() {
   const std::optional<Sale> latest = m_controller.latestSale();
   if (!latest) co_return;
   QPointer<CartPanel> self(this);
-  co_await showReceiptPreview(this, m_controller, *latest, m_temporaryFolder);
+  co_await showReceiptPreview(this, m_controller, *latest);
   if (!self) co_return;
   focusScanInput();
 }
 
 QCoro::Task<> CartPanel::showReceiptPreview(QWidget* context, VelmorantController& controller,
-                                            Sale sale, QString temporaryFolder) {
+                                            Sale sale) {
   const QPointer<VelmorantController> shop(&controller);
   const QString saleId = sale.id;
-  ReceiptPreviewRequest request{
-      .sale = sale,
-      .onReprint = [shop, saleId] { return reprintSale(shop, saleId); },
-      .onSelectPrinter = [shop, temporaryFolder] { return choosePrinter(shop, temporaryFolder); },
-      .receiptText = controller.renderSaleReceipt(sale),
-      .printerLabel = controller.receiptPrinterLabel(),
-      .printerName = controller.receiptPrinterName()};
+  ReceiptPreviewRequest request{.sale = sale,
+                                .onReprint = [shop, saleId] { return reprintSale(shop, saleId); },
+                                .onSelectPrinter = [shop] { return choosePrinter(shop); },
+                                .receiptText = controller.renderSaleReceipt(sale),
+                                .printerLabel = controller.receiptPrinterLabel(),
+                                .printerName = controller.receiptPrinterName()};
   // Named first: no closure is made inside the awaited expression.
-  ReceiptPrintFunction print = windowsReceiptPrinting(controller.processRunner(), temporaryFolder);
+  ReceiptPrintFunction print = windowsReceiptPrinting(
+      controller.processRunner(), controller.config().resolvedReceiptDirectory());
   co_await showReceiptPreviewDialog(context, std::move(request), std::move(print));
 }
 
@@ -260,7 +256,7 @@ QCoro::Task<> CartPanel::quickSale() {
 // ---- Counter page -------------------------------------------------------------------
 
 CheckoutPage::CheckoutPage(VelmorantController& controller, CounterScanField& scanField,
-                           QString temporaryFolder, QWidget* parent)
+                           QWidget* parent)
     : QWidget(parent), m_controller(controller), m_scanField(scanField) {
   setObjectName(QString::fromLatin1(kIdentityKey));
   setAutoFillBackground(true);
@@ -283,8 +279,7 @@ CheckoutPage::CheckoutPage(VelmorantController& controller, CounterScanField& sc
       {.onCategoryTapped = [this](const QString& id) { selectCategory(id); },
        .onAddProduct = [this](const Product& product) { m_controller.addToCart(product); }},
       this);
-  m_cart = new CartPanel(controller, std::move(temporaryFolder), [this] { focusScanInput(); },
-                         this);
+  m_cart = new CartPanel(controller, [this] { focusScanInput(); }, this);
   m_cart->setFixedWidth(kCartWidth);
 
   m_keys = new CashierKeyboardShortcuts(

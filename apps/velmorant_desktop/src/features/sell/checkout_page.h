@@ -50,10 +50,8 @@ class CartPanel : public QWidget {
   Q_OBJECT
 
  public:
-  // Receipts printed from the preview are archived under
-  // `temporaryFolder` (the system's temporary folder when empty).
-  CartPanel(VelmorantController& controller, QString temporaryFolder,
-            std::function<void()> focusScanInput, QWidget* parent = nullptr);
+  CartPanel(VelmorantController& controller, std::function<void()> focusScanInput,
+            QWidget* parent = nullptr);
 
   // Reads the controller's cart, totals, settings and flags again.
   void refresh();
@@ -75,9 +73,10 @@ class CartPanel : public QWidget {
   QCoro::Task<> quickSale();
 
   // Opens the preview of `sale` over `context` with the controller's
-  // receipt text, reprint, printer choice and printer read-outs.
+  // receipt text, reprint, printer choice and printer read-outs; its print
+  // files go to the controller's receipts folder.
   static QCoro::Task<> showReceiptPreview(QWidget* context, VelmorantController& controller,
-                                          Sale sale, QString temporaryFolder);
+                                          Sale sale);
 
   CurrentSalePanel* salePanel() const { return m_panel; }
 
@@ -86,7 +85,6 @@ class CartPanel : public QWidget {
   void focusScanInput();
 
   VelmorantController& m_controller;
-  QString m_temporaryFolder;
   std::function<void()> m_focusScanInput;
   CurrentSalePanel* m_panel = nullptr;
 };
@@ -117,7 +115,7 @@ class CheckoutPage : public QWidget {
   static constexpr int kGridMinimumHeight = 220;
 
   CheckoutPage(VelmorantController& controller, CounterScanField& scanField,
-               QString temporaryFolder = {}, QWidget* parent = nullptr);
+               QWidget* parent = nullptr);
   ~CheckoutPage() override;
 
   void refresh();

@@ -10,26 +10,24 @@
 
 namespace velmorant {
 
-QCoro::Task<std::optional<QString>> selectReceiptPrinterForPos(VelmorantController& controller,
-                                                               QString temporaryFolder) {
+QCoro::Task<std::optional<QString>> selectReceiptPrinterForPos(VelmorantController& controller) {
   // The picker may stay open for minutes; the controller may be gone by then.
   QPointer<VelmorantController> alive(&controller);
   const std::optional<QString> name = co_await WindowsReceiptPrintDialog::selectPrinterName(
-      controller.processRunner(), std::move(temporaryFolder));
+      controller.processRunner(), controller.config().resolvedReceiptDirectory());
   if (name && !name->trimmed().isEmpty() && alive && !alive->isDisposed()) {
     alive->setReceiptPrinterName(*name);
   }
   co_return name;
 }
 
-QCoro::Task<std::optional<QString>> selectReceiptPrinterFromScreen(QWidget* host,
-                                                                   VelmorantController& controller,
-                                                                   QString temporaryFolder) {
+QCoro::Task<std::optional<QString>> selectReceiptPrinterFromScreen(
+    QWidget* host, VelmorantController& controller) {
   QPointer<QWidget> shown(host);
   QPointer<VelmorantController> alive(&controller);
   std::optional<QString> name;
   try {
-    name = co_await selectReceiptPrinterForPos(controller, std::move(temporaryFolder));
+    name = co_await selectReceiptPrinterForPos(controller);
   } catch (const std::exception& error) {
     if (shown) {
       MessageBar::of(shown)->show(safeErrorMessage(error), MessageBar::kDefaultDurationMs,

@@ -153,10 +153,7 @@ ReplaceShopDataDialog::ReplaceShopDataDialog(QWidget* parent) : QDialog(parent) 
 
 SetupDashboard::SetupDashboard(VelmorantController& controller, AppUpdaterService& updater,
                                std::function<void()> editShop, QWidget* parent)
-    : QWidget(parent),
-      m_controller(controller),
-      m_updater(updater),
-      m_editShopAction(std::move(editShop)) {
+    : QWidget(parent), m_controller(controller), m_editShopAction(std::move(editShop)) {
   setObjectName(QStringLiteral("setup_dashboard"));
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
@@ -569,9 +566,8 @@ void SetupDashboard::selectPrinter() {
   refreshActions();
   QPointer<SetupDashboard> self(this);
   VelmorantController* shop = &m_controller;
-  const QString folder = m_updater.temporaryFolder();
-  std::function<QCoro::Task<>()> action = [self, shop, folder]() -> QCoro::Task<> {
-    co_await selectReceiptPrinterFromScreen(self, *shop, folder);
+  std::function<QCoro::Task<>()> action = [self, shop]() -> QCoro::Task<> {
+    co_await selectReceiptPrinterFromScreen(self, *shop);
     if (!self) co_return;
     self->m_selectingPrinter = false;
     self->refreshActions();

@@ -104,7 +104,6 @@ class SetupDashboard : public QWidget {
   void saveStockAlerts(bool enabled, int days);
 
   VelmorantController& m_controller;
-  AppUpdaterService& m_updater;
   std::function<void()> m_editShopAction;
   SyncBanner* m_demoBanner = nullptr;
   QWidget* m_metricSlot = nullptr;

@@ -117,7 +117,8 @@ void StaffAccountRow::showRoleTile() {
   m_adminTile->setVisible(wide && m_tileRole != UserRole::cashier);
 }
 
-void StaffAccountRow::setAccount(const UserAccount& account, bool signedIn, bool editable) {
+void StaffAccountRow::setAccount(const UserAccount& account, bool signedIn, bool editable,
+                                 bool needsNewPin) {
   m_tileRole = account.role;
   showRoleTile();
   m_name->setText(account.displayName);
@@ -139,6 +140,9 @@ void StaffAccountRow::setAccount(const UserAccount& account, bool signedIn, bool
        QStringLiteral("admin_panel_settings")},
       account.isActive ? Shown{QStringLiteral("Active"), StatusTone::success, QStringLiteral("check")}
                        : Shown{QStringLiteral("Inactive"), StatusTone::neutral, QStringLiteral("pause")}};
+  if (needsNewPin) {
+    wanted.push_back({QStringLiteral("Needs new PIN"), StatusTone::danger, QStringLiteral("lock")});
+  }
   if (signedIn) wanted.push_back({QStringLiteral("Signed in"), StatusTone::success, QStringLiteral("flash")});
   QString signature;
   for (const Shown& badge : wanted) signature += badge.label + QLatin1Char('|');
@@ -283,7 +287,8 @@ void StaffManagementCard::refresh() {
     return new StaffAccountRow(id, [this, id] { openFor(id); });
   });
   for (std::size_t i = 0; i < m_accounts.size(); ++i) {
-    m_order[i]->setAccount(m_accounts[i], user && user->id == m_accounts[i].id, editable);
+    m_order[i]->setAccount(m_accounts[i], user && user->id == m_accounts[i].id, editable,
+                           m_controller.needsNewPin(m_accounts[i]));
   }
 }
 

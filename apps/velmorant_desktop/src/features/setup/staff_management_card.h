@@ -27,9 +27,10 @@ class StatusBadge;
 class VelmorantController;
 
 // One account of the staff card: a role tile, the name over "Login: <login>
-// • <work access>", and the role, state and signed-in badges with the edit
-// button. From 440 px the three stand in one line (the badges right-aligned,
-// at most 220 wide); narrower the summary stands above the badges.
+// • <work access>", and the role, state, "Needs new PIN" (a stored digest
+// no PIN opens) and signed-in badges with the edit button. From 440 px the
+// three stand in one line (the badges right-aligned, at most 220 wide);
+// narrower the summary stands above the badges.
 class StaffAccountRow : public QWidget {
   Q_OBJECT
 
@@ -37,7 +38,7 @@ class StaffAccountRow : public QWidget {
   StaffAccountRow(const QString& accountId, std::function<void()> edit,
                   QWidget* parent = nullptr);
 
-  void setAccount(const UserAccount& account, bool signedIn, bool editable);
+  void setAccount(const UserAccount& account, bool signedIn, bool editable, bool needsNewPin);
 
   QString nameText() const;
   QString summaryText() const;
