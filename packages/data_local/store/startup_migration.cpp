@@ -41,9 +41,14 @@ void StartupMigration::applyConnectionPragmas(SQLite::Database& db) {
 }
 
 void StartupMigration::run(const MigrationSafetySnapshot& snapshot) {
-  // A current file whose schema is complete has nothing to do; every step
-  // below would only confirm it, one statement at a time.
-  if (snapshot.fromVersion == kLocalSchemaVersion && schemaIsComplete()) return;
+  if (snapshot.fromVersion == kLocalSchemaVersion) {
+    // A file at the current version, written by this program or by another
+    // of the same schema. A complete one has nothing to do; one that lacks
+    // tables this program keeps of its own (or a column or index of them)
+    // gains them whole or not at all, each filled from what the file holds.
+    if (!schemaIsComplete()) runInImmediateTransactionOn(m_db, [&] { runSchemaSteps(); });
+    return;
+  }
   // A new file gets its whole schema in one transaction: stopped midway, it
   // stays empty, and the next start begins again from nothing.
   const bool fresh = snapshot.fromVersion == 0 && !hasApplicationTables(m_db);
@@ -388,7 +393,7 @@ void StartupMigration::migrateUsersToScopedTable() {
                                   "tenant_id", "store_id", "branch_id", "device_id", "pin",
                                   "pin_hash", "is_active", "permissions_json"},
                                  "scoped_key"));
-  runInImmediateTransactionOn(m_db, [&] {
+  runInImmediateTransactionOrJoinOn(m_db, [&] {
     for (const auto& row : rows) {
       const LegacyUserPins pins = convertLegacyUserPins(row[Pin], row[PinHash]);
       upsert.reset();
@@ -423,7 +428,7 @@ void StartupMigration::migrateCategoriesToScopedTable() {
                                  {"scoped_key", "category_id", "name", "tenant_id", "store_id",
                                   "branch_id", "device_id"},
                                  "scoped_key"));
-  runInImmediateTransactionOn(m_db, [&] {
+  runInImmediateTransactionOrJoinOn(m_db, [&] {
     for (const auto& row : rows) {
       upsert.reset();
       RecordRowBinder(upsert)
@@ -443,9 +448,9 @@ void StartupMigration::migrateCategoriesToScopedTable() {
 
 void StartupMigration::applySchemaVersion() {
   if (readUserVersion(m_db) < kLocalSchemaVersion) {
-    static_assert(kLocalSchemaVersion == 24,
+    static_assert(kLocalSchemaVersion == 23,
                   "the version statement below names the schema version");
-    m_db.exec("PRAGMA user_version = 24;");
+    m_db.exec("PRAGMA user_version = 23;");
   }
 }
 

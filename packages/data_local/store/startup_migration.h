@@ -28,7 +28,9 @@ class StartupMigration {
 
   // Runs the schema steps and then records the run as a migration event
   // (unless there was nothing to do). A failing step stops the run; the event
-  // records its error and the error propagates.
+  // records its error and the error propagates. A file already at the
+  // current version gains, in one transaction, whatever it lacks of the
+  // tables this program keeps of its own.
   void run(const MigrationSafetySnapshot& snapshot);
 
   // The connection pragmas, executed first on every opening.

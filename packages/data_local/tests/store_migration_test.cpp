@@ -136,7 +136,7 @@ struct OldFileCase {
   std::function<void(SQLite::Database&)> check;
 };
 
-TEST(StartupMigration, OldFilesReachVersion24WithTheirData) {
+TEST(StartupMigration, OldFilesReachVersion23WithTheirData) {
   const std::vector<OldFileCase> cases = {
       {0, writeVersion0File,
        [](SQLite::Database& db) {
@@ -212,7 +212,7 @@ TEST(StartupMigration, OldFilesReachVersion24WithTheirData) {
 
     SqliteLocalStore store(path);
     SQLite::Database& db = store.connection();
-    EXPECT_EQ(queryInt(db, "PRAGMA user_version"), 24);
+    EXPECT_EQ(queryInt(db, "PRAGMA user_version"), 23);
     expectCurrentLayout(db);
     EXPECT_EQ(queryInt(db, "SELECT COUNT(*) FROM users"), 0);
     EXPECT_EQ(queryInt(db, "SELECT COUNT(*) FROM categories"), 0);
@@ -220,7 +220,7 @@ TEST(StartupMigration, OldFilesReachVersion24WithTheirData) {
 
     // The safety copy holds the file as it was, and the event points at it.
     const QString copyName =
-        QStringLiteral("pre_migration_v%1_to_v24_2026-06-01T08-00-00.000Z.db").arg(c.version);
+        QStringLiteral("pre_migration_v%1_to_v23_2026-06-01T08-00-00.000Z.db").arg(c.version);
     const QString copyPath = dir.filePath(QStringLiteral("migration_backups/") + copyName);
     EXPECT_EQ(testing::filesIn(dir.filePath(QStringLiteral("migration_backups"))),
               QStringList{copyName});
@@ -229,7 +229,7 @@ TEST(StartupMigration, OldFilesReachVersion24WithTheirData) {
                   "SELECT from_version, to_version, backup_path, backup_status, "
                   "completed_at IS NOT NULL, error_message FROM schema_migration_events");
     EXPECT_EQ(events,
-              (std::vector<TextRow>{{std::to_string(c.version), "24", copyPath.toStdString(),
+              (std::vector<TextRow>{{std::to_string(c.version), "23", copyPath.toStdString(),
                                      "created", "1", std::nullopt}}));
     auto copy = testing::openRaw(copyPath);
     EXPECT_EQ(queryInt(*copy, "PRAGMA user_version"), c.version);
@@ -267,7 +267,7 @@ TEST(StartupMigration, FailedStepIsRecordedAndRetriedOnTheNextStart) {
   raw->exec("DROP VIEW stock_movements");
   raw.reset();
   SqliteLocalStore store(path);
-  EXPECT_EQ(queryInt(store.connection(), "PRAGMA user_version"), 24);
+  EXPECT_EQ(queryInt(store.connection(), "PRAGMA user_version"), 23);
   EXPECT_EQ(queryInt(store.connection(),
                      "SELECT COUNT(*) FROM schema_migration_events WHERE completed_at IS NOT NULL"),
             1);
@@ -307,23 +307,51 @@ TEST(StartupMigration, LegacyScopedKeyJoinsTheScopeIds) {
             "T1::S1::::D1::c1");
 }
 
+// A file of a later schema version is left exactly as it is: an earlier
+// build of this program wrote 24 into its files (in WAL mode, with tables
+// this release also knows), a future release may write anything.
 TEST(StoreOpening, NewerSchemaVersionIsRefusedAndLeftUntouched) {
-  testing::TempDataDir dir;
-  const QString path = dir.filePath(QStringLiteral("velmorant.db"));
-  writeOldFile(path, 25, [](SQLite::Database& db) {
-    db.exec("CREATE TABLE future_things (id TEXT PRIMARY KEY)");
-  });
-  const QByteArray before = dir.readFile(QStringLiteral("velmorant.db"));
+  struct Case {
+    int version;
+    std::function<void(const QString& path)> write;
+  };
+  testing::forEachCase<Case>(
+      {
+          {24,
+           [](const QString& path) {
+             { SqliteLocalStore store(path); }
+             testing::openRaw(path)->exec("PRAGMA user_version = 24");
+           }},
+          {25,
+           [](const QString& path) {
+             writeOldFile(path, 25, [](SQLite::Database& db) {
+               db.exec("CREATE TABLE future_things (id TEXT PRIMARY KEY)");
+             });
+           }},
+      },
+      [](const Case& c) {
+        SCOPED_TRACE(c.version);
+        testing::TempDataDir dir;
+        testing::FixedClock clock(QStringLiteral("2026-06-01T08:00:00.000Z"));
+        const QString path = dir.filePath(QStringLiteral("velmorant.db"));
+        c.write(path);
+        const QByteArray before = dir.readFile(QStringLiteral("velmorant.db"));
+        const QStringList filesBefore = testing::filesIn(dir.path());
 
-  try {
-    SqliteLocalStore store(path);
-    FAIL() << "a newer file was opened";
-  } catch (const StateError& error) {
-    EXPECT_TRUE(error.message().contains(QStringLiteral("schema version 25"))) << error.what();
-    EXPECT_TRUE(error.message().contains(QStringLiteral("schema version 24"))) << error.what();
-  }
-  EXPECT_EQ(dir.readFile(QStringLiteral("velmorant.db")), before);
-  EXPECT_EQ(testing::filesIn(dir.path()), QStringList{QStringLiteral("velmorant.db")});
+        try {
+          SqliteLocalStore store(path);
+          FAIL() << "a newer file was opened";
+        } catch (const StateError& error) {
+          EXPECT_EQ(error.message(),
+                    QStringLiteral("The database ") + path +
+                        QStringLiteral(" has schema version ") + QString::number(c.version) +
+                        QStringLiteral(", written by a newer release; this release supports "
+                                       "schema version 23 and has left the file unchanged."));
+        }
+        EXPECT_EQ(dir.readFile(QStringLiteral("velmorant.db")), before);
+        EXPECT_EQ(testing::filesIn(dir.path()), filesBefore);
+        EXPECT_EQ(queryInt(*testing::openRaw(path), "PRAGMA user_version"), c.version);
+      });
 }
 
 TEST(StoreOpening, SafetyCopyFailingItsCheckStopsBeforeAnySchemaChange) {

@@ -98,7 +98,7 @@ TEST(LegacyAdoption, LegacyFileUnderTessavaneFolderIsFoundAndExistingDatabaseWin
 TEST(LegacyAdoption, TargetNamedLikeTheLegacyFileStartsFresh) {
   testing::TempDataDir dir;
   SqliteLocalStore store(dir.filePath(QStringLiteral("tessavane.db")));
-  EXPECT_EQ(queryInt(store.connection(), "PRAGMA user_version"), 24);
+  EXPECT_EQ(queryInt(store.connection(), "PRAGMA user_version"), 23);
 }
 
 TEST(LegacyAdoption, FailedAdoptionLeavesNoDatabaseAndNamesTheLegacyFile) {
@@ -164,7 +164,7 @@ TEST(StoreOpening, TheDatabaseAndItsCopiesAreTheUsersAlone) {
   // Files an earlier version left readable by others.
   const QString copies = dir.makeDir(QStringLiteral("new/data/migration_backups"));
   const QString oldCopy = dir.writeFile(
-      QStringLiteral("new/data/migration_backups/pre_migration_v20_to_v24.db"), "copy");
+      QStringLiteral("new/data/migration_backups/pre_migration_v20_to_v23.db"), "copy");
   for (const QString& path : {fresh, copies, oldCopy}) testing::setPermissionBits(path, 0755);
   SqliteLocalStore reopened(fresh);
   EXPECT_EQ(permissionBits(fresh), 0600);
@@ -273,7 +273,7 @@ TEST(StoreOpening, AFreshSchemaIsCreatedWholeOrNotAtAll) {
   }
   // The next start begins from nothing: no safety copy, one event from 0.
   SqliteLocalStore store(path);
-  EXPECT_EQ(queryInt(store.connection(), "PRAGMA user_version"), 24);
+  EXPECT_EQ(queryInt(store.connection(), "PRAGMA user_version"), 23);
   EXPECT_EQ(queryRows(store.connection(),
                       "SELECT from_version, backup_status FROM schema_migration_events"),
             (std::vector<TextRow>{{"0", "not_required"}}));
