@@ -3,6 +3,7 @@
 #include "data_local/sqlite_local_store.h"
 #include "data_local/store/startup_migration.h"
 #include "store_test_support.h"
+#include "support/faulty_vfs.h"
 #include "support/fixed_clock.h"
 #include "support/table_cases.h"
 #include "support/temp_data_dir.h"
@@ -352,6 +353,98 @@ TEST(StoreOpening, NewerSchemaVersionIsRefusedAndLeftUntouched) {
         EXPECT_EQ(testing::filesIn(dir.path()), filesBefore);
         EXPECT_EQ(queryInt(*testing::openRaw(path), "PRAGMA user_version"), c.version);
       });
+}
+
+// The last write of an upgrade records it, with where its safety copy went.
+// When that write fails the opening fails with its own message; the file
+// stays upgraded, and the next opening records the upgrade, finding the
+// copy by its name. A new file's event is part of its one transaction: the
+// failure undoes it all and the next opening starts again.
+TEST(StartupMigration, AnUpgradeWhoseRecordCannotBeWrittenIsRecordedAtTheNextOpening) {
+  struct Case {
+    const char* name;
+    int resultCode;
+    QString reason;
+  };
+  testing::forEachCase<Case>(
+      {
+          {"an input/output error", SQLITE_IOERR_WRITE, QStringLiteral("disk I/O error")},
+          {"a full disk", SQLITE_FULL, QStringLiteral("database or disk is full")},
+      },
+      [](const Case& c) {
+        SCOPED_TRACE(c.name);
+        testing::TempDataDir dir;
+        testing::FixedClock clock(QStringLiteral("2026-06-01T08:00:00.000Z"));
+        const QString path = dir.filePath(QStringLiteral("velmorant.db"));
+        writeOldFile(path, 20, writeVersion20File);
+        testing::FaultyVfs vfs;
+        vfs.arm({.call = testing::FaultyVfs::Call::write,
+                 .resultCode = c.resultCode,
+                 .file = testing::FaultyVfs::fileNamed("velmorant.db"),
+                 .bytesHolding = "migration_20_23_"});
+        try {
+          SqliteLocalStore store(path);
+          FAIL() << "the opening hid the failed write";
+        } catch (const StateError& error) {
+          EXPECT_EQ(error.message(),
+                    QStringLiteral("Could not record the upgrade of the database ") + path +
+                        QStringLiteral(" from schema version 20 to 23: ") + c.reason +
+                        QStringLiteral(". The database itself was upgraded; the next start "
+                                       "records the upgrade."));
+        }
+        EXPECT_EQ(vfs.failures(), 1);
+        const QString copyPath = dir.filePath(QStringLiteral(
+            "migration_backups/pre_migration_v20_to_v23_2026-06-01T08-00-00.000Z.db"));
+        {
+          auto raw = testing::openRaw(path);
+          EXPECT_EQ(queryInt(*raw, "PRAGMA user_version"), 23);
+          expectCurrentLayout(*raw);
+          EXPECT_EQ(queryInt(*raw, "SELECT COUNT(*) FROM schema_migration_events"), 0);
+        }
+        ASSERT_TRUE(QFileInfo::exists(copyPath));
+
+        clock.advanceSeconds(90);
+        const std::vector<TextRow> recorded = {
+            {"migration_20_23_" +
+                 std::to_string(testing::at("2026-06-01T08:00:00.000Z").microsecondsSinceEpoch()),
+             "20", "23", "2026-06-01T08:00:00.000Z", "2026-06-01T08:01:30.000Z",
+             copyPath.toStdString(), "created", std::nullopt}};
+        const char* events = "SELECT * FROM schema_migration_events";
+        {
+          SqliteLocalStore store(path);
+          EXPECT_EQ(queryRows(store.connection(), events), recorded);
+        }
+        // Recorded once; no new copy was taken.
+        clock.advanceSeconds(90);
+        SqliteLocalStore store(path);
+        EXPECT_EQ(queryRows(store.connection(), events), recorded);
+        EXPECT_EQ(testing::filesIn(dir.filePath(QStringLiteral("migration_backups"))).size(), 1);
+      });
+}
+
+TEST(StartupMigration, ANewFileWhoseRecordCannotBeWrittenIsMadeAgainWhole) {
+  testing::TempDataDir dir;
+  testing::FixedClock clock(QStringLiteral("2026-06-01T08:00:00.000Z"));
+  const QString path = dir.filePath(QStringLiteral("velmorant.db"));
+  testing::FaultyVfs vfs;
+  vfs.arm({.call = testing::FaultyVfs::Call::write,
+           .resultCode = SQLITE_IOERR_WRITE,
+           .file = testing::FaultyVfs::fileNamed("velmorant.db"),
+           .bytesHolding = "migration_0_23_"});
+  try {
+    SqliteLocalStore store(path);
+    FAIL() << "the opening hid the failed write";
+  } catch (const StateError& error) {
+    EXPECT_EQ(error.message(), QStringLiteral("Could not write the database ") + path +
+                                   QStringLiteral(": disk I/O error"));
+  }
+  EXPECT_EQ(vfs.failures(), 1);
+  EXPECT_EQ(queryInt(*testing::openRaw(path), "SELECT COUNT(*) FROM sqlite_master"), 0);
+  SqliteLocalStore store(path);
+  EXPECT_EQ(
+      queryRows(store.connection(),
+                "SELECT from_version, to_version, backup_status FROM schema_migration_events"),
+      (std::vector<TextRow>{{"0", "23", "not_required"}}));
 }
 
 TEST(StoreOpening, SafetyCopyFailingItsCheckStopsBeforeAnySchemaChange) {
