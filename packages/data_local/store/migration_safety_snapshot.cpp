@@ -1,5 +1,6 @@
 #include "data_local/store/migration_safety_snapshot.h"
 
+#include "data_local/store/copy_integrity.h"
 #include "data_local/store/database_file_copy.h"
 #include "data_local/store/local_schema.h"
 #include "data_local/store/sqlite_support.h"
@@ -14,6 +15,8 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <optional>
+
 namespace velmorant {
 
 namespace {
@@ -24,17 +27,16 @@ MigrationSafetySnapshot snapshotWithoutCopy(std::int64_t fromVersion, const QStr
 }
 
 void requireQuickCheckOk(const QString& copyPath) {
-  SQLite::Database copy(sqlitePath(copyPath), SQLite::OPEN_READWRITE);
-  SQLite::Statement check(copy, "PRAGMA quick_check;");
-  std::optional<QString> result;
-  if (check.executeStep()) {
-    const SQLite::Column value = check.getColumn("quick_check");
-    if (!value.isNull()) result = QString::fromStdString(value.getString());
+  const QString copy = QStringLiteral("The pre-migration backup ") + copyPath;
+  std::optional<SQLite::Database> opened;
+  try {
+    opened.emplace(sqlitePath(copyPath), SQLite::OPEN_READWRITE);
+  } catch (const SQLite::Exception& error) {
+    const auto reason = readFailureReason(error);
+    if (!reason) throw;
+    throw StateError(copy + QStringLiteral(" could not be read: ") + *reason);
   }
-  if (result != QStringLiteral("ok")) {
-    throw StateError(QStringLiteral("Pre-migration backup integrity failed: ") +
-                     result.value_or(QStringLiteral("unknown")));
-  }
+  requireIntactCopy(*opened, copy, QStringLiteral("Pre-migration backup integrity failed: "));
 }
 
 const QString kCopyPrefix = QStringLiteral("pre_migration_v");

@@ -1,3 +1,4 @@
+#include "core_domain/clock.h"
 #include "core_domain/errors.h"
 #include "core_domain/security/pin_digest.h"
 #include "data_local/sqlite_local_store.h"
@@ -478,6 +479,48 @@ TEST(StoreOpening, SafetyCopyFailingItsCheckStopsBeforeAnySchemaChange) {
   auto raw = testing::openRaw(path);
   EXPECT_EQ(queryInt(*raw, "PRAGMA user_version"), 20);
   EXPECT_EQ(testing::tableNames(*raw), std::vector<std::string>{"ledger"});
+}
+
+// A read the disk refuses while the safety copy is checked says the copy
+// could not be read, not that it is damaged, wherever it falls in the
+// check. The shop's file is left as it was.
+TEST(StoreOpening, ASafetyCopyTheDiskCannotReadIsReportedAsUnreadNotDamaged) {
+  testing::TempDataDir dir;
+  testing::FixedClock clock(QStringLiteral("2026-06-01T08:00:00.000Z"));
+  const QString path = dir.filePath(QStringLiteral("velmorant.db"));
+  writeOldFile(path, 20, writeVersion20File);
+  const std::vector<TextRow> before = testing::schemaDump(*testing::openRaw(path));
+  testing::FaultyVfs vfs;
+  int unread = 0;
+  for (int skip = 0;; ++skip) {
+    SCOPED_TRACE(skip);
+    clock.advanceSeconds(1);
+    const QString copyPath =
+        dir.filePath(QStringLiteral("migration_backups/pre_migration_v20_to_v23_") +
+                     Clock::now().toIsoString().replace(QLatin1Char(':'), QLatin1Char('-')) +
+                     QStringLiteral(".db"));
+    // Reads of the finished copy only (not of the copy being written).
+    vfs.arm({.call = testing::FaultyVfs::Call::read,
+             .resultCode = SQLITE_IOERR_READ,
+             .file =
+                 [](const std::string& name) {
+                   return name.find("pre_migration_v20_to_v23_") != std::string::npos &&
+                          name.ends_with(".db");
+                 },
+             .skip = skip});
+    const QString message = testing::stateErrorMessageOf([&] { SqliteLocalStore store(path); });
+    vfs.disarm();
+    {
+      auto raw = testing::openRaw(path);
+      EXPECT_EQ(queryInt(*raw, "PRAGMA user_version"), 20);
+      EXPECT_EQ(testing::schemaDump(*raw), before);
+    }
+    if (vfs.failures() == 0) break;
+    EXPECT_EQ(message, QStringLiteral("The pre-migration backup ") + copyPath +
+                           QStringLiteral(" could not be read: disk I/O error"));
+    ++unread;
+  }
+  EXPECT_GT(unread, 3);
 }
 
 }  // namespace
