@@ -2,8 +2,10 @@
 
 #include "data_local/store/copy_integrity.h"
 #include "data_local/store/database_file_copy.h"
+#include "data_local/store/immediate_transaction.h"
 #include "data_local/store/local_schema.h"
 #include "data_local/store/sqlite_support.h"
+#include "data_local/store/startup_migration.h"
 
 #include "core_domain/clock.h"
 #include "core_domain/errors.h"
@@ -16,6 +18,9 @@
 #include <QRegularExpression>
 
 #include <optional>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace velmorant {
 
@@ -37,6 +42,42 @@ void requireQuickCheckOk(const QString& copyPath) {
     throw StateError(copy + QStringLiteral(" could not be read: ") + *reason);
   }
   requireIntactCopy(*opened, copy, QStringLiteral("Pre-migration backup integrity failed: "));
+}
+
+// The copy keeps no plain PIN: it is kept for as long as the shop keeps
+// its folder. A plain PIN of an account without a digest becomes its digest
+// (as the upgrade of the shop's own file does), then every plain PIN is
+// cleared, the bytes it stood in overwritten.
+void clearPlainPins(const QString& copyPath) {
+  SQLite::Database copy(sqlitePath(copyPath), SQLite::OPEN_READWRITE);
+  copy.exec("PRAGMA secure_delete = ON;");
+  runInImmediateTransactionOn(copy, [&] {
+    for (const std::string table : {"users", "scoped_users"}) {
+      if (!tableExists(copy, table) || !columnExists(copy, table, "pin")) continue;
+      if (!columnExists(copy, table, "pin_hash")) {
+        copy.exec("ALTER TABLE " + table + " ADD COLUMN pin_hash TEXT");
+      }
+      std::vector<std::pair<std::int64_t, LegacyUserPins>> accounts;
+      {
+        SQLite::Statement read(
+            copy, "SELECT rowid, pin, pin_hash FROM " + table + " WHERE pin IS NOT NULL");
+        while (read.executeStep()) {
+          accounts.emplace_back(read.getColumn(0).getInt64(),
+                                convertLegacyUserPins(readSqlValue(read.getColumn(1)),
+                                                      readSqlValue(read.getColumn(2))));
+        }
+      }
+      SQLite::Statement clear(copy,
+                              "UPDATE " + table + " SET pin = ?1, pin_hash = ?2 WHERE rowid = ?3");
+      for (const auto& [rowid, pins] : accounts) {
+        clear.reset();
+        bindSqlValue(clear, 1, pins.pin);
+        bindSqlValue(clear, 2, pins.pinHash);
+        clear.bind(3, static_cast<std::int64_t>(rowid));
+        clear.exec();
+      }
+    }
+  });
 }
 
 const QString kCopyPrefix = QStringLiteral("pre_migration_v");
@@ -99,14 +140,24 @@ MigrationSafetySnapshot prepareMigrationSafetySnapshot(SQLite::Database& db,
   db.tryExec("PRAGMA wal_checkpoint(TRUNCATE);");
 
   const QString folder = migrationBackupsFolder(databasePath);
-  // The copies hold the whole shop, PIN digests (or an earlier product's
-  // plain PINs) included: owner-only.
+  // The copies hold the whole shop, PIN digests included (and, until they
+  // are cleared below, an earlier product's plain PINs): owner-only.
   if (!makeOwnerOnlyFolder(folder)) {
     throw StateError(QStringLiteral("Could not create the folder ") + folder);
   }
   const QString copyPath = QDir(folder).filePath(migrationCopyName(fromVersion, Clock::now()));
   copyDatabaseOnline(db, copyPath, CopyAccess::ownerOnly);
   requireQuickCheckOk(copyPath);  // a copy that fails the check stays on disk
+  try {
+    clearPlainPins(copyPath);
+  } catch (const std::exception& error) {
+    // Nothing has changed in the shop's file; a copy still holding plain
+    // PINs is not kept.
+    removeDatabaseFiles(copyPath);
+    throw StateError(
+        QStringLiteral("Could not clear the plain PINs from the pre-migration backup ") + copyPath +
+        QStringLiteral(": ") + QString::fromUtf8(error.what()));
+  }
   return MigrationSafetySnapshot{fromVersion, kLocalSchemaVersion, copyPath,
                                  MigrationSafetySnapshot::kCreated, Clock::now()};
 }

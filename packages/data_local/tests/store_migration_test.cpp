@@ -5,6 +5,7 @@
 #include "data_local/store/startup_migration.h"
 #include "store_test_support.h"
 #include "support/faulty_vfs.h"
+#include "support/file_permissions.h"
 #include "support/fixed_clock.h"
 #include "support/table_cases.h"
 #include "support/temp_data_dir.h"
@@ -516,11 +517,81 @@ TEST(StoreOpening, ASafetyCopyTheDiskCannotReadIsReportedAsUnreadNotDamaged) {
       EXPECT_EQ(testing::schemaDump(*raw), before);
     }
     if (vfs.failures() == 0) break;
+    // Past the check: the copy's plain PINs were being cleared.
+    if (message.startsWith(QStringLiteral("Could not clear the plain PINs"))) break;
     EXPECT_EQ(message, QStringLiteral("The pre-migration backup ") + copyPath +
                            QStringLiteral(" could not be read: disk I/O error"));
     ++unread;
   }
   EXPECT_GT(unread, 3);
+}
+
+// The safety copy is kept for as long as the shop keeps its folder: it
+// holds the accounts' PIN digests and never a plain PIN. A plain PIN without
+// a digest leaves its digest in the copy; a digest already there is kept.
+TEST(StoreOpening, TheSafetyCopyKeepsPinDigestsAndNoPlainPin) {
+  struct Case {
+    int version;
+    const char* table;  // where the accounts are
+    std::function<void(SQLite::Database&)> write;
+  };
+  testing::forEachCase<Case>(
+      {
+          {0, "users",
+           [](SQLite::Database& db) {
+             // The first release's staff table: no digest column at all.
+             createOldTable(db, "users",
+                            {"pin_hash", "tenant_id", "store_id", "branch_id", "device_id",
+                             "permissions_json"});
+             db.exec(
+                 "INSERT INTO users (id, username, display_name, role, pin, is_active) VALUES "
+                 "('u1', 'ama', 'Ama', 'owner', '7391', 1), ('u2', 'kofi', 'Kofi', 'cashier', "
+                 "NULL, 1)");
+           }},
+          {20, "scoped_users",
+           [](SQLite::Database& db) {
+             writeVersion20File(db);
+             db.exec("DELETE FROM users");
+             createOldTable(db, "scoped_users", {});
+             db.exec(
+                 "INSERT INTO scoped_users (scoped_key, user_id, username, display_name, role, "
+                 "pin, pin_hash, is_active) VALUES ('::::::::u1', 'u1', 'ama', 'Ama', 'owner', "
+                 "7391, NULL, 1), ('::::::::u2', 'u2', 'kofi', 'Kofi', 'cashier', '2468', "
+                 "'kept-digest', 1)");
+           }},
+      },
+      [](const Case& c) {
+        SCOPED_TRACE(c.version);
+        testing::TempDataDir dir;
+        testing::FixedClock clock(QStringLiteral("2026-06-01T08:00:00.000Z"));
+        const QString path = dir.filePath(QStringLiteral("velmorant.db"));
+        writeOldFile(path, c.version, c.write);
+        { SqliteLocalStore store(path); }
+
+        const QStringList copies =
+            testing::filesIn(dir.filePath(QStringLiteral("migration_backups")));
+        ASSERT_EQ(copies.size(), 1);
+        const QString copyName = QStringLiteral("migration_backups/") + copies[0];
+        const QByteArray bytes = dir.readFile(copyName);
+        EXPECT_FALSE(bytes.contains("7391"));
+        EXPECT_FALSE(bytes.contains("2468"));
+#ifndef Q_OS_WIN
+        EXPECT_EQ(testing::permissionBits(dir.filePath(copyName)), 0600);
+#endif
+        auto copy = testing::openRaw(dir.filePath(copyName));
+        EXPECT_EQ(queryText(*copy, "PRAGMA quick_check"), "ok");
+        EXPECT_EQ(queryInt(*copy, "PRAGMA user_version"), c.version);
+        const std::string table = c.table;
+        EXPECT_EQ(queryInt(*copy, "SELECT COUNT(*) FROM " + table + " WHERE pin IS NOT NULL"), 0);
+        const auto digests =
+            queryRows(*copy, "SELECT pin_hash FROM " + table + " ORDER BY username");
+        ASSERT_EQ(digests.size(), 2u);
+        EXPECT_TRUE(PinDigest::verify(QStringLiteral("7391"),
+                                      QString::fromStdString(digests[0][0].value_or("")))
+                        .matches);
+        EXPECT_EQ(digests[1][0],
+                  c.version == 0 ? std::nullopt : std::optional<std::string>("kept-digest"));
+      });
 }
 
 }  // namespace

@@ -120,9 +120,9 @@ TEST(LegacyAdoption, FailedAdoptionLeavesNoDatabaseAndNamesTheLegacyFile) {
 
 #ifndef Q_OS_WIN
 // The database, its write-ahead log and shared memory, and the copies taken
-// before a migration (which may hold an earlier product's plain PINs) are
-// readable by the user alone: new ones are made so, and ones an earlier
-// version left readable by others are tightened at the next opening.
+// before a migration (which hold the PIN digests) are readable by the user
+// alone: new ones are made so, and ones an earlier version left readable by
+// others are tightened at the next opening.
 TEST(StoreOpening, TheDatabaseAndItsCopiesAreTheUsersAlone) {
   using testing::permissionBits;
   testing::TempDataDir dir;
