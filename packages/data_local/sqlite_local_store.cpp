@@ -70,8 +70,7 @@ void SqliteLocalStore::keepDatabaseFilesOwnerOnly(bool databaseExists) {
        {QString(), QStringLiteral("-wal"), QStringLiteral("-shm"), QStringLiteral("-journal")}) {
     restrictToOwner(m_databasePath + suffix);
   }
-  const QString copies =
-      QDir(QFileInfo(m_databasePath).path()).filePath(QStringLiteral("migration_backups"));
+  const QString copies = migrationBackupsFolder(m_databasePath);
   if (QFileInfo(copies).isDir()) {
     restrictToOwner(copies);
     restrictFilesInFolderToOwner(copies);
@@ -98,7 +97,8 @@ void SqliteLocalStore::initialize() {
   });
   const MigrationSafetySnapshot snapshot = prepareMigrationSafetySnapshot(db, m_databasePath);
   runDatabaseStep(
-      m_databasePath, DatabaseAccessStep::write, [&] { StartupMigration(db).run(snapshot); },
+      m_databasePath, DatabaseAccessStep::write,
+      [&] { StartupMigration(db, m_databasePath).run(snapshot); },
       /*accessFailuresOnly=*/true);
 }
 

@@ -8,6 +8,7 @@
 #include "design_system/app_theme.h"
 #include "design_system/widgets/elided_label.h"
 
+#include "support/faulty_vfs.h"
 #include "support/file_permissions.h"
 #include "support/recording_process_runner.h"
 #include "support/screenshot_dir.h"
@@ -15,6 +16,7 @@
 #include "support/temp_data_dir.h"
 #include "widget_probes.h"
 
+#include <SQLiteCpp/Database.h>
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -348,6 +350,50 @@ TEST_F(AppStartTest, AStartFailingAfterTheLockShowsTheSafeTextAndCloseExitsOne) 
     ASSERT_EQ(programExit.exitCodes().size(), exitsBefore + 1);
     EXPECT_EQ(programExit.exitCodes().back(), 1);
   });
+}
+
+// An upgrade of the shop's file whose record cannot be written stops the
+// start with a notice that says so whole, in plain words; the next start
+// records the upgrade and goes on.
+TEST_F(AppStartTest, AnUpgradeWhoseRecordCannotBeWrittenStopsTheStartAndTheNextRecordsIt) {
+  const QString database = root() + QStringLiteral("/data/velmorant.db");
+  ASSERT_TRUE(QDir().mkpath(root() + QStringLiteral("/data")));
+  {
+    SQLite::Database earlier(database.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+    earlier.exec(
+        "CREATE TABLE categories (id TEXT PRIMARY KEY, name TEXT NOT NULL); INSERT INTO "
+        "categories VALUES ('c1', 'Rings'); PRAGMA user_version = 20;");
+  }
+  testing::FaultyVfs vfs;
+  vfs.arm({.call = testing::FaultyVfs::Call::write,
+           .resultCode = SQLITE_IOERR_WRITE,
+           .file = testing::FaultyVfs::fileNamed("velmorant.db"),
+           .bytesHolding = "migration_20_23_"});
+  {
+    auto start = makeStart(freePort());
+    ASSERT_EQ(start->run(), AppStartOutcome::failed);
+    EXPECT_EQ(vfs.failures(), 1);
+    StartNoticeWindow* notice = start->noticeWindow();
+    ASSERT_NE(notice, nullptr);
+    const QString shown = noticeText(*notice, "startNoticeMessage");
+    EXPECT_TRUE(shown.endsWith(QStringLiteral("Could not record the upgrade of the database ") +
+                               database +
+                               QStringLiteral(" from schema version 20 to 23: disk I/O error. The "
+                                              "database itself was upgraded; the next start "
+                                              "records the upgrade.")))
+        << shown.toStdString();
+    QTest::mouseClick(notice->closeButton(), Qt::LeftButton);
+    EXPECT_EQ(programExit.exitCodes().back(), 1);
+  }
+  vfs.disarm();
+  auto start = makeStart(freePort());
+  ASSERT_EQ(start->run(), AppStartOutcome::started);
+  SQLite::Database file(database.toStdString(), SQLite::OPEN_READONLY);
+  EXPECT_EQ(file.execAndGet("SELECT COUNT(*) FROM schema_migration_events WHERE from_version = 20 "
+                            "AND completed_at IS NOT NULL AND backup_path LIKE "
+                            "'%pre_migration_v20_to_v23_%'")
+                .getInt(),
+            1);
 }
 
 TEST_F(AppStartTest, ClosingANoticeWindowEndsWithItsOwnExitCode) {

@@ -18,6 +18,7 @@
 #include "shell/stock_login_alert_dialog.h"
 #include "shell_window_fixture.h"
 
+#include "support/faulty_vfs.h"
 #include "support/gold_ledger_fixture.h"
 #include "support/gold_trade_inputs.h"
 #include "support/local_zone.h"
@@ -612,6 +613,62 @@ TEST_F(PosShellPageTest, TheGoldLedgerUpdateWindowShowsItsProgressAndRendersAtTh
     EXPECT_TRUE(window.grab().save(testing::screenshotPath(
         QStringLiteral("gold_figures_update_%1x%2.png").arg(width).arg(height))));
   }
+}
+
+// An update that fails says so in its window, with what it means, and waits
+// for Continue; the error passes on, nothing was changed, and the next
+// start makes the figures.
+TEST_F(PosShellPageTest, AFailedGoldLedgerUpdateSaysSoAndTheNextStartMakesIt) {
+  setUpShop(demoWithSampleData());
+  testing::FaultyVfs vfs;
+  {
+    auto controller = start(demoWithSampleData());
+    writeGoldRowsBehindTheFigures(*controller);
+    bool armed = false;
+    int failuresShown = 0;
+    EXPECT_ANY_THROW(makeGoldFiguresIfNeeded(*controller, [&](GoldFiguresWindow& shown) {
+      if (!armed) {
+        // The disk fills up once the update has begun.
+        armed = true;
+        vfs.arm({.call = testing::FaultyVfs::Call::write,
+                 .resultCode = SQLITE_FULL,
+                 .file = testing::FaultyVfs::fileNamed("velmorant.db-wal")});
+        return;
+      }
+      if (!shown.continueButton()->isVisible()) return;
+      ++failuresShown;
+      vfs.disarm();
+      EXPECT_EQ(shown.shownHeading(), QStringLiteral("The gold ledger could not be updated"));
+      EXPECT_EQ(shown.shownMessage(),
+                QStringLiteral("The update stopped: database or disk is full. No record was "
+                               "changed. Until the next start, which tries again, the gold "
+                               "history, balances and report totals are worked out from the "
+                               "records themselves."));
+      EXPECT_FALSE(shown.progressBar()->isVisible());
+      EXPECT_FALSE(shown.countLabel()->isVisible());
+      EXPECT_TRUE(shown.continueButton()->hasFocus());
+      for (const auto& [width, height] :
+           std::vector<std::pair<int, int>>{{1366, 768}, {1024, 700}, {800, 600}}) {
+        shown.resize(width, height);
+        settle();
+        EXPECT_TRUE(shown.grab().save(testing::screenshotPath(
+            QStringLiteral("gold_figures_failed_%1x%2.png").arg(width).arg(height))));
+        // The whole button lies inside the window.
+        const QRect button(shown.continueButton()->mapTo(&shown, QPoint(0, 0)),
+                           shown.continueButton()->size());
+        EXPECT_TRUE(shown.rect().contains(button));
+      }
+      QTest::keyClick(shown.continueButton(), Qt::Key_Return);
+    }));
+    EXPECT_EQ(failuresShown, 1);
+    EXPECT_EQ(vfs.failures(), 1);
+    EXPECT_TRUE(controller->goldLedgerFiguresNeedRebuild());
+    controller->dispose();
+  }
+  auto next = start(demoWithSampleData());
+  ASSERT_TRUE(next->goldLedgerFiguresNeedRebuild());
+  makeGoldFiguresIfNeeded(*next);
+  EXPECT_FALSE(next->goldLedgerFiguresNeedRebuild());
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 
 #include "data_local/backup/backup_export_leftovers.h"
 #include "data_local/backup/backup_manifest.h"
+#include "data_local/store/copy_integrity.h"
 #include "data_local/store/database_file_copy.h"
 #include "data_local/store/file_digest.h"
 #include "data_local/store/immediate_transaction.h"
@@ -97,19 +98,6 @@ std::optional<QString> optionalColumnText(const SQLite::Column& column) {
 }
 
 // --- Reads on a database ---------------------------------------------------
-
-std::optional<QString> quickCheck(SQLite::Database& db) {
-  SQLite::Statement check(db, "PRAGMA quick_check;");
-  if (!check.executeStep()) return std::nullopt;
-  return optionalColumnText(check.getColumn("quick_check"));
-}
-
-void requireQuickCheckOk(SQLite::Database& db, const QString& failurePrefix) {
-  const std::optional<QString> result = quickCheck(db);
-  if (result != QStringLiteral("ok")) {
-    throw StateError(failurePrefix + result.value_or(QStringLiteral("unknown")));
-  }
-}
 
 // Row count of a table, 0 when there is no table of that name. Only letters,
 // digits and "_" of the name are kept, and the count runs only on a table
@@ -516,13 +504,17 @@ void verifyCoverage(SQLite::Database& db, const std::optional<BackupManifest>& m
 }
 
 // Checks the database inside a backup file: its integrity, its coverage
-// and, with a manifest, the store it describes.
-void verifyBackupDatabase(const QString& path, const std::optional<BackupManifest>& manifest) {
+// and, with a manifest, the store it describes. `shownName` names the
+// backup in a message.
+void verifyBackupDatabase(const QString& path, const QString& shownName,
+                          const std::optional<BackupManifest>& manifest) {
   // A file that is not a database, or a damaged one, fails the check with
-  // SQLite's reason, whichever read meets the damage first.
+  // SQLite's reason, whichever read meets the damage first; one the disk
+  // does not give back is reported as unread, not as damaged.
+  const QString backup = QStringLiteral("The backup ") + shownName;
   try {
     SQLite::Database db(sqlitePath(path), SQLite::OPEN_READONLY);
-    requireQuickCheckOk(db, kIntegrityCheckFailed);
+    requireIntactCopy(db, backup, kIntegrityCheckFailed);
     verifyCoverage(db, manifest);
     if (!manifest) return;
     // The same store the export described: a cloud-linked row first.
@@ -535,6 +527,9 @@ void verifyBackupDatabase(const QString& path, const std::optional<BackupManifes
       }
     }
   } catch (const SQLite::Exception& error) {
+    if (const auto reason = readFailureReason(error)) {
+      throw StateError(backup + QStringLiteral(" could not be read: ") + *reason);
+    }
     throw StateError(kIntegrityCheckFailed + QString::fromUtf8(error.what()));
   }
 }
@@ -562,7 +557,7 @@ void verifyBackupFile(const QString& path, const QString& publishedName,
   // not match is still the failure reported first.
   std::exception_ptr databaseFailure;
   try {
-    verifyBackupDatabase(path, manifest);
+    verifyBackupDatabase(path, publishedName, manifest);
   } catch (...) {
     databaseFailure = std::current_exception();
   }
@@ -740,7 +735,8 @@ QString SqliteLocalStore::createPreUpdateBackup(const QString& databasePath,
         std::optional<StoreIdentity> identity;
         {
           SQLite::Database copy(sqlitePath(workingPath), SQLite::OPEN_READONLY);
-          requireQuickCheckOk(copy, QStringLiteral("Pre-update backup integrity check failed: "));
+          requireIntactCopy(copy, QStringLiteral("The pre-update backup ") + backupPath,
+                            QStringLiteral("Pre-update backup integrity check failed: "));
           identity = liveStoreProfile(copy);
           contents = countCopy(copy);
         }

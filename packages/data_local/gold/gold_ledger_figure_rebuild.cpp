@@ -23,6 +23,7 @@
 
 #include <SQLiteCpp/Column.h>
 #include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Exception.h>
 #include <SQLiteCpp/Statement.h>
 
 #include <QScopeGuard>
@@ -133,7 +134,10 @@ struct RebuildBatch {
 };
 
 // The figures of the rows after `after`, at most `limit` of them and none
-// from `end` on. A batch the records refuse is read row by row.
+// from `end` on. A batch the records refuse is read row by row. Only a row
+// that was read but cannot be made into its record is refused: a failure of
+// SQLite itself (a read the disk refused, a full disk) is no fault of the
+// row, and ends the rebuild.
 template <typename Record, typename FiguresOf>
 RebuildBatch rebuildBatchOf(SQLite::Database& db, const KindTable& table,
                             RebuildRowsAfter<Record> read, FiguresOf figuresOfRecord,
@@ -143,12 +147,16 @@ RebuildBatch rebuildBatchOf(SQLite::Database& db, const KindTable& table,
   RecordsWithStoredTexts<Record> rows;
   try {
     rows = read(db, after, limit);
+  } catch (const SQLite::Exception&) {
+    throw;
   } catch (const std::exception&) {
     rows.clear();
     for (const std::int64_t key : rowKeysAfter(db, table, after, limit)) {
       if (key >= end) break;
       try {
         for (auto& one : read(db, key - 1, 1)) rows.push_back(std::move(one));
+      } catch (const SQLite::Exception&) {
+        throw;
       } catch (const std::exception&) {
         batch.refused.push_back(key);
       }

@@ -380,7 +380,10 @@ GoldLedgerFiguresStatus status(SqliteLocalStore& store);
 // Makes the figures of every gold row again, in one immediate transaction,
 // reporting (rows done, rows in all) as it goes. A row the records refuse
 // to read is left out and its kind marked, so that the reads of that kind
-// keep taking the plain pass (which fails on it as it always did).
+// keep taking the plain pass (which fails on it as it always did). An error
+// of SQLite itself (a read or write the disk refused) ends the rebuild: it
+// is rolled back, the figures stay as they were, and the next start makes
+// them again.
 void rebuild(SqliteLocalStore& store,
              const std::function<void(std::int64_t done, std::int64_t total)>& progress);
 

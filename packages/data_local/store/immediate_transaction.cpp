@@ -21,6 +21,14 @@ void runInImmediateTransactionOn(SQLite::Database& db, const std::function<void(
   }
 }
 
+void runInImmediateTransactionOrJoinOn(SQLite::Database& db, const std::function<void()>& action) {
+  if (sqlite3_get_autocommit(db.getHandle()) == 0) {
+    action();
+  } else {
+    runInImmediateTransactionOn(db, action);
+  }
+}
+
 void rollbackAndRethrow(SQLite::Database* db, std::exception_ptr error) {
   // SQLite ends the transaction by itself after some failures (a full disk,
   // an interrupted statement); a ROLLBACK then would only fail with "no

@@ -18,6 +18,10 @@ namespace velmorant {
 // does not count towards the store's transaction depth.
 void runInImmediateTransactionOn(SQLite::Database& db, const std::function<void()>& action);
 
+// Inside the transaction already open on `db`, runs `action` as part of it;
+// otherwise as runInImmediateTransactionOn.
+void runInImmediateTransactionOrJoinOn(SQLite::Database& db, const std::function<void()>& action);
+
 // Rolls back the open transaction of `db` (when SQLite has not already done
 // so) and rethrows `error`. When the rollback itself fails, the error raised
 // is still `error`'s kind and text, with the rollback failure added.

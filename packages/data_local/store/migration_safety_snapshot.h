@@ -38,4 +38,19 @@ struct MigrationSafetySnapshot {
 MigrationSafetySnapshot prepareMigrationSafetySnapshot(SQLite::Database& db,
                                                        const QString& databasePath);
 
+// The folder of the safety copies: `migration_backups` beside the database file.
+QString migrationBackupsFolder(const QString& databasePath);
+
+// A safety copy of the current schema version found in that folder: the
+// version it was taken from and the time in its name.
+struct MigrationCopy {
+  QString path;
+  std::int64_t fromVersion = 0;
+  UtcDateTime takenAt;
+};
+
+// The newest safety copy taken for an upgrade to the current version, by
+// the time in its name; none when the folder holds none.
+std::optional<MigrationCopy> newestMigrationCopy(const QString& databasePath);
+
 }  // namespace velmorant

@@ -14,6 +14,7 @@
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
+#include <QFileInfo>
 
 #include <algorithm>
 #include <array>
@@ -31,7 +32,8 @@ std::string text(std::string_view value) { return std::string(value); }
 
 }  // namespace
 
-StartupMigration::StartupMigration(SQLite::Database& db) : m_db(db) {}
+StartupMigration::StartupMigration(SQLite::Database& db, QString databasePath)
+    : m_db(db), m_databasePath(std::move(databasePath)) {}
 
 void StartupMigration::applyConnectionPragmas(SQLite::Database& db) {
   db.exec("PRAGMA journal_mode = WAL;");
@@ -41,9 +43,15 @@ void StartupMigration::applyConnectionPragmas(SQLite::Database& db) {
 }
 
 void StartupMigration::run(const MigrationSafetySnapshot& snapshot) {
-  // A current file whose schema is complete has nothing to do; every step
-  // below would only confirm it, one statement at a time.
-  if (snapshot.fromVersion == kLocalSchemaVersion && schemaIsComplete()) return;
+  if (snapshot.fromVersion == kLocalSchemaVersion) {
+    // A file at the current version, written by this program or by another
+    // of the same schema. A complete one has nothing to do; one that lacks
+    // tables this program keeps of its own (or a column or index of them)
+    // gains them whole or not at all, each filled from what the file holds.
+    if (!schemaIsComplete()) runInImmediateTransactionOn(m_db, [&] { runSchemaSteps(); });
+    recordUnrecordedUpgrade();
+    return;
+  }
   // A new file gets its whole schema in one transaction: stopped midway, it
   // stays empty, and the next start begins again from nothing.
   const bool fresh = snapshot.fromVersion == 0 && !hasApplicationTables(m_db);
@@ -51,19 +59,21 @@ void StartupMigration::run(const MigrationSafetySnapshot& snapshot) {
     if (fresh) {
       runInImmediateTransactionOn(m_db, [&] {
         runSchemaSteps();
-        recordSchemaMigrationEvent(snapshot, Clock::now(), std::nullopt);
+        insertSchemaMigrationEvent(snapshot, Clock::now(), std::nullopt);
       });
       return;
     }
     runSchemaSteps();
   } catch (const std::exception& error) {
-    recordSchemaMigrationEvent(snapshot, std::nullopt, errorDisplayText(error));
-    throw;
-  } catch (...) {
-    recordSchemaMigrationEvent(snapshot, std::nullopt, QStringLiteral("unknown error"));
+    // The run's own error is what the opening reports; an event that cannot
+    // be written (its table not made yet, the same fault) does not hide it.
+    try {
+      insertSchemaMigrationEvent(snapshot, std::nullopt, errorDisplayText(error));
+    } catch (const std::exception&) {
+    }
     throw;
   }
-  recordSchemaMigrationEvent(snapshot, Clock::now(), std::nullopt);
+  recordCompletedUpgrade(snapshot);
 }
 
 void StartupMigration::runSchemaSteps() {
@@ -388,7 +398,7 @@ void StartupMigration::migrateUsersToScopedTable() {
                                   "tenant_id", "store_id", "branch_id", "device_id", "pin",
                                   "pin_hash", "is_active", "permissions_json"},
                                  "scoped_key"));
-  runInImmediateTransactionOn(m_db, [&] {
+  runInImmediateTransactionOrJoinOn(m_db, [&] {
     for (const auto& row : rows) {
       const LegacyUserPins pins = convertLegacyUserPins(row[Pin], row[PinHash]);
       upsert.reset();
@@ -423,7 +433,7 @@ void StartupMigration::migrateCategoriesToScopedTable() {
                                  {"scoped_key", "category_id", "name", "tenant_id", "store_id",
                                   "branch_id", "device_id"},
                                  "scoped_key"));
-  runInImmediateTransactionOn(m_db, [&] {
+  runInImmediateTransactionOrJoinOn(m_db, [&] {
     for (const auto& row : rows) {
       upsert.reset();
       RecordRowBinder(upsert)
@@ -443,42 +453,69 @@ void StartupMigration::migrateCategoriesToScopedTable() {
 
 void StartupMigration::applySchemaVersion() {
   if (readUserVersion(m_db) < kLocalSchemaVersion) {
-    static_assert(kLocalSchemaVersion == 24,
+    static_assert(kLocalSchemaVersion == 23,
                   "the version statement below names the schema version");
-    m_db.exec("PRAGMA user_version = 24;");
+    m_db.exec("PRAGMA user_version = 23;");
   }
 }
 
-void StartupMigration::recordSchemaMigrationEvent(const MigrationSafetySnapshot& snapshot,
+void StartupMigration::insertSchemaMigrationEvent(const MigrationSafetySnapshot& snapshot,
                                                   const std::optional<UtcDateTime>& completedAt,
                                                   const std::optional<QString>& errorMessage) {
-  if (snapshot.backupStatus == MigrationSafetySnapshot::kNotRequired &&
-      snapshot.fromVersion == kLocalSchemaVersion) {
-    return;
-  }
+  const std::string id = "migration_" + std::to_string(snapshot.fromVersion) + "_" +
+                         std::to_string(snapshot.toVersion) + "_" +
+                         std::to_string(snapshot.startedAt.microsecondsSinceEpoch());
+  SQLite::Statement insert(
+      m_db,
+      "INSERT INTO schema_migration_events (id, from_version, to_version, started_at, "
+      "completed_at, backup_path, backup_status, error_message) "
+      "VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
+  RecordRowBinder(insert)
+      .value(SqlValue(id))
+      .integer(snapshot.fromVersion)
+      .integer(snapshot.toVersion)
+      .time(snapshot.startedAt)
+      .time(completedAt)
+      .text(snapshot.backupPath)
+      .text(snapshot.backupStatus)
+      .text(errorMessage);
+  insert.exec();
+}
+
+void StartupMigration::recordCompletedUpgrade(const MigrationSafetySnapshot& snapshot) {
   try {
-    const std::string id = "migration_" + std::to_string(snapshot.fromVersion) + "_" +
-                           std::to_string(snapshot.toVersion) + "_" +
-                           std::to_string(snapshot.startedAt.microsecondsSinceEpoch());
-    SQLite::Statement insert(
-        m_db,
-        "INSERT INTO schema_migration_events (id, from_version, to_version, started_at, "
-        "completed_at, backup_path, backup_status, error_message) "
-        "VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
-    RecordRowBinder(insert)
-        .value(SqlValue(id))
-        .integer(snapshot.fromVersion)
-        .integer(snapshot.toVersion)
-        .time(snapshot.startedAt)
-        .time(completedAt)
-        .text(snapshot.backupPath)
-        .text(snapshot.backupStatus)
-        .text(errorMessage);
-    insert.exec();
-  } catch (const std::exception&) {
-    // The run's own outcome stands; a missing event table (a run that failed
-    // before the tables were created) must not hide it.
+    insertSchemaMigrationEvent(snapshot, Clock::now(), std::nullopt);
+  } catch (const std::exception& error) {
+    // The upgrade itself stands (each of its steps is in the file); only
+    // its record, the one place that keeps where its safety copy went, is
+    // missing, and the next opening writes it.
+    throw StateError(QStringLiteral("Could not record the upgrade of the database ") +
+                     m_databasePath + QStringLiteral(" from schema version ") +
+                     QString::number(snapshot.fromVersion) + QStringLiteral(" to ") +
+                     QString::number(snapshot.toVersion) + QStringLiteral(": ") +
+                     QString::fromUtf8(error.what()) +
+                     QStringLiteral(". The database itself was upgraded; the next start records "
+                                    "the upgrade."));
   }
+}
+
+void StartupMigration::recordUnrecordedUpgrade() {
+  const std::optional<MigrationCopy> copy = newestMigrationCopy(m_databasePath);
+  if (!copy) return;
+  const QString copyName = QFileInfo(copy->path).fileName();
+  // An event names the copy (the data folder may have moved since), or one
+  // was written after it: nothing is missing.
+  SQLite::Statement recorded(
+      m_db,
+      "SELECT EXISTS (SELECT 1 FROM schema_migration_events WHERE backup_path = ?1 OR "
+      "substr(backup_path, -length(?2) - 1) IN ('/' || ?2, '\\' || ?2) OR started_at >= ?3)");
+  RecordRowBinder(recorded).text(copy->path).text(copyName).time(copy->takenAt);
+  if (recorded.executeStep() && recorded.getColumn(0).getInt() != 0) return;
+  // The upgrade began when its copy was taken; when it ended is not known,
+  // so it counts as completed when its record is written.
+  const MigrationSafetySnapshot snapshot{copy->fromVersion, kLocalSchemaVersion, copy->path,
+                                         MigrationSafetySnapshot::kCreated, copy->takenAt};
+  recordCompletedUpgrade(snapshot);
 }
 
 }  // namespace velmorant

@@ -24,11 +24,15 @@ namespace velmorant {
 // one transaction.
 class StartupMigration {
  public:
-  explicit StartupMigration(SQLite::Database& db);
+  StartupMigration(SQLite::Database& db, QString databasePath);
 
   // Runs the schema steps and then records the run as a migration event
   // (unless there was nothing to do). A failing step stops the run; the event
-  // records its error and the error propagates.
+  // records its error and the error propagates. An upgrade whose event cannot
+  // be written fails with a StateError of its own: the file stays upgraded,
+  // and its next opening writes the event (finding the safety copy by its
+  // name). A file already at the current version gains, in one transaction,
+  // whatever it lacks of the tables this program keeps of its own.
   void run(const MigrationSafetySnapshot& snapshot);
 
   // The connection pragmas, executed first on every opening.
@@ -54,11 +58,21 @@ class StartupMigration {
   void migrateUsersToScopedTable();
   void migrateCategoriesToScopedTable();
   void applySchemaVersion();
-  void recordSchemaMigrationEvent(const MigrationSafetySnapshot& snapshot,
+  // Inserts the run's event; errors propagate.
+  void insertSchemaMigrationEvent(const MigrationSafetySnapshot& snapshot,
                                   const std::optional<UtcDateTime>& completedAt,
                                   const std::optional<QString>& errorMessage);
+  // The event of a completed upgrade; a StateError of its own when it
+  // cannot be written.
+  void recordCompletedUpgrade(const MigrationSafetySnapshot& snapshot);
+  // At a file of the current version: the event of the upgrade that brought
+  // it there, when that upgrade could not write it. Its safety copy is the
+  // newest one taken for this version; it is recorded when no event names it
+  // and none was written after it.
+  void recordUnrecordedUpgrade();
 
   SQLite::Database& m_db;
+  QString m_databasePath;
   // Columns of the tables that ensureColumn has looked at, by table.
   std::map<std::string, std::set<std::string, std::less<>>, std::less<>> m_knownColumns;
 };

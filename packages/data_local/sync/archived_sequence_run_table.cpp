@@ -235,11 +235,7 @@ bool archivedSequenceRunsAreKept(SQLite::Database& db) {
 
 void ensureArchivedSequenceRuns(SQLite::Database& db) {
   if (archivedSequenceRunsAreKept(db)) return;
-  if (sqlite3_get_autocommit(db.getHandle()) != 0) {
-    runInImmediateTransactionOn(db, [&] { makeArchivedSequenceRuns(db); });
-  } else {
-    makeArchivedSequenceRuns(db);
-  }
+  runInImmediateTransactionOrJoinOn(db, [&] { makeArchivedSequenceRuns(db); });
 }
 
 std::optional<std::vector<SequenceNumberRun>> keptArchivedSequenceRuns(SQLite::Database& db,

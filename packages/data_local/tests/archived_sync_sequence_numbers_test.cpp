@@ -331,7 +331,7 @@ TEST_F(KeptSequenceRuns, AFileWrittenBeforeTheRunsGetsThemAtItsNextStart) {
 
   SqliteLocalStore reopened(path);
   SQLite::Database& db = reopened.connection();
-  EXPECT_EQ(testing::queryInt(db, "PRAGMA user_version"), 24);
+  EXPECT_EQ(testing::queryInt(db, "PRAGMA user_version"), 23);
   ASSERT_TRUE(archivedSequenceRunsAreKept(db));
   EXPECT_EQ(testing::queryRows(
                 db, "SELECT first_number, last_number FROM archived_sync_sequence_runs"),

@@ -3,6 +3,7 @@
 #include "data_local/backup/backup_manifest.h"
 #include "data_local/sqlite_local_store.h"
 #include "store_test_support.h"
+#include "support/faulty_vfs.h"
 #include "support/fixed_clock.h"
 #include "support/table_cases.h"
 #include "support/temp_data_dir.h"
@@ -479,6 +480,34 @@ TEST_F(Backups, AFileThatIsNotASoundDatabaseFailsTheIntegrityCheck) {
             << message.toStdString();
         QFile::remove(path);
       });
+}
+
+// A read the disk refuses while a backup is checked says the backup could
+// not be read, not that it is damaged, wherever it falls in the check.
+TEST_F(Backups, ABackupTheDiskCannotReadIsReportedAsUnreadNotDamaged) {
+  seedShop();
+  const QString path = store.exportBackup(dir.filePath(QStringLiteral("b")));
+  const QString name = QFileInfo(path).fileName();
+  testing::FaultyVfs vfs;
+  int unread = 0;
+  for (int skip = 0;; skip += 4) {
+    SCOPED_TRACE(skip);
+    vfs.arm({.call = testing::FaultyVfs::Call::read,
+             .resultCode = SQLITE_IOERR_READ,
+             .file = testing::FaultyVfs::fileNamed(name.toStdString()),
+             .skip = skip});
+    const QString message =
+        stateErrorMessageOf([&] { SqliteLocalStore::verifyBackupIntegrity(path); });
+    vfs.disarm();
+    if (vfs.failures() == 0) {
+      EXPECT_EQ(message, QStringLiteral("<no state error>"));
+      break;
+    }
+    EXPECT_EQ(message, QStringLiteral("The backup ") + name +
+                           QStringLiteral(" could not be read: disk I/O error"));
+    ++unread;
+  }
+  EXPECT_GT(unread, 3);
 }
 
 TEST_F(Backups, WorkingFilesOfStoppedExportsAreRemovedAndNeverReadableByOthers) {

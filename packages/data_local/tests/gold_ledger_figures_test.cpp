@@ -12,6 +12,7 @@
 
 #include "gold_mixed_ledger.h"
 #include "gold_plain_passes.h"
+#include "support/faulty_vfs.h"
 
 #include <algorithm>
 #include <array>
@@ -420,6 +421,71 @@ TEST_F(GoldLedgerFigures, ARowTheRecordsRefuseLeavesItsKindToThePlainPass) {
             }),
             testing::readError(
                 [&] { repository.goldExpenseCapitalDao().listExpenses(terminal.filter()); }));
+}
+
+// A read the disk refuses is no fault of the row it was for. A buy whose
+// record runs on over pages of its own, one of which cannot be read twice
+// in a row during the rebuild (the row keys are read without it, the
+// record not): the rebuild ends, rolled back, the figures stay as they were
+// and no kind is marked unreadable; the next start makes them whole. Both
+// over row keys the reading threads take and over row keys with a wide
+// gap, which the store's connection reads alone.
+TEST_F(GoldLedgerFigures, AReadTheDiskRefusesEndsTheRebuildAndTheNextStartMakesTheFigures) {
+  SQLite::Database& written = store.connection();
+  written.exec(
+      "UPDATE gold_buying_transactions SET domain_draft_json = json_set(domain_draft_json, "
+      "'$.padding', printf('%.*c', 12000, 'x')) WHERE id = 'b2'");
+  const long long page = testing::queryInt(
+      written,
+      "SELECT min(pageno) FROM dbstat WHERE name = 'gold_buying_transactions' AND "
+      "pagetype = 'overflow'");
+  ASSERT_GT(page, 0);
+  const long long pageSize = testing::queryInt(written, "PRAGMA page_size");
+  const QString path = store.databasePath();
+  store.dispose();
+  for (const bool wideGap : {false, true}) {
+    SCOPED_TRACE(wideGap ? "a wide gap in the row keys" : "dense row keys");
+    if (wideGap) {
+      testing::openRaw(path)->exec(
+          "UPDATE gold_buying_transactions SET rowid = 1000000000 WHERE rowid = "
+          "(SELECT max(rowid) FROM gold_buying_transactions)");
+    }
+    testing::FaultyVfs vfs;
+    {
+      SqliteLocalStore opened(path);
+      SQLite::Database& db = opened.connection();
+      ASSERT_EQ(opened.goldLedgerFiguresStatus(), GoldLedgerFiguresStatus::needsRebuild);
+      const std::vector<TextRow> state =
+          testing::queryRows(db, "SELECT * FROM gold_ledger_figure_state");
+      const std::vector<TextRow> entries =
+          testing::queryRows(db, "SELECT * FROM gold_ledger_entries ORDER BY entry_id");
+      vfs.arm({.call = testing::FaultyVfs::Call::read,
+               .resultCode = SQLITE_IOERR_READ,
+               .file = [](const std::string& name) { return name.ends_with("velmorant.db"); },
+               .offset = (page - 1) * pageSize,
+               .count = 2});
+      try {
+        opened.rebuildGoldLedgerFigures();
+        ADD_FAILURE() << "the rebuild went past a page it could not read";
+      } catch (const SQLite::Exception& error) {
+        EXPECT_EQ(error.getErrorCode() & 0xFF, SQLITE_IOERR) << error.what();
+      }
+      EXPECT_GT(vfs.failures(), 0);
+      vfs.disarm();
+      EXPECT_EQ(opened.goldLedgerFiguresStatus(), GoldLedgerFiguresStatus::needsRebuild);
+      EXPECT_EQ(testing::queryRows(db, "SELECT * FROM gold_ledger_figure_state"), state);
+      EXPECT_EQ(testing::queryRows(db, "SELECT * FROM gold_ledger_entries ORDER BY entry_id"),
+                entries);
+    }
+    SqliteLocalStore next(path);
+    ASSERT_EQ(next.goldLedgerFiguresStatus(), GoldLedgerFiguresStatus::needsRebuild);
+    next.rebuildGoldLedgerFigures();
+    EXPECT_EQ(next.goldLedgerFiguresStatus(), GoldLedgerFiguresStatus::current);
+    EXPECT_EQ(testing::queryInt(next.connection(),
+                                "SELECT unreadable_kinds FROM gold_ledger_figure_state"),
+              0);
+    expectReadsAsThePlainPass(PosRepository(next), terminal, "made at the next start");
+  }
 }
 
 // Gross weights whose sum, added as doubles, shows 12.74 or 12.75 by the

@@ -21,7 +21,7 @@ using testing::queryRows;
 using testing::queryText;
 using testing::TextRow;
 
-TEST(SchemaLayout, FreshFileHasEveryTableColumnAndIndexAtVersion24) {
+TEST(SchemaLayout, FreshFileHasEveryTableColumnAndIndexAtVersion23) {
   testing::TempDataDir dir;
   testing::FixedClock clock(QStringLiteral("2026-06-01T08:00:00.000Z"));
   const QString path = dir.filePath(QStringLiteral("data/shop/velmorant.db"));
@@ -30,7 +30,7 @@ TEST(SchemaLayout, FreshFileHasEveryTableColumnAndIndexAtVersion24) {
   ASSERT_TRUE(QFileInfo::exists(path));
   SQLite::Database& db = store.connection();
 
-  EXPECT_EQ(queryInt(db, "PRAGMA user_version"), 24);
+  EXPECT_EQ(queryInt(db, "PRAGMA user_version"), 23);
   EXPECT_EQ(queryText(db, "PRAGMA journal_mode"), "wal");
 
   std::vector<std::string> expectedNames;
@@ -79,7 +79,7 @@ TEST(SchemaLayout, FreshFileHasEveryTableColumnAndIndexAtVersion24) {
   const std::string startedMicros = std::to_string(
       UtcDateTime::parse(QStringLiteral("2026-06-01T08:00:00.000Z")).microsecondsSinceEpoch());
   EXPECT_EQ(events[0],
-            (TextRow{"migration_0_24_" + startedMicros, "0", "24", "2026-06-01T08:00:00.000Z", "1",
+            (TextRow{"migration_0_23_" + startedMicros, "0", "23", "2026-06-01T08:00:00.000Z", "1",
                      std::nullopt, "not_required", std::nullopt}));
   EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("data/shop/migration_backups"))));
 }
@@ -101,7 +101,7 @@ TEST(SchemaLayout, SecondStartChangesNothing) {
   EXPECT_EQ(testing::schemaDump(db), schemaBefore);
   EXPECT_EQ(queryRows(db, "SELECT * FROM schema_migration_events"), eventsBefore);
   EXPECT_EQ(queryInt(db, "SELECT COUNT(*) FROM gold_schema_migration_metadata"), 8);
-  EXPECT_EQ(queryInt(db, "PRAGMA user_version"), 24);
+  EXPECT_EQ(queryInt(db, "PRAGMA user_version"), 23);
   EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("migration_backups"))));
 }
 

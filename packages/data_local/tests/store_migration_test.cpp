@@ -1,8 +1,11 @@
+#include "core_domain/clock.h"
 #include "core_domain/errors.h"
 #include "core_domain/security/pin_digest.h"
 #include "data_local/sqlite_local_store.h"
 #include "data_local/store/startup_migration.h"
 #include "store_test_support.h"
+#include "support/faulty_vfs.h"
+#include "support/file_permissions.h"
 #include "support/fixed_clock.h"
 #include "support/table_cases.h"
 #include "support/temp_data_dir.h"
@@ -136,7 +139,7 @@ struct OldFileCase {
   std::function<void(SQLite::Database&)> check;
 };
 
-TEST(StartupMigration, OldFilesReachVersion24WithTheirData) {
+TEST(StartupMigration, OldFilesReachVersion23WithTheirData) {
   const std::vector<OldFileCase> cases = {
       {0, writeVersion0File,
        [](SQLite::Database& db) {
@@ -212,7 +215,7 @@ TEST(StartupMigration, OldFilesReachVersion24WithTheirData) {
 
     SqliteLocalStore store(path);
     SQLite::Database& db = store.connection();
-    EXPECT_EQ(queryInt(db, "PRAGMA user_version"), 24);
+    EXPECT_EQ(queryInt(db, "PRAGMA user_version"), 23);
     expectCurrentLayout(db);
     EXPECT_EQ(queryInt(db, "SELECT COUNT(*) FROM users"), 0);
     EXPECT_EQ(queryInt(db, "SELECT COUNT(*) FROM categories"), 0);
@@ -220,7 +223,7 @@ TEST(StartupMigration, OldFilesReachVersion24WithTheirData) {
 
     // The safety copy holds the file as it was, and the event points at it.
     const QString copyName =
-        QStringLiteral("pre_migration_v%1_to_v24_2026-06-01T08-00-00.000Z.db").arg(c.version);
+        QStringLiteral("pre_migration_v%1_to_v23_2026-06-01T08-00-00.000Z.db").arg(c.version);
     const QString copyPath = dir.filePath(QStringLiteral("migration_backups/") + copyName);
     EXPECT_EQ(testing::filesIn(dir.filePath(QStringLiteral("migration_backups"))),
               QStringList{copyName});
@@ -229,7 +232,7 @@ TEST(StartupMigration, OldFilesReachVersion24WithTheirData) {
                   "SELECT from_version, to_version, backup_path, backup_status, "
                   "completed_at IS NOT NULL, error_message FROM schema_migration_events");
     EXPECT_EQ(events,
-              (std::vector<TextRow>{{std::to_string(c.version), "24", copyPath.toStdString(),
+              (std::vector<TextRow>{{std::to_string(c.version), "23", copyPath.toStdString(),
                                      "created", "1", std::nullopt}}));
     auto copy = testing::openRaw(copyPath);
     EXPECT_EQ(queryInt(*copy, "PRAGMA user_version"), c.version);
@@ -267,7 +270,7 @@ TEST(StartupMigration, FailedStepIsRecordedAndRetriedOnTheNextStart) {
   raw->exec("DROP VIEW stock_movements");
   raw.reset();
   SqliteLocalStore store(path);
-  EXPECT_EQ(queryInt(store.connection(), "PRAGMA user_version"), 24);
+  EXPECT_EQ(queryInt(store.connection(), "PRAGMA user_version"), 23);
   EXPECT_EQ(queryInt(store.connection(),
                      "SELECT COUNT(*) FROM schema_migration_events WHERE completed_at IS NOT NULL"),
             1);
@@ -307,23 +310,143 @@ TEST(StartupMigration, LegacyScopedKeyJoinsTheScopeIds) {
             "T1::S1::::D1::c1");
 }
 
+// A file of a later schema version is left exactly as it is: an earlier
+// build of this program wrote 24 into its files (in WAL mode, with tables
+// this release also knows), a future release may write anything.
 TEST(StoreOpening, NewerSchemaVersionIsRefusedAndLeftUntouched) {
-  testing::TempDataDir dir;
-  const QString path = dir.filePath(QStringLiteral("velmorant.db"));
-  writeOldFile(path, 25, [](SQLite::Database& db) {
-    db.exec("CREATE TABLE future_things (id TEXT PRIMARY KEY)");
-  });
-  const QByteArray before = dir.readFile(QStringLiteral("velmorant.db"));
+  struct Case {
+    int version;
+    std::function<void(const QString& path)> write;
+  };
+  testing::forEachCase<Case>(
+      {
+          {24,
+           [](const QString& path) {
+             { SqliteLocalStore store(path); }
+             testing::openRaw(path)->exec("PRAGMA user_version = 24");
+           }},
+          {25,
+           [](const QString& path) {
+             writeOldFile(path, 25, [](SQLite::Database& db) {
+               db.exec("CREATE TABLE future_things (id TEXT PRIMARY KEY)");
+             });
+           }},
+      },
+      [](const Case& c) {
+        SCOPED_TRACE(c.version);
+        testing::TempDataDir dir;
+        testing::FixedClock clock(QStringLiteral("2026-06-01T08:00:00.000Z"));
+        const QString path = dir.filePath(QStringLiteral("velmorant.db"));
+        c.write(path);
+        const QByteArray before = dir.readFile(QStringLiteral("velmorant.db"));
+        const QStringList filesBefore = testing::filesIn(dir.path());
 
+        try {
+          SqliteLocalStore store(path);
+          FAIL() << "a newer file was opened";
+        } catch (const StateError& error) {
+          EXPECT_EQ(error.message(),
+                    QStringLiteral("The database ") + path +
+                        QStringLiteral(" has schema version ") + QString::number(c.version) +
+                        QStringLiteral(", written by a newer release; this release supports "
+                                       "schema version 23 and has left the file unchanged."));
+        }
+        EXPECT_EQ(dir.readFile(QStringLiteral("velmorant.db")), before);
+        EXPECT_EQ(testing::filesIn(dir.path()), filesBefore);
+        EXPECT_EQ(queryInt(*testing::openRaw(path), "PRAGMA user_version"), c.version);
+      });
+}
+
+// The last write of an upgrade records it, with where its safety copy went.
+// When that write fails the opening fails with its own message; the file
+// stays upgraded, and the next opening records the upgrade, finding the
+// copy by its name. A new file's event is part of its one transaction: the
+// failure undoes it all and the next opening starts again.
+TEST(StartupMigration, AnUpgradeWhoseRecordCannotBeWrittenIsRecordedAtTheNextOpening) {
+  struct Case {
+    const char* name;
+    int resultCode;
+    QString reason;
+  };
+  testing::forEachCase<Case>(
+      {
+          {"an input/output error", SQLITE_IOERR_WRITE, QStringLiteral("disk I/O error")},
+          {"a full disk", SQLITE_FULL, QStringLiteral("database or disk is full")},
+      },
+      [](const Case& c) {
+        SCOPED_TRACE(c.name);
+        testing::TempDataDir dir;
+        testing::FixedClock clock(QStringLiteral("2026-06-01T08:00:00.000Z"));
+        const QString path = dir.filePath(QStringLiteral("velmorant.db"));
+        writeOldFile(path, 20, writeVersion20File);
+        testing::FaultyVfs vfs;
+        vfs.arm({.call = testing::FaultyVfs::Call::write,
+                 .resultCode = c.resultCode,
+                 .file = testing::FaultyVfs::fileNamed("velmorant.db"),
+                 .bytesHolding = "migration_20_23_"});
+        try {
+          SqliteLocalStore store(path);
+          FAIL() << "the opening hid the failed write";
+        } catch (const StateError& error) {
+          EXPECT_EQ(error.message(),
+                    QStringLiteral("Could not record the upgrade of the database ") + path +
+                        QStringLiteral(" from schema version 20 to 23: ") + c.reason +
+                        QStringLiteral(". The database itself was upgraded; the next start "
+                                       "records the upgrade."));
+        }
+        EXPECT_EQ(vfs.failures(), 1);
+        const QString copyPath = dir.filePath(QStringLiteral(
+            "migration_backups/pre_migration_v20_to_v23_2026-06-01T08-00-00.000Z.db"));
+        {
+          auto raw = testing::openRaw(path);
+          EXPECT_EQ(queryInt(*raw, "PRAGMA user_version"), 23);
+          expectCurrentLayout(*raw);
+          EXPECT_EQ(queryInt(*raw, "SELECT COUNT(*) FROM schema_migration_events"), 0);
+        }
+        ASSERT_TRUE(QFileInfo::exists(copyPath));
+
+        clock.advanceSeconds(90);
+        const std::vector<TextRow> recorded = {
+            {"migration_20_23_" +
+                 std::to_string(testing::at("2026-06-01T08:00:00.000Z").microsecondsSinceEpoch()),
+             "20", "23", "2026-06-01T08:00:00.000Z", "2026-06-01T08:01:30.000Z",
+             copyPath.toStdString(), "created", std::nullopt}};
+        const char* events = "SELECT * FROM schema_migration_events";
+        {
+          SqliteLocalStore store(path);
+          EXPECT_EQ(queryRows(store.connection(), events), recorded);
+        }
+        // Recorded once; no new copy was taken.
+        clock.advanceSeconds(90);
+        SqliteLocalStore store(path);
+        EXPECT_EQ(queryRows(store.connection(), events), recorded);
+        EXPECT_EQ(testing::filesIn(dir.filePath(QStringLiteral("migration_backups"))).size(), 1);
+      });
+}
+
+TEST(StartupMigration, ANewFileWhoseRecordCannotBeWrittenIsMadeAgainWhole) {
+  testing::TempDataDir dir;
+  testing::FixedClock clock(QStringLiteral("2026-06-01T08:00:00.000Z"));
+  const QString path = dir.filePath(QStringLiteral("velmorant.db"));
+  testing::FaultyVfs vfs;
+  vfs.arm({.call = testing::FaultyVfs::Call::write,
+           .resultCode = SQLITE_IOERR_WRITE,
+           .file = testing::FaultyVfs::fileNamed("velmorant.db"),
+           .bytesHolding = "migration_0_23_"});
   try {
     SqliteLocalStore store(path);
-    FAIL() << "a newer file was opened";
+    FAIL() << "the opening hid the failed write";
   } catch (const StateError& error) {
-    EXPECT_TRUE(error.message().contains(QStringLiteral("schema version 25"))) << error.what();
-    EXPECT_TRUE(error.message().contains(QStringLiteral("schema version 24"))) << error.what();
+    EXPECT_EQ(error.message(), QStringLiteral("Could not write the database ") + path +
+                                   QStringLiteral(": disk I/O error"));
   }
-  EXPECT_EQ(dir.readFile(QStringLiteral("velmorant.db")), before);
-  EXPECT_EQ(testing::filesIn(dir.path()), QStringList{QStringLiteral("velmorant.db")});
+  EXPECT_EQ(vfs.failures(), 1);
+  EXPECT_EQ(queryInt(*testing::openRaw(path), "SELECT COUNT(*) FROM sqlite_master"), 0);
+  SqliteLocalStore store(path);
+  EXPECT_EQ(
+      queryRows(store.connection(),
+                "SELECT from_version, to_version, backup_status FROM schema_migration_events"),
+      (std::vector<TextRow>{{"0", "23", "not_required"}}));
 }
 
 TEST(StoreOpening, SafetyCopyFailingItsCheckStopsBeforeAnySchemaChange) {
@@ -357,6 +480,118 @@ TEST(StoreOpening, SafetyCopyFailingItsCheckStopsBeforeAnySchemaChange) {
   auto raw = testing::openRaw(path);
   EXPECT_EQ(queryInt(*raw, "PRAGMA user_version"), 20);
   EXPECT_EQ(testing::tableNames(*raw), std::vector<std::string>{"ledger"});
+}
+
+// A read the disk refuses while the safety copy is checked says the copy
+// could not be read, not that it is damaged, wherever it falls in the
+// check. The shop's file is left as it was.
+TEST(StoreOpening, ASafetyCopyTheDiskCannotReadIsReportedAsUnreadNotDamaged) {
+  testing::TempDataDir dir;
+  testing::FixedClock clock(QStringLiteral("2026-06-01T08:00:00.000Z"));
+  const QString path = dir.filePath(QStringLiteral("velmorant.db"));
+  writeOldFile(path, 20, writeVersion20File);
+  const std::vector<TextRow> before = testing::schemaDump(*testing::openRaw(path));
+  testing::FaultyVfs vfs;
+  int unread = 0;
+  for (int skip = 0;; ++skip) {
+    SCOPED_TRACE(skip);
+    clock.advanceSeconds(1);
+    const QString copyPath =
+        dir.filePath(QStringLiteral("migration_backups/pre_migration_v20_to_v23_") +
+                     Clock::now().toIsoString().replace(QLatin1Char(':'), QLatin1Char('-')) +
+                     QStringLiteral(".db"));
+    // Reads of the finished copy only (not of the copy being written).
+    vfs.arm({.call = testing::FaultyVfs::Call::read,
+             .resultCode = SQLITE_IOERR_READ,
+             .file =
+                 [](const std::string& name) {
+                   return name.find("pre_migration_v20_to_v23_") != std::string::npos &&
+                          name.ends_with(".db");
+                 },
+             .skip = skip});
+    const QString message = testing::stateErrorMessageOf([&] { SqliteLocalStore store(path); });
+    vfs.disarm();
+    {
+      auto raw = testing::openRaw(path);
+      EXPECT_EQ(queryInt(*raw, "PRAGMA user_version"), 20);
+      EXPECT_EQ(testing::schemaDump(*raw), before);
+    }
+    if (vfs.failures() == 0) break;
+    // Past the check: the copy's plain PINs were being cleared.
+    if (message.startsWith(QStringLiteral("Could not clear the plain PINs"))) break;
+    EXPECT_EQ(message, QStringLiteral("The pre-migration backup ") + copyPath +
+                           QStringLiteral(" could not be read: disk I/O error"));
+    ++unread;
+  }
+  EXPECT_GT(unread, 3);
+}
+
+// The safety copy is kept for as long as the shop keeps its folder: it
+// holds the accounts' PIN digests and never a plain PIN. A plain PIN without
+// a digest leaves its digest in the copy; a digest already there is kept.
+TEST(StoreOpening, TheSafetyCopyKeepsPinDigestsAndNoPlainPin) {
+  struct Case {
+    int version;
+    const char* table;  // where the accounts are
+    std::function<void(SQLite::Database&)> write;
+  };
+  testing::forEachCase<Case>(
+      {
+          {0, "users",
+           [](SQLite::Database& db) {
+             // The first release's staff table: no digest column at all.
+             createOldTable(db, "users",
+                            {"pin_hash", "tenant_id", "store_id", "branch_id", "device_id",
+                             "permissions_json"});
+             db.exec(
+                 "INSERT INTO users (id, username, display_name, role, pin, is_active) VALUES "
+                 "('u1', 'ama', 'Ama', 'owner', '7391', 1), ('u2', 'kofi', 'Kofi', 'cashier', "
+                 "NULL, 1)");
+           }},
+          {20, "scoped_users",
+           [](SQLite::Database& db) {
+             writeVersion20File(db);
+             db.exec("DELETE FROM users");
+             createOldTable(db, "scoped_users", {});
+             db.exec(
+                 "INSERT INTO scoped_users (scoped_key, user_id, username, display_name, role, "
+                 "pin, pin_hash, is_active) VALUES ('::::::::u1', 'u1', 'ama', 'Ama', 'owner', "
+                 "7391, NULL, 1), ('::::::::u2', 'u2', 'kofi', 'Kofi', 'cashier', '2468', "
+                 "'kept-digest', 1)");
+           }},
+      },
+      [](const Case& c) {
+        SCOPED_TRACE(c.version);
+        testing::TempDataDir dir;
+        testing::FixedClock clock(QStringLiteral("2026-06-01T08:00:00.000Z"));
+        const QString path = dir.filePath(QStringLiteral("velmorant.db"));
+        writeOldFile(path, c.version, c.write);
+        { SqliteLocalStore store(path); }
+
+        const QStringList copies =
+            testing::filesIn(dir.filePath(QStringLiteral("migration_backups")));
+        ASSERT_EQ(copies.size(), 1);
+        const QString copyName = QStringLiteral("migration_backups/") + copies[0];
+        const QByteArray bytes = dir.readFile(copyName);
+        EXPECT_FALSE(bytes.contains("7391"));
+        EXPECT_FALSE(bytes.contains("2468"));
+#ifndef Q_OS_WIN
+        EXPECT_EQ(testing::permissionBits(dir.filePath(copyName)), 0600);
+#endif
+        auto copy = testing::openRaw(dir.filePath(copyName));
+        EXPECT_EQ(queryText(*copy, "PRAGMA quick_check"), "ok");
+        EXPECT_EQ(queryInt(*copy, "PRAGMA user_version"), c.version);
+        const std::string table = c.table;
+        EXPECT_EQ(queryInt(*copy, "SELECT COUNT(*) FROM " + table + " WHERE pin IS NOT NULL"), 0);
+        const auto digests =
+            queryRows(*copy, "SELECT pin_hash FROM " + table + " ORDER BY username");
+        ASSERT_EQ(digests.size(), 2u);
+        EXPECT_TRUE(PinDigest::verify(QStringLiteral("7391"),
+                                      QString::fromStdString(digests[0][0].value_or("")))
+                        .matches);
+        EXPECT_EQ(digests[1][0],
+                  c.version == 0 ? std::nullopt : std::optional<std::string>("kept-digest"));
+      });
 }
 
 }  // namespace

@@ -98,7 +98,7 @@ TEST(LegacyAdoption, LegacyFileUnderTessavaneFolderIsFoundAndExistingDatabaseWin
 TEST(LegacyAdoption, TargetNamedLikeTheLegacyFileStartsFresh) {
   testing::TempDataDir dir;
   SqliteLocalStore store(dir.filePath(QStringLiteral("tessavane.db")));
-  EXPECT_EQ(queryInt(store.connection(), "PRAGMA user_version"), 24);
+  EXPECT_EQ(queryInt(store.connection(), "PRAGMA user_version"), 23);
 }
 
 TEST(LegacyAdoption, FailedAdoptionLeavesNoDatabaseAndNamesTheLegacyFile) {
@@ -120,9 +120,9 @@ TEST(LegacyAdoption, FailedAdoptionLeavesNoDatabaseAndNamesTheLegacyFile) {
 
 #ifndef Q_OS_WIN
 // The database, its write-ahead log and shared memory, and the copies taken
-// before a migration (which may hold an earlier product's plain PINs) are
-// readable by the user alone: new ones are made so, and ones an earlier
-// version left readable by others are tightened at the next opening.
+// before a migration (which hold the PIN digests) are readable by the user
+// alone: new ones are made so, and ones an earlier version left readable by
+// others are tightened at the next opening.
 TEST(StoreOpening, TheDatabaseAndItsCopiesAreTheUsersAlone) {
   using testing::permissionBits;
   testing::TempDataDir dir;
@@ -164,7 +164,7 @@ TEST(StoreOpening, TheDatabaseAndItsCopiesAreTheUsersAlone) {
   // Files an earlier version left readable by others.
   const QString copies = dir.makeDir(QStringLiteral("new/data/migration_backups"));
   const QString oldCopy = dir.writeFile(
-      QStringLiteral("new/data/migration_backups/pre_migration_v20_to_v24.db"), "copy");
+      QStringLiteral("new/data/migration_backups/pre_migration_v20_to_v23.db"), "copy");
   for (const QString& path : {fresh, copies, oldCopy}) testing::setPermissionBits(path, 0755);
   SqliteLocalStore reopened(fresh);
   EXPECT_EQ(permissionBits(fresh), 0600);
@@ -273,7 +273,7 @@ TEST(StoreOpening, AFreshSchemaIsCreatedWholeOrNotAtAll) {
   }
   // The next start begins from nothing: no safety copy, one event from 0.
   SqliteLocalStore store(path);
-  EXPECT_EQ(queryInt(store.connection(), "PRAGMA user_version"), 24);
+  EXPECT_EQ(queryInt(store.connection(), "PRAGMA user_version"), 23);
   EXPECT_EQ(queryRows(store.connection(),
                       "SELECT from_version, backup_status FROM schema_migration_events"),
             (std::vector<TextRow>{{"0", "not_required"}}));

@@ -1,22 +1,30 @@
 #include "app/gold_figures_window.h"
 
 #include "app/start_card.h"
+#include "common/safe_error_message.h"
 
 #include "providers/velmorant_controller.h"
 
 #include "design_system/foundation/box_painter.h"
+#include "design_system/foundation/status_palette.h"
 #include "design_system/tokens/app_colors.h"
 #include "design_system/tokens/app_typography.h"
+#include "design_system/widgets/app_buttons.h"
 #include "design_system/widgets/elided_label.h"
 #include "design_system/widgets/icon_tile.h"
 
 #include <QBoxLayout>
+#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLocale>
 #include <QPainter>
 #include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
 
 namespace velmorant {
 namespace {
@@ -24,6 +32,18 @@ namespace {
 constexpr int kBarSteps = 1000;
 // The window is painted again at most this often while the work goes on.
 constexpr qint64 kPaintIntervalMs = 100;
+// A failure's reason stays a few lines long.
+constexpr qsizetype kFailureReasonLimit = 200;
+
+IconTileLook iconLook(QRgb fill, QRgb color) {
+  IconTileLook look;
+  look.size = 58;
+  look.radius = 18;
+  look.fill = fill;
+  look.iconSize = 28;
+  look.iconColor = color;
+  return look;
+}
 
 }  // namespace
 
@@ -33,6 +53,19 @@ QString GoldFiguresWindow::message() {
   return QStringLiteral(
       "Velmorant is bringing the gold history, balances and report totals of this shop up to "
       "date. This happens once, after an update or a restore.");
+}
+
+QString GoldFiguresWindow::failureHeading() {
+  return QStringLiteral("The gold ledger could not be updated");
+}
+
+QString GoldFiguresWindow::failureMessage(const QString& reason) {
+  QString stopped = QStringLiteral("The update stopped: ") + reason;
+  if (!stopped.endsWith(QLatin1Char('.'))) stopped += QLatin1Char('.');
+  return stopped + QStringLiteral(
+                       " No record was changed. Until the next start, which tries again, the gold "
+                       "history, balances and report totals are worked out from the records "
+                       "themselves.");
 }
 
 GoldFiguresWindow::GoldFiguresWindow(QWidget* parent) : QWidget(parent) {
@@ -58,30 +91,27 @@ GoldFiguresWindow::GoldFiguresWindow(QWidget* parent) : QWidget(parent) {
   column->setContentsMargins(room + QMargins(29, 29, 29, 29));
   column->setSpacing(0);
 
-  IconTileLook look;
-  look.size = 58;
-  look.radius = 18;
-  look.fill = AppColors::softGreen;
-  look.iconSize = 28;
-  look.iconColor = AppColors::deepGreen;
-  column->addWidget(new IconTile(QStringLiteral("history"), look, card), 0, Qt::AlignHCenter);
+  m_column = column;
+  m_icon = new IconTile(QStringLiteral("history"),
+                        iconLook(AppColors::softGreen, AppColors::deepGreen), card);
+  column->addWidget(m_icon, 0, Qt::AlignHCenter);
   column->addSpacing(18);
 
-  auto* title =
+  m_heading =
       new ElidedLabel(heading(), AppTypography::style(TypeRole::titleLarge).withWeight(800), card);
-  title->setObjectName(QStringLiteral("goldFiguresHeading"));
-  title->setMaxLines(0);
-  title->setAlignment(Qt::AlignHCenter);
-  column->addWidget(title);
+  m_heading->setObjectName(QStringLiteral("goldFiguresHeading"));
+  m_heading->setMaxLines(0);
+  m_heading->setAlignment(Qt::AlignHCenter);
+  column->addWidget(m_heading);
   column->addSpacing(8);
 
-  auto* sentence = new ElidedLabel(
+  m_sentence = new ElidedLabel(
       message(),
       AppTypography::style(TypeRole::bodyMedium).withColor(AppColors::strongSecondaryText), card);
-  sentence->setObjectName(QStringLiteral("goldFiguresMessage"));
-  sentence->setMaxLines(0);
-  sentence->setAlignment(Qt::AlignHCenter);
-  column->addWidget(sentence);
+  m_sentence->setObjectName(QStringLiteral("goldFiguresMessage"));
+  m_sentence->setMaxLines(0);
+  m_sentence->setAlignment(Qt::AlignHCenter);
+  column->addWidget(m_sentence);
   column->addSpacing(24);
 
   m_progress = new QProgressBar(card);
@@ -98,6 +128,14 @@ GoldFiguresWindow::GoldFiguresWindow(QWidget* parent) : QWidget(parent) {
   m_count->setAlignment(Qt::AlignHCenter);
   m_count->setFont(AppTypography::style(TypeRole::bodyMedium).font());
   column->addWidget(m_count);
+
+  m_continue = makeButton(ButtonVariant::filled, QStringLiteral("Continue"), {}, card);
+  m_continue->setObjectName(QStringLiteral("goldFiguresContinue"));
+  m_continue->setMinimumWidth(160);
+  m_continue->setDefault(true);
+  m_continue->hide();
+  column->addWidget(m_continue, 0, Qt::AlignHCenter);
+  connect(m_continue, &QPushButton::clicked, this, &GoldFiguresWindow::continued);
 
   // Centred both ways; the card keeps its width cap and its content height.
   auto* outer = new QVBoxLayout(this);
@@ -120,6 +158,39 @@ void GoldFiguresWindow::setProgress(std::int64_t done, std::int64_t total) {
                    QStringLiteral(" gold records"));
 }
 
+QString GoldFiguresWindow::shownHeading() const { return m_heading->text(); }
+
+QString GoldFiguresWindow::shownMessage() const { return m_sentence->text(); }
+
+void GoldFiguresWindow::showFailure(const QString& reason) {
+  const StatusPalette& danger = StatusPalette::of(StatusTone::danger);
+  auto* icon = new IconTile(QStringLiteral("error"), iconLook(danger.background, danger.foreground),
+                            m_icon->parentWidget());
+  delete m_column->replaceWidget(m_icon, icon);
+  delete m_icon;
+  m_icon = icon;
+  m_icon->show();
+  m_heading->setText(failureHeading());
+  m_sentence->setText(failureMessage(reason));
+  m_progress->hide();
+  m_count->hide();
+  m_continue->show();
+  m_continue->setFocus(Qt::OtherFocusReason);
+}
+
+void GoldFiguresWindow::keyPressEvent(QKeyEvent* event) {
+  if (m_continue->isVisible() && event->key() == Qt::Key_Escape) {
+    m_continue->click();
+    return;
+  }
+  QWidget::keyPressEvent(event);
+}
+
+void GoldFiguresWindow::closeEvent(QCloseEvent* event) {
+  if (m_continue->isVisible()) Q_EMIT continued();
+  event->accept();
+}
+
 void makeGoldFiguresIfNeeded(VelmorantController& controller,
                              const std::function<void(GoldFiguresWindow&)>& observe) {
   if (!controller.goldLedgerFiguresNeedRebuild()) return;
@@ -130,14 +201,24 @@ void makeGoldFiguresIfNeeded(VelmorantController& controller,
   QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
   QElapsedTimer sincePaint;
   sincePaint.start();
-  controller.rebuildGoldLedgerFigures([&](std::int64_t done, std::int64_t total) {
-    window.setProgress(done, total);
-    if (observe) observe(window);
-    if (done == total || sincePaint.elapsed() >= kPaintIntervalMs) {
-      QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-      sincePaint.restart();
-    }
-  });
+  try {
+    controller.rebuildGoldLedgerFigures([&](std::int64_t done, std::int64_t total) {
+      window.setProgress(done, total);
+      if (observe) observe(window);
+      if (done == total || sincePaint.elapsed() >= kPaintIntervalMs) {
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        sincePaint.restart();
+      }
+    });
+  } catch (const std::exception& error) {
+    // Nothing else is on screen yet: the window waits for the shopkeeper.
+    window.showFailure(safeErrorMessage(error, kFailureReasonLimit, true));
+    QEventLoop waiting;
+    QObject::connect(&window, &GoldFiguresWindow::continued, &waiting, &QEventLoop::quit);
+    if (observe) QTimer::singleShot(0, &window, [&] { observe(window); });
+    waiting.exec();
+    throw;
+  }
 }
 
 }  // namespace velmorant

@@ -72,9 +72,14 @@ PosShellPage::PosShellPage(AppUpdaterService& updater, QWidget* parent)
   m_errors.setCrashLogPath(m_controller->config().crashLogPath());
   // Then a shop file whose gold figures lag its rows (adopted, restored or
   // last written by an earlier build) has them made, its progress in a
-  // window of its own, before the first screen. Should that fail, the gold
-  // reads take the plain way and the next start tries again.
-  guarded(QStringLiteral("Gold ledger update"), [this] { makeGoldFiguresIfNeeded(*m_controller); });
+  // window of its own, before the first screen. Should that fail, that
+  // window says so; the failure goes to the crash log, the gold reads take
+  // the plain way and the next start tries again.
+  try {
+    makeGoldFiguresIfNeeded(*m_controller);
+  } catch (...) {
+    m_errors.report(std::current_exception(), QStringLiteral("in the shell: Gold ledger update"));
+  }
   // Screen actions that run as coroutines report to the same crash log.
   setGuardedActionHook(&m_errors);
   m_scanField = new CounterScanField(this);
