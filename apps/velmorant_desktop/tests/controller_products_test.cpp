@@ -13,6 +13,7 @@
 #include "support/local_zone.h"
 
 #include <SQLiteCpp/Database.h>
+#include <sqlite3.h>
 
 #include <QDir>
 #include <QFile>
@@ -445,6 +446,75 @@ TEST_F(ControllerProducts, AStockChangeWhoseMovementCannotBeStoredSavesNothing) 
   const Product stored = *Access::repository(*controller).getProductById("rice");
   EXPECT_EQ(stored.stockOnHand, 10);
   EXPECT_EQ(stored.unitPrice, 10);
+}
+
+// What a save asks of SQLite must not grow with the shop, or an import of a
+// long stock list slows row by row: the same saves into a shop of 20 or of
+// 2,000 products (each with its queued task and audit event) step SQLite
+// through the same work, statement by statement.
+TEST_F(ControllerProducts, ASaveDoesTheSameDatabaseWorkHoweverLargeTheShop) {
+  // The virtual machine steps of each statement the saves ran.
+  using Steps = std::map<std::string, std::int64_t>;
+  struct Recorder {
+    Steps steps;
+    bool on = false;
+  };
+  const auto savesIn = [&](int products) {
+    const auto controller = start({}, QStringLiteral("shop%1").arg(products));
+    const UserAccount owner = signIn(*controller, UserRole::owner);
+    Recorder recorder;
+    sqlite3* db = Access::store(*controller).connection().getHandle();
+    // Each run's steps are read as it ends and its count started again.
+    sqlite3_trace_v2(
+        db, SQLITE_TRACE_PROFILE,
+        [](unsigned, void* context, void* statement, void*) {
+          auto* use = static_cast<sqlite3_stmt*>(statement);
+          const int steps = sqlite3_stmt_status(use, SQLITE_STMTSTATUS_VM_STEP, 1);
+          auto* into = static_cast<Recorder*>(context);
+          if (into->on) into->steps[sqlite3_sql(use)] += steps;
+          return 0;
+        },
+        &recorder);
+    const SyncContext& scope = controller->syncContext();
+    Access::store(*controller).runInImmediateTransaction([&] {
+      for (int n = 0; n < products; ++n) {
+        const Product product = storeProduct(*controller, QStringLiteral("p%1").arg(n));
+        Access::store(*controller)
+            .enqueue(Access::state(*controller)
+                         .syncCoordinator->preparePendingTask(
+                             product.id, "product", SyncOperation::create, product.toMap()));
+        Access::store(*controller)
+            .recordAuditEvent(AuditEvent{.id = QStringLiteral("audit-p%1").arg(n),
+                                         .eventType = QStringLiteral("product.created"),
+                                         .occurredAt = clock.now(),
+                                         .tenantId = scope.tenantId,
+                                         .storeId = scope.storeId,
+                                         .branchId = scope.branchId,
+                                         .deviceId = scope.deviceId,
+                                         .actorUserId = owner.id,
+                                         .entityType = QStringLiteral("product"),
+                                         .entityId = product.id});
+      }
+    });
+    // One save first, so that the measured ones find the store as a long
+    // import does.
+    EXPECT_TRUE(waitForTask(controller->saveOrUpdateProduct(rice())));
+    recorder.on = true;
+    Input added = rice();
+    added.name = QStringLiteral("Beans");
+    EXPECT_TRUE(waitForTask(controller->saveOrUpdateProduct(added)));
+    Input edit = rice("P1");
+    edit.productId = QStringLiteral("p1");
+    edit.stockOnHand = 25;
+    EXPECT_TRUE(waitForTask(controller->saveOrUpdateProduct(edit)));
+    recorder.on = false;
+    sqlite3_trace_v2(db, 0, nullptr, nullptr);
+    EXPECT_EQ(controller->recentStockMovements().size(), 1u);
+    return recorder.steps;
+  };
+  const Steps small = savesIn(20);
+  EXPECT_FALSE(small.empty());
+  EXPECT_EQ(savesIn(2000), small);
 }
 
 TEST_F(ControllerProducts, ACashierMayNotEditProductsOrAdjustStock) {
