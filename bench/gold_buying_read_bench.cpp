@@ -7,6 +7,7 @@
 // keep the file near 1 GB.
 // The program ends by printing the read's time over the floor's (aim: at
 // most 2).
+#include "best_time.h"
 #include "data_local/gold/gold_daos.h"
 #include "data_local/gold/gold_transaction_local_record.h"
 #include "data_local/pos_repository.h"
@@ -110,7 +111,11 @@ void BM_ListBuyingTransactions(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * kScopeRows);
 }
-BENCHMARK(BM_ListBuyingTransactions)->Unit(benchmark::kMillisecond)->MinTime(2)->Repetitions(3);
+BENCHMARK(BM_ListBuyingTransactions)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2)
+    ->Repetitions(3)
+    ->ComputeStatistics("min", bench::bestOfRepetitions);
 
 // The floor's first half: the same rows stepped by a plain statement, every
 // column's value taken (texts as UTF-8, numbers as doubles).
@@ -149,7 +154,11 @@ void BM_RawSqliteStepping(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * kScopeRows);
 }
-BENCHMARK(BM_RawSqliteStepping)->Unit(benchmark::kMillisecond)->MinTime(2)->Repetitions(3);
+BENCHMARK(BM_RawSqliteStepping)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2)
+    ->Repetitions(3)
+    ->ComputeStatistics("min", bench::bestOfRepetitions);
 
 // The floor's second half: the kernel preparing the same 100,000 inputs.
 void BM_KernelPreparing(benchmark::State& state) {
@@ -167,7 +176,11 @@ void BM_KernelPreparing(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * kScopeRows);
 }
-BENCHMARK(BM_KernelPreparing)->Unit(benchmark::kMillisecond)->MinTime(2)->Repetitions(3);
+BENCHMARK(BM_KernelPreparing)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2)
+    ->Repetitions(3)
+    ->ComputeStatistics("min", bench::bestOfRepetitions);
 
 // Keeps each benchmark's best time per iteration over its repetitions (the
 // machine may be busy with other work) for the closing ratio.
@@ -175,7 +188,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& run : runs) {
-      if (run.run_type == Run::RT_Iteration && !run.error_occurred) {
+      if (bench::givesBestTime(run)) {
         const std::string& name = run.run_name.function_name;
         const double time = run.GetAdjustedRealTime();
         const auto known = m_times.find(name);

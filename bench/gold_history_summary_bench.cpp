@@ -21,6 +21,7 @@
 #include "data_local/pos_repository.h"
 #include "data_local/sqlite_local_store.h"
 
+#include "best_time.h"
 #include "gold_bench_ledger.h"
 
 #include <SQLiteCpp/Database.h>
@@ -68,7 +69,10 @@ void BM_HistorySearchForACustomer(benchmark::State& state) {
     benchmark::DoNotOptimize(page.totalCount);
   }
 }
-BENCHMARK(BM_HistorySearchForACustomer)->Unit(benchmark::kMillisecond)->Repetitions(3);
+BENCHMARK(BM_HistorySearchForACustomer)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(3)
+    ->ComputeStatistics("min", bench::bestOfRepetitions);
 
 void BM_HistoryFirstPage(benchmark::State& state) {
   PosRepository repository(ledgerStore());
@@ -85,7 +89,10 @@ void BM_HistoryFirstPage(benchmark::State& state) {
     benchmark::DoNotOptimize(page.totalCount);
   }
 }
-BENCHMARK(BM_HistoryFirstPage)->Unit(benchmark::kMillisecond)->Repetitions(3);
+BENCHMARK(BM_HistoryFirstPage)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(3)
+    ->ComputeStatistics("min", bench::bestOfRepetitions);
 
 template <bool customers>
 void BM_PartySummaries(benchmark::State& state) {
@@ -105,11 +112,13 @@ void BM_PartySummaries(benchmark::State& state) {
 BENCHMARK(BM_PartySummaries<true>)
     ->Name("BM_CustomerAccountSummaries")
     ->Unit(benchmark::kMillisecond)
-    ->Repetitions(3);
+    ->Repetitions(3)
+    ->ComputeStatistics("min", bench::bestOfRepetitions);
 BENCHMARK(BM_PartySummaries<false>)
     ->Name("BM_SupplierAccountSummaries")
     ->Unit(benchmark::kMillisecond)
-    ->Repetitions(3);
+    ->Repetitions(3)
+    ->ComputeStatistics("min", bench::bestOfRepetitions);
 
 void BM_OneCustomerAccountSummary(benchmark::State& state) {
   PosRepository repository(ledgerStore());
@@ -123,7 +132,10 @@ void BM_OneCustomerAccountSummary(benchmark::State& state) {
     benchmark::DoNotOptimize(summary->currentBalance);
   }
 }
-BENCHMARK(BM_OneCustomerAccountSummary)->Unit(benchmark::kMillisecond)->Repetitions(3);
+BENCHMARK(BM_OneCustomerAccountSummary)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(3)
+    ->ComputeStatistics("min", bench::bestOfRepetitions);
 
 // Making the figures of the whole ledger again, as the first start of a
 // file without them does (in one transaction, its progress reported).
@@ -152,7 +164,10 @@ void BM_SummarizeGoldStock(benchmark::State& state) {
     benchmark::DoNotOptimize(summary.buyAmountTotal);
   }
 }
-BENCHMARK(BM_SummarizeGoldStock)->Unit(benchmark::kMillisecond)->Repetitions(3);
+BENCHMARK(BM_SummarizeGoldStock)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(3)
+    ->ComputeStatistics("min", bench::bestOfRepetitions);
 
 void BM_SummarizeCapital(benchmark::State& state) {
   PosRepository repository(ledgerStore());
@@ -162,7 +177,10 @@ void BM_SummarizeCapital(benchmark::State& state) {
     benchmark::DoNotOptimize(summary.expenseTotal);
   }
 }
-BENCHMARK(BM_SummarizeCapital)->Unit(benchmark::kMillisecond)->Repetitions(3);
+BENCHMARK(BM_SummarizeCapital)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(3)
+    ->ComputeStatistics("min", bench::bestOfRepetitions);
 
 // ---- Floors ----
 
@@ -234,7 +252,10 @@ void BM_Floor_HistorySearchForACustomer(benchmark::State& state) {
                     "rowid, movement_date, movement_type, legacy_year, id,"
                     " legacy_month_label"}});
 }
-BENCHMARK(BM_Floor_HistorySearchForACustomer)->Unit(benchmark::kMillisecond)->Repetitions(3);
+BENCHMARK(BM_Floor_HistorySearchForACustomer)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(3)
+    ->ComputeStatistics("min", bench::bestOfRepetitions);
 
 void BM_Floor_HistoryFirstPage(benchmark::State& state) {
   stepRows(state, {{"gold_buying_transactions", kHistoryKeys},
@@ -243,7 +264,10 @@ void BM_Floor_HistoryFirstPage(benchmark::State& state) {
                    {"gold_expenses", "rowid, expense_date, is_reversed"},
                    {"gold_capital_state", "rowid, movement_date"}});
 }
-BENCHMARK(BM_Floor_HistoryFirstPage)->Unit(benchmark::kMillisecond)->Repetitions(3);
+BENCHMARK(BM_Floor_HistoryFirstPage)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(3)
+    ->ComputeStatistics("min", bench::bestOfRepetitions);
 
 void BM_Floor_CustomerAccountSummaries(benchmark::State& state) {
   stepRows(state, {{"gold_buying_transactions",
@@ -252,7 +276,10 @@ void BM_Floor_CustomerAccountSummaries(benchmark::State& state) {
                     "rowid, lower(legacy_party_code), movement_type, movement_at,"
                     " movement_amount, updated_at"}});
 }
-BENCHMARK(BM_Floor_CustomerAccountSummaries)->Unit(benchmark::kMillisecond)->Repetitions(3);
+BENCHMARK(BM_Floor_CustomerAccountSummaries)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(3)
+    ->ComputeStatistics("min", bench::bestOfRepetitions);
 
 void BM_Floor_SupplierAccountSummaries(benchmark::State& state) {
   stepRows(state, {{"gold_selling_transactions",
@@ -261,7 +288,10 @@ void BM_Floor_SupplierAccountSummaries(benchmark::State& state) {
                     "rowid, lower(legacy_party_code), movement_type, movement_at,"
                     " movement_amount, updated_at"}});
 }
-BENCHMARK(BM_Floor_SupplierAccountSummaries)->Unit(benchmark::kMillisecond)->Repetitions(3);
+BENCHMARK(BM_Floor_SupplierAccountSummaries)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(3)
+    ->ComputeStatistics("min", bench::bestOfRepetitions);
 
 void BM_Floor_SummarizeGoldStock(benchmark::State& state) {
   stepRows(state, {{"gold_buying_transactions",
@@ -275,7 +305,10 @@ void BM_Floor_SummarizeGoldStock(benchmark::State& state) {
                     "rowid, movement_at, gold_grams_snapshot, gold_volume_snapshot,"
                     " is_reversed, updated_at"}});
 }
-BENCHMARK(BM_Floor_SummarizeGoldStock)->Unit(benchmark::kMillisecond)->Repetitions(3);
+BENCHMARK(BM_Floor_SummarizeGoldStock)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(3)
+    ->ComputeStatistics("min", bench::bestOfRepetitions);
 
 void BM_Floor_SummarizeCapital(benchmark::State& state) {
   stepRows(state, {{"gold_capital_state", "rowid, movement_date, updated_at"},
@@ -284,7 +317,10 @@ void BM_Floor_SummarizeCapital(benchmark::State& state) {
                     "rowid, amount, expense_date, is_reversed, category_name, description,"
                     " created_by_legacy_user, legacy_month_label, updated_at"}});
 }
-BENCHMARK(BM_Floor_SummarizeCapital)->Unit(benchmark::kMillisecond)->Repetitions(3);
+BENCHMARK(BM_Floor_SummarizeCapital)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(3)
+    ->ComputeStatistics("min", bench::bestOfRepetitions);
 
 // Keeps each benchmark's best time over its repetitions (the machine may be
 // busy with other work) and closes with each operation against the aim and
@@ -293,7 +329,7 @@ class BestTimeReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& run : runs) {
-      if (run.run_type != Run::RT_Iteration || run.error_occurred) continue;
+      if (!bench::givesBestTime(run)) continue;
       const std::string name = run.run_name.function_name;
       const double time = run.GetAdjustedRealTime();
       const auto known = m_times.find(name);

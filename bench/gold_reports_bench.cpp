@@ -21,6 +21,7 @@
 #include "data_local/pos_repository.h"
 #include "data_local/sqlite_local_store.h"
 
+#include "best_time.h"
 #include "gold_bench_ledger.h"
 
 #include <SQLiteCpp/Statement.h>
@@ -99,7 +100,10 @@ void BM_StockInventoryProfitReport(benchmark::State& state) {
         std::to_string(report.sellingTransactions().size()) + " sales";
   }
 }
-BENCHMARK(BM_StockInventoryProfitReport)->Unit(benchmark::kMillisecond)->Repetitions(3);
+BENCHMARK(BM_StockInventoryProfitReport)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(3)
+    ->ComputeStatistics("min", bench::bestOfRepetitions);
 
 void BM_CapitalCashExpenseReport(benchmark::State& state) {
   PosRepository repository(ledgerStore());
@@ -115,7 +119,10 @@ void BM_CapitalCashExpenseReport(benchmark::State& state) {
         std::to_string(report.cashMovements().size()) + " payments/debits";
   }
 }
-BENCHMARK(BM_CapitalCashExpenseReport)->Unit(benchmark::kMillisecond)->Repetitions(3);
+BENCHMARK(BM_CapitalCashExpenseReport)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(3)
+    ->ComputeStatistics("min", bench::bestOfRepetitions);
 
 void BM_DailyBuyingSellingReport(benchmark::State& state) {
   PosRepository repository(ledgerStore());
@@ -129,7 +136,10 @@ void BM_DailyBuyingSellingReport(benchmark::State& state) {
                                             std::to_string(report.sellingRows().size()) + " sales";
   }
 }
-BENCHMARK(BM_DailyBuyingSellingReport)->Unit(benchmark::kMillisecond)->Repetitions(3);
+BENCHMARK(BM_DailyBuyingSellingReport)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(3)
+    ->ComputeStatistics("min", bench::bestOfRepetitions);
 
 void BM_DailyBusinessReport(benchmark::State& state) {
   PosRepository repository(ledgerStore());
@@ -140,7 +150,10 @@ void BM_DailyBusinessReport(benchmark::State& state) {
     benchmark::DoNotOptimize(report.summaryRows().data());
   }
 }
-BENCHMARK(BM_DailyBusinessReport)->Unit(benchmark::kMillisecond)->Repetitions(3);
+BENCHMARK(BM_DailyBusinessReport)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(3)
+    ->ComputeStatistics("min", bench::bestOfRepetitions);
 
 void BM_CustomerSupplierBalancesReport(benchmark::State& state) {
   PosRepository repository(ledgerStore());
@@ -157,7 +170,10 @@ void BM_CustomerSupplierBalancesReport(benchmark::State& state) {
     benchmark::DoNotOptimize(report.summaryRows().data());
   }
 }
-BENCHMARK(BM_CustomerSupplierBalancesReport)->Unit(benchmark::kMillisecond)->Repetitions(3);
+BENCHMARK(BM_CustomerSupplierBalancesReport)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(3)
+    ->ComputeStatistics("min", bench::bestOfRepetitions);
 
 // Keeps each benchmark's best time over its repetitions (the machine may be
 // busy with other work) and closes with each report against the aim.
@@ -165,7 +181,7 @@ class BestTimeReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& run : runs) {
-      if (run.run_type != Run::RT_Iteration || run.error_occurred) continue;
+      if (!bench::givesBestTime(run)) continue;
       const std::string name = run.run_name.function_name.substr(3);
       const double time = run.GetAdjustedRealTime();
       const auto known = m_times.find(name);

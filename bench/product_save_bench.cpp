@@ -7,12 +7,15 @@
 // write in one immediate transaction with statements prepared once:
 // - new_product: a new product with a generated SKU; the floor is the
 //   product's upsert, its task's insert and its audit event;
-// - product_edit: one product edited again and again, each edit superseding
-//   the queued task of the one before; the floor adds the archiving of that
-//   task, its removal from the queue and the audit event of the supersession.
+// - product_edit: one product edited again and again, its stock changed
+//   each time, each edit superseding the queued task of the one before; the
+//   floor adds the archiving of that task, its removal from the queue, the
+//   audit event of the supersession, and the stock change's movement with
+//   its queued task and audit event.
 // Target: within 3x.
 #include "app/app_config.h"
 #include "bench_shop_config.h"
+#include "core_domain/catalog/stock_movement.h"
 #include "core_domain/json_map.h"
 #include "core_domain/security/pin_digest.h"
 #include "data_local/sqlite_local_store.h"
@@ -131,8 +134,9 @@ void BM_ControllerProductEdit(benchmark::State& state) {
 // The floor of either write, in one immediate transaction on a connection of
 // its own with the store's settings: the product's upsert, its sync task's
 // insert and its audit event; with `sameProduct` one product is written again
-// and again, each time archiving and removing the task of the write before
-// and auditing that.
+// and again with another stock, each time archiving and removing the task of
+// the write before and auditing that, and storing, queueing and auditing the
+// stock change's movement.
 void rawWrites(benchmark::State& state, bool sameProduct) {
   Shop shop;
   SQLite::Database db(shop.databasePath.toStdString(), SQLite::OPEN_READWRITE);
@@ -173,8 +177,14 @@ void rawWrites(benchmark::State& state, bool sameProduct) {
       " local_branch_id, local_device_id, created_by_device_id, created_at_local,"
       " conflict_status, idempotency_key, sequence_number, retry_count,"
       " requires_manager_review, state, created_at)"
-      " VALUES (?1, 'product', ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?2, ?5, ?6, ?7, ?8, ?8, ?9,"
+      " VALUES (?1, ?12, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?2, ?5, ?6, ?7, ?8, ?8, ?9,"
       " 'none', ?10, ?11, 0, 0, 'pending', ?9)");
+  SQLite::Statement insertMovement(
+      db,
+      "INSERT INTO stock_movements (id, product_id, tenant_id, store_id, branch_id, device_id,"
+      " quantity_delta, type, occurred_at, sale_id, reference, operator_id, conflict_status)"
+      " VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, 'correction', ?8, NULL, 'Product save', 'owner-1',"
+      " 'none')");
   const SyncContext& scope = shop.scope;
   const std::string tenant = scope.tenantId.toStdString();
   const std::string store = scope.storeId.toStdString();
@@ -182,6 +192,20 @@ void rawWrites(benchmark::State& state, bool sameProduct) {
   const std::string device = scope.deviceId.toStdString();
   const std::string payload =
       json::encode(catalogueProduct(kCatalogue, scope).toMap()).toStdString();
+  const std::string movementPayload =
+      json::encode(StockMovement{.id = QStringLiteral("move-0"),
+                                 .productId = QStringLiteral("product-5000"),
+                                 .tenantId = scope.tenantId,
+                                 .storeId = scope.storeId,
+                                 .branchId = scope.branchId,
+                                 .deviceId = scope.deviceId,
+                                 .quantityDelta = 1,
+                                 .type = StockMovementType::correction,
+                                 .occurredAt = Clock::now(),
+                                 .reference = QStringLiteral("Product save"),
+                                 .operatorId = QStringLiteral("owner-1")}
+                       .toMap())
+          .toStdString();
   SQLite::Statement audit(
       db,
       "INSERT INTO audit_events (id, event_type, occurred_at, tenant_id, store_id, branch_id,"
@@ -202,7 +226,28 @@ void rawWrites(benchmark::State& state, bool sameProduct) {
     audit.bind(9, details);
     audit.exec();
   };
+  const auto queueTask = [&](const std::string& taskId, const char* entityType,
+                             const std::string& entityId, const char* operation,
+                             const std::string& taskPayload, const std::string& at,
+                             std::int64_t sequence) {
+    insertTask.reset();
+    insertTask.bind(1, taskId);
+    insertTask.bind(2, entityId);
+    insertTask.bind(3, operation);
+    insertTask.bind(4, taskPayload);
+    insertTask.bind(5, tenant);
+    insertTask.bind(6, store);
+    insertTask.bind(7, branch);
+    insertTask.bind(8, device);
+    insertTask.bind(9, at);
+    insertTask.bind(10, "idem-" + taskId);
+    insertTask.bind(11, sequence);
+    insertTask.bind(12, entityType);
+    insertTask.exec();
+  };
   std::int64_t n = 0;
+  std::int64_t sequence = 0;
+  std::int64_t stock = 40;  // the catalogue product's
   for (auto _ : state) {
     shop.clock.advanceSeconds(1);
     const std::string id = sameProduct ? std::string("product-5000") : "bench-" + std::to_string(n);
@@ -231,19 +276,25 @@ void rawWrites(benchmark::State& state, bool sameProduct) {
       removeTask.bind(1, previous);
       removeTask.exec();
     }
-    insertTask.reset();
-    insertTask.bind(1, "task-" + std::to_string(n));
-    insertTask.bind(2, id);
-    insertTask.bind(3, sameProduct ? "update" : "create");
-    insertTask.bind(4, payload);
-    insertTask.bind(5, tenant);
-    insertTask.bind(6, store);
-    insertTask.bind(7, branch);
-    insertTask.bind(8, device);
-    insertTask.bind(9, now);
-    insertTask.bind(10, "idem-" + std::to_string(n));
-    insertTask.bind(11, n + 1);
-    insertTask.exec();
+    queueTask("task-" + std::to_string(n), "product", id, sameProduct ? "update" : "create",
+              payload, now, ++sequence);
+    const std::int64_t newStock = 24 + n % 10;
+    const std::int64_t change = newStock - stock;
+    if (sameProduct && change != 0) {
+      const std::string movementId = "move-" + std::to_string(n);
+      insertMovement.reset();
+      insertMovement.bind(1, movementId);
+      insertMovement.bind(2, id);
+      insertMovement.bind(3, tenant);
+      insertMovement.bind(4, store);
+      insertMovement.bind(5, branch);
+      insertMovement.bind(6, device);
+      insertMovement.bind(7, change);
+      insertMovement.bind(8, now);
+      insertMovement.exec();
+      queueTask("task-move-" + std::to_string(n), "stock_movement", movementId, "create",
+                movementPayload, now, ++sequence);
+    }
     const std::string details =
         "{\"sku\":\"SKU-005000\",\"stockOnHand\":" + std::to_string(24 + n % 10) +
         ",\"categoryId\":\"general\",\"unitType\":\"unit\",\"isFavorite\":false,"
@@ -254,6 +305,15 @@ void rawWrites(benchmark::State& state, bool sameProduct) {
       writeAudit("audit-superseded-" + std::to_string(n), "sync_queue.superseded", now, id,
                  "{\"supersededCount\":1,\"replacementTaskId\":\"task-" + std::to_string(n) +
                      "\"}");
+    }
+    if (sameProduct && change != 0) {
+      writeAudit("audit-stock-" + std::to_string(n),
+                 change < 0 ? "product.adjusted" : "product.restocked", now, id,
+                 "{\"quantityDelta\":" + std::to_string(change) +
+                     ",\"reason\":\"Correction\",\"reference\":\"Product save\","
+                     "\"stockOnHand\":" +
+                     std::to_string(newStock) + "}");
+      stock = newStock;
     }
     commit.reset();
     commit.exec();

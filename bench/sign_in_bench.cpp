@@ -4,8 +4,15 @@
 // right PIN and the cleared sign-in screen for a wrong one. That takes in
 // "Checking PIN..." painted first, the check itself, the shell built with
 // its sidebar, header, status badges and dashboard, and the frame painted.
-// Typing the digits and signing out again are not timed. The clock moves on
-// 16 minutes per attempt, so no lock cuts an attempt short.
+// Typing the digits and signing out again are not timed. Every attempt
+// starts from an unlocked terminal: five wrong PINs in a row lock it (and
+// five tries of one PIN lock that PIN), and the attempt that locks shows
+// the lock instead of the cleared screen. So each wrong attempt types a PIN
+// of its own, and after it, untimed, the owner signs in and out again,
+// which clears the terminal's count as any right PIN does. The clock moves
+// on 16 minutes per attempt. Each run (each repetition too) has a shop of
+// its own: the terminal's lock is kept in the database, and a start-up
+// backup made at the same time of the same shop would find its copy made.
 // Target: under 200 ms per sign-in.
 #include "app/app_config.h"
 #include "app/app_updater_service.h"
@@ -53,12 +60,10 @@ AppConfig configFor(const QTemporaryDir& dir) {
             {"VELMORANT_BACKUPS_DIR", dir.filePath(QStringLiteral("backups"))}});
 }
 
-// The shop, made once: set up by its owner (PIN 1000) on a first start,
-// then given nine cashiers (PINs 1001 to 1009).
-Shop& staffedShop() {
-  static std::unique_ptr<Shop> shop;
-  if (shop) return *shop;
-  shop = std::make_unique<Shop>();
+// A new shop: set up by its owner (PIN 1000) on a first start, then given
+// nine cashiers (PINs 1001 to 1009).
+std::unique_ptr<Shop> staffedShop() {
+  auto shop = std::make_unique<Shop>();
   shop->config = configFor(shop->dir);
   shop->config.ensureLocalDirectories();
   QtProcessRunner runner(false);
@@ -95,7 +100,7 @@ Shop& staffedShop() {
       });
     }
   });
-  return *shop;
+  return shop;
 }
 
 // Notes the first paint of a widget with the given name after reset().
@@ -126,8 +131,12 @@ bool runUntil(PaintWatch& watch) {
   return watch.seen();
 }
 
-void signIn(benchmark::State& state, const QString& pin, bool expectSignIn) {
-  Shop& shop = staffedShop();
+// The PIN typed at each attempt, counted from 0.
+using AttemptPin = QString (*)(int attempt);
+
+void signIn(benchmark::State& state, AttemptPin pinOfAttempt, bool expectSignIn) {
+  const std::unique_ptr<Shop> fresh = staffedShop();
+  const Shop& shop = *fresh;
   testing::FixedClock clock(UtcDateTime::fromUtcFields(2026, 5, 4, 10));
   testing::RecordingProgramExit programExit;
   QtProcessRunner runner(false);
@@ -146,8 +155,10 @@ void signIn(benchmark::State& state, const QString& pin, bool expectSignIn) {
   // The shell frame, or the sign-in's status box once the check is over.
   PaintWatch shellPainted(QStringLiteral("shellPageFrame"));
   PaintWatch statusPainted(QStringLiteral("loginStatusBox"));
+  int attempt = 0;
   for (auto _ : state) {
     state.PauseTiming();
+    const QString pin = pinOfAttempt(attempt++);
     auto* login = qobject_cast<LoginScreen*>(page->currentScreen());
     if (login == nullptr) {
       state.SkipWithError("the sign-in screen is not shown");
@@ -178,25 +189,31 @@ void signIn(benchmark::State& state, const QString& pin, bool expectSignIn) {
       state.SkipWithError(page->controller().statusMessage().toStdString().c_str());
       break;
     }
-    if (signedIn) {
-      page->controller().logout();
-      for (int round = 0; round < 20; ++round) QCoreApplication::processEvents();
-      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    if (!signedIn && !page->controller().authenticateByPin(pinOf(0))) {
+      state.SkipWithError(page->controller().statusMessage().toStdString().c_str());
+      break;
     }
+    page->controller().logout();
+    for (int round = 0; round < 20; ++round) QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     clock.advanceSeconds(16 * 60);
     state.ResumeTiming();
   }
   state.counters["target_ms"] = kTargetMilliseconds;
 }
 
+QString lastCashiersPin(int) { return pinOf(kOperators - 1); }
+// 0000 to 0999: no operator's PIN.
+QString wrongPin(int attempt) {
+  return QStringLiteral("%1").arg(attempt % 1000, 4, 10, QLatin1Char('0'));
+}
+
 void BM_SignInScreenToShellFrame10Operators(benchmark::State& state) {
-  signIn(state, pinOf(kOperators - 1), true);
+  signIn(state, lastCashiersPin, true);
 }
 BENCHMARK(BM_SignInScreenToShellFrame10Operators)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
-void BM_SignInScreenWrongPin10Operators(benchmark::State& state) {
-  signIn(state, QStringLiteral("0999"), false);
-}
+void BM_SignInScreenWrongPin10Operators(benchmark::State& state) { signIn(state, wrongPin, false); }
 BENCHMARK(BM_SignInScreenWrongPin10Operators)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 }  // namespace

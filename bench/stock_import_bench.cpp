@@ -6,6 +6,14 @@
 // the audit events). Beside it, raw SQLite writing the same products with
 // their sync tasks and audit events, one immediate transaction per product,
 // statements prepared once. Target: within 3x (the product save's own aim).
+//
+// A row must cost the same however many products the shop already holds:
+// the program also times, inside each import, the 1,000 rows saved from the
+// 1,000th stored product on and the last 1,000 rows (the shop then holding
+// 99,000 to 100,000), and closes with the two per-row times, on the wall
+// clock and on the processor (aim: the later within 1.2x of the earlier).
+// VELMORANT_BENCH_STOCK_IMPORT_ROWS scales the file down for a quick run
+// (at least 4,000 rows for the per-row times).
 #include "bench_shop_config.h"
 #include "core_domain/json_map.h"
 #include "core_domain/security/pin_digest.h"
@@ -31,6 +39,10 @@
 #include <QTimer>
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -38,8 +50,75 @@ namespace {
 
 using namespace velmorant;
 
-constexpr int kRows = 100000;
 const QString kOwnerPin = QStringLiteral("2580");
+// The rows of each per-row window.
+constexpr int kWindowRows = 1000;
+
+int importRows() {
+  const char* rows = std::getenv("VELMORANT_BENCH_STOCK_IMPORT_ROWS");
+  return rows != nullptr && std::atoi(rows) > 0 ? std::atoi(rows) : 100000;
+}
+const int kRows = importRows();
+
+// The milliseconds a row took in the early window (from the 1,000th stored
+// product on) and in the last one, by benchmark: on the wall clock, and on
+// the processor (this thread's time, which other work on a busy machine
+// does not stretch). Printed at the end.
+struct RowTimes {
+  double early = 0;
+  double late = 0;
+  double earlyProcessor = 0;
+  double lateProcessor = 0;
+};
+std::map<std::string, RowTimes>& rowTimes() {
+  static std::map<std::string, RowTimes> times;
+  return times;
+}
+
+// When the saves of the rows that end each window were over: `saved(n)`
+// notes the moment n products were saved.
+class WindowClock {
+ public:
+  void saved(int count) {
+    if (count == kWindowRows || count == 2 * kWindowRows || count == kRows - kWindowRows ||
+        count == kRows) {
+      timespec processor{};
+      clock_gettime(CLOCK_THREAD_CPUTIME_ID, &processor);
+      m_at.try_emplace(count, Moment{std::chrono::steady_clock::now(),
+                                     processor.tv_sec * 1e3 + processor.tv_nsec / 1e6});
+    }
+  }
+  // Both windows were seen (the file has at least four windows of rows).
+  bool complete() const { return kRows >= 4 * kWindowRows && m_at.size() == 4; }
+  RowTimes rowTimes() const {
+    const auto perRow = [this](int from, int to) {
+      return std::chrono::duration<double, std::milli>(m_at.at(to).wall - m_at.at(from).wall)
+                 .count() /
+             (to - from);
+    };
+    const auto processorPerRow = [this](int from, int to) {
+      return (m_at.at(to).processorMs - m_at.at(from).processorMs) / (to - from);
+    };
+    return {perRow(kWindowRows, 2 * kWindowRows), perRow(kRows - kWindowRows, kRows),
+            processorPerRow(kWindowRows, 2 * kWindowRows),
+            processorPerRow(kRows - kWindowRows, kRows)};
+  }
+
+ private:
+  struct Moment {
+    std::chrono::steady_clock::time_point wall;
+    double processorMs = 0;
+  };
+  std::map<int, Moment> m_at;
+};
+
+void noteRowTimes(benchmark::State& state, const char* name, const WindowClock& windows) {
+  if (!windows.complete()) return;
+  const RowTimes times = windows.rowTimes();
+  rowTimes()[name] = times;
+  state.counters["row_ms_early"] = times.early;
+  state.counters["row_ms_late"] = times.late;
+}
 
 // The file: every column the export writes, one new product per line.
 QByteArray stockImportBenchFile() {
@@ -111,18 +190,34 @@ void BM_PageImport(benchmark::State& state) {
     page.resize(1366, 768);
     page.show();
     StockImportBenchPrompts prompts(shop->filePath);
-    // The confirmation is accepted as soon as it is open.
+    // The confirmation is accepted as soon as it is open; the saves then
+    // run without this timer looking for it.
     QTimer accept;
-    QObject::connect(&accept, &QTimer::timeout, &page, [&page] {
+    QObject::connect(&accept, &QTimer::timeout, &page, [&page, &accept] {
       if (auto* dialog = page.findChild<StockImportConfirmDialog*>()) {
-        if (dialog->isVisible()) dialog->importButton()->click();
+        if (!dialog->isVisible()) return;
+        accept.stop();
+        dialog->importButton()->click();
       }
     });
     accept.start(0);
+    // A row's save has ended when the controller, no longer busy, names the
+    // row's product ("Imported product <row>", rows counted from 0).
+    WindowClock windows;
+    const QString added = QStringLiteral("Product added: Imported product ");
+    const QMetaObject::Connection watch =
+        QObject::connect(&controller, &VelmorantController::changed, &page, [&] {
+          if (controller.busy()) return;
+          const QString status = controller.statusMessage();
+          if (status.startsWith(added))
+            windows.saved(QStringView(status).mid(added.size()).toInt() + 1);
+        });
     state.ResumeTiming();
     velmorant::testing::waitForTask(page.importStockCsv());
     state.PauseTiming();
     accept.stop();
+    QObject::disconnect(watch);
+    noteRowTimes(state, "store", windows);
     if (controller.products().size() != static_cast<std::size_t>(kRows)) {
       state.SkipWithError(("not every row was saved: " + controller.statusMessage()).toStdString().c_str());
     }
@@ -166,6 +261,7 @@ void BM_RawImport(benchmark::State& state) {
     const std::string store = shop->scope.storeId.toStdString();
     const std::string branch = shop->scope.branchId.toStdString();
     const std::string device = shop->scope.deviceId.toStdString();
+    WindowClock windows;
     for (std::int64_t n = 0; n < kRows; ++n) {
       const std::string id = "prod-" + std::to_string(n);
       const std::string now = Clock::now().toIsoString().toStdString();
@@ -219,8 +315,10 @@ void BM_RawImport(benchmark::State& state) {
       insertAudit.exec();
       commit.reset();
       commit.exec();
+      windows.saved(static_cast<int>(n) + 1);
     }
     state.PauseTiming();
+    noteRowTimes(state, "raw", windows);
     shop.reset();
     state.ResumeTiming();
   }
@@ -232,13 +330,34 @@ int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication application(argc, argv);
   AppTheme::apply(application);
-  benchmark::RegisterBenchmark("store:import/100000", BM_PageImport)
+  const std::string name = "import/" + std::to_string(kRows);
+  benchmark::RegisterBenchmark(("store:" + name).c_str(), BM_PageImport)
       ->Unit(benchmark::kSecond)
       ->Iterations(1)
       ->UseRealTime();
-  benchmark::RegisterBenchmark("raw:import/100000", BM_RawImport)
+  benchmark::RegisterBenchmark(("raw:" + name).c_str(), BM_RawImport)
       ->Unit(benchmark::kSecond)
       ->Iterations(1)
       ->UseRealTime();
-  return velmorant::bench::runWithRatios(argc, argv, {{"import/100000", 3.0}});
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  velmorant::bench::RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  reporter.printRatios({{name, 3.0}});
+  // The last run of each: a row at 1,000 stored products against a row at
+  // the end of the file, on the wall clock and on the processor.
+  std::printf("\n%-16s %20s %20s %8s %8s\n", "per row", "from 1,000 stored",
+              ("last 1,000 of " + std::to_string(kRows)).c_str(), "ratio", "aim");
+  for (const auto& [side, times] : rowTimes()) {
+    for (const bool processor : {false, true}) {
+      const double early = processor ? times.earlyProcessor : times.early;
+      const double late = processor ? times.lateProcessor : times.late;
+      const double ratio = late / early;
+      std::printf("%-16s %17.3f ms %17.3f ms %8.2f %7.2fx %s\n",
+                  (side + (processor ? " processor" : " wall")).c_str(), early, late, ratio, 1.2,
+                  side != "store" || ratio <= 1.2 ? "" : "OVER AIM");
+    }
+  }
+  benchmark::Shutdown();
+  return 0;
 }

@@ -13,6 +13,7 @@
 #include "support/local_zone.h"
 
 #include <SQLiteCpp/Database.h>
+#include <sqlite3.h>
 
 #include <QDir>
 #include <QFile>
@@ -322,6 +323,198 @@ TEST_F(ControllerProducts, ARefusedAdjustmentLeavesTheStockAsItWas) {
         EXPECT_EQ(Access::repository(*controller).getProductById("rice")->stockOnHand, 2);
         EXPECT_EQ(pushes(), 0u);
       });
+}
+
+// The stock typed into an edit is a stock change: without Stock adjust the
+// stored stock stays and the status says so; with it the change is stored
+// with the movement and the two tasks a correction adjustment writes.
+TEST_F(ControllerProducts, AnEditChangesTheStockOnlyWithTheStockPermissionAndWithItsMovement) {
+  struct Case {
+    const char* name;
+    bool mayChangeStock;
+    std::int64_t typed;
+    std::int64_t stored;
+    QString auditEvent;  // of the stock change; empty when there is none
+    QString status;
+  };
+  const QString kept = QStringLiteral(
+      "Product updated: Rice. Stock on hand stays at 10: changing stock requires Stock adjust "
+      "permission.");
+  forEachCase<Case>(
+      {
+          {"more typed, no permission", false, 25, 10, {}, kept},
+          {"less typed, no permission", false, 0, 10, {}, kept},
+          {"the same typed, no permission", false, 10, 10, {}, "Product updated: Rice"},
+          {"more typed", true, 25, 25, "product.restocked", "Product updated: Rice"},
+          {"less typed", true, 4, 4, "product.adjusted", "Product updated: Rice"},
+          {"the same typed", true, 10, 10, {}, "Product updated: Rice"},
+      },
+      [&, folder = 0](const Case& c) mutable {
+        SCOPED_TRACE(c.name);
+        // Not linked: the tasks stay queued.
+        const auto controller = start({}, QStringLiteral("edit%1").arg(++folder));
+        UserAccount editor = signIn(*controller, UserRole::cashier);
+        editor.permissions =
+            StaffPermissionSet{StaffPermission::sell, StaffPermission::productEdit};
+        if (c.mayChangeStock) editor.permissions->insert(StaffPermission::stockAdjust);
+        Access::state(*controller).currentUser = editor;
+        storeProduct(*controller, "rice", "general", 10);
+
+        Input edit = rice("RICE");
+        edit.productId = QStringLiteral("rice");
+        edit.name = QStringLiteral("Rice");
+        edit.unitPrice = 12;
+        edit.stockOnHand = c.typed;
+        ASSERT_TRUE(waitForTask(controller->saveOrUpdateProduct(edit)))
+            << controller->statusMessage().toStdString();
+        EXPECT_EQ(controller->statusMessage(), c.status);
+        const Product saved = *Access::repository(*controller).getProductById("rice");
+        EXPECT_EQ(saved.stockOnHand, c.stored);
+        EXPECT_EQ(saved.unitPrice, 12);  // the rest of the edit is saved
+
+        const std::vector<SyncTask> products = liveTasks(*controller, "product");
+        ASSERT_EQ(products.size(), 1u);
+        EXPECT_EQ(json::decode(products[0].payloadJson()).at("stockOnHand"), c.stored);
+        EXPECT_EQ(detailsOf(auditEvents(*controller, "product.updated").at(0)).at("stockOnHand"),
+                  c.stored);
+        const std::vector<StockMovement> movements = controller->recentStockMovements();
+        const std::vector<SyncTask> movementTasks = liveTasks(*controller, "stock_movement");
+        if (c.auditEvent.isEmpty()) {
+          EXPECT_TRUE(movements.empty());
+          EXPECT_TRUE(movementTasks.empty());
+          EXPECT_TRUE(auditEvents(*controller, "product.restocked").empty());
+          EXPECT_TRUE(auditEvents(*controller, "product.adjusted").empty());
+          return;
+        }
+        ASSERT_EQ(movements.size(), 1u);
+        const StockMovement& movement = movements[0];
+        EXPECT_EQ(movement.productId, QStringLiteral("rice"));
+        EXPECT_EQ(movement.quantityDelta, c.stored - 10);
+        EXPECT_EQ(movement.type, StockMovementType::correction);
+        EXPECT_EQ(movement.reference, QStringLiteral("Product save"));
+        EXPECT_EQ(movement.operatorId, editor.id);
+        EXPECT_EQ(movement.branchId, controller->syncContext().branchId);
+        EXPECT_EQ(movement.quantityBefore, std::nullopt);
+        EXPECT_EQ(movement.saleId, std::nullopt);
+        // Queued as an adjustment's movement: right after the product.
+        ASSERT_EQ(movementTasks.size(), 1u);
+        EXPECT_EQ(movementTasks[0].entityId(), movement.id);
+        EXPECT_EQ(movementTasks[0].operation(), SyncOperation::create);
+        EXPECT_EQ(*movementTasks[0].sequenceNumber(), *products[0].sequenceNumber() + 1);
+        EXPECT_EQ(json::decode(movementTasks[0].payloadJson()), movement.toMap());
+        const auto audited = auditEvents(*controller, c.auditEvent);
+        ASSERT_EQ(audited.size(), 1u);
+        EXPECT_EQ(detailsOf(audited[0]), JsonMap({{"quantityDelta", c.stored - 10},
+                                                  {"reason", "Correction"},
+                                                  {"reference", "Product save"},
+                                                  {"stockOnHand", c.stored}}));
+      });
+}
+
+TEST_F(ControllerProducts, ANewProductKeepsItsOpeningStockWithoutTheStockPermission) {
+  const auto controller = start();
+  UserAccount editor = signIn(*controller, UserRole::cashier);
+  editor.permissions = StaffPermissionSet{StaffPermission::sell, StaffPermission::productEdit};
+  Access::state(*controller).currentUser = editor;
+  ASSERT_TRUE(waitForTask(controller->saveOrUpdateProduct(rice())));
+  EXPECT_EQ(controller->statusMessage(), QStringLiteral("Product added: Rice 5kg"));
+  EXPECT_EQ(productNamed(*controller, "Rice 5kg")->stockOnHand, 12);
+  EXPECT_TRUE(controller->recentStockMovements().empty());
+  EXPECT_TRUE(liveTasks(*controller, "stock_movement").empty());
+}
+
+// The product and its movement are one write: a movement the store refuses
+// leaves the product, its stock and the queue as they were.
+TEST_F(ControllerProducts, AStockChangeWhoseMovementCannotBeStoredSavesNothing) {
+  const auto controller = start();
+  signIn(*controller, UserRole::owner);
+  storeProduct(*controller, "rice", "general", 10);
+  Access::store(*controller)
+      .connection()
+      .exec(
+          "CREATE TRIGGER refuse_movements BEFORE INSERT ON stock_movements "
+          "BEGIN SELECT RAISE(ABORT, 'movements are locked'); END");
+  const auto rows = businessRowCounts(*controller);
+  Input edit = rice("RICE");
+  edit.productId = QStringLiteral("rice");
+  edit.unitPrice = 12;
+  edit.stockOnHand = 30;
+  EXPECT_FALSE(waitForTask(controller->saveOrUpdateProduct(edit)));
+  EXPECT_TRUE(controller->statusMessage().startsWith(QStringLiteral("Product save failed: ")))
+      << controller->statusMessage().toStdString();
+  EXPECT_EQ(businessRowCounts(*controller), rows);
+  const Product stored = *Access::repository(*controller).getProductById("rice");
+  EXPECT_EQ(stored.stockOnHand, 10);
+  EXPECT_EQ(stored.unitPrice, 10);
+}
+
+// What a save asks of SQLite must not grow with the shop, or an import of a
+// long stock list slows row by row: the same saves into a shop of 20 or of
+// 2,000 products (each with its queued task and audit event) step SQLite
+// through the same work, statement by statement.
+TEST_F(ControllerProducts, ASaveDoesTheSameDatabaseWorkHoweverLargeTheShop) {
+  // The virtual machine steps of each statement the saves ran.
+  using Steps = std::map<std::string, std::int64_t>;
+  struct Recorder {
+    Steps steps;
+    bool on = false;
+  };
+  const auto savesIn = [&](int products) {
+    const auto controller = start({}, QStringLiteral("shop%1").arg(products));
+    const UserAccount owner = signIn(*controller, UserRole::owner);
+    Recorder recorder;
+    sqlite3* db = Access::store(*controller).connection().getHandle();
+    // Each run's steps are read as it ends and its count started again.
+    sqlite3_trace_v2(
+        db, SQLITE_TRACE_PROFILE,
+        [](unsigned, void* context, void* statement, void*) {
+          auto* use = static_cast<sqlite3_stmt*>(statement);
+          const int steps = sqlite3_stmt_status(use, SQLITE_STMTSTATUS_VM_STEP, 1);
+          auto* into = static_cast<Recorder*>(context);
+          if (into->on) into->steps[sqlite3_sql(use)] += steps;
+          return 0;
+        },
+        &recorder);
+    const SyncContext& scope = controller->syncContext();
+    Access::store(*controller).runInImmediateTransaction([&] {
+      for (int n = 0; n < products; ++n) {
+        const Product product = storeProduct(*controller, QStringLiteral("p%1").arg(n));
+        Access::store(*controller)
+            .enqueue(Access::state(*controller)
+                         .syncCoordinator->preparePendingTask(
+                             product.id, "product", SyncOperation::create, product.toMap()));
+        Access::store(*controller)
+            .recordAuditEvent(AuditEvent{.id = QStringLiteral("audit-p%1").arg(n),
+                                         .eventType = QStringLiteral("product.created"),
+                                         .occurredAt = clock.now(),
+                                         .tenantId = scope.tenantId,
+                                         .storeId = scope.storeId,
+                                         .branchId = scope.branchId,
+                                         .deviceId = scope.deviceId,
+                                         .actorUserId = owner.id,
+                                         .entityType = QStringLiteral("product"),
+                                         .entityId = product.id});
+      }
+    });
+    // One save first, so that the measured ones find the store as a long
+    // import does.
+    EXPECT_TRUE(waitForTask(controller->saveOrUpdateProduct(rice())));
+    recorder.on = true;
+    Input added = rice();
+    added.name = QStringLiteral("Beans");
+    EXPECT_TRUE(waitForTask(controller->saveOrUpdateProduct(added)));
+    Input edit = rice("P1");
+    edit.productId = QStringLiteral("p1");
+    edit.stockOnHand = 25;
+    EXPECT_TRUE(waitForTask(controller->saveOrUpdateProduct(edit)));
+    recorder.on = false;
+    sqlite3_trace_v2(db, 0, nullptr, nullptr);
+    EXPECT_EQ(controller->recentStockMovements().size(), 1u);
+    return recorder.steps;
+  };
+  const Steps small = savesIn(20);
+  EXPECT_FALSE(small.empty());
+  EXPECT_EQ(savesIn(2000), small);
 }
 
 TEST_F(ControllerProducts, ACashierMayNotEditProductsOrAdjustStock) {

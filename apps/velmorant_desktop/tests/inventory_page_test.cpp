@@ -827,6 +827,72 @@ TEST_F(InventoryPageTest, AnUpdateKeepsWhatTheFileLeavesOutAndARoundTripChangesN
   EXPECT_EQ(stock->selectedProductId(), productWithSku("PROMO-1")->id);
 }
 
+// A row's quantity is a stock change: an item editor without Stock adjust
+// imports the rest of the row and keeps the stock; the owner's import of
+// the same file changes it with a movement, as an adjustment would.
+TEST_F(InventoryPageTest, AnImportedQuantityChangesStockOnlyForAStockChangerAndWithAMovement) {
+  openStock();
+  testing::ScriptedFilePrompts prompts;
+  UserAccount itemEditor = signIn(controller(), UserRole::cashier);
+  itemEditor.permissions = StaffPermissionSet{StaffPermission::sell, StaffPermission::productEdit};
+  Access::state(controller()).currentUser = itemEditor;
+  Q_EMIT controller().changed();
+  settle();
+  // The editor's "Opening stock" of a stored item: the rest is saved, and
+  // the bar says why the stock is not.
+  const std::optional<QRect> edit = stock->table()->rectForPart(rice.id, StockRowPart::edit);
+  ASSERT_TRUE(edit.has_value());
+  QTest::mouseClick(stock->table()->listView()->viewport(), Qt::LeftButton, {}, edit->center());
+  settle();
+  auto* editor = openDialog<ProductEditorDialog>();
+  ASSERT_NE(editor, nullptr);
+  editor->field(QStringLiteral("unitPrice"))->setText(QStringLiteral("87"));
+  editor->field(QStringLiteral("stock"))->setText(QStringLiteral("70"));
+  click(editor->saveButton());
+  settle();
+  EXPECT_EQ(productWithSku("RICE-5")->unitPrice, 87);
+  EXPECT_EQ(productWithSku("RICE-5")->stockOnHand, 40);
+  EXPECT_EQ(barText(),
+            QStringLiteral("Product updated: Basmati Rice 5kg. Stock on hand stays at 40: changing "
+                           "stock requires Stock adjust permission."));
+  for (const auto& [width, height] :
+       {std::pair{1366, 768}, std::pair{1024, 700}, std::pair{800, 600}}) {
+    shotAt(QStringLiteral("stock_kept"), width, height);
+  }
+
+  const QString path = writeFile(QStringLiteral("counted.csv"),
+                                 "sku,name,unitPrice,stockOnHand\n"
+                                 "RICE-5,Basmati Rice 5kg,86,55\n"
+                                 "TEA-1,Tea,5,7\n");
+  startImport(prompts, path);
+  confirmImport();
+  settle();
+  EXPECT_EQ(barText(), QStringLiteral("Imported 2 product(s): 1 new, 1 updated."));
+  EXPECT_EQ(productWithSku("RICE-5")->unitPrice, 86);
+  EXPECT_EQ(productWithSku("RICE-5")->stockOnHand, 40);
+  EXPECT_EQ(productWithSku("TEA-1")->stockOnHand, 7);  // a new item's opening stock
+  EXPECT_TRUE(controller().recentStockMovements().empty());
+  EXPECT_TRUE(liveTasks(controller(), "stock_movement").empty());
+
+  signIn(controller(), UserRole::owner);
+  Q_EMIT controller().changed();
+  settle();
+  startImport(prompts, path);
+  confirmImport();
+  settle();
+  EXPECT_EQ(barText(), QStringLiteral("Imported 2 product(s): 0 new, 2 updated."));
+  EXPECT_EQ(productWithSku("RICE-5")->stockOnHand, 55);
+  const std::vector<StockMovement> movements = controller().recentStockMovements();
+  ASSERT_EQ(movements.size(), 1u);  // TEA-1 kept its 7
+  EXPECT_EQ(movements[0].productId, rice.id);
+  EXPECT_EQ(movements[0].quantityDelta, 15);
+  EXPECT_EQ(movements[0].type, StockMovementType::correction);
+  EXPECT_EQ(movements[0].reference, QStringLiteral("Product save"));
+  const std::vector<SyncTask> queued = liveTasks(controller(), "stock_movement");
+  ASSERT_EQ(queued.size(), 1u);
+  EXPECT_EQ(queued[0].entityId(), movements[0].id);
+}
+
 TEST_F(InventoryPageTest, AnImportWaitsOutAControllerRunInsteadOfSkippingRows) {
   openStock();
   testing::ScriptedFilePrompts prompts;

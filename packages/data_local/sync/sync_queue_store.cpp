@@ -248,11 +248,13 @@ std::vector<SyncTask> SqliteLocalStore::getRetryableTasks(const SyncScopeFilter&
 }
 
 std::vector<SyncTask> SqliteLocalStore::getLiveSyncTasksForEntity(const SyncEntityFilter& filter) {
-  // Kept: every change of an editable record asks this first.
+  // Kept: every change of an editable record asks this first. The record's
+  // few tasks are found by its id; the "+" keeps SQLite from walking the
+  // whole scope's queue through the state counts' index instead.
   static const std::string sql = "SELECT " + syncTaskSelectList() +
                                  " FROM sync_tasks"
                                  " WHERE entity_type = ?1 AND entity_id = ?2"
-                                 " AND tenant_id = ?3 AND store_id = ?4"
+                                 " AND +tenant_id = ?3 AND +store_id = ?4"
                                  " AND (?5 IS NULL OR branch_id = ?5)"
                                  " AND (?6 IS NULL OR device_id = ?6 OR device_id IS NULL)"
                                  " ORDER BY sequence_number ASC, created_at ASC";

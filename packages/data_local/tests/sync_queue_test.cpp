@@ -3,6 +3,7 @@
 #include "core_domain/sync/resolved_sync_task_record.h"
 #include "data_local/pos_repository.h"
 #include "data_local/sqlite_local_store.h"
+#include "data_local/store/record_rows.h"
 #include "store_test_support.h"
 #include "support/fixed_clock.h"
 #include "support/table_cases.h"
@@ -341,6 +342,38 @@ TEST_F(SyncQueueScopes, EntityListingNeedsTheBranchItselfButLetsNullDevicePass) 
                     [&](const Case& c) {
                       EXPECT_EQ(idsOf(store.getLiveSyncTasksForEntity(c.filter)), c.expected);
                     });
+}
+
+// Every change of an editable record asks for the record's queued tasks:
+// SQLite finds them by the record's id, not by walking every task of the
+// scope, which would make each save slower as the queue grows.
+TEST_F(SyncQueueScopes, AnEntitysTasksAreSoughtByItsIdHoweverTheScopeIsGiven) {
+  forEachCase<SyncEntityFilter>(
+      {{.entityType = "customer",
+        .entityId = "rec-1",
+        .tenantId = "t1",
+        .storeId = "s1",
+        .branchId = "b1",
+        .deviceId = "d1"},
+       {.entityType = "customer", .entityId = "rec-1", .tenantId = "t1", .storeId = "s1"}},
+      [&](const SyncEntityFilter& filter) {
+        const std::vector<std::string> texts = testing::preparedSql(
+            store.connection(), [&] { store.getLiveSyncTasksForEntity(filter); });
+        ASSERT_EQ(texts.size(), 1u);
+        SQLite::Statement plan(store.connection(), "EXPLAIN QUERY PLAN " + texts.front());
+        RecordRowBinder(plan)
+            .text(filter.entityType)
+            .text(filter.entityId)
+            .text(filter.tenantId)
+            .text(filter.storeId)
+            .text(filter.branchId)
+            .text(filter.deviceId);
+        std::vector<std::string> details;
+        while (plan.executeStep()) details.push_back(plan.getColumn("detail").getString());
+        ASSERT_FALSE(details.empty());
+        EXPECT_EQ(details.front(),
+                  "SEARCH sync_tasks USING INDEX idx_sync_tasks_entity (entity_id=?)");
+      });
 }
 
 TEST_F(SyncQueue, RetryableTasksAreJudgedAgainstOneInstant) {

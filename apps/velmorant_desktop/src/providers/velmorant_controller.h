@@ -808,6 +808,10 @@ class VelmorantController : public QObject {
   // Busy-guarded ("Product save"; needs Product edit), then a forced sync
   // run: true when saved. The category and unit type must exist, amounts
   // may not be negative, and a typed SKU must be free in any letter case.
+  // A new product starts with the stock typed. An edit that changes the
+  // stock changes it only for a user with Stock adjust, and then writes the
+  // movement a "Correction" adjustment would (reference "Product save") in
+  // the same batch; without it the stored stock stays and the status says so.
   QCoro::Task<bool> saveOrUpdateProduct(ProductInput input);
   // Busy-guarded ("Stock adjustment"; needs Stock adjust), then a forced sync
   // run: true when stored. Changes the stock of a stock-tracked product by

@@ -9,6 +9,7 @@
 #include "core_domain/text_utils.h"
 #include "data_local/retail/scoped_mutation_batch_options.h"
 #include "providers/catalog_rules.h"
+#include "providers/staff_permission_label.h"
 #include "providers/velmorant_controller.h"
 #include "providers/velmorant_controller_internal.h"
 #include "providers/velmorant_controller_state.h"
@@ -21,6 +22,11 @@ namespace velmorant {
 namespace {
 
 const QString kProductEntityType = QStringLiteral("product");
+
+// The reason and reference of the stock movement a product save writes
+// when it changes the stock on hand.
+const QString kSaveStockReason = QStringLiteral("Correction");
+const QString kSaveStockReference = QStringLiteral("Product save");
 
 // A SKU already taken is followed by the next microsecond's, up to this many.
 constexpr int kSkuRetries = 20;
@@ -179,7 +185,7 @@ QCoro::Task<bool> VelmorantController::saveOrUpdateProduct(ProductInput input) {
     const QString productId =
         existing ? existing->id
                  : ScopedIdFactory::create(QStringLiteral("prod"), {categoryId}, {.now = savedAt});
-    const Product product = sanitizeScopedProduct(Product{
+    Product product = sanitizeScopedProduct(Product{
         .id = productId,
         .sku = sku,
         .name = name,
@@ -200,12 +206,38 @@ QCoro::Task<bool> VelmorantController::saveOrUpdateProduct(ProductInput input) {
         .updatedAt = savedAt,
     });
 
+    // A new product starts with the stock typed. An edit changes the stock
+    // only for a user who may change stock, and then with the movement a
+    // correction of that size would write; anyone else keeps the stock as
+    // stored.
+    std::optional<std::int64_t> keptStock;
+    std::optional<StockMovement> movement;
+    if (existing && product.stockOnHand != existing->stockOnHand) {
+      if (!hasPermission(StaffPermission::stockAdjust)) {
+        keptStock = existing->stockOnHand;
+        product.stockOnHand = existing->stockOnHand;
+      } else {
+        const std::int64_t change = product.stockOnHand - existing->stockOnHand;
+        movement = buildStockMovement(product.id, change,
+                                      movementTypeForAdjustmentReason(kSaveStockReason, change),
+                                      kSaveStockReference);
+      }
+    }
+
     const PreparedMutableSyncMutation mutation = prepareOperatorMutation(
         product.id, kProductEntityType, existing ? SyncOperation::update : SyncOperation::create,
         product.toMap());
+    std::vector<SyncTask> tasks{mutation.task};
+    if (movement) {
+      const std::optional<std::int64_t> productSequence = mutation.task.sequenceNumber();
+      tasks.push_back(m_state->syncCoordinator->preparePendingTask(
+          movement->id, kStockMovementEntityType, SyncOperation::create, movement->toMap(),
+          productSequence ? std::optional(*productSequence + 1) : std::nullopt));
+    }
     m_state->repository->commitScopedMutationBatch(
-        {mutation.task},
-        {.productsToUpsert = {product}, .resolvedSyncTaskRecords = mutation.supersededRecords});
+        tasks, {.productsToUpsert = {product},
+                .stockMovements = movement ? std::vector{*movement} : std::vector<StockMovement>{},
+                .resolvedSyncTaskRecords = mutation.supersededRecords});
 
     JsonMap details = JsonMap::object();
     details["sku"] = product.sku.toStdString();
@@ -220,9 +252,26 @@ QCoro::Task<bool> VelmorantController::saveOrUpdateProduct(ProductInput input) {
           details, product.id, kProductEntityType,
           existing ? QStringLiteral("product.updated") : QStringLiteral("product.created"));
       recordSupersededAudit(product.id, kProductEntityType, mutation);
+      if (movement) {
+        JsonMap adjusted = JsonMap::object();
+        adjusted["quantityDelta"] = movement->quantityDelta;
+        adjusted["reason"] = kSaveStockReason.toStdString();
+        adjusted["reference"] = kSaveStockReference.toStdString();
+        adjusted["stockOnHand"] = product.stockOnHand;
+        recordAuditEvent(adjusted, product.id, kProductEntityType,
+                         movement->quantityDelta < 0 ? QStringLiteral("product.adjusted")
+                                                     : QStringLiteral("product.restocked"));
+      }
     });
-    co_return (existing ? QStringLiteral("Product updated: ") : QStringLiteral("Product added: ")) +
+    QString status =
+        (existing ? QStringLiteral("Product updated: ") : QStringLiteral("Product added: ")) +
         product.name;
+    if (keptStock) {
+      status += QStringLiteral(". Stock on hand stays at ") + QString::number(*keptStock) +
+                QStringLiteral(": changing stock requires ") +
+                staffPermissionLabel(StaffPermission::stockAdjust) + QStringLiteral(" permission.");
+    }
+    co_return status;
   };
   const BusyOperationOutcome outcome =
       co_await runBusyOperation(QStringLiteral("Product save"), std::move(body));
