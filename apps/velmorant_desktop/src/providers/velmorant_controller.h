@@ -878,9 +878,11 @@ class VelmorantController : public QObject {
   // why not otherwise. A refused setup, or one whose writes fail, changes
   // no record.
   QCoro::Task<bool> completeOwnerOnboarding(OwnerOnboardingInput input);
-  // The wizard is due rather than the PIN sign-in. Like the getters below
-  // that look at local onboarding, it may repair an unusable local identity
-  // and lay a stored cloud link over the profiles (so it is not const).
+  // The wizard is due rather than the PIN sign-in: always when the terminal
+  // holds a shop identity but nobody of its scope can sign in. Like the
+  // getters below that look at local onboarding, it may repair an unusable
+  // local identity and lay a stored cloud link over the profiles (so it is
+  // not const).
   bool needsOwnerOnboarding();
   // A real active PIN user (owner or admin unless this device joined a shop)
   // with an identity mapping or a named store.
@@ -916,6 +918,14 @@ class VelmorantController : public QObject {
   // Busy-guarded ("Import setup file"): joins the shop of a setup file. A
   // device with local shop data needs `allowReplacingActiveLocalData`. A
   // blank label gives "Linked cashier device". True when joined.
+  //
+  // Each join (file, text or code) needs the Settings permission once the
+  // terminal has a shop that people sign in to; while it waits for its
+  // set-up there is nobody to ask. A join never leaves the terminal with
+  // nobody who can sign in unnoticed: a signed-in owner or admin keeps their
+  // account in the joined shop and stays signed in; anyone else without an
+  // account there is signed out, and the set-up shows again
+  // (needsOwnerOnboarding) until somebody can sign in.
   QCoro::Task<bool> importDeviceSetupPackFile(bool allowReplacingActiveLocalData,
                                               QString deviceLabel, QString filePath);
   // The same from the setup file's text pasted by the user (or a setup code).
@@ -928,6 +938,10 @@ class VelmorantController : public QObject {
   // its owner, the device has joined or registered, a sale exists or a
   // shift is open. Such a device imports only when the person confirms.
   bool hasActiveLocalDataBeforeImport();
+  // What the confirmation of a link file import says is replaced: the shop
+  // this computer holds, its active staff accounts, and what becomes of the
+  // signed-in person's own account.
+  QString setupPackReplacementText();
 
  private:
   // Onboarding
@@ -941,6 +955,8 @@ class VelmorantController : public QObject {
   bool hasCompletedLocalDeviceOnboarding();
   // The staff of the scope are all sample accounts (and there are some).
   bool usesSeedUsersOnly() const;
+  // An active account of the terminal's scope, not a sample one, has a PIN.
+  bool anyoneSignsInHere() const;
   void queueCloudTenantProvisioning(const UserAccount& admin, UtcDateTime requestedAt,
                                     const StoreProfile& store, const TerminalProfile& terminal);
   // Closes the queued tenant onboarding tasks as synced: the cloud link is
@@ -959,6 +975,9 @@ class VelmorantController : public QObject {
   bool recordCloudProvisioningFailure(const QString& userText, bool wasLinked, UtcDateTime now);
 
   // Setup packs
+  // The Settings permission for `action`, unless the terminal still waits
+  // for its set-up.
+  void requireJoinPermission(const QString& action);
   // Reads the pack from `text`, joins its shop and lays the new identity
   // over the profiles and the runtime scope; the status text of the join.
   QString joinExistingShopWithSetupPackJsonInternal(bool allowReplacingActiveLocalData,

@@ -10,7 +10,9 @@
 #include "core_domain/setup/device_setup_pack.h"
 #include "core_domain/text_utils.h"
 #include "providers/onboarding_texts.h"
+#include "providers/sample_shop_data.h"
 #include "providers/velmorant_controller.h"
+#include "providers/velmorant_controller_internal.h"
 #include "providers/velmorant_controller_state.h"
 
 #include <QDir>
@@ -18,6 +20,8 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QStringDecoder>
+
+#include <algorithm>
 
 namespace velmorant {
 
@@ -54,6 +58,45 @@ QString readUtf8TextFile(const QString& path) {
     throw FormatError(path + QStringLiteral(" is not UTF-8 text."));
   }
   return text;
+}
+
+// The signed-in account as the joined shop knows it, written in the
+// caller's transaction: its own row when that is active in the joined scope
+// already; else, for an owner or admin, its row moved into the joined scope
+// (the row it leaves behind switched off), so the terminal keeps someone who
+// can sign in and manage it; else none.
+std::optional<UserAccount> signedInAccountAfterJoin(const PosRepository& repository,
+                                                    const UserAccount& signedIn,
+                                                    const LocalCloudIdentityMapping& mapping) {
+  const UserFilter joinedScope{.tenantId = mapping.localTenantId,
+                               .storeId = mapping.localStoreId,
+                               .deviceId = mapping.localDeviceId};
+  for (UserAccount& user : repository.listUsers(joinedScope)) {
+    if (user.id == signedIn.id && user.isActive) return std::move(user);
+  }
+  if (!isOwnerOrAdmin(signedIn)) return std::nullopt;
+  UserAccount stored = signedIn;
+  const UserFilter ownScope{
+      .tenantId = signedIn.tenantId, .storeId = signedIn.storeId, .deviceId = signedIn.deviceId};
+  for (UserAccount& user : repository.listUsers(ownScope)) {
+    if (user.id == signedIn.id && user.branchId == signedIn.branchId) {
+      stored = std::move(user);
+      break;
+    }
+  }
+  if (stored.isActive) {
+    UserAccount retired = stored;
+    retired.isActive = false;
+    repository.saveUser(retired);
+  }
+  UserAccount moved = std::move(stored);
+  moved.tenantId = mapping.localTenantId;
+  moved.storeId = mapping.localStoreId;
+  moved.branchId = mapping.localBranchId;
+  moved.deviceId = mapping.localDeviceId;
+  moved.isActive = true;
+  repository.saveUser(moved);
+  return moved;
 }
 
 QString joinedStatusText() {
@@ -101,6 +144,35 @@ QCoro::Task<std::optional<QString>> VelmorantController::exportDeviceSetupPackFi
 
 // ---- Joining a shop
 
+void VelmorantController::requireJoinPermission(const QString& action) {
+  // A terminal still waiting for its set-up has nobody who could be asked.
+  if (needsOwnerOnboarding()) return;
+  requirePermission(StaffPermission::settings, action);
+}
+
+QString VelmorantController::setupPackReplacementText() {
+  const QString shop = trimText(m_state->storeProfile.name);
+  const std::vector<UserAccount> staff = staffUsers();
+  const auto active = std::count_if(staff.begin(), staff.end(), [](const UserAccount& user) {
+    return user.isActive && !isSampleUserId(user.id);
+  });
+  QString text = QStringLiteral("This computer holds the shop \"") + shop +
+                 QStringLiteral("\" and ") +
+                 (active == 1 ? QStringLiteral("its 1 active staff account")
+                              : QStringLiteral("its ") + QString::number(active) +
+                                    QStringLiteral(" active staff accounts")) +
+                 QStringLiteral(". A link file of another shop replaces them on this computer: ");
+  const std::optional<UserAccount>& signedIn = m_state->currentUser;
+  if (signedIn && isOwnerOrAdmin(*signedIn)) {
+    return text + QStringLiteral(
+                      "their accounts are switched off, except yours, which moves to the linked "
+                      "shop so you can still sign in.");
+  }
+  return text + QStringLiteral(
+                    "their accounts are switched off, yours included; you are signed out and "
+                    "this computer shows the set-up again.");
+}
+
 bool VelmorantController::hasActiveLocalDataBeforeImport() {
   if (!needsOwnerOnboarding()) return true;
   if (m_state->identityService->currentMapping() ||
@@ -115,6 +187,7 @@ QCoro::Task<bool> VelmorantController::importDeviceSetupPackFile(bool allowRepla
                                                                  QString deviceLabel,
                                                                  QString filePath) {
   BusyOperationBody body = [=, this]() -> QCoro::Task<QString> {
+    requireJoinPermission(QStringLiteral("Import setup file"));
     const QString path = trimText(filePath);
     if (path.isEmpty()) throw StateError(QStringLiteral("Choose a setup file to import."));
     // Refused before the file is read.
@@ -132,6 +205,7 @@ QCoro::Task<bool> VelmorantController::importDeviceSetupPackFile(bool allowRepla
 QCoro::Task<bool> VelmorantController::joinExistingShopWithSetupPackJson(
     bool allowReplacingActiveLocalData, QString deviceLabel, QString jsonText) {
   BusyOperationBody body = [=, this]() -> QCoro::Task<QString> {
+    requireJoinPermission(QStringLiteral("Import setup file"));
     if (!allowReplacingActiveLocalData && hasActiveLocalDataBeforeImport()) {
       throw StateError(kLocalDataNeedsConfirmation);
     }
@@ -166,6 +240,7 @@ QString VelmorantController::joinExistingShopWithSetupPackJsonInternal(
 QCoro::Task<bool> VelmorantController::joinExistingShopWithSetupCode(QString deviceLabel,
                                                                      QString setupCode) {
   BusyOperationBody body = [=, this]() -> QCoro::Task<QString> {
+    requireJoinPermission(QStringLiteral("Join shop"));
     const QString code = trimText(setupCode);
     if (code.isEmpty()) {
       throw StateError(QStringLiteral("Setup code is required to join an existing shop."));
@@ -200,6 +275,8 @@ OfflineFirstIdentityResult VelmorantController::joinAndApplyToProfiles(
     const QString& deviceLabel, const DeviceSetupPack& pack, bool allowReplacingActiveLocalData) {
   const StoreProfile previousStore = m_state->storeProfile;
   const TerminalProfile previousTerminal = m_state->terminalProfile;
+  const std::optional<UserAccount> signedIn = m_state->currentUser;
+  std::optional<UserAccount> staysSignedIn;
   const UtcDateTime now = Clock::now();
   OfflineFirstIdentityResult joined;
   try {
@@ -225,6 +302,9 @@ OfflineFirstIdentityResult VelmorantController::joinAndApplyToProfiles(
           .cloudProvisioningStatus = CloudProvisioningStatus::pending,
           .cloudProvisioningError = std::nullopt,
       }));
+      if (signedIn) {
+        staysSignedIn = signedInAccountAfterJoin(*m_state->repository, *signedIn, mapping);
+      }
     });
   } catch (...) {
     m_state->storeProfile = previousStore;
@@ -237,6 +317,17 @@ OfflineFirstIdentityResult VelmorantController::joinAndApplyToProfiles(
                                   .branchId = mapping.localBranchId,
                                   .deviceId = mapping.localDeviceId});
   refreshAuthService();
+  // Whoever has no account in the joined shop leaves with the shop they
+  // joined from; with nobody left who can sign in, the set-up shows again.
+  if (signedIn) {
+    if (staysSignedIn) {
+      m_state->currentUser = staysSignedIn;
+    } else {
+      m_state->activeSession.reset();
+      m_state->currentUser.reset();
+      m_state->cart.clear();
+    }
+  }
   return joined;
 }
 

@@ -111,15 +111,6 @@ QWidget* errorView(QWidget* parent) {
   return view;
 }
 
-// "Bad state: " is how a refused state reads to a programmer; the person
-// reads only the sentence after it.
-QString withoutStatePrefix(QString text) {
-  const QString prefix = QStringLiteral("Bad state: ");
-  const qsizetype at = text.indexOf(prefix);
-  if (at >= 0) text.remove(at, prefix.size());
-  return text;
-}
-
 // A field a person types one line into: Enter moves on from it.
 bool takesEnterAsNext(const QWidget* field) {
   return qobject_cast<const QPlainTextEdit*>(field) == nullptr &&
