@@ -1178,9 +1178,10 @@ class VelmorantController : public QObject {
   // The terminal's lock after a success, stored and cleared.
   void storeTerminalPinLock();
   // Refuses a staff change the signed-in operator may not make: an account
-  // whose role is above their own (only an owner changes an owner), a role
-  // above their own, or permissions they do not hold themselves. The refusal
-  // is audited and worded as the missing permission.
+  // whose role is above their own (only an owner changes an owner), another
+  // account of their own role unless they are an owner, a role above their
+  // own, or permissions they do not hold themselves. The refusal is audited
+  // and worded as the missing permission.
   void requireStaffChangeWithinOwnRole(const std::optional<UserAccount>& existing, UserRole role,
                                        const std::optional<StaffPermissionSet>& permissions);
   // The staff sync payload of an account ("user" tasks).
