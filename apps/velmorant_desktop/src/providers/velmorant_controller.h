@@ -7,6 +7,7 @@
 #include "core_domain/catalog/product.h"
 #include "core_domain/catalog/stock_movement.h"
 #include "core_domain/catalog/unit_type.h"
+#include "core_domain/errors.h"
 #include "core_domain/identity/store_profile.h"
 #include "core_domain/identity/terminal_profile.h"
 #include "core_domain/json_map_fwd.h"
@@ -53,6 +54,15 @@
 #include <vector>
 
 namespace velmorant {
+
+// The controller's refusal of an action the signed-in operator may not take
+// (audited as "access.denied" before it is thrown). It reads as any refused
+// state; a page that asks for something locked tells it by this type and
+// shows its locked state.
+class AccessDeniedError : public StateError {
+ public:
+  using StateError::StateError;
+};
 
 class BarcodeInputStream;
 class ProcessRunner;
@@ -391,7 +401,9 @@ class VelmorantController : public QObject {
   // The shell's scheduled run: nothing while automatic backup is off or a
   // long operation runs; the status message is left as it is.
   QCoro::Task<std::optional<OperationalBackupResult>> runPeriodicAutoBackup();
-  // The protection page's "back up now" (busy-guarded, no permission needed).
+  // The protection page's "Back up now" (busy-guarded "Backup protection";
+  // needs the Backup permission, action "Manual backup": a refusal is
+  // audited and writes no copy).
   QCoro::Task<> runOperationalProtectionBackupNow();
 
   const std::optional<OperationalBackupResult>& lastBackupResult() const;
@@ -603,15 +615,16 @@ class VelmorantController : public QObject {
   // The gold reports of the running scope, read anew on every call
   // (velmorant_controller_gold_reports.cpp): the three reports of the
   // scope's latest business date, the shop day from the whole scope's
-  // summaries, and every customer's and supplier's balance.
-  VelmorantGoldStockInventoryProfitReport buildGoldStockInventoryProfitReport() const;
-  VelmorantCapitalCashExpenseReport buildGoldCapitalCashExpenseReport() const;
-  VelmorantDailyBuyingSellingBusinessReport buildGoldDailyBuyingSellingBusinessReport() const;
+  // summaries, and every customer's and supplier's balance. Each needs the
+  // Reports permission ("Gold reports"; an AccessDeniedError otherwise).
+  VelmorantGoldStockInventoryProfitReport buildGoldStockInventoryProfitReport();
+  VelmorantCapitalCashExpenseReport buildGoldCapitalCashExpenseReport();
+  VelmorantDailyBuyingSellingBusinessReport buildGoldDailyBuyingSellingBusinessReport();
   // The stock and the daily buying and selling reports together, the
   // latest trading day's rows read once for both.
-  GoldTradeDayReports buildGoldTradeDayReports() const;
-  GoldDailyBusinessReportReadModel buildGoldDailyBusinessReport() const;
-  VelmorantCustomerSupplierBalancesReport buildGoldCustomerSupplierBalancesReport() const;
+  GoldTradeDayReports buildGoldTradeDayReports();
+  GoldDailyBusinessReportReadModel buildGoldDailyBusinessReport();
+  VelmorantCustomerSupplierBalancesReport buildGoldCustomerSupplierBalancesReport();
 
   // Choice lists of the gold forms, read anew on every call.
   // Next, current and previous year and the years of the capital movements,
@@ -846,8 +859,9 @@ class VelmorantController : public QObject {
 
   // The completed and refunded sales of the scope that pass the filter (both
   // bounds included), summarised with their breakdowns; every shift of the
-  // terminal is listed. Only the period's sales are read.
-  SalesReportSummary buildSalesReport(const SalesReportFilter& filter = {}) const;
+  // terminal is listed. Only the period's sales are read. Needs the Reports
+  // permission ("Owner reports"; an AccessDeniedError otherwise).
+  SalesReportSummary buildSalesReport(const SalesReportFilter& filter = {});
   // The service that writes a report's seven CSV texts.
   const SalesReportService& salesReportService() const;
 

@@ -90,9 +90,9 @@ void VelmorantController::requireStaffChangeWithinOwnRole(
   details["accountId"] = existing ? JsonMap(existing->id.toStdString()) : JsonMap(nullptr);
   recordAuditEvent(details, QStringLiteral("staff_save"), QStringLiteral("authorization"),
                    QStringLiteral("access.denied"));
-  throw StateError(action + QStringLiteral(" requires ") +
-                   staffPermissionLabel(StaffPermission::userManagement) +
-                   QStringLiteral(" permission"));
+  throw AccessDeniedError(action + QStringLiteral(" requires ") +
+                          staffPermissionLabel(StaffPermission::userManagement) +
+                          QStringLiteral(" permission"));
 }
 
 JsonMap VelmorantController::staffSyncPayload(const UserAccount& user) const {
