@@ -5,6 +5,7 @@
 
 #include "controller_onboarding_fixture.h"
 
+#include "common/capped_file_read.h"
 #include "core_domain/setup/device_setup_pack.h"
 #include "providers/onboarding_texts.h"
 
@@ -355,6 +356,45 @@ TEST_F(ControllerSetupPacks, ASetupCodeJoinsAFreshDeviceButNeverALinkedOne) {
   ASSERT_EQ(events.size(), 1u);
   EXPECT_EQ(events[0].entityType, QStringLiteral("deviceRegistration"));
   EXPECT_EQ(detailsOf(events[0])["shopName"], "Ama Gold Traders");
+}
+
+TEST_F(ControllerSetupPacks, ALinkFileOrTextOverOneMiBIsRefusedOnEveryPathUnread) {
+  const QString large = writeFile(QStringLiteral("large.json"), {});
+  {
+    QFile grow(large);
+    ASSERT_TRUE(grow.resize(qint64{20} << 20));
+  }
+  const QString longText = QStringLiteral("{") + QString(kSetupFileSizeLimit, u' ') + u'}';
+  struct Case {
+    const char* name;
+    std::function<QCoro::Task<bool>(VelmorantController&)> join;
+    QString message;
+  };
+  forEachCase<Case>(
+      {
+          {"a 20 MiB file",
+           [&](VelmorantController& c) { return c.importDeviceSetupPackFile(true, {}, large); },
+           "Import setup file failed: Bad state: Setup file is too large (20.0 MiB). A setup file "
+           "is at most 1 MiB."},
+          {"pasted text",
+           [&](VelmorantController& c) {
+             return c.joinExistingShopWithSetupPackJson(true, {}, longText);
+           },
+           "Import setup file failed: Bad state: Setup text is too large (1.0 MiB). A setup file "
+           "is at most 1 MiB."},
+          {"a setup code",
+           [&](VelmorantController& c) { return c.joinExistingShopWithSetupCode({}, longText); },
+           "Join shop failed: Bad state: Setup text is too large (1.0 MiB). A setup file is at "
+           "most 1 MiB."},
+      },
+      [&, folder = 0](const Case& c) mutable {
+        SCOPED_TRACE(c.name);
+        const auto fresh = start(withProvisioning(), QStringLiteral("fresh%1").arg(++folder));
+        const auto before = snapshot(*fresh);
+        EXPECT_FALSE(waitForTask(c.join(*fresh)));
+        EXPECT_EQ(fresh->statusMessage(), c.message);
+        expectUnchanged(before, snapshot(*fresh));
+      });
 }
 
 TEST_F(ControllerSetupPacks, EveryJoinOfAShopWithStaffNeedsTheSettingsPermission) {

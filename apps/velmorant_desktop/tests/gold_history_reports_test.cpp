@@ -326,12 +326,14 @@ TEST_F(GoldHistoryReportsTest, HistoryListsSavedWorkFindsItByTypedSearchAndOpens
                             EXPECT_EQ(history()->matchingBadge()->label(), c.matching)
                                 << c.typed.toStdString();
                           });
-  // A 10,000-character paste only filters.
+  // A 20,000-character paste is cut to the field's 200 and only filters.
   field->clear();
-  QApplication::clipboard()->setText(QString(10'000, u'x'));
+  QApplication::clipboard()->setText(QString(20'000, u'x'));
   QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
   settle();
-  EXPECT_EQ(field->text().size(), 10'000);
+  EXPECT_EQ(kGoldHistorySearchMaxLength, 200);
+  EXPECT_EQ(field->text(), QString(200, u'x'));
+  EXPECT_EQ(gold()->searchText(GoldSearchArea::transactionHistory).size(), 200);
   EXPECT_EQ(history()->matchingBadge()->label(), QStringLiteral("0 matching"));
   EXPECT_NE(gold()->findChild<QWidget*>(QStringLiteral("goldHistoryEmptyState")), nullptr);
   field->selectAll();

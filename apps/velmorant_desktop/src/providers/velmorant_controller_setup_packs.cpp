@@ -3,6 +3,7 @@
 // A join links the device locally only; the cloud link follows through the
 // next sync run, which sees the joined registration.
 
+#include "common/capped_file_read.h"
 #include "core_domain/clock.h"
 #include "core_domain/errors.h"
 #include "core_domain/identity/user_facing_status_labels.h"
@@ -16,10 +17,8 @@
 #include "providers/velmorant_controller_state.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
-#include <QStringDecoder>
 
 #include <algorithm>
 
@@ -43,21 +42,6 @@ void writeTextFile(const QString& path, const QString& text) {
     throw PlainError(QStringLiteral("Could not write ") + path + QStringLiteral(": ") +
                      file.errorString());
   }
-}
-
-QString readUtf8TextFile(const QString& path) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) {
-    throw PlainError(QStringLiteral("Could not read ") + path + QStringLiteral(": ") +
-                     file.errorString());
-  }
-  const QByteArray bytes = file.readAll();
-  QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-  QString text = utf8.decode(bytes);
-  if (utf8.hasError()) {
-    throw FormatError(path + QStringLiteral(" is not UTF-8 text."));
-  }
-  return text;
 }
 
 // The signed-in account as the joined shop knows it, written in the
@@ -195,7 +179,7 @@ QCoro::Task<bool> VelmorantController::importDeviceSetupPackFile(bool allowRepla
       throw StateError(kLocalDataNeedsConfirmation);
     }
     co_return joinExistingShopWithSetupPackJsonInternal(allowReplacingActiveLocalData, deviceLabel,
-                                                        readUtf8TextFile(path), path);
+                                                        readSetupFileText(path), path);
   };
   const BusyOperationOutcome outcome =
       co_await runBusyOperation(QStringLiteral("Import setup file"), std::move(body));
@@ -209,6 +193,7 @@ QCoro::Task<bool> VelmorantController::joinExistingShopWithSetupPackJson(
     if (!allowReplacingActiveLocalData && hasActiveLocalDataBeforeImport()) {
       throw StateError(kLocalDataNeedsConfirmation);
     }
+    requireSetupTextWithinLimit(jsonText);
     co_return joinExistingShopWithSetupPackJsonInternal(allowReplacingActiveLocalData, deviceLabel,
                                                         jsonText, std::nullopt);
   };
@@ -241,6 +226,7 @@ QCoro::Task<bool> VelmorantController::joinExistingShopWithSetupCode(QString dev
                                                                      QString setupCode) {
   BusyOperationBody body = [=, this]() -> QCoro::Task<QString> {
     requireJoinPermission(QStringLiteral("Join shop"));
+    requireSetupTextWithinLimit(setupCode);
     const QString code = trimText(setupCode);
     if (code.isEmpty()) {
       throw StateError(QStringLiteral("Setup code is required to join an existing shop."));
