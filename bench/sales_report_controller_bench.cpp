@@ -27,6 +27,8 @@
 
 namespace {
 
+const QString kOwnerPin = QStringLiteral("2580");
+
 using namespace velmorant;
 using namespace velmorant::bench;
 
@@ -87,9 +89,14 @@ Shop& tradingShop() {
       sale.storeId = scope.storeId;
       store.saveSale(sale);
     }
+    // The owner who reads the reports (only who may view reports does).
+    store.saveUser(
+        benchmarks::benchStaffAccount(scope, QStringLiteral("user-owner"), QStringLiteral("ama"),
+                                      QStringLiteral("Ama Mensah"), UserRole::owner, kOwnerPin));
   });
   store.dispose();
   shop->controller = std::make_unique<VelmorantController>(shop->config, shop->runner);
+  shop->controller->authenticateByPin(kOwnerPin);
   return *shop;
 }
 

@@ -4,6 +4,7 @@
 
 #include "controller_test_fixture.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QSignalSpy>
 
@@ -298,6 +299,7 @@ TEST_F(ControllerBackups, TheManualRunNamesEachDestinationInItsMessage) {
                                  c.documentsOverride);
         }
         const auto controller = start(variables, QStringLiteral("shop%1").arg(++folder));
+        signIn(*controller, UserRole::cashier);  // a cashier may back up by default
         clock.advanceSeconds(1);
 
         waitForTask(controller->runOperationalProtectionBackupNow());
@@ -312,6 +314,7 @@ TEST_F(ControllerBackups, TheManualRunNamesEachDestinationInItsMessage) {
 
 TEST_F(ControllerBackups, TheManualRunDoesNothingWhileBusyAndReportsARunThatFailed) {
   const auto controller = start();
+  signIn(*controller, UserRole::owner);
   Access::state(*controller).busy = true;
   waitForTask(controller->runOperationalProtectionBackupNow());
   EXPECT_EQ(controller->statusMessage(), QStringLiteral("Ready"));
@@ -326,6 +329,53 @@ TEST_F(ControllerBackups, TheManualRunDoesNothingWhileBusyAndReportsARunThatFail
                            "before shop handoff."));
   EXPECT_FALSE(controller->busy());
   EXPECT_EQ(controller->lastProtectionAt(), clock.now());
+}
+
+// A backup holds every record and the staff PIN digests: the manual run is
+// only for who may back up. The start-up and scheduled runs above run with
+// nobody signed in.
+TEST_F(ControllerBackups, TheManualRunNeedsTheBackupPermissionAndARefusalWritesNoCopy) {
+  struct Case {
+    const char* name;
+    std::optional<UserRole> role;  // none: nobody signed in
+    std::optional<StaffPermissionSet> permissions;
+    bool active;
+  };
+  forEachCase<Case>(
+      {
+          {"an operator given only Sell", UserRole::manager,
+           StaffPermissionSet{StaffPermission::sell}, true},
+          {"an inactive owner", UserRole::owner, std::nullopt, false},
+          {"nobody signed in", std::nullopt, std::nullopt, true},
+      },
+      [&, folder = 0](const Case& c) mutable {
+        SCOPED_TRACE(c.name);
+        const auto controller = start({}, QStringLiteral("shop%1").arg(++folder));
+        if (c.role) {
+          UserAccount user = signIn(*controller, *c.role, c.active);
+          user.permissions = c.permissions;
+          Access::state(*controller).currentUser = user;
+        }
+        const std::size_t probesBefore = runner.calls().size();
+
+        waitForTask(controller->runOperationalProtectionBackupNow());
+
+        EXPECT_EQ(controller->statusMessage(),
+                  QStringLiteral("Backup protection failed: Bad state: Manual backup requires "
+                                 "Backup permission"));
+        EXPECT_FALSE(controller->busy());
+        EXPECT_TRUE(QDir(documentsFolder()).entryList(QDir::Files).isEmpty())
+            << "no copy was written";
+        EXPECT_EQ(runner.calls().size(), probesBefore) << "no drive was looked for";
+        EXPECT_EQ(controller->lastBackupResult(), std::nullopt);
+        EXPECT_EQ(controller->lastProtectionAt(), std::nullopt);
+        EXPECT_TRUE(
+            auditEvents(*controller, QStringLiteral("backup.operational.completed")).empty());
+        const auto denied = auditEvents(*controller, QStringLiteral("access.denied"));
+        ASSERT_EQ(denied.size(), 1u);
+        EXPECT_EQ(denied[0].entityId, QStringLiteral("manual_backup"));
+        EXPECT_EQ(detailsOf(denied[0])["requiredPermission"], "backup");
+      });
 }
 
 TEST_F(ControllerBackups, TheProtectionTimeReadsInWholeUnitsSinceTheRun) {

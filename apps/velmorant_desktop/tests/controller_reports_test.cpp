@@ -5,9 +5,14 @@
 
 #include "catalog_test_fixture.h"
 
+#include "data_local/gold/gold_customer_supplier_balances_report.h"
+#include "data_local/gold/gold_stock_capital_report_summary_service.h"
+#include "data_local/gold/gold_stock_capital_reports.h"
 #include "sales/cart.h"
 #include "sales/checkout_service.h"
 #include "support/local_zone.h"
+
+#include <functional>
 
 namespace velmorant {
 namespace {
@@ -134,6 +139,7 @@ TEST_F(ControllerReports, ASaleAndItsRefundCancelOutAndProfitLeavesTheTaxOut) {
 TEST_F(ControllerReports, ThePeriodIsLocalDaysWithBothBoundsIncluded) {
   const LocalZone zone("<+14>-14");
   const auto controller = start();
+  signIn(*controller, UserRole::owner);
   const QDate march10(2026, 3, 10);
   const SalesReportPeriod period = localDaysPeriod(march10, march10);
   ASSERT_EQ(period.start, UtcDateTime::fromUtcFields(2026, 3, 9, 10));
@@ -234,6 +240,74 @@ TEST_F(ControllerReports, CatalogueCustomersShiftsAndCashComeFromTheStore) {
             QLatin1Char('"') + shift +
                 QStringLiteral("\",\"user_owner\",\"2026-03-02T09:15:00.000Z\",\"\",\"100.00\","
                                "\"250.00\",\"\",\"\",\"10.00\",\"256.00\""));
+}
+
+// The owner's and the gold reports are read only for who may view reports;
+// every refusal is audited and reads nothing.
+TEST_F(ControllerReports, ReportReadsNeedViewReportsAndEachRefusalIsAudited) {
+  const auto controller = start();
+  struct Read {
+    const char* action;
+    std::function<void()> read;
+  };
+  const std::vector<Read> reads = {
+      {"Owner reports", [&] { controller->buildSalesReport(); }},
+      {"Gold reports", [&] { controller->buildGoldDailyBusinessReport(); }},
+      {"Gold reports", [&] { controller->buildGoldTradeDayReports(); }},
+      {"Gold reports", [&] { controller->buildGoldStockInventoryProfitReport(); }},
+      {"Gold reports", [&] { controller->buildGoldDailyBuyingSellingBusinessReport(); }},
+      {"Gold reports", [&] { controller->buildGoldCapitalCashExpenseReport(); }},
+      {"Gold reports", [&] { controller->buildGoldCustomerSupplierBalancesReport(); }},
+  };
+  struct Case {
+    const char* name;
+    std::optional<UserRole> role;  // none: nobody signed in
+    std::optional<StaffPermissionSet> permissions;
+    bool active;
+    bool allowed;
+  };
+  using enum StaffPermission;
+  testing::forEachCase<Case>(
+      {
+          {"a cashier (Sell and Run backup)", UserRole::cashier, std::nullopt, true, false},
+          {"a manager whose View reports was removed", UserRole::manager,
+           StaffPermissionSet{sell, productEdit, settings, backup}, true, false},
+          {"an inactive owner", UserRole::owner, std::nullopt, false, false},
+          {"nobody signed in", std::nullopt, std::nullopt, true, false},
+          {"an owner", UserRole::owner, std::nullopt, true, true},
+          {"a cashier given View reports", UserRole::cashier, StaffPermissionSet{sell, reports},
+           true, true},
+      },
+      [&](const Case& c) {
+        SCOPED_TRACE(c.name);
+        Access::state(*controller).currentUser.reset();
+        if (c.role) {
+          UserAccount user = signIn(*controller, *c.role, c.active);
+          user.permissions = c.permissions;
+          Access::state(*controller).currentUser = user;
+        }
+        for (const Read& read : reads) {
+          SCOPED_TRACE(read.action);
+          const std::size_t deniedBefore = auditEvents(*controller, "access.denied").size();
+          if (c.allowed) {
+            EXPECT_NO_THROW(read.read());
+            EXPECT_EQ(auditEvents(*controller, "access.denied").size(), deniedBefore);
+            continue;
+          }
+          try {
+            read.read();
+            ADD_FAILURE() << "read";
+          } catch (const AccessDeniedError& refused) {
+            EXPECT_EQ(refused.message(), QString::fromLatin1(read.action) +
+                                             QStringLiteral(" requires Reports permission"));
+          }
+          const std::vector<AuditEvent> denied = auditEvents(*controller, "access.denied");
+          ASSERT_EQ(denied.size(), deniedBefore + 1);
+          EXPECT_EQ(denied.back().entityId,
+                    QString::fromLatin1(read.action).toLower().replace(u' ', u'_'));
+          EXPECT_EQ(detailsOf(denied.back())["requiredPermission"], "reports");
+        }
+      });
 }
 
 }  // namespace

@@ -5,10 +5,13 @@
 
 #include "controller_onboarding_fixture.h"
 
+#include "common/capped_file_read.h"
 #include "core_domain/setup/device_setup_pack.h"
 #include "providers/onboarding_texts.h"
 
 #include <QFile>
+
+#include <functional>
 
 namespace velmorant {
 namespace {
@@ -41,6 +44,31 @@ class ControllerSetupPacks : public ControllerOnboardingTest {
   static std::optional<QString> exportPack(VelmorantController& controller, const QString& path) {
     return waitForTask(controller.exportDeviceSetupPackFile(path));
   }
+
+  // The setup file of another shop ("Kofi Gold", its own owner and ids),
+  // written to `name`.
+  QString otherShopPackFile(const QString& name) {
+    auto other = start(withProvisioning(), QStringLiteral("kofi"));
+    Access::state(*other).cloudProvisioning = [](bool) -> QCoro::Task<bool> { co_return false; };
+    OnboardingInput answers = wizardAnswers();
+    answers.shopName = QStringLiteral("Kofi Gold");
+    answers.ownerName = QStringLiteral("Kofi Boateng");
+    answers.ownerEmail = QStringLiteral("kofi@kofigold.test");
+    answers.pin = QStringLiteral("7391");
+    EXPECT_TRUE(onboard(*other, answers)) << other->statusMessage().toStdString();
+    return writeFile(name, other->generateDeviceSetupPackJson().toUtf8());
+  }
+
+  // The active accounts of the terminal's own scope, by id.
+  static QStringList activeStaffIds(VelmorantController& controller) {
+    QStringList ids;
+    for (const UserAccount& user : controller.staffUsers()) {
+      if (user.isActive) ids << user.id;
+    }
+    return ids;
+  }
+
+  using OnboardingInput = VelmorantController::OwnerOnboardingInput;
 };
 
 TEST_F(ControllerSetupPacks, TheProposedFileNameCarriesTheShopAndTheTimeWithoutColons) {
@@ -328,6 +356,170 @@ TEST_F(ControllerSetupPacks, ASetupCodeJoinsAFreshDeviceButNeverALinkedOne) {
   ASSERT_EQ(events.size(), 1u);
   EXPECT_EQ(events[0].entityType, QStringLiteral("deviceRegistration"));
   EXPECT_EQ(detailsOf(events[0])["shopName"], "Ama Gold Traders");
+}
+
+TEST_F(ControllerSetupPacks, ALinkFileOrTextOverOneMiBIsRefusedOnEveryPathUnread) {
+  const QString large = writeFile(QStringLiteral("large.json"), {});
+  {
+    QFile grow(large);
+    ASSERT_TRUE(grow.resize(qint64{20} << 20));
+  }
+  const QString longText = QStringLiteral("{") + QString(kSetupFileSizeLimit, u' ') + u'}';
+  struct Case {
+    const char* name;
+    std::function<QCoro::Task<bool>(VelmorantController&)> join;
+    QString message;
+  };
+  forEachCase<Case>(
+      {
+          {"a 20 MiB file",
+           [&](VelmorantController& c) { return c.importDeviceSetupPackFile(true, {}, large); },
+           "Import setup file failed: Bad state: Setup file is too large (20.0 MiB). A setup file "
+           "is at most 1 MiB."},
+          {"pasted text",
+           [&](VelmorantController& c) {
+             return c.joinExistingShopWithSetupPackJson(true, {}, longText);
+           },
+           "Import setup file failed: Bad state: Setup text is too large (1.0 MiB). A setup file "
+           "is at most 1 MiB."},
+          {"a setup code",
+           [&](VelmorantController& c) { return c.joinExistingShopWithSetupCode({}, longText); },
+           "Join shop failed: Bad state: Setup text is too large (1.0 MiB). A setup file is at "
+           "most 1 MiB."},
+      },
+      [&, folder = 0](const Case& c) mutable {
+        SCOPED_TRACE(c.name);
+        const auto fresh = start(withProvisioning(), QStringLiteral("fresh%1").arg(++folder));
+        const auto before = snapshot(*fresh);
+        EXPECT_FALSE(waitForTask(c.join(*fresh)));
+        EXPECT_EQ(fresh->statusMessage(), c.message);
+        expectUnchanged(before, snapshot(*fresh));
+      });
+}
+
+TEST_F(ControllerSetupPacks, EveryJoinOfAShopWithStaffNeedsTheSettingsPermission) {
+  const QString packFile = otherShopPackFile(QStringLiteral("kofi.json"));
+  QFile read(packFile);
+  ASSERT_TRUE(read.open(QIODevice::ReadOnly));
+  const QString packJson = QString::fromUtf8(read.readAll());
+
+  struct Case {
+    const char* name;
+    std::optional<UserRole> signedIn;  // none: the terminal is locked
+    std::function<QCoro::Task<bool>(VelmorantController&)> join;
+    QString message;
+    QString action;
+  };
+  const auto fromFile = [&](VelmorantController& c) {
+    return c.importDeviceSetupPackFile(true, {}, packFile);
+  };
+  const auto fromText = [&](VelmorantController& c) {
+    return c.joinExistingShopWithSetupPackJson(true, {}, packJson);
+  };
+  const auto fromCode = [&](VelmorantController& c) {
+    return c.joinExistingShopWithSetupCode({}, setupCodeOf(packJson));
+  };
+  const QString fileRefused =
+      "Import setup file failed: Bad state: Import setup file requires Settings permission";
+  forEachCase<Case>(
+      {
+          {"a cashier, from the file", UserRole::cashier, fromFile, fileRefused,
+           "Import setup file"},
+          {"a cashier, from pasted text", UserRole::cashier, fromText, fileRefused,
+           "Import setup file"},
+          {"a cashier, from a code", UserRole::cashier, fromCode,
+           "Join shop failed: Bad state: Join shop requires Settings permission", "Join shop"},
+          {"nobody signed in", std::nullopt, fromFile, fileRefused, "Import setup file"},
+      },
+      [&, folder = 0](const Case& c) mutable {
+        SCOPED_TRACE(c.name);
+        const auto shop = onboardedOffline(QStringLiteral("refused%1").arg(++folder));
+        if (c.signedIn) {
+          signIn(*shop, *c.signedIn);
+        } else {
+          shop->logout();
+        }
+        const auto before = snapshot(*shop);
+
+        EXPECT_FALSE(waitForTask(c.join(*shop)));
+
+        EXPECT_EQ(shop->statusMessage(), c.message);
+        auto after = snapshot(*shop);
+        after.rows["audit_events"] -= 1;  // the refusal's own
+        expectUnchanged(before, after);
+        EXPECT_EQ(shop->storeProfile().name, QStringLiteral("Ama Gold Traders"));
+        const auto denied = auditEvents(*shop, QStringLiteral("access.denied"));
+        ASSERT_EQ(denied.size(), 1u);
+        EXPECT_EQ(denied[0].entityType, QStringLiteral("authorization"));
+        const JsonMap details = detailsOf(denied[0]);
+        EXPECT_EQ(details["action"], c.action.toStdString());
+        EXPECT_EQ(details["requiredPermission"], "settings");
+        if (c.signedIn) {
+          EXPECT_EQ(details["operatorRole"], "cashier");
+        } else {
+          EXPECT_TRUE(details["operatorRole"].is_null());
+        }
+      });
+}
+
+TEST_F(ControllerSetupPacks, ALinkFileOfAnotherShopNeverLeavesTheTerminalWithoutAnOwner) {
+  const QString packFile = otherShopPackFile(QStringLiteral("kofi.json"));
+
+  {
+    SCOPED_TRACE("the owner imports: their account moves to the joined shop");
+    const auto shop = onboardedOffline(QStringLiteral("owner"));
+    const UserAccount owner = *shop->currentUser();
+    EXPECT_EQ(shop->setupPackReplacementText(),
+              QStringLiteral("This computer holds the shop \"Ama Gold Traders\" and its 1 active "
+                             "staff account. A link file of another shop replaces them on this "
+                             "computer: their accounts are switched off, except yours, which "
+                             "moves to the linked shop so you can still sign in."));
+
+    ASSERT_TRUE(waitForTask(shop->importDeviceSetupPackFile(true, {}, packFile)))
+        << shop->statusMessage().toStdString();
+
+    EXPECT_EQ(shop->storeProfile().name, QStringLiteral("Kofi Gold"));
+    ASSERT_TRUE(shop->currentUser().has_value());
+    EXPECT_EQ(shop->currentUser()->id, owner.id);
+    EXPECT_EQ(shop->currentUser()->storeId, shop->syncContext().storeId);
+    EXPECT_EQ(activeStaffIds(*shop), QStringList{owner.id});
+    // The row of the shop it left is switched off, not deleted.
+    int leftBehind = 0;
+    for (const UserAccount& user : Access::repository(*shop).listUsers()) {
+      if (user.id == owner.id && user.storeId == owner.storeId) {
+        ++leftBehind;
+        EXPECT_FALSE(user.isActive);
+      }
+    }
+    EXPECT_EQ(leftBehind, 1);
+
+    // Locked and opened again with the owner's own PIN.
+    shop->logout();
+    EXPECT_FALSE(shop->needsOwnerOnboarding());
+    EXPECT_TRUE(shop->authenticateByPin(QStringLiteral("4826")));
+    EXPECT_EQ(shop->currentUser()->id, owner.id);
+  }
+  {
+    SCOPED_TRACE("a manager imports: signed out, and the set-up shows again");
+    const auto shop = onboardedOffline(QStringLiteral("manager"));
+    signIn(*shop, UserRole::manager);
+    EXPECT_TRUE(shop->setupPackReplacementText().endsWith(
+        QStringLiteral("their accounts are switched off, yours included; you are signed out and "
+                       "this computer shows the set-up again.")));
+
+    ASSERT_TRUE(waitForTask(shop->importDeviceSetupPackFile(true, {}, packFile)))
+        << shop->statusMessage().toStdString();
+
+    EXPECT_EQ(shop->storeProfile().name, QStringLiteral("Kofi Gold"));
+    EXPECT_FALSE(shop->currentUser().has_value());
+    EXPECT_FALSE(shop->activeSession().has_value());
+    EXPECT_TRUE(activeStaffIds(*shop).isEmpty());
+    EXPECT_FALSE(shop->authenticateByPin(QStringLiteral("4826")));
+    EXPECT_TRUE(shop->needsOwnerOnboarding());
+    // The set-up's own import asks nobody for a permission.
+    EXPECT_TRUE(waitForTask(shop->importDeviceSetupPackFile(true, {}, packFile)))
+        << shop->statusMessage().toStdString();
+  }
 }
 
 }  // namespace

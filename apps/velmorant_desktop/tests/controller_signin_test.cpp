@@ -770,8 +770,9 @@ TEST_F(ControllerSignIn, PinsRefusedAsAlreadyAssignedLockTheTerminal) {
 }
 
 // Nobody changes an account above their own role, hands out a higher role
-// or a permission they do not hold; only an owner changes an owner. The
-// refusal is worded as the missing permission, audited, and changes nothing.
+// or a permission they do not hold; only an owner changes an owner, or
+// another account of the owner's own role. The refusal is worded as the
+// missing permission, audited, and changes nothing.
 TEST_F(ControllerSignIn, StaffChangesStayWithinTheOperatorsOwnRoleAndPermissions) {
   const auto controller = start(demoWithSampleData());
   struct Case {
@@ -780,6 +781,8 @@ TEST_F(ControllerSignIn, StaffChangesStayWithinTheOperatorsOwnRoleAndPermissions
     std::optional<StaffPermissionSet> operatorPermissions;
     VelmorantController::StaffMemberInput input;
     bool allowed;
+    const char* reason = nullptr;      // the refusal's audited reason, when checked
+    const char* operatorId = nullptr;  // a stored account at the counter, else a new one
   };
   const auto owner = [](VelmorantController::StaffMemberInput input) {
     input.userId = QStringLiteral("own_001");
@@ -808,6 +811,16 @@ TEST_F(ControllerSignIn, StaffChangesStayWithinTheOperatorsOwnRoleAndPermissions
           {"a manager creates an admin", UserRole::manager, std::nullopt,
            account("new_admin", UserRole::admin, {.userId = std::nullopt}), false},
           {"an admin edits the owner", UserRole::admin, std::nullopt, owner({}), false},
+          {"a manager gives a peer a new PIN", UserRole::manager, std::nullopt,
+           account("mgr_001", UserRole::manager, {.pin = QStringLiteral("8642")}), false,
+           "account_role_same_as_operator"},
+          {"a manager deactivates a peer", UserRole::manager, std::nullopt,
+           account("mgr_001", UserRole::manager, {.isActive = false}), false,
+           "account_role_same_as_operator"},
+          {"a manager demotes a peer", UserRole::manager, std::nullopt,
+           account("mgr_001", UserRole::cashier), false, "account_role_same_as_operator"},
+          {"an admin edits another admin", UserRole::admin, std::nullopt,
+           account("adm_001", UserRole::admin), false, "account_role_same_as_operator"},
           {"a manager grants what they lack", UserRole::manager, managing,
            account("cash_001", UserRole::cashier,
                    {.permissions =
@@ -824,10 +837,22 @@ TEST_F(ControllerSignIn, StaffChangesStayWithinTheOperatorsOwnRoleAndPermissions
           {"an owner edits the owner", UserRole::owner, std::nullopt, owner({}), true},
           {"an admin creates an admin", UserRole::admin, std::nullopt,
            account("new_admin", UserRole::admin, {.userId = std::nullopt}), true},
+          {"a manager edits their own account", UserRole::manager, std::nullopt,
+           account("mgr_001", UserRole::manager), true, nullptr, "mgr_001"},
+          {"an admin edits a manager", UserRole::admin, std::nullopt,
+           account("mgr_001", UserRole::manager, {.isActive = false}), true},
+          {"an owner edits an admin", UserRole::owner, std::nullopt,
+           account("adm_001", UserRole::admin, {.pin = QStringLiteral("9753")}), true},
       },
       [&](const Case& c) {
         SCOPED_TRACE(c.name);
         UserAccount operatorAccount = signIn(*controller, c.operatorRole);
+        if (c.operatorId != nullptr) {
+          for (const UserAccount& user : controller->staffUsers()) {
+            if (user.id == QLatin1String(c.operatorId)) operatorAccount = user;
+          }
+          ASSERT_EQ(operatorAccount.id, QLatin1String(c.operatorId));
+        }
         operatorAccount.permissions = c.operatorPermissions;
         Access::state(*controller).currentUser = operatorAccount;
         const auto rowsBefore = rowCounts(*controller);
@@ -845,6 +870,9 @@ TEST_F(ControllerSignIn, StaffChangesStayWithinTheOperatorsOwnRoleAndPermissions
         ASSERT_EQ(denied.size(), deniedBefore + 1);
         EXPECT_EQ(detailsOf(denied.back())["operatorRole"],
                   userRoleName(c.operatorRole).toStdString());
+        if (c.reason != nullptr) {
+          EXPECT_EQ(detailsOf(denied.back())["reason"], c.reason);
+        }
       });
   // The owner's PIN is the one it had.
   controller->logout();

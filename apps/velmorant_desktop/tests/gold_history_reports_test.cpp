@@ -326,12 +326,14 @@ TEST_F(GoldHistoryReportsTest, HistoryListsSavedWorkFindsItByTypedSearchAndOpens
                             EXPECT_EQ(history()->matchingBadge()->label(), c.matching)
                                 << c.typed.toStdString();
                           });
-  // A 10,000-character paste only filters.
+  // A 20,000-character paste is cut to the field's 200 and only filters.
   field->clear();
-  QApplication::clipboard()->setText(QString(10'000, u'x'));
+  QApplication::clipboard()->setText(QString(20'000, u'x'));
   QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
   settle();
-  EXPECT_EQ(field->text().size(), 10'000);
+  EXPECT_EQ(kGoldHistorySearchMaxLength, 200);
+  EXPECT_EQ(field->text(), QString(200, u'x'));
+  EXPECT_EQ(gold()->searchText(GoldSearchArea::transactionHistory).size(), 200);
   EXPECT_EQ(history()->matchingBadge()->label(), QStringLiteral("0 matching"));
   EXPECT_NE(gold()->findChild<QWidget*>(QStringLiteral("goldHistoryEmptyState")), nullptr);
   field->selectAll();
@@ -619,6 +621,48 @@ TEST_F(GoldHistoryReportsTest, AReversedEntryPlansNothingAndTheCommandNamesTheOp
 }
 
 // ---- Reports -------------------------------------------------------------------------------
+
+TEST_F(GoldHistoryReportsTest, WithoutViewReportsTheReportCenterIsLockedAndAsksOnce) {
+  open();
+  tradeOneDay();
+  controller().logout();
+  settle();
+  // The cashier's account holds Sell and Run backup, not View reports.
+  ASSERT_TRUE(controller().authenticateByPin(kCashierPin))
+      << controller().statusMessage().toStdString();
+  settle();
+  showTab(9);
+  EXPECT_EQ(reports(), nullptr) << "no report object reaches the tab";
+  auto* locked = gold()->findChild<QWidget*>(QStringLiteral("reportsLockedState"));
+  ASSERT_NE(locked, nullptr);
+  EXPECT_TRUE(locked->isVisible());
+  EXPECT_TRUE(gold()->header()->isVisible());
+  const auto denials = [this] {
+    std::vector<AuditEvent> found;
+    for (const AuditEvent& event : Access::repository(controller()).listAuditEvents()) {
+      if (event.eventType == QStringLiteral("access.denied")) found.push_back(event);
+    }
+    return found;
+  };
+  ASSERT_EQ(denials().size(), 1u);
+  EXPECT_EQ(denials()[0].entityId, QStringLiteral("gold_reports"));
+  EXPECT_EQ(json::decode(*denials()[0].detailJson)["requiredPermission"], "reports");
+  shotAtSizes(QStringLiteral("gold_reports_tab_locked"));
+
+  // Rebuilds on the controller's changes ask nothing more.
+  controller().updateStockAlertSettings(true, 30);
+  settle();
+  EXPECT_EQ(denials().size(), 1u);
+  EXPECT_EQ(reports(), nullptr);
+
+  // Given "View reports", the tab shows the reports at its next build.
+  Access::state(controller()).currentUser->permissions =
+      StaffPermissionSet{StaffPermission::sell, StaffPermission::reports};
+  controller().updateStockAlertSettings(false, 30);
+  settle();
+  ASSERT_NE(reports(), nullptr);
+  EXPECT_EQ(denials().size(), 1u);
+}
 
 TEST_F(GoldHistoryReportsTest, ReportsCountTheirRowsAndEachCardOpensItsReport) {
   open();

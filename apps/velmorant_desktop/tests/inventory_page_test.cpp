@@ -612,10 +612,18 @@ TEST_F(InventoryPageTest, AFileWithProblemsOrUnreadableSavesNothingAndShowsTheFi
     QString path;
     QString message;  // empty: starts with "Could not read"
   };
+  // A file larger than an import reads is refused by its size, unread.
+  const QString huge = writeFile(QStringLiteral("huge.csv"), "sku,name,unitPrice,stockOnHand\n");
+  {
+    QFile grow(huge);
+    ASSERT_TRUE(grow.resize((qint64{64} << 20) + (qint64{1} << 20)));
+  }
   forEachCase<UnreadableCase>(
       {{writeFile(QStringLiteral("latin1.csv"), "sku,name,unitPrice,stockOnHand\nA,Caf\xe9,1,1\n"),
         notUtf8FileMessage()},
-       {dir.filePath(QStringLiteral("gone.csv")), {}}},
+       {dir.filePath(QStringLiteral("gone.csv")), {}},
+       {huge,
+        QStringLiteral("The file is 65.0 MiB. A stock list to import can be at most 64 MiB.")}},
       [&](const UnreadableCase& c) {
         startImport(prompts, c.path);
         const QStringList lines = closeCorrection();

@@ -3,6 +3,7 @@
 // importing a setup file (picked or pasted), and recovering a shop from its
 // cloud account on the test backend, each to its end.
 
+#include "auth/pin_auth_service.h"
 #include "design_system/components/section_card.h"
 #include "design_system/foundation/status_palette.h"
 #include "design_system/tokens/app_colors.h"
@@ -141,14 +142,34 @@ TEST_F(OnboardingFlowsTest, AJoinWithAPastedCodeLinksTheDeviceAndHandsOverToTheS
   s.joinTerminalField()->setText(QStringLiteral("Counter 2"));
 
   press(s);
-  // The device holds the shop now: the sign-in takes the window and waits
-  // for the staff the shop's sync brings.
+  // The device holds the shop now, but nobody here signs in yet: the set-up
+  // stays, says the device is linked, and offers its ways in again rather
+  // than a sign-in no PIN opens.
   EXPECT_EQ(controller().statusMessage(), kJoinedNotice);
+  EXPECT_TRUE(controller().needsOwnerOnboarding());
+  ASSERT_EQ(screen(), &s);
+  EXPECT_EQ(s.completedText(), kJoinedNotice);
+  EXPECT_EQ(s.errorText(), std::nullopt);
+  EXPECT_EQ(controller().storeProfile().name, kStoreName);
+  EXPECT_EQ(controller().terminalProfile().deviceLabel, QStringLiteral("Counter 2"));
+  shots(QStringLiteral("join_linked"));
+
+  // Once an account of the shop is here, the sign-in takes the window.
+  const SyncContext& joined = controller().syncContext();
+  Access::repository(controller())
+      .saveUser(UserAccount{.id = QStringLiteral("user_kojo"),
+                            .username = QStringLiteral("kojo"),
+                            .displayName = QStringLiteral("Kojo"),
+                            .tenantId = joined.tenantId,
+                            .storeId = joined.storeId,
+                            .branchId = joined.branchId,
+                            .deviceId = joined.deviceId,
+                            .pinHash = PinAuthService::hashPin(QStringLiteral("7391"))});
+  controller().logout();
+  settle();
   EXPECT_FALSE(controller().needsOwnerOnboarding());
   EXPECT_EQ(screen(), nullptr);
   EXPECT_NE(qobject_cast<LoginScreen*>(page->currentScreen()), nullptr);
-  EXPECT_EQ(controller().storeProfile().name, kStoreName);
-  EXPECT_EQ(controller().terminalProfile().deviceLabel, QStringLiteral("Counter 2"));
 }
 
 TEST_F(OnboardingFlowsTest, ADeviceHoldingShopDataImportsOnlyOnceThePersonConfirms) {
@@ -235,12 +256,12 @@ TEST_F(OnboardingFlowsTest, TheImportPrefersAFileAndThePickFillsOnlyAnEmptyPaste
   waitForTask(s.pickSetupPackFile());
   s.importTerminalField()->setText(QStringLiteral("   "));
   press(s);
-  // A fresh terminal of no shop before needs no more set-up: the sign-in
-  // takes the window, for the staff the shop's sync brings.
+  // A fresh terminal holds the shop now but nobody who signs in: the set-up
+  // stays with the outcome, for a way in (a recovery, another setup file).
   EXPECT_EQ(controller().statusMessage(), kJoinedNotice);
-  EXPECT_FALSE(controller().needsOwnerOnboarding());
-  EXPECT_EQ(screen(), nullptr);
-  EXPECT_NE(qobject_cast<LoginScreen*>(page->currentScreen()), nullptr);
+  EXPECT_TRUE(controller().needsOwnerOnboarding());
+  ASSERT_EQ(screen(), &s);
+  EXPECT_EQ(s.completedText(), kJoinedNotice);
   EXPECT_EQ(controller().lastSetupPackImportPath(), packFile);
   EXPECT_EQ(controller().terminalProfile().deviceLabel, QStringLiteral("Linked cashier device"));
   EXPECT_EQ(controller().storeProfile().name, kStoreName);

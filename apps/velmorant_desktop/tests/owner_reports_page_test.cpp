@@ -395,7 +395,8 @@ TEST_F(OwnerReportsPageTest, EndCashShiftNeedsTheRightAnIdleControllerAndAnOpenS
   settle();
   EXPECT_TRUE(reports->endShiftButton()->isEnabled());
 
-  // A cashier holds no shift management, though the cashier's shift is open.
+  // A cashier holds no shift management, though the cashier's shift is open
+  // (nor "View reports": the page is locked below its header).
   controller().logout();
   settle();
   signInWith(kCashierPin);
@@ -404,7 +405,62 @@ TEST_F(OwnerReportsPageTest, EndCashShiftNeedsTheRightAnIdleControllerAndAnOpenS
   reports->setFocus();
   keys(Qt::CTRL | Qt::SHIFT | Qt::Key_L);
   EXPECT_EQ(reports->closeShiftDialog(), nullptr);
-  EXPECT_TRUE(reports->exportSummaryButton()->isEnabled());
+  EXPECT_TRUE(reports->reportsLocked());
+}
+
+TEST_F(OwnerReportsPageTest, WithoutViewReportsThePageIsLockedAndTheRefusalAuditedOnce) {
+  openReports();
+  trade();
+  controller().logout();
+  settle();
+  // The cashier's account holds Sell and Run backup, not View reports.
+  signInWith(kCashierPin);
+
+  EXPECT_TRUE(reports->reportsLocked());
+  EXPECT_TRUE(reports->lockedState()->isVisible());
+  EXPECT_FALSE(reports->reportsView()->isVisible());
+  EXPECT_TRUE(reports->endShiftButton()->isVisible()) << "the header stays";
+  const auto* title =
+      reports->lockedState()->findChild<ElidedLabel*>(QStringLiteral("emptyStateTitle"));
+  ASSERT_NE(title, nullptr);
+  EXPECT_EQ(title->text(), QStringLiteral("Reports locked"));
+  EXPECT_TRUE(reports->metricTiles().isEmpty()) << "no figure of the refused report is kept";
+  const auto denials = [this] {
+    std::vector<AuditEvent> found;
+    for (const AuditEvent& event : Access::repository(controller()).listAuditEvents()) {
+      if (event.eventType == QStringLiteral("access.denied")) found.push_back(event);
+    }
+    return found;
+  };
+  ASSERT_EQ(denials().size(), 1u);
+  EXPECT_EQ(denials()[0].entityId, QStringLiteral("owner_reports"));
+  EXPECT_EQ(json::decode(*denials()[0].detailJson)["requiredPermission"], "reports");
+  EXPECT_EQ(json::decode(*denials()[0].detailJson)["operatorRole"], "cashier");
+  for (const QSize size : {QSize(1366, 768), QSize(1024, 700), QSize(800, 600)}) {
+    shotAt(QStringLiteral("locked"), size.width(), size.height());
+  }
+  window->resize(1024, 700);
+
+  // The export keys and the controller's changes ask nothing more.
+  reports->setFocus();
+  keys(Qt::CTRL | Qt::SHIFT | Qt::Key_E);
+  EXPECT_EQ(reports->exportMenu(), nullptr);
+  keys(Qt::CTRL | Qt::Key_2);
+  controller().updateStockAlertSettings(true, 30);
+  settle();
+  EXPECT_TRUE(reports->reportsLocked());
+  EXPECT_EQ(denials().size(), 1u);
+
+  // Given "View reports", the page shows the figures at its next change.
+  Access::state(controller()).currentUser->permissions =
+      StaffPermissionSet{StaffPermission::sell, StaffPermission::reports};
+  controller().updateStockAlertSettings(false, 30);
+  settle();
+  EXPECT_FALSE(reports->reportsLocked());
+  EXPECT_TRUE(reports->reportsView()->isVisible());
+  EXPECT_FALSE(reports->lockedState()->isVisible());
+  EXPECT_EQ(reports->metricTiles().size(), 6);
+  EXPECT_EQ(denials().size(), 1u);
 }
 
 TEST_F(OwnerReportsPageTest, ClosingTheShiftKeepsTheDialogForTextAndShowsTheControllersRefusal) {

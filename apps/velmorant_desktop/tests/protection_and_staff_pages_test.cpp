@@ -5,6 +5,7 @@
 #include "design_system/components/status_badge.h"
 #include "design_system/layout/breakpoint_box.h"
 #include "design_system/widgets/elided_label.h"
+#include "design_system/widgets/message_bar.h"
 #include "features/common/compact_metric_strip.h"
 #include "features/protection/backup_sync_protection_panel.h"
 #include "features/protection/protection_actions.h"
@@ -244,6 +245,44 @@ TEST_F(BackOfficePagesTest, TheProtectionRouteBacksUpNowAndShowsTheOutcome) {
   settle();
   EXPECT_FALSE(controller().busy());
   EXPECT_EQ(controller().statusMessage(), before);
+}
+
+TEST_F(BackOfficePagesTest, BackUpNowWithoutRunBackupIsRefusedWhereThePersonLooks) {
+  openSignedIn();
+  // The owner took "Run backup" from this operator: Sell is all they hold.
+  UserAccount seller = *controller().currentUser();
+  seller.role = UserRole::manager;
+  seller.permissions = StaffPermissionSet{StaffPermission::sell};
+  Access::state(controller()).currentUser = seller;
+  auto* protection = openPage<ProtectionPage>(VelmorantShellRoute::syncBackup);
+  ASSERT_NE(protection, nullptr);
+  BackupSyncProtectionPanel* panel = protection->panel();
+  const QStringList copiesBefore =
+      QDir(controller().documentsBackupDirectory()).entryList(QDir::Files);
+  const std::optional<UtcDateTime> protectedBefore = controller().lastProtectionAt();
+
+  clock.advanceSeconds(60);
+  QTest::mouseClick(panel->backUpButton(), Qt::LeftButton);
+  waitUntilIdle();
+  settle();
+
+  MessageBar* bar = MessageBar::of(protection);
+  ASSERT_NE(bar, nullptr);
+  EXPECT_TRUE(bar->isShowing());
+  EXPECT_EQ(bar->text(),
+            QStringLiteral("Backup protection failed: Manual backup requires Backup permission"));
+  EXPECT_EQ(panel->messageLabel()->text(), bar->text()) << "no \"Bad state:\" on the panel";
+  EXPECT_EQ(QDir(controller().documentsBackupDirectory()).entryList(QDir::Files), copiesBefore);
+  EXPECT_EQ(controller().lastProtectionAt(), protectedBefore);
+  std::size_t denied = 0;
+  for (const AuditEvent& event : Access::repository(controller()).listAuditEvents()) {
+    if (event.eventType == QStringLiteral("access.denied") &&
+        event.entityId == QStringLiteral("manual_backup")) {
+      ++denied;
+    }
+  }
+  EXPECT_EQ(denied, 1u);
+  shots(QStringLiteral("protection_page_backup_refused"));
 }
 
 TEST_F(BackOfficePagesTest, TheStaffRouteCountsItsAccountsAndFollowsTheShift) {

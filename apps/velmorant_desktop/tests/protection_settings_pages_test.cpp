@@ -3,6 +3,7 @@
 // panel, over real controllers, the test backend and the test release feed,
 // driven by keys and clicks.
 
+#include "common/safe_error_message.h"
 #include "core_domain/json_map.h"
 #include "core_domain/sync/synced_sync_task_record.h"
 #include "data_local/pos_repository.h"
@@ -321,7 +322,9 @@ TEST_F(BackOfficeScreensTest, OnTheRouteAFailedPushIsReviewWorkAndRepairWaitsFor
   waitUntilIdle();
   settle();
   EXPECT_NE(controller().statusMessage(), before);
-  EXPECT_EQ(bar()->text(), controller().statusMessage());
+  // The controller's status, without "Bad state:".
+  EXPECT_EQ(bar()->text(), withoutStatePrefix(controller().statusMessage()));
+  EXPECT_FALSE(bar()->text().contains(QStringLiteral("Bad state")));
   EXPECT_EQ(bar()->durationMs(), kProtectionRepairMessageMs);
 
   // A sync whose page is gone before it ends says nothing.
@@ -676,6 +679,13 @@ TEST_F(SettingsPageTest, ALinkFileIsSavedAndImportedOnlyAfterTheQuestion) {
   auto* question = window->findChild<ReplaceShopDataDialog*>();
   ASSERT_NE(question, nullptr);
   EXPECT_TRUE(question->isVisible());
+  // It names what the import replaces.
+  auto* questionText = question->findChild<ElidedLabel*>(QStringLiteral("replaceShopDataText"));
+  ASSERT_NE(questionText, nullptr);
+  EXPECT_EQ(questionText->text(), controller().setupPackReplacementText());
+  EXPECT_TRUE(
+      questionText->text().contains(QStringLiteral("\"") + kStoreName + QStringLiteral("\"")))
+      << questionText->text().toStdString();
   testing::saveShotWithDialog(window.get(), question, QStringLiteral("settings_replace_shop_data_1024x700.png"));
   const QString status = controller().statusMessage();
   QTest::mouseClick(question->cancelButton(), Qt::LeftButton);
@@ -701,6 +711,11 @@ TEST_F(SettingsPageTest, ALinkFileIsSavedAndImportedOnlyAfterTheQuestion) {
       QStringLiteral("This device already has local shop data")))
       << controller().statusMessage().toStdString();
   EXPECT_NE(controller().statusMessage(), status);
+  // The owner who imported is still signed in, with an account of the
+  // joined scope that their PIN opens.
+  ASSERT_TRUE(controller().currentUser().has_value());
+  EXPECT_EQ(controller().currentUser()->deviceId, controller().syncContext().deviceId);
+  EXPECT_FALSE(controller().needsOwnerOnboarding());
 }
 
 // ---- Settings layout components -----------------------------------------------------

@@ -475,7 +475,8 @@ TEST_F(StaffCardsTest, AnOwnerAddsAndEditsOperatorsAndARefusalShowsAsAnError) {
   QTest::keyClicks(dialog->pinField(), kOwnerPin);
   QTest::mouseClick(dialog->saveButton(), Qt::LeftButton);
   waitUntilIdle();
-  EXPECT_EQ(messageBarText(), QStringLiteral("Staff save failed: Bad state: PIN is already "
+  // Worded for the person: no "Bad state:" in the bar.
+  EXPECT_EQ(messageBarText(), QStringLiteral("Staff save failed: PIN is already "
                                              "assigned to another active operator"));
   EXPECT_EQ(messageBarTone(), StatusTone::danger);
 
@@ -505,7 +506,7 @@ TEST_F(StaffCardsTest, AnOwnerAddsAndEditsOperatorsAndARefusalShowsAsAnError) {
   };
   forEachCase<Case>(
       {{"without a PIN", QString(),
-        "Staff save failed: Bad state: Enter a new 4-digit PIN to reactivate this operator.",
+        "Staff save failed: Enter a new 4-digit PIN to reactivate this operator.",
         false},
        {"with a new PIN", QStringLiteral("8642"), "Staff saved: Esi Owusu", true}},
       [&](const Case& c) {
@@ -621,7 +622,8 @@ TEST_F(StaffCardsTest, AManagerIsRefusedAboveTheirRoleAndNoAccessOrBusyDisablesT
                            "permission"));
   MessageBar* bar = MessageBar::of(card);
   ASSERT_NE(bar, nullptr);
-  EXPECT_EQ(bar->text(), shop->statusMessage());
+  EXPECT_EQ(bar->text(),
+            QStringLiteral("Staff save failed: Staff save requires User management permission"));
   EXPECT_EQ(bar->tone(), StatusTone::danger);
   EXPECT_EQ(card->rowFor("owner_1")->nameText(), QStringLiteral("owner_1"));
 

@@ -5,6 +5,7 @@
 #include "features/stock/stock_csv_service.h"
 
 #include "common/csv_text.h"
+#include "core_domain/text_utils.h"
 #include "support/local_zone.h"
 #include "support/table_cases.h"
 #include "support/temp_data_dir.h"
@@ -198,6 +199,17 @@ TEST(StockCsvImport, ReadsEachCellAsItsColumnSaysOrNamesTheFault) {
            QStringLiteral("\u200BRice"),
            {},
            [](auto& r) { EXPECT_EQ(r.name, QStringLiteral("\u200BRice")); }},
+          // Text cells are one line of plain text: control characters (NUL,
+          // escape, DEL, the C1 controls) are taken out, a tab is a blank.
+          {"name",
+           QStringLiteral("Gold") + QChar(0) + QStringLiteral("\u001B[31m ring\tset\u007F\u0085"),
+           {},
+           [](auto& r) { EXPECT_EQ(r.name, QStringLiteral("Gold[31m ring set")); }},
+          {"sku", QStringLiteral("\u001BA-\u00071"), {}, [](auto& r) { EXPECT_EQ(r.sku, "A-1"); }},
+          {"categoryId",
+           QStringLiteral("Rings\u0008"),
+           {},
+           [](auto& r) { EXPECT_EQ(r.categoryId, "rings"); }},
       },
       [](const Case& c) {
         SCOPED_TRACE(c.column.toStdString() + " = " + c.value.toStdString());
@@ -213,6 +225,14 @@ TEST(StockCsvImport, ReadsEachCellAsItsColumnSaysOrNamesTheFault) {
           EXPECT_TRUE(result.rows.empty());
         }
       });
+}
+
+TEST(StockCsvImport, ALineBreakInsideAQuotedNameIsOneBlank) {
+  const StockCsvImportResult result = StockCsvService::parseProducts(
+      QStringLiteral("sku,name,unitPrice,stockOnHand\nA-1,\"Gold\r\nring\",10,5\n"));
+  EXPECT_EQ(result.errors, QStringList());
+  ASSERT_EQ(result.rows.size(), 1u);
+  EXPECT_EQ(result.rows.front().name, QStringLiteral("Gold ring"));
 }
 
 TEST(StockCsvImport, AServiceNeverTracksStock) {
@@ -429,7 +449,9 @@ TEST(StockCsvExport, AnExportedListImportsBackUnchanged) {
     const Product& product = products[i];
     const StockCsvRowDraft& row = rows[i];
     EXPECT_EQ(row.sku, product.sku.toUpper());
-    EXPECT_EQ(row.name, product.name.trimmed());  // guarded or not, a name is read trimmed
+    // Guarded or not, a name is read trimmed as one line: its line breaks
+    // (and a tab) come back as one blank each.
+    EXPECT_EQ(row.name, trimText(withoutControlCharacters(product.name)));
     EXPECT_EQ(row.categoryId, product.categoryId);
     EXPECT_EQ(row.unitPrice, product.unitPrice);
     EXPECT_EQ(row.costPrice, product.costPrice);

@@ -29,4 +29,11 @@ QString safeErrorMessage(const QString& displayText, std::optional<qsizetype> ma
   return text;
 }
 
+QString withoutStatePrefix(QString text) {
+  const QString prefix = QStringLiteral("Bad state: ");
+  const qsizetype at = text.indexOf(prefix);
+  if (at >= 0) text.remove(at, prefix.size());
+  return text;
+}
+
 }  // namespace velmorant

@@ -18,4 +18,9 @@ QString safeErrorMessage(const std::exception& error, std::optional<qsizetype> m
 QString safeErrorMessage(const QString& displayText, std::optional<qsizetype> maxLength = {},
                          bool redactSecrets = false);
 
+// A status text as a person reads it: the first "Bad state: " (how a refused
+// state reads to a programmer, as in "Staff save failed: Bad state: …") is
+// taken out; the sentence around it stays.
+QString withoutStatePrefix(QString text);
+
 }  // namespace velmorant

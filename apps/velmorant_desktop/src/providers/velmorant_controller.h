@@ -7,6 +7,7 @@
 #include "core_domain/catalog/product.h"
 #include "core_domain/catalog/stock_movement.h"
 #include "core_domain/catalog/unit_type.h"
+#include "core_domain/errors.h"
 #include "core_domain/identity/store_profile.h"
 #include "core_domain/identity/terminal_profile.h"
 #include "core_domain/json_map_fwd.h"
@@ -53,6 +54,15 @@
 #include <vector>
 
 namespace velmorant {
+
+// The controller's refusal of an action the signed-in operator may not take
+// (audited as "access.denied" before it is thrown). It reads as any refused
+// state; a page that asks for something locked tells it by this type and
+// shows its locked state.
+class AccessDeniedError : public StateError {
+ public:
+  using StateError::StateError;
+};
 
 class BarcodeInputStream;
 class ProcessRunner;
@@ -395,7 +405,9 @@ class VelmorantController : public QObject {
   // The shell's scheduled run: nothing while automatic backup is off or a
   // long operation runs; the status message is left as it is.
   QCoro::Task<std::optional<OperationalBackupResult>> runPeriodicAutoBackup();
-  // The protection page's "back up now" (busy-guarded, no permission needed).
+  // The protection page's "Back up now" (busy-guarded "Backup protection";
+  // needs the Backup permission, action "Manual backup": a refusal is
+  // audited and writes no copy).
   QCoro::Task<> runOperationalProtectionBackupNow();
 
   const std::optional<OperationalBackupResult>& lastBackupResult() const;
@@ -607,15 +619,16 @@ class VelmorantController : public QObject {
   // The gold reports of the running scope, read anew on every call
   // (velmorant_controller_gold_reports.cpp): the three reports of the
   // scope's latest business date, the shop day from the whole scope's
-  // summaries, and every customer's and supplier's balance.
-  VelmorantGoldStockInventoryProfitReport buildGoldStockInventoryProfitReport() const;
-  VelmorantCapitalCashExpenseReport buildGoldCapitalCashExpenseReport() const;
-  VelmorantDailyBuyingSellingBusinessReport buildGoldDailyBuyingSellingBusinessReport() const;
+  // summaries, and every customer's and supplier's balance. Each needs the
+  // Reports permission ("Gold reports"; an AccessDeniedError otherwise).
+  VelmorantGoldStockInventoryProfitReport buildGoldStockInventoryProfitReport();
+  VelmorantCapitalCashExpenseReport buildGoldCapitalCashExpenseReport();
+  VelmorantDailyBuyingSellingBusinessReport buildGoldDailyBuyingSellingBusinessReport();
   // The stock and the daily buying and selling reports together, the
   // latest trading day's rows read once for both.
-  GoldTradeDayReports buildGoldTradeDayReports() const;
-  GoldDailyBusinessReportReadModel buildGoldDailyBusinessReport() const;
-  VelmorantCustomerSupplierBalancesReport buildGoldCustomerSupplierBalancesReport() const;
+  GoldTradeDayReports buildGoldTradeDayReports();
+  GoldDailyBusinessReportReadModel buildGoldDailyBusinessReport();
+  VelmorantCustomerSupplierBalancesReport buildGoldCustomerSupplierBalancesReport();
 
   // Choice lists of the gold forms, read anew on every call.
   // Next, current and previous year and the years of the capital movements,
@@ -854,8 +867,9 @@ class VelmorantController : public QObject {
 
   // The completed and refunded sales of the scope that pass the filter (both
   // bounds included), summarised with their breakdowns; every shift of the
-  // terminal is listed. Only the period's sales are read.
-  SalesReportSummary buildSalesReport(const SalesReportFilter& filter = {}) const;
+  // terminal is listed. Only the period's sales are read. Needs the Reports
+  // permission ("Owner reports"; an AccessDeniedError otherwise).
+  SalesReportSummary buildSalesReport(const SalesReportFilter& filter = {});
   // The service that writes a report's seven CSV texts.
   const SalesReportService& salesReportService() const;
 
@@ -886,9 +900,11 @@ class VelmorantController : public QObject {
   // why not otherwise. A refused setup, or one whose writes fail, changes
   // no record.
   QCoro::Task<bool> completeOwnerOnboarding(OwnerOnboardingInput input);
-  // The wizard is due rather than the PIN sign-in. Like the getters below
-  // that look at local onboarding, it may repair an unusable local identity
-  // and lay a stored cloud link over the profiles (so it is not const).
+  // The wizard is due rather than the PIN sign-in: always when the terminal
+  // holds a shop identity but nobody of its scope can sign in. Like the
+  // getters below that look at local onboarding, it may repair an unusable
+  // local identity and lay a stored cloud link over the profiles (so it is
+  // not const).
   bool needsOwnerOnboarding();
   // A real active PIN user (owner or admin unless this device joined a shop)
   // with an identity mapping or a named store.
@@ -924,6 +940,14 @@ class VelmorantController : public QObject {
   // Busy-guarded ("Import setup file"): joins the shop of a setup file. A
   // device with local shop data needs `allowReplacingActiveLocalData`. A
   // blank label gives "Linked cashier device". True when joined.
+  //
+  // Each join (file, text or code) needs the Settings permission once the
+  // terminal has a shop that people sign in to; while it waits for its
+  // set-up there is nobody to ask. A join never leaves the terminal with
+  // nobody who can sign in unnoticed: a signed-in owner or admin keeps their
+  // account in the joined shop and stays signed in; anyone else without an
+  // account there is signed out, and the set-up shows again
+  // (needsOwnerOnboarding) until somebody can sign in.
   QCoro::Task<bool> importDeviceSetupPackFile(bool allowReplacingActiveLocalData,
                                               QString deviceLabel, QString filePath);
   // The same from the setup file's text pasted by the user (or a setup code).
@@ -936,6 +960,10 @@ class VelmorantController : public QObject {
   // its owner, the device has joined or registered, a sale exists or a
   // shift is open. Such a device imports only when the person confirms.
   bool hasActiveLocalDataBeforeImport();
+  // What the confirmation of a link file import says is replaced: the shop
+  // this computer holds, its active staff accounts, and what becomes of the
+  // signed-in person's own account.
+  QString setupPackReplacementText();
 
  private:
   // Onboarding
@@ -949,6 +977,8 @@ class VelmorantController : public QObject {
   bool hasCompletedLocalDeviceOnboarding();
   // The staff of the scope are all sample accounts (and there are some).
   bool usesSeedUsersOnly() const;
+  // An active account of the terminal's scope, not a sample one, has a PIN.
+  bool anyoneSignsInHere() const;
   void queueCloudTenantProvisioning(const UserAccount& admin, UtcDateTime requestedAt,
                                     const StoreProfile& store, const TerminalProfile& terminal);
   // Closes the queued tenant onboarding tasks as synced: the cloud link is
@@ -967,6 +997,9 @@ class VelmorantController : public QObject {
   bool recordCloudProvisioningFailure(const QString& userText, bool wasLinked, UtcDateTime now);
 
   // Setup packs
+  // The Settings permission for `action`, unless the terminal still waits
+  // for its set-up.
+  void requireJoinPermission(const QString& action);
   // Reads the pack from `text`, joins its shop and lays the new identity
   // over the profiles and the runtime scope; the status text of the join.
   QString joinExistingShopWithSetupPackJsonInternal(bool allowReplacingActiveLocalData,
@@ -1170,9 +1203,10 @@ class VelmorantController : public QObject {
   // check, once per account and digest while the program runs.
   void reportUncheckablePins(const std::vector<UserAccount>& accounts);
   // Refuses a staff change the signed-in operator may not make: an account
-  // whose role is above their own (only an owner changes an owner), a role
-  // above their own, or permissions they do not hold themselves. The refusal
-  // is audited and worded as the missing permission.
+  // whose role is above their own (only an owner changes an owner), another
+  // account of their own role unless they are an owner, a role above their
+  // own, or permissions they do not hold themselves. The refusal is audited
+  // and worded as the missing permission.
   void requireStaffChangeWithinOwnRole(const std::optional<UserAccount>& existing, UserRole role,
                                        const std::optional<StaffPermissionSet>& permissions);
   // The staff sync payload of an account ("user" tasks).

@@ -1,6 +1,7 @@
 // Backups to the Documents folder and a removable drive: the start-up run,
-// the scheduled run, the manual run of the protection page, and the labels
-// that tell the shop how protected its data is.
+// the scheduled run (both automatic, whoever is signed in), the manual run
+// of the protection page (Backup permission), and the labels that tell the
+// shop how protected its data is.
 
 #include "core_domain/clock.h"
 #include "providers/velmorant_controller.h"
@@ -55,8 +56,10 @@ QCoro::Task<std::optional<OperationalBackupResult>> VelmorantController::runPeri
 
 QCoro::Task<> VelmorantController::runOperationalProtectionBackupNow() {
   // Its failure has a sentence of its own, so the body reports every ending
-  // itself.
+  // itself; only a refusal ends as the operation's failure. A backup holds
+  // every record and the staff PIN digests: only who may back up makes one.
   BusyOperationBody body = [this]() -> QCoro::Task<QString> {
+    requirePermission(StaffPermission::backup, QStringLiteral("Manual backup"));
     try {
       const OperationalBackupResult result = runVerifiedBackups();
       keepBackupResult(result);

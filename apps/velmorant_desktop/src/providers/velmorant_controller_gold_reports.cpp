@@ -1,7 +1,8 @@
-// The gold reports of the running scope and what the history's detail
-// dialog offers for one saved transaction: its detail rows, its receipt
-// preview and the request to print its receipt again. Each call reads the
-// scope anew; only the reprint request writes (its one audit event).
+// The gold reports of the running scope (for who may view reports) and what
+// the history's detail dialog offers for one saved transaction: its detail
+// rows, its receipt preview and the request to print its receipt again.
+// Each call reads the scope anew; only the reprint request and a refused
+// report read write (their one audit event).
 
 #include "core_domain/audit/audit_event.h"
 #include "core_domain/clock.h"
@@ -35,6 +36,8 @@ GoldTransactionHistoryService historyServiceOn(const PosRepository& repository) 
                                        repository.goldExpenseCapitalDao());
 }
 
+const QString kGoldReportsAction = QStringLiteral("Gold reports");
+
 const QString kReprintReason =
     QStringLiteral("Controlled reprint request from transaction history");
 
@@ -42,32 +45,37 @@ const QString kReprintReason =
 
 // ---- Reports
 
-VelmorantGoldStockInventoryProfitReport VelmorantController::buildGoldStockInventoryProfitReport()
-    const {
+VelmorantGoldStockInventoryProfitReport VelmorantController::buildGoldStockInventoryProfitReport() {
+  requirePermission(StaffPermission::reports, kGoldReportsAction);
   return summaryServiceOn(*m_state->repository)
       .buildGoldStockInventoryProfitReport(goldLedgerScope());
 }
 
-VelmorantCapitalCashExpenseReport VelmorantController::buildGoldCapitalCashExpenseReport() const {
+VelmorantCapitalCashExpenseReport VelmorantController::buildGoldCapitalCashExpenseReport() {
+  requirePermission(StaffPermission::reports, kGoldReportsAction);
   return summaryServiceOn(*m_state->repository).buildCapitalCashExpenseReport(goldLedgerScope());
 }
 
 VelmorantDailyBuyingSellingBusinessReport
-VelmorantController::buildGoldDailyBuyingSellingBusinessReport() const {
+VelmorantController::buildGoldDailyBuyingSellingBusinessReport() {
+  requirePermission(StaffPermission::reports, kGoldReportsAction);
   return summaryServiceOn(*m_state->repository)
       .buildDailyBuyingSellingBusinessReport(goldLedgerScope());
 }
 
-GoldTradeDayReports VelmorantController::buildGoldTradeDayReports() const {
+GoldTradeDayReports VelmorantController::buildGoldTradeDayReports() {
+  requirePermission(StaffPermission::reports, kGoldReportsAction);
   return summaryServiceOn(*m_state->repository).buildTradeDayReports(goldLedgerScope());
 }
 
-GoldDailyBusinessReportReadModel VelmorantController::buildGoldDailyBusinessReport() const {
+GoldDailyBusinessReportReadModel VelmorantController::buildGoldDailyBusinessReport() {
+  requirePermission(StaffPermission::reports, kGoldReportsAction);
   return summaryServiceOn(*m_state->repository).buildDailyBusinessReport(goldLedgerScope());
 }
 
 VelmorantCustomerSupplierBalancesReport
-VelmorantController::buildGoldCustomerSupplierBalancesReport() const {
+VelmorantController::buildGoldCustomerSupplierBalancesReport() {
+  requirePermission(StaffPermission::reports, kGoldReportsAction);
   const PosRepository& repository = *m_state->repository;
   const GoldPartyAccountSummaryService parties(repository.goldPartyDao(),
                                                repository.goldTransactionDao(),

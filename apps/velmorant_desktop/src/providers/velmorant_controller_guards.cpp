@@ -127,8 +127,8 @@ void VelmorantController::requirePermission(StaffPermission permission, const QS
                                 : JsonMap(nullptr);
   recordAuditEvent(details, actionEntityId(action), QStringLiteral("authorization"),
                    QStringLiteral("access.denied"));
-  throw StateError(action + QStringLiteral(" requires ") + staffPermissionLabel(permission) +
-                   QStringLiteral(" permission"));
+  throw AccessDeniedError(action + QStringLiteral(" requires ") + staffPermissionLabel(permission) +
+                          QStringLiteral(" permission"));
 }
 
 // ---- Audit events

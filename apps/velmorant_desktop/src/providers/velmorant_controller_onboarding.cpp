@@ -19,6 +19,8 @@
 
 #include <QPointer>
 
+#include <algorithm>
+
 namespace velmorant {
 
 namespace {
@@ -245,6 +247,10 @@ void VelmorantController::finalizeCloudTenantOnboardingTasks(
 // ---- Whether the wizard is due
 
 bool VelmorantController::needsOwnerOnboarding() {
+  // A terminal that holds a shop but whose own scope has nobody who can sign
+  // in (after joining another shop, say) shows the set-up again, never a
+  // sign-in that no PIN opens.
+  if (m_state->identityService->currentMapping() && !anyoneSignsInHere()) return true;
   if (hasDurableOnboardingRecord()) return false;
   if (localOnboardingCompletion().isComplete) return false;
   if (usesSeedUsersOnly()) return true;
@@ -268,6 +274,13 @@ bool VelmorantController::hasDurableOnboardingRecord() const {
   if (m_state->identityService->currentMapping()) return true;
   const std::optional<StoreProfile> store = repository.getStoreProfile();
   return store && storeLooksConfiguredForOnboarding(*store);
+}
+
+bool VelmorantController::anyoneSignsInHere() const {
+  const std::vector<UserAccount> users = staffUsers();
+  return std::any_of(users.begin(), users.end(), [](const UserAccount& user) {
+    return user.isActive && !isSampleUserId(user.id) && hasPin(user);
+  });
 }
 
 bool VelmorantController::usesSeedUsersOnly() const {

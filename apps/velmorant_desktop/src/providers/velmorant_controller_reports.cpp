@@ -1,6 +1,6 @@
 // The owner's sales report: the period's sales of the scope, with the
 // catalogue, the customers, the terminal's shifts and the cash movements,
-// handed to the report service.
+// handed to the report service. Only who may view reports reads it.
 
 #include "providers/velmorant_controller.h"
 #include "providers/velmorant_controller_state.h"
@@ -9,7 +9,8 @@
 
 namespace velmorant {
 
-SalesReportSummary VelmorantController::buildSalesReport(const SalesReportFilter& filter) const {
+SalesReportSummary VelmorantController::buildSalesReport(const SalesReportFilter& filter) {
+  requirePermission(StaffPermission::reports, QStringLiteral("Owner reports"));
   // The store's read leaves out its upper bound; the report includes it.
   std::optional<UtcDateTime> readUpTo;
   if (filter.end &&

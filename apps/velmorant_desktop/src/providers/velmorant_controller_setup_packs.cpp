@@ -3,6 +3,7 @@
 // A join links the device locally only; the cloud link follows through the
 // next sync run, which sees the joined registration.
 
+#include "common/capped_file_read.h"
 #include "core_domain/clock.h"
 #include "core_domain/errors.h"
 #include "core_domain/identity/user_facing_status_labels.h"
@@ -10,14 +11,16 @@
 #include "core_domain/setup/device_setup_pack.h"
 #include "core_domain/text_utils.h"
 #include "providers/onboarding_texts.h"
+#include "providers/sample_shop_data.h"
 #include "providers/velmorant_controller.h"
+#include "providers/velmorant_controller_internal.h"
 #include "providers/velmorant_controller_state.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
-#include <QStringDecoder>
+
+#include <algorithm>
 
 namespace velmorant {
 
@@ -41,19 +44,43 @@ void writeTextFile(const QString& path, const QString& text) {
   }
 }
 
-QString readUtf8TextFile(const QString& path) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) {
-    throw PlainError(QStringLiteral("Could not read ") + path + QStringLiteral(": ") +
-                     file.errorString());
+// The signed-in account as the joined shop knows it, written in the
+// caller's transaction: its own row when that is active in the joined scope
+// already; else, for an owner or admin, its row moved into the joined scope
+// (the row it leaves behind switched off), so the terminal keeps someone who
+// can sign in and manage it; else none.
+std::optional<UserAccount> signedInAccountAfterJoin(const PosRepository& repository,
+                                                    const UserAccount& signedIn,
+                                                    const LocalCloudIdentityMapping& mapping) {
+  const UserFilter joinedScope{.tenantId = mapping.localTenantId,
+                               .storeId = mapping.localStoreId,
+                               .deviceId = mapping.localDeviceId};
+  for (UserAccount& user : repository.listUsers(joinedScope)) {
+    if (user.id == signedIn.id && user.isActive) return std::move(user);
   }
-  const QByteArray bytes = file.readAll();
-  QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-  QString text = utf8.decode(bytes);
-  if (utf8.hasError()) {
-    throw FormatError(path + QStringLiteral(" is not UTF-8 text."));
+  if (!isOwnerOrAdmin(signedIn)) return std::nullopt;
+  UserAccount stored = signedIn;
+  const UserFilter ownScope{
+      .tenantId = signedIn.tenantId, .storeId = signedIn.storeId, .deviceId = signedIn.deviceId};
+  for (UserAccount& user : repository.listUsers(ownScope)) {
+    if (user.id == signedIn.id && user.branchId == signedIn.branchId) {
+      stored = std::move(user);
+      break;
+    }
   }
-  return text;
+  if (stored.isActive) {
+    UserAccount retired = stored;
+    retired.isActive = false;
+    repository.saveUser(retired);
+  }
+  UserAccount moved = std::move(stored);
+  moved.tenantId = mapping.localTenantId;
+  moved.storeId = mapping.localStoreId;
+  moved.branchId = mapping.localBranchId;
+  moved.deviceId = mapping.localDeviceId;
+  moved.isActive = true;
+  repository.saveUser(moved);
+  return moved;
 }
 
 QString joinedStatusText() {
@@ -101,6 +128,35 @@ QCoro::Task<std::optional<QString>> VelmorantController::exportDeviceSetupPackFi
 
 // ---- Joining a shop
 
+void VelmorantController::requireJoinPermission(const QString& action) {
+  // A terminal still waiting for its set-up has nobody who could be asked.
+  if (needsOwnerOnboarding()) return;
+  requirePermission(StaffPermission::settings, action);
+}
+
+QString VelmorantController::setupPackReplacementText() {
+  const QString shop = trimText(m_state->storeProfile.name);
+  const std::vector<UserAccount> staff = staffUsers();
+  const auto active = std::count_if(staff.begin(), staff.end(), [](const UserAccount& user) {
+    return user.isActive && !isSampleUserId(user.id);
+  });
+  QString text = QStringLiteral("This computer holds the shop \"") + shop +
+                 QStringLiteral("\" and ") +
+                 (active == 1 ? QStringLiteral("its 1 active staff account")
+                              : QStringLiteral("its ") + QString::number(active) +
+                                    QStringLiteral(" active staff accounts")) +
+                 QStringLiteral(". A link file of another shop replaces them on this computer: ");
+  const std::optional<UserAccount>& signedIn = m_state->currentUser;
+  if (signedIn && isOwnerOrAdmin(*signedIn)) {
+    return text + QStringLiteral(
+                      "their accounts are switched off, except yours, which moves to the linked "
+                      "shop so you can still sign in.");
+  }
+  return text + QStringLiteral(
+                    "their accounts are switched off, yours included; you are signed out and "
+                    "this computer shows the set-up again.");
+}
+
 bool VelmorantController::hasActiveLocalDataBeforeImport() {
   if (!needsOwnerOnboarding()) return true;
   if (m_state->identityService->currentMapping() ||
@@ -115,6 +171,7 @@ QCoro::Task<bool> VelmorantController::importDeviceSetupPackFile(bool allowRepla
                                                                  QString deviceLabel,
                                                                  QString filePath) {
   BusyOperationBody body = [=, this]() -> QCoro::Task<QString> {
+    requireJoinPermission(QStringLiteral("Import setup file"));
     const QString path = trimText(filePath);
     if (path.isEmpty()) throw StateError(QStringLiteral("Choose a setup file to import."));
     // Refused before the file is read.
@@ -122,7 +179,7 @@ QCoro::Task<bool> VelmorantController::importDeviceSetupPackFile(bool allowRepla
       throw StateError(kLocalDataNeedsConfirmation);
     }
     co_return joinExistingShopWithSetupPackJsonInternal(allowReplacingActiveLocalData, deviceLabel,
-                                                        readUtf8TextFile(path), path);
+                                                        readSetupFileText(path), path);
   };
   const BusyOperationOutcome outcome =
       co_await runBusyOperation(QStringLiteral("Import setup file"), std::move(body));
@@ -132,9 +189,11 @@ QCoro::Task<bool> VelmorantController::importDeviceSetupPackFile(bool allowRepla
 QCoro::Task<bool> VelmorantController::joinExistingShopWithSetupPackJson(
     bool allowReplacingActiveLocalData, QString deviceLabel, QString jsonText) {
   BusyOperationBody body = [=, this]() -> QCoro::Task<QString> {
+    requireJoinPermission(QStringLiteral("Import setup file"));
     if (!allowReplacingActiveLocalData && hasActiveLocalDataBeforeImport()) {
       throw StateError(kLocalDataNeedsConfirmation);
     }
+    requireSetupTextWithinLimit(jsonText);
     co_return joinExistingShopWithSetupPackJsonInternal(allowReplacingActiveLocalData, deviceLabel,
                                                         jsonText, std::nullopt);
   };
@@ -166,6 +225,8 @@ QString VelmorantController::joinExistingShopWithSetupPackJsonInternal(
 QCoro::Task<bool> VelmorantController::joinExistingShopWithSetupCode(QString deviceLabel,
                                                                      QString setupCode) {
   BusyOperationBody body = [=, this]() -> QCoro::Task<QString> {
+    requireJoinPermission(QStringLiteral("Join shop"));
+    requireSetupTextWithinLimit(setupCode);
     const QString code = trimText(setupCode);
     if (code.isEmpty()) {
       throw StateError(QStringLiteral("Setup code is required to join an existing shop."));
@@ -200,6 +261,8 @@ OfflineFirstIdentityResult VelmorantController::joinAndApplyToProfiles(
     const QString& deviceLabel, const DeviceSetupPack& pack, bool allowReplacingActiveLocalData) {
   const StoreProfile previousStore = m_state->storeProfile;
   const TerminalProfile previousTerminal = m_state->terminalProfile;
+  const std::optional<UserAccount> signedIn = m_state->currentUser;
+  std::optional<UserAccount> staysSignedIn;
   const UtcDateTime now = Clock::now();
   OfflineFirstIdentityResult joined;
   try {
@@ -225,6 +288,9 @@ OfflineFirstIdentityResult VelmorantController::joinAndApplyToProfiles(
           .cloudProvisioningStatus = CloudProvisioningStatus::pending,
           .cloudProvisioningError = std::nullopt,
       }));
+      if (signedIn) {
+        staysSignedIn = signedInAccountAfterJoin(*m_state->repository, *signedIn, mapping);
+      }
     });
   } catch (...) {
     m_state->storeProfile = previousStore;
@@ -237,6 +303,17 @@ OfflineFirstIdentityResult VelmorantController::joinAndApplyToProfiles(
                                   .branchId = mapping.localBranchId,
                                   .deviceId = mapping.localDeviceId});
   refreshAuthService();
+  // Whoever has no account in the joined shop leaves with the shop they
+  // joined from; with nobody left who can sign in, the set-up shows again.
+  if (signedIn) {
+    if (staysSignedIn) {
+      m_state->currentUser = staysSignedIn;
+    } else {
+      m_state->activeSession.reset();
+      m_state->currentUser.reset();
+      m_state->cart.clear();
+    }
+  }
   return joined;
 }
 

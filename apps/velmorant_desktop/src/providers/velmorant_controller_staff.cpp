@@ -2,7 +2,7 @@
 // stored only as a digest; every save is queued for sync with the account's
 // staff payload, audited, and rebuilds the PIN service. Nobody changes an
 // account above their own role, grants a higher role or a permission they
-// do not hold.
+// do not hold; another account of one's own role only an owner changes.
 
 #include "core_domain/clock.h"
 #include "core_domain/errors.h"
@@ -57,6 +57,12 @@ void VelmorantController::requireStaffChangeWithinOwnRole(
   QString reason;
   if (existing && isRoleAbove(existing->role, operatorAccount.role)) {
     reason = QStringLiteral("account_role_above_operator");
+  } else if (existing && existing->id != operatorAccount.id &&
+             existing->role == operatorAccount.role && operatorAccount.role != UserRole::owner) {
+    // A manager (or admin) changes their own account and those below it;
+    // a peer's account, its PIN and its active flag included, is the
+    // owner's to change.
+    reason = QStringLiteral("account_role_same_as_operator");
   } else if (isRoleAbove(role, operatorAccount.role)) {
     reason = QStringLiteral("role_above_operator");
   } else {
@@ -84,9 +90,9 @@ void VelmorantController::requireStaffChangeWithinOwnRole(
   details["accountId"] = existing ? JsonMap(existing->id.toStdString()) : JsonMap(nullptr);
   recordAuditEvent(details, QStringLiteral("staff_save"), QStringLiteral("authorization"),
                    QStringLiteral("access.denied"));
-  throw StateError(action + QStringLiteral(" requires ") +
-                   staffPermissionLabel(StaffPermission::userManagement) +
-                   QStringLiteral(" permission"));
+  throw AccessDeniedError(action + QStringLiteral(" requires ") +
+                          staffPermissionLabel(StaffPermission::userManagement) +
+                          QStringLiteral(" permission"));
 }
 
 JsonMap VelmorantController::staffSyncPayload(const UserAccount& user) const {

@@ -1,7 +1,7 @@
 #include "shell/first_run_onboarding_screen.h"
 
 #include "auth/pin_auth_service.h"
-#include "common/csv_text.h"
+#include "common/capped_file_read.h"
 #include "common/safe_error_message.h"
 #include "core_domain/email_address.h"
 #include "data_remote/cloud_shop_recovery.h"
@@ -25,7 +25,6 @@
 
 #include <QBoxLayout>
 #include <QComboBox>
-#include <QFile>
 #include <QFontMetrics>
 #include <QFontMetricsF>
 #include <QGraphicsOpacityEffect>
@@ -111,15 +110,6 @@ QWidget* errorView(QWidget* parent) {
   return view;
 }
 
-// "Bad state: " is how a refused state reads to a programmer; the person
-// reads only the sentence after it.
-QString withoutStatePrefix(QString text) {
-  const QString prefix = QStringLiteral("Bad state: ");
-  const qsizetype at = text.indexOf(prefix);
-  if (at >= 0) text.remove(at, prefix.size());
-  return text;
-}
-
 // A field a person types one line into: Enter moves on from it.
 bool takesEnterAsNext(const QWidget* field) {
   return qobject_cast<const QPlainTextEdit*>(field) == nullptr &&
@@ -200,18 +190,6 @@ QString pasteFieldStyle(bool error) {
                  .arg(red);
   }
   return style;
-}
-
-// The text of a chosen setup file, or none when it cannot be read, is
-// larger than the limit or is not UTF-8 throughout.
-std::optional<QString> readSetupFileText(const QString& path, qint64 limit) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
-  if (file.size() > limit) return std::nullopt;
-  // Read one byte past the limit: a file that grew meanwhile is refused too.
-  const QByteArray bytes = file.read(limit + 1);
-  if (bytes.size() > limit || file.error() != QFileDevice::NoError) return std::nullopt;
-  return decodeUtf8Text(bytes);
 }
 
 // Three circles joined by lines: filled up to the current step, with a
@@ -1513,7 +1491,13 @@ QCoro::Task<> FirstRunOnboardingScreen::pickSetupPackFile() {
   // Pasted text is never replaced; a file too large to show, or not UTF-8
   // throughout, leaves the field empty (the import reads the file itself).
   if (m_importLink->toPlainText().trimmed().isEmpty()) {
-    if (const std::optional<QString> text = readSetupFileText(*chosen, kSetupFileReadLimit)) {
+    // The same reader as the import's: a file it refuses shows nothing.
+    std::optional<QString> text;
+    try {
+      text = readSetupFileText(*chosen);
+    } catch (const std::exception&) {
+    }
+    if (text) {
       m_importLink->setPlainText(*text);
     } else {
       m_importLink->clear();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/capped_file_read.h"
+
 #include <QAbstractButton>
 #include <QCoroTask>
 #include <QPointer>
@@ -152,8 +154,9 @@ class FirstRunOnboardingScreen : public QWidget {
     bool completed = false;
   };
 
-  // The largest setup file the pick reads into the paste field (1 MiB).
-  static constexpr qint64 kSetupFileReadLimit = qint64{1} << 20;
+  // The largest setup file the pick reads into the paste field (1 MiB,
+  // the limit of every setup file read).
+  static constexpr qint64 kSetupFileReadLimit = kSetupFileSizeLimit;
 
   explicit FirstRunOnboardingScreen(VelmorantController& controller, QWidget* parent = nullptr);
 

@@ -13,4 +13,9 @@ class EmptyState : public EmptyStateView {
   EmptyState(QString icon, QString title, QString message, QWidget* parent = nullptr);
 };
 
+// The locked state of a report page, for an account without "View reports"
+// (object name "reportsLockedState"): the lock, "Reports locked" and who can
+// give that access.
+EmptyState* makeReportsLockedState(QWidget* parent = nullptr);
+
 }  // namespace velmorant

@@ -1,6 +1,7 @@
 #include "features/protection/protection_actions.h"
 
 #include "app/startup_backup_service.h"
+#include "common/safe_error_message.h"
 #include "design_system/components/app_dialog_frame.h"
 #include "design_system/tokens/app_colors.h"
 #include "design_system/tokens/app_typography.h"
@@ -23,7 +24,7 @@ void showOutcome(const QPointer<QWidget>& page, const VelmorantController& contr
   if (!page || !page->isVisible()) return;
   if (MessageBar* bar = MessageBar::of(page)) {
     bar->dismiss();
-    bar->show(controller.statusMessage(), ms);
+    bar->show(withoutStatePrefix(controller.statusMessage()), ms);
   }
 }
 
@@ -52,7 +53,7 @@ BackupSyncProtectionInputs backupSyncProtectionInputs(const VelmorantController&
           .synced = overview.syncedCount,
           .lastCheckLabel = controller.lastProtectionTimeLabel(),
           .backupFolder = controller.documentsBackupDirectory(),
-          .syncMessage = controller.statusMessage()};
+          .syncMessage = withoutStatePrefix(controller.statusMessage())};
 }
 
 BackupSyncProtectionActions backupSyncProtectionActions(QWidget* page,

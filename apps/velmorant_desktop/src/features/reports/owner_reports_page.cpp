@@ -18,6 +18,7 @@
 #include "features/common/compact_filter_controls.h"
 #include "features/common/compact_metric_strip.h"
 #include "features/common/compact_tab_body.h"
+#include "features/common/empty_state.h"
 #include "features/common/guarded_action.h"
 #include "features/reports/close_shift_dialog.h"
 #include "features/reports/owner_report_tabs.h"
@@ -354,13 +355,29 @@ void discard(QWidget* widget) {
 
 void ReportsPage::rebuildNow() {
   m_rebuildQueued = false;
+  // Nobody signed in: the app was just locked and the page is on its way
+  // out; it asks for nothing (a refusal would be recorded for nobody).
+  if (!m_controller.currentUser()) return;
+  m_endShift->setEnabled(canEndShift());
+  // A page the controller refused stays locked, without asking again, until
+  // the operator may view reports.
+  if (m_reportsLocked && !m_controller.hasPermission(StaffPermission::reports)) {
+    Q_EMIT rebuilt();
+    return;
+  }
   const int tabScroll = scrollValue(currentTabBody());
   // The stored records are read again after the controller announced a
   // change; a new range or filter alone reuses them.
   if (m_readsStale) readController();
-  m_data = std::make_shared<const OwnerReportData>(OwnerReportData::compute(inputs(), m_source));
+  try {
+    m_data = std::make_shared<const OwnerReportData>(OwnerReportData::compute(inputs(), m_source));
+  } catch (const AccessDeniedError&) {
+    showLocked(true);
+    Q_EMIT rebuilt();
+    return;
+  }
+  showLocked(false);
   // The frame of the page stays; what shows figures is made again.
-  m_endShift->setEnabled(canEndShift());
   refreshControls();
   refreshFilters();
   refreshMetrics();
@@ -380,6 +397,24 @@ void ReportsPage::rebuildNow() {
   Q_EMIT rebuilt();
 }
 
+void ReportsPage::showLocked(bool locked) {
+  if (locked == m_reportsLocked) return;
+  m_reportsLocked = locked;
+  if (locked) {
+    // Nothing of the refused figures stays on screen or in memory.
+    m_data.reset();
+    for (QWidget*& body : m_tabBodies) {
+      discard(body);
+      body = nullptr;
+    }
+    discard(m_metrics);
+    m_metrics = nullptr;
+    m_metricTiles.clear();
+  }
+  m_reportsView->setVisible(!locked);
+  m_lockedState->setVisible(locked);
+}
+
 QAbstractScrollArea* ReportsPage::currentTabBody() const {
   if (m_tabs == nullptr || m_tabs->currentWidget() == nullptr) return nullptr;
   return m_tabs->currentWidget()->findChild<QAbstractScrollArea*>(QString(),
@@ -393,6 +428,13 @@ void ReportsPage::buildBody(QWidget* body) {
   column->setContentsMargins(18, 14, 18, 10);
   column->setSpacing(8);
   column->addWidget(buildHeader(body));
+  // What the reports show; in its place, for an account without "View
+  // reports", the locked state.
+  m_reportsView = new QWidget(body);
+  m_reportsView->setObjectName(QStringLiteral("reportsView"));
+  auto* view = new QVBoxLayout(m_reportsView);
+  view->setContentsMargins(0, 0, 0, 0);
+  view->setSpacing(8);
   auto* banner = new SyncBanner(
       {.title = QStringLiteral("Owner report review flow"),
        .message = QStringLiteral("Choose a date range, filter payment/customer/shift, review "
@@ -400,17 +442,21 @@ void ReportsPage::buildBody(QWidget* body) {
        .tone = StatusTone::info,
        .icon = QStringLiteral("assessment"),
        .compact = true},
-      body);
+      m_reportsView);
   banner->setObjectName(QStringLiteral("reportsReviewBanner"));
-  column->addWidget(banner, 0, Qt::AlignLeft);
-  column->addWidget(buildControls(body));
-  column->addWidget(buildFilterBar(body));
-  m_metricsHolder = new QWidget(body);
+  view->addWidget(banner, 0, Qt::AlignLeft);
+  view->addWidget(buildControls(m_reportsView));
+  view->addWidget(buildFilterBar(m_reportsView));
+  m_metricsHolder = new QWidget(m_reportsView);
   m_metricsHolder->setObjectName(QStringLiteral("owner_reports_top_metric_strip"));
   auto* metricsLayout = new QVBoxLayout(m_metricsHolder);
   metricsLayout->setContentsMargins(0, 0, 0, 0);
-  column->addWidget(m_metricsHolder);
-  column->addWidget(buildTabs(body), 1);
+  view->addWidget(m_metricsHolder);
+  view->addWidget(buildTabs(m_reportsView), 1);
+  column->addWidget(m_reportsView, 1);
+  m_lockedState = makeReportsLockedState(body);
+  m_lockedState->hide();
+  column->addWidget(m_lockedState, 1);
 }
 
 QWidget* ReportsPage::buildHeader(QWidget* parent) {
@@ -795,7 +841,7 @@ void ReportsPage::openCloseShiftDialog() {
 }
 
 void ReportsPage::showExportMenu() {
-  if (m_controller.busy() || m_exportMenu) return;
+  if (m_controller.busy() || m_exportMenu || !m_data) return;
   auto* menu = new QMenu(this);
   menu->setObjectName(QStringLiteral("reportsExportMenu"));
   menu->setAttribute(Qt::WA_DeleteOnClose);
@@ -825,7 +871,7 @@ void ReportsPage::showExportMenu() {
 }
 
 void ReportsPage::startExport(OwnerReportExportKind kind) {
-  if (m_controller.busy() || !ownerReportExportHasData(kind, *m_data)) return;
+  if (m_controller.busy() || !m_data || !ownerReportExportHasData(kind, *m_data)) return;
   const OwnerReportExport& entry = ownerReportExport(kind);
   // The text is that of the page at the moment of the choice.
   QString csv = ownerReportExportCsv(kind, *m_data, m_controller.salesReportService());

@@ -65,6 +65,10 @@ class ReportActionChip : public QAbstractButton {
 // keyboard focus and the scrolling stay where they were; the key figures
 // and the tab bodies are made again, each tab body when it is first shown.
 //
+// The figures are the controller's: an operator without "View reports"
+// sees the header (and "End cash shift") above the locked state instead,
+// and the page asks the controller again only once that changes.
+//
 // Keys: Tab walks the controls in reading order; Ctrl+1 … Ctrl+5 the range
 // chips, Ctrl+D the custom range, Alt+P / Alt+U / Alt+S the payment,
 // customer and shift filters, Ctrl+Shift+C clears them, Alt+1 … Alt+7 the
@@ -104,8 +108,10 @@ class ReportsPage : public QWidget {
   void clearFilters();
 
   // ---- Builds
-  // The data of the current build.
+  // The data of the current build (while the reports are not locked).
   const OwnerReportData& data() const { return *m_data; }
+  // The controller refused the reports: the locked state shows instead.
+  bool reportsLocked() const { return m_reportsLocked; }
   // Builds the page now instead of after the current event.
   void rebuildNow();
 
@@ -132,6 +138,10 @@ class ReportsPage : public QWidget {
   QList<CompactMetricTile*> metricTiles() const { return m_metricTiles; }
   BreakpointBox* metricStrip() const { return m_metrics; }
   QTabWidget* tabs() const { return m_tabs; }
+  // Everything below the header while the reports show, and the locked
+  // state shown in its place.
+  QWidget* reportsView() const { return m_reportsView; }
+  QWidget* lockedState() const { return m_lockedState; }
   // The export menu while it is open, the dialogs while they are open.
   QMenu* exportMenu() const { return m_exportMenu; }
   ReportRangePickerDialog* rangePicker() const { return m_rangePicker; }
@@ -160,6 +170,9 @@ class ReportsPage : public QWidget {
   void showTab(int index);
   // The scrolling body of the shown tab, once built.
   QAbstractScrollArea* currentTabBody() const;
+  // Shows the locked state in place of the reports (dropping the figures),
+  // or the reports again.
+  void showLocked(bool locked);
   bool canEndShift() const;
   void installShortcuts();
 
@@ -169,6 +182,7 @@ class ReportsPage : public QWidget {
   std::optional<ReportsCustomRange> m_customRange;
   OwnerReportFilters m_filters;
   std::shared_ptr<const OwnerReportData> m_data;
+  bool m_reportsLocked = false;
   bool m_rebuildQueued = false;
   // What the last build read of the controller, until its next change.
   bool m_readsStale = true;
@@ -177,6 +191,8 @@ class ReportsPage : public QWidget {
   QList<std::pair<QString, QString>> m_shiftEntries;     // id, label
 
   QWidget* m_body = nullptr;
+  QWidget* m_reportsView = nullptr;
+  QWidget* m_lockedState = nullptr;
   QPushButton* m_endShift = nullptr;
   QList<CompactFilterChip*> m_rangeChips;
   ReportActionChip* m_customChip = nullptr;

@@ -2,6 +2,7 @@
 
 #include "app/app_config.h"
 #include "app/app_updater_service.h"
+#include "common/safe_error_message.h"
 #include "core_domain/identity/identity_enums.h"
 #include "design_system/components/page_header.h"
 #include "design_system/components/section_card.h"
@@ -123,14 +124,13 @@ QString linkedDeviceLabel() { return QStringLiteral("Linked shop computer"); }
 
 // ---- ReplaceShopDataDialog -----------------------------------------------------------
 
-ReplaceShopDataDialog::ReplaceShopDataDialog(QWidget* parent) : QDialog(parent) {
+ReplaceShopDataDialog::ReplaceShopDataDialog(const QString& question, QWidget* parent)
+    : QDialog(parent) {
   setObjectName(QString::fromLatin1(kIdentityKey));
   setWindowTitle(QStringLiteral("Import shop link file"));
   setModal(true);
   setWindowModality(Qt::WindowModal);
-  auto* text = new ElidedLabel(QStringLiteral("This device already has local shop data. Confirm "
-                                              "before importing a setup file."),
-                               AppTypography::style(TypeRole::bodyMedium));
+  auto* text = new ElidedLabel(question, AppTypography::style(TypeRole::bodyMedium));
   text->setObjectName(QStringLiteral("replaceShopDataText"));
   text->setMaxLines(0);
   text->setMinimumWidth(360);
@@ -529,7 +529,7 @@ void SetupDashboard::saveLinkFile() {
         co_await FilePrompts::current().savePath(self, saveLinkRequest(*shop));
     if (!path || path->trimmed().isEmpty()) co_return;
     const std::optional<QString> saved = co_await shop->exportDeviceSetupPackFile(*path);
-    const QString message = saved ? savedLinkMessage() : shop->statusMessage();
+    const QString message = saved ? savedLinkMessage() : withoutStatePrefix(shop->statusMessage());
     showAfter(QPointer<QWidget>(self.data()), message);
   };
   startGuardedAction(this, std::move(action), QStringLiteral("Save shop link file"));
@@ -547,14 +547,15 @@ void SetupDashboard::importLinkFile() {
     // the person says so.
     bool confirmed = false;
     if (shop->hasActiveLocalDataBeforeImport()) {
-      QPointer<ReplaceShopDataDialog> dialog = new ReplaceShopDataDialog(self->window());
+      QPointer<ReplaceShopDataDialog> dialog =
+          new ReplaceShopDataDialog(shop->setupPackReplacementText(), self->window());
       const int answer = co_await awaitDialogClosed(dialog);
       if (dialog) dialog->deleteLater();
       if (answer != QDialog::Accepted || !self) co_return;
       confirmed = true;
     }
     co_await shop->importDeviceSetupPackFile(confirmed, linkedDeviceLabel(), *path);
-    showAfter(QPointer<QWidget>(self.data()), shop->statusMessage());
+    showAfter(QPointer<QWidget>(self.data()), withoutStatePrefix(shop->statusMessage()));
   };
   startGuardedAction(this, std::move(action), QStringLiteral("Import shop link file"));
 }

@@ -26,15 +26,16 @@ class SystemSettingsCard;
 class VelmorantController;
 
 // Asked before a shop link file replaces the shop data this computer
-// already holds: "Cancel" (the focus at first, or Escape) closes it
-// rejected, "Import and replace" accepted.
+// already holds; `text` names what is replaced (the controller's
+// setupPackReplacementText). "Cancel" (the focus at first, or Escape)
+// closes it rejected, "Import and replace" accepted.
 class ReplaceShopDataDialog : public QDialog {
   Q_OBJECT
 
  public:
   static constexpr const char* kIdentityKey = "replace_shop_data_dialog";
 
-  explicit ReplaceShopDataDialog(QWidget* parent = nullptr);
+  explicit ReplaceShopDataDialog(const QString& text, QWidget* parent = nullptr);
 
   QPushButton* cancelButton() const { return m_cancel; }
   QPushButton* importButton() const { return m_import; }

@@ -5,6 +5,7 @@
 #include "features/common/file_prompts.h"
 #include "features/stock/stock_import_dialogs.h"
 
+#include "common/capped_file_read.h"
 #include "common/safe_error_message.h"
 #include "core_domain/clock.h"
 #include "core_domain/errors.h"
@@ -13,7 +14,6 @@
 
 #include <QCoroSignal>
 #include <QDir>
-#include <QFile>
 #include <QHash>
 #include <QSaveFile>
 #include <QScopeGuard>
@@ -53,20 +53,21 @@ std::optional<QString> stockCsvWriteFailure(const QString& path, const QString& 
   return std::nullopt;
 }
 
-// The chosen file checked as a stock list; a file that cannot be read gives
-// that one message.
+// The chosen file checked as a stock list; a file that cannot be read, or
+// is larger than an import reads, gives that one message.
 StockCsvImportResult readStockImportFile(const QString& path) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) {
-    return {.errors = {QStringLiteral("Could not read ") + QDir::toNativeSeparators(path) +
-                       QStringLiteral(": ") + file.errorString() + QLatin1Char('.')}};
+  const CappedFileRead file = readFileCapped(path, kCsvImportSizeLimit);
+  switch (file.outcome) {
+    case CappedFileRead::Outcome::unreadable:
+      return {.errors = {QStringLiteral("Could not read ") + QDir::toNativeSeparators(path) +
+                         QStringLiteral(": ") + file.reason + QLatin1Char('.')}};
+    case CappedFileRead::Outcome::tooLarge:
+      return {.errors = {QStringLiteral("The file is ") + fileSizeText(file.size) +
+                         QStringLiteral(". A stock list to import can be at most 64 MiB.")}};
+    case CappedFileRead::Outcome::read:
+      break;
   }
-  const QByteArray bytes = file.readAll();
-  if (file.error() != QFileDevice::NoError) {
-    return {.errors = {QStringLiteral("Could not read ") + QDir::toNativeSeparators(path) +
-                       QStringLiteral(": ") + file.errorString() + QLatin1Char('.')}};
-  }
-  return StockCsvService::parseProductsFile(bytes);
+  return StockCsvService::parseProductsFile(file.bytes);
 }
 
 // The product save for one accepted row. A row that updates a stored

@@ -291,9 +291,11 @@ StockCsvImportResult StockCsvService::parseProducts(QStringView text) {
       if (!position || *position >= record.size()) return QString();
       return trimText(record.at(*position));
     };
-    // Text the export guarded against running as a formula, read trimmed.
+    // Text the export guarded against running as a formula, read trimmed as
+    // one line of plain text: no NUL or escape in a name, a tab or line
+    // break one blank.
     const auto readText = [&](StockCsvColumn column) {
-      return trimText(unguardCsvFormula(cell(column)));
+      return trimText(withoutControlCharacters(unguardCsvFormula(cell(column))));
     };
 
     const QString sku = readText(StockCsvColumn::sku).toUpper();

@@ -338,6 +338,9 @@ QWidget* buildGoldTransactionHistoryTab(GoldTabContext& context) {
       GoldSearchArea::transactionHistory,
       QStringLiteral("Search by customer, supplier, code, receipt, payment method, note or amount"),
       QStringLiteral("gold_transaction_history_search_field"));
+  // No name, code or note is longer; a pasted page of text is cut here
+  // rather than searched for on every key.
+  search->setMaxLength(kGoldHistorySearchMaxLength);
   return new GoldTransactionHistoryScreen(
       std::move(history), search, &context.scrollMemory(),
       [&page](const GoldTransactionHistoryEntry& entry) {

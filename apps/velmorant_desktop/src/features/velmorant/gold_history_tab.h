@@ -24,6 +24,9 @@ class GoldTabContext;
 class SearchInput;
 class StatusBadge;
 
+// The longest search the history tab's field takes (a longer paste is cut).
+inline constexpr int kGoldHistorySearchMaxLength = 200;
+
 // Rows per kind among the rows shown (not among all matching entries).
 struct GoldHistoryKindCounts {
   int buying = 0;

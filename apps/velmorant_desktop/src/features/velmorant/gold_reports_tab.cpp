@@ -10,8 +10,10 @@
 #include "design_system/widgets/app_buttons.h"
 #include "design_system/widgets/elided_label.h"
 #include "design_system/widgets/icon_tile.h"
+#include "features/common/empty_state.h"
 #include "features/velmorant/gold_record_list.h"
 #include "features/velmorant/velmorant_navigation_page.h"
+#include "providers/velmorant_controller.h"
 
 #include <QBoxLayout>
 #include <QDialog>
@@ -569,12 +571,28 @@ QPushButton* GoldReportsScreen::openButton(GoldReportKind kind) const {
 }
 
 QWidget* buildGoldReportsTab(GoldTabContext& context) {
-  const GoldReportSet reports{.daily = context.dailyBusinessReport(),
-                              .trading = context.dailyBuyingSellingBusinessReport(),
-                              .balances = context.customerSupplierBalancesReport(),
-                              .cash = context.capitalCashExpenseReport(),
-                              .stock = context.goldStockInventoryProfitReport()};
   VelmorantNavigationPage& page = context.page();
+  // The reports are the controller's to give: a refusal shows the locked
+  // state, which stays without asking again until the operator may view
+  // reports.
+  // Nobody signed in (the app was just locked, the page is on its way out)
+  // asks for nothing either.
+  if (!context.controller().currentUser() ||
+      (page.reportsRefused() && !context.controller().hasPermission(StaffPermission::reports))) {
+    return makeReportsLockedState(context.bodyHost());
+  }
+  GoldReportSet reports;
+  try {
+    reports = GoldReportSet{.daily = context.dailyBusinessReport(),
+                            .trading = context.dailyBuyingSellingBusinessReport(),
+                            .balances = context.customerSupplierBalancesReport(),
+                            .cash = context.capitalCashExpenseReport(),
+                            .stock = context.goldStockInventoryProfitReport()};
+  } catch (const AccessDeniedError&) {
+    page.setReportsRefused(true);
+    return makeReportsLockedState(context.bodyHost());
+  }
+  page.setReportsRefused(false);
   // Each card opens exactly the report object it counted.
   return new GoldReportsScreen(
       reports, {[&page, report = reports.daily] { openGoldDailyBusinessReport(page, report); },

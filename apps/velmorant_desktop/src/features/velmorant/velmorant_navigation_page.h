@@ -250,6 +250,10 @@ class VelmorantNavigationPage : public QWidget {
   QScrollArea* scrollArea() const { return m_scroll; }
   GoldScrollMemory& scrollMemory() { return m_scrollMemory; }
   const QList<QShortcut*>& shortcuts() const { return m_shortcuts; }
+  // The controller refused this page's reports: the report center shows its
+  // locked state, and asks again only once the operator may view reports.
+  bool reportsRefused() const { return m_reportsRefused; }
+  void setReportsRefused(bool refused) { m_reportsRefused = refused; }
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -282,6 +286,7 @@ class VelmorantNavigationPage : public QWidget {
   QList<QShortcut*> m_shortcuts;
   QStringList m_reportedFailures;
   bool m_refreshQueued = false;
+  bool m_reportsRefused = false;
   bool m_focusedOnce = false;
   int m_buildCount = 0;
 };
