@@ -250,6 +250,13 @@ std::optional<UtcDateTime> UtcDateTime::tryParse(const QString& text) {
       if (offsetMinutes > 59) return std::nullopt;
       *micros -= sign * (offsetHours * 60LL + offsetMinutes) * 60000000LL;
     }
+  } else if (match.capturedLength(4) == 0) {
+    // A date alone names a calendar day: its first moment on the local
+    // clock, which is not midnight on a day whose clocks skip that hour.
+    const QDateTime start =
+        QDate(qtYearOf(year), month, day).startOfDay(QTimeZone::systemTimeZone());
+    if (!start.isValid()) return std::nullopt;
+    micros = start.toMSecsSinceEpoch() * 1000LL;
   } else {
     // No zone: local wall-clock time.
     const QDateTime local(QDate(qtYearOf(year), month, day), QTime(hour, minute, second),

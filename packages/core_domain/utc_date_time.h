@@ -36,8 +36,10 @@ class UtcDateTime {
   // Lenient ISO-8601 reader: "2026-01-01", "2026-01-01T10:00", "20260101T100000",
   // a space instead of "T", a fraction of any length (kept to microseconds),
   // "Z" or an offset such as "+03:00"/"+0300"/"+03". A time without a zone is
-  // local time. Years follow ISO 8601 (year 0 is the year before year 1; "-0001"
-  // the one before that), up to about 292,000 years either side of 1970;
+  // local time; a date alone is the first moment of that day on the local
+  // clock (midnight, or the moment the clocks jump to where they skip it).
+  // Years follow ISO 8601 (year 0 is the year before year 1; "-0001" the one
+  // before that), up to about 292,000 years either side of 1970;
   // nothing may surround the text, not even a line feed. Fails with a
   // FormatError "Invalid date format" and the text.
   static UtcDateTime parse(const QString& text);

@@ -189,8 +189,10 @@ class SqliteLocalStore {
   // texts the callers show)
   // Copies the live database (through SQLite, so nothing still in the
   // write-ahead log is missed) to "velmorant_backup_<UTC time>.db" in
-  // `folderPath`, strips the copy of this terminal's identity, holds its
-  // queued sync tasks for a manager's review, writes the manifest beside it
+  // `folderPath` ("…_2.db", "…_3.db"… when a backup of that time is there
+  // already, so a backup never replaces another), strips the copy of this
+  // terminal's identity, holds its queued sync tasks for a manager's review,
+  // writes the manifest beside it
   // and verifies the pair; returns the backup's path. The copy is made and
   // sanitised in the data folder: only the sanitised, verified copy reaches
   // `folderPath`, its manifest first and the copy last, so whoever sees the
@@ -201,7 +203,8 @@ class SqliteLocalStore {
   // be sanitised (kept as they were, held for review).
   BackupExportResult exportBackupWithReport(const QString& folderPath);
   // Copies the database at `databasePath` (which may be open elsewhere) to
-  // "pre_update_<reason>_<UTC time>.db" in `folderPath`, unsanitised, with
+  // "pre_update_<reason>_<UTC time>.db" (numbered as an export is) in
+  // `folderPath`, unsanitised, with
   // its manifest, and verifies the pair; returns the backup's path. Made
   // beside the database and published as an export is.
   static QString createPreUpdateBackup(const QString& databasePath, const QString& folderPath,

@@ -17,10 +17,14 @@ class FixedClock {
   void set(UtcDateTime value) { m_now = value; }
   void advanceSeconds(std::int64_t seconds) { m_now = m_now.addSeconds(seconds); }
   void advanceMicroseconds(std::int64_t micros) { m_now = m_now.addMicroseconds(micros); }
+  // Each read of the process clock moves the time on by `micros` afterwards,
+  // as a running clock does between two reads (0, the default: it stands).
+  void setTickMicroseconds(std::int64_t micros) { m_tick = micros; }
   UtcDateTime now() const { return m_now; }
 
  private:
   UtcDateTime m_now;
+  std::int64_t m_tick = 0;
 };
 
 }  // namespace velmorant::testing

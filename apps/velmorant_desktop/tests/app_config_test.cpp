@@ -125,7 +125,7 @@ TEST(AppConfig, EachModeKeepsItsOwnFoldersUnlessAVariableIsSet) {
            local + R"(local_development\data)", local + R"(local_development\receipts)"},
           {"a set data folder wins",
            windowsUser({{"VELMORANT_ENV", "staging"}, {"VELMORANT_DATA_DIR", R"( D:\ShopData )"}}),
-           R"(D:\ShopData)", local + R"(testing\receipts)"},
+           R"(D:\ShopData)", R"(D:\receipts)"},
           {"relative receipts follow the data folder",
            windowsUser({{"VELMORANT_DATA_DIR", R"(D:\ShopData)"},
                         {"VELMORANT_RECEIPTS_DIR", "./receipts"}}),
@@ -141,6 +141,73 @@ TEST(AppConfig, EachModeKeepsItsOwnFoldersUnlessAVariableIsSet) {
         EXPECT_EQ(config.resolvedDataDirectory(), c.data);
         EXPECT_EQ(config.resolvedReceiptDirectory(), c.receipts);
       });
+}
+
+TEST(AppConfig, ReceiptsAndBackupsLieBesideANamedDataFolder) {
+  struct Case {
+    const char* name;
+    bool windows;
+    const char* data;
+    QString resolvedData;
+    QString receipts;
+    QString backups;
+  };
+  forEachCase<Case>(
+      {
+          {"a shop folder", false, "/srv/shops/adum/data", "/srv/shops/adum/data",
+           "/srv/shops/adum/receipts", "/srv/shops/adum/backups"},
+          {"with a closing slash", false, " /srv/shops/adum/data/ ", "/srv/shops/adum/data/",
+           "/srv/shops/adum/receipts", "/srv/shops/adum/backups"},
+          {"a folder at the root", false, "/shopdata", "/shopdata", "/receipts", "/backups"},
+          {"the root itself", false, "/", "/", "/receipts", "/backups"},
+          {"a relative folder", false, "shopdata", "shopdata", "receipts", "backups"},
+          {"a relative folder in a folder", false, "shops/adum", "shops/adum", "shops/receipts",
+           "shops/backups"},
+          {"a Windows folder", true, R"(D:\Shops\Adum\data\)", R"(D:\Shops\Adum\data\)",
+           R"(D:\Shops\Adum\receipts)", R"(D:\Shops\Adum\backups)"},
+          {"a Windows folder with a placeholder", true, R"(%USERPROFILE%\Shop\data)",
+           R"(C:\Users\ama\Shop\data)", R"(C:\Users\ama\Shop\receipts)",
+           R"(C:\Users\ama\Shop\backups)"},
+          {"a bare drive", true, R"(D:\)", R"(D:\)", R"(D:\receipts)", R"(D:\backups)"},
+      },
+      [](const Case& c) {
+        SCOPED_TRACE(c.name);
+        const QProcessEnvironment environment =
+            c.windows ? windowsUser({{"VELMORANT_DATA_DIR", c.data}})
+                      : environmentOf({{"VELMORANT_DATA_DIR", c.data}});
+        const AppConfig config =
+            AppConfig::fromEnvironment(environment, c.windows ? windowsShop() : linuxShop());
+        EXPECT_EQ(config.resolvedDataDirectory(), c.resolvedData);
+        EXPECT_EQ(config.resolvedReceiptDirectory(), c.receipts);
+        EXPECT_EQ(config.resolvedBackupDirectory(), c.backups);
+        EXPECT_EQ(config.supportExportDirectory(),
+                  config.joinPath(c.backups, QStringLiteral("support_exports")));
+      });
+
+  // A folder a variable names still wins over the data folder's neighbours.
+  const AppConfig named =
+      AppConfig::fromEnvironment(environmentOf({{"VELMORANT_DATA_DIR", "/srv/shops/adum/data"},
+                                                {"VELMORANT_RECEIPTS_DIR", "/srv/printouts"},
+                                                {"VELMORANT_BACKUPS_DIR", "/mnt/safe/adum"}}),
+                                 linuxShop());
+  EXPECT_EQ(named.resolvedReceiptDirectory(), "/srv/printouts");
+  EXPECT_EQ(named.resolvedBackupDirectory(), "/mnt/safe/adum");
+
+  // The folders are made there, and nothing under the user's own data folder.
+  const testing::TempDataDir dir;
+  const QString shop = dir.filePath(QStringLiteral("shops/adum"));
+  const AppConfig made = AppConfig::fromEnvironment(
+      environmentOf({{"VELMORANT_DATA_DIR", qPrintable(shop + QStringLiteral("/data"))}}),
+      {.windows = false,
+       .userDataLocation = dir.filePath(QStringLiteral("share")),
+       .documentsLocation = dir.filePath(QStringLiteral("Documents")),
+       .workingDirectory = dir.path()});
+  made.ensureLocalDirectories();
+  for (const char* folder :
+       {"data", "receipts", "backups", "data/support", "backups/support_exports"}) {
+    EXPECT_TRUE(QDir(shop + QLatin1Char('/') + QString::fromLatin1(folder)).exists()) << folder;
+  }
+  EXPECT_FALSE(QDir(dir.filePath(QStringLiteral("share"))).exists());
 }
 
 TEST(AppConfig, ReadsVariablesByExactNameFirstThenInAnyLetterCase) {

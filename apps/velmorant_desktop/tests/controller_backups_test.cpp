@@ -312,6 +312,50 @@ TEST_F(ControllerBackups, TheManualRunNamesEachDestinationInItsMessage) {
       });
 }
 
+// "Back up now" pressed twice at once: the clock has not moved between the
+// runs, and still each run makes its own copies and reports them.
+TEST_F(ControllerBackups, TwoManualRunsAtTheSameInstantBothSucceed) {
+  const QString drive = dir.makeDir(QStringLiteral("usb"));
+  const QString driveFolder = drive + QStringLiteral("/Velmorant/production/backups");
+  const auto controller = start({{kDriveVariable, drive}});
+  const QString ok = QStringLiteral("Backup protection complete. Documents backup OK at ") +
+                     documentsFolder() + QStringLiteral(". Pendrive backup OK.");
+
+  std::vector<OperationalBackupResult> runs;
+  for (int press = 1; press <= 2; ++press) {
+    SCOPED_TRACE(press);
+    waitForTask(controller->runOperationalProtectionBackupNow());
+    EXPECT_EQ(controller->statusMessage(), ok);
+    ASSERT_TRUE(controller->lastBackupResult().has_value());
+    runs.push_back(*controller->lastBackupResult());
+    expectCopyIn(runs.back().documents, documentsFolder());
+    expectCopyIn(runs.back().removable, driveFolder);
+  }
+
+  EXPECT_NE(runs[0].documents.backupPath, runs[1].documents.backupPath);
+  EXPECT_NE(runs[0].removable.backupPath, runs[1].removable.backupPath);
+  EXPECT_EQ(controller->lastBackupPath(), runs[1].removable.backupPath);
+  // Both pairs stay, the later run's name after the earlier's.
+  for (const QString& folder : {documentsFolder(), driveFolder}) {
+    const QStringList copies =
+        QDir(folder).entryList({QStringLiteral("velmorant_backup_*.db")}, QDir::Files, QDir::Name);
+    ASSERT_EQ(copies.size(), 2) << folder.toStdString();
+    for (const QString& copy : copies) {
+      EXPECT_NO_THROW(SqliteLocalStore::verifyBackupIntegrity(QDir(folder).filePath(copy)));
+    }
+  }
+  EXPECT_EQ(
+      QFileInfo(*runs[0].documents.backupPath).fileName(),
+      QDir(documentsFolder()).entryList({QStringLiteral("*.db")}, QDir::Files, QDir::Name)[0]);
+  const auto events = auditEvents(*controller, QStringLiteral("backup.operational.completed"));
+  ASSERT_EQ(events.size(), 2u);
+  for (const auto& event : events) {
+    EXPECT_EQ(
+        json::encode(detailsOf(event)),
+        QStringLiteral(R"({"documentsBackupStatus":"created","pendriveBackupStatus":"created"})"));
+  }
+}
+
 TEST_F(ControllerBackups, TheManualRunDoesNothingWhileBusyAndReportsARunThatFailed) {
   const auto controller = start();
   signIn(*controller, UserRole::owner);

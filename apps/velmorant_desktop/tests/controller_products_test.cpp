@@ -287,6 +287,27 @@ TEST_F(ControllerProducts, AnAdjustmentStoresTheStockAMovementOfItsReasonAndTwoT
   EXPECT_EQ(product.id, QStringLiteral("rice"));
 }
 
+// The movement happened when the product's new stock was written: a shop
+// rebuilt from the cloud adds only the changes after the product's record.
+TEST_F(ControllerProducts, AnAdjustmentsMovementCarriesItsProductsTime) {
+  const auto controller = start();
+  signIn(*controller, UserRole::owner);
+  storeProduct(*controller, "rice", "general", 2);
+  clock.setTickMicroseconds(1);
+
+  ASSERT_TRUE(waitForTask(controller->adjustProductStock("rice", 3, "Purchase", "PO-7")));
+
+  const std::vector<StockMovement> movements = controller->recentStockMovements();
+  ASSERT_EQ(movements.size(), 1u);
+  const Product adjusted = controller->products().front();
+  ASSERT_TRUE(adjusted.updatedAt.has_value());
+  EXPECT_EQ(movements[0].occurredAt, *adjusted.updatedAt);
+  const std::vector<SyncTask> queued = controller->syncTasks();
+  ASSERT_EQ(queued.size(), 2u);
+  EXPECT_EQ(json::decode(queued[0].payloadJson()).at("updatedAt"),
+            json::decode(queued[1].payloadJson()).at("occurredAt"));
+}
+
 TEST_F(ControllerProducts, ARefusedAdjustmentLeavesTheStockAsItWas) {
   struct Case {
     const char* name;

@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <functional>
 #include <map>
+#include <random>
 #include <set>
 
 namespace velmorant {
@@ -721,6 +722,75 @@ TEST_F(ControllerRecoveryRebuild, RecordsPushedElsewhereShowInTheRecoveredListsW
   std::map<QString, std::int64_t> stock;
   for (const Product& product : controller->products()) stock[product.id] = product.stockOnHand;
   EXPECT_EQ(stock, (std::map<QString, std::int64_t>{{"p-chain", 9}, {"p-ring", 20}}));
+}
+
+// The counter's sales and refunds carry only their change: a product whose
+// record was last written before them is recovered with its record's stock
+// plus every change after the record, whatever order the cloud lists them in.
+TEST_F(ControllerRecovery, MovementsWithoutTheirStockAfterAddTheirChangeToTheProductsRecord) {
+  const std::vector<JsonMap> pushed =
+      testing::readBaselineFixture(QStringLiteral("recovery_baseline_counter_sales.json"));
+  const auto reordered = [&](const std::function<void(std::vector<JsonMap>&)>& change) {
+    std::vector<JsonMap> items = pushed;
+    change(items);
+    return items;
+  };
+  const auto isMovement = [](const JsonMap& item) {
+    return item.at("entityType") == "stock_movement";
+  };
+  struct Case {
+    const char* name;
+    std::vector<JsonMap> items;
+  };
+  forEachCase<Case>(
+      {
+          {"as pushed", pushed},
+          {"newest first",
+           reordered([](auto& items) { std::reverse(items.begin(), items.end()); })},
+          {"movements before products", reordered([&](auto& items) {
+             std::stable_partition(items.begin(), items.end(), isMovement);
+           })},
+          {"products last, newest first", reordered([&](auto& items) {
+             std::reverse(items.begin(), items.end());
+             std::stable_partition(items.begin(), items.end(), isMovement);
+           })},
+          {"shuffled", reordered([](auto& items) {
+             std::mt19937 shuffler(20260301);
+             std::shuffle(items.begin(), items.end(), shuffler);
+           })},
+      },
+      [&, branch = 0](const Case& c) mutable {
+        SCOPED_TRACE(c.name);
+        const QString branchId = QStringLiteral("b-order-%1").arg(++branch);
+        cloud.addBranch(kTenant, kStore, branchId, QStringLiteral("Counter %1").arg(branch));
+        for (JsonMap item : c.items) {
+          item["branchId"] = branchId.toStdString();
+          cloud.addBaselineItem(kTenant, kStore, branchId, std::move(item));
+        }
+        const auto controller = start({}, QStringLiteral("order%1").arg(branch));
+        ASSERT_TRUE(signInToCloud(*controller));
+
+        ASSERT_TRUE(recover(*controller, kTenant + u':' + kStore + u':' + branchId))
+            << controller->statusMessage().toStdString();
+
+        std::map<QString, std::int64_t> stock;
+        for (const Product& product : controller->products())
+          stock[product.id] = product.stockOnHand;
+        EXPECT_EQ(stock, (std::map<QString, std::int64_t>{
+                             // 100,000 less 30 and 42 sold after the record; the
+                             // restock written with the record is in it already.
+                             {"p-bangle", 99928},
+                             // Less 78; the sale before the record is in it.
+                             {"p-chain", 99922},
+                             // Less 50, 20 and 14 sold, plus 4 refunded.
+                             {"p-ring", 99920},
+                             // The count left 500 after the record; 3 sold since.
+                             {"p-coin", 497},
+                             // A record without a time keeps its stock.
+                             {"p-bar", 40},
+                         }));
+        EXPECT_EQ(controller->recentStockMovements().size(), 13u);
+      });
 }
 
 TEST_F(ControllerRecoveryRebuild, AnApplierFailureUndoesTheWholeRecovery) {

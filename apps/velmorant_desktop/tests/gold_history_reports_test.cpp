@@ -32,6 +32,9 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QFontMetricsF>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -471,8 +474,15 @@ TEST_F(GoldHistoryReportsTest, DetailPreviewReprintAndReversalOpenOverTheDetailE
   auto* text = qobject_cast<QPlainTextEdit*>(receipt->receiptText());
   ASSERT_NE(text, nullptr);
   EXPECT_TRUE(text->isReadOnly());
-  EXPECT_TRUE(text->font().fixedPitch() || text->font().styleHint() == QFont::Monospace ||
-              QFontInfo(text->font()).fixedPitch());
+  // Its columns line up: a narrow letter, a wide one and a digit take the same width,
+  // in a face the font database lists as fixed-pitch.
+  EXPECT_TRUE(QFontDatabase::isFixedPitch(QFontInfo(text->font()).family()));
+  const QFontMetricsF receiptMetrics(text->font());
+  for (const QString& glyph : {QStringLiteral("i"), QStringLiteral("0")}) {
+    EXPECT_DOUBLE_EQ(receiptMetrics.horizontalAdvance(glyph),
+                     receiptMetrics.horizontalAdvance(QStringLiteral("M")))
+        << glyph.toStdString() << " in " << QFontInfo(text->font()).family().toStdString();
+  }
   EXPECT_TRUE(text->toPlainText().contains(QStringLiteral("Output contract: not loaded")));
   QPointer<QDialog> receiptGuard(receipt);
   clickAndSettle(receipt->closeButton());

@@ -6,6 +6,7 @@
 
 #include "common/csv_text.h"
 #include "core_domain/text_utils.h"
+#include "providers/gold/velmorant_date_text.h"
 #include "support/local_zone.h"
 #include "support/table_cases.h"
 #include "support/temp_data_dir.h"
@@ -469,6 +470,39 @@ TEST(StockCsvExport, AnExportedListImportsBackUnchanged) {
     // The first name spans three lines of the file but is one record.
     EXPECT_EQ(row.lineNumber, static_cast<qsizetype>(i) + 2);
   }
+}
+
+// A day whose clocks jump from 24:00 to 01:00 has no local midnight; its
+// expiry is still read as that day, and a list exported there imports back.
+TEST(StockCsvExport, AnExpiryOnADayWithoutLocalMidnightImportsBack) {
+  struct Case {
+    const char* place;
+    const char* tz;  // the zone's rule, so no zone database is needed
+    QString day;
+  };
+  forEachCase<Case>(
+      {
+          {"Sao Paulo", "<-03>3<-02>,M11.1.0/0,M2.3.0/0", "2018-11-04"},
+          {"Beirut", "EET-2EEST,M3.5.0/0,M10.5.0/0", "2019-03-31"},
+          {"Havana", "CST5CDT,M3.2.0/0,M11.1.0/1", "2019-03-10"},
+          {"Santiago", "<-04>4<-03>,M9.1.6/24,M4.1.6/24", "2019-09-08"},
+      },
+      [](const Case& c) {
+        SCOPED_TRACE(c.place);
+        const LocalZone zone(c.tz);
+        const StockCsvImportResult typed =
+            StockCsvService::parseProducts(oneProductFile(QStringLiteral("expiryDate"), c.day));
+        EXPECT_EQ(typed.errors, QStringList());
+        ASSERT_EQ(typed.rows.size(), 1u);
+        const std::optional<UtcDateTime> expiry = typed.rows.front().expiryDate;
+        ASSERT_TRUE(expiry.has_value());
+        EXPECT_EQ(velmorantLocalDateText(*expiry), c.day);
+
+        const std::vector<StockCsvRowDraft> rows = exportedThenImported(
+            {Product{.sku = "SKU-1", .name = "Rice", .stockOnHand = 3, .expiryDate = expiry}});
+        ASSERT_EQ(rows.size(), 1u);
+        EXPECT_EQ(rows.front().expiryDate, expiry);
+      });
 }
 
 TEST(StockCsvImport, AFileThatIsNotUtf8IsRefusedWhole) {

@@ -13,9 +13,9 @@
 #include "design_system/components/status_badge.h"
 #include "design_system/layout/breakpoint_box.h"
 #include "design_system/tokens/app_colors.h"
-#include "dialog_screenshot.h"
 #include "design_system/widgets/app_text_field.h"
 #include "design_system/widgets/icon_tile.h"
+#include "dialog_screenshot.h"
 #include "features/common/date_picker_dialog.h"
 #include "features/common/guarded_action.h"
 #include "features/setup/settings_switch_row.h"
@@ -23,6 +23,7 @@
 #include "features/stock/stock_adjust_dialog.h"
 #include "features/stock/stock_detail_panel.h"
 #include "features/stock/stock_value_formatters.h"
+#include "providers/gold/velmorant_date_text.h"
 
 #include "support/local_zone.h"
 #include "support/screenshot_dir.h"
@@ -1010,6 +1011,53 @@ TEST_F(StockDetailScreens, EditingAProductThroughThePanelShowsItsValuesAndSavesT
   EXPECT_EQ(host->lastEdit->unitPrice, 12);
   EXPECT_EQ(panel().headerTexts().front(), "Gold ring");
   EXPECT_EQ(panel().gridTexts()[3].second, "01/07 00:00");
+}
+
+// Where the clocks jump from 24:00 to 01:00 a day has no local midnight: the
+// editor still reads its typed expiry, the calendar opens on it, picking it
+// writes it back and the saved product expires on that day.
+TEST_F(StockDetailScreens, AnExpiryOnADayWithoutLocalMidnightIsPickedAndSaved) {
+  struct Case {
+    const char* place;
+    const char* tz;  // the zone's rule, so no zone database is needed
+    QString day;
+  };
+  const std::vector<Case> cases{
+      {"Sao Paulo", "<-03>3<-02>,M11.1.0/0,M2.3.0/0", "2026-11-01"},
+      {"Beirut", "EET-2EEST,M3.5.0/0,M10.5.0/0", "2026-03-29"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.place);
+    const LocalZone zone(c.tz);
+    const Product tea = addProduct(QStringLiteral("Tea ") + QString::fromLatin1(c.place), 4);
+    openHost();
+    host->select(tea.id);
+    settle(4);
+    click(panel().editButton());
+    auto* dialog = openDialog<ProductEditorDialog>();
+    ASSERT_NE(dialog, nullptr);
+    dialog->field(QStringLiteral("expiryDate"))->setText(c.day);
+
+    click(dialog->expiryPickerButton());
+    auto* picker = host->findChild<DatePickerDialog*>();
+    ASSERT_NE(picker, nullptr);
+    EXPECT_EQ(picker->calendar()->selectedDate(), QDate::fromString(c.day, Qt::ISODate));
+    click(picker->selectButton());
+    EXPECT_EQ(dialog->field(QStringLiteral("expiryDate"))->text(), c.day);
+
+    dialog->field(QStringLiteral("name"))->setFocus();
+    press(dialog, Qt::Key_Return);
+    settle(4);
+    ASSERT_TRUE(host->lastEdit.has_value());
+    ASSERT_TRUE(host->lastEdit->expiryDate.has_value());
+    EXPECT_EQ(velmorantLocalDateText(*host->lastEdit->expiryDate), c.day);
+    std::optional<UtcDateTime> saved;
+    for (const Product& product : controller->products()) {
+      if (product.id == tea.id) saved = product.expiryDate;
+    }
+    EXPECT_EQ(saved, host->lastEdit->expiryDate);
+    host.reset();
+  }
 }
 
 TEST_F(StockDetailScreens, EditorKeepsAnUnknownCategoryAndShowsTheEmptyNoteWithoutCategories) {

@@ -6,9 +6,12 @@
 #include "core_domain/utc_date_time.h"
 
 #include "support/fixed_clock.h"
+#include "support/local_zone.h"
 #include "support/table_cases.h"
 
 #include <gtest/gtest.h>
+
+#include <QDate>
 
 #include <cmath>
 #include <cstdint>
@@ -306,6 +309,40 @@ TEST(UtcDateTimeParse, TimeWithoutZoneIsLocalTime) {
   qputenv("TZ", "UTC");
   EXPECT_EQ(UtcDateTime::parse("2026-06-01T08:00:00").toIsoString(), "2026-06-01T08:00:00.000Z");
   EXPECT_EQ(UtcDateTime::parse("2026-06-01").toIsoString(), "2026-06-01T00:00:00.000Z");
+}
+
+// Where the clocks jump from the end of one day to 01:00 of the next, the
+// day has no local midnight; a date alone still names that day.
+TEST(UtcDateTimeParse, ADateAloneIsItsDaysFirstLocalMoment) {
+  struct Case {
+    const char* place;
+    const char* tz;  // the zone's rule, so no zone database is needed
+    QString day;
+    QString firstMoment;
+  };
+  forEachCase<Case>(
+      {
+          {"Sao Paulo", "<-03>3<-02>,M11.1.0/0,M2.3.0/0", "2018-11-04", "2018-11-04T03:00:00.000Z"},
+          {"Beirut", "EET-2EEST,M3.5.0/0,M10.5.0/0", "2019-03-31", "2019-03-30T22:00:00.000Z"},
+          {"Havana", "CST5CDT,M3.2.0/0,M11.1.0/1", "2019-03-10", "2019-03-10T05:00:00.000Z"},
+          {"Santiago", "<-04>4<-03>,M9.1.6/24,M4.1.6/24", "2019-09-08", "2019-09-08T04:00:00.000Z"},
+          // The day before keeps its midnight.
+          {"Sao Paulo, the day before", "<-03>3<-02>,M11.1.0/0,M2.3.0/0", "2018-11-03",
+           "2018-11-03T03:00:00.000Z"},
+          {"Accra", "GMT0", "2018-11-04", "2018-11-04T00:00:00.000Z"},
+      },
+      [](const Case& c) {
+        SCOPED_TRACE(c.place);
+        const testing::LocalZone zone(c.tz);
+        const std::optional<UtcDateTime> parsed = UtcDateTime::tryParse(c.day);
+        ASSERT_TRUE(parsed.has_value());
+        EXPECT_EQ(parsed->toIsoString(), c.firstMoment);
+        // On the local clock it is that day, and the moment before is the day before.
+        const QDate day = QDate::fromString(c.day, Qt::ISODate);
+        EXPECT_EQ(parsed->toQDateTime().toLocalTime().date(), day);
+        EXPECT_EQ(parsed->addMicroseconds(-1).toQDateTime().toLocalTime().date(), day.addDays(-1));
+        EXPECT_EQ(UtcDateTime::parse(c.day), *parsed);
+      });
 }
 
 TEST(ProcessClock, FollowsTheFixedClockOfATest) {

@@ -83,12 +83,17 @@ void ensureFolder(const QString& folderPath) {
   }
 }
 
-// Neither the backup nor its manifest may replace an earlier one.
-void requireFreeBackupPath(const QString& backupPath) {
-  for (const QString& path : {backupPath, backupManifestPathFor(backupPath)}) {
-    if (QFileInfo::exists(path)) {
-      throw StateError(QStringLiteral("A backup file already exists at ") + path);
-    }
+// The path of a new backup named `stem` in `folderPath`: `stem` and ".db",
+// or, when a backup or a manifest of that name is there already (two
+// backups within one tick of the clock), `stem` and "_2.db", "_3.db"...,
+// which sort after it. Neither the backup nor its manifest ever replaces an
+// earlier one.
+QString freeBackupPath(const QString& folderPath, const QString& stem) {
+  const QDir folder(folderPath);
+  for (int copy = 1;; ++copy) {
+    const QString suffix = copy == 1 ? QString() : QLatin1Char('_') + QString::number(copy);
+    const QString path = folder.filePath(stem + suffix + QStringLiteral(".db"));
+    if (!QFileInfo::exists(path) && !QFileInfo::exists(backupManifestPathFor(path))) return path;
   }
 }
 
@@ -677,11 +682,9 @@ BackupExportResult SqliteLocalStore::exportBackupWithReport(const QString& folde
         QStringLiteral("A backup cannot be exported while a database transaction is open."));
   }
   ensureFolder(folderPath);
-  const QString backupPath =
-      QDir(folderPath)
-          .filePath(QStringLiteral("velmorant_backup_") + fileNameTime() + QStringLiteral(".db"));
   if (!QFileInfo::exists(m_databasePath)) throw StateError(kDatabaseFileNotFound + m_databasePath);
-  requireFreeBackupPath(backupPath);
+  const QString backupPath =
+      freeBackupPath(folderPath, QStringLiteral("velmorant_backup_") + fileNameTime());
 
   return withWorkingCopy(
       QFileInfo(m_databasePath).path(), backupPath, [&](const QString& workingPath) {
@@ -715,10 +718,8 @@ QString SqliteLocalStore::createPreUpdateBackup(const QString& databasePath,
   if (!QFileInfo::exists(databasePath)) throw StateError(kDatabaseFileNotFound + databasePath);
   ensureFolder(folderPath);
   const QString backupPath =
-      QDir(folderPath)
-          .filePath(QStringLiteral("pre_update_") + preUpdateLabel(reason) + QStringLiteral("_") +
-                    fileNameTime() + QStringLiteral(".db"));
-  requireFreeBackupPath(backupPath);
+      freeBackupPath(folderPath, QStringLiteral("pre_update_") + preUpdateLabel(reason) +
+                                     QStringLiteral("_") + fileNameTime());
 
   return withWorkingCopy(
       QFileInfo(databasePath).path(), backupPath, [&](const QString& workingPath) {

@@ -716,14 +716,30 @@ TEST_F(Backups, AFailedBackupLeavesNothingAndNeverReplacesAnEarlierOne) {
                 backupCoverageTables().join(QStringLiteral(", ")));
   EXPECT_TRUE(filesIn(folder).isEmpty());
 
-  // Two exports at the same instant: the second refuses, the first stays whole.
-  const QString first = store.exportBackup(dir.filePath(QStringLiteral("same")));
+  // Exports at the same instant: each gets a name of its own, after the
+  // first's in name order, and the first stays whole.
+  const QString same = dir.filePath(QStringLiteral("same"));
+  const QString first = store.exportBackup(same);
   const QByteArray firstManifest = dir.readFile(first + QStringLiteral(".manifest.json"));
-  EXPECT_EQ(stateErrorMessageOf([&] { store.exportBackup(dir.filePath(QStringLiteral("same"))); }),
-            QStringLiteral("A backup file already exists at ") + first);
+  const QString second = store.exportBackup(same);
+  const QString third = store.exportBackup(same);
+  ASSERT_TRUE(first.endsWith(QStringLiteral(".db")));
+  EXPECT_EQ(second, first.chopped(3) + QStringLiteral("_2.db"));
+  EXPECT_EQ(third, first.chopped(3) + QStringLiteral("_3.db"));
   EXPECT_EQ(dir.readFile(first + QStringLiteral(".manifest.json")), firstManifest);
-  EXPECT_NO_THROW(SqliteLocalStore::verifyBackupIntegrity(first));
-  EXPECT_EQ(filesIn(dir.filePath(QStringLiteral("same"))).size(), 2);
+  for (const QString& backup : {first, second, third}) {
+    EXPECT_NO_THROW(SqliteLocalStore::verifyBackupIntegrity(backup)) << backup.toStdString();
+  }
+  QStringList names = QDir(same).entryList({QStringLiteral("*.db")}, QDir::Files, QDir::Name);
+  EXPECT_EQ(names, (QStringList{QFileInfo(first).fileName(), QFileInfo(second).fileName(),
+                                QFileInfo(third).fileName()}));
+  EXPECT_EQ(filesIn(same).size(), 6);
+  // A manifest alone holds its name too (its copy is removed as a leftover).
+  dir.writeFile(
+      QStringLiteral("lone/") + QFileInfo(first).fileName() + QStringLiteral(".manifest.json"),
+      "{}");
+  EXPECT_EQ(QFileInfo(store.exportBackup(dir.filePath(QStringLiteral("lone")))).fileName(),
+            QFileInfo(second).fileName());
 
   // Nothing uncommitted can reach a backup.
   const QString during = dir.filePath(QStringLiteral("during"));

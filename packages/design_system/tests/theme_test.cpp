@@ -8,6 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QFontMetricsF>
+
 namespace velmorant {
 namespace {
 
@@ -146,6 +150,35 @@ TEST(TypeScale, FractionalSizesKeepTheirValue) {
   EXPECT_DOUBLE_EQ(font.pointSizeF(), 10.5 * 72.0 / 96.0);
   setFontPixelSize(font, 13);
   EXPECT_EQ(font.pixelSize(), 13);
+}
+
+TEST(TypeScale, FixedPitchFontLinesUpColumns) {
+  testing::ensureAppTheme();
+  const QFont font = AppTypography::fixedPitchFont();
+  // Drawn in a family the font database lists as fixed-pitch, even where the
+  // generic "monospace" answers with a face that is not.
+  const QString drawn = QFontInfo(font).family();
+  EXPECT_TRUE(QFontDatabase::isFixedPitch(drawn)) << drawn.toStdString();
+  for (const QString& family : font.families()) {
+    EXPECT_TRUE(QFontDatabase::isFixedPitch(family)) << family.toStdString();
+  }
+  EXPECT_EQ(font.styleHint(), QFont::TypeWriter);
+  // What the reader needs: letters and digits of every width take the same room,
+  // in the regular and the bold face.
+  for (const bool bold : {false, true}) {
+    QFont face = font;
+    face.setBold(bold);
+    const QFontMetricsF metrics(face);
+    const qreal step = metrics.horizontalAdvance(QStringLiteral("M"));
+    EXPECT_GT(step, 0);
+    for (const QString& glyph : {QStringLiteral("i"), QStringLiteral("0"), QStringLiteral("W"),
+                                 QStringLiteral("."), QStringLiteral(" ")}) {
+      EXPECT_DOUBLE_EQ(metrics.horizontalAdvance(glyph), step)
+          << glyph.toStdString() << (bold ? " bold in " : " in ") << drawn.toStdString();
+    }
+    EXPECT_DOUBLE_EQ(metrics.horizontalAdvance(QStringLiteral("Total   1,000.00")),
+                     metrics.horizontalAdvance(QStringLiteral("iiiii   iiiiiiii")));
+  }
 }
 
 TEST(Theme, InstallsPaletteFontAndStyleSheet) {

@@ -41,6 +41,28 @@ QStringList drawableFamilies(const QStringList& wanted) {
   return kept;
 }
 
+// The fixed-pitch families to draw aligned text in, best first. The
+// generic "monospace" is not enough: a system may answer it with a face
+// whose letters and digits differ in width (the font database does not list
+// it as fixed-pitch), so only families the database lists as fixed-pitch
+// are kept.
+QStringList fixedPitchFamilies(const QString& systemFamily) {
+  const QStringList wanted = {QStringLiteral("DejaVu Sans Mono"), QStringLiteral("Liberation Mono"),
+                              systemFamily, QStringLiteral("Consolas"),
+                              QStringLiteral("Courier New")};
+  QStringList kept;
+  for (const QString& family : wanted) {
+    if (!kept.contains(family) && QFontDatabase::isFixedPitch(family)) kept << family;
+  }
+  if (!kept.isEmpty()) return kept;
+  for (const QString& family : QFontDatabase::families()) {
+    if (!QFontDatabase::isPrivateFamily(family) && QFontDatabase::isFixedPitch(family)) {
+      return {family};
+    }
+  }
+  return {};
+}
+
 }  // namespace
 
 void setFontPixelSize(QFont& font, double pixelSize) {
@@ -177,5 +199,14 @@ const TextTheme& AppTypography::textTheme() {
 const TypeStyle& AppTypography::style(TypeRole role) { return textTheme()[role]; }
 
 QFont AppTypography::font(TypeRole role) { return style(role).font(); }
+
+QFont AppTypography::fixedPitchFont() {
+  QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+  static const QStringList families = fixedPitchFamilies(font.family());
+  if (!families.isEmpty()) font.setFamilies(families);
+  font.setStyleHint(QFont::TypeWriter);
+  font.setFixedPitch(true);
+  return font;
+}
 
 }  // namespace velmorant

@@ -80,6 +80,12 @@ class AppTypography {
   static const TypeStyle& style(TypeRole role);
   static QFont font(TypeRole role);
 
+  // The face of text whose columns must line up (receipts): the system's
+  // fixed font at its size, drawn in families the font database lists as
+  // fixed-pitch, "DejaVu Sans Mono" first, then the system's own fixed
+  // family, then any fixed-pitch family (needs the application object).
+  static QFont fixedPitchFont();
+
   // The style of one role: `base` with the given size, the weight (600 when
   // not given), line height and letter spacing (the base's when not given),
   // the colour (ink when not given) and the family list.

@@ -78,13 +78,31 @@ std::optional<QString> placeholderValue(const QString& token,
   return std::nullopt;
 }
 
-// The configured folder, or `leaf` in the data folder when the value is
-// empty or names that same leaf relatively.
+// The folder `leaf` beside `folder`, in the same parent folder; in it when
+// it has no parent (a root or a bare drive), and `leaf` alone beside a
+// relative folder of one part.
+QString folderBeside(const QString& folder, const QString& leaf, bool windows) {
+  const auto isSeparator = [windows](QChar c) { return c == u'/' || (windows && c == u'\\'); };
+  QString path = folder;
+  while (path.size() > 1 && isSeparator(path.back())) path.chop(1);
+  qsizetype cut = path.size() - 1;
+  while (cut >= 0 && !isSeparator(path.at(cut))) --cut;
+  const bool bareDrive = windows && path.size() == 2 && path.at(1) == u':';
+  if (bareDrive || (cut == 0 && path.size() == 1)) {
+    return AppConfig::joinPath(folder, leaf, windows);
+  }
+  if (cut < 0) return leaf;
+  return AppConfig::joinPath(path.left(cut + 1), leaf, windows);
+}
+
+// The configured folder; `leaf` in the data folder when the value names that
+// same leaf relatively; `leaf` beside the data folder when it is empty.
 QString resolveInDataFolder(const QString& configured, const QString& dataDirectory,
                             const QString& leaf, const QProcessEnvironment& environment,
                             const AppPlatform& platform) {
   const QString value = configured.trimmed();
-  if (value.isEmpty() || value == QStringLiteral("./") + leaf || value == leaf) {
+  if (value.isEmpty()) return folderBeside(dataDirectory, leaf, platform.windows);
+  if (value == QStringLiteral("./") + leaf || value == leaf) {
     return AppConfig::joinPath(dataDirectory, leaf, platform.windows);
   }
   return AppConfig::expandConfiguredPath(value, environment, platform);
@@ -208,10 +226,19 @@ AppConfig AppConfig::fromEnvironment(const QProcessEnvironment& environment,
       stringValue(environment, "VELMORANT_BACKEND", QStringLiteral(VELMORANT_DEFAULT_BACKEND_URL));
   config.dataDirectory = stringValue(environment, "VELMORANT_DATA_DIR",
                                      defaultFolder(platform, mode, QStringLiteral("data")));
-  config.receiptsDirectory = stringValue(environment, "VELMORANT_RECEIPTS_DIR",
-                                         defaultFolder(platform, mode, QStringLiteral("receipts")));
-  config.backupsDirectory = stringValue(environment, "VELMORANT_BACKUPS_DIR",
-                                        defaultFolder(platform, mode, QStringLiteral("backups")));
+  // Receipts and backups lie beside the data folder: in the mode's own
+  // folder by default, beside a data folder the variable names (left empty
+  // here, they are resolved beside it). The data folder "." lies in the
+  // mode's folder of the roaming profile and keeps the mode's own folders.
+  const QString namedData = stringValue(environment, "VELMORANT_DATA_DIR", QString()).trimmed();
+  const bool besideNamedData = !namedData.isEmpty() && namedData != u".";
+  const auto besideData = [&](const QString& leaf) {
+    return besideNamedData ? QString() : defaultFolder(platform, mode, leaf);
+  };
+  config.receiptsDirectory =
+      stringValue(environment, "VELMORANT_RECEIPTS_DIR", besideData(QStringLiteral("receipts")));
+  config.backupsDirectory =
+      stringValue(environment, "VELMORANT_BACKUPS_DIR", besideData(QStringLiteral("backups")));
   config.tenantId =
       stringValue(environment, "VELMORANT_TENANT_ID", QStringLiteral("REPLACE_ME_TENANT_ID"));
   config.storeId =

@@ -1349,8 +1349,11 @@ class VelmorantController : public QObject {
   // The product as it is stored: the running scope's ids, trimmed texts,
   // "general" for a blank category, no negative amounts, updated now.
   Product sanitizeScopedProduct(const Product& product) const;
+  // A movement of the running scope by the signed-in user at `occurredAt`,
+  // the time its product's record is written with.
   StockMovement buildStockMovement(const QString& productId, std::int64_t quantityDelta,
-                                   StockMovementType type, const QString& reference) const;
+                                   StockMovementType type, const QString& reference,
+                                   UtcDateTime occurredAt) const;
   // "<receipts folder>/velmorant_stock_alert_settings.json".
   QString stockAlertSettingsPath() const;
   // Writes the alert settings' file; a file that cannot be written leaves

@@ -285,9 +285,9 @@ QCoro::Task<bool> VelmorantController::saveOrUpdateProduct(ProductInput input) {
 StockMovement VelmorantController::buildStockMovement(const QString& productId,
                                                       std::int64_t quantityDelta,
                                                       StockMovementType type,
-                                                      const QString& reference) const {
+                                                      const QString& reference,
+                                                      UtcDateTime occurredAt) const {
   const SyncContext& context = m_state->syncContext;
-  const UtcDateTime now = Clock::now();
   const std::optional<UserAccount>& operatorAccount = m_state->currentUser;
   return StockMovement{
       .id =
@@ -295,7 +295,7 @@ StockMovement VelmorantController::buildStockMovement(const QString& productId,
                                   {.tenantId = context.tenantId,
                                    .storeId = context.storeId,
                                    .deviceId = context.deviceId,
-                                   .now = now}),
+                                   .now = occurredAt}),
       .productId = productId,
       .tenantId = context.tenantId,
       .storeId = context.storeId,
@@ -303,7 +303,7 @@ StockMovement VelmorantController::buildStockMovement(const QString& productId,
       .deviceId = context.deviceId,
       .quantityDelta = quantityDelta,
       .type = type,
-      .occurredAt = now,
+      .occurredAt = occurredAt,
       .reference = reference,
       .operatorId = operatorAccount ? std::optional(operatorAccount->id) : std::nullopt,
   };
@@ -336,10 +336,12 @@ QCoro::Task<bool> VelmorantController::adjustProductStock(QString productId,
     }
 
     const UtcDateTime now = Clock::now();
+    // The movement and the product's record share their time, so a shop
+    // rebuilt from the cloud does not count the change twice.
     const Product updated = product->copyWith({.stockOnHand = stockAfter, .updatedAt = now});
     const StockMovement movement =
         buildStockMovement(updated.id, quantityChange,
-                           movementTypeForAdjustmentReason(reason, quantityChange), reference);
+                           movementTypeForAdjustmentReason(reason, quantityChange), reference, now);
     const PreparedMutableSyncMutation mutation = prepareOperatorMutation(
         updated.id, kProductEntityType, SyncOperation::update, updated.toMap());
     const std::optional<std::int64_t> productSequence = mutation.task.sequenceNumber();

@@ -36,7 +36,10 @@
 #include <initializer_list>
 #include <limits>
 #include <map>
+#include <optional>
 #include <stdexcept>
+#include <tuple>
+#include <vector>
 
 namespace velmorant {
 
@@ -372,6 +375,53 @@ bool cloudRecoveryItemMatchesScope(const JsonMap& payload, const JsonMap& item,
   return matches(payload, namedByPayload);
 }
 
+// A recovered stock movement, as far as the product's stock needs it.
+struct RecoveredMovement {
+  QString productId;
+  UtcDateTime occurredAt;
+  // The place of the item in the download; of two movements at the same
+  // instant, the one listed later is the later.
+  std::size_t listedAt = 0;
+  std::int64_t quantityDelta = 0;
+  std::optional<std::int64_t> quantityAfter;
+};
+
+bool movedLater(const RecoveredMovement& movement, const RecoveredMovement& than) {
+  return std::tie(movement.occurredAt, movement.listedAt) >
+         std::tie(than.occurredAt, than.listedAt);
+}
+
+// The stock a recovered product had when the baseline was taken. A movement
+// that names the stock it left (`quantityAfter`) settles it when it is the
+// newest such movement and came after the product's record was written;
+// otherwise the record's stock holds. Every movement after that point then
+// adds its change: the counter's sales and refunds carry only their change,
+// and the product's record is not written again for them. A record without
+// a time keeps its stock, as there is no telling which changes it holds.
+std::int64_t settledStock(const Product& product,
+                          const std::vector<const RecoveredMovement*>& movements) {
+  const RecoveredMovement* settled = nullptr;
+  for (const RecoveredMovement* movement : movements) {
+    if (movement->quantityAfter && (!settled || movedLater(*movement, *settled))) {
+      settled = movement;
+    }
+  }
+  if (settled && product.updatedAt && settled->occurredAt <= *product.updatedAt) settled = nullptr;
+  if (!settled && !product.updatedAt) return product.stockOnHand;
+
+  std::int64_t stock = settled ? *settled->quantityAfter : product.stockOnHand;
+  for (const RecoveredMovement* movement : movements) {
+    const bool after =
+        settled ? movedLater(*movement, *settled) : movement->occurredAt > *product.updatedAt;
+    if (!after) continue;
+    if (__builtin_add_overflow(stock, movement->quantityDelta, &stock)) {
+      throw StateError(QStringLiteral("The recovered stock movements of ") + product.name +
+                       QStringLiteral(" add up to more stock than can be kept."));
+    }
+  }
+  return stock;
+}
+
 // One walk over the downloaded items, writing through the controller's
 // repository into the option's scope. The appliers read and check everything
 // an item needs before they write, so a malformed item leaves nothing behind.
@@ -435,17 +485,19 @@ class RecoveryBaselineWalk {
   }
 
   // After the last item: a recovered product whose stock moved after its
-  // own record was written gets the stock of its latest such movement, so
-  // the shop starts with the stock it had, not the stock of the product's
-  // last edit.
+  // own record was written gets the stock those movements left, so the shop
+  // starts with the stock it had, not the stock of the product's last edit.
   void finish() {
+    std::map<QString, std::vector<const RecoveredMovement*>> byProduct;
+    for (const auto& [id, movement] : m_movements)
+      byProduct[movement.productId].push_back(&movement);
     for (const auto& [productId, product] : m_products) {
-      const auto movement = m_latestStock.find(productId);
-      if (movement == m_latestStock.end()) continue;
-      const bool newer = !product.updatedAt || movement->second.occurredAt > *product.updatedAt;
-      if (!newer || movement->second.quantityAfter == product.stockOnHand) continue;
+      const auto movements = byProduct.find(productId);
+      if (movements == byProduct.end()) continue;
+      const std::int64_t stock = settledStock(product, movements->second);
+      if (stock == product.stockOnHand) continue;
       Product moved = product;
-      moved.stockOnHand = movement->second.quantityAfter;
+      moved.stockOnHand = stock;
       m_repository.upsertProduct(moved);
     }
   }
@@ -858,13 +910,14 @@ class RecoveryBaselineWalk {
     // (see finish).
     const std::optional<std::int64_t> quantityAfter =
         readOptionalInt(payload, {"quantityAfter", "quantity_after"});
-    if (quantityAfter) {
-      const auto latest = m_latestStock.find(productId);
-      // The later of two movements at the same instant is the one listed later.
-      if (latest == m_latestStock.end() || !(*occurredAt < latest->second.occurredAt)) {
-        m_latestStock.insert_or_assign(productId, StockAfterMovement{*occurredAt, *quantityAfter});
-      }
-    }
+    const std::int64_t quantityDelta =
+        readInt(payload, {"quantityDelta", "quantity_delta", "delta"});
+    // A movement listed again replaces its earlier copy, as its row does.
+    m_movements.insert_or_assign(id, RecoveredMovement{.productId = productId,
+                                                       .occurredAt = *occurredAt,
+                                                       .listedAt = m_listed++,
+                                                       .quantityDelta = quantityDelta,
+                                                       .quantityAfter = quantityAfter});
     m_repository.recordStockMovement(StockMovement{
         .id = id,
         .productId = productId,
@@ -872,7 +925,7 @@ class RecoveryBaselineWalk {
         .storeId = m_option.storeId,
         .branchId = branchOf(payload),
         .deviceId = m_deviceId,
-        .quantityDelta = readInt(payload, {"quantityDelta", "quantity_delta", "delta"}),
+        .quantityDelta = quantityDelta,
         .quantityAfter = quantityAfter,
         .type = stockMovementTypeFromName(readOptionalString(payload, {"type", "movementType"})),
         .occurredAt = *occurredAt,
@@ -919,14 +972,11 @@ class RecoveryBaselineWalk {
   QSet<QString> m_unitTypeIds;
   // The branch the item being applied names itself, if any.
   std::optional<QString> m_itemBranchId;
-  // The recovered products as stored, and per product the latest movement
-  // that gave its stock afterwards.
-  struct StockAfterMovement {
-    UtcDateTime occurredAt;
-    std::int64_t quantityAfter = 0;
-  };
+  // The recovered products as stored, and the recovered stock movements by
+  // id, each with its place in the list.
   std::map<QString, Product> m_products;
-  std::map<QString, StockAfterMovement> m_latestStock;
+  std::map<QString, RecoveredMovement> m_movements;
+  std::size_t m_listed = 0;
   Report m_report;
 };
 

@@ -927,8 +927,7 @@ void ProductEditorDialog::pickExpiryDate() {
             self, initial, first, last, QStringLiteral("Pick expiry date"));
         // Nothing is written into an editor that closed meanwhile.
         if (!self || !self->isVisible() || !chosen) co_return;
-        self->field(QStringLiteral("expiryDate"))
-            ->setText(velmorantDateText(QDateTime(*chosen, QTime(0, 0))));
+        self->field(QStringLiteral("expiryDate"))->setText(velmorantDateText(chosen->startOfDay()));
         self->clearError(QStringLiteral("expiryDate"));
       },
       QStringLiteral("Expiry date"));

@@ -53,8 +53,8 @@ QString amountCell(double amount) { return stockValueCell(doubleToFixedText(amou
 QString flagCell(bool flag) { return flag ? QStringLiteral("true") : QStringLiteral("false"); }
 
 QString productLine(const Product& product) {
-  // The expiry is entered as a local day (local midnight), so the day it
-  // is written as is the local one.
+  // The expiry is entered as a local day (its first local moment), so the
+  // day it is written as is the local one.
   const QString expiry =
       product.expiryDate ? velmorantLocalDateText(*product.expiryDate) : QString();
   const QStringList cells{

@@ -15,7 +15,6 @@
 
 #include <QApplication>
 #include <QBoxLayout>
-#include <QFontDatabase>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -23,9 +22,9 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
-#include <QResizeEvent>
 #include <QTextBlock>
 #include <QTextLayout>
 
@@ -65,7 +64,7 @@ class ReceiptText : public QPlainTextEdit {
     setReadOnly(true);
     setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     setLineWrapMode(QPlainTextEdit::NoWrap);
-    setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    setFont(AppTypography::fixedPitchFont());
     setPlainText(text);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setFrameShape(QFrame::NoFrame);
