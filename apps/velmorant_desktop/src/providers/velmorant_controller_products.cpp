@@ -220,7 +220,7 @@ QCoro::Task<bool> VelmorantController::saveOrUpdateProduct(ProductInput input) {
         const std::int64_t change = product.stockOnHand - existing->stockOnHand;
         movement = buildStockMovement(product.id, change,
                                       movementTypeForAdjustmentReason(kSaveStockReason, change),
-                                      kSaveStockReference);
+                                      kSaveStockReference, product.updatedAt.value_or(savedAt));
       }
     }
 
