@@ -318,6 +318,7 @@ TEST_F(ControllerBackups, TwoManualRunsAtTheSameInstantBothSucceed) {
   const QString drive = dir.makeDir(QStringLiteral("usb"));
   const QString driveFolder = drive + QStringLiteral("/Velmorant/production/backups");
   const auto controller = start({{kDriveVariable, drive}});
+  signIn(*controller, UserRole::cashier);
   const QString ok = QStringLiteral("Backup protection complete. Documents backup OK at ") +
                      documentsFolder() + QStringLiteral(". Pendrive backup OK.");
 
