@@ -472,12 +472,12 @@ TEST_F(GoldMoneyTest, ASavedPaymentLeavesTheStoredBalanceAndCorrectionsStateOrAd
   EXPECT_EQ(stored.front().draft.input().movementAtText(), QStringLiteral("2026-03-03"));
   EXPECT_EQ(gold()->findChildren<QWidget*>(QStringLiteral("goldPaymentDebitTile")).size(), 1);
 
-  // Picked again: the stored 1500, not the 1300 after the payment; editable.
+  // Picked again: the 1300 after the payment, not the stored 1500; editable.
   clickEnabled(button(QStringLiteral("goldPaymentCustomerButton")));
   dialog = shownDialog<GoldAccountMovementDialog>();
   ASSERT_NE(dialog, nullptr);
   chooseByKeys(dialog->partyDropDown(), 0);
-  EXPECT_EQ(dialog->openingBalanceField()->text(), QStringLiteral("1500"));
+  EXPECT_EQ(dialog->openingBalanceField()->text(), QStringLiteral("1300"));
   // The correction: blank "Balance after correction" is refused, 750 is the balance.
   chooseByKeys(dialog->typeDropDown(), 2);
   chooseByKeys(dialog->partyDropDown(), 0);

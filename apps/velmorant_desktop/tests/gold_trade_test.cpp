@@ -6,13 +6,18 @@
 // stands fourteen hours east of UTC, so the local day and the UTC day
 // differ in the evening.
 
+#include "features/velmorant/gold_account_movement_dialog.h"
 #include "features/velmorant/gold_buying_dialog.h"
+#include "features/velmorant/gold_party_directory_tabs.h"
 #include "features/velmorant/gold_record_list.h"
 #include "features/velmorant/gold_selling_dialog.h"
 #include "features/velmorant/gold_trade_openers.h"
 #include "features/velmorant/gold_trade_tabs.h"
 #include "features/velmorant/velmorant_navigation_page.h"
 
+#include "data_local/gold/gold_customer_supplier_balances_report.h"
+#include "data_local/gold/gold_master_local_records.h"
+#include "data_local/gold/gold_transaction_history.h"
 #include "data_local/gold/gold_transaction_local_record.h"
 #include "design_system/components/app_compact_dialog_content.h"
 #include "design_system/components/empty_state_view.h"
@@ -20,8 +25,8 @@
 #include "design_system/layout/breakpoint_box.h"
 #include "design_system/widgets/elided_label.h"
 #include "design_system/widgets/message_bar.h"
-#include "features/common/outlined_drop_down.h"
 #include "dialog_screenshot.h"
+#include "features/common/outlined_drop_down.h"
 #include "shell_window_fixture.h"
 
 #include "support/local_zone.h"
@@ -432,7 +437,7 @@ TEST_F(GoldTradeTest, AFailedCheckSaysWhyAndLeavesNoPreview) {
   EXPECT_EQ(controller().findGoldBuyingTransactions({}).size(), 1U);
 }
 
-TEST_F(GoldTradeTest, APickFillsTheCustomerAndALongCodeIsSavedWhole) {
+TEST_F(GoldTradeTest, APickFillsTheCustomerWithItsCurrentBalanceAndALongCodeIsSavedWhole) {
   open();
   QPointer<GoldBuyingDialog> dialog = newPurchase();
   ASSERT_NE(dialog, nullptr);
@@ -442,7 +447,11 @@ TEST_F(GoldTradeTest, APickFillsTheCustomerAndALongCodeIsSavedWhole) {
     QString name;
     QString balance;
   };
-  forEachCase<Case>({{0, "C-001", "Abena Owusu", "0"},
+  // C-001 sold the shop its stock: its balance is the one after that buy.
+  const QString afterStockBuy = goldMoneyText(
+      controller().findGoldBuyingTransactions({}).front().draft.customerBalanceAfter());
+  EXPECT_NE(afterStockBuy, QStringLiteral("0"));
+  forEachCase<Case>({{0, "C-001", "Abena Owusu", afterStockBuy},
                      {1, "C-002", "Baaba Quaye", "2500"},
                      {2, "C-003", "Comfort Sarpong", "12.5"},
                      {3, kLongCode, "Dede Mensah", "0"}},
@@ -653,6 +662,147 @@ TEST_F(GoldTradeTest, AnOwnerSellsToASupplierAndStockSoldMeanwhileBlocksTheSave)
                            sales.front().draft.calculation().amountDisplay() +
                            QStringLiteral(". Receipt options are ready."));
   EXPECT_TRUE(badgeLabels(gold()).contains("Sales 2"));
+}
+
+// ---- Balances that carry -----------------------------------------------------------------
+
+// What a party's tile in the customers or suppliers tab shows: its balance
+// and its last activity.
+QStringList partyTileFigures(VelmorantNavigationPage* gold, const QString& name) {
+  const auto* screen = gold->findChild<GoldPartyDirectoryScreen*>();
+  if (screen == nullptr || screen->list() == nullptr) return {};
+  for (int i = 0; i < screen->list()->view()->count(); ++i) {
+    QWidget* tile = screen->list()->view()->tileAt(i);
+    if (tile == nullptr || tile->accessibleName() != name) continue;
+    QStringList figures;
+    for (const GoldRecordStat& stat : tile->findChild<GoldRecordStatStrip*>()->stats()) {
+      if (stat.label != QStringLiteral("Credit limit")) figures << stat.value;
+    }
+    return figures;
+  }
+  return {};
+}
+
+TEST_F(GoldTradeTest, EachTradeAndPaymentStartsFromThePartysBalanceAfterItsLastOne) {
+  clock.set(UtcDateTime::parse(QStringLiteral("2026-03-02T12:00:00.000Z")));
+  open(/*seed=*/false);
+  VelmorantController& shop = controller();
+  shop.upsertGoldCustomerMaster({.legacyCustomerCode = QStringLiteral("K-100"),
+                                 .displayName = QStringLiteral("Kwame Mensah"),
+                                 .legacyBalanceAmount = 150});
+  shop.upsertGoldSupplierMaster({.legacySupplierCode = QStringLiteral("S-100"),
+                                 .displayName = QStringLiteral("Golden Refiners"),
+                                 .legacyBalanceAmount = 1000});
+  shop.recordGoldCapitalMovement({.movementType = GoldCapitalMovementType::initialization,
+                                  .movementDateText = QStringLiteral("2026-03-01"),
+                                  .legacyYear = 2026,
+                                  .initialCapitalAmount = 100000});
+  settle();
+
+  // A purchase on the 2nd: Kwame starts from the 150 he was created with.
+  const auto buy = [&](const QString& date, const QString& receipt, const QString& paid,
+                       const QString& opening) -> double {
+    QPointer<GoldBuyingDialog> dialog = newPurchase();
+    EXPECT_NE(dialog, nullptr);
+    if (dialog == nullptr) return 0;
+    pickByKeys(dialog->customerDropDown(), 0);
+    EXPECT_EQ(dialog->field(QStringLiteral("Opening customer balance"))->text(), opening);
+    typeIntoGoldField(dialog->field(QStringLiteral("Weight in grams *")), QStringLiteral("20"));
+    typeIntoGoldField(dialog->field(QStringLiteral("Water deduction *")), QStringLiteral("1.2"));
+    typeIntoGoldField(dialog->field(QStringLiteral("Buy rate *")), QStringLiteral("5400"));
+    typeIntoGoldField(dialog->field(QStringLiteral("Amount paid *")), paid);
+    typeIntoGoldField(dialog->field(QStringLiteral("Date *")), date);
+    typeIntoGoldField(dialog->field(QStringLiteral("Receipt number *")), receipt);
+    clickButton(dialog->checkButton());
+    const QString after = previewValues(dialog).value(8);
+    clock.advanceSeconds(60);
+    clickButton(dialog->saveButton());
+    EXPECT_TRUE(dialog.isNull()) << barText().toStdString();
+    const GoldBuyingTransactionDraft saved =
+        controller().findGoldBuyingTransactions({}).front().draft;
+    EXPECT_EQ(saved.input().openingCustomerBalance(), goldNumberValue(opening));
+    EXPECT_EQ(saved.customerBalanceAfterText(), after) << "what the preview said";
+    return saved.customerBalanceAfter();
+  };
+  const auto sell = [&](const QString& date, const QString& opening) -> double {
+    QPointer<GoldSellingDialog> dialog = newSale();
+    EXPECT_NE(dialog, nullptr);
+    if (dialog == nullptr) return 0;
+    pickByKeys(dialog->supplierDropDown(), 0);
+    EXPECT_EQ(dialog->field(QStringLiteral("Opening supplier balance"))->text(), opening);
+    fillSale(dialog, QStringLiteral("5"), QStringLiteral("0.3"));
+    typeIntoGoldField(dialog->field(QStringLiteral("Date *")), date);
+    clickButton(dialog->checkButton());
+    clock.advanceSeconds(60);
+    clickButton(dialog->saveButton());
+    EXPECT_TRUE(dialog.isNull()) << barText().toStdString();
+    return controller().findGoldSellingTransactions({}).front().draft.supplierBalanceAfter();
+  };
+
+  const double firstBuy = buy(QStringLiteral("2026-03-02"), QStringLiteral("R-1"),
+                              QStringLiteral("6000"), QStringLiteral("150"));
+  ASSERT_FALSE(HasFailure());
+
+  // A payment on the 3rd starts from the balance after that purchase.
+  showTab(5);
+  clickButton(gold()->findChild<QPushButton*>(QStringLiteral("goldPaymentCustomerButton")));
+  QPointer<GoldAccountMovementDialog> payment =
+      qobject_cast<GoldAccountMovementDialog*>(gold()->openDialog());
+  ASSERT_NE(payment, nullptr);
+  pickByKeys(payment->partyDropDown(), 0);
+  EXPECT_EQ(payment->openingBalanceField()->text(), goldMoneyText(firstBuy));
+  typeIntoGoldField(payment->amountField(), QStringLiteral("192"));
+  typeIntoGoldField(payment->dateField(), QStringLiteral("2026-03-03"));
+  clock.advanceSeconds(60);
+  clickButton(payment->saveButton());
+  ASSERT_TRUE(payment.isNull()) << barText().toStdString();
+  const double afterPayment = controller().goldAccountMovements().front().draft.balanceAfter();
+  EXPECT_DOUBLE_EQ(afterPayment, firstBuy - 192);
+
+  // A second purchase on the 4th starts from the balance after the payment;
+  // sales to the supplier carry the same way.
+  const double secondBuy = buy(QStringLiteral("2026-03-04"), QStringLiteral("R-2"),
+                               QStringLiteral("1000"), goldMoneyText(afterPayment));
+  const double firstSale = sell(QStringLiteral("2026-03-04"), QStringLiteral("1000"));
+  const double secondSale = sell(QStringLiteral("2026-03-05"), goldMoneyText(firstSale));
+  ASSERT_FALSE(HasFailure());
+  EXPECT_NE(secondSale, firstSale);
+
+  // The directories show the balance after each party's latest event and
+  // its day; their totals are those balances.
+  showTab(3);
+  EXPECT_EQ(partyTileFigures(gold(), QStringLiteral("Kwame Mensah")),
+            (QStringList{goldNullableAmount(secondBuy), QStringLiteral("2026-03-04")}));
+  const auto* customers = gold()->findChild<GoldPartyDirectoryScreen*>();
+  ASSERT_NE(customers, nullptr);
+  EXPECT_EQ(customers->quickCounts().at(4)->label(),
+            QStringLiteral("Balance ") + goldNullableAmount(secondBuy));
+  MessageBar::of(gold())->dismiss();  // the last sale's message, over the tile
+  shots(QStringLiteral("gold_customer_directory_carried_balance"), QStringLiteral("goldPartyTile"));
+  showTab(4);
+  EXPECT_EQ(partyTileFigures(gold(), QStringLiteral("Golden Refiners")),
+            (QStringList{goldNullableAmount(secondSale), QStringLiteral("2026-03-05")}));
+
+  // The balances report and the history tell the same balances.
+  const VelmorantCustomerSupplierBalancesReport report =
+      controller().buildGoldCustomerSupplierBalancesReport();
+  EXPECT_DOUBLE_EQ(report.customerBalanceTotal(), secondBuy);
+  EXPECT_DOUBLE_EQ(report.supplierBalanceTotal(), secondSale);
+  QList<double> kwame;
+  for (const GoldTransactionHistoryEntry& entry :
+       controller().buildGoldTransactionHistoryPage(QStringLiteral("K-100")).rows) {
+    kwame << entry.balanceAfter;
+  }
+  EXPECT_EQ(kwame, (QList<double>{secondBuy, afterPayment, firstBuy}));
+  QList<double> refiners;
+  for (const GoldTransactionHistoryEntry& entry :
+       controller().buildGoldTransactionHistoryPage(QStringLiteral("S-100")).rows) {
+    refiners << entry.balanceAfter;
+  }
+  EXPECT_EQ(refiners, (QList<double>{secondSale, firstSale}));
+  // The stored masters keep the balances they were created with.
+  EXPECT_EQ(controller().goldCustomerMasters().front().customer.legacyBalanceAmount(), 150);
+  EXPECT_EQ(controller().goldSupplierMasters().front().supplier.legacyBalanceAmount(), 1000);
 }
 
 // ---- The rules of the two forms ---------------------------------------------------------

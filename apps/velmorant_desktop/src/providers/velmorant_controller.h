@@ -105,6 +105,7 @@ class VelmorantSellingConstraintSnapshot;
 class VelmorantSupplierWorkflowSnapshot;
 enum class GoldProtectedOperation;
 struct GoldLedgerScope;
+struct GoldPartyAccountSummary;
 struct GoldPostTransactionReceiptReadModel;
 struct GoldTransactionCorrectionReversalCommand;
 struct GoldTransactionCorrectionReversalReadModel;
@@ -564,6 +565,17 @@ class VelmorantController : public QObject {
   // blank; the first 25 masters for a blank one.
   std::vector<GoldCustomerLocalRecord> findGoldCustomerMasters(const QString& query) const;
   std::vector<GoldSupplierLocalRecord> findGoldSupplierMasters(const QString& query) const;
+  // The accounts of those parties, one per party in the list's order, as
+  // the balances report has them: the current balance is the balance after
+  // the party's latest dated buy or sale, payment or debit (without any,
+  // the balance stored on the party, else 0), and the date of that event.
+  // What a buy, sale or payment starts from when its party is picked, and
+  // what the directory shows. Each is read from the figures the gold writes
+  // keep for the party.
+  std::vector<GoldPartyAccountSummary> goldCustomerAccounts(
+      const std::vector<GoldCustomerLocalRecord>& customers) const;
+  std::vector<GoldPartyAccountSummary> goldSupplierAccounts(
+      const std::vector<GoldSupplierLocalRecord>& suppliers) const;
 
   // The state lines of the gold tabs and the dashboard.
   VelmorantCustomerWorkflowSnapshot buildGoldCustomerWorkflowSnapshot(const QString& query) const;

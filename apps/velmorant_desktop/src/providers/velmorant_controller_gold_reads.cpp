@@ -9,11 +9,12 @@
 #include "data_local/gold/gold_business_day_reads.h"
 #include "data_local/gold/gold_correction_reversal_read_model.h"
 #include "data_local/gold/gold_daos.h"
-#include "data_local/gold/gold_ledger_figures.h"
 #include "data_local/gold/gold_find_reads.h"
+#include "data_local/gold/gold_ledger_figures.h"
 #include "data_local/gold/gold_ledger_scope.h"
-#include "data_local/gold/gold_option_reads.h"
 #include "data_local/gold/gold_master_local_records.h"
+#include "data_local/gold/gold_option_reads.h"
+#include "data_local/gold/gold_party_account_summary_service.h"
 #include "data_local/gold/gold_receipt_report_local_records.h"
 #include "data_local/gold/gold_stock_capital_report_summary_service.h"
 #include "data_local/gold/gold_transaction_history.h"
@@ -513,6 +514,54 @@ std::vector<GoldSupplierLocalRecord> VelmorantController::findGoldSupplierMaster
 VelmorantSellingConstraintSnapshot VelmorantController::goldSellingConstraintSnapshot() const {
   const GoldSummaryFigures figures = summaryFigures(*m_state->repository, goldLedgerScope());
   return VelmorantSellingConstraintSnapshot::fromLocalReadModels(figures.capital, figures.stock);
+}
+
+namespace {
+
+// The account of a party the summary service did not find by its code (a
+// party that is gone since it was read): its stored balance, no event.
+template <typename Party>
+GoldPartyAccountSummary storedAccountOf(const QString& code, const Party& party) {
+  return {.legacyPartyCode = code,
+          .displayName = party.displayName(),
+          .openingBalance = party.legacyBalanceAmount().value_or(0),
+          .currentBalance = party.legacyBalanceAmount().value_or(0)};
+}
+
+}  // namespace
+
+std::vector<GoldPartyAccountSummary> VelmorantController::goldCustomerAccounts(
+    const std::vector<GoldCustomerLocalRecord>& customers) const {
+  const PosRepository& repository = *m_state->repository;
+  const GoldPartyAccountSummaryService service(repository.goldPartyDao(),
+                                               repository.goldTransactionDao(),
+                                               repository.goldAccountMovementDao());
+  const GoldLedgerScope scope = goldLedgerScope();
+  std::vector<GoldPartyAccountSummary> accounts;
+  accounts.reserve(customers.size());
+  for (const GoldCustomerLocalRecord& record : customers) {
+    const QString& code = record.customer.legacyCustomerCode();
+    std::optional<GoldPartyAccountSummary> account = service.customerAccountSummary(scope, code);
+    accounts.push_back(account ? std::move(*account) : storedAccountOf(code, record.customer));
+  }
+  return accounts;
+}
+
+std::vector<GoldPartyAccountSummary> VelmorantController::goldSupplierAccounts(
+    const std::vector<GoldSupplierLocalRecord>& suppliers) const {
+  const PosRepository& repository = *m_state->repository;
+  const GoldPartyAccountSummaryService service(repository.goldPartyDao(),
+                                               repository.goldTransactionDao(),
+                                               repository.goldAccountMovementDao());
+  const GoldLedgerScope scope = goldLedgerScope();
+  std::vector<GoldPartyAccountSummary> accounts;
+  accounts.reserve(suppliers.size());
+  for (const GoldSupplierLocalRecord& record : suppliers) {
+    const QString& code = record.supplier.legacySupplierCode();
+    std::optional<GoldPartyAccountSummary> account = service.supplierAccountSummary(scope, code);
+    accounts.push_back(account ? std::move(*account) : storedAccountOf(code, record.supplier));
+  }
+  return accounts;
 }
 
 VelmorantCustomerWorkflowSnapshot VelmorantController::buildGoldCustomerWorkflowSnapshot(

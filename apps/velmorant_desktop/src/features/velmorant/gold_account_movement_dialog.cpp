@@ -2,6 +2,7 @@
 
 #include "core_domain/clock.h"
 #include "data_local/gold/gold_master_local_records.h"
+#include "data_local/gold/gold_party_account_summary.h"
 #include "data_local/gold/gold_transaction_local_record.h"
 #include "design_system/components/status_badge.h"
 #include "design_system/layout/flow_layout.h"
@@ -253,30 +254,41 @@ void GoldAccountMovementDialog::fillPartyList() {
           &GoldAccountMovementDialog::onPartyChosen);
 }
 
+// "Opening balance" is the party's balance after its latest trade, payment
+// or debit, so that one movement carries on from the last.
 void GoldAccountMovementDialog::onPartyChosen(int index) {
   if (index < 0) return;
-  m_partyId = m_partyDrop->itemData(index).toString();
-  const auto fill = [this](const QString& code, const QString& name,
-                           std::optional<double> balance) {
+  const QString id = m_partyDrop->itemData(index).toString();
+  const auto fill = [this, &id](const QString& code, const QString& name,
+                                const std::function<double()>& currentBalance) {
+    const std::optional<QString> balance = goldPickedBalanceText(this, currentBalance);
+    if (!balance) {
+      // The pick is undone: nothing changes.
+      const QSignalBlocker quiet(m_partyDrop);
+      m_partyDrop->setCurrentIndex(m_partyId.isEmpty() ? -1 : m_partyDrop->findData(m_partyId));
+      return;
+    }
+    m_partyId = id;
     m_code->setText(code);
     m_name->setText(name);
-    m_opening->setText(balance ? goldMoneyText(balance) : QStringLiteral("0"));
+    m_opening->setText(*balance);
   };
   if (goldAccountMovementIsCustomerSide(m_type)) {
     for (const GoldCustomerLocalRecord& record : m_customers) {
-      if (record.id != m_partyId) continue;
+      if (record.id != id) continue;
       fill(record.customer.legacyCustomerCode(), record.customer.displayName(),
-           record.customer.legacyBalanceAmount());
+           [&] { return m_controller.goldCustomerAccounts({record}).front().currentBalance; });
       return;
     }
   } else {
     for (const GoldSupplierLocalRecord& record : m_suppliers) {
-      if (record.id != m_partyId) continue;
+      if (record.id != id) continue;
       fill(record.supplier.legacySupplierCode(), record.supplier.displayName(),
-           record.supplier.legacyBalanceAmount());
+           [&] { return m_controller.goldSupplierAccounts({record}).front().currentBalance; });
       return;
     }
   }
+  m_partyId = id;
 }
 
 QStringList GoldAccountMovementDialog::badgeLabels() const {

@@ -4,9 +4,10 @@
 // account (a payment, a debit or a balance correction). The payments tab
 // opens it in three configurations: the customer types, the supplier types,
 // or all six. The party lists and payment modes are read once, when it
-// opens. A saved movement leaves the party's stored balance as it was, so
-// picking the same party again fills "Opening balance" with that stored
-// balance, which stays editable like the code and the name.
+// opens. A saved movement leaves the party's stored balance as it was;
+// picking a party fills "Opening balance" with the party's current balance
+// (the balance after its latest trade, payment or debit, read when it is
+// picked), which stays editable like the code and the name.
 
 #include "features/velmorant/gold_form_kit.h"
 

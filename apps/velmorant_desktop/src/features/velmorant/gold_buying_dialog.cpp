@@ -3,6 +3,7 @@
 #include "features/velmorant/gold_buying_dialog.h"
 
 #include "core_domain/clock.h"
+#include "data_local/gold/gold_party_account_summary.h"
 #include "data_local/gold/gold_transaction_local_record.h"
 #include "features/common/outlined_drop_down.h"
 #include "features/velmorant/gold_trade_openers.h"
@@ -259,17 +260,25 @@ GoldBuyingFieldTexts GoldBuyingDialog::texts() const {
           .goldVolume = at(14)};
 }
 
+// The opening balance is the customer's balance after its latest buy,
+// payment or debit, so that one trade carries on from the last.
 void GoldBuyingDialog::pickCustomer(int index) {
   const QString id = m_customerDropDown->itemData(index).toString();
-  m_selectedCustomer = id;
   const auto found = std::find_if(m_customers.begin(), m_customers.end(),
                                   [&id](const GoldCustomerLocalRecord& r) { return r.id == id; });
   if (found != m_customers.end()) {
+    const std::optional<QString> balance = goldPickedBalanceText(
+        this, [&] { return controller().goldCustomerAccounts({*found}).front().currentBalance; });
+    if (!balance) {
+      m_customerDropDown->setCurrentIndex(
+          m_selectedCustomer ? m_customerDropDown->findData(*m_selectedCustomer) : -1);
+      return;
+    }
     m_fields.at(0)->setText(found->customer.legacyCustomerCode());
     m_fields.at(1)->setText(found->customer.displayName());
-    const std::optional<double> balance = found->customer.legacyBalanceAmount();
-    m_fields.at(9)->setText(balance ? goldMoneyText(balance) : QStringLiteral("0"));
+    m_fields.at(9)->setText(*balance);
   }
+  m_selectedCustomer = id;
   redraw();
 }
 

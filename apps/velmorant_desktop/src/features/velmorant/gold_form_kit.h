@@ -49,6 +49,7 @@
 #include <QWidget>
 
 #include <exception>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -398,5 +399,11 @@ void showGoldMessage(QWidget* context, const QString& message,
 bool showGoldValidationErrors(QWidget* context, const QString& area, const QStringList& messages);
 // A failed save, in the form of a validation message.
 void showGoldSaveFailure(QWidget* context, const QString& area, const std::exception& error);
+
+// The text a picked party puts into its dialog's opening balance: the
+// party's current balance (`read`, from the controller) as goldMoneyText
+// writes it. When the read fails, the failure is shown over `context` and
+// none is given, so that the pick changes nothing.
+std::optional<QString> goldPickedBalanceText(QWidget* context, const std::function<double()>& read);
 
 }  // namespace velmorant

@@ -4,6 +4,8 @@
 
 #include "features/velmorant/gold_form_kit.h"
 
+#include "common/safe_error_message.h"
+
 #include "design_system/components/app_compact_dialog_content.h"
 #include "design_system/components/app_dialog_frame.h"
 #include "design_system/components/status_badge.h"
@@ -408,6 +410,19 @@ bool showGoldValidationErrors(QWidget* context, const QString& area, const QStri
 
 void showGoldSaveFailure(QWidget* context, const QString& area, const std::exception& error) {
   showGoldValidationErrors(context, area, goldValidationMessagesFromException(area, error));
+}
+
+std::optional<QString> goldPickedBalanceText(QWidget* context,
+                                             const std::function<double()>& read) {
+  try {
+    return goldMoneyText(read());
+  } catch (const std::exception& error) {
+    showGoldMessage(
+        context,
+        QStringLiteral("The balance of this party could not be read: ") + safeErrorMessage(error),
+        StatusTone::danger);
+  }
+  return std::nullopt;
 }
 
 }  // namespace velmorant

@@ -2,6 +2,7 @@
 
 #include "common/money_formatters.h"
 #include "data_local/gold/gold_exact_amount.h"
+#include "data_local/gold/gold_party_account_summary.h"
 #include "design_system/components/empty_state_view.h"
 #include "design_system/components/search_input.h"
 #include "design_system/components/section_card.h"
@@ -158,9 +159,18 @@ GoldPartyTileValues commonTileValues(const Party& party) {
   values.mobileNo = party.mobileNo();
   values.town = party.town();
   values.addressLine = party.addressLine();
-  values.balance = party.legacyBalanceAmount();
   values.lastTransactionAtText = party.lastTransactionAtText();
   return values;
+}
+
+// The party's current balance, and the day of its latest event when it has
+// one (the text as stored when it names no day).
+void takeAccount(GoldPartyTileValues& values, const GoldPartyAccountSummary& account) {
+  values.balance = account.currentBalance;
+  if (account.latestEventAt) {
+    values.lastTransactionAtText =
+        velmorantLocalDayOfText(account.latestEventAt).value_or(account.latestEventAt->trimmed());
+  }
 }
 
 // A panel inside the directory card: a soft rounded box.
@@ -271,15 +281,19 @@ ElidedLabel* sentence(const QString& text, QWidget* parent) {
 
 // ---- Values and texts ------------------------------------------------------------------
 
-GoldPartyTileValues goldPartyTileValuesOf(const GoldCustomerLocalRecord& record) {
+GoldPartyTileValues goldPartyTileValuesOf(const GoldCustomerLocalRecord& record,
+                                          const GoldPartyAccountSummary& account) {
   GoldPartyTileValues values = commonTileValues(record.customer);
+  takeAccount(values, account);
   values.code = record.customer.legacyCustomerCode();
   values.creditLimit = record.customer.creditLimitAmount();
   return values;
 }
 
-GoldPartyTileValues goldPartyTileValuesOf(const GoldSupplierLocalRecord& record) {
+GoldPartyTileValues goldPartyTileValuesOf(const GoldSupplierLocalRecord& record,
+                                          const GoldPartyAccountSummary& account) {
   GoldPartyTileValues values = commonTileValues(record.supplier);
+  takeAccount(values, account);
   values.code = record.supplier.legacySupplierCode();
   values.creditLimit = record.supplier.values().legacyCreditLimit;
   values.remarks = record.supplier.remarks();
@@ -288,7 +302,7 @@ GoldPartyTileValues goldPartyTileValuesOf(const GoldSupplierLocalRecord& record)
 
 GoldPartyCounts goldPartyCounts(const std::vector<GoldPartyTileValues>& parties) {
   GoldPartyCounts counts;
-  // The stored balances added exactly, rounded once: balances that cancel
+  // The current balances added exactly, rounded once: balances that cancel
   // give 0, not a remainder of binary fractions.
   GoldExactAmount balance;
   for (const GoldPartyTileValues& party : parties) {
@@ -549,12 +563,15 @@ namespace {
 
 template <typename Record, typename Snapshot>
 GoldPartyDirectoryInputs directoryInputs(GoldPartyKindId kind, const std::vector<Record>& records,
+                                         const std::vector<GoldPartyAccountSummary>& accounts,
                                          const Snapshot& snapshot,
                                          const VelmorantPermissionValidationSnapshot& permission) {
   GoldPartyDirectoryInputs inputs;
   inputs.kind = kind;
   inputs.parties.reserve(records.size());
-  for (const Record& record : records) inputs.parties.push_back(goldPartyTileValuesOf(record));
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    inputs.parties.push_back(goldPartyTileValuesOf(records[i], accounts.at(i)));
+  }
   inputs.totalCount = snapshot.totalCount();
   inputs.matchingCount = snapshot.matchingCount();
   inputs.hasQuery = snapshot.hasQuery();
@@ -576,6 +593,7 @@ QWidget* buildGoldCustomerDirectoryBody(GoldTabContext& context) {
   const DirectoryTexts& texts = textsOf(GoldPartyKindId::customer);
   return new GoldPartyDirectoryScreen(
       directoryInputs(GoldPartyKindId::customer, *records,
+                      controller.goldCustomerAccounts(*records),
                       controller.buildGoldCustomerWorkflowSnapshot(query),
                       controller.goldPermissionValidationSnapshot()),
       context.searchField(GoldSearchArea::customer, texts.searchLabel, texts.searchKey),
@@ -595,6 +613,7 @@ QWidget* buildGoldSupplierDirectoryBody(GoldTabContext& context) {
   const DirectoryTexts& texts = textsOf(GoldPartyKindId::supplier);
   return new GoldPartyDirectoryScreen(
       directoryInputs(GoldPartyKindId::supplier, *records,
+                      controller.goldSupplierAccounts(*records),
                       controller.buildGoldSupplierWorkflowSnapshot(query),
                       controller.goldPermissionValidationSnapshot()),
       context.searchField(GoldSearchArea::supplier, texts.searchLabel, texts.searchKey),

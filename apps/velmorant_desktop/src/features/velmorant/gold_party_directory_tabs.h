@@ -10,8 +10,8 @@
 // snapshot and the permission on every build.
 //
 // Counts are over the records handed in, not over the whole scope; the
-// balance is the sum of the parties' stored balances (payments and debits
-// leave them as they are).
+// balance is the sum of their current balances, the balances after each
+// party's latest trade, payment or debit, as the balances report has them.
 
 #include "design_system/foundation/status_palette.h"
 #include "features/velmorant/gold_party_dialog.h"
@@ -36,6 +36,7 @@ class GoldBoundedRecordList;
 class GoldTabContext;
 class SearchInput;
 class StatusBadge;
+struct GoldPartyAccountSummary;
 
 // One party as a tile shows it, either kind.
 struct GoldPartyTileValues {
@@ -52,8 +53,13 @@ struct GoldPartyTileValues {
   std::optional<QString> remarks;  // suppliers only
 };
 
-GoldPartyTileValues goldPartyTileValuesOf(const GoldCustomerLocalRecord& record);
-GoldPartyTileValues goldPartyTileValuesOf(const GoldSupplierLocalRecord& record);
+// A party's tile: its stored details, with its account's current balance
+// as "Balance" and the day of its latest event as "Last activity" (without
+// an event, the last transaction text stored on the party).
+GoldPartyTileValues goldPartyTileValuesOf(const GoldCustomerLocalRecord& record,
+                                          const GoldPartyAccountSummary& account);
+GoldPartyTileValues goldPartyTileValuesOf(const GoldSupplierLocalRecord& record,
+                                          const GoldPartyAccountSummary& account);
 
 struct GoldPartyCounts {
   std::int64_t shown = 0;

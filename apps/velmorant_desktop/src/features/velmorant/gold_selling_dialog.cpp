@@ -3,6 +3,7 @@
 #include "features/velmorant/gold_selling_dialog.h"
 
 #include "core_domain/clock.h"
+#include "data_local/gold/gold_party_account_summary.h"
 #include "data_local/gold/gold_transaction_local_record.h"
 #include "features/common/outlined_drop_down.h"
 #include "features/velmorant/gold_trade_openers.h"
@@ -246,17 +247,25 @@ GoldSellingFieldTexts GoldSellingDialog::texts() const {
           .originalBuyingCost = at(11)};
 }
 
+// The opening balance is the supplier's balance after its latest sale,
+// payment or debit, so that one trade carries on from the last.
 void GoldSellingDialog::pickSupplier(int index) {
   const QString id = m_supplierDropDown->itemData(index).toString();
-  m_selectedSupplier = id;
   const auto found = std::find_if(m_suppliers.begin(), m_suppliers.end(),
                                   [&id](const GoldSupplierLocalRecord& r) { return r.id == id; });
   if (found != m_suppliers.end()) {
+    const std::optional<QString> balance = goldPickedBalanceText(
+        this, [&] { return controller().goldSupplierAccounts({*found}).front().currentBalance; });
+    if (!balance) {
+      m_supplierDropDown->setCurrentIndex(
+          m_selectedSupplier ? m_supplierDropDown->findData(*m_selectedSupplier) : -1);
+      return;
+    }
     m_fields.at(0)->setText(found->supplier.legacySupplierCode());
     m_fields.at(1)->setText(found->supplier.displayName());
-    const std::optional<double> balance = found->supplier.legacyBalanceAmount();
-    m_fields.at(7)->setText(balance ? goldMoneyText(balance) : QStringLiteral("0"));
+    m_fields.at(7)->setText(*balance);
   }
+  m_selectedSupplier = id;
   redraw();
 }
 
