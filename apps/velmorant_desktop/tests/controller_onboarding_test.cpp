@@ -7,6 +7,7 @@
 #include "auth/pin_auth_service.h"
 #include "core_domain/sync/synced_sync_task_record.h"
 #include "providers/onboarding_texts.h"
+#include "providers/sample_shop_data.h"
 
 #include <SQLiteCpp/Database.h>
 
@@ -180,6 +181,42 @@ TEST_F(ControllerOnboarding, ASetUpShopHasItsAdminSignedInAndTheSampleAccountsRe
             "Web and mobile will see this store after cloud setup completes.");
   EXPECT_TRUE(details["permissions"].is_array());
   EXPECT_TRUE(std::is_sorted(details["permissions"].begin(), details["permissions"].end()));
+}
+
+TEST_F(ControllerOnboarding, ANewShopKeepsNoContactDetailOfTheSampleProfile) {
+  const StoreProfile sample = sampleStoreProfile();
+  ASSERT_TRUE(sample.mobileMoneyNumber.has_value());
+  struct Case {
+    const char* name;
+    ControllerEnvironment variables;
+  };
+  forEachCase<Case>(
+      {{"a shop of its own", {}}, {"a demonstration shop", demoWithSampleData()}},
+      [&, folder = 0](const Case& c) mutable {
+        SCOPED_TRACE(c.name);
+        const auto controller = start(c.variables, QStringLiteral("contacts%1").arg(++folder));
+        ASSERT_EQ(controller->storeProfile().mobileMoneyNumber, sample.mobileMoneyNumber)
+            << "the profile before set-up is the sample's";
+        OnboardingInput input = wizardAnswers();
+        input.address = QStringLiteral("  ");
+        ASSERT_TRUE(onboard(*controller, input)) << controller->statusMessage().toStdString();
+
+        for (const StoreProfile& store :
+             {controller->storeProfile(), *Access::repository(*controller).getStoreProfile()}) {
+          EXPECT_EQ(store.phone, QStringLiteral("0244 000 111"));
+          EXPECT_EQ(store.address, std::nullopt);
+          EXPECT_EQ(store.mobileMoneyNumber, std::nullopt);
+          EXPECT_EQ(store.receiptFooter, std::nullopt);
+        }
+        // The receipt carries the wizard's phone and nothing of the sample's.
+        const QString receipt = controller->renderSaleReceipt(
+            Sale{.id = QStringLiteral("sale_1"), .createdAt = clock.now()});
+        EXPECT_TRUE(receipt.contains(QStringLiteral("Tel: 0244 000 111"))) << receipt.toStdString();
+        EXPECT_FALSE(receipt.contains(*sample.phone)) << receipt.toStdString();
+        EXPECT_FALSE(receipt.contains(*sample.mobileMoneyNumber)) << receipt.toStdString();
+        EXPECT_FALSE(receipt.split(u'\n').contains(*sample.address)) << receipt.toStdString();
+        EXPECT_FALSE(controller->goldPaymentModeOptions().contains(QStringLiteral("MOMO")));
+      });
 }
 
 TEST_F(ControllerOnboarding, WithProvisioningTheTenantRequestIsQueuedAndClosedByTheCloudLink) {

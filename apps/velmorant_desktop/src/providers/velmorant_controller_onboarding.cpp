@@ -128,6 +128,10 @@ UserAccount VelmorantController::commitOwnerOnboarding(const OwnerOnboardingInpu
   const StoreProfile previousStore = m_state->storeProfile;
   const TerminalProfile previousTerminal = m_state->terminalProfile;
 
+  // The shop keeps no contact detail of the sample profile it may be set up
+  // over: the wizard gives the phone, e-mail and address (none when left
+  // blank), and a mobile money number the owner never gave is dropped.
+  const std::optional<QString> sampleMobileMoney = sampleStoreProfile().mobileMoneyNumber;
   const StoreProfile store = previousStore.copyWith({
       .id = context.storeId,
       .tenantId = context.tenantId,
@@ -137,6 +141,9 @@ UserAccount VelmorantController::commitOwnerOnboarding(const OwnerOnboardingInpu
       .phone = input.phone,
       .email = input.ownerEmail,
       .address = input.address,
+      .mobileMoneyNumber = previousStore.mobileMoneyNumber == sampleMobileMoney
+                               ? std::nullopt
+                               : previousStore.mobileMoneyNumber,
       .taxDisplayName = onboardingTaxDisplayName(input.taxProfileCode),
   });
   const TerminalProfile terminal = previousTerminal.copyWith({
