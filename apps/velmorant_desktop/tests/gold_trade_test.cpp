@@ -699,7 +699,8 @@ TEST_F(GoldTradeTest, EachTradeAndPaymentStartsFromThePartysBalanceAfterItsLastO
                                   .initialCapitalAmount = 100000});
   settle();
 
-  // A purchase on the 2nd: Kwame starts from the 150 he was created with.
+  // A day at the counter, every trade and payment dated the 2nd. A
+  // purchase first: Kwame starts from the 150 he was created with.
   const auto buy = [&](const QString& date, const QString& receipt, const QString& paid,
                        const QString& opening) -> double {
     QPointer<GoldBuyingDialog> dialog = newPurchase();
@@ -743,7 +744,8 @@ TEST_F(GoldTradeTest, EachTradeAndPaymentStartsFromThePartysBalanceAfterItsLastO
                               QStringLiteral("6000"), QStringLiteral("150"));
   ASSERT_FALSE(HasFailure());
 
-  // A payment on the 3rd starts from the balance after that purchase.
+  // His payment, taken after it, starts from the balance after that
+  // purchase.
   showTab(5);
   clickButton(gold()->findChild<QPushButton*>(QStringLiteral("goldPaymentCustomerButton")));
   QPointer<GoldAccountMovementDialog> payment =
@@ -752,19 +754,19 @@ TEST_F(GoldTradeTest, EachTradeAndPaymentStartsFromThePartysBalanceAfterItsLastO
   pickByKeys(payment->partyDropDown(), 0);
   EXPECT_EQ(payment->openingBalanceField()->text(), goldMoneyText(firstBuy));
   typeIntoGoldField(payment->amountField(), QStringLiteral("192"));
-  typeIntoGoldField(payment->dateField(), QStringLiteral("2026-03-03"));
+  typeIntoGoldField(payment->dateField(), QStringLiteral("2026-03-02"));
   clock.advanceSeconds(60);
   clickButton(payment->saveButton());
   ASSERT_TRUE(payment.isNull()) << barText().toStdString();
   const double afterPayment = controller().goldAccountMovements().front().draft.balanceAfter();
   EXPECT_DOUBLE_EQ(afterPayment, firstBuy - 192);
 
-  // A second purchase on the 4th starts from the balance after the payment;
-  // sales to the supplier carry the same way.
-  const double secondBuy = buy(QStringLiteral("2026-03-04"), QStringLiteral("R-2"),
+  // A second purchase starts from the balance after the payment, taken
+  // later the same day; sales to the supplier carry the same way.
+  const double secondBuy = buy(QStringLiteral("2026-03-02"), QStringLiteral("R-2"),
                                QStringLiteral("1000"), goldMoneyText(afterPayment));
-  const double firstSale = sell(QStringLiteral("2026-03-04"), QStringLiteral("1000"));
-  const double secondSale = sell(QStringLiteral("2026-03-05"), goldMoneyText(firstSale));
+  const double firstSale = sell(QStringLiteral("2026-03-02"), QStringLiteral("1000"));
+  const double secondSale = sell(QStringLiteral("2026-03-02"), goldMoneyText(firstSale));
   ASSERT_FALSE(HasFailure());
   EXPECT_NE(secondSale, firstSale);
 
@@ -772,7 +774,7 @@ TEST_F(GoldTradeTest, EachTradeAndPaymentStartsFromThePartysBalanceAfterItsLastO
   // its day; their totals are those balances.
   showTab(3);
   EXPECT_EQ(partyTileFigures(gold(), QStringLiteral("Kwame Mensah")),
-            (QStringList{goldNullableAmount(secondBuy), QStringLiteral("2026-03-04")}));
+            (QStringList{goldNullableAmount(secondBuy), QStringLiteral("2026-03-02")}));
   const auto* customers = gold()->findChild<GoldPartyDirectoryScreen*>();
   ASSERT_NE(customers, nullptr);
   EXPECT_EQ(customers->quickCounts().at(4)->label(),
@@ -781,7 +783,7 @@ TEST_F(GoldTradeTest, EachTradeAndPaymentStartsFromThePartysBalanceAfterItsLastO
   shots(QStringLiteral("gold_customer_directory_carried_balance"), QStringLiteral("goldPartyTile"));
   showTab(4);
   EXPECT_EQ(partyTileFigures(gold(), QStringLiteral("Golden Refiners")),
-            (QStringList{goldNullableAmount(secondSale), QStringLiteral("2026-03-05")}));
+            (QStringList{goldNullableAmount(secondSale), QStringLiteral("2026-03-02")}));
 
   // The balances report and the history tell the same balances.
   const VelmorantCustomerSupplierBalancesReport report =

@@ -222,6 +222,11 @@ bool ReadOrderKey::before(const ReadOrderKey& a, const ReadOrderKey& b, const st
   return a.m_rowKey < b.m_rowKey;
 }
 
+int ReadOrderKey::compareUpdated(const ReadOrderKey& a, const ReadOrderKey& b,
+                                 const std::string& arena) {
+  return compare(a.m_updatedAt, b.m_updatedAt, arena);
+}
+
 bool FirstNewest::offer(GoldDateText date, const ReadOrderKey& order, const std::string& arena) {
   if (m_date) {
     const int compared = date.compare(*m_date);
@@ -236,6 +241,18 @@ bool FirstNewest::offer(GoldDateText date, const ReadOrderKey& order, const std:
 const FirstNewest* FirstNewest::ofWalk(const FirstNewest& first, const FirstNewest& then) {
   if (then.empty()) return first.empty() ? nullptr : &first;
   if (first.empty() || then.date().compare(first.date()) > 0) return &then;
+  return &first;
+}
+
+const FirstNewest* FirstNewest::laterRecorded(const FirstNewest& first, const FirstNewest& then,
+                                              const std::string& arena) {
+  if (then.empty()) return first.empty() ? nullptr : &first;
+  if (first.empty()) return &then;
+  const int byDate = then.date().compare(first.date());
+  if (byDate > 0) return &then;
+  if (byDate == 0 && ReadOrderKey::compareUpdated(*then.m_order, *first.m_order, arena) > 0) {
+    return &then;
+  }
   return &first;
 }
 

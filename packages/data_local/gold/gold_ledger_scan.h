@@ -111,6 +111,9 @@ class ReadOrderKey {
 
   // True when `a` comes before `b` in the reads' order.
   static bool before(const ReadOrderKey& a, const ReadOrderKey& b, const std::string& arena);
+  // The update texts of `a` and `b` compared: negative when `a`'s is the
+  // older, 0 when they are alike.
+  static int compareUpdated(const ReadOrderKey& a, const ReadOrderKey& b, const std::string& arena);
 
   std::int64_t rowKey() const { return m_rowKey; }
 
@@ -146,6 +149,11 @@ class FirstNewest {
   // Of a walk over `first`'s list followed by `then`'s: `then` only when it
   // is strictly newer; none when both are empty.
   static const FirstNewest* ofWalk(const FirstNewest& first, const FirstNewest& then);
+  // The later recorded of the two: `then` when it is newer, or as new and
+  // updated later (its update text the newer); else `first`; none when both
+  // are empty. Both keys live in `arena`.
+  static const FirstNewest* laterRecorded(const FirstNewest& first, const FirstNewest& then,
+                                          const std::string& arena);
 
  private:
   std::optional<GoldDateText> m_date;

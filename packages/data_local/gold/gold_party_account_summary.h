@@ -19,8 +19,9 @@ struct GoldPartyAccountSummary {
   // The master's legacy balance amount (0 when it has none).
   double openingBalance = 0;
   // The balance after the party's latest dated event (its buy or sale, or
-  // its payment or debit); without any event the master's legacy balance
-  // amount, else 0.
+  // its payment or debit; of a trade and a payment or debit of the same
+  // date, the one recorded later); without any event the master's legacy
+  // balance amount, else 0.
   double currentBalance = 0;
   double legacyDebitAmount = 0;
   double legacyCreditAmount = 0;

@@ -77,11 +77,12 @@ struct Account {
   gold_scan::FirstNewest latestTrade;
   gold_scan::FirstNewest latestMovement;
 
-  // The walk meets the trades first.
-  const gold_scan::FirstNewest* latest() const {
-    return gold_scan::FirstNewest::ofWalk(latestTrade, latestMovement);
+  // The later recorded of the two; a trade and a payment or debit of the
+  // same date and update time give the trade.
+  const gold_scan::FirstNewest* latest(const std::string& arena) const {
+    return gold_scan::FirstNewest::laterRecorded(latestTrade, latestMovement, arena);
   }
-  bool latestIsTrade() const { return latest() == &latestTrade; }
+  bool latestIsTrade(const std::string& arena) const { return latest(arena) == &latestTrade; }
 };
 
 struct TextHash {
@@ -186,12 +187,13 @@ void readMovements(SqliteLocalStore& store, const Side& side, const StoreScopeFi
 std::unordered_map<const Account*, double> balancesAfterLatest(SqliteLocalStore& store,
                                                                const Side& side,
                                                                const StoreScopeFilter& scope,
-                                                               Accounts& accounts) {
+                                                               Accounts& accounts,
+                                                               const std::string& arena) {
   std::vector<std::int64_t> trades;
   std::vector<std::int64_t> movements;
   for (const Account* account : accounts.all()) {
-    if (const gold_scan::FirstNewest* latest = account->latest()) {
-      (account->latestIsTrade() ? trades : movements).push_back(latest->rowKey());
+    if (const gold_scan::FirstNewest* latest = account->latest(arena)) {
+      (account->latestIsTrade(arena) ? trades : movements).push_back(latest->rowKey());
     }
   }
   std::unordered_map<std::int64_t, double> tradeBalances;
@@ -210,9 +212,9 @@ std::unordered_map<const Account*, double> balancesAfterLatest(SqliteLocalStore&
   }
   std::unordered_map<const Account*, double> balances;
   for (const Account* account : accounts.all()) {
-    const gold_scan::FirstNewest* latest = account->latest();
+    const gold_scan::FirstNewest* latest = account->latest(arena);
     if (latest == nullptr) continue;
-    const auto& source = account->latestIsTrade() ? tradeBalances : movementBalances;
+    const auto& source = account->latestIsTrade(arena) ? tradeBalances : movementBalances;
     const auto found = source.find(latest->rowKey());
     if (found == source.end()) {
       throw StateError(QStringLiteral("A gold row changed while the accounts were read."));
@@ -229,7 +231,7 @@ std::vector<GoldPartyAccountSummary> summarise(SqliteLocalStore& store, const Si
   std::string arena;
   readTrades(store, side, scope, accounts, arena);
   readMovements(store, side, scope, accounts, arena);
-  const auto balances = balancesAfterLatest(store, side, scope, accounts);
+  const auto balances = balancesAfterLatest(store, side, scope, accounts, arena);
 
   std::vector<GoldPartyAccountSummary> summaries;
   summaries.reserve(masters.size());
@@ -245,7 +247,7 @@ std::vector<GoldPartyAccountSummary> summarise(SqliteLocalStore& store, const Si
                                     .transactionCount = account.transactionCount,
                                     .paymentTotal = account.paymentTotal.toDouble(),
                                     .debitTotal = account.debitTotal.toDouble()};
-    if (const gold_scan::FirstNewest* latest = account.latest()) {
+    if (const gold_scan::FirstNewest* latest = account.latest(arena)) {
       summary.currentBalance = balances.at(&account);
       summary.latestEventAt = latest->date().text();
     }
@@ -303,7 +305,8 @@ UndatedEvents undatedEventsOf(SqliteLocalStore& store, const Side& side,
 }
 
 // The balance after and date text of the party's latest event: its latest
-// trade, unless its latest payment or debit is strictly newer.
+// trade, unless its latest payment or debit is newer, or of the same date
+// and recorded later.
 std::optional<std::pair<double, QString>> latestEventOf(const gold_figures::PartyFigures& account,
                                                         const std::string& key,
                                                         const UndatedEvents* undated) {
@@ -323,7 +326,7 @@ std::optional<std::pair<double, QString>> latestEventOf(const gold_figures::Part
   const gold_figures::Newest trade = gold_figures::newestOf(trades, arena);
   const gold_figures::Newest movement = gold_figures::newestOf(movements, arena);
   const gold_scan::FirstNewest* latest =
-      gold_scan::FirstNewest::ofWalk(trade.first, movement.first);
+      gold_scan::FirstNewest::laterRecorded(trade.first, movement.first, arena);
   if (latest == nullptr) return std::nullopt;
   const gold_figures::EntryRef& entry = latest == &trade.first ? *trade.entry : *movement.entry;
   const std::optional<GoldExactAmount> balance =

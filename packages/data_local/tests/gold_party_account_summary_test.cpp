@@ -1,5 +1,6 @@
 #include "data_local/gold/gold_party_account_summary_service.h"
 
+#include "gold_plain_passes.h"
 #include "gold_summary_test_support.h"
 
 namespace velmorant {
@@ -96,6 +97,48 @@ TEST_F(GoldPartyAccounts, TheLatestEventGivesTheBalanceAndATieGoesToTheTrade) {
       EXPECT_NE(paid.draft.balanceAfter(), bought.draft.customerBalanceAfter());
     });
   }
+}
+
+// A day at the counter: a buy, then the customer pays, both dated that
+// day. The payment, recorded later, tells the balance, as the history
+// orders the two; the plain pass and the kept figures agree.
+TEST_F(GoldPartyAccounts, OfATradeAndAPaymentOfOneDateTheOneRecordedLaterGivesTheBalance) {
+  struct Case {
+    const char* name;
+    QString date;
+    int buyUpdated;
+    int paymentUpdated;
+    bool paymentIsLatest;
+  };
+  forEachCase<Case>(
+      {{"a payment after the day's buy", "2024-05-01", 1, 2, true},
+       {"a buy after the day's payment", "2024-05-01", 2, 1, false},
+       {"a payment after a buy at the same instant", "2024-05-01T10:00:00.000Z", 1, 2, true},
+       {"a buy after a payment at the same instant", "2024-05-01T10:00:00.000Z", 2, 1, false}},
+      [&, number = 0](const Case& c) mutable {
+        const QString code = QStringLiteral("C-%1").arg(++number);
+        customer(QStringLiteral("Party %1").arg(number), code);
+        GoldBuyingInput::Fields fields =
+            testing::buyFields(GoldBuyingTransactionType::customerGold, 10, 0.5, 5000, 0, 100, 40);
+        fields.legacyPartyCode = code;
+        fields.transactionAtText = c.date;
+        const auto bought =
+            testing::goldBuyingRecord("buy-" + code, terminal, fields, at(c.buyUpdated));
+        ledger.insert(bought);
+        const auto paid = testing::datedMovement("pay-" + code, terminal, Movement::customerPayment,
+                                                 code, 30, c.date, at(c.paymentUpdated));
+        ledger.insert(paid);
+        ASSERT_NE(paid.draft.balanceAfter(), bought.draft.customerBalanceAfter());
+        const double expected =
+            c.paymentIsLatest ? paid.draft.balanceAfter() : bought.draft.customerBalanceAfter();
+        for (const bool figures : {false, true}) {
+          if (figures) store.rebuildGoldLedgerFigures();
+          ASSERT_EQ(store.goldLedgerFiguresStatus() == GoldLedgerFiguresStatus::current, figures);
+          EXPECT_EQ(service().customerAccountSummary(scope(), code)->currentBalance, expected)
+              << c.name << (figures ? " from the figures" : " on the plain pass");
+          EXPECT_EQ(customers(), testing::plainCustomerSummaries(repository, terminal.filter()));
+        }
+      });
 }
 
 TEST_F(GoldPartyAccounts, TotalsCountThePartyKindOfEachMovementAndIgnoreLetterCase) {

@@ -59,14 +59,26 @@ inline GoldTransactionHistoryPage plainHistoryPage(const PosRepository& reposito
 
 namespace plain_detail {
 
+// The first newest of a walk in read order (newest updated first).
 struct Latest {
   std::optional<QString> at;
   double balanceAfter = 0;
-  void offer(const QString& date, double balance) {
+  QString updatedAt;
+  void offer(const QString& date, double balance, const QString& updated) {
     if (!at || compareGoldDateTexts(date, *at) > 0) {
       at = date;
       balanceAfter = balance;
+      updatedAt = updated;
     }
+  }
+  // The later recorded of a trade (this) and a payment or debit: the
+  // payment or debit when it is newer, or of the same date and updated
+  // later.
+  const Latest& laterRecorded(const Latest& movement) const {
+    if (!movement.at) return *this;
+    if (!at) return movement;
+    const int byDate = compareGoldDateTexts(*movement.at, *at);
+    return byDate > 0 || (byDate == 0 && movement.updatedAt > updatedAt) ? movement : *this;
   }
 };
 
@@ -81,10 +93,12 @@ GoldPartyAccountSummary summaryOf(const Master& master, const QString& code, con
                                   .legacyDebitAmount = master.legacyDebitAmount().value_or(0),
                                   .legacyCreditAmount = master.legacyCreditAmount().value_or(0),
                                   .transactionCount = static_cast<std::int64_t>(trades.size())};
-  Latest latest;
+  Latest latestTrade;
   for (const auto& trade : trades) {
-    latest.offer(trade.draft.input().transactionAtText(), tradeBalance(trade));
+    latestTrade.offer(trade.draft.input().transactionAtText(), tradeBalance(trade),
+                      trade.updatedAt.toIsoString());
   }
+  Latest latestMovement;
   std::vector<double> payments;
   std::vector<double> debits;
   for (const auto& movement : movements) {
@@ -95,8 +109,10 @@ GoldPartyAccountSummary summaryOf(const Master& master, const QString& code, con
     } else if (input.typeFields().balanceOperation == GoldAccountBalanceOperation::addAmount) {
       debits.push_back(input.movementAmount());
     }
-    latest.offer(input.movementAtText(), movement.draft.balanceAfter());
+    latestMovement.offer(input.movementAtText(), movement.draft.balanceAfter(),
+                         movement.updatedAt.toIsoString());
   }
+  const Latest& latest = latestTrade.laterRecorded(latestMovement);
   const auto itself = [](double amount) { return amount; };
   summary.paymentTotal = gold_summary::exactSumOf(payments, itself);
   summary.debitTotal = gold_summary::exactSumOf(debits, itself);
