@@ -437,6 +437,79 @@ TEST_F(GoldTradeTest, AFailedCheckSaysWhyAndLeavesNoPreview) {
   EXPECT_EQ(controller().findGoldBuyingTransactions({}).size(), 1U);
 }
 
+// A wrong water reading (too high for the weight) gives figures below zero:
+// the preview shows them as the problem they are, and the save says so.
+TEST_F(GoldTradeTest, FiguresBelowZeroShowAsAProblemAndTheSaveSaysWhy) {
+  open();
+  const auto problemOf = [](const GoldTradeDialog* dialog) {
+    const auto* text =
+        dialog->previewPanel()->findChild<ElidedLabel*>(QStringLiteral("goldTradePreviewProblem"));
+    return text != nullptr ? text->text() : QString();
+  };
+  const QString tail = QStringLiteral(
+      " must be above zero. The water deduction reading is too high for this weight: check it "
+      "and the weight, then check the amount again.");
+
+  QPointer<GoldBuyingDialog> buying = newPurchase();
+  ASSERT_NE(buying, nullptr);
+  fillPurchase(buying, QStringLiteral("R-600"));
+  typeIntoGoldField(buying->field(QStringLiteral("Weight in grams *")), QStringLiteral("20"));
+  typeIntoGoldField(buying->field(QStringLiteral("Water deduction *")), QStringLiteral("4.5"));
+  clickButton(buying->checkButton());
+  ASSERT_TRUE(buying->preview().has_value());
+  QStringList values = previewValues(buying);
+  ASSERT_EQ(values.size(), 9);
+  EXPECT_TRUE(values.at(3).startsWith(u'-')) << values.at(3).toStdString();
+  EXPECT_TRUE(values.at(5).startsWith(u'-')) << values.at(5).toStdString();
+  const QString problem = QStringLiteral("Pure gold ") + values.at(3) +
+                          QStringLiteral(" and Amount payable ") + values.at(5) + tail;
+  EXPECT_EQ(buying->previewProblem(), problem);
+  EXPECT_EQ(problemOf(buying), problem);
+  const StatusBadge* below = badgeOf(buying->previewPanel(), QStringLiteral("Figures below zero"));
+  ASSERT_NE(below, nullptr);
+  EXPECT_EQ(below->tone(), StatusTone::danger);
+  EXPECT_EQ(badgeOf(buying->previewPanel(), QStringLiteral("Amount previewed")), nullptr);
+  const StatusBadge* blocked = badgeOf(buying->protectionPanel(), QStringLiteral("Saving blocked"));
+  ASSERT_NE(blocked, nullptr);
+  EXPECT_EQ(blocked->tone(), StatusTone::danger);
+  shotsWithDialog(QStringLiteral("gold_buying_dialog_below_zero"), buying);
+
+  clickButton(buying->saveButton());
+  EXPECT_FALSE(buying.isNull());
+  EXPECT_EQ(barText(), QStringLiteral("Fix Velmorant buying validation before saving: ") + problem);
+  EXPECT_EQ(controller().findGoldBuyingTransactions({}).size(), 1U);
+  // A right reading checks clean and saves.
+  typeIntoGoldField(buying->field(QStringLiteral("Water deduction *")), QStringLiteral("1.2"));
+  clickButton(buying->saveButton());
+  EXPECT_TRUE(barText().endsWith(goldTradeStalePreviewMessage(QStringLiteral("Buy Gold"))));
+  clickButton(buying->checkButton());
+  EXPECT_EQ(buying->previewProblem(), std::nullopt);
+  EXPECT_EQ(problemOf(buying), QString());
+  clock.advanceSeconds(60);
+  clickButton(buying->saveButton());
+  EXPECT_TRUE(buying.isNull()) << barText().toStdString();
+  EXPECT_EQ(controller().findGoldBuyingTransactions({}).size(), 2U);
+
+  // A sale the same: shown before any stock or capital check, never saved.
+  QPointer<GoldSellingDialog> selling = newSale();
+  ASSERT_NE(selling, nullptr);
+  pickByKeys(selling->supplierDropDown(), 0);
+  fillSale(selling, QStringLiteral("5"), QStringLiteral("1.2"));
+  clickButton(selling->checkButton());
+  ASSERT_TRUE(selling->preview().has_value())
+      << selling->previewMessage().value_or("").toStdString();
+  values = previewValues(selling);
+  ASSERT_EQ(values.size(), 9);
+  EXPECT_EQ(selling->previewProblem(), QStringLiteral("Pure gold ") + values.at(3) +
+                                           QStringLiteral(" and Sale amount ") + values.at(5) +
+                                           tail);
+  clickButton(selling->saveButton());
+  EXPECT_FALSE(selling.isNull());
+  EXPECT_EQ(barText(), QStringLiteral("Fix Velmorant selling validation before saving: ") +
+                           *selling->previewProblem());
+  EXPECT_TRUE(controller().findGoldSellingTransactions({}).empty());
+}
+
 TEST_F(GoldTradeTest, APickFillsTheCustomerWithItsCurrentBalanceAndALongCodeIsSavedWhole) {
   open();
   QPointer<GoldBuyingDialog> dialog = newPurchase();

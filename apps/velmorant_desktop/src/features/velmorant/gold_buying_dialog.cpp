@@ -295,7 +295,8 @@ GoldTradeCheckOutcome GoldBuyingDialog::runCheck() {
   const GoldBuyingTransactionDraft draft = buildGoldBuyingPreviewDraft(m_type, now);
   return {.preview = VelmorantBuyingCalculationPreviewSnapshot::fromDraft(draft),
           .message = std::nullopt,
-          .signature = goldBuyingInputSignature(m_type, now)};
+          .signature = goldBuyingInputSignature(m_type, now),
+          .problem = figureProblem(draft.calculation())};
 }
 
 std::optional<QString> GoldBuyingDialog::saveThroughController() {

@@ -280,6 +280,14 @@ QStringList GoldSellingDialog::formMessages() const {
 GoldTradeCheckOutcome GoldSellingDialog::runCheck() {
   const GoldSellingFieldTexts now = texts();
   const GoldSellingTransactionDraft draft = buildGoldSellingPreviewDraft(m_type, now);
+  // Figures below zero are shown as they came out; no stock or capital
+  // can make them a sale.
+  if (std::optional<QString> problem = figureProblem(draft.calculation())) {
+    return {.preview = VelmorantSellingCalculationPreviewSnapshot::fromDraft(draft),
+            .message = std::nullopt,
+            .signature = goldSellingInputSignature(m_type, now),
+            .problem = std::move(problem)};
+  }
   // Sets the controller's status and notifies: the page behind refreshes.
   const VelmorantSellingConstraintCheck check =
       controller().validateGoldSellingConstraintsForDraft(draft);

@@ -13,6 +13,7 @@
 #include "features/common/outlined_drop_down.h"
 #include "features/velmorant/gold_record_list.h"
 #include "features/velmorant/velmorant_navigation_page.h"
+#include "gold_domain/calculation/gold_calculation_result.h"
 #include "providers/velmorant_controller.h"
 
 #include <QBoxLayout>
@@ -24,6 +25,9 @@ namespace velmorant {
 namespace {
 
 constexpr int kPreviewLabelWidth = 120;
+// The rows of pure gold and of the amount among the nine.
+constexpr int kPureGoldRow = 3;
+constexpr int kAmountRow = 5;
 
 ElidedLabel* wrappedText(const QString& text, QRgb color, QWidget* parent) {
   auto* label =
@@ -70,6 +74,20 @@ GoldTradeCheckOutcome goldTradeFailureOutcome(const QString& title, const std::e
   return {.preview = std::nullopt,
           .message = title + QStringLiteral(" preview failed: ") + errorDisplayText(error),
           .signature = std::nullopt};
+}
+
+std::optional<QString> goldTradeFigureProblem(const GoldCalculationResult& calculation,
+                                              const QString& amountLabel) {
+  QStringList belowZero;
+  if (calculation.pureCaratValue() <= 0) {
+    belowZero << QStringLiteral("Pure gold ") + calculation.pureCaratDisplay();
+  }
+  if (calculation.amount() <= 0) belowZero << amountLabel + u' ' + calculation.amountDisplay();
+  if (belowZero.isEmpty()) return std::nullopt;
+  return belowZero.join(QStringLiteral(" and ")) +
+         QStringLiteral(
+             " must be above zero. The water deduction reading is too high for this weight: "
+             "check it and the weight, then check the amount again.");
 }
 
 QWidget* goldTopAligned(QWidget* control) {
@@ -129,6 +147,11 @@ void GoldTradeDialog::buildBody(const QList<QWidget*>& controls) {
   redraw();
 }
 
+std::optional<QString> GoldTradeDialog::figureProblem(
+    const GoldCalculationResult& calculation) const {
+  return goldTradeFigureProblem(calculation, m_words.rowLabels.value(kAmountRow));
+}
+
 bool GoldTradeDialog::previewCurrent() const {
   return m_preview.has_value() && m_previewSignature.has_value() &&
          *m_previewSignature == currentSignature();
@@ -168,6 +191,7 @@ void GoldTradeDialog::runCheckPress() {
   m_preview = std::move(outcome.preview);
   m_previewMessage = std::move(outcome.message);
   m_previewSignature = std::move(outcome.signature);
+  m_previewProblem = std::move(outcome.problem);
   redraw();
   // The outcome stands under the form: bring it into view once laid out.
   QMetaObject::invokeMethod(this, [this] { revealPreview(); }, Qt::QueuedConnection);
@@ -189,6 +213,10 @@ void GoldTradeDialog::runSavePress() {
   if (showGoldValidationErrors(this, m_words.area, formMessages())) return;
   if (!previewCurrent()) {
     showGoldValidationErrors(this, m_words.area, {goldTradeStalePreviewMessage(m_words.title)});
+    return;
+  }
+  if (m_previewProblem) {
+    showGoldValidationErrors(this, m_words.area, {*m_previewProblem});
     return;
   }
   try {
@@ -239,12 +267,19 @@ QWidget* GoldTradeDialog::buildPreviewPanel() const {
                      : wrappedText(m_words.waitingText, muted, inner);
     text->setObjectName(QStringLiteral("goldTradePreviewMessage"));
     column->addWidget(text);
+  } else if (m_previewProblem) {
+    column->addWidget(badgeRow(
+        {{QStringLiteral("Figures below zero"), QStringLiteral("error"), StatusTone::danger},
+         {QStringLiteral("No record saved yet"), {}, StatusTone::neutral}},
+        inner));
   } else {
     column->addWidget(badgeRow(
         {{m_words.previewedBadge, QStringLiteral("calculate"), StatusTone::success},
          {QStringLiteral("Formula checked"), {}, StatusTone::neutral},
          {QStringLiteral("Review before save"), {}, StatusTone::neutral}},
         inner));
+  }
+  if (m_preview) {
     const VelmorantCalculationPreviewSnapshot& shown = *m_preview;
     const QStringList values = {shown.workflowLabel(),   shown.weightPoundsText(),
                                 shown.karatText(),       shown.pureGoldText(),
@@ -263,7 +298,13 @@ QWidget* GoldTradeDialog::buildPreviewPanel() const {
                                     AppTypography::style(TypeRole::bodySmall).withColor(muted));
       label->setFixedWidth(kPreviewLabelWidth);
       label->setMaxLines(2);  // "Weight converted to lb" wraps rather than being cut
-      auto* value = new ElidedLabel(values.at(i), AppTypography::style(TypeRole::labelLarge));
+      // Pure gold and the amount, when they are what is wrong.
+      const bool wrong = m_previewProblem && (i == kPureGoldRow || i == kAmountRow) &&
+                         goldNumberValue(values.at(i)).value_or(1) <= 0;
+      TypeStyle valueStyle = AppTypography::style(TypeRole::labelLarge);
+      if (wrong)
+        valueStyle = valueStyle.withColor(StatusPalette::of(StatusTone::danger).foreground);
+      auto* value = new ElidedLabel(values.at(i), valueStyle);
       value->setObjectName(QStringLiteral("goldTradePreviewValue"));
       value->setAccessibleName(m_words.rowLabels.at(i));
       row->addWidget(label, 0, Qt::AlignTop);
@@ -271,10 +312,17 @@ QWidget* GoldTradeDialog::buildPreviewPanel() const {
       rowColumn->addLayout(row);
     }
     column->addWidget(rows);
-    column->addWidget(wrappedText(
-        QStringLiteral("This preview is only a check. Edit any field and press Preview amount "
-                       "again before saving."),
-        muted, inner));
+    if (m_previewProblem) {
+      auto* problem =
+          wrappedText(*m_previewProblem, StatusPalette::of(StatusTone::danger).foreground, inner);
+      problem->setObjectName(QStringLiteral("goldTradePreviewProblem"));
+      column->addWidget(problem);
+    } else {
+      column->addWidget(wrappedText(
+          QStringLiteral("This preview is only a check. Edit any field and press Preview amount "
+                         "again before saving."),
+          muted, inner));
+    }
   }
   SectionCardOptions options;
   options.padding = 14;
@@ -286,18 +334,28 @@ QWidget* GoldTradeDialog::buildPreviewPanel() const {
 
 QWidget* GoldTradeDialog::buildProtectionPanel() const {
   const bool current = previewCurrent();
+  // Figures that cannot be saved block the save even while they are current.
+  const bool blocked = current && m_previewProblem.has_value();
   auto* inner = new QWidget;
   QVBoxLayout* column = panelColumn(inner);
   QList<GoldDialogStatusItem> items;
-  items.push_back(current ? GoldDialogStatusItem{m_words.readyBadge, QStringLiteral("check"),
-                                                 StatusTone::success}
-                          : GoldDialogStatusItem{m_words.pendingBadge, QStringLiteral("pending"),
-                                                 StatusTone::warning});
+  if (blocked) {
+    items.push_back(
+        {QStringLiteral("Saving blocked"), QStringLiteral("error"), StatusTone::danger});
+  } else if (current) {
+    items.push_back({m_words.readyBadge, QStringLiteral("check"), StatusTone::success});
+  } else {
+    items.push_back({m_words.pendingBadge, QStringLiteral("pending"), StatusTone::warning});
+  }
   items.push_back({QString::number(m_partyCount) + m_words.partiesSuffix, {}, StatusTone::neutral});
   for (const QString& fixed : m_words.fixedBadges) items.push_back({fixed, {}, StatusTone::neutral});
   column->addWidget(badgeRow(items, inner));
-  auto* text = wrappedText(current ? m_words.readyText : m_words.blockedText,
-                           AppColors::strongSecondaryText, inner);
+  const QString sentence =
+      blocked ? QStringLiteral(
+                    "Saving is blocked: the previewed figures are below zero. Correct "
+                    "the fields and check the amount again.")
+              : (current ? m_words.readyText : m_words.blockedText);
+  auto* text = wrappedText(sentence, AppColors::strongSecondaryText, inner);
   text->setObjectName(QStringLiteral("goldTradeProtectionText"));
   column->addWidget(text);
   SectionCardOptions options;

@@ -34,6 +34,7 @@ class QVBoxLayout;
 
 namespace velmorant {
 
+class GoldCalculationResult;
 class OutlinedDropDown;
 class VelmorantController;
 class VelmorantNavigationPage;
@@ -51,7 +52,7 @@ struct GoldTradeDialogWords {
   QString saveLabel;   // "Save purchase"
   QString waitingText;  // under the badges while there is no preview
   QString previewedBadge;  // "Amount previewed"
-  QStringList rowLabels;   // the nine rows of a preview
+  QStringList rowLabels;   // the nine rows of a preview; the sixth is the amount
   QString readyBadge;      // "Amount preview is ready"
   QString pendingBadge;    // "Preview amount before saving"
   QString partiesSuffix;   // " customers available"
@@ -61,12 +62,24 @@ struct GoldTradeDialogWords {
 };
 
 // What one amount check leaves: a preview with the signature of the texts
-// it came from, or a message and neither of the two.
+// it came from, or a message and neither of the two. A preview whose
+// figures cannot be saved carries the problem, shown with it in the danger
+// tone; the save is refused with it.
 struct GoldTradeCheckOutcome {
   std::optional<VelmorantCalculationPreviewSnapshot> preview;
   std::optional<QString> message;
   std::optional<QString> signature;
+  std::optional<QString> problem{};
 };
+
+// What keeps a draft's figures from being saved, or none: pure gold and
+// the amount must be above zero (a water deduction reading too high for
+// the weight brings both below it). `amountLabel` is the preview's row
+// ("Amount payable", "Sale amount"). "Pure gold -72.1 and Amount payable
+// -12132 must be above zero. The water deduction reading is too high for
+// this weight: check it and the weight, then check the amount again."
+std::optional<QString> goldTradeFigureProblem(const GoldCalculationResult& calculation,
+                                              const QString& amountLabel);
 
 // "Buy Gold preview needs correction: " and the form's messages joined by
 // single spaces.
@@ -103,6 +116,8 @@ class GoldTradeDialog : public GoldDialog {
 
   const std::optional<VelmorantCalculationPreviewSnapshot>& preview() const { return m_preview; }
   const std::optional<QString>& previewMessage() const { return m_previewMessage; }
+  // What is wrong with the preview's figures, or none.
+  const std::optional<QString>& previewProblem() const { return m_previewProblem; }
   // A preview exists and the current fields give its signature.
   bool previewCurrent() const;
   // How many times the panels were drawn (they follow the dialog's own
@@ -123,6 +138,8 @@ class GoldTradeDialog : public GoldDialog {
   void setPartyCount(int count) { m_partyCount = count; }
 
   VelmorantController& controller() const { return m_controller; }
+  // goldTradeFigureProblem with this dialog's amount row.
+  std::optional<QString> figureProblem(const GoldCalculationResult& calculation) const;
 
   // The signature of the fields as they are now.
   virtual QString currentSignature() const = 0;
@@ -153,6 +170,7 @@ class GoldTradeDialog : public GoldDialog {
   std::optional<VelmorantCalculationPreviewSnapshot> m_preview;
   std::optional<QString> m_previewMessage;
   std::optional<QString> m_previewSignature;
+  std::optional<QString> m_previewProblem;
   QVBoxLayout* m_panels = nullptr;
   QWidget* m_previewPanel = nullptr;
   QWidget* m_protectionPanel = nullptr;
