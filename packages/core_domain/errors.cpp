@@ -49,4 +49,37 @@ QString errorDisplayText(const std::exception& error) {
   return QString::fromUtf8(error.what());
 }
 
+QString errorPlainText(const std::exception& error) {
+  if (const auto* argument = dynamic_cast<const ArgumentError*>(&error)) {
+    // The field, the rule and the refused value, without the kind.
+    const QString kind =
+        QStringLiteral("Invalid argument (") + argument->name() + QStringLiteral("): ");
+    const QString& shown = argument->displayText();
+    return shown.startsWith(kind) ? argument->name() + QStringLiteral(": ") + shown.mid(kind.size())
+                                  : shown;
+  }
+  if (const auto* own = dynamic_cast<const VelmorantError*>(&error)) {
+    return withoutErrorKind(own->message());
+  }
+  return withoutErrorKind(QString::fromUtf8(error.what()));
+}
+
+QString withoutErrorKind(const QString& text) {
+  static const QLatin1String kinds[] = {QLatin1String("Bad state:"), QLatin1String("Exception:"),
+                                        QLatin1String("StateError:"),
+                                        QLatin1String("Invalid argument(s):")};
+  QString plain = text;
+  for (bool found = true; found;) {
+    found = false;
+    for (const QLatin1String kind : kinds) {
+      if (!plain.startsWith(kind)) continue;
+      qsizetype start = kind.size();
+      while (start < plain.size() && plain.at(start).isSpace()) ++start;
+      plain.remove(0, start);
+      found = true;
+    }
+  }
+  return plain;
+}
+
 }  // namespace velmorant

@@ -88,8 +88,20 @@ class PlainError : public VelmorantError {
   explicit PlainError(const QString& message);
 };
 
-// Text of any error for display: a VelmorantError's display text, the what()
-// of any other exception.
+// Text of any error as the error renders itself: a VelmorantError's display
+// text (with its kind: "Bad state: ...", "Exception: ..."), the what() of any
+// other exception. For logs and stored results; a person is shown
+// errorPlainText.
 QString errorDisplayText(const std::exception& error);
+
+// What a person is shown of a failure: the sentence without the kind a
+// programmer reads before it. A state or plain error's message; an argument
+// error's name, rule and refused value ("amount: must be positive: -5");
+// any other failure's what() without a leading kind (withoutErrorKind).
+QString errorPlainText(const std::exception& error);
+// A failure's text without the kinds it may begin with ("Bad state:",
+// "Exception:", "StateError:", "Invalid argument(s):"), nor the blanks after
+// them; any other text as it is.
+QString withoutErrorKind(const QString& text);
 
 }  // namespace velmorant

@@ -296,18 +296,18 @@ TEST_F(AppStartTest, AStartFailingAfterTheLockShowsTheSafeTextAndCloseExitsOne) 
          dir.writeFile(QStringLiteral("shop/data"), "not a folder");
          return config();
        },
-       QStringLiteral("Exception: Could not create the folder %1/data."), 0},
+       QStringLiteral("Could not create the folder %1/data."), 0},
       {"the receipts folder is a file",
        [this] {
          dir.writeFile(QStringLiteral("shop/receipts"), "not a folder");
          return config();
        },
-       QStringLiteral("Exception: Could not create the folder %1/receipts."), 1},
+       QStringLiteral("Could not create the folder %1/receipts."), 1},
       {"a path with an unknown placeholder",
        [this] {
          return config({{"VELMORANT_BACKUPS_DIR", QStringLiteral("%NOWHERE%/backups")}});
        },
-       QStringLiteral("Bad state: Configured path contains unsupported or unavailable Windows "
+       QStringLiteral("Configured path contains unsupported or unavailable Windows "
                       "environment variable %NOWHERE%."),
        1},
       {"an unknown mode",
@@ -320,7 +320,7 @@ TEST_F(AppStartTest, AStartFailingAfterTheLockShowsTheSafeTextAndCloseExitsOne) 
        []() -> AppConfig {
          throw StateError(QStringLiteral("Backend refused Bearer abc.def-123"));
        },
-       QStringLiteral("Bad state: Backend refused Bearer [redacted]"), 0},
+       QStringLiteral("Backend refused Bearer [redacted]"), 0},
   };
   forEachCase(cases, [this](const FailureCase& c) {
     SCOPED_TRACE(c.name);
@@ -518,7 +518,7 @@ TEST(StartNoticeScreenshots, AlreadyRunningAndCouldNotStartAtBothWindowSizes) {
       {QStringLiteral("could_not_start"),
        [&programExit] {
          return makeStartFailureWindow(
-             QStringLiteral("Exception: Could not create the folder "
+             QStringLiteral("Could not create the folder "
                             "/home/shop/.local/share/Velmorant/production/data/support."),
              programExit);
        }},

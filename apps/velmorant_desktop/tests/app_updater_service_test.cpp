@@ -466,10 +466,10 @@ TEST_F(Updater, AFailedDownloadLeavesNothingButItsEmptyFolder) {
   const QString digest = sha256Of(bytes);
   QByteArray altered = bytes;
   altered[0] = static_cast<char>(altered[0] ^ 0x5a);
-  const QString limit = QStringLiteral("Exception: Update package ");
+  const QString limit = QStringLiteral("Update package ");
   forEachCase<Case>(
       {
-          {"server error", {.status = 503}, QStringLiteral("Exception: Download failed: HTTP 503")},
+          {"server error", {.status = 503}, QStringLiteral("Download failed: HTTP 503")},
           {"declared over the limit",
            {.declaredLength = 64 * 1024 + 1},
            limit + QStringLiteral("is larger than the supported limit.")},
@@ -478,12 +478,12 @@ TEST_F(Updater, AFailedDownloadLeavesNothingButItsEmptyFolder) {
            limit + QStringLiteral("exceeded the supported limit.")},
           {"declared under the limit, sent past it",
            {.declaredLength = 1000, .extraBytes = 200 * 1024},
-           QStringLiteral("Exception: Integrity check failed. Expected ") + digest +
-               QStringLiteral(", got ") + sha256Of(bytes.left(1000)) + QLatin1Char('.')},
+           QStringLiteral("Integrity check failed. Expected ") + digest + QStringLiteral(", got ") +
+               sha256Of(bytes.left(1000)) + QLatin1Char('.')},
           {"wrong bytes",
            {.wrongBytes = true},
-           QStringLiteral("Exception: Integrity check failed. Expected ") + digest +
-               QStringLiteral(", got ") + sha256Of(altered) + QLatin1Char('.')},
+           QStringLiteral("Integrity check failed. Expected ") + digest + QStringLiteral(", got ") +
+               sha256Of(altered) + QLatin1Char('.')},
           {"stalled body",
            {.stallAfterBytes = 4096},
            QStringLiteral("The update download stopped sending data.")},
@@ -527,7 +527,7 @@ TEST_F(Updater, ApplyWithoutTheDatabaseStartsNothing) {
   apply(*updater);
   EXPECT_EQ(updater->phase(), UpdaterPhase::error);
   EXPECT_EQ(updater->errorMessage(),
-            "Bad state: Cannot apply update before creating a verified local database backup.");
+            "Cannot apply update before creating a verified local database backup.");
   EXPECT_TRUE(runner.calls().empty());
   EXPECT_TRUE(programExit.exitCodes().empty());
   EXPECT_FALSE(QFile::exists(updater->updateStatusPath()));
@@ -547,9 +547,9 @@ TEST_F(Updater, AStagedFileAlteredAfterDownloadIsRefusedAtApply) {
 
   apply(*updater);
   EXPECT_EQ(updater->phase(), UpdaterPhase::error);
-  EXPECT_EQ(updater->errorMessage(),
-            QStringLiteral("Exception: Integrity check failed. Expected ") + sha256Of(bytes) +
-                QStringLiteral(", got ") + sha256Of(swapped) + QLatin1Char('.'));
+  EXPECT_EQ(updater->errorMessage(), QStringLiteral("Integrity check failed. Expected ") +
+                                         sha256Of(bytes) + QStringLiteral(", got ") +
+                                         sha256Of(swapped) + QLatin1Char('.'));
   EXPECT_FALSE(QFile::exists(staged));
   EXPECT_FALSE(updater->stagedPackagePath());
   EXPECT_FALSE(QFile::exists(temporary + QStringLiteral("/velmorant_apply_update_0.0.2.ps1")));
@@ -619,9 +619,8 @@ TEST_F(Updater, OffWindowsTheHandOverFailsToStartAndTheProgramKeepsRunning) {
   download(updater);
   apply(updater);
   EXPECT_EQ(updater.phase(), UpdaterPhase::error);
-  EXPECT_EQ(
-      updater.errorMessage(),
-      "Exception: Could not start powershell: Windows programs can only be started on Windows.");
+  EXPECT_EQ(updater.errorMessage(),
+            "Could not start powershell: Windows programs can only be started on Windows.");
   EXPECT_TRUE(programExit.exitCodes().empty());
   EXPECT_FALSE(QFile::exists(temporary + QStringLiteral("/velmorant_apply_update_0.0.2.ps1")));
   EXPECT_TRUE(QFile::exists(*updater.stagedPackagePath()));

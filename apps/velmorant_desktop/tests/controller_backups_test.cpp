@@ -204,8 +204,7 @@ TEST_F(ControllerBackups, AnUnusableDriveFailsWithTheFileSystemsTextCutAt160) {
   EXPECT_EQ(removable.status, Status::failed);
   ASSERT_TRUE(removable.message.has_value());
   EXPECT_EQ(removable.message->size(), 163);
-  EXPECT_TRUE(
-      removable.message->startsWith(QStringLiteral("Bad state: Could not create the folder ")));
+  EXPECT_TRUE(removable.message->startsWith(QStringLiteral("Could not create the folder ")));
   EXPECT_TRUE(removable.message->endsWith(QStringLiteral("...")));
 }
 
@@ -406,7 +405,7 @@ TEST_F(ControllerBackups, TheManualRunNeedsTheBackupPermissionAndARefusalWritesN
         waitForTask(controller->runOperationalProtectionBackupNow());
 
         EXPECT_EQ(controller->statusMessage(),
-                  QStringLiteral("Backup protection failed: Bad state: Manual backup requires "
+                  QStringLiteral("Backup protection failed: Manual backup requires "
                                  "Backup permission"));
         EXPECT_FALSE(controller->busy());
         EXPECT_TRUE(QDir(documentsFolder()).entryList(QDir::Files).isEmpty())

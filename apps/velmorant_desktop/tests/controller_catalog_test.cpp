@@ -219,35 +219,35 @@ TEST_F(ControllerCatalog, RefusedWritesStoreAndSendNothing) {
       {
           {"blank category name",
            [](VelmorantController& c) { return c.saveOrUpdateCategory(std::nullopt, "   "); },
-           "Category save failed: Bad state: Category name is required."},
+           "Category save failed: Category name is required."},
           {"punctuation only",
            [](VelmorantController& c) { return c.saveOrUpdateCategory(std::nullopt, "?!*"); },
-           "Category save failed: Bad state: Category name must include a letter or number."},
+           "Category save failed: Category name must include a letter or number."},
           {"an id of punctuation",
            [](VelmorantController& c) { return c.saveOrUpdateCategory("--", "Snacks"); },
-           "Category save failed: Bad state: Category name must include a letter or number."},
+           "Category save failed: Category name must include a letter or number."},
           {"a category still in use",
            [](VelmorantController& c) {
              return c.deleteCategory(Category{.id = "snacks", .name = "Snacks"});
            },
-           "Category delete failed: Bad state: Move 3 product(s) out of Snacks before deleting "
+           "Category delete failed: Move 3 product(s) out of Snacks before deleting "
            "it."},
           {"blank unit type name",
            [](VelmorantController& c) { return c.saveOrUpdateUnitType(true, ""); },
-           "Unit type save failed: Bad state: Unit type name is required."},
+           "Unit type save failed: Unit type name is required."},
           {"unit type of punctuation",
            [](VelmorantController& c) { return c.saveOrUpdateUnitType(true, "#"); },
-           "Unit type save failed: Bad state: Unit type name must include a letter or number."},
+           "Unit type save failed: Unit type name must include a letter or number."},
           {"a built-in unit type",
            [](VelmorantController& c) {
              return c.deleteUnitType(UnitType{.id = "kg", .name = "kg"});
            },
-           "Unit type delete failed: Bad state: Built-in unit types cannot be deleted."},
+           "Unit type delete failed: Built-in unit types cannot be deleted."},
           {"a built-in unit type in use: its count first",
            [](VelmorantController& c) {
              return c.deleteUnitType(UnitType{.id = "kg", .name = "Kilogram"});
            },
-           "Unit type delete failed: Bad state: Move 1 product(s) out of Kilogram before deleting "
+           "Unit type delete failed: Move 1 product(s) out of Kilogram before deleting "
            "it.",
            " KG"},
       },
@@ -276,11 +276,11 @@ TEST_F(ControllerCatalog, ACashierMayNotChangeTheCatalogueAndTheRefusalIsAudited
   const auto rows = businessRowCounts(*controller);
   EXPECT_FALSE(waitForTask(controller->saveOrUpdateCategory(std::nullopt, "Snacks")));
   EXPECT_EQ(controller->statusMessage(),
-            QStringLiteral("Category save failed: Bad state: Category save requires Product edit "
+            QStringLiteral("Category save failed: Category save requires Product edit "
                            "permission"));
   EXPECT_FALSE(waitForTask(controller->deleteUnitType(UnitType{.id = "box", .name = "Box"})));
   EXPECT_EQ(controller->statusMessage(),
-            QStringLiteral("Unit type delete failed: Bad state: Unit type delete requires Product "
+            QStringLiteral("Unit type delete failed: Unit type delete requires Product "
                            "edit permission"));
   const auto denied = auditEvents(*controller, "access.denied");
   ASSERT_EQ(denied.size(), 2u);

@@ -470,7 +470,7 @@ TEST_F(ControllerCheckout, RefundsThatCannotBeMadeAreSkippedOrRefused) {
           {"no such sale", UserRole::owner, QStringLiteral("sale_unknown"),
            QStringLiteral("Refund skipped")},
           {"a cashier may not refund", UserRole::cashier, saleId,
-           QStringLiteral("Refund failed: Bad state: Refund requires Refund permission")},
+           QStringLiteral("Refund failed: Refund requires Refund permission")},
       },
       [&](const Case& c) {
         SCOPED_TRACE(c.name);

@@ -71,11 +71,10 @@ TEST_F(ControllerLinkRepair, OnlyAManagerOrAboveMayRepairAndEveryRefusalIsAudite
       {
           {"a cashier holding both permissions", UserRole::cashier,
            StaffPermissionSet{StaffPermission::backup, StaffPermission::settings},
-           QStringLiteral(
-               "Cloud link repair failed: Bad state: Cloud link repair requires manager access.")},
+           QStringLiteral("Cloud link repair failed: Cloud link repair requires manager access.")},
           {"a manager without the settings permission", UserRole::manager,
            StaffPermissionSet{StaffPermission::backup},
-           QStringLiteral("Cloud link repair failed: Bad state: Cloud link repair requires ")},
+           QStringLiteral("Cloud link repair failed: Cloud link repair requires ")},
       },
       [&, folder = 0](const Case& c) mutable {
         SCOPED_TRACE(c.name);
@@ -196,7 +195,7 @@ TEST_F(ControllerLinkRepair, AFailedDocumentsCopyStopsTheRepairBeforeAnyRequest)
   repair(*controller);
 
   EXPECT_EQ(controller->statusMessage(),
-            QStringLiteral("Cloud link repair failed: Bad state: Documents backup did not "
+            QStringLiteral("Cloud link repair failed: Documents backup did not "
                            "complete, so cloud link repair was stopped."));
   ASSERT_TRUE(controller->lastBackupResult().has_value());
   EXPECT_FALSE(controller->lastBackupResult()->documentsReady());

@@ -20,7 +20,7 @@ using testing::forEachCase;
 using testing::waitForTask;
 using OnboardingInput = VelmorantController::OwnerOnboardingInput;
 
-const QString kSetupFailed = QStringLiteral("Store setup failed: Bad state: ");
+const QString kSetupFailed = QStringLiteral("Store setup failed: ");
 
 class ControllerOnboarding : public ControllerOnboardingTest {};
 

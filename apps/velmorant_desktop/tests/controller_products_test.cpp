@@ -105,7 +105,7 @@ TEST_F(ControllerProducts, ANewProductGetsAGeneratedSkuAndTheNextMicrosecondWhen
   const std::size_t afterSaves = pushes();
   EXPECT_FALSE(waitForTask(controller->saveOrUpdateProduct(rice())));
   EXPECT_EQ(controller->statusMessage(),
-            QStringLiteral("Product save failed: Bad state: Could not generate a unique SKU. Enter "
+            QStringLiteral("Product save failed: Could not generate a unique SKU. Enter "
                            "a manual SKU and try again."));
   EXPECT_EQ(pushes(), afterSaves);
 }
@@ -132,7 +132,7 @@ TEST_F(ControllerProducts, ATypedSkuIsStoredUpperCaseAndRefusedWhenAnotherProduc
   other.name = QStringLiteral("Beans");
   EXPECT_FALSE(waitForTask(controller->saveOrUpdateProduct(other)));
   EXPECT_EQ(controller->statusMessage(),
-            QStringLiteral("Product save failed: Bad state: SKU \"AB-1\" already exists on Rice "
+            QStringLiteral("Product save failed: SKU \"AB-1\" already exists on Rice "
                            "10kg. Use a different SKU or leave SKU blank to auto-generate one."));
   EXPECT_EQ(businessRowCounts(*controller), rows);
   EXPECT_EQ(pushes(), before);
@@ -178,8 +178,7 @@ TEST_F(ControllerProducts, ARefusedProductSaveStoresAndSendsNothing) {
         Input input = rice();
         c.change(input);
         EXPECT_FALSE(waitForTask(controller->saveOrUpdateProduct(input)));
-        EXPECT_EQ(controller->statusMessage(),
-                  QStringLiteral("Product save failed: Bad state: ") + c.reason);
+        EXPECT_EQ(controller->statusMessage(), QStringLiteral("Product save failed: ") + c.reason);
         EXPECT_EQ(businessRowCounts(*controller), rows);
         EXPECT_EQ(pushes(), 0u);
       });
@@ -202,7 +201,7 @@ TEST_F(ControllerProducts, WithoutStoredCategoriesOrUnitTypesASaveChecksTheDeriv
   EXPECT_TRUE(waitForTask(controller->saveOrUpdateProduct(tea)))
       << controller->statusMessage().toStdString();
 
-  const QString refused = QStringLiteral("Product save failed: Bad state: ");
+  const QString refused = QStringLiteral("Product save failed: ");
   Input crate = tea;
   crate.unitTypeText = QStringLiteral("Crate");
   EXPECT_FALSE(waitForTask(controller->saveOrUpdateProduct(crate)));
@@ -234,7 +233,7 @@ TEST_F(ControllerProducts, AServiceIsNeverStockTrackedAndItsStockCannotBeAdjuste
   const std::size_t before = pushes();
   EXPECT_FALSE(waitForTask(controller->adjustProductStock(saved.id, 5, "Purchase", "PO-1")));
   EXPECT_EQ(controller->statusMessage(),
-            QStringLiteral("Stock adjustment failed: Bad state: Stock adjustment is only "
+            QStringLiteral("Stock adjustment failed: Stock adjustment is only "
                            "available for stock-tracked products."));
   EXPECT_EQ(businessRowCounts(*controller), rows);
   EXPECT_EQ(pushes(), before);
@@ -339,7 +338,7 @@ TEST_F(ControllerProducts, ARefusedAdjustmentLeavesTheStockAsItWas) {
         EXPECT_FALSE(
             waitForTask(controller->adjustProductStock(c.productId, c.change, "Sale", "")));
         EXPECT_EQ(controller->statusMessage(),
-                  QStringLiteral("Stock adjustment failed: Bad state: ") + c.reason);
+                  QStringLiteral("Stock adjustment failed: ") + c.reason);
         EXPECT_EQ(businessRowCounts(*controller), rows);
         EXPECT_EQ(Access::repository(*controller).getProductById("rice")->stockOnHand, 2);
         EXPECT_EQ(pushes(), 0u);
@@ -546,11 +545,11 @@ TEST_F(ControllerProducts, ACashierMayNotEditProductsOrAdjustStock) {
   EXPECT_FALSE(controller->canAdjustStock());
   EXPECT_FALSE(waitForTask(controller->saveOrUpdateProduct(rice())));
   EXPECT_EQ(controller->statusMessage(),
-            QStringLiteral("Product save failed: Bad state: Product save requires Product edit "
+            QStringLiteral("Product save failed: Product save requires Product edit "
                            "permission"));
   EXPECT_FALSE(waitForTask(controller->adjustProductStock("rice", 1, "Purchase", "")));
   EXPECT_EQ(controller->statusMessage(),
-            QStringLiteral("Stock adjustment failed: Bad state: Stock adjustment requires Stock "
+            QStringLiteral("Stock adjustment failed: Stock adjustment requires Stock "
                            "adjust permission"));
   EXPECT_EQ(auditEvents(*controller, "access.denied").size(), 2u);
   EXPECT_EQ(businessRowCounts(*controller), rows);

@@ -627,7 +627,7 @@ TEST_F(ControllerReceipts, FailureReasonsGiveAdviceOrTheCleanedText) {
       },
       [](const Case& c) { EXPECT_EQ(sanitizeReceiptFailureReason(c.error), c.reason); });
   EXPECT_EQ(sanitizeReceiptFailureReason(StateError(QStringLiteral("Printer jammed"))),
-            QStringLiteral("Bad state: Printer jammed"));
+            QStringLiteral("Printer jammed"));
 }
 
 // ---- Printer settings and the printer preference

@@ -114,13 +114,12 @@ TEST_F(ControllerRecovery, TheCloudSignInChecksItsInputFirstAndForgetsAFailedAcc
                "Cloud account found. Confirm the branch and create a local PIN for this PC."),
            1, 1},
           {"no dot after the at sign", QStringLiteral("owner@adum"), kPassword, false,
-           failed + QStringLiteral("Bad state: Enter a valid owner/admin email."), 0, 0},
+           failed + QStringLiteral("Enter a valid owner/admin email."), 0, 0},
           {"two branches; the password sent as typed", QStringLiteral("admin@kumasi.test"),
            QStringLiteral("  spaced pass "), true,
            QStringLiteral("Cloud account found. Choose the branch to recover on this PC."), 1, 2},
           {"a 7-character password", kEmail, QStringLiteral("gold123"), false,
-           failed + QStringLiteral("Bad state: Cloud password must be at least 8 characters."), 0,
-           0},
+           failed + QStringLiteral("Cloud password must be at least 8 characters."), 0, 0},
           {"refused by the cloud", kEmail, QStringLiteral("wrong-password"), false,
            failed + QStringLiteral("Email or password is not correct."), 1, 0},
       },
@@ -154,7 +153,7 @@ TEST_F(ControllerRecovery, TheCloudSignInChecksItsInputFirstAndForgetsAFailedAcc
 // ---- Checks and downloads that change nothing
 
 TEST_F(ControllerRecovery, BadRecoveryInputIsRefusedBeforeAnyRequestOrWrite) {
-  const QString failed = QStringLiteral("Recover shop failed: Bad state: ");
+  const QString failed = QStringLiteral("Recover shop failed: ");
   struct Case {
     const char* name;
     bool signedIn;
@@ -218,13 +217,13 @@ TEST_F(ControllerRecovery, ADownloadThatCannotBeAppliedChangesNothingLocal) {
            [](testing::TestBackend&, TestCloudRoutes&, VelmorantController& controller) {
              alterDownloads(controller, [](auto& result) { result.baselinePages = 0; });
            },
-           failed + QStringLiteral("Bad state: Velmorant cloud recovery preflight failed: "
+           failed + QStringLiteral("Velmorant cloud recovery preflight failed: "
                                    "cloud_baseline_page_count_invalid")},
           {"101 pages counted",
            [](testing::TestBackend&, TestCloudRoutes&, VelmorantController& controller) {
              alterDownloads(controller, [](auto& result) { result.baselinePages = 101; });
            },
-           failed + QStringLiteral("Bad state: Velmorant cloud recovery preflight failed: "
+           failed + QStringLiteral("Velmorant cloud recovery preflight failed: "
                                    "cloud_baseline_page_count_invalid")},
           {"no cloud device and no pages",
            [](testing::TestBackend&, TestCloudRoutes&, VelmorantController& controller) {
@@ -233,7 +232,7 @@ TEST_F(ControllerRecovery, ADownloadThatCannotBeAppliedChangesNothingLocal) {
                result.baselinePages = 0;
              });
            },
-           failed + QStringLiteral("Bad state: Velmorant cloud recovery preflight failed: "
+           failed + QStringLiteral("Velmorant cloud recovery preflight failed: "
                                    "cloud_device_registration_required, "
                                    "cloud_baseline_page_count_invalid")},
           {"the baseline pull refused",

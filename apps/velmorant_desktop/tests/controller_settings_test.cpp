@@ -335,7 +335,7 @@ TEST_F(ControllerSettings, StoreProfileSaveTrimsClearsQueuesAndAudits) {
 
 TEST_F(ControllerSettings, TheOwnerEmailMustStayValidUntilTheCloudLink) {
   const QString refused = QStringLiteral(
-      "Store profile save failed: Bad state: Owner/admin email must stay valid until cloud web "
+      "Store profile save failed: Owner/admin email must stay valid until cloud web "
       "portal setup is complete.");
   struct Case {
     const char* name;

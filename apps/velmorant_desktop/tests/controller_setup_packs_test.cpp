@@ -121,7 +121,7 @@ TEST_F(ControllerSetupPacks, AnExportThatIsRefusedWritesNoFile) {
         EXPECT_EQ(exportPack(*controller, path), std::nullopt);
 
         EXPECT_EQ(controller->statusMessage(),
-                  QStringLiteral("Device setup file export failed: Bad state: ") + c.message);
+                  QStringLiteral("Device setup file export failed: ") + c.message);
         EXPECT_FALSE(QFile::exists(path));
         EXPECT_EQ(controller->lastSetupPackExportPath(), std::nullopt);
         EXPECT_FALSE(controller->busy());
@@ -176,23 +176,21 @@ TEST_F(ControllerSetupPacks, AnImportThatIsRefusedChangesNoRecord) {
   forEachCase<Case>(
       {
           // Refused before the file is read: it does not even exist.
-          {"a device with its own shop", main.get(), dir.filePath("absent.json"),
-           "Bad state: " + kLocalData},
-          {"no path", nullptr, "  ", "Bad state: Choose a setup file to import."},
+          {"a device with its own shop", main.get(), dir.filePath("absent.json"), kLocalData},
+          {"no path", nullptr, "  ", "Choose a setup file to import."},
           {"an expired pack", nullptr, writeFile("expired.json", packJson.toUtf8()),
-           "Bad state: Setup file has expired. Generate a new setup file from the main device.",
-           25},
+           "Setup file has expired. Generate a new setup file from the main device.", 25},
           {"an edited pack", nullptr, writeFile("edited.json", tampered.toUtf8()),
-           "Bad state: Setup file integrity check failed. Generate a new setup file from the "
+           "Setup file integrity check failed. Generate a new setup file from the "
            "main device."},
           {"not UTF-8", nullptr, writeFile("latin1.json", QByteArray("{\"shopName\":\"Caf\xe9\"}")),
            dir.filePath("latin1.json") + " is not UTF-8 text."},
           // Text that does not open an object is read as a setup code.
           {"not a pack", nullptr, writeFile("list.json", "[1, 2]"),
-           "Bad state: Setup code is not valid. Use a setup file, QR payload, or a code "
+           "Setup code is not valid. Use a setup file, QR payload, or a code "
            "generated from the main device."},
           {"a pack without its id", nullptr, writeFile("partial.json", R"({"shopName": "Ama"})"),
-           "Bad state: Setup file is missing setupPackId."},
+           "Setup file is missing setupPackId."},
       },
       [&, folder = 0](const Case& c) mutable {
         SCOPED_TRACE(c.name);
@@ -304,7 +302,7 @@ TEST_F(ControllerSetupPacks, AJoinedDeviceJoinsAgainOnlyWhenConfirmedAndKeepsIts
       writeFile(QStringLiteral("again.json"), main->generateDeviceSetupPackJson().toUtf8());
   const auto before = snapshot(*second);
   EXPECT_FALSE(waitForTask(second->importDeviceSetupPackFile(false, {}, path)));
-  EXPECT_EQ(second->statusMessage(), "Import setup file failed: Bad state: " + kLocalData);
+  EXPECT_EQ(second->statusMessage(), "Import setup file failed: " + kLocalData);
   expectUnchanged(before, snapshot(*second));
 
   ASSERT_TRUE(waitForTask(second->importDeviceSetupPackFile(true, {}, path)))
@@ -342,7 +340,7 @@ TEST_F(ControllerSetupPacks, ASetupCodeJoinsAFreshDeviceButNeverALinkedOne) {
         }
         const auto before = snapshot(*device);
         EXPECT_FALSE(waitForTask(device->joinExistingShopWithSetupCode({}, c.code)));
-        EXPECT_EQ(device->statusMessage(), "Join shop failed: Bad state: " + c.message);
+        EXPECT_EQ(device->statusMessage(), "Join shop failed: " + c.message);
         expectUnchanged(before, snapshot(*device));
       });
 
@@ -374,17 +372,17 @@ TEST_F(ControllerSetupPacks, ALinkFileOrTextOverOneMiBIsRefusedOnEveryPathUnread
       {
           {"a 20 MiB file",
            [&](VelmorantController& c) { return c.importDeviceSetupPackFile(true, {}, large); },
-           "Import setup file failed: Bad state: Setup file is too large (20.0 MiB). A setup file "
+           "Import setup file failed: Setup file is too large (20.0 MiB). A setup file "
            "is at most 1 MiB."},
           {"pasted text",
            [&](VelmorantController& c) {
              return c.joinExistingShopWithSetupPackJson(true, {}, longText);
            },
-           "Import setup file failed: Bad state: Setup text is too large (1.0 MiB). A setup file "
+           "Import setup file failed: Setup text is too large (1.0 MiB). A setup file "
            "is at most 1 MiB."},
           {"a setup code",
            [&](VelmorantController& c) { return c.joinExistingShopWithSetupCode({}, longText); },
-           "Join shop failed: Bad state: Setup text is too large (1.0 MiB). A setup file is at "
+           "Join shop failed: Setup text is too large (1.0 MiB). A setup file is at "
            "most 1 MiB."},
       },
       [&, folder = 0](const Case& c) mutable {
@@ -420,7 +418,7 @@ TEST_F(ControllerSetupPacks, EveryJoinOfAShopWithStaffNeedsTheSettingsPermission
     return c.joinExistingShopWithSetupCode({}, setupCodeOf(packJson));
   };
   const QString fileRefused =
-      "Import setup file failed: Bad state: Import setup file requires Settings permission";
+      "Import setup file failed: Import setup file requires Settings permission";
   forEachCase<Case>(
       {
           {"a cashier, from the file", UserRole::cashier, fromFile, fileRefused,
@@ -428,7 +426,7 @@ TEST_F(ControllerSetupPacks, EveryJoinOfAShopWithStaffNeedsTheSettingsPermission
           {"a cashier, from pasted text", UserRole::cashier, fromText, fileRefused,
            "Import setup file"},
           {"a cashier, from a code", UserRole::cashier, fromCode,
-           "Join shop failed: Bad state: Join shop requires Settings permission", "Join shop"},
+           "Join shop failed: Join shop requires Settings permission", "Join shop"},
           {"nobody signed in", std::nullopt, fromFile, fileRefused, "Import setup file"},
       },
       [&, folder = 0](const Case& c) mutable {

@@ -64,12 +64,12 @@ TEST_F(ControllerShape, AFailedBodyEndsWithItsLabelAndTheErrorsDisplayText) {
   forEachCase<Case>(
       {
           {"a rule", [] { throw StateError(QStringLiteral("Drawer is locked.")); },
-           "Drawer count failed: Bad state: Drawer is locked."},
+           "Drawer count failed: Drawer is locked."},
           {"a bad argument",
            [] {
              throw ArgumentError(QStringLiteral("amount"), QStringLiteral("Must be positive"), -5);
            },
-           "Drawer count failed: Invalid argument (amount): Must be positive: -5"},
+           "Drawer count failed: amount: Must be positive: -5"},
           {"any other exception", [] { throw std::runtime_error("disk gone"); },
            "Drawer count failed: disk gone"},
           {"something not an exception", [] { throw 42; }, "Drawer count failed: Unknown error"},
@@ -102,18 +102,18 @@ TEST_F(ControllerShape, ARefusedStoreProfileSaveStoresNothingAndClearsBusy) {
           {"a blank name",
            UserRole::owner,
            {.name = QStringLiteral("   ")},
-           "Store profile save failed: Bad state: Business name is required.",
+           "Store profile save failed: Business name is required.",
            0},
           {"nobody signed in",
            std::nullopt,
            {.name = QStringLiteral("Ama Gold")},
-           "Store profile save failed: Bad state: Store profile update requires Settings "
+           "Store profile save failed: Store profile update requires Settings "
            "permission",
            1},
           {"a cashier",
            UserRole::cashier,
            {.name = QStringLiteral("Ama Gold")},
-           "Store profile save failed: Bad state: Store profile update requires Settings "
+           "Store profile save failed: Store profile update requires Settings "
            "permission",
            1},
       },

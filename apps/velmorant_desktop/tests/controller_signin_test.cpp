@@ -194,7 +194,7 @@ TEST_F(ControllerSignIn, TheTerminalLockOutlivesAStaffSaveAndShowsBeforeASubmit)
   EXPECT_FALSE(waitForTask(controller->saveStaffMember(
       {.username = "efua", .displayName = "Efua", .pin = QStringLiteral("8642")})));
   EXPECT_EQ(controller->statusMessage(),
-            QStringLiteral("Staff save failed: Bad state: ") + tryAgainIn("1m 30s"));
+            QStringLiteral("Staff save failed: ") + tryAgainIn("1m 30s"));
   ASSERT_TRUE(
       waitForTask(controller->saveStaffMember({.username = "efua", .displayName = "Efua"})));
   controller->logout();
@@ -721,8 +721,7 @@ TEST_F(ControllerSignIn, RefusedStaffSavesStoreNothing) {
         const auto rowsBefore = rowCounts(*controller);
         const std::size_t eventsBefore = auditEvents(*controller).size();
         EXPECT_FALSE(waitForTask(controller->saveStaffMember(c.input)));
-        EXPECT_EQ(controller->statusMessage(),
-                  QStringLiteral("Staff save failed: Bad state: ") + c.failure);
+        EXPECT_EQ(controller->statusMessage(), QStringLiteral("Staff save failed: ") + c.failure);
         auto rowsAfter = rowCounts(*controller);
         // A refused permission is audited; a PIN refused as already assigned
         // counts against the terminal like a failed sign-in (stored count
@@ -757,11 +756,11 @@ TEST_F(ControllerSignIn, PinsRefusedAsAlreadyAssignedLockTheTerminal) {
     return controller->statusMessage();
   };
   const QString assigned = QStringLiteral(
-      "Staff save failed: Bad state: PIN is already assigned to another active "
+      "Staff save failed: PIN is already assigned to another active "
       "operator");
   for (int i = 0; i < 5; ++i) EXPECT_EQ(saveOwnPin(kOwnerPin), assigned);
   EXPECT_EQ(saveOwnPin(QStringLiteral("8642")),
-            QStringLiteral("Staff save failed: Bad state: ") + tryAgainIn("2m 0s"));
+            QStringLiteral("Staff save failed: ") + tryAgainIn("2m 0s"));
   EXPECT_EQ(auditEvents(*controller, "auth.pin_failed").size(), 5u);
   EXPECT_EQ(auditEvents(*controller, "auth.pin_locked").size(), 1u);
   controller->logout();
@@ -861,7 +860,7 @@ TEST_F(ControllerSignIn, StaffChangesStayWithinTheOperatorsOwnRoleAndPermissions
             << controller->statusMessage().toStdString();
         if (c.allowed) return;
         EXPECT_EQ(controller->statusMessage(),
-                  QStringLiteral("Staff save failed: Bad state: Staff save requires User "
+                  QStringLiteral("Staff save failed: Staff save requires User "
                                  "management permission"));
         auto rowsAfter = rowCounts(*controller);
         rowsAfter["audit_events"] -= 1;

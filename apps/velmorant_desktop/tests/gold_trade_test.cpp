@@ -390,10 +390,14 @@ TEST_F(GoldTradeTest, AFailedCheckSaysWhyAndLeavesNoPreview) {
     QString message;  // the start of the panel's message
   };
   forEachCase<Case>(
-      {{"Weight in grams *", "0", "12.5", "Buy Gold preview failed: Invalid argument"},
-       {"Buy rate *", "0", "1500", "Buy Gold preview failed: Invalid argument"},
+      {{"Weight in grams *", "0", "12.5",
+        "Buy Gold preview failed: grossWeightGrams: must be finite and greater than zero: 0.0"},
+       {"Buy rate *", "0", "1500",
+        "Buy Gold preview failed: rateAt23Carat: must be finite and greater than zero: 0.0"},
        {"Date *", "2026-02-30", "2026-03-02", "Buy Gold preview failed: "},
-       {"Weight in grams *", "7750", "12.5", "Buy Gold preview failed: Bad state: "},
+       {"Weight in grams *", "7750", "12.5",
+        "Buy Gold preview failed: VB6 CalcWlbs display bucket overflow for value 1000.000; review "
+        "before posting this transaction."},
        {"Amount paid *", "", "100",
         "Buy Gold preview needs correction: Amount paid is required and must be a valid "
         "number."},

@@ -683,7 +683,7 @@ TEST_F(OwnerReportsPageTest, AReportThatCannotBeReadKeepsTheLastFiguresAndSaysWh
   settle();
   const MessageBar* ownBar = MessageBar::of(&own);
   ASSERT_TRUE(ownBar->isShowing());
-  EXPECT_EQ(ownBar->text(), QStringLiteral("Report update failed: Exception: The shop file is locked."));
+  EXPECT_EQ(ownBar->text(), QStringLiteral("Report update failed: The shop file is locked."));
   EXPECT_EQ(ownBar->tone(), StatusTone::danger);
   EXPECT_EQ(own.data().range, ReportsDateRange::all);
   EXPECT_EQ(own.data().sales().size(), 4U);

@@ -3,7 +3,6 @@
 // panel, over real controllers, the test backend and the test release feed,
 // driven by keys and clicks.
 
-#include "common/safe_error_message.h"
 #include "core_domain/json_map.h"
 #include "core_domain/sync/synced_sync_task_record.h"
 #include "data_local/pos_repository.h"
@@ -323,7 +322,7 @@ TEST_F(BackOfficeScreensTest, OnTheRouteAFailedPushIsReviewWorkAndRepairWaitsFor
   settle();
   EXPECT_NE(controller().statusMessage(), before);
   // The controller's status, without "Bad state:".
-  EXPECT_EQ(bar()->text(), withoutStatePrefix(controller().statusMessage()));
+  EXPECT_EQ(bar()->text(), controller().statusMessage());
   EXPECT_FALSE(bar()->text().contains(QStringLiteral("Bad state")));
   EXPECT_EQ(bar()->durationMs(), kProtectionRepairMessageMs);
 

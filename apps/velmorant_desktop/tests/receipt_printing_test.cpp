@@ -674,7 +674,7 @@ TEST_F(ReceiptPreviewTest, ErrorsOfThePrintOrThePickerClearBusyAndAreLogged) {
   EXPECT_FALSE(dialog->isBusy());
   EXPECT_TRUE(dialog->printButton()->isEnabled());
   EXPECT_EQ(dialog->printButton()->text(), QStringLiteral("Retry print"));
-  EXPECT_EQ(messageBarText(), QStringLiteral("Bad state: Spooler gone (Bearer [redacted])"));
+  EXPECT_EQ(messageBarText(), QStringLiteral("Spooler gone (Bearer [redacted])"));
   EXPECT_EQ(crashEntries(), 1);
 
   pickError = QStringLiteral("Printer list unavailable");
@@ -683,7 +683,7 @@ TEST_F(ReceiptPreviewTest, ErrorsOfThePrintOrThePickerClearBusyAndAreLogged) {
   EXPECT_FALSE(dialog->isBusy());
   EXPECT_TRUE(dialog->selectPrinterButton()->isEnabled());
   EXPECT_EQ(dialog->chosenPrinter(), std::nullopt);
-  EXPECT_EQ(messageBarText(), QStringLiteral("Bad state: Printer list unavailable"));
+  EXPECT_EQ(messageBarText(), QStringLiteral("Printer list unavailable"));
   EXPECT_EQ(crashEntries(), 2);
   EXPECT_TRUE(dialog->isVisible());
 }

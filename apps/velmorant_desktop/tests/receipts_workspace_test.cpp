@@ -966,7 +966,7 @@ TEST_F(ReceiptsWorkspaceTest, ExportWritesTheShownReceiptsInOrder) {
   prompts.answerSave(nowhere);
   sales->filterBar()->exportButton()->click();
   settle();
-  EXPECT_TRUE(barText().startsWith(QStringLiteral("Export failed: Exception: Could not write ")))
+  EXPECT_TRUE(barText().startsWith(QStringLiteral("Export failed: Could not write ")))
       << barText().toStdString();
   EXPECT_FALSE(QFile::exists(nowhere));
 

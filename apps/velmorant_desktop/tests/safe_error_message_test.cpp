@@ -13,13 +13,17 @@ namespace {
 
 using testing::forEachCase;
 
-TEST(SafeErrorMessage, ShowsTheFailureKindBeforeItsMessage) {
-  EXPECT_EQ(safeErrorMessage(StateError("Cannot apply update.")),
-            "Bad state: Cannot apply update.");
-  EXPECT_EQ(safeErrorMessage(PlainError("Download failed: HTTP 503")),
-            "Exception: Download failed: HTTP 503");
+TEST(SafeErrorMessage, ShowsTheFailureWithoutItsKind) {
+  EXPECT_EQ(safeErrorMessage(StateError("Cannot apply update.")), "Cannot apply update.");
+  EXPECT_EQ(safeErrorMessage(PlainError("Download failed: HTTP 503")), "Download failed: HTTP 503");
+  EXPECT_EQ(safeErrorMessage(ArgumentError("amount", "must be positive", -5)),
+            "amount: must be positive: -5");
   EXPECT_EQ(safeErrorMessage(FormatError("Invalid date format")), "Invalid date format");
   EXPECT_EQ(safeErrorMessage(std::runtime_error("Connection refused")), "Connection refused");
+  // A failure already made text, as a crash hook reports it.
+  EXPECT_EQ(safeErrorMessage(QStringLiteral("Bad state: Could not write the database "
+                                            "velmorant.db: database or disk is full")),
+            "Could not write the database velmorant.db: database or disk is full");
 }
 
 TEST(SafeErrorMessage, RedactsTokensAndConnectionAddressesThenCuts) {

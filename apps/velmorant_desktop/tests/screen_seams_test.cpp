@@ -79,7 +79,7 @@ TEST_F(GuardedActionTest, AThrowAfterAnAwaitIsLoggedOnceAndShownAsSafeText) {
   EXPECT_EQ(crashEntries(log), 1);
   MessageBar* bar = MessageBar::of(host.get());
   ASSERT_TRUE(bar->isShowing());
-  EXPECT_TRUE(bar->text().startsWith(QStringLiteral("Bad state: Printer went away")))
+  EXPECT_TRUE(bar->text().startsWith(QStringLiteral("Printer went away")))
       << bar->text().toStdString();
   EXPECT_FALSE(bar->text().contains(QStringLiteral("abc.def.ghi")));
 }

@@ -436,7 +436,7 @@ TEST_F(SettingsScreensTest, AFailedSaveShowsItsErrorAndTheChoiceGoesBack) {
   signIn(controller(), UserRole::cashier);
   choose(dropDown(QStringLiteral("settingsTheme")), QStringLiteral("Dark"));
   EXPECT_EQ(bar()->text(),
-            QStringLiteral("Bad state: Language and theme settings requires Settings permission"));
+            QStringLiteral("Language and theme settings requires Settings permission"));
   EXPECT_EQ(bar()->tone(), StatusTone::danger);
   EXPECT_EQ(bar()->durationMs(), 4000);
   EXPECT_EQ(stored().themeMode, QStringLiteral("system"));
@@ -1056,7 +1056,7 @@ TEST_F(PrinterPickerTest, AProgramThatCannotStartIsShownAndNothingIsKept) {
   showPageTab(SetupDashboard::Tab::printerScanner);
   QTest::mouseClick(settingsPage->selectPrinterButton(), Qt::LeftButton);
   settle();
-  EXPECT_EQ(bar()->text(), QStringLiteral("Exception: Could not start powershell.exe: The system "
+  EXPECT_EQ(bar()->text(), QStringLiteral("Could not start powershell.exe: The system "
                                           "cannot find the file specified."));
   EXPECT_EQ(bar()->durationMs(), 4000);
   EXPECT_EQ(keptPrinter(), std::nullopt);

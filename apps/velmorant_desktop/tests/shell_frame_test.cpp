@@ -608,7 +608,7 @@ TEST_F(UpdateBannerTest, AFailedDownloadShowsItsErrorAndRetryOffersTheUpdateAgai
   UpdateBanner* banner = page->updateBanner();
   ASSERT_NE(banner, nullptr);
   ASSERT_EQ(updater().phase(), UpdaterPhase::error);
-  EXPECT_EQ(banner->text(), QStringLiteral("Exception: Download failed: HTTP 503"));
+  EXPECT_EQ(banner->text(), QStringLiteral("Download failed: HTTP 503"));
   EXPECT_EQ(banner->icon(), QStringLiteral("error"));
   EXPECT_EQ(banner->actionButton()->text(), QStringLiteral("Retry"));
   shotAtSizes(QStringLiteral("shell_banner_error"));

@@ -618,7 +618,7 @@ TEST_F(StaffCardsTest, AManagerIsRefusedAboveTheirRoleAndNoAccessOrBusyDisablesT
   for (int round = 0; round < 400 && shop->busy(); ++round) QTest::qWait(5);
   settle();
   EXPECT_EQ(shop->statusMessage(),
-            QStringLiteral("Staff save failed: Bad state: Staff save requires User management "
+            QStringLiteral("Staff save failed: Staff save requires User management "
                            "permission"));
   MessageBar* bar = MessageBar::of(card);
   ASSERT_NE(bar, nullptr);
@@ -734,7 +734,7 @@ TEST_F(StaffCardsTest, AnOwnerRunsAShiftFromTheShiftsTabAndCopiesTheReport) {
   retype(movement->amountField(), QString());
   QTest::keyClick(movement->amountField(), Qt::Key_Return);
   waitUntilIdle();
-  EXPECT_EQ(messageBarText(), QStringLiteral("Cash movement failed: Bad state: Cash movement "
+  EXPECT_EQ(messageBarText(), QStringLiteral("Cash movement failed: Cash movement "
                                              "amount must be greater than zero"));
   EXPECT_EQ(messageBarTone(), StatusTone::danger);
   EXPECT_TRUE(controller().cashMovementsForSession(controller().activeSession()->id).empty());

@@ -350,11 +350,11 @@ TEST_F(BackupRun, AnUnusableDriveFailsWithItsTextCutAt160AndDocumentsStillRuns) 
   forEachCase<Case>(
       {
           {plainFile + QStringLiteral("/u"), false},
-          {plainFile + QStringLiteral("/") + QString(90, QLatin1Char('r')), true},
+          {plainFile + QStringLiteral("/") + QString(101, QLatin1Char('r')), true},
       },
       [&](const Case& c) {
         const QString folder = c.root + QStringLiteral("/Velmorant/testing/backups");
-        const QString fullText = QStringLiteral("Bad state: Could not create the folder ") + folder;
+        const QString fullText = QStringLiteral("Could not create the folder ") + folder;
         ASSERT_EQ(fullText.size() > 160, c.cut);
         variables.insert(kRootVariable, c.root);
         clock.advanceSeconds(1);
@@ -384,11 +384,10 @@ TEST_F(BackupRun, AFailedDocumentsCopyIsReportedWhileTheDriveCopyStands) {
   forEachCase<Case>(
       {
           {plainFile + QStringLiteral("/backups"),
-           QStringLiteral("Bad state: Could not create the folder ") + plainFile +
-               QStringLiteral("/backups")},
+           QStringLiteral("Could not create the folder ") + plainFile + QStringLiteral("/backups")},
           // The folder's expansion fails before anything is copied.
           {QStringLiteral("%ONEDRIVE%/backups"),
-           QStringLiteral("Bad state: Configured path contains unsupported or unavailable "
+           QStringLiteral("Configured path contains unsupported or unavailable "
                           "Windows environment variable %ONEDRIVE%.")},
       },
       [&](const Case& c) {
@@ -420,7 +419,9 @@ TEST_F(BackupRun, AClosedStoreFailsBothDestinationsWithoutThrowing) {
 
   EXPECT_EQ(result.removable.status, Status::failed);
   EXPECT_EQ(result.documents.status, Status::failed);
-  EXPECT_TRUE(result.documents.message.value_or(QString()).startsWith(u"Bad state: "));
+  // The store's refusal, in its own words.
+  EXPECT_TRUE(result.documents.message.value_or(QString()).startsWith(u"The local database "))
+      << result.documents.message.value_or(QString()).toStdString();
   EXPECT_EQ(lastBackupPathOf(result), std::nullopt);
   EXPECT_EQ(backupReadinessSummary(result),
             QStringLiteral("Documents backup failed or is missing. Do not hand this terminal to "

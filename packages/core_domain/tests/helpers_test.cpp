@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <limits>
 #include <optional>
+#include <stdexcept>
 #include <thread>
 #include <vector>
 
@@ -55,6 +56,37 @@ TEST(ErrorTexts, ShowEachKindAsTheSystemWritesThem) {
   const ArgumentError error("name", "must not be blank", QString("x"));
   EXPECT_EQ(error.message(), "must not be blank");
   EXPECT_STREQ(error.what(), R"(Invalid argument (name): must not be blank: "x")");
+}
+
+TEST(ErrorTexts, APersonReadsEachFailureWithoutItsKind) {
+  struct Case {
+    QString shown;
+    QString expected;
+  };
+  forEachCase<Case>(
+      {
+          {errorPlainText(StateError("PIN must be exactly 4 digits")),
+           "PIN must be exactly 4 digits"},
+          {errorPlainText(PlainError("Download failed: HTTP 503")), "Download failed: HTTP 503"},
+          {errorPlainText(FormatError("Bad number")), "Bad number"},
+          {errorPlainText(RangeError("Out of range")), "Out of range"},
+          {errorPlainText(ArgumentError("qty", "must be positive", -2)),
+           "qty: must be positive: -2"},
+          {errorPlainText(ArgumentError("id", "is required")), "id: is required"},
+          // A state error wrapping another failure's text shows neither kind.
+          {errorPlainText(StateError(errorDisplayText(PlainError("Disk full")))), "Disk full"},
+          {errorPlainText(std::runtime_error("Bad state: disk full")), "disk full"},
+          {errorPlainText(std::runtime_error("Exception:  Bad state: gone")), "gone"},
+          {errorPlainText(std::runtime_error("Connection refused")), "Connection refused"},
+          {withoutErrorKind("StateError: Owner/admin email is required"),
+           "Owner/admin email is required"},
+          {withoutErrorKind("Invalid argument(s): bad"), "bad"},
+          // Only a leading kind goes.
+          {withoutErrorKind("Staff save failed: Bad state: x"), "Staff save failed: Bad state: x"},
+          {withoutErrorKind("Bad statement"), "Bad statement"},
+          {withoutErrorKind(""), ""},
+      },
+      [](const Case& c) { EXPECT_EQ(c.shown, c.expected); });
 }
 
 TEST(FixedText, RoundsTheExactBinaryValueWithTiesAwayFromZero) {

@@ -36,7 +36,7 @@ void adoptLegacyDatabase(const QString& legacyPath, const QString& databasePath)
   } catch (const std::exception& error) {
     throw StateError(QStringLiteral("Could not adopt the earlier database ") + legacyPath +
                      QStringLiteral(" as ") + databasePath + QStringLiteral(": ") +
-                     errorDisplayText(error) +
+                     errorPlainText(error) +
                      QStringLiteral(". Nothing was adopted; the next start tries again."));
   }
 }

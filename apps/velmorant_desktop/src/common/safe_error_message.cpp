@@ -8,12 +8,12 @@ namespace velmorant {
 
 QString safeErrorMessage(const std::exception& error, std::optional<qsizetype> maxLength,
                          bool redactSecrets) {
-  return safeErrorMessage(errorDisplayText(error), maxLength, redactSecrets);
+  return safeErrorMessage(errorPlainText(error), maxLength, redactSecrets);
 }
 
 QString safeErrorMessage(const QString& displayText, std::optional<qsizetype> maxLength,
                          bool redactSecrets) {
-  QString text = displayText;
+  QString text = withoutErrorKind(displayText);
   if (redactSecrets) {
     static const QRegularExpression bearer(QStringLiteral(R"(\bBearer\s+[A-Za-z0-9._\-]+)"),
                                            QRegularExpression::CaseInsensitiveOption);
@@ -26,13 +26,6 @@ QString safeErrorMessage(const QString& displayText, std::optional<qsizetype> ma
   if (maxLength && *maxLength >= 0 && text.size() > *maxLength) {
     return text.left(*maxLength) + QStringLiteral("...");
   }
-  return text;
-}
-
-QString withoutStatePrefix(QString text) {
-  const QString prefix = QStringLiteral("Bad state: ");
-  const qsizetype at = text.indexOf(prefix);
-  if (at >= 0) text.remove(at, prefix.size());
   return text;
 }
 

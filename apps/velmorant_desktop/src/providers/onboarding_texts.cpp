@@ -24,13 +24,6 @@ QString joinedWords(const QString& text, QChar separator) {
   return words;
 }
 
-// `text` without the first occurrence of `part`.
-QString withoutFirst(QString text, QLatin1String part) {
-  const qsizetype at = text.indexOf(part);
-  if (at >= 0) text.remove(at, part.size());
-  return text;
-}
-
 }  // namespace
 
 QString onboardingSlugFor(const QString& name) {
@@ -84,12 +77,11 @@ QString genericCloudProvisioningError() {
 }
 
 QString safeCloudProvisioningError(const std::exception& error) {
-  const QString text = errorDisplayText(error);
+  const QString text = errorPlainText(error);
   if (text.contains(QLatin1String("Owner/admin email is required")) ||
       text.contains(QLatin1String("Cloud setup requires an active owner/admin account")) ||
       text.contains(QLatin1String("terminal sync token"))) {
-    return withoutFirst(withoutFirst(text, QLatin1String("Bad state: ")),
-                        QLatin1String("StateError: "));
+    return text;
   }
   if (dynamic_cast<const RemoteTransportError*>(&error) != nullptr ||
       dynamic_cast<const RemoteTimeoutError*>(&error) != nullptr) {

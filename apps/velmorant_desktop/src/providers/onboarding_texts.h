@@ -35,8 +35,8 @@ QString onboardingModeName(OnboardingMode mode);
 QString tenantOperatingModeName(TenantOperatingMode mode);
 
 // What the shop is told when linking to the cloud failed. The owner e-mail,
-// owner account and sync token refusals are shown as they read (without
-// "Bad state: "); a connection that failed or timed out is "Internet or
+// owner account and sync token refusals are shown as they read (their plain
+// text, errorPlainText); a connection that failed or timed out is "Internet or
 // cloud server is not reachable."; a refusal is told apart by the HTTP
 // status the backend answered (401 and 403: not authorised, 409: a duplicate
 // record), never by digits inside a message; anything else asks for a retry.

@@ -5,7 +5,7 @@
 namespace velmorant {
 
 QString operationFailureText(const QString& label, const std::exception& error) {
-  return label + QStringLiteral(" failed: ") + errorDisplayText(error);
+  return label + QStringLiteral(" failed: ") + errorPlainText(error);
 }
 
 QString operationFailureText(const QString& label) {

@@ -67,7 +67,7 @@ QString sanitizeReceiptFailureReason(const QString& errorText) {
 }
 
 QString sanitizeReceiptFailureReason(const std::exception& error) {
-  return sanitizeReceiptFailureReason(errorDisplayText(error));
+  return sanitizeReceiptFailureReason(errorPlainText(error));
 }
 
 QString sampleReceiptPrinterTestText(const QString& storeName, const SystemSettings& settings) {

@@ -15,7 +15,7 @@ struct SystemSettings;
 // stack traces, line breaks and markup brackets taken out, at most 160
 // characters ("Receipt printer unavailable" when nothing is left).
 QString sanitizeReceiptFailureReason(const QString& errorText);
-// The same for an error, from its display text.
+// The same for an error, from its plain text (errorPlainText).
 QString sanitizeReceiptFailureReason(const std::exception& error);
 
 // The sample receipt of the printer test: the shop's name, a title, and the

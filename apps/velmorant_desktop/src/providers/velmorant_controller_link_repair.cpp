@@ -33,7 +33,7 @@ QCoro::Task<> VelmorantController::repairCloudLinkFromBackupSync() {
     } catch (const std::exception& error) {
       if (alive) {
         JsonMap details = JsonMap::object();
-        details["message"] = errorDisplayText(error).toStdString();
+        details["message"] = errorPlainText(error).toStdString();
         recordAuditEvent(details, m_state->terminalProfile.deviceId, kRepairEntityType,
                          QStringLiteral("cloud_link.repair_failed"));
       }

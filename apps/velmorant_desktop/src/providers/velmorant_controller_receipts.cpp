@@ -377,7 +377,7 @@ void VelmorantController::setReceiptPrinterName(const QString& name) {
       failure = writeReceiptFile(path, chosen->toUtf8());
     }
   } catch (const std::exception& error) {
-    failure = errorDisplayText(error);
+    failure = errorPlainText(error);
   }
   if (failure) {
     m_state->statusMessage = QStringLiteral("Receipt printer preference was not saved: ") +

@@ -1230,8 +1230,7 @@ void FirstRunOnboardingScreen::handOverEnded(bool completed) {
 }
 
 void FirstRunOnboardingScreen::showControllerRefusal() {
-  const QString text = safeErrorMessage(withoutStatePrefix(m_controller.statusMessage()),
-                                        kErrorTextLimit, true);
+  const QString text = safeErrorMessage(m_controller.statusMessage(), kErrorTextLimit, true);
   const QString lower = text.toLower();
   const auto mentions = [&lower](const char* words) {
     return lower.contains(QString::fromLatin1(words));

@@ -117,9 +117,9 @@ class OnboardingCheckRow : public QAbstractButton {
 // steps; "Next" checks a step before the next one opens and the last step's
 // button hands everything to the controller. Nothing is stored by the
 // screen itself: what the controller refuses comes back as its status
-// message, shown in red on the step without the "Bad state: " of a state
-// error; a join or import that completed while the shop still waits for
-// its staff shows the controller's status in the neutral tone. The fields
+// message (a failure's plain text), shown in red on the step; a join or
+// import that completed while the shop still waits for its staff shows the
+// controller's status in the neutral tone. The fields
 // keep their text while the person moves between steps and flows; the
 // terminal name is one text shown in the join, recovery and import flows,
 // and the shop link text one text in the join and import flows.

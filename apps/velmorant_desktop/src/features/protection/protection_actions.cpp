@@ -1,7 +1,6 @@
 #include "features/protection/protection_actions.h"
 
 #include "app/startup_backup_service.h"
-#include "common/safe_error_message.h"
 #include "design_system/components/app_dialog_frame.h"
 #include "design_system/tokens/app_colors.h"
 #include "design_system/tokens/app_typography.h"
@@ -24,7 +23,7 @@ void showOutcome(const QPointer<QWidget>& page, const VelmorantController& contr
   if (!page || !page->isVisible()) return;
   if (MessageBar* bar = MessageBar::of(page)) {
     bar->dismiss();
-    bar->show(withoutStatePrefix(controller.statusMessage()), ms);
+    bar->show(controller.statusMessage(), ms);
   }
 }
 
@@ -53,7 +52,7 @@ BackupSyncProtectionInputs backupSyncProtectionInputs(const VelmorantController&
           .synced = overview.syncedCount,
           .lastCheckLabel = controller.lastProtectionTimeLabel(),
           .backupFolder = controller.documentsBackupDirectory(),
-          .syncMessage = withoutStatePrefix(controller.statusMessage())};
+          .syncMessage = controller.statusMessage()};
 }
 
 BackupSyncProtectionActions backupSyncProtectionActions(QWidget* page,

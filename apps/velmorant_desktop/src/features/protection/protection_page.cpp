@@ -2,7 +2,6 @@
 
 #include "app/app_config.h"
 #include "app/startup_backup_service.h"
-#include "common/safe_error_message.h"
 #include "core_domain/sync/sync_task.h"
 #include "design_system/components/info_row.h"
 #include "design_system/components/page_header.h"
@@ -202,7 +201,7 @@ ProtectionFigures ProtectionFigures::of(const VelmorantController& controller) {
   f.deviceLabel = controller.terminalProfile().deviceLabel;
   f.busy = controller.busy();
   f.lastCheckLabel = controller.lastProtectionTimeLabel();
-  f.statusMessage = withoutStatePrefix(controller.statusMessage());
+  f.statusMessage = controller.statusMessage();
   return f;
 }
 

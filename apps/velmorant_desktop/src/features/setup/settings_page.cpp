@@ -2,7 +2,6 @@
 
 #include "app/app_config.h"
 #include "app/app_updater_service.h"
-#include "common/safe_error_message.h"
 #include "core_domain/identity/identity_enums.h"
 #include "design_system/components/page_header.h"
 #include "design_system/components/section_card.h"
@@ -529,7 +528,7 @@ void SetupDashboard::saveLinkFile() {
         co_await FilePrompts::current().savePath(self, saveLinkRequest(*shop));
     if (!path || path->trimmed().isEmpty()) co_return;
     const std::optional<QString> saved = co_await shop->exportDeviceSetupPackFile(*path);
-    const QString message = saved ? savedLinkMessage() : withoutStatePrefix(shop->statusMessage());
+    const QString message = saved ? savedLinkMessage() : shop->statusMessage();
     showAfter(QPointer<QWidget>(self.data()), message);
   };
   startGuardedAction(this, std::move(action), QStringLiteral("Save shop link file"));
@@ -555,7 +554,7 @@ void SetupDashboard::importLinkFile() {
       confirmed = true;
     }
     co_await shop->importDeviceSetupPackFile(confirmed, linkedDeviceLabel(), *path);
-    showAfter(QPointer<QWidget>(self.data()), withoutStatePrefix(shop->statusMessage()));
+    showAfter(QPointer<QWidget>(self.data()), shop->statusMessage());
   };
   startGuardedAction(this, std::move(action), QStringLiteral("Import shop link file"));
 }

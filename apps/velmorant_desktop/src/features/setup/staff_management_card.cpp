@@ -1,6 +1,5 @@
 #include "features/setup/staff_management_card.h"
 
-#include "common/safe_error_message.h"
 #include "design_system/components/section_card.h"
 #include "design_system/components/status_badge.h"
 #include "design_system/foundation/box_painter.h"
@@ -320,7 +319,7 @@ QCoro::Task<> StaffManagementCard::showStaffDialog(std::optional<UserAccount> us
   const bool saved = co_await controller->saveStaffMember(input);
   if (!card) co_return;
   if (MessageBar* bar = MessageBar::of(card)) {
-    bar->show(withoutStatePrefix(controller->statusMessage()), MessageBar::kDefaultDurationMs,
+    bar->show(controller->statusMessage(), MessageBar::kDefaultDurationMs,
               saved ? StatusTone::success : StatusTone::danger);
   }
 }

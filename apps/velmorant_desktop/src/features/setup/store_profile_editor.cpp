@@ -1,7 +1,7 @@
 #include "features/setup/store_profile_editor.h"
 
 #include "core_domain/email_address.h"
-#include "features/common/dialog_card.h"
+#include "core_domain/errors.h"
 #include "design_system/components/app_compact_dialog_content.h"
 #include "design_system/foundation/app_icons.h"
 #include "design_system/layout/breakpoint_box.h"
@@ -12,6 +12,7 @@
 #include "design_system/widgets/app_text_field.h"
 #include "design_system/widgets/elided_label.h"
 #include "design_system/widgets/message_bar.h"
+#include "features/common/dialog_card.h"
 #include "features/common/guarded_action.h"
 #include "features/setup/settings_layout.h"
 #include "providers/velmorant_controller.h"
@@ -131,15 +132,7 @@ QString StoreProfileEditor::saveErrorText(const QString& statusMessage) {
   QString text = statusMessage;
   const qsizetype prefix = text.indexOf(kFailurePrefix);
   if (prefix >= 0) text.remove(prefix, kFailurePrefix.size());
-  text = text.trimmed();
-  static const QString badState = QStringLiteral("Bad state:");
-  if (text.startsWith(badState)) {
-    text.remove(0, badState.size());
-    qsizetype blanks = 0;
-    while (blanks < text.size() && text.at(blanks).isSpace()) ++blanks;
-    text.remove(0, blanks);
-  }
-  return text.trimmed();
+  return withoutErrorKind(text.trimmed()).trimmed();
 }
 
 StoreProfileEditor::StoreProfileEditor(VelmorantController& controller, QWidget* parent)

@@ -43,7 +43,8 @@ class StoreProfileEditor : public QDialog {
   ~StoreProfileEditor() override;
 
   // The banner's text for the controller's status message after a refused
-  // save: the reason without "Store profile save failed: " and "Bad state:".
+  // save: the reason without "Store profile save failed: " (nor a kind a
+  // failure may begin with).
   static QString saveErrorText(const QString& statusMessage);
 
   AppTextField* nameField() const { return m_name; }

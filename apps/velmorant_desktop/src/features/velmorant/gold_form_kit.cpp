@@ -166,27 +166,7 @@ QString formatGoldValidationMessage(const QString& area, const QStringList& mess
 }
 
 QStringList goldValidationMessagesFromException(const QString& area, const std::exception& error) {
-  QString text;
-  if (const auto* argument = dynamic_cast<const ArgumentError*>(&error)) {
-    // The field, the rule and the refused value, without the kind.
-    text = argument->displayText();
-    const QString kind = QStringLiteral("Invalid argument (");
-    if (text.startsWith(kind)) {
-      text = text.mid(kind.size());
-      text.replace(text.indexOf(QLatin1Char(')')), 1, QString());
-    }
-  } else if (const auto* own = dynamic_cast<const VelmorantError*>(&error)) {
-    text = own->message();
-  } else {
-    text = QString::fromUtf8(error.what());
-    for (const QString& kind : {QStringLiteral("Bad state: "), QStringLiteral("Exception: ")}) {
-      if (text.startsWith(kind)) {
-        text = text.mid(kind.size());
-        break;
-      }
-    }
-  }
-  text = trimText(text);
+  QString text = trimText(errorPlainText(error));
   if (text.isEmpty()) {
     text = QStringLiteral("The Velmorant ") + area +
            QStringLiteral(" save could not complete. Review the required fields and try again.");

@@ -109,12 +109,11 @@ void addGoldDateLikeValidation(QStringList& messages, const QString& text, const
 // "Fix Velmorant <area> validation before saving: " and the first two
 // messages joined by a space, then " +N more issue(s)." when there are more.
 QString formatGoldValidationMessage(const QString& area, const QStringList& messages);
-// What a failed save shows, as one message: a state error's (or any of the
-// system's errors') bare message; an argument error's field, rule and
-// refused value ("legacyPartyCode: must not be blank: \"\""); another
-// failure's text without a leading kind ("Bad state: ", "Exception: ").
-// Trimmed; when nothing is left, "The Velmorant <area> save could not
-// complete. Review the required fields and try again."
+// What a failed save shows, as one message: the failure's plain text
+// (errorPlainText: an argument error's field, rule and refused value,
+// "legacyPartyCode: must not be blank: \"\"", any other without its
+// kind), trimmed; when nothing is left, "The Velmorant <area> save could
+// not complete. Review the required fields and try again."
 QStringList goldValidationMessagesFromException(const QString& area, const std::exception& error);
 
 // ---- Text helpers ------------------------------------------------------------------

@@ -72,7 +72,7 @@ GoldTradeCheckOutcome goldTradeCorrectionOutcome(const QString& title,
 
 GoldTradeCheckOutcome goldTradeFailureOutcome(const QString& title, const std::exception& error) {
   return {.preview = std::nullopt,
-          .message = title + QStringLiteral(" preview failed: ") + errorDisplayText(error),
+          .message = title + QStringLiteral(" preview failed: ") + errorPlainText(error),
           .signature = std::nullopt};
 }
 

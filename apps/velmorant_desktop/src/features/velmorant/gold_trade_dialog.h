@@ -85,7 +85,7 @@ std::optional<QString> goldTradeFigureProblem(const GoldCalculationResult& calcu
 // single spaces.
 GoldTradeCheckOutcome goldTradeCorrectionOutcome(const QString& title,
                                                  const QStringList& messages);
-// "Buy Gold preview failed: " and the failure's text as it renders itself.
+// "Buy Gold preview failed: " and the failure's plain text.
 GoldTradeCheckOutcome goldTradeFailureOutcome(const QString& title, const std::exception& error);
 // "Preview the current Buy Gold amount before saving. Field changes after
 // preview require a new preview."
