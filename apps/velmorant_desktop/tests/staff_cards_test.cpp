@@ -30,7 +30,9 @@
 #include "widget_probes.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedWidget>
@@ -468,17 +470,24 @@ TEST_F(StaffCardsTest, AnOwnerAddsAndEditsOperatorsAndARefusalShowsAsAnError) {
   EXPECT_EQ(card->rowFor(esiId)->summaryText(),
             QStringLiteral("Login: esi \u2022 Run backup, Sell at the counter"));
 
-  // The owner's PIN for Esi is refused by the controller; nothing changes.
+  // The owner's PIN for Esi is refused by the controller; nothing changes,
+  // and the dialog stays open with what was typed and the reason.
   QTest::mouseClick(card->rowFor(esiId)->editButton(), Qt::LeftButton);
-  dialog = openDialogOf<StaffMemberDialog>(card);
-  ASSERT_NE(dialog, nullptr);
-  QTest::keyClicks(dialog->pinField(), kOwnerPin);
-  QTest::mouseClick(dialog->saveButton(), Qt::LeftButton);
+  QPointer<StaffMemberDialog> refused = openDialogOf<StaffMemberDialog>(card);
+  ASSERT_NE(refused, nullptr);
+  QTest::keyClicks(refused->pinField(), kOwnerPin);
+  QTest::mouseClick(refused->saveButton(), Qt::LeftButton);
   waitUntilIdle();
-  // Worded for the person: no "Bad state:" in the bar.
-  EXPECT_EQ(messageBarText(), QStringLiteral("Staff save failed: PIN is already "
-                                             "assigned to another active operator"));
-  EXPECT_EQ(messageBarTone(), StatusTone::danger);
+  ASSERT_FALSE(refused.isNull());
+  EXPECT_TRUE(refused->isVisible());
+  EXPECT_EQ(refused->errorText(), QStringLiteral("Staff save failed: PIN is already assigned to "
+                                                 "another active operator"));
+  EXPECT_TRUE(refused->pinField()->hasError());
+  EXPECT_EQ(refused->nameField()->text(), QStringLiteral("Esi Owusu"));
+  EXPECT_EQ(refused->pinField()->text(), kOwnerPin);
+  QTest::keyClick(refused, Qt::Key_Escape);
+  settle();
+  EXPECT_TRUE(refused.isNull() || !refused->isVisible());
 
   // Esi leaves work access empty and is switched off.
   QTest::mouseClick(card->rowFor(esiId)->editButton(), Qt::LeftButton);
@@ -497,31 +506,100 @@ TEST_F(StaffCardsTest, AnOwnerAddsAndEditsOperatorsAndARefusalShowsAsAnError) {
   EXPECT_EQ(badgeLabelsOf(esiRow->badges()), (QStringList{"Cashier", "Inactive"}));
   shots(QStringLiteral("staff_accounts_tab"));
 
-  // Back to active: without a new PIN it is refused, with one it is saved.
+  // Back to active: without a new PIN it is refused, and the dialog stays
+  // open for one; with it, it is saved.
+  QTest::mouseClick(card->rowFor(esiId)->editButton(), Qt::LeftButton);
+  QPointer<StaffMemberDialog> again = openDialogOf<StaffMemberDialog>(card);
+  ASSERT_NE(again, nullptr);
+  QTest::mouseClick(again->activeSwitch(), Qt::LeftButton);
+  QTest::mouseClick(again->saveButton(), Qt::LeftButton);
+  waitUntilIdle();
+  ASSERT_FALSE(again.isNull());
+  EXPECT_EQ(again->errorText(), QStringLiteral("Staff save failed: Enter a new 4-digit PIN to "
+                                               "reactivate this operator."));
+  EXPECT_FALSE(badgeLabelsOf(card->rowFor(esiId)->badges()).contains("Active"));
+  EXPECT_TRUE(again->isActiveChosen());
+  QTest::keyClicks(again->pinField(), QStringLiteral("8642"));
+  QTest::keyClick(again->pinField(), Qt::Key_Return);
+  waitUntilIdle();
+  EXPECT_TRUE(again.isNull() || !again->isVisible());
+  EXPECT_EQ(messageBarText(), QStringLiteral("Staff saved: Esi Owusu"));
+  EXPECT_TRUE(badgeLabelsOf(card->rowFor(esiId)->badges()).contains("Active"));
+  EXPECT_TRUE(controller().authenticateByPin(QStringLiteral("8642")));
+}
+
+TEST_F(StaffCardsTest, TheStaffDialogTakesDigitsOnlyChecksItselfAndKeepsWhatWasTyped) {
+  openSignedIn();
+  UsersPage* staff = openStaffPage();
+  ASSERT_NE(staff, nullptr);
+  StaffManagementCard* card = staff->staffCard();
+  const std::size_t accounts = controller().staffUsers().size();
+  card->addButton()->setFocus();
+  QTest::keyClick(card->addButton(), Qt::Key_Space);
+  QPointer<StaffMemberDialog> dialog = openDialogOf<StaffMemberDialog>(card);
+  ASSERT_NE(dialog, nullptr);
+  QTest::keyClicks(dialog->nameField(), QStringLiteral("Ama Serwaa"));
+  QTest::keyClicks(dialog->loginField(), QStringLiteral("ama"));
+
+  // Typed or pasted, only the digits get in, four at most.
+  QTest::keyClicks(dialog->pinField(), QStringLiteral("PIN is 24a6 8"));
+  EXPECT_EQ(dialog->pinField()->text(), QStringLiteral("2468"));
+  dialog->pinField()->clear();
+  QApplication::clipboard()->setText(QStringLiteral("PIN is 9a1"));
+  dialog->pinField()->setFocus();
+  QTest::keyClick(dialog->pinField(), Qt::Key_V, Qt::ControlModifier);
+  EXPECT_EQ(dialog->pinField()->text(), QStringLiteral("91"));
+  QApplication::clipboard()->setText(QStringLiteral("PIN is 24a6 8"));
+  dialog->pinField()->selectAll();
+  QTest::keyClick(dialog->pinField(), Qt::Key_V, Qt::ControlModifier);
+  EXPECT_EQ(dialog->pinField()->text(), QStringLiteral("2468"));
+  retype(dialog->pinField(), QStringLiteral("91"));
+
+  // The dialog's own checks: nothing reaches the controller, and the field
+  // concerned is marked and takes the keyboard.
+  const QString statusBefore = controller().statusMessage();
   struct Case {
     const char* name;
-    QString pin;
-    QString message;
-    bool active;
+    AppTextField* field;
+    QString text;
+    QString error;
   };
   forEachCase<Case>(
-      {{"without a PIN", QString(),
-        "Staff save failed: Enter a new 4-digit PIN to reactivate this operator.",
-        false},
-       {"with a new PIN", QStringLiteral("8642"), "Staff saved: Esi Owusu", true}},
+      {{"two digits", dialog->pinField(), QStringLiteral("91"),
+        QStringLiteral("PIN must be exactly 4 digits.")},
+       {"no name", dialog->nameField(), QStringLiteral("  "),
+        QStringLiteral("Enter the operator's name.")},
+       {"no login", dialog->loginField(), QString(), QStringLiteral("Enter a login name.")}},
       [&](const Case& c) {
         SCOPED_TRACE(c.name);
-        QTest::mouseClick(card->rowFor(esiId)->editButton(), Qt::LeftButton);
-        StaffMemberDialog* again = openDialogOf<StaffMemberDialog>(card);
-        ASSERT_NE(again, nullptr);
-        QTest::mouseClick(again->activeSwitch(), Qt::LeftButton);
-        QTest::keyClicks(again->pinField(), c.pin);
-        QTest::mouseClick(again->saveButton(), Qt::LeftButton);
-        waitUntilIdle();
-        EXPECT_EQ(messageBarText(), c.message);
-        EXPECT_EQ(badgeLabelsOf(card->rowFor(esiId)->badges()).contains("Active"), c.active);
+        const QString kept = c.field->text();
+        retype(c.field, c.text);
+        QTest::mouseClick(dialog->saveButton(), Qt::LeftButton);
+        settle();
+        ASSERT_FALSE(dialog.isNull());
+        EXPECT_TRUE(dialog->isVisible());
+        EXPECT_EQ(dialog->errorText(), c.error);
+        EXPECT_TRUE(c.field->hasError());
+        EXPECT_EQ(QApplication::focusWidget(), c.field);
+        EXPECT_EQ(controller().statusMessage(), statusBefore);
+        EXPECT_EQ(controller().staffUsers().size(), accounts);
+        if (c.field != dialog->pinField()) retype(c.field, kept);
       });
-  EXPECT_TRUE(controller().authenticateByPin(QStringLiteral("8642")));
+  EXPECT_EQ(dialog->nameField()->text(), QStringLiteral("Ama Serwaa"));
+  EXPECT_EQ(dialog->loginField()->text(), QStringLiteral("ama"));
+  QTest::mouseClick(dialog->saveButton(), Qt::LeftButton);
+  settle();
+  EXPECT_EQ(dialog->errorText(), QStringLiteral("PIN must be exactly 4 digits."));
+  shotWithDialog(dialog, QStringLiteral("staff_dialog_refused"));
+
+  // Mended, it saves and closes.
+  retype(dialog->pinField(), QStringLiteral("2468"));
+  EXPECT_FALSE(dialog->pinField()->hasError());
+  QTest::mouseClick(dialog->saveButton(), Qt::LeftButton);
+  waitUntilIdle();
+  EXPECT_TRUE(dialog.isNull() || !dialog->isVisible());
+  EXPECT_EQ(messageBarText(), QStringLiteral("Staff saved: Ama Serwaa"));
+  EXPECT_EQ(controller().staffUsers().size(), accounts + 1);
 }
 
 // A stored digest no PIN check computes (here one naming hours of work, as
@@ -611,21 +689,23 @@ TEST_F(StaffCardsTest, AManagerIsRefusedAboveTheirRoleAndNoAccessOrBusyDisablesT
   ASSERT_EQ(card->rows().size(), 2u);
 
   QTest::mouseClick(card->rowFor("owner_1")->editButton(), Qt::LeftButton);
-  auto* dialog = openDialogOf<StaffMemberDialog>(card);
+  QPointer<StaffMemberDialog> dialog = openDialogOf<StaffMemberDialog>(card);
   ASSERT_NE(dialog, nullptr);
   QTest::keyClicks(dialog->nameField(), QStringLiteral(" Senior"));
+  const QString typed = dialog->nameField()->text();
   QTest::mouseClick(dialog->saveButton(), Qt::LeftButton);
   for (int round = 0; round < 400 && shop->busy(); ++round) QTest::qWait(5);
   settle();
   EXPECT_EQ(shop->statusMessage(),
             QStringLiteral("Staff save failed: Staff save requires User management "
                            "permission"));
-  MessageBar* bar = MessageBar::of(card);
-  ASSERT_NE(bar, nullptr);
-  EXPECT_EQ(bar->text(),
-            QStringLiteral("Staff save failed: Staff save requires User management permission"));
-  EXPECT_EQ(bar->tone(), StatusTone::danger);
+  // Shown in the dialog, which keeps what was typed.
+  ASSERT_FALSE(dialog.isNull());
+  EXPECT_EQ(dialog->errorText(), shop->statusMessage());
+  EXPECT_EQ(dialog->nameField()->text(), typed);
   EXPECT_EQ(card->rowFor("owner_1")->nameText(), QStringLiteral("owner_1"));
+  dialog->reject();
+  settle();
 
   const auto expectLocked = [&](const char* why) {
     SCOPED_TRACE(why);

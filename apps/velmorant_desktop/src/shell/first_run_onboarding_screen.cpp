@@ -16,6 +16,7 @@
 #include "design_system/widgets/app_text_field.h"
 #include "design_system/widgets/elided_label.h"
 #include "design_system/widgets/icon_tile.h"
+#include "features/common/ascii_pin_validator.h"
 #include "features/common/file_prompts.h"
 #include "features/common/guarded_action.h"
 #include "features/common/outlined_drop_down.h"
@@ -234,25 +235,6 @@ class StepIndicator : public QWidget {
 };
 
 }  // namespace
-
-// ---- The PIN filter ----------------------------------------------------------------
-
-AsciiPinValidator::AsciiPinValidator(int maxDigits, QObject* parent)
-    : QValidator(parent), m_maxDigits(maxDigits) {}
-
-QValidator::State AsciiPinValidator::validate(QString& input, int& position) const {
-  QString digits;
-  int kept = 0;
-  for (qsizetype i = 0; i < input.size(); ++i) {
-    const QChar c = input.at(i);
-    if (c < QLatin1Char('0') || c > QLatin1Char('9') || digits.size() >= m_maxDigits) continue;
-    digits.append(c);
-    if (i < position) ++kept;
-  }
-  input = digits;
-  position = kept;
-  return Acceptable;
-}
 
 // ---- The flow tile --------------------------------------------------------------
 

@@ -7,7 +7,6 @@
 #include <QPointer>
 #include <QString>
 #include <QStringList>
-#include <QValidator>
 #include <QWidget>
 
 #include <optional>
@@ -37,20 +36,6 @@ enum class OnboardingFlow {
 };
 
 inline constexpr int kOnboardingFlowCount = 5;
-
-// The PIN fields' filter: only the ten ASCII digits get in, as on the sign-in
-// keypad, four at most. Anything else typed or pasted is left out ("٣" is
-// a digit to Unicode, not to a PIN).
-class AsciiPinValidator : public QValidator {
-  Q_OBJECT
-
- public:
-  explicit AsciiPinValidator(int maxDigits, QObject* parent = nullptr);
-  State validate(QString& input, int& position) const override;
-
- private:
-  int m_maxDigits;
-};
 
 // One choice of the flow list: a white card with an icon, a title, a second
 // line (the subtitle, or in red the reason the choice is closed) and a

@@ -307,20 +307,39 @@ StaffAccountRow* StaffManagementCard::rowFor(const QString& id) const {
 }
 
 QCoro::Task<> StaffManagementCard::showStaffDialog(std::optional<UserAccount> user) {
-  QPointer<StaffManagementCard> card = this;
-  VelmorantController* controller = &m_controller;
   QPointer<StaffMemberDialog> dialog = new StaffMemberDialog(user, this);
   m_dialog = dialog.data();
-  const int result = co_await awaitDialogClosed(dialog);
-  if (!dialog) co_return;
+  connect(dialog, &StaffMemberDialog::saveRequested, this, [this, dialog] {
+    startGuardedAction(
+        this, [this, dialog] { return saveFrom(dialog); }, QStringLiteral("Staff save"));
+  });
+  co_await awaitDialogClosed(dialog);
+  if (dialog) dialog->deleteLater();
+}
+
+QCoro::Task<> StaffManagementCard::saveFrom(QPointer<StaffMemberDialog> dialog) {
+  if (!dialog || dialog->isSaving()) co_return;
+  QPointer<StaffManagementCard> card = this;
+  VelmorantController* controller = &m_controller;
   const VelmorantController::StaffMemberInput input = dialog->input();
-  dialog->deleteLater();
-  if (result != QDialog::Accepted) co_return;
+  // Refused at once while another task runs: the status is that task's.
+  const bool refusedWhileBusy = controller->busy();
+  dialog->setSaving(true);
   const bool saved = co_await controller->saveStaffMember(input);
+  if (!dialog) co_return;
+  dialog->setSaving(false);
+  if (!saved) {
+    dialog->showError(refusedWhileBusy
+                          ? QStringLiteral("Another task is still running. Try again when it "
+                                           "finishes.")
+                          : controller->statusMessage());
+    co_return;
+  }
+  const QString status = controller->statusMessage();
+  dialog->accept();
   if (!card) co_return;
   if (MessageBar* bar = MessageBar::of(card)) {
-    bar->show(controller->statusMessage(), MessageBar::kDefaultDurationMs,
-              saved ? StatusTone::success : StatusTone::danger);
+    bar->show(status, MessageBar::kDefaultDurationMs, StatusTone::success);
   }
 }
 

@@ -23,6 +23,7 @@ namespace velmorant {
 class BreakpointBox;
 class ElidedLabel;
 class IconTile;
+class StaffMemberDialog;
 class StatusBadge;
 class VelmorantController;
 
@@ -68,12 +69,13 @@ class StaffAccountRow : public QWidget {
 // The staff-account workspace of the staff page's "Accounts" tab: every
 // account of the shop with its login, work access, role and state, "Add
 // operator", and an edit button per row, both opening the staff dialog and
-// then saving through the controller. Without the user-management
-// permission, or while the controller is busy, they are disabled (the edit
-// buttons then say "Staff management access required"). It reads the
-// controller again on every notification, keeping its rows by account id;
-// the controller's status message after a save shows at the foot of the
-// window, a refusal as an error.
+// saving through the controller what it asks to save, while it stays open.
+// Without the user-management permission, or while the controller is busy,
+// they are disabled (the edit buttons then say "Staff management access
+// required"). It reads the controller again on every notification, keeping
+// its rows by account id. A save closes the dialog and its status message
+// shows at the foot of the window; a refusal shows in the dialog, which
+// keeps what was typed.
 class StaffManagementCard : public QWidget {
   Q_OBJECT
 
@@ -88,7 +90,7 @@ class StaffManagementCard : public QWidget {
   static QString staffRowBadgeWrapKeyFor(const QString& id);
 
   // Opens the staff dialog for a new operator (none) or the account, and
-  // saves what it gives through the controller.
+  // saves what it asks to save through the controller, until it closes.
   QCoro::Task<> showStaffDialog(std::optional<UserAccount> user);
 
   QPushButton* addButton() const { return m_add; }
@@ -102,6 +104,7 @@ class StaffManagementCard : public QWidget {
  private:
   void refresh();
   void openFor(const QString& accountId);
+  QCoro::Task<> saveFrom(QPointer<StaffMemberDialog> dialog);
 
   VelmorantController& m_controller;
   std::vector<UserAccount> m_accounts;

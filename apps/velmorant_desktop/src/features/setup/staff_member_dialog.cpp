@@ -1,5 +1,6 @@
 #include "features/setup/staff_member_dialog.h"
 
+#include "auth/pin_auth_service.h"
 #include "design_system/components/app_compact_dialog_content.h"
 #include "design_system/layout/flow_layout.h"
 #include "design_system/tokens/app_colors.h"
@@ -8,6 +9,7 @@
 #include "design_system/widgets/app_text_field.h"
 #include "design_system/widgets/elided_label.h"
 #include "design_system/widgets/icon_tile.h"
+#include "features/common/ascii_pin_validator.h"
 #include "features/common/compact_filter_controls.h"
 #include "features/common/dialog_card.h"
 #include "features/common/outlined_drop_down.h"
@@ -66,7 +68,9 @@ StaffMemberDialog::StaffMemberDialog(const std::optional<UserAccount>& user, QWi
                          : QStringLiteral("Staff PIN (4 digits)"),
                     QString());
   m_pin->setEchoMode(QLineEdit::Password);
-  m_pin->setMaxLength(4);
+  // The filter keeps four digits at most; a length limit would cut a paste
+  // ("PIN is 2468") before its digits are picked out.
+  m_pin->setValidator(new AsciiPinValidator(4, m_pin));
   m_pin->setInputMethodHints(Qt::ImhDigitsOnly | Qt::ImhHiddenText | Qt::ImhSensitiveData |
                              Qt::ImhNoPredictiveText);
   m_activeSwitch = new SettingsSwitchRow(QStringLiteral("Operator account active"));
@@ -105,6 +109,21 @@ StaffMemberDialog::StaffMemberDialog(const std::optional<UserAccount>& user, QWi
   limits.verticalReserve = 220;
   m_content = new AppCompactDialogContent(body, limits);
   m_content->setObjectName(QString::fromLatin1(kContentKey));
+  // The refusal stands under the scrolling form, above the buttons, so it
+  // is in sight whatever part of the form is.
+  auto* framed = new QWidget;
+  auto* stack = new QVBoxLayout(framed);
+  stack->setContentsMargins(0, 0, 0, 0);
+  stack->setSpacing(8);
+  stack->addWidget(m_content, 1);
+  m_error = new ElidedLabel(
+      QString(),
+      AppTypography::style(TypeRole::bodySmall).withWeight(700).withColor(AppColors::dangerRed),
+      framed);
+  m_error->setObjectName(QString::fromLatin1(kErrorKey));
+  m_error->setMaxLines(0);
+  m_error->hide();
+  stack->addWidget(m_error);
 
   m_cancel = makeButton(ButtonVariant::outlined, QStringLiteral("Cancel"), {}, this);
   m_save = makeButton(ButtonVariant::filled, QStringLiteral("Save operator"),
@@ -117,9 +136,14 @@ StaffMemberDialog::StaffMemberDialog(const std::optional<UserAccount>& user, QWi
   layOutDialogCard(this, title,
                    user ? QStringLiteral("Change the operator's name, role, PIN or work access.")
                         : QStringLiteral("Give the new operator a login, a PIN and work access."),
-                   QStringLiteral("person"), m_content, {m_cancel, m_save}, DialogCardSize::free);
+                   QStringLiteral("person"), framed, {m_cancel, m_save}, DialogCardSize::free);
   connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
-  connect(m_save, &QPushButton::clicked, this, &QDialog::accept);
+  connect(m_save, &QPushButton::clicked, this, &StaffMemberDialog::trySave);
+  // A field changed takes its mark away; the refusal stays until the next
+  // save.
+  for (AppTextField* field : {m_name, m_login, m_pin}) {
+    connect(field, &QLineEdit::textEdited, field, [field] { field->setError(false); });
+  }
   connect(m_roleField, &QComboBox::currentIndexChanged, this, [this](int index) {
     if (index < 0) return;
     m_role = static_cast<UserRole>(m_roleField->itemData(index).toInt());
@@ -157,6 +181,60 @@ CompactFilterChip* StaffMemberDialog::chipFor(StaffPermission permission) const 
     if (kAllStaffPermissions[i] == permission) return m_chips[i];
   }
   return nullptr;
+}
+
+std::optional<QString> StaffMemberDialog::formError() const {
+  if (m_name->text().trimmed().isEmpty()) return QStringLiteral("Enter the operator's name.");
+  if (m_login->text().trimmed().isEmpty()) return QStringLiteral("Enter a login name.");
+  const QString pin = m_pin->text().trimmed();
+  if (!pin.isEmpty() && !PinAuthService::isFourDigitPin(pin)) {
+    return QStringLiteral("PIN must be exactly 4 digits.");
+  }
+  return std::nullopt;
+}
+
+QString StaffMemberDialog::errorText() const {
+  return m_error->isHidden() ? QString() : m_error->text();
+}
+
+void StaffMemberDialog::showError(const QString& text) {
+  m_error->setText(text);
+  m_error->setVisible(!text.isEmpty());
+  const bool aboutPin = text.contains(QStringLiteral("PIN"));
+  m_pin->setError(aboutPin);
+  if (aboutPin) m_pin->setFocus();
+}
+
+void StaffMemberDialog::trySave() {
+  if (m_saving) return;
+  if (const std::optional<QString> error = formError()) {
+    showError(*error);
+    AppTextField* field = m_name->text().trimmed().isEmpty()    ? m_name
+                          : m_login->text().trimmed().isEmpty() ? m_login
+                                                                : m_pin;
+    field->setError(true);
+    field->setFocus();
+    return;
+  }
+  showError(QString());
+  Q_EMIT saveRequested();
+}
+
+void StaffMemberDialog::setSaving(bool saving) {
+  m_saving = saving;
+  for (QWidget* control : {static_cast<QWidget*>(m_name), static_cast<QWidget*>(m_login),
+                           static_cast<QWidget*>(m_roleField), static_cast<QWidget*>(m_pin),
+                           static_cast<QWidget*>(m_activeSwitch), static_cast<QWidget*>(m_cancel),
+                           static_cast<QWidget*>(m_save)}) {
+    control->setEnabled(!saving);
+  }
+  for (CompactFilterChip* chip : m_chips) chip->setEnabled(!saving);
+  m_save->setText(saving ? QStringLiteral("Saving...") : QStringLiteral("Save operator"));
+}
+
+void StaffMemberDialog::reject() {
+  if (m_saving) return;
+  QDialog::reject();
 }
 
 VelmorantController::StaffMemberInput StaffMemberDialog::input() const {

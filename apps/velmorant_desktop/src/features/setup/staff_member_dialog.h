@@ -17,15 +17,21 @@ namespace velmorant {
 class AppCompactDialogContent;
 class AppTextField;
 class CompactFilterChip;
+class ElidedLabel;
 class OutlinedDropDown;
 class SettingsSwitchRow;
 
-// The staff dialog: "Add operator" (no account) or "Edit operator". It
-// checks nothing itself; once closed with "Save operator" its input() is
-// what the card hands to the controller, texts as typed. Choosing a role
-// replaces the whole work-access choice with the role's defaults; a chip
-// adds or removes its permission. Modal, opened with open(); Enter saves
-// and Escape cancels.
+// The staff dialog: "Add operator" (no account) or "Edit operator". "Save
+// operator" (or Enter) checks the form itself: a name and a login are
+// needed, and a PIN, when one is typed, has 4 digits (the PIN field takes
+// digits only, four at most, as set-up's do). A form that passes asks for
+// the save (saveRequested), and the card hands input() to the controller,
+// texts as typed; the dialog stays open, with what was typed, until the
+// save is done, and shows a refusal (its own or the controller's) in its
+// error line, marking the field it concerns. Choosing a role replaces the
+// whole work-access choice with the role's defaults; a chip adds or
+// removes its permission. Modal, opened with open(); Escape cancels, but
+// not while saving.
 class StaffMemberDialog : public QDialog {
   Q_OBJECT
 
@@ -37,6 +43,7 @@ class StaffMemberDialog : public QDialog {
   static constexpr const char* kPinKey = "staff_operator_pin_field";
   static constexpr const char* kActiveKey = "staff_operator_active_switch";
   static constexpr const char* kPermissionsKey = "staff_operator_permissions_wrap";
+  static constexpr const char* kErrorKey = "staff_operator_error";
 
   explicit StaffMemberDialog(const std::optional<UserAccount>& user, QWidget* parent = nullptr);
 
@@ -58,7 +65,25 @@ class StaffMemberDialog : public QDialog {
   QPushButton* saveButton() const { return m_save; }
   AppCompactDialogContent* content() const { return m_content; }
 
+  // The form's own refusal ("Enter the operator's name."), or none.
+  std::optional<QString> formError() const;
+  // The refusal shown in the dialog, empty while there is none.
+  QString errorText() const;
+  // Shows a refusal in the error line (the PIN field marked when it is
+  // about the PIN); an empty text clears it.
+  void showError(const QString& text);
+  // While the card saves: the fields and buttons are off, "Saving...".
+  void setSaving(bool saving);
+  bool isSaving() const { return m_saving; }
+
+  void reject() override;
+
+ Q_SIGNALS:
+  // "Save operator" with a form that passes its own checks.
+  void saveRequested();
+
  private:
+  void trySave();
   void toggle(StaffPermission permission);
   void showChoice();
 
@@ -73,6 +98,8 @@ class StaffMemberDialog : public QDialog {
   AppTextField* m_pin = nullptr;
   SettingsSwitchRow* m_activeSwitch = nullptr;
   std::vector<CompactFilterChip*> m_chips;
+  ElidedLabel* m_error = nullptr;
+  bool m_saving = false;
   QPushButton* m_cancel = nullptr;
   QPushButton* m_save = nullptr;
   AppCompactDialogContent* m_content = nullptr;
