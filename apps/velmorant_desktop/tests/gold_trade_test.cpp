@@ -767,6 +767,10 @@ TEST_F(GoldTradeTest, EachTradeAndPaymentStartsFromThePartysBalanceAfterItsLastO
   shop.upsertGoldCustomerMaster({.legacyCustomerCode = QStringLiteral("K-100"),
                                  .displayName = QStringLiteral("Kwame Mensah"),
                                  .legacyBalanceAmount = 150});
+  // A second customer, who does no trade: the directory reads both in one go.
+  shop.upsertGoldCustomerMaster({.legacyCustomerCode = QStringLiteral("Y-200"),
+                                 .displayName = QStringLiteral("Yaw Darko"),
+                                 .legacyBalanceAmount = 40});
   shop.upsertGoldSupplierMaster({.legacySupplierCode = QStringLiteral("S-100"),
                                  .displayName = QStringLiteral("Golden Refiners"),
                                  .legacyBalanceAmount = 1000});
@@ -854,8 +858,10 @@ TEST_F(GoldTradeTest, EachTradeAndPaymentStartsFromThePartysBalanceAfterItsLastO
             (QStringList{goldNullableAmount(secondBuy), QStringLiteral("2026-03-02")}));
   const auto* customers = gold()->findChild<GoldPartyDirectoryScreen*>();
   ASSERT_NE(customers, nullptr);
+  EXPECT_EQ(partyTileFigures(gold(), QStringLiteral("Yaw Darko")),
+            (QStringList{QStringLiteral("40.00"), QStringLiteral("No activity")}));
   EXPECT_EQ(customers->quickCounts().at(4)->label(),
-            QStringLiteral("Balance ") + goldNullableAmount(secondBuy));
+            QStringLiteral("Balance ") + goldNullableAmount(secondBuy + 40));
   MessageBar::of(gold())->dismiss();  // the last sale's message, over the tile
   shots(QStringLiteral("gold_customer_directory_carried_balance"), QStringLiteral("goldPartyTile"));
   showTab(4);
@@ -865,7 +871,7 @@ TEST_F(GoldTradeTest, EachTradeAndPaymentStartsFromThePartysBalanceAfterItsLastO
   // The balances report and the history tell the same balances.
   const VelmorantCustomerSupplierBalancesReport report =
       controller().buildGoldCustomerSupplierBalancesReport();
-  EXPECT_DOUBLE_EQ(report.customerBalanceTotal(), secondBuy);
+  EXPECT_DOUBLE_EQ(report.customerBalanceTotal(), secondBuy + 40);
   EXPECT_DOUBLE_EQ(report.supplierBalanceTotal(), secondSale);
   QList<double> kwame;
   for (const GoldTransactionHistoryEntry& entry :

@@ -570,8 +570,8 @@ class VelmorantController : public QObject {
   // the party's latest dated buy or sale, payment or debit (without any,
   // the balance stored on the party, else 0), and the date of that event.
   // What a buy, sale or payment starts from when its party is picked, and
-  // what the directory shows. Each is read from the figures the gold writes
-  // keep for the party.
+  // what the directory shows. One party is read through the figures the
+  // gold writes keep for it; more are read in one pass over their side.
   std::vector<GoldPartyAccountSummary> goldCustomerAccounts(
       const std::vector<GoldCustomerLocalRecord>& customers) const;
   std::vector<GoldPartyAccountSummary> goldSupplierAccounts(

@@ -35,6 +35,7 @@
 #include <QDateTime>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <set>
 #include <string_view>
@@ -518,14 +519,42 @@ VelmorantSellingConstraintSnapshot VelmorantController::goldSellingConstraintSna
 
 namespace {
 
-// The account of a party the summary service did not find by its code (a
-// party that is gone since it was read): its stored balance, no event.
-template <typename Party>
-GoldPartyAccountSummary storedAccountOf(const QString& code, const Party& party) {
-  return {.legacyPartyCode = code,
-          .displayName = party.displayName(),
-          .openingBalance = party.legacyBalanceAmount().value_or(0),
-          .currentBalance = party.legacyBalanceAmount().value_or(0)};
+// The accounts of `records`, in their order. One party is read through its
+// own figures; more are read in one pass over the side, since a date typed
+// as a day is no key of the figures and each party's own read would go over
+// every such row of the scope again. A party the service does not find (gone
+// since it was read) keeps its stored balance, with no event.
+template <typename Record>
+std::vector<GoldPartyAccountSummary> accountsOf(
+    const std::vector<Record>& records, const std::function<QString(const Record&)>& codeOf,
+    const std::function<std::optional<double>(const Record&)>& storedBalanceOf,
+    const std::function<std::optional<GoldPartyAccountSummary>(const QString&)>& one,
+    const std::function<std::vector<GoldPartyAccountSummary>()>& all) {
+  std::map<QString, GoldPartyAccountSummary> found;
+  if (records.size() == 1) {
+    const QString code = codeOf(records.front());
+    if (std::optional<GoldPartyAccountSummary> account = one(code)) {
+      found.emplace(code, std::move(*account));
+    }
+  } else if (!records.empty()) {
+    for (GoldPartyAccountSummary& account : all()) {
+      const QString code = account.legacyPartyCode;
+      found.emplace(code, std::move(account));
+    }
+  }
+  std::vector<GoldPartyAccountSummary> accounts;
+  accounts.reserve(records.size());
+  for (const Record& record : records) {
+    const QString code = codeOf(record);
+    if (const auto account = found.find(code); account != found.end()) {
+      accounts.push_back(account->second);
+      continue;
+    }
+    const double stored = storedBalanceOf(record).value_or(0);
+    accounts.push_back(
+        {.legacyPartyCode = code, .openingBalance = stored, .currentBalance = stored});
+  }
+  return accounts;
 }
 
 }  // namespace
@@ -537,14 +566,12 @@ std::vector<GoldPartyAccountSummary> VelmorantController::goldCustomerAccounts(
                                                repository.goldTransactionDao(),
                                                repository.goldAccountMovementDao());
   const GoldLedgerScope scope = goldLedgerScope();
-  std::vector<GoldPartyAccountSummary> accounts;
-  accounts.reserve(customers.size());
-  for (const GoldCustomerLocalRecord& record : customers) {
-    const QString& code = record.customer.legacyCustomerCode();
-    std::optional<GoldPartyAccountSummary> account = service.customerAccountSummary(scope, code);
-    accounts.push_back(account ? std::move(*account) : storedAccountOf(code, record.customer));
-  }
-  return accounts;
+  return accountsOf<GoldCustomerLocalRecord>(
+      customers,
+      [](const GoldCustomerLocalRecord& record) { return record.customer.legacyCustomerCode(); },
+      [](const GoldCustomerLocalRecord& record) { return record.customer.legacyBalanceAmount(); },
+      [&](const QString& code) { return service.customerAccountSummary(scope, code); },
+      [&] { return service.listCustomerAccountSummaries(scope); });
 }
 
 std::vector<GoldPartyAccountSummary> VelmorantController::goldSupplierAccounts(
@@ -554,14 +581,12 @@ std::vector<GoldPartyAccountSummary> VelmorantController::goldSupplierAccounts(
                                                repository.goldTransactionDao(),
                                                repository.goldAccountMovementDao());
   const GoldLedgerScope scope = goldLedgerScope();
-  std::vector<GoldPartyAccountSummary> accounts;
-  accounts.reserve(suppliers.size());
-  for (const GoldSupplierLocalRecord& record : suppliers) {
-    const QString& code = record.supplier.legacySupplierCode();
-    std::optional<GoldPartyAccountSummary> account = service.supplierAccountSummary(scope, code);
-    accounts.push_back(account ? std::move(*account) : storedAccountOf(code, record.supplier));
-  }
-  return accounts;
+  return accountsOf<GoldSupplierLocalRecord>(
+      suppliers,
+      [](const GoldSupplierLocalRecord& record) { return record.supplier.legacySupplierCode(); },
+      [](const GoldSupplierLocalRecord& record) { return record.supplier.legacyBalanceAmount(); },
+      [&](const QString& code) { return service.supplierAccountSummary(scope, code); },
+      [&] { return service.listSupplierAccountSummaries(scope); });
 }
 
 VelmorantCustomerWorkflowSnapshot VelmorantController::buildGoldCustomerWorkflowSnapshot(
