@@ -7,6 +7,7 @@
 #include "features/velmorant/gold_form_kit.h"
 #include "features/velmorant/gold_money_dialogs.h"
 #include "features/velmorant/gold_party_dialog.h"
+#include "features/velmorant/gold_reports_tab.h"
 #include "features/velmorant/gold_trade_openers.h"
 #include "features/velmorant/velmorant_navigation_page.h"
 
@@ -17,6 +18,7 @@
 #include "widget_probes.h"
 
 #include <QApplication>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QtTest/QTest>
@@ -155,6 +157,50 @@ TEST_F(GoldDialogFitTest, ARefusedSaveShowsInTheDialogWithTheKeyboardOnTheFieldI
       dialog->reject();
       settle();
     }
+  }
+}
+
+TEST_F(GoldDialogFitTest, AReportDialogWithManyRowsStandsInsideTheWindowWithItsCloseButton) {
+  open();
+  GoldReportRows many;
+  for (int i = 0; i < 400; ++i) {
+    many.push_back({QStringLiteral("Row %1").arg(i), QStringLiteral("%1.00").arg(i)});
+  }
+  const GoldReportRows none;
+  const GoldReportContent content{
+      .title = QStringLiteral("Daily buying/selling report - 2026-03-02"),
+      .description = QStringLiteral("Gold trading totals by saved purchases and sales."),
+      .readinessMessage = QStringLiteral("Report unavailable until report setup is complete."),
+      .ready = false,
+      .totals = &many,
+      .sections = {&many, &none}};
+  const QList<QSize> sizes{QSize(1366, 768), QSize(1024, 700), QSize(800, 600)};
+  // Opened at each size, and then followed while the window changes size.
+  for (const QSize& opened : sizes) {
+    window->resize(opened);
+    settle();
+    QPointer<GoldReportDialog> dialog =
+        gold()->hostDialog(new GoldReportDialog(GoldReportKind::trading, content));
+    settle();
+    for (const QSize& size : sizes) {
+      SCOPED_TRACE(("opened at " + testing::sizeText(opened) + ", now " + testing::sizeText(size))
+                       .toStdString());
+      window->resize(size);
+      settle();
+      ASSERT_FALSE(dialog.isNull());
+      testing::expectInsideWindow(window.get(), dialog, {dialog->closeButton()});
+      // The rows scroll in what is left; the window's space is used.
+      EXPECT_GE(dialog->height(), size.height() - 4 * kGoldDialogWindowMargin - 60);
+      if (opened == size) {
+        testing::saveShotWithDialogInPlace(
+            window.get(), dialog,
+            QStringLiteral("gold_report_dialog_in_window_%1.png").arg(testing::sizeText(size)));
+      }
+    }
+    // "Close" is reached and closes it.
+    QTest::mouseClick(dialog->closeButton(), Qt::LeftButton);
+    settle();
+    EXPECT_TRUE(dialog.isNull());
   }
 }
 
