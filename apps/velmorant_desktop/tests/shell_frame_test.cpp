@@ -7,6 +7,7 @@
 #include "design_system/components/status_badge.h"
 #include "design_system/layout/scale_down_box.h"
 #include "design_system/navigation/app_sidebar_nav.h"
+#include "design_system/widgets/elided_label.h"
 #include "design_system/widgets/message_bar.h"
 #include "features/velmorant/velmorant_navigation_page.h"
 #include "shell/login_screen.h"
@@ -179,20 +180,32 @@ TEST_F(ShellFrameTest, TheHeaderShowsTheShopSessionBuildAndEnvironmentByItsWidth
   }
 }
 
-TEST_F(ShellFrameTest, TheHeaderTakesItsHalfOfTheBarAndShowsTheShopNameWhereThatIsWideEnough) {
+TEST_F(ShellFrameTest, TheHeaderTakesWhatTheBadgesLeaveAndNamesTheShopWhereThatReaches620) {
   open();
   signInWithPin(kOwnerPin);
+  // The shop renamed on the profile: the header follows.
+  const QString shop = QStringLiteral("Golden Lane Traders");
+  ASSERT_TRUE(testing::waitForTask(
+      controller().saveStoreProfile({.name = shop,
+                                     .phone = QStringLiteral("0244000111"),
+                                     .email = QStringLiteral("ama@example.com")})))
+      << controller().statusMessage().toStdString();
+  settle();
   struct WidthCase {
     QSize window;
     bool expanded;
     bool wide;
   };
-  // The header has half the bar less its sides: from a window of about
-  // 1350 px with the menu collapsed, 1550 px with it open.
+  // The header has the bar less its sides, the gap and the badges: at the
+  // size they ask for, or a little smaller where that lets the header name
+  // the shop whole. A window of 1280 px does, with the menu open too and
+  // changes waiting to sync; a 1024-px one does not.
   forEachCase<WidthCase>({{{1920, 1080}, false, true},
                           {{1920, 1080}, true, true},
                           {{1366, 768}, false, true},
-                          {{1366, 768}, true, false},
+                          {{1366, 768}, true, true},
+                          {{1280, 800}, false, true},
+                          {{1280, 800}, true, true},
                           {{1024, 700}, false, false},
                           {{800, 600}, false, false}},
                          [&](const WidthCase& c) {
@@ -202,14 +215,31 @@ TEST_F(ShellFrameTest, TheHeaderTakesItsHalfOfTheBarAndShowsTheShopNameWhereThat
                            settle();
                            ShellHeader* header = page->shellHeader();
                            AppHeaderBar* bar = page->pageFrame()->headerBar();
-                           const int half = (bar->width() - 48) / 2;
-                           EXPECT_NEAR(header->width(), half, 1);
-                           EXPECT_EQ(header->isWide(), half >= ShellHeader::kWideBreakpoint);
-                           EXPECT_EQ(header->isWide(), c.wide);
+                           ScaleDownBox* badges = bar->statusBox();
+                           // The badges at the right end, legible beside a
+                           // wide header.
+                           const int wanted = badges->sizeHint().width();
+                           if (c.wide) {
+                             EXPECT_GE(badges->scale(), AppHeaderBar::kLeastStatusScale);
+                           }
+                           EXPECT_EQ(badges->geometry().right(), bar->width() - 24 - 1);
+                           EXPECT_EQ(header->width(),
+                                     AppHeaderBar::headerWidthFor(
+                                         bar->width(), wanted,
+                                         {ShellHeader::kWideBreakpoint, header->wideWidth()}));
+                           EXPECT_LE(header->geometry().right() + AppHeaderBar::kGap,
+                                     badges->geometry().left());
+                           EXPECT_EQ(header->isWide(),
+                                     header->width() >= ShellHeader::kWideBreakpoint);
+                           EXPECT_EQ(header->isWide(), c.wide) << header->width();
                            EXPECT_EQ(header->storeItem()->isVisible(), c.wide);
                            EXPECT_EQ(header->localItem()->isVisible(), c.wide);
+                           EXPECT_EQ(header->storeItem()->label(), shop);
                            if (c.wide) {
-                             EXPECT_EQ(header->storeItem()->label(), kStoreName);
+                             // The whole name, not cut.
+                             auto* name = header->storeItem()->findChild<ElidedLabel*>();
+                             ASSERT_NE(name, nullptr);
+                             EXPECT_FALSE(name->isElided()) << name->width();
                            }
                            shot(QStringLiteral("shell_header_%1_%2x%3.png")
                                     .arg(c.expanded ? "expanded" : "collapsed")
