@@ -7,11 +7,13 @@
 #include "design_system/components/status_badge.h"
 #include "features/common/text_clipboard.h"
 
+#include <QAbstractScrollArea>
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QFile>
 #include <QList>
+#include <QRect>
 #include <QSize>
 #include <QString>
 #include <QStringList>
@@ -49,6 +51,21 @@ inline QStringList badgeLabels(const QWidget* root) {
 
 inline QString sizeText(const QSize& size) {
   return QStringLiteral("%1x%2").arg(size.width()).arg(size.height());
+}
+
+// Whether `widget` is shown and whole: inside its window and not cut off by
+// the view of any scroll area it lies in.
+inline bool shownWhole(const QWidget* widget) {
+  if (!widget->isVisible()) return false;
+  const QRect own(widget->mapToGlobal(QPoint(0, 0)), widget->size());
+  for (const QWidget* up = widget->parentWidget(); up != nullptr; up = up->parentWidget()) {
+    if (const auto* area = qobject_cast<const QAbstractScrollArea*>(up)) {
+      const QWidget* view = area->viewport();
+      if (!QRect(view->mapToGlobal(QPoint(0, 0)), view->size()).contains(own)) return false;
+    }
+    if (up->isWindow()) return QRect(up->mapToGlobal(QPoint(0, 0)), up->size()).contains(own);
+  }
+  return true;
 }
 
 // The window sizes every screen is looked at in.
