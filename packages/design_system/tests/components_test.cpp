@@ -9,6 +9,7 @@
 #include "design_system/components/section_card.h"
 #include "design_system/components/status_badge.h"
 #include "design_system/foundation/box_painter.h"
+#include "design_system/layout/flow_layout.h"
 #include "design_system/layout/scale_down_box.h"
 #include "design_system/widgets/app_text_field.h"
 #include "design_system/widgets/elided_label.h"
@@ -21,6 +22,7 @@
 
 #include <QBoxLayout>
 #include <QDialog>
+#include <QLabel>
 #include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -237,6 +239,39 @@ TEST_F(ComponentsTest, SectionCardCanGiveItsChildTheHeightLeft) {
   EXPECT_EQ(card->height(), 500);
   const int bottomInside = 500 - SectionCard::shadowMargins().bottom() - 1 - options.padding;
   EXPECT_EQ(child->geometry().bottom() + 1, bottomInside);
+}
+
+// Narrower than its layout's wish, the card's wrapped content needs more
+// height: the card takes it instead of squeezing the rows inside.
+TEST_F(ComponentsTest, SectionCardIsNeverSqueezedBelowItsWrappedContent) {
+  auto* rows = new QWidget;
+  auto* flow = new FlowLayout(8, 8, rows);
+  QList<QWidget*> buttons;
+  for (int i = 0; i < 6; ++i) {
+    auto* button = new QWidget;
+    button->setFixedSize(100, 40);
+    flow->addWidget(button);
+    buttons << button;
+  }
+  auto* column = new QWidget;
+  auto* columnLayout = new QVBoxLayout(column);
+  columnLayout->setContentsMargins(0, 0, 0, 0);
+  columnLayout->addWidget(new QLabel(QStringLiteral("Shift workspace")));
+  columnLayout->addWidget(rows);
+  SectionCardOptions options;
+  options.title = QStringLiteral("Drawer");
+  options.padding = 12;
+  auto* card = new SectionCard(column, options);
+  Host host(card);
+  for (const int width : {900, 400, 260}) {
+    SCOPED_TRACE(width);
+    host.showAt(width);
+    settleLayouts();
+    EXPECT_EQ(card->height(), card->heightForWidth(card->width()));
+    EXPECT_EQ(rows->height(), flow->heightForWidth(rows->width()));
+    // The last button stands inside the rows, not over what follows.
+    EXPECT_LE(buttons.last()->geometry().bottom(), rows->height() - 1);
+  }
 }
 
 TEST_F(ComponentsTest, EmptyStateBoxIsAtMost360WideAndCentred) {
