@@ -507,6 +507,80 @@ TEST_F(ShellFrameTest, TheSidebarScrollsWhenItsEntriesDoNotFitAndShowsThatMoreLi
   shot(QStringLiteral("shell_sidebar_settings_focus_800x600.png"));
 }
 
+TEST_F(ShellFrameTest, LockAppNeverLiesWhereAnEntryWasAndTheListShowsThatItScrolls) {
+  open();
+  signInWithPin(kOwnerPin);
+  const auto list = [this] { return nav()->findChild<QScrollArea*>(); };
+  const auto inWindow = [this](const QWidget* widget) {
+    return QRect(widget->mapTo(window.get(), QPoint(0, 0)), widget->size());
+  };
+  for (const QSize& size : {QSize(800, 600), QSize(1366, 768)}) {
+    SCOPED_TRACE(testing::sizeText(size).toStdString());
+    window->resize(size);
+    settle();
+    // Every place an entry takes, whole or cut off at the list's foot, in
+    // either form at any scroll position.
+    QList<QRect> places;
+    for (const bool expanded : {false, true}) {
+      nav()->setExpanded(expanded);
+      nav()->completeWidthChange();
+      settle();
+      QScrollBar* bar = list()->verticalScrollBar();
+      // The slim bar shows where the list stands before anything moves.
+      auto* indicator = list()->findChild<QWidget*>(QStringLiteral("sidebarScrollIndicator"));
+      ASSERT_NE(indicator, nullptr);
+      EXPECT_EQ(indicator->isVisible(), bar->maximum() > 0);
+      for (int value = 0; value <= bar->maximum(); value += std::max(1, bar->maximum() / 12)) {
+        bar->setValue(value);
+        settle();
+        const QRect view = inWindow(list()->viewport());
+        for (SidebarNavEntry* entry : nav()->entries()) {
+          if (view.intersects(inWindow(entry))) places << inWindow(entry);
+        }
+      }
+      bar->setValue(0);
+      settle();
+      // A rule stands between the list and the lock control.
+      QWidget* rule = nav()->findChild<QWidget*>(QStringLiteral("sidebarLockRule"));
+      ASSERT_NE(rule, nullptr);
+      EXPECT_GE(inWindow(rule).top(), inWindow(list()->viewport()).bottom());
+      EXPECT_LT(inWindow(rule).bottom(), inWindow(nav()->lockButton()).top());
+      shot(QStringLiteral("shell_sidebar_lock_apart_%1_%2.png")
+               .arg(expanded ? "expanded" : "collapsed", testing::sizeText(size)));
+    }
+    ASSERT_FALSE(places.isEmpty());
+    for (const bool expanded : {false, true}) {
+      nav()->setExpanded(expanded);
+      nav()->completeWidthChange();
+      settle();
+      const QRect lock = inWindow(nav()->lockButton());
+      for (const QRect& place : places) EXPECT_FALSE(lock.intersects(place));
+    }
+
+    // Collapsed, the person aims at the lowest entry shown and the menu
+    // widens first: the click lands on no lock.
+    nav()->setExpanded(false);
+    nav()->completeWidthChange();
+    settle();
+    const QRect view = inWindow(list()->viewport());
+    QRect lowest;
+    for (SidebarNavEntry* entry : nav()->entries()) {
+      const QRect shown = inWindow(entry) & view;
+      if (!shown.isEmpty() && shown.bottom() > lowest.bottom()) lowest = inWindow(entry);
+    }
+    nav()->setExpanded(true);
+    nav()->completeWidthChange();
+    settle();
+    QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, lowest.center());
+    settle();
+    EXPECT_TRUE(controller().currentUser().has_value());
+    ASSERT_NE(page->shell(), nullptr);
+    nav()->setExpanded(false);
+    nav()->completeWidthChange();
+    settle();
+  }
+}
+
 TEST_F(ShellFrameTest, APageOfAnotherPositionFadesInOverAPictureOfTheOldOne) {
   open();
   signInWithPin(kOwnerPin);
