@@ -6,6 +6,7 @@
 #include "design_system/tokens/app_typography.h"
 #include "design_system/widgets/app_buttons.h"
 #include "design_system/widgets/elided_label.h"
+#include "design_system/widgets/scroll_edge_cue.h"
 
 #include <QBoxLayout>
 #include <QEnterEvent>
@@ -13,12 +14,10 @@
 #include <QFontMetricsF>
 #include <QIcon>
 #include <QLinearGradient>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QTimer>
 #include <QVariantAnimation>
 
 #include <algorithm>
@@ -45,14 +44,12 @@ constexpr QRgb kEntryHoverFill = 0x24FFEBC0;
 constexpr QRgb kEntryHoverBorder = 0x66FFEBC0;
 constexpr QRgb kEntryHoverInk = 0xFFFFEBC0;
 constexpr QRgb kFocusRing = 0x99C4D4C8;
-// The band at an edge of a list that holds more than it shows.
-constexpr int kScrollCueHeight = 28;
 // Between the rule above "Lock app" and the control: with the cue's strip
 // above the rule, more than an entry's height lies between the list's foot
 // and the control.
 constexpr int kLockSpacing = 16;
+// The pill of the band at an edge of a list that holds more than it shows.
 constexpr QRgb kScrollCuePill = 0x40FFEBC0;
-constexpr int kCollapsedCueWidth = 58;
 
 // Focus rings show only when the keyboard brought the focus.
 bool isKeyboardFocus(Qt::FocusReason reason) {
@@ -186,101 +183,6 @@ class ScrollIndicator : public QWidget {
   QPointer<QWidget> m_viewport;
 };
 
-// A band at the top or bottom edge of a list whose entries go on beyond that
-// edge, with a chevron pointing there, so a short window never hides entries
-// without a sign. A click on it scrolls half a page that way. The band above
-// lies over the list's top edge and darkens towards it, so it never sits on
-// an icon. The band below is a strip of its own under the list, above the
-// lock control, keeping its room while it is hidden: an entry the list cuts
-// off at its foot never reaches down to the lock control.
-class ScrollCue : public QWidget {
- public:
-  ScrollCue(QScrollArea* area, bool below, QWidget* parent)
-      : QWidget(parent), m_area(area), m_below(below) {
-    setObjectName(below ? QStringLiteral("sidebarScrollCueBelow")
-                        : QStringLiteral("sidebarScrollCueAbove"));
-    setCursor(Qt::PointingHandCursor);
-    if (below) {
-      setFixedHeight(kScrollCueHeight);
-      QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-      policy.setRetainSizeWhenHidden(true);
-      setSizePolicy(policy);
-    }
-    hide();
-    const QScrollBar* bar = area->verticalScrollBar();
-    QObject::connect(bar, &QScrollBar::rangeChanged, this, [this] { place(); });
-    QObject::connect(bar, &QScrollBar::valueChanged, this, [this] { place(); });
-    m_viewport = area->viewport();
-    m_viewport->installEventFilter(this);
-  }
-  ~ScrollCue() override {
-    if (m_viewport) m_viewport->removeEventFilter(this);
-  }
-  ScrollCue(const ScrollCue&) = delete;
-  ScrollCue& operator=(const ScrollCue&) = delete;
-
-  void place() {
-    const QScrollBar* bar = m_area->verticalScrollBar();
-    const bool more = m_below ? bar->value() < bar->maximum() : bar->value() > bar->minimum();
-    if (!m_below) {
-      const QRect viewport = m_area->viewport()->geometry();
-      setGeometry(viewport.x(), viewport.top(), viewport.width(), kScrollCueHeight);
-    }
-    setVisible(more);
-    if (more) raise();
-  }
-
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if (watched == m_viewport && event->type() == QEvent::Resize) place();
-    return QWidget::eventFilter(watched, event);
-  }
-
-  void mousePressEvent(QMouseEvent* event) override {
-    QScrollBar* bar = m_area->verticalScrollBar();
-    const int step = std::max(bar->singleStep(), bar->pageStep() / 2);
-    bar->setValue(bar->value() + (m_below ? step : -step));
-    event->accept();
-  }
-
-  void paintEvent(QPaintEvent*) override {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    if (!m_below) {
-      // The entries fade out towards the edge, so the cue never sits on an
-      // icon.
-      QLinearGradient shade(0, 0, 0, height());
-      QColor deep = argb(kTopGreen);
-      QColor clear = deep;
-      clear.setAlpha(0);
-      shade.setColorAt(1.0, clear);
-      shade.setColorAt(0.5, deep);
-      shade.setColorAt(0.0, deep);
-      painter.fillRect(rect(), shade);
-    }
-    // A warm pill with a chevron points the way: centred under the icons
-    // of the narrow form; at the right end of the wide one, clear of the
-    // labels.
-    const double pillLeft = width() > 2 * kCollapsedCueWidth ? width() - 16 - 30 : width() / 2.0 - 15;
-    const QRectF pill(pillLeft, m_below ? (height() - 14) / 2.0 : 3, 30, 14);
-    paintRoundedBox(painter, pill, 7, argb(kScrollCuePill));
-    const double s = 14;
-    const QRectF glyph(pill.center().x() - s / 2, pill.center().y() - s / 2, s, s);
-    if (!m_below) {
-      // The chevron turned to point up.
-      painter.translate(glyph.center());
-      painter.rotate(180);
-      painter.translate(-glyph.center());
-    }
-    AppIcons::paint(painter, glyph, QStringLiteral("expand_more"), argb(kEntryHoverInk));
-  }
-
- private:
-  QScrollArea* m_area;
-  QPointer<QWidget> m_viewport;
-  bool m_below;
-};
-
 // The vertically scrolling list of one form (its scroll position lives and
 // dies with it) over the strip of its cue below.
 QWidget* makeScrollView(QWidget* body, QWidget* parent) {
@@ -307,9 +209,18 @@ QWidget* makeScrollView(QWidget* body, QWidget* parent) {
   // gradient shows through instead.
   body->setAutoFillBackground(false);
   new ScrollIndicator(area);
-  new ScrollCue(area, false, area);
+  // The band above lies over the list's top and fades the entries towards
+  // it. The band below is a strip of its own under the list, above the lock
+  // control, keeping its room while hidden: an entry the list cuts off at
+  // its foot never reaches down to the lock control.
+  auto* above = new ScrollEdgeCue(area, Qt::TopEdge, ScrollEdgeCue::Placement::overView,
+                                  {kTopGreen, kScrollCuePill, kEntryHoverInk, true}, area);
+  above->setObjectName(QStringLiteral("sidebarScrollCueAbove"));
+  auto* below = new ScrollEdgeCue(area, Qt::BottomEdge, ScrollEdgeCue::Placement::ownStrip,
+                                  {0, kScrollCuePill, kEntryHoverInk, true}, block);
+  below->setObjectName(QStringLiteral("sidebarScrollCueBelow"));
   column->addWidget(area, 1);
-  column->addWidget(new ScrollCue(area, true, block));
+  column->addWidget(below);
   return block;
 }
 
