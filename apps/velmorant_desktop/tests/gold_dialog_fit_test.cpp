@@ -8,9 +8,11 @@
 #include "features/velmorant/gold_money_dialogs.h"
 #include "features/velmorant/gold_party_dialog.h"
 #include "features/velmorant/gold_reports_tab.h"
+#include "features/velmorant/gold_trade_dialog.h"
 #include "features/velmorant/gold_trade_openers.h"
 #include "features/velmorant/velmorant_navigation_page.h"
 
+#include "design_system/widgets/elided_label.h"
 #include "design_system/widgets/message_bar.h"
 #include "gold_dialog_probe.h"
 #include "shell_window_fixture.h"
@@ -157,6 +159,51 @@ TEST_F(GoldDialogFitTest, ARefusedSaveShowsInTheDialogWithTheKeyboardOnTheFieldI
       dialog->reject();
       settle();
     }
+  }
+}
+
+TEST_F(GoldDialogFitTest, ThePreviewShowsAFigureCutOnItsPointWithoutThePoint) {
+  open();
+  for (const QSize& size : testing::wideAndSmallScreenSizes()) {
+    SCOPED_TRACE(testing::sizeText(size).toStdString());
+    window->resize(size);
+    settle();
+    openGoldBuyingDialog(*gold());
+    settle();
+    auto* dialog = qobject_cast<GoldTradeDialog*>(shownDialog());
+    ASSERT_NE(dialog, nullptr);
+    // 1234.5 g with a water reading of 1: the karat 1234.500000 is cut to
+    // five characters, "1234.".
+    for (const auto& [label, text] :
+         QList<std::pair<QString, QString>>{{"Customer code *", "C-710"},
+                                            {"Customer name *", "Kwame Boateng"},
+                                            {"Weight in grams *", "1234.5"},
+                                            {"Water deduction *", "1"},
+                                            {"Buy rate *", "100"},
+                                            {"Amount paid *", "0"},
+                                            {"Receipt number *", "R-710"}}) {
+      retype(fieldLabelled(dialog, label), text);
+    }
+    QTest::mouseClick(dialog->checkButton(), Qt::LeftButton);
+    settle();
+    ASSERT_TRUE(dialog->preview().has_value()) << dialog->messageText().toStdString();
+    EXPECT_EQ(dialog->preview()->karatText(), QStringLiteral("1234"));
+    QStringList shown;
+    for (auto* value :
+         dialog->findChildren<ElidedLabel*>(QStringLiteral("goldTradePreviewValue"))) {
+      shown << value->text();
+      EXPECT_FALSE(value->text().endsWith(QLatin1Char('.'))) << value->text().toStdString();
+    }
+    EXPECT_TRUE(shown.contains(QStringLiteral("1234"))) << shown.join(u'|').toStdString();
+    if (auto* area = dialog->findChild<QScrollArea*>()) {
+      area->ensureWidgetVisible(dialog->previewPanel(), 0, 0);
+    }
+    settle();
+    testing::saveShotWithDialogInPlace(
+        window.get(), dialog,
+        QStringLiteral("gold_buy_preview_cut_%1.png").arg(testing::sizeText(size)));
+    dialog->reject();
+    settle();
   }
 }
 
