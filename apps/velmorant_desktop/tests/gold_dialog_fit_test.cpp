@@ -32,6 +32,19 @@ namespace {
 
 using testing::settle;
 
+// Counts the layout requests a widget receives while it lives.
+class LayoutRequestCounter : public QObject {
+ public:
+  explicit LayoutRequestCounter(QWidget* watched) { watched->installEventFilter(this); }
+  int count = 0;
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::LayoutRequest) ++count;
+    return false;
+  }
+};
+
 class GoldDialogFitTest : public testing::ShellWindowTest {
  protected:
   void open() {
@@ -166,6 +179,11 @@ TEST_F(GoldDialogFitTest, ARefusedSaveShowsInTheDialogWithTheKeyboardOnTheFieldI
       testing::saveShotWithDialogInPlace(
           window.get(), dialog,
           QStringLiteral("gold_dialog_refused_%1_%2.png").arg(c.name, testing::sizeText(size)));
+      // Fitted, the dialog rests: no layout keeps asking for another.
+      settle();
+      LayoutRequestCounter requests(dialog);
+      settle(20);
+      EXPECT_EQ(requests.count, 0);
       dialog->reject();
       settle();
     }

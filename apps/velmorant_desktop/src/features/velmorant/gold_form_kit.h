@@ -441,7 +441,11 @@ class GoldDialog : public QDialog {
   void watchReference();
   // Bounds the body to the room the window leaves, sizes the dialog to
   // what it then needs and places it over the middle of the window.
-  void fitToWindow();
+  // `sizesCurrent`: the layouts inside have been laid out since their last
+  // change.
+  void fitToWindow(bool sizesCurrent);
+  // Scrolls every scroll area around `widget` to show it.
+  void revealInScrollAreas(QWidget* widget);
   // Drops the sizes the layouts between the body and the dialog measured
   // before the body's last change.
   void forgetMeasuredSizes();

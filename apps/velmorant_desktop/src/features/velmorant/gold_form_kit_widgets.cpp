@@ -467,10 +467,7 @@ bool GoldDialog::focusFieldNamedBy(const QStringList& messages) {
     if (auto* field = qobject_cast<QLineEdit*>(input)) field->selectAll();
     // Now, and again once the body has taken its height beside the message.
     m_reveal = input;
-    for (QWidget* up = input->parentWidget(); up != nullptr && up != this;
-         up = up->parentWidget()) {
-      if (auto* area = qobject_cast<QScrollArea*>(up)) area->ensureWidgetVisible(input, 0, 16);
-    }
+    revealInScrollAreas(input);
     return true;
   }
   return false;
@@ -497,18 +494,22 @@ void GoldDialog::watchReference() {
 void GoldDialog::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
   watchReference();
-  fitToWindow();
+  fitToWindow(false);
 }
 
 bool GoldDialog::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == m_reference && event->type() == QEvent::Resize && isVisible()) fitToWindow();
+  if (watched == m_reference && event->type() == QEvent::Resize && isVisible()) {
+    fitToWindow(false);
+  }
   return QDialog::eventFilter(watched, event);
 }
 
 bool GoldDialog::event(QEvent* event) {
   const bool handled = QDialog::event(event);
-  // The content asked for a new size (a message shown, a body grown).
-  if (event->type() == QEvent::LayoutRequest && isVisible()) fitToWindow();
+  // The content asked for a new size (a message shown, a body grown); the
+  // request has come up through every layout between, so their sizes are
+  // current.
+  if (event->type() == QEvent::LayoutRequest && isVisible()) fitToWindow(true);
   return handled;
 }
 
@@ -536,12 +537,15 @@ int GoldDialog::wantedWidth() const {
   return std::max(column->totalSizeHint().width(), column->totalMinimumSize().width());
 }
 
-void GoldDialog::fitToWindow() {
+void GoldDialog::fitToWindow(bool sizesCurrent) {
   QWidget* window = m_reference != nullptr ? m_reference.data() : referenceWindow();
   if (window == nullptr || m_fitting) return;
   m_fitting = true;
   const int room = window->height() - 2 * kGoldDialogWindowMargin;
-  forgetMeasuredSizes();
+  // Measuring afresh makes the layouts ask to be laid out again, which
+  // brings the dialog back here with current sizes: only a change of the
+  // body's bound measures afresh again, so the two settle.
+  if (!sizesCurrent) forgetMeasuredSizes();
   int width = wantedWidth();
   if (auto* bounded = dynamic_cast<GoldBoundedBody*>(m_body)) {
     // Everything but the body keeps its height whatever the body's.
@@ -549,30 +553,33 @@ void GoldDialog::fitToWindow() {
                          .expandedTo(m_body->minimumSize())
                          .boundedTo(m_body->maximumSize())
                          .height();
-    const int beside = wantedHeight(width) - body;
-    m_bodyLimit = std::max(kGoldDialogLeastBodyHeight, room - beside);
-    bounded->setHeightLimit(m_bodyLimit);
-    forgetMeasuredSizes();
-    width = wantedWidth();
+    const int limit = std::max(kGoldDialogLeastBodyHeight, room - (wantedHeight(width) - body));
+    if (limit != m_bodyLimit) {
+      m_bodyLimit = limit;
+      bounded->setHeightLimit(limit);
+      forgetMeasuredSizes();
+      width = wantedWidth();
+    }
   }
   resize(width, wantedHeight(width));
   // Over the middle of the window, never above or beside it; a dialog the
   // person moved stays where it is while it still stands inside.
-  const QRect area = window->geometry();
+  const QRect windowArea = window->geometry();
   QRect placed(pos(), size());
-  if (!area.contains(placed)) {
-    placed.moveCenter(area.center());
-    placed.moveTop(std::max(placed.top(), area.top() + kGoldDialogWindowMargin));
-    placed.moveLeft(std::max(placed.left(), area.left()));
+  if (!windowArea.contains(placed)) {
+    placed.moveCenter(windowArea.center());
+    placed.moveTop(std::max(placed.top(), windowArea.top() + kGoldDialogWindowMargin));
+    placed.moveLeft(std::max(placed.left(), windowArea.left()));
     move(placed.topLeft());
   }
-  if (m_reveal != nullptr) {
-    for (QWidget* up = m_reveal->parentWidget(); up != nullptr && up != this;
-         up = up->parentWidget()) {
-      if (auto* area = qobject_cast<QScrollArea*>(up)) area->ensureWidgetVisible(m_reveal, 0, 16);
-    }
-  }
+  if (m_reveal != nullptr) revealInScrollAreas(m_reveal);
   m_fitting = false;
+}
+
+void GoldDialog::revealInScrollAreas(QWidget* widget) {
+  for (QWidget* up = widget->parentWidget(); up != nullptr && up != this; up = up->parentWidget()) {
+    if (auto* area = qobject_cast<QScrollArea*>(up)) area->ensureWidgetVisible(widget, 0, 16);
+  }
 }
 
 QPushButton* GoldDialog::addActionButton(const QString& label, ButtonVariant variant,
