@@ -32,19 +32,6 @@ namespace {
 
 using testing::settle;
 
-// Counts the layout requests a widget receives while it lives.
-class LayoutRequestCounter : public QObject {
- public:
-  explicit LayoutRequestCounter(QWidget* watched) { watched->installEventFilter(this); }
-  int count = 0;
-
- protected:
-  bool eventFilter(QObject*, QEvent* event) override {
-    if (event->type() == QEvent::LayoutRequest) ++count;
-    return false;
-  }
-};
-
 class GoldDialogFitTest : public testing::ShellWindowTest {
  protected:
   void open() {
@@ -181,9 +168,10 @@ TEST_F(GoldDialogFitTest, ARefusedSaveShowsInTheDialogWithTheKeyboardOnTheFieldI
           QStringLiteral("gold_dialog_refused_%1_%2.png").arg(c.name, testing::sizeText(size)));
       // Fitted, the dialog rests: no layout keeps asking for another.
       settle();
-      LayoutRequestCounter requests(dialog);
+      int requests = 0;
+      testing::EventCounter counter(dialog, QEvent::LayoutRequest, requests);
       settle(20);
-      EXPECT_EQ(requests.count, 0);
+      EXPECT_EQ(requests, 0);
       dialog->reject();
       settle();
     }

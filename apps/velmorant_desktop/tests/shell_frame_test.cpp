@@ -245,6 +245,11 @@ TEST_F(ShellFrameTest, TheHeaderTakesWhatTheBadgesLeaveAndNamesTheShopWhereThatR
                                     .arg(c.expanded ? "expanded" : "collapsed")
                                     .arg(c.window.width())
                                     .arg(c.window.height()));
+                           // Arranged, the bar rests.
+                           int requests = 0;
+                           testing::EventCounter counter(bar, QEvent::LayoutRequest, requests);
+                           settle(10);
+                           EXPECT_EQ(requests, 0);
                          });
   nav()->setExpanded(false);
   nav()->completeWidthChange();

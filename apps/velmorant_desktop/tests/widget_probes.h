@@ -68,6 +68,24 @@ inline bool shownWhole(const QWidget* widget) {
   return true;
 }
 
+// Counts the events of one type a widget receives while the counter lives.
+class EventCounter : public QObject {
+ public:
+  EventCounter(QObject* watched, QEvent::Type type, int& count) : m_type(type), m_count(count) {
+    watched->installEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == m_type) ++m_count;
+    return false;
+  }
+
+ private:
+  QEvent::Type m_type;
+  int& m_count;
+};
+
 // The window sizes every screen is looked at in.
 inline const QList<QSize>& screenSizes() {
   static const QList<QSize> sizes{QSize(1366, 768), QSize(1024, 700), QSize(800, 600)};
