@@ -6,6 +6,7 @@
 #include "design_system/components/section_card.h"
 #include "design_system/navigation/app_sidebar_nav.h"
 #include "design_system/widgets/app_text_field.h"
+#include "design_system/widgets/elided_label.h"
 #include "features/velmorant/velmorant_navigation_page.h"
 #include "providers/sample_shop_data.h"
 #include "shell/first_run_onboarding_screen.h"
@@ -13,6 +14,7 @@
 #include "shell/pos_shell_page.h"
 #include "shell/shell_sidebar.h"
 #include "shell_window_fixture.h"
+#include "widget_probes.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -500,6 +502,34 @@ TEST_F(FirstRunOnboardingTest, TheWholeSetUpGoesByKeyboardEachStepFocusingItsFir
   settle();
   ASSERT_TRUE(controller().currentUser().has_value()) << controller().statusMessage().toStdString();
   EXPECT_EQ(controller().currentUser()->displayName, QStringLiteral("Ama Mensah"));
+}
+
+TEST_F(FirstRunOnboardingTest, EachChoiceTileShowsItsWholeSentenceAtEachSize) {
+  openWindow();
+  FirstRunOnboardingScreen* s = screen();
+  ASSERT_NE(s, nullptr);
+  for (const QSize& size : testing::screenSizes()) {
+    SCOPED_TRACE(testing::sizeText(size).toStdString());
+    window->resize(size);
+    settle();
+    for (int flow = 0; flow < kOnboardingFlowCount; ++flow) {
+      OnboardingFlowTile* tile = s->flowTile(static_cast<OnboardingFlow>(flow));
+      ASSERT_NE(tile, nullptr);
+      auto* line = tile->findChild<ElidedLabel*>(QStringLiteral("flowTileSecondLine"));
+      ASSERT_NE(line, nullptr);
+      SCOPED_TRACE(line->text().toStdString());
+      EXPECT_FALSE(line->isElided());
+      // Every wrapped line drawn, inside the tile's box.
+      EXPECT_GE(line->height(), line->heightForWidth(line->width()));
+      EXPECT_LE(line->mapTo(tile, QPoint(0, line->height())).y(), tile->height() - 14);
+      EXPECT_GE(tile->height(), tile->heightForWidth(tile->width()));
+    }
+    OnboardingFlowTile* restore = s->flowTile(OnboardingFlow::restoreFromBackup);
+    s->scrollArea()->ensureWidgetVisible(restore, 0, 16);
+    settle();
+    EXPECT_TRUE(inView(*s, restore));
+    shot(QStringLiteral("onboarding_choice_tiles_%1.png").arg(testing::sizeText(size)));
+  }
 }
 
 TEST_F(FirstRunOnboardingTest, RendersTheStepsOnASmallWindow) {

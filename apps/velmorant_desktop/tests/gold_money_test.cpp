@@ -26,6 +26,7 @@
 #include "gold_domain/payments/gold_account_movement_draft.h"
 #include "providers/gold/gold_operation_forms.h"
 #include "dialog_screenshot.h"
+#include "gold_dialog_probe.h"
 #include "shell_window_fixture.h"
 
 #include "support/local_zone.h"
@@ -144,7 +145,7 @@ class GoldMoneyTest : public testing::ShellWindowTest {
     return qobject_cast<Dialog*>(gold()->openDialog());
   }
 
-  QString bar() const { return MessageBar::of(gold())->text(); }
+  QString bar() const { return testing::shownGoldMessage(gold()); }
 
   QPushButton* button(const QString& name) const {
     return gold()->findChild<QPushButton*>(name);

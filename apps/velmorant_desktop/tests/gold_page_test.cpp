@@ -245,6 +245,33 @@ TEST(GoldFormKit, TextHelpersAndChoiceLists) {
             QStringLiteral("Alternate balance direction"));
 }
 
+TEST(GoldFormKit, AMessageLeadsToTheFieldItNames) {
+  const QStringList labels{"Customer code *", "Customer name *", "Amount *",  "Amount paid *",
+                           "Transfer amount", "Capital business month *", "Date *", ""};
+  struct Case {
+    QString message;
+    int field;
+  };
+  forEachCase<Case>(
+      {{"Customer code is required before this Velmorant record can be saved.", 0},
+       // The check's label is the last word of the field's.
+       {"Name is required before this Velmorant record can be saved.", 1},
+       // The longest whole label wins over a shorter one and over last words.
+       {"Amount paid cannot be negative for this Velmorant record.", 3},
+       {"Amount must be a valid number. Use digits with an optional decimal point; commas are "
+        "accepted.",
+        2},
+       {"Business month should use YYYY-MM format for clear shop records.", 5},
+       {"date should use YYYY-MM-DD format for clear shop records.", 6},
+       // A refusal of the controller, or a label only inside a word.
+       {"Velmorant customer code already exists: C-1", -1},
+       {"Dates must be later.", -1},
+       {"", -1}},
+      [&](const Case& c) {
+        EXPECT_EQ(goldMessageFieldIndex(c.message, labels), c.field) << c.message.toStdString();
+      });
+}
+
 TEST(GoldFormKit, DialogBodiesFollowTheWindowAndTheGridItsWidth) {
   struct Case {
     QSize window;
@@ -864,14 +891,29 @@ TEST_F(GoldPageTest, FormFieldsLimitTypingNotWhatTheProgramFillsIn) {
   EXPECT_EQ(code->width(), name->width());
   EXPECT_EQ(code->y(), name->y());
 
-  // Validation and failures go to the window's bar; the dialog stays.
+  // Validation and failures show in the dialog, which stays, with the
+  // keyboard on the field named first; the window's bar behind it keeps
+  // nothing of them.
   EXPECT_FALSE(showGoldValidationErrors(dialog, QStringLiteral("customer"), {}));
+  EXPECT_TRUE(dialog->messageText().isEmpty());
+  EXPECT_FALSE(dialog->messageBand()->isVisible());
   EXPECT_TRUE(showGoldValidationErrors(dialog, QStringLiteral("customer"),
                                        {QStringLiteral("Customer name is required before this "
                                                        "Velmorant record can be saved.")}));
-  EXPECT_EQ(MessageBar::of(gold())->text(),
+  EXPECT_EQ(dialog->messageText(),
             QStringLiteral("Fix Velmorant customer validation before saving: Customer name is "
                            "required before this Velmorant record can be saved."));
+  EXPECT_EQ(dialog->messageTone(), StatusTone::warning);
+  EXPECT_TRUE(dialog->messageBand()->isVisible());
+  EXPECT_EQ(QApplication::focusWidget(), name);
+  EXPECT_FALSE(MessageBar::of(gold())->text().startsWith(QStringLiteral("Fix Velmorant")));
+  // A refusal of the controller names no field: the keyboard stays.
+  showGoldSaveFailure(dialog, QStringLiteral("customer"),
+                      StateError(QStringLiteral("Velmorant customer code already exists: C-1")));
+  EXPECT_EQ(dialog->messageText(), QStringLiteral("Fix Velmorant customer validation before "
+                                                  "saving: Velmorant customer code already "
+                                                  "exists: C-1"));
+  EXPECT_EQ(QApplication::focusWidget(), name);
   shotWithDialog(QStringLiteral("gold_form_kit_1024x700.png"), dialog);
   EXPECT_FALSE(guard.isNull());
   dialog->reject();

@@ -22,6 +22,7 @@
 #include "design_system/widgets/elided_label.h"
 #include "design_system/widgets/message_bar.h"
 #include "dialog_screenshot.h"
+#include "gold_dialog_probe.h"
 #include "features/common/outlined_drop_down.h"
 #include "providers/gold/gold_operation_forms.h"
 #include "shell_window_fixture.h"
@@ -431,7 +432,7 @@ class GoldPartiesTest : public testing::ShellWindowTest {
   GoldPartyDirectoryScreen* directory() const { return find<GoldPartyDirectoryScreen>(); }
   VelmorantModernCommandCenter* dashboard() const { return find<VelmorantModernCommandCenter>(); }
   GoldPartyDialog* dialog() const { return qobject_cast<GoldPartyDialog*>(gold()->openDialog()); }
-  QString bar() const { return MessageBar::of(gold())->text(); }
+  QString bar() const { return testing::shownGoldMessage(gold()); }
 
   void shotAtSizes(const QString& stem) {
     for (const QSize& size : {QSize(1366, 768), QSize(1024, 700), QSize(800, 600)}) {

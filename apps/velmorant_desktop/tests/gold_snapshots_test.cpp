@@ -451,6 +451,22 @@ TEST(GoldCalculationPreviews, LabelTheKernelsTextsOfABuy) {
       });
 }
 
+// A purity cut to "-502." shows as -502; the draft keeps the kernel's text.
+TEST(GoldCalculationPreviews, ShowNoAmountEndingOnABarePoint) {
+  const GoldBuyingTransactionDraft draft = GoldBuyingDomainService::prepare(GoldBuyingInput(
+      testing::buyFields(GoldBuyingTransactionType::customerGold, 12.5, 0, 5400, 0, 0, 50)));
+  ASSERT_EQ(draft.calculation().pureCaratDisplay(), QStringLiteral("-502."));
+  const auto preview = VelmorantBuyingCalculationPreviewSnapshot::fromDraft(draft);
+  EXPECT_EQ(preview.pureGoldText(), QStringLiteral("-502"));
+  EXPECT_EQ(preview.karatText(), draft.calculation().karatDisplay());
+  const VelmorantCalculationPreviewTexts& texts = preview.texts();
+  for (const QString& text : {texts.weightPoundsText, texts.karatText, texts.pureGoldText,
+                              texts.effectiveRateText, texts.amountText, texts.amountPaidText,
+                              texts.cashBalanceText, texts.partyBalanceAfterText}) {
+    EXPECT_FALSE(text.endsWith(QLatin1Char('.'))) << text.toStdString();
+  }
+}
+
 TEST(GoldCalculationPreviews, LabelTheKernelsTextsOfASale) {
   struct Case {
     GoldSellingTransactionType type;

@@ -27,6 +27,7 @@
 #include "design_system/widgets/message_bar.h"
 #include "dialog_screenshot.h"
 #include "features/common/outlined_drop_down.h"
+#include "gold_dialog_probe.h"
 #include "shell_window_fixture.h"
 
 #include "support/local_zone.h"
@@ -192,7 +193,7 @@ class GoldTradeTest : public testing::ShellWindowTest {
     typeIntoGoldField(dialog->field(QStringLiteral("Amount received *")), QStringLiteral("200"));
   }
 
-  QString barText() const { return MessageBar::of(gold())->text(); }
+  QString barText() const { return testing::shownGoldMessage(gold()); }
 
   // The dialog over the window at each size; a checked one scrolled to the
   // outcome of its check, as the check leaves it.

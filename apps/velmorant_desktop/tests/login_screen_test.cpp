@@ -12,6 +12,8 @@
 #include <QApplication>
 #include <QFile>
 #include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QtTest/QTest>
 
 #include <functional>
@@ -426,6 +428,47 @@ TEST_F(LoginScreenTest, ACheckThatFailsWithAnErrorClearsThePinSaysWhyAndLogsIt) 
   // The screen takes digits again.
   type(QStringLiteral("12"));
   EXPECT_EQ(s->pinText(), QStringLiteral("12"));
+}
+
+TEST_F(LoginScreenTest, AKeypadGoingOnBelowTheViewSaysSoAndTheBandScrollsToIt) {
+  open();
+  for (const QSize& size : testing::wideAndSmallScreenSizes()) {
+    SCOPED_TRACE(testing::sizeText(size).toStdString());
+    window->resize(size);
+    settle();
+    LoginScreen* s = screen();
+    s->scrollArea()->verticalScrollBar()->setValue(0);
+    settle();
+    QList<QWidget*> lastRow{s->keypadButton(QStringLiteral("C")),
+                            s->keypadButton(QStringLiteral("0")),
+                            s->keypadButton(QStringLiteral("<")), s->unlockButton()};
+    bool allShown = true;
+    for (QWidget* key : lastRow) allShown = allShown && testing::shownWhole(key);
+    // Whatever lies below the view has a sign at the view's foot.
+    QWidget* cue = s->moreBelowCue();
+    EXPECT_EQ(cue->isVisible(), !allShown);
+    shotScreen(QStringLiteral("sign_in_keypad_top_%1.png").arg(testing::sizeText(size)));
+    if (allShown) continue;
+    const QRect view(s->scrollArea()->viewport()->mapTo(window.get(), QPoint(0, 0)),
+                     s->scrollArea()->viewport()->size());
+    const QRect band(cue->mapTo(window.get(), QPoint(0, 0)), cue->size());
+    EXPECT_EQ(band.bottom(), view.bottom());
+    EXPECT_EQ(band.width(), view.width());
+    // A click on the band scrolls on until the last row and the button
+    // stand whole; the band goes once nothing more lies below.
+    for (int click = 0; click < 6 && cue->isVisible(); ++click) {
+      QTest::mouseClick(cue, Qt::LeftButton, {}, cue->rect().center());
+      settle();
+    }
+    EXPECT_FALSE(cue->isVisible());
+    for (QWidget* key : lastRow)
+      EXPECT_TRUE(testing::shownWhole(key)) << key->objectName().toStdString();
+    // The keyboard still types into the PIN.
+    type(QStringLiteral("12"));
+    EXPECT_EQ(s->pinText(), QStringLiteral("12"));
+    shotScreen(QStringLiteral("sign_in_keypad_scrolled_%1.png").arg(testing::sizeText(size)));
+    press(Qt::Key_Escape);
+  }
 }
 
 TEST_F(LoginScreenTest, TheWideLayoutNeedsRoomAndTheCompactOneDropsTheBadgeAndTheScope) {

@@ -42,6 +42,7 @@
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QToolButton>
+#include <QWheelEvent>
 #include <QtTest/QTest>
 
 #include <memory>
@@ -702,6 +703,53 @@ TEST_F(SettingsScreensTest, EachTabAndTheRestoreDialogRenderAtThreeSizes) {
         QStringLiteral("settings_restore_dialog_") + sizeText(size) + QStringLiteral(".png"))));
     dialog->reject();
     settle();
+  }
+}
+
+TEST_F(SettingsScreensTest, TheReceiptsButtonsShowWholeWhenTheTabIsScrolledOrTabbedInto) {
+  openSettings();
+  openTab(Tab::receipts);
+  auto* body = qobject_cast<QScrollArea*>(card()->tabPages()->currentWidget());
+  ASSERT_NE(body, nullptr);
+  QPushButton* save = button(QStringLiteral("settingsSavePrinter"));
+  QPushButton* test = button(QStringLiteral("settingsPrintTest"));
+  const auto fromTheTop = [&] {
+    defaultsScroll()->verticalScrollBar()->setValue(0);
+    body->verticalScrollBar()->setValue(0);
+    settle();
+  };
+  for (const QSize& size : testing::wideAndSmallScreenSizes()) {
+    SCOPED_TRACE(sizeText(size).toStdString());
+    window->resize(size);
+    settle();
+    // The page at its top, the person turns the wheel over the tab's body
+    // until its end.
+    fromTheTop();
+    QScrollBar* bar = body->verticalScrollBar();
+    for (int turn = 0; turn < 40 && bar->value() < bar->maximum(); ++turn) {
+      const QPointF at(body->viewport()->rect().center());
+      QWheelEvent wheel(at, body->viewport()->mapToGlobal(at), QPoint(), QPoint(0, -120),
+                        Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+      QApplication::sendEvent(body->viewport(), &wheel);
+      settle();
+    }
+    ASSERT_EQ(bar->value(), bar->maximum());
+    EXPECT_TRUE(testing::shownWhole(save));
+    EXPECT_TRUE(testing::shownWhole(test));
+    shot(QStringLiteral("settings_receipts_scrolled_") + sizeText(size) + QStringLiteral(".png"));
+
+    // By keyboard from the code page field: each control comes into view.
+    fromTheTop();
+    field(QStringLiteral("settingsPrinterCodePage"))->setFocus(Qt::TabFocusReason);
+    settle();
+    for (QPushButton* next : {save, test}) {
+      for (int i = 0; i < 4 && !next->hasFocus(); ++i) {
+        QTest::keyClick(window->windowHandle(), Qt::Key_Tab);
+        settle();
+      }
+      ASSERT_TRUE(next->hasFocus()) << next->objectName().toStdString();
+      EXPECT_TRUE(testing::shownWhole(next)) << next->objectName().toStdString();
+    }
   }
 }
 

@@ -7,6 +7,7 @@
 #include "design_system/components/status_badge.h"
 #include "design_system/layout/scale_down_box.h"
 #include "design_system/navigation/app_sidebar_nav.h"
+#include "design_system/widgets/elided_label.h"
 #include "design_system/widgets/message_bar.h"
 #include "features/velmorant/velmorant_navigation_page.h"
 #include "shell/login_screen.h"
@@ -179,20 +180,32 @@ TEST_F(ShellFrameTest, TheHeaderShowsTheShopSessionBuildAndEnvironmentByItsWidth
   }
 }
 
-TEST_F(ShellFrameTest, TheHeaderTakesItsHalfOfTheBarAndShowsTheShopNameWhereThatIsWideEnough) {
+TEST_F(ShellFrameTest, TheHeaderTakesWhatTheBadgesLeaveAndNamesTheShopWhereThatReaches620) {
   open();
   signInWithPin(kOwnerPin);
+  // The shop renamed on the profile: the header follows.
+  const QString shop = QStringLiteral("Golden Lane Traders");
+  ASSERT_TRUE(testing::waitForTask(
+      controller().saveStoreProfile({.name = shop,
+                                     .phone = QStringLiteral("0244000111"),
+                                     .email = QStringLiteral("ama@example.com")})))
+      << controller().statusMessage().toStdString();
+  settle();
   struct WidthCase {
     QSize window;
     bool expanded;
     bool wide;
   };
-  // The header has half the bar less its sides: from a window of about
-  // 1350 px with the menu collapsed, 1550 px with it open.
+  // The header has the bar less its sides, the gap and the badges: at the
+  // size they ask for, or a little smaller where that lets the header name
+  // the shop whole. A window of 1280 px does, with the menu open too and
+  // changes waiting to sync; a 1024-px one does not.
   forEachCase<WidthCase>({{{1920, 1080}, false, true},
                           {{1920, 1080}, true, true},
                           {{1366, 768}, false, true},
-                          {{1366, 768}, true, false},
+                          {{1366, 768}, true, true},
+                          {{1280, 800}, false, true},
+                          {{1280, 800}, true, true},
                           {{1024, 700}, false, false},
                           {{800, 600}, false, false}},
                          [&](const WidthCase& c) {
@@ -202,19 +215,41 @@ TEST_F(ShellFrameTest, TheHeaderTakesItsHalfOfTheBarAndShowsTheShopNameWhereThat
                            settle();
                            ShellHeader* header = page->shellHeader();
                            AppHeaderBar* bar = page->pageFrame()->headerBar();
-                           const int half = (bar->width() - 48) / 2;
-                           EXPECT_NEAR(header->width(), half, 1);
-                           EXPECT_EQ(header->isWide(), half >= ShellHeader::kWideBreakpoint);
-                           EXPECT_EQ(header->isWide(), c.wide);
+                           ScaleDownBox* badges = bar->statusBox();
+                           // The badges at the right end, legible beside a
+                           // wide header.
+                           const int wanted = badges->sizeHint().width();
+                           if (c.wide) {
+                             EXPECT_GE(badges->scale(), AppHeaderBar::kLeastStatusScale);
+                           }
+                           EXPECT_EQ(badges->geometry().right(), bar->width() - 24 - 1);
+                           EXPECT_EQ(header->width(),
+                                     AppHeaderBar::headerWidthFor(
+                                         bar->width(), wanted,
+                                         {ShellHeader::kWideBreakpoint, header->wideWidth()}));
+                           EXPECT_LE(header->geometry().right() + AppHeaderBar::kGap,
+                                     badges->geometry().left());
+                           EXPECT_EQ(header->isWide(),
+                                     header->width() >= ShellHeader::kWideBreakpoint);
+                           EXPECT_EQ(header->isWide(), c.wide) << header->width();
                            EXPECT_EQ(header->storeItem()->isVisible(), c.wide);
                            EXPECT_EQ(header->localItem()->isVisible(), c.wide);
+                           EXPECT_EQ(header->storeItem()->label(), shop);
                            if (c.wide) {
-                             EXPECT_EQ(header->storeItem()->label(), kStoreName);
+                             // The whole name, not cut.
+                             auto* name = header->storeItem()->findChild<ElidedLabel*>();
+                             ASSERT_NE(name, nullptr);
+                             EXPECT_FALSE(name->isElided()) << name->width();
                            }
                            shot(QStringLiteral("shell_header_%1_%2x%3.png")
                                     .arg(c.expanded ? "expanded" : "collapsed")
                                     .arg(c.window.width())
                                     .arg(c.window.height()));
+                           // Arranged, the bar rests.
+                           int requests = 0;
+                           testing::EventCounter counter(bar, QEvent::LayoutRequest, requests);
+                           settle(10);
+                           EXPECT_EQ(requests, 0);
                          });
   nav()->setExpanded(false);
   nav()->completeWidthChange();
@@ -475,6 +510,80 @@ TEST_F(ShellFrameTest, TheSidebarScrollsWhenItsEntriesDoNotFitAndShowsThatMoreLi
   EXPECT_TRUE(viewport->rect().contains(
       QRect(settings->mapTo(viewport, QPoint(0, 0)), settings->size())));
   shot(QStringLiteral("shell_sidebar_settings_focus_800x600.png"));
+}
+
+TEST_F(ShellFrameTest, LockAppNeverLiesWhereAnEntryWasAndTheListShowsThatItScrolls) {
+  open();
+  signInWithPin(kOwnerPin);
+  const auto list = [this] { return nav()->findChild<QScrollArea*>(); };
+  const auto inWindow = [this](const QWidget* widget) {
+    return QRect(widget->mapTo(window.get(), QPoint(0, 0)), widget->size());
+  };
+  for (const QSize& size : {QSize(800, 600), QSize(1366, 768)}) {
+    SCOPED_TRACE(testing::sizeText(size).toStdString());
+    window->resize(size);
+    settle();
+    // Every place an entry takes, whole or cut off at the list's foot, in
+    // either form at any scroll position.
+    QList<QRect> places;
+    for (const bool expanded : {false, true}) {
+      nav()->setExpanded(expanded);
+      nav()->completeWidthChange();
+      settle();
+      QScrollBar* bar = list()->verticalScrollBar();
+      // The slim bar shows where the list stands before anything moves.
+      auto* indicator = list()->findChild<QWidget*>(QStringLiteral("sidebarScrollIndicator"));
+      ASSERT_NE(indicator, nullptr);
+      EXPECT_EQ(indicator->isVisible(), bar->maximum() > 0);
+      for (int value = 0; value <= bar->maximum(); value += std::max(1, bar->maximum() / 12)) {
+        bar->setValue(value);
+        settle();
+        const QRect view = inWindow(list()->viewport());
+        for (SidebarNavEntry* entry : nav()->entries()) {
+          if (view.intersects(inWindow(entry))) places << inWindow(entry);
+        }
+      }
+      bar->setValue(0);
+      settle();
+      // A rule stands between the list and the lock control.
+      QWidget* rule = nav()->findChild<QWidget*>(QStringLiteral("sidebarLockRule"));
+      ASSERT_NE(rule, nullptr);
+      EXPECT_GE(inWindow(rule).top(), inWindow(list()->viewport()).bottom());
+      EXPECT_LT(inWindow(rule).bottom(), inWindow(nav()->lockButton()).top());
+      shot(QStringLiteral("shell_sidebar_lock_apart_%1_%2.png")
+               .arg(expanded ? "expanded" : "collapsed", testing::sizeText(size)));
+    }
+    ASSERT_FALSE(places.isEmpty());
+    for (const bool expanded : {false, true}) {
+      nav()->setExpanded(expanded);
+      nav()->completeWidthChange();
+      settle();
+      const QRect lock = inWindow(nav()->lockButton());
+      for (const QRect& place : places) EXPECT_FALSE(lock.intersects(place));
+    }
+
+    // Collapsed, the person aims at the lowest entry shown and the menu
+    // widens first: the click lands on no lock.
+    nav()->setExpanded(false);
+    nav()->completeWidthChange();
+    settle();
+    const QRect view = inWindow(list()->viewport());
+    QRect lowest;
+    for (SidebarNavEntry* entry : nav()->entries()) {
+      const QRect shown = inWindow(entry) & view;
+      if (!shown.isEmpty() && shown.bottom() > lowest.bottom()) lowest = inWindow(entry);
+    }
+    nav()->setExpanded(true);
+    nav()->completeWidthChange();
+    settle();
+    QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, lowest.center());
+    settle();
+    EXPECT_TRUE(controller().currentUser().has_value());
+    ASSERT_NE(page->shell(), nullptr);
+    nav()->setExpanded(false);
+    nav()->completeWidthChange();
+    settle();
+  }
 }
 
 TEST_F(ShellFrameTest, APageOfAnotherPositionFadesInOverAPictureOfTheOldOne) {

@@ -35,6 +35,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QtTest/QTest>
@@ -876,6 +877,37 @@ TEST_F(StaffCardsTest, AnOwnerRunsAShiftFromTheShiftsTabAndCopiesTheReport) {
   shots(QStringLiteral("staff_roles_tab"));
   staff->showTab(UsersPage::Tab::access);
   shots(QStringLiteral("staff_access_tab"));
+}
+
+TEST_F(StaffCardsTest, TheShiftButtonsKeepTheirHeightAndShowWholeWhenTheTabIsScrolled) {
+  openSignedIn();
+  UsersPage* staff = openStaffPage();
+  ASSERT_NE(staff, nullptr);
+  staff->showTab(UsersPage::Tab::shifts);
+  settle();
+  ShiftManagementCard* card = staff->shiftCard();
+  ASSERT_TRUE(controller().activeSession().has_value());
+  QPushButton* add = card->addMovementButton();
+  QPushButton* copy = card->copyReportButton();
+  QWidget* row = add->parentWidget();
+  for (const QSize& size : testing::wideAndSmallScreenSizes()) {
+    SCOPED_TRACE(testing::sizeText(size).toStdString());
+    window->resize(size);
+    settle();
+    // The page and then the tab scrolled to their ends, as a person reads on.
+    for (QScrollArea* area : staff->findChildren<QScrollArea*>()) {
+      if (area->isVisible())
+        area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
+      settle();
+    }
+    for (QPushButton* button : {add, copy}) {
+      EXPECT_EQ(button->height(), button->sizeHint().height()) << button->text().toStdString();
+      // Inside their row, not over the lines that follow it.
+      EXPECT_LE(button->geometry().bottom(), row->height() - 1);
+      EXPECT_TRUE(testing::shownWhole(button)) << button->text().toStdString();
+    }
+    shots(QStringLiteral("staff_shifts_scrolled"), {size});
+  }
 }
 
 TEST_F(StaffCardsTest, TheCardListsFiveShiftsAndThreeMovementsInLocalTime) {

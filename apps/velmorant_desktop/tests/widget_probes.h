@@ -7,11 +7,13 @@
 #include "design_system/components/status_badge.h"
 #include "features/common/text_clipboard.h"
 
+#include <QAbstractScrollArea>
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QFile>
 #include <QList>
+#include <QRect>
 #include <QSize>
 #include <QString>
 #include <QStringList>
@@ -50,6 +52,39 @@ inline QStringList badgeLabels(const QWidget* root) {
 inline QString sizeText(const QSize& size) {
   return QStringLiteral("%1x%2").arg(size.width()).arg(size.height());
 }
+
+// Whether `widget` is shown and whole: inside its window and not cut off by
+// the view of any scroll area it lies in.
+inline bool shownWhole(const QWidget* widget) {
+  if (!widget->isVisible()) return false;
+  const QRect own(widget->mapToGlobal(QPoint(0, 0)), widget->size());
+  for (const QWidget* up = widget->parentWidget(); up != nullptr; up = up->parentWidget()) {
+    if (const auto* area = qobject_cast<const QAbstractScrollArea*>(up)) {
+      const QWidget* view = area->viewport();
+      if (!QRect(view->mapToGlobal(QPoint(0, 0)), view->size()).contains(own)) return false;
+    }
+    if (up->isWindow()) return QRect(up->mapToGlobal(QPoint(0, 0)), up->size()).contains(own);
+  }
+  return true;
+}
+
+// Counts the events of one type a widget receives while the counter lives.
+class EventCounter : public QObject {
+ public:
+  EventCounter(QObject* watched, QEvent::Type type, int& count) : m_type(type), m_count(count) {
+    watched->installEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == m_type) ++m_count;
+    return false;
+  }
+
+ private:
+  QEvent::Type m_type;
+  int& m_count;
+};
 
 // The window sizes every screen is looked at in.
 inline const QList<QSize>& screenSizes() {

@@ -47,6 +47,12 @@ void AppCompactDialogContent::setReferenceSize(const QSize& window) {
   fit();
 }
 
+void AppCompactDialogContent::setHeightLimit(int limit) {
+  if (limit == m_heightLimit) return;
+  m_heightLimit = limit;
+  fit();
+}
+
 QSize AppCompactDialogContent::referenceSize() const {
   if (m_fixedReference.isValid()) return m_fixedReference;
   if (m_watched != nullptr) return m_watched->size();
@@ -75,6 +81,7 @@ void AppCompactDialogContent::watchReference() {
 void AppCompactDialogContent::fit() {
   const QSize bounds = boundsFor(referenceSize(), m_limits);
   m_greatestHeight = bounds.height();
+  if (m_heightLimit > 0) m_greatestHeight = std::min(m_greatestHeight, m_heightLimit);
   int childHeight = m_child->hasHeightForWidth() ? m_child->heightForWidth(bounds.width())
                                                  : m_child->sizeHint().height();
   childHeight = std::max(childHeight, m_child->minimumHeight());

@@ -38,6 +38,9 @@ class AppCompactDialogContent : public QWidget {
   // Sizes the body for this window size from now on, instead of following
   // the window the dialog opens over.
   void setReferenceSize(const QSize& window);
+  // Keeps the greatest height within `limit` as well: the room its dialog
+  // leaves for it in the window. 0 for no such bound.
+  void setHeightLimit(int limit);
 
   QWidget* child() const { return m_child; }
   QScrollArea* scrollArea() const { return m_scroll; }
@@ -58,6 +61,7 @@ class AppCompactDialogContent : public QWidget {
   QSize m_fixedReference;
   QPointer<QWidget> m_watched;
   int m_greatestHeight = 0;
+  int m_heightLimit = 0;
 };
 
 }  // namespace velmorant

@@ -9,6 +9,9 @@
 
 #include <QBoxLayout>
 #include <QPainter>
+#include <QResizeEvent>
+
+#include <algorithm>
 
 namespace velmorant {
 namespace {
@@ -96,6 +99,21 @@ SectionCard::SectionCard(QWidget* child, const SectionCardOptions& options, QWid
   if (child != nullptr) column->addWidget(child, options.expandChild ? 1 : 0);
   setSizePolicy(QSizePolicy::Preferred,
                 options.expandChild ? QSizePolicy::Expanding : QSizePolicy::Maximum);
+}
+
+QSize SectionCard::sizeHint() const {
+  QSize hint = QWidget::sizeHint();
+  // The card does not grow past its wish, so the wish must hold what the
+  // content needs at this width.
+  if (width() > 0 && hasHeightForWidth()) {
+    hint.setHeight(std::max(hint.height(), heightForWidth(width())));
+  }
+  return hint;
+}
+
+void SectionCard::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  if (event->oldSize().width() != width()) updateGeometry();
 }
 
 void SectionCard::paintEvent(QPaintEvent*) {

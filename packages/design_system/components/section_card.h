@@ -21,7 +21,9 @@ struct SectionCardOptions {
 // The titled white panel that groups a section of a page or dialog. The
 // header (title over subtitle, and the trailing widget beside them from
 // 560 px of header width, under them below that) is drawn only when one of
-// the three is given.
+// the three is given. A card is as tall as its content at the width it has:
+// never taller (unless it expands its child), and never squeezed below
+// what its wrapped content needs there.
 class SectionCard : public QWidget {
   Q_OBJECT
 
@@ -43,8 +45,13 @@ class SectionCard : public QWidget {
   // Room the card leaves around its box for the shadows.
   static QMargins shadowMargins();
 
+  // The content's height at the card's width, where that is more than the
+  // layout's own wish (wrapped rows ask for more as the card narrows).
+  QSize sizeHint() const override;
+
  protected:
   void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
   SectionCardOptions m_options;

@@ -23,6 +23,15 @@ QSize ScaleDownBox::sizeHint() const { return wantedSize(); }
 
 QSize ScaleDownBox::minimumSizeHint() const { return {0, sizeHint().height()}; }
 
+bool ScaleDownBox::event(QEvent* event) {
+  // A child without a layout of its own changed the size it asks for.
+  if (event->type() == QEvent::LayoutRequest) {
+    updateGeometry();
+    place();
+  }
+  return QWidget::event(event);
+}
+
 bool ScaleDownBox::eventFilter(QObject* watched, QEvent* event) {
   if (watched == m_child && event->type() == QEvent::LayoutRequest) {
     updateGeometry();

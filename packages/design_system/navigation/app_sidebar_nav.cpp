@@ -6,6 +6,7 @@
 #include "design_system/tokens/app_typography.h"
 #include "design_system/widgets/app_buttons.h"
 #include "design_system/widgets/elided_label.h"
+#include "design_system/widgets/scroll_edge_cue.h"
 
 #include <QBoxLayout>
 #include <QEnterEvent>
@@ -13,12 +14,10 @@
 #include <QFontMetricsF>
 #include <QIcon>
 #include <QLinearGradient>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QTimer>
 #include <QVariantAnimation>
 
 #include <algorithm>
@@ -45,10 +44,12 @@ constexpr QRgb kEntryHoverFill = 0x24FFEBC0;
 constexpr QRgb kEntryHoverBorder = 0x66FFEBC0;
 constexpr QRgb kEntryHoverInk = 0xFFFFEBC0;
 constexpr QRgb kFocusRing = 0x99C4D4C8;
-// The band at an edge of a list that holds more than it shows.
-constexpr int kScrollCueHeight = 28;
+// Between the rule above "Lock app" and the control: with the cue's strip
+// above the rule, more than an entry's height lies between the list's foot
+// and the control.
+constexpr int kLockSpacing = 16;
+// The pill of the band at an edge of a list that holds more than it shows.
 constexpr QRgb kScrollCuePill = 0x40FFEBC0;
-constexpr int kCollapsedCueWidth = 58;
 
 // Focus rings show only when the keyboard brought the focus.
 bool isKeyboardFocus(Qt::FocusReason reason) {
@@ -126,22 +127,27 @@ class SidebarIconButton : public QAbstractButton {
   bool m_keyboardFocus = false;
 };
 
-// A thin bar at the right edge of a list that shows where the list stands
-// while it scrolls, and fades from view shortly after.
+// A thin bar at the right edge of a list that shows where the list stands,
+// shown for as long as the list holds more than it shows.
 class ScrollIndicator : public QWidget {
  public:
   explicit ScrollIndicator(QScrollArea* area) : QWidget(area), m_area(area) {
     setObjectName(QStringLiteral("sidebarScrollIndicator"));
     setAttribute(Qt::WA_TransparentForMouseEvents);
     hide();
-    m_hideTimer.setSingleShot(true);
-    m_hideTimer.setInterval(900);
-    QObject::connect(&m_hideTimer, &QTimer::timeout, this, &QWidget::hide);
-    QObject::connect(area->verticalScrollBar(), &QScrollBar::valueChanged, this,
-                     [this] { flash(); });
+    const QScrollBar* bar = area->verticalScrollBar();
+    QObject::connect(bar, &QScrollBar::rangeChanged, this, [this] { place(); });
+    QObject::connect(bar, &QScrollBar::valueChanged, this, [this] { place(); });
+    m_viewport = area->viewport();
+    m_viewport->installEventFilter(this);
   }
+  ~ScrollIndicator() override {
+    if (m_viewport) m_viewport->removeEventFilter(this);
+  }
+  ScrollIndicator(const ScrollIndicator&) = delete;
+  ScrollIndicator& operator=(const ScrollIndicator&) = delete;
 
-  void flash() {
+  void place() {
     const QScrollBar* bar = m_area->verticalScrollBar();
     const QWidget* viewport = m_area->viewport();
     if (bar->maximum() <= 0) {
@@ -156,55 +162,6 @@ class ScrollIndicator : public QWidget {
     setGeometry(viewport->x() + viewport->width() - 6, viewport->y() + top, 4, handle);
     show();
     raise();
-    m_hideTimer.start();
-  }
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(argb(0x66C4D4C8));
-    painter.drawRoundedRect(QRectF(rect()), 2, 2);
-  }
-
- private:
-  QScrollArea* m_area;
-  QTimer m_hideTimer;
-};
-
-// A band over the top or bottom edge of a list whose entries go on beyond
-// that edge: it darkens towards the edge and carries a chevron pointing
-// there, so a short window never hides entries without a sign. A click on
-// it scrolls half a page that way.
-class ScrollCue : public QWidget {
- public:
-  ScrollCue(QScrollArea* area, bool below) : QWidget(area), m_area(area), m_below(below) {
-    setObjectName(below ? QStringLiteral("sidebarScrollCueBelow")
-                        : QStringLiteral("sidebarScrollCueAbove"));
-    setCursor(Qt::PointingHandCursor);
-    hide();
-    const QScrollBar* bar = area->verticalScrollBar();
-    QObject::connect(bar, &QScrollBar::rangeChanged, this, [this] { place(); });
-    QObject::connect(bar, &QScrollBar::valueChanged, this, [this] { place(); });
-    m_viewport = area->viewport();
-    m_viewport->installEventFilter(this);
-  }
-  ~ScrollCue() override {
-    if (m_viewport) m_viewport->removeEventFilter(this);
-  }
-  ScrollCue(const ScrollCue&) = delete;
-  ScrollCue& operator=(const ScrollCue&) = delete;
-
-  void place() {
-    const QScrollBar* bar = m_area->verticalScrollBar();
-    const bool more = m_below ? bar->value() < bar->maximum() : bar->value() > bar->minimum();
-    const QRect viewport = m_area->viewport()->geometry();
-    setGeometry(viewport.x(),
-                m_below ? viewport.bottom() + 1 - kScrollCueHeight : viewport.top(),
-                viewport.width(), kScrollCueHeight);
-    setVisible(more);
-    if (more) raise();
   }
 
  protected:
@@ -213,52 +170,30 @@ class ScrollCue : public QWidget {
     return QWidget::eventFilter(watched, event);
   }
 
-  void mousePressEvent(QMouseEvent* event) override {
-    QScrollBar* bar = m_area->verticalScrollBar();
-    const int step = std::max(bar->singleStep(), bar->pageStep() / 2);
-    bar->setValue(bar->value() + (m_below ? step : -step));
-    event->accept();
-  }
-
   void paintEvent(QPaintEvent*) override {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    // The entries fade out towards the edge, so the cue never sits on an
-    // icon; a warm pill with a chevron points the way.
-    QLinearGradient shade(0, 0, 0, height());
-    QColor deep = argb(m_below ? kBottomGreen : kTopGreen);
-    QColor clear = deep;
-    clear.setAlpha(0);
-    shade.setColorAt(m_below ? 0.0 : 1.0, clear);
-    shade.setColorAt(0.5, deep);
-    shade.setColorAt(m_below ? 1.0 : 0.0, deep);
-    painter.fillRect(rect(), shade);
-    // Centred under the icons of the narrow form; at the right end of the
-    // wide one, clear of the labels.
-    const double pillLeft = width() > 2 * kCollapsedCueWidth ? width() - 16 - 30 : width() / 2.0 - 15;
-    const QRectF pill(pillLeft, m_below ? height() - 17 : 3, 30, 14);
-    paintRoundedBox(painter, pill, 7, argb(kScrollCuePill));
-    const double s = 14;
-    const QRectF glyph(pill.center().x() - s / 2, pill.center().y() - s / 2, s, s);
-    if (!m_below) {
-      // The chevron turned to point up.
-      painter.translate(glyph.center());
-      painter.rotate(180);
-      painter.translate(-glyph.center());
-    }
-    AppIcons::paint(painter, glyph, QStringLiteral("expand_more"), argb(kEntryHoverInk));
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(argb(0x99C4D4C8));
+    painter.drawRoundedRect(QRectF(rect()), 2, 2);
   }
 
  private:
   QScrollArea* m_area;
   QPointer<QWidget> m_viewport;
-  bool m_below;
 };
 
-// The vertically scrolling list of one form; its scroll position lives and
-// dies with it.
-QScrollArea* makeScrollView(QWidget* body, QWidget* parent) {
-  auto* area = new QScrollArea(parent);
+// The vertically scrolling list of one form (its scroll position lives and
+// dies with it) over the strip of its cue below.
+QWidget* makeScrollView(QWidget* body, QWidget* parent) {
+  auto* block = new QWidget(parent);
+  block->setObjectName(QStringLiteral("sidebarListBlock"));
+  // The list gives up height before the brand block and the lock control do.
+  block->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Ignored);
+  auto* column = new QVBoxLayout(block);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
+  auto* area = new QScrollArea(block);
   area->setObjectName(QStringLiteral("sidebarScrollView"));
   area->setFrameShape(QFrame::NoFrame);
   area->setWidgetResizable(true);
@@ -267,7 +202,6 @@ QScrollArea* makeScrollView(QWidget* body, QWidget* parent) {
   area->setAttribute(Qt::WA_TranslucentBackground);
   area->viewport()->setAutoFillBackground(false);
   area->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
-  // The list gives up height before the brand block and the lock control do.
   area->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Ignored);
   area->setMinimumHeight(0);
   area->setWidget(body);
@@ -275,9 +209,19 @@ QScrollArea* makeScrollView(QWidget* body, QWidget* parent) {
   // gradient shows through instead.
   body->setAutoFillBackground(false);
   new ScrollIndicator(area);
-  new ScrollCue(area, false);
-  new ScrollCue(area, true);
-  return area;
+  // The band above lies over the list's top and fades the entries towards
+  // it. The band below is a strip of its own under the list, above the lock
+  // control, keeping its room while hidden: an entry the list cuts off at
+  // its foot never reaches down to the lock control.
+  auto* above = new ScrollEdgeCue(area, Qt::TopEdge, ScrollEdgeCue::Placement::overView,
+                                  {kTopGreen, kScrollCuePill, kEntryHoverInk, true}, area);
+  above->setObjectName(QStringLiteral("sidebarScrollCueAbove"));
+  auto* below = new ScrollEdgeCue(area, Qt::BottomEdge, ScrollEdgeCue::Placement::ownStrip,
+                                  {0, kScrollCuePill, kEntryHoverInk, true}, block);
+  below->setObjectName(QStringLiteral("sidebarScrollCueBelow"));
+  column->addWidget(area, 1);
+  column->addWidget(below);
+  return block;
 }
 
 TypeStyle sectionStyle() {
@@ -575,7 +519,11 @@ void AppSidebarNav::rebuild() {
   column->addWidget(buildBrandBlock(m_content));
   column->addSpacing(8);
   column->addWidget(buildDestinationList(m_content), 1);
-  column->addSpacing(8);
+  // "Lock app" stands apart from the entries, below a rule.
+  auto* rule = new HorizontalRule(kBrandRule, m_content);
+  rule->setObjectName(QStringLiteral("sidebarLockRule"));
+  column->addWidget(rule);
+  column->addSpacing(kLockSpacing);
   column->addWidget(buildLockControl(m_content));
   placeContent();
   m_content->show();

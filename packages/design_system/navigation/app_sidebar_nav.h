@@ -80,8 +80,11 @@ class SidebarNavEntry : public QAbstractButton {
 // permissions. It starts collapsed each time it is created; "Show menu"
 // widens it from 58 to 254 px and "Hide menu" narrows it again, over
 // 240 ms. The state is not saved. The entries scroll between the brand
-// block and the lock control when they do not fit; a chevron band at an
-// edge shows that more entries lie beyond it.
+// block and the lock control when they do not fit, with a slim bar at the
+// right showing where the list stands; a chevron band at an edge shows that
+// more entries lie beyond it. "Lock app" stands below a rule, more than an
+// entry's height under the list's foot in both forms, so no entry, whole
+// or cut off, ever lies where the control is.
 class AppSidebarNav : public QWidget {
   Q_OBJECT
 

@@ -9,6 +9,7 @@
 #include "design_system/components/section_card.h"
 #include "design_system/components/status_badge.h"
 #include "design_system/foundation/box_painter.h"
+#include "design_system/layout/flow_layout.h"
 #include "design_system/layout/scale_down_box.h"
 #include "design_system/widgets/app_text_field.h"
 #include "design_system/widgets/elided_label.h"
@@ -21,6 +22,7 @@
 
 #include <QBoxLayout>
 #include <QDialog>
+#include <QLabel>
 #include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -237,6 +239,39 @@ TEST_F(ComponentsTest, SectionCardCanGiveItsChildTheHeightLeft) {
   EXPECT_EQ(card->height(), 500);
   const int bottomInside = 500 - SectionCard::shadowMargins().bottom() - 1 - options.padding;
   EXPECT_EQ(child->geometry().bottom() + 1, bottomInside);
+}
+
+// Narrower than its layout's wish, the card's wrapped content needs more
+// height: the card takes it instead of squeezing the rows inside.
+TEST_F(ComponentsTest, SectionCardIsNeverSqueezedBelowItsWrappedContent) {
+  auto* rows = new QWidget;
+  auto* flow = new FlowLayout(8, 8, rows);
+  QList<QWidget*> buttons;
+  for (int i = 0; i < 6; ++i) {
+    auto* button = new QWidget;
+    button->setFixedSize(100, 40);
+    flow->addWidget(button);
+    buttons << button;
+  }
+  auto* column = new QWidget;
+  auto* columnLayout = new QVBoxLayout(column);
+  columnLayout->setContentsMargins(0, 0, 0, 0);
+  columnLayout->addWidget(new QLabel(QStringLiteral("Shift workspace")));
+  columnLayout->addWidget(rows);
+  SectionCardOptions options;
+  options.title = QStringLiteral("Drawer");
+  options.padding = 12;
+  auto* card = new SectionCard(column, options);
+  Host host(card);
+  for (const int width : {900, 400, 260}) {
+    SCOPED_TRACE(width);
+    host.showAt(width);
+    settleLayouts();
+    EXPECT_EQ(card->height(), card->heightForWidth(card->width()));
+    EXPECT_EQ(rows->height(), flow->heightForWidth(rows->width()));
+    // The last button stands inside the rows, not over what follows.
+    EXPECT_LE(buttons.last()->geometry().bottom(), rows->height() - 1);
+  }
 }
 
 TEST_F(ComponentsTest, EmptyStateBoxIsAtMost360WideAndCentred) {
@@ -472,33 +507,79 @@ class ScaleProbe : public QWidget {
   }
 };
 
-TEST_F(ComponentsTest, HeaderBarGivesEachSideHalfAndScalesTheStatusBarDown) {
+TEST_F(ComponentsTest, HeaderBarGivesTheHeaderAllTheBadgesLeaveAndScalesThemDownShortOfHalf) {
   auto* status = new ScaleProbe;
   auto* header = new QWidget;
   auto* bar = new AppHeaderBar(header, status);
   Host host(bar);
-  host.showAt(1224);  // 24 on each side: 588 per half
+  host.showAt(1224);  // 24 on each side and 16 between: 1160 to share
   EXPECT_EQ(bar->height(), 58);
   const QImage image = bar->grab().toImage();
   EXPECT_TRUE(sameColor(pixelAt(image, 10, 20), argb(AppColors::white)));
   EXPECT_TRUE(sameColor(pixelAt(image, 10, 57), argb(AppColors::faintLine)));
-  EXPECT_EQ(bar->statusBox()->width(), 588);
+  // The badges keep the 400 they ask for at the right end; the header has
+  // all the rest, whatever it asks for.
+  EXPECT_EQ(bar->statusBox()->width(), 400);
+  EXPECT_EQ(bar->statusBox()->geometry().right(), 1224 - 24 - 1);
   EXPECT_DOUBLE_EQ(bar->statusBox()->scale(), 1.0);
-  EXPECT_EQ(status->geometry().right(), bar->statusBox()->width() - 1);
-  // The header has its whole half, whatever it asks for.
-  EXPECT_EQ(header->width(), 588);
+  EXPECT_EQ(header->x(), 24);
+  EXPECT_EQ(header->width(), 760);
+  EXPECT_EQ(AppHeaderBar::headerWidthFor(1224, 400), 760);
 
-  host.window->resize(448, 600);  // 200 per half
+  // Short of room the two halves: 192 each, the badges at 0.48.
+  host.window->resize(448, 600);
   settleLayouts();
-  EXPECT_EQ(bar->statusBox()->width(), 200);
-  EXPECT_EQ(header->width(), 200);
-  EXPECT_DOUBLE_EQ(bar->statusBox()->scale(), 0.5);
-  // Drawn sharp: painted through a painter at half scale, not grabbed at
-  // full size and shrunk.
+  EXPECT_EQ(bar->statusBox()->width(), 192);
+  EXPECT_EQ(header->width(), 192);
+  EXPECT_DOUBLE_EQ(bar->statusBox()->scale(), 0.48);
+  // Drawn sharp: painted through a painter at the box's scale, not grabbed
+  // at full size and shrunk.
   status->paintedScales.clear();
   (void)bar->grab();
   ASSERT_FALSE(status->paintedScales.isEmpty());
-  for (double scale : status->paintedScales) EXPECT_DOUBLE_EQ(scale, 0.5);
+  for (double scale : status->paintedScales) EXPECT_DOUBLE_EQ(scale, 0.48);
+
+  // Badges asking for more move the line between the two at once.
+  status->setFixedSize(200, 32);
+  host.window->resize(1224, 600);
+  settleLayouts();
+  EXPECT_EQ(header->width(), 960);
+  status->setFixedSize(300, 32);
+  settleLayouts();
+  EXPECT_EQ(header->width(), 860);
+  EXPECT_EQ(bar->statusBox()->width(), 300);
+
+  // A header that shows its full form from 850 and then asks for 905
+  // takes it from the badges while they keep 80 % of their size (240 of
+  // 300); short of its 850 it has what the badges leave.
+  int asked = 905;
+  bar->setHeaderFullForm(850, [&asked] { return asked; });
+  settleLayouts();
+  EXPECT_EQ(header->width(), 905);
+  EXPECT_EQ(bar->statusBox()->width(), 255);
+  EXPECT_DOUBLE_EQ(bar->statusBox()->scale(), 255.0 / 300);
+  asked = 1000;  // no more than the badges can give
+  bar->setHeaderFullForm(850, [&asked] { return asked; });
+  settleLayouts();
+  EXPECT_EQ(header->width(), 920);
+  EXPECT_DOUBLE_EQ(bar->statusBox()->scale(), 0.8);
+  bar->setHeaderFullForm(0, {});
+  struct Case {
+    int bar;
+    int status;
+    HeaderFullForm full;
+    int header;
+  };
+  forEachCase<Case>({{1224, 300, {}, 860},
+                     {1224, 300, {620, 700}, 860},  // room enough
+                     {1224, 300, {850, 905}, 905},
+                     {1224, 300, {850, 2000}, 920},  // the badges keep exactly 240
+                     {1224, 300, {921, 950}, 860},   // they would keep 239
+                     {1224, 1000, {620, 700}, 580},  // half each
+                     {448, 400, {620, 700}, 192}},
+                    [](const Case& c) {
+                      EXPECT_EQ(AppHeaderBar::headerWidthFor(c.bar, c.status, c.full), c.header);
+                    });
 }
 
 TEST_F(ComponentsTest, DialogFrameDropsABlankSubtitle) {

@@ -221,25 +221,45 @@ TEST(AppSidebarNav, TheLockControlCallsItsHandlerAndIsDisabledWithout) {
   EXPECT_EQ(locks, 2);
 }
 
-TEST(AppSidebarNav, AListTallerThanItsSpaceScrollsAndShowsWhereItStandsOnlyWhileMoving) {
+TEST(AppSidebarNav, AListTallerThanItsSpaceScrollsShowsWhereItStandsAndKeepsTheLockApart) {
   std::vector<SidebarNavDestination> many;
   for (int i = 0; i < 30; ++i) many.push_back(destination(QStringLiteral("Entry %1").arg(i)));
   auto nav = makeNav(many, 0);
-  nav->resize(AppSidebarNav::kCollapsedWidth, 400);
+  for (bool expanded : {false, true}) {
+    SCOPED_TRACE(expanded ? "expanded" : "collapsed");
+    nav->setExpanded(expanded);
+    nav->completeWidthChange();
+    nav->resize(nav->width(), 400);
+    testing::settleLayouts();
+    auto* area = nav->findChild<QScrollArea*>(QStringLiteral("sidebarScrollView"));
+    ASSERT_NE(area, nullptr);
+    auto* indicator = area->findChild<QWidget*>(QStringLiteral("sidebarScrollIndicator"));
+    ASSERT_NE(indicator, nullptr);
+    ASSERT_GT(area->verticalScrollBar()->maximum(), 0);
+    // Shown before anything moves, high at the top of the list and low at
+    // its end.
+    EXPECT_TRUE(indicator->isVisible());
+    EXPECT_LE(indicator->geometry().top(), 4);
+    area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
+    EXPECT_TRUE(indicator->isVisible());
+    EXPECT_GE(indicator->geometry().top(), area->viewport()->height() / 2)
+        << "at the end of the list the mark sits low";
+    // The lock control stays below the list, on screen, and further below
+    // the list's foot than an entry is high: an entry cut off there never
+    // lies under it.
+    const QRect lock(nav->lockButton()->mapTo(nav.get(), QPoint(0, 0)), nav->lockButton()->size());
+    EXPECT_TRUE(nav->rect().contains(lock));
+    const int foot = area->viewport()->mapTo(nav.get(), QPoint(0, area->viewport()->height())).y();
+    const int entryHeight = nav->entries().first()->height();
+    EXPECT_GE(lock.top() - foot, entryHeight - 1);
+  }
+  // A list that fits shows no bar.
+  auto few = makeNav(destinations({"Start", "Trade"}), 0);
+  few->resize(AppSidebarNav::kCollapsedWidth, 600);
   testing::settleLayouts();
-  auto* area = nav->findChild<QScrollArea*>(QStringLiteral("sidebarScrollView"));
-  ASSERT_NE(area, nullptr);
-  auto* indicator = area->findChild<QWidget*>(QStringLiteral("sidebarScrollIndicator"));
+  auto* indicator = few->findChild<QWidget*>(QStringLiteral("sidebarScrollIndicator"));
   ASSERT_NE(indicator, nullptr);
-  ASSERT_GT(area->verticalScrollBar()->maximum(), 0);
   EXPECT_TRUE(indicator->isHidden());
-  area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
-  EXPECT_TRUE(indicator->isVisible());
-  EXPECT_GE(indicator->geometry().top(), area->viewport()->height() / 2)
-      << "at the end of the list the mark sits low";
-  // The lock control stays below the list, on screen.
-  const QRect lock(nav->lockButton()->mapTo(nav.get(), QPoint(0, 0)), nav->lockButton()->size());
-  EXPECT_TRUE(nav->rect().contains(lock));
 }
 
 TEST(SyncBanner, TheCompactFormShowsOneCutLineAndNoMessage) {

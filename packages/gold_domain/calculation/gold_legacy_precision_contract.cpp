@@ -97,4 +97,12 @@ QString GoldLegacyPrecisionContract::left(const QString& text, qsizetype n) {
   return text.size() > n ? text.left(n) : text;
 }
 
+QString GoldLegacyPrecisionContract::readableText(const QString& displayText) {
+  if (displayText.size() > 1 && displayText.endsWith(QLatin1Char('.')) &&
+      displayText.at(displayText.size() - 2).isDigit()) {
+    return displayText.chopped(1);
+  }
+  return displayText;
+}
+
 }  // namespace velmorant

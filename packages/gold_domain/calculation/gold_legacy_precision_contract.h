@@ -45,6 +45,13 @@ class GoldLegacyPrecisionContract {
 
   // The first n characters when the text is longer than n, else the text.
   static QString left(const QString& text, qsizetype n);
+
+  // A display text as a person reads it. A cut can end on the decimal point
+  // (a purity of -502.113 kept to 5 characters is "-502."); the records keep
+  // that text, which reads back as the whole number before the point, and a
+  // screen shows it without the bare point ("-502"). Other texts are
+  // returned as they are.
+  static QString readableText(const QString& displayText);
 };
 
 }  // namespace velmorant

@@ -302,6 +302,33 @@ TEST(GoldLegacyPrecisionContractTest, FormattingHelpers) {
   EXPECT_EQ(C::left(QString(), 4), QString());
 }
 
+// The kept texts end on a bare point where the cut falls there; a person
+// reads them without it, and nothing else changes.
+TEST(GoldLegacyPrecisionContractTest, ACutEndingOnThePointReadsWithoutIt) {
+  struct Case {
+    QString kept;
+    QString read;
+  };
+  forEachCase<Case>(
+      {{"-502.", "-502"},
+       {"-471.", "-471"},
+       {"1234.", "1234"},
+       {"18.18", "18.18"},
+       {"1.000", "1.000"},
+       {"12502", "12502"},
+       {"-281557.00", "-281557.00"},
+       {".", "."},
+       {"-.", "-."},
+       {"", ""}},
+      [](const Case& c) { EXPECT_EQ(GoldLegacyPrecisionContract::readableText(c.kept), c.read); });
+  // The calculation keeps its own text.
+  const GoldCalculationResult noWater = GoldCalculationKernel::calculate(
+      makeInput(Flow::customerBuyingWithParticles, 100, 0, 1000, 0, 0));
+  EXPECT_EQ(noWater.pureCaratDisplay(), QStringLiteral("-502."));
+  EXPECT_EQ(GoldLegacyPrecisionContract::readableText(noWater.pureCaratDisplay()),
+            QStringLiteral("-502"));
+}
+
 TEST(GoldCalculationFlowTest, FieldsNamesAndTexts) {
   struct Case {
     Flow flow;

@@ -243,6 +243,11 @@ OnboardingFlowTile::OnboardingFlowTile(const QString& title, const QString& subt
     : QAbstractButton(parent), m_subtitle(subtitle) {
   setCursor(Qt::PointingHandCursor);
   setText(title);
+  // As tall as its lines wrapped at the width it has: a button's fixed
+  // height would hold it to one line of the subtitle and cut the rest.
+  QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Minimum);
+  policy.setHeightForWidth(true);
+  setSizePolicy(policy);
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(15, 15, 15, 15);  // 14 inside the 1 px border
   row->setSpacing(12);

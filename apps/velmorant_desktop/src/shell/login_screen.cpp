@@ -13,6 +13,7 @@
 #include "design_system/widgets/app_buttons.h"
 #include "design_system/widgets/elided_label.h"
 #include "design_system/widgets/icon_tile.h"
+#include "design_system/widgets/scroll_edge_cue.h"
 #include "providers/velmorant_controller.h"
 
 #include <QBoxLayout>
@@ -38,6 +39,10 @@ const QEvent::Type kRunCheckEvent = static_cast<QEvent::Type>(QEvent::registerEv
 
 // Texts of a failed check stay a few lines long.
 constexpr qsizetype kErrorTextLimit = 240;
+// The light diagonal wash behind the card, from its top left to its
+// bottom right.
+constexpr QRgb kWashStart = 0xFFF4F8F1;
+constexpr QRgb kWashEnd = 0xFFE3EFE6;
 
 const QString kClearKey = QStringLiteral("C");
 // The status box of a locked screen whose last message is about something
@@ -275,6 +280,16 @@ LoginScreen::LoginScreen(VelmorantController& controller, QWidget* parent)
   m_scroll->setWidget(canvas);
   m_scroll->viewport()->setAutoFillBackground(false);
   canvas->setAutoFillBackground(false);
+  // On a low window the card goes on beyond the view (below it the keypad's
+  // last row, the status and "Unlock Velmorant"): a band at that edge says
+  // so, and a click on it scrolls on.
+  const ScrollEdgeCueLook cueLook{kWashEnd, AppColorScheme::primary, AppColors::white, false};
+  m_moreBelow = new ScrollEdgeCue(m_scroll, Qt::BottomEdge, ScrollEdgeCue::Placement::overView,
+                                  cueLook, m_scroll);
+  m_moreBelow->setObjectName(QStringLiteral("loginMoreBelow"));
+  auto* moreAbove = new ScrollEdgeCue(m_scroll, Qt::TopEdge, ScrollEdgeCue::Placement::overView,
+                                      cueLook, m_scroll);
+  moreAbove->setObjectName(QStringLiteral("loginMoreAbove"));
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);
   outer->addWidget(m_scroll);
@@ -470,8 +485,8 @@ void LoginScreen::paintEvent(QPaintEvent*) {
   // A light diagonal wash behind the card.
   QPainter painter(this);
   QLinearGradient wash(rect().topLeft(), rect().bottomRight());
-  wash.setColorAt(0, argb(0xFFF4F8F1));
-  wash.setColorAt(1, argb(0xFFE3EFE6));
+  wash.setColorAt(0, argb(kWashStart));
+  wash.setColorAt(1, argb(kWashEnd));
   painter.fillRect(rect(), wash);
 }
 

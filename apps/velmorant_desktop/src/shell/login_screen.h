@@ -146,6 +146,9 @@ class LoginScreen : public QWidget {
   QWidget* scopeBox() const { return m_scopeBox; }
   QWidget* statusBox() const { return m_statusBox; }
   SectionCard* card() const { return m_card; }
+  QScrollArea* scrollArea() const { return m_scroll; }
+  // The band at the view's foot while the card goes on below it.
+  QWidget* moreBelowCue() const { return m_moreBelow; }
 
   bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -198,6 +201,7 @@ class LoginScreen : public QWidget {
 
   QWidget* m_focusTarget = nullptr;
   QScrollArea* m_scroll = nullptr;
+  QWidget* m_moreBelow = nullptr;
   SectionCard* m_card = nullptr;
   QWidget* m_cardBody = nullptr;
   QWidget* m_brandPanel = nullptr;

@@ -15,6 +15,7 @@
 #include "features/staff/users_page.h"
 #include "features/velmorant/velmorant_navigation_page.h"
 #include "core_domain/clock.h"
+#include "design_system/components/app_header_bar.h"
 #include "design_system/widgets/message_bar.h"
 #include "providers/barcode_input_stream.h"
 #include "providers/velmorant_controller.h"
@@ -257,6 +258,9 @@ QWidget* PosShellPage::buildShell(VelmorantShellRoute route) {
   m_header = new ShellHeader(*m_controller);
   m_statusBar = new ShellStatusBar(*m_controller);
   m_frame = new ShellPageFrame(m_header, m_statusBar, shell);
+  // The badges give way a little where that lets the header name the shop.
+  m_frame->headerBar()->setHeaderFullForm(ShellHeader::kWideBreakpoint,
+                                          [header = m_header] { return header->wideWidth(); });
   column->addWidget(m_frame, 1);
   row->addLayout(column, 1);
   m_banner = nullptr;

@@ -114,7 +114,7 @@ ShellHeader::ShellHeader(VelmorantController& controller, QWidget* parent)
       [this](bool wide) -> QLayout* {
         auto* row = new QHBoxLayout;
         row->setContentsMargins(0, 0, 0, 0);
-        row->setSpacing(10);
+        row->setSpacing(kRowSpacing);
         // Short of room, the store's name gives way first (cut with an
         // ellipsis); the product name, "Local", the session and the badge
         // stay whole. The compact row cuts the product name and the session
@@ -146,6 +146,16 @@ ShellHeader::ShellHeader(VelmorantController& controller, QWidget* parent)
 
 bool ShellHeader::isWide() const { return m_box->isWide(); }
 
+int ShellHeader::wideWidth() const {
+  const QList<const QWidget*> items{m_product,      m_store,   m_storeDivider, m_local,
+                                    m_localDivider, m_session, m_environment};
+  int width = kRowSpacing * static_cast<int>(items.size() - 1);
+  for (const QWidget* item : items) {
+    width += item->sizeHint().expandedTo(item->minimumSize()).width();
+  }
+  return width;
+}
+
 QString ShellHeader::sessionText() const { return m_session->text(); }
 
 QSize ShellHeader::sizeHint() const { return m_box->sizeHint(); }
@@ -153,7 +163,11 @@ QSize ShellHeader::sizeHint() const { return m_box->sizeHint(); }
 QSize ShellHeader::minimumSizeHint() const { return {0, m_box->minimumSizeHint().height()}; }
 
 void ShellHeader::refresh() {
-  m_store->setLabel(m_controller.storeProfile().name);
+  if (m_store->label() != m_controller.storeProfile().name) {
+    m_store->setLabel(m_controller.storeProfile().name);
+    // The wide row asks for another width, also while it is not shown.
+    updateGeometry();
+  }
   const QString session =
       m_controller.activeSession() ? QStringLiteral("Active") : QStringLiteral("Closed");
   m_session->setText(session + QStringLiteral(" - ") + desktopBuildLabel());

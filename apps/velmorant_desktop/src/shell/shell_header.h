@@ -54,14 +54,16 @@ class HeaderDivider : public QWidget {
   void paintEvent(QPaintEvent* event) override;
 };
 
-// The left half of the shell's header bar: the product name; from 620 px of
-// width the store's name and "Local" between thin rules; the session state
-// with the build label ("Active - v0.0.1"); and the environment badge.
+// The left part of the shell's header bar, as wide as the bar leaves beside
+// the status badges: the product name; from 620 px of that width the store's
+// name and "Local" between thin rules; the session state with the build
+// label ("Active - v0.0.1"); and the environment badge.
 class ShellHeader : public QWidget {
   Q_OBJECT
 
  public:
   static constexpr int kWideBreakpoint = 620;
+  static constexpr int kRowSpacing = 10;
 
   explicit ShellHeader(VelmorantController& controller, QWidget* parent = nullptr);
 
@@ -69,6 +71,8 @@ class ShellHeader : public QWidget {
   void refresh();
 
   bool isWide() const;
+  // The width the wide row asks for: every item whole, the store's name too.
+  int wideWidth() const;
   QString sessionText() const;
   StatusBadge* environmentBadge() const { return m_environment; }
   HeaderMetaItem* storeItem() const { return m_store; }

@@ -27,9 +27,12 @@
 #include "features/setup/system_settings_restore_dialog.h"
 #include "providers/velmorant_controller.h"
 
+#include <QApplication>
 #include <QBoxLayout>
 #include <QEvent>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QToolButton>
@@ -217,6 +220,28 @@ SystemSettingsCard::SystemSettingsCard(VelmorantController& controller, QWidget*
     m_pages->addWidget(page);
   }
   connect(m_tabs, &QTabBar::currentChanged, m_pages, &QStackedWidget::setCurrentIndex);
+  // A tab body scrolls inside the page, which scrolls too: a body the
+  // person scrolls, or the keyboard moves into, is shown whole.
+  for (int index = 0; index < m_pages->count(); ++index) {
+    if (auto* body = qobject_cast<QScrollArea*>(m_pages->widget(index))) {
+      connect(body->verticalScrollBar(), &QAbstractSlider::actionTriggered, this,
+              &SystemSettingsCard::revealWorkspace);
+    }
+  }
+  connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+    if (now == nullptr || !m_pages->isAncestorOf(now)) return;
+    // Once the scroll areas have followed the keyboard.
+    QMetaObject::invokeMethod(
+        this,
+        [this, focused = QPointer<QWidget>(now)] {
+          if (focused == nullptr || !focused->hasFocus()) return;
+          revealWorkspace();
+          if (auto* body = qobject_cast<QScrollArea*>(m_pages->currentWidget())) {
+            body->ensureWidgetVisible(focused);
+          }
+        },
+        Qt::QueuedConnection);
+  });
   column->addWidget(m_tabs);
   column->addWidget(m_pages);
   column->addWidget(compactBanner(QStringLiteral("Daily hardware check"), StatusTone::warning,
@@ -730,6 +755,15 @@ void SystemSettingsCard::refillAfterSave(std::initializer_list<Refill> slots) {
 }
 
 // ---- Size of the tab pages --------------------------------------------------
+
+void SystemSettingsCard::revealWorkspace() {
+  for (QWidget* up = parentWidget(); up != nullptr; up = up->parentWidget()) {
+    if (auto* page = qobject_cast<QScrollArea*>(up)) {
+      page->ensureWidgetVisible(m_pages, 0, 0);
+      return;
+    }
+  }
+}
 
 void SystemSettingsCard::fitWorkspace() {
   const QWidget* shown = window();

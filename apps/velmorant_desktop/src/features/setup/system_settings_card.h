@@ -128,6 +128,10 @@ class SystemSettingsCard : public QWidget {
   void refill(Refill slot, bool force);
   void refillAfterSave(std::initializer_list<Refill> slots);
   void fitWorkspace();
+  // Brings the whole tab workspace into the page's view: what a tab body
+  // scrolls to, or the control the keyboard moves to inside it, is then
+  // not cut off by the page's own edge.
+  void revealWorkspace();
   void applyFocusOrder();
 
   // Runs one save; an error is shown and the card shows the stored values

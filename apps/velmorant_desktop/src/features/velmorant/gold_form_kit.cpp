@@ -165,6 +165,31 @@ QString formatGoldValidationMessage(const QString& area, const QStringList& mess
   return text;
 }
 
+int goldMessageFieldIndex(const QString& message, const QStringList& labels) {
+  const QString text = trimText(message);
+  int best = -1;
+  int bestScore = 0;
+  for (int i = 0; i < labels.size(); ++i) {
+    QString label = trimText(labels.at(i));
+    if (label.endsWith(QLatin1Char('*'))) label = trimText(label.chopped(1));
+    const QStringList words = label.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    // The whole label first, then its last words, shorter and shorter.
+    for (int first = 0; first < words.size(); ++first) {
+      const QString named = words.mid(first).join(QLatin1Char(' '));
+      if (!text.startsWith(named + QLatin1Char(' '), Qt::CaseInsensitive)) continue;
+      // A whole label always wins over last words; the longer text wins
+      // among each kind; the first field wins a tie.
+      const int score = (first == 0 ? 100000 : 0) + static_cast<int>(named.size());
+      if (score > bestScore) {
+        best = i;
+        bestScore = score;
+      }
+      break;
+    }
+  }
+  return best;
+}
+
 QStringList goldValidationMessagesFromException(const QString& area, const std::exception& error) {
   QString text = trimText(errorPlainText(error));
   if (text.isEmpty()) {

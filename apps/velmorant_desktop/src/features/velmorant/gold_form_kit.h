@@ -43,6 +43,7 @@
 #include <QDate>
 #include <QDialog>
 #include <QList>
+#include <QPointer>
 #include <QSize>
 #include <QString>
 #include <QStringList>
@@ -62,6 +63,7 @@ namespace velmorant {
 class AppCompactDialogContent;
 class AppDialogFrame;
 class ElidedLabel;
+class GoldDialogMessageBand;
 class OutlinedDropDown;
 
 // ---- Numbers ------------------------------------------------------------------
@@ -109,6 +111,14 @@ void addGoldDateLikeValidation(QStringList& messages, const QString& text, const
 // "Fix Velmorant <area> validation before saving: " and the first two
 // messages joined by a space, then " +N more issue(s)." when there are more.
 QString formatGoldValidationMessage(const QString& area, const QStringList& messages);
+// The position in `labels` of the field a check's message is about. The
+// messages begin with the label the check was given, which is the field's
+// label without its " *" mark ("Opening balance must be a valid number."),
+// or its last words ("Name is required ..." for "Customer name *"). The
+// longest whole label that begins the message wins, then the longest last
+// words; letter case is ignored. -1 when the message names no field (a
+// refusal of the controller).
+int goldMessageFieldIndex(const QString& message, const QStringList& labels);
 // What a failed save shows, as one message: the failure's plain text
 // (errorPlainText: an argument error's field, rule and refused value,
 // "legacyPartyCode: must not be blank: \"\"", any other without its
@@ -173,10 +183,15 @@ enum class GoldDialogBody { content, form };
 // Width: the window's less 96, at least 320 and at most `maxWidth`;
 // greatest height: the window's less 220, kept in 320..680 (the form body
 // 340..680). Shorter content takes less. The 220 leave room for the
-// dialog's own header, divider, padding and buttons (about 200), so a
-// dialog at its greatest still stands inside the window.
+// dialog's own header, divider, padding and buttons (about 200); the
+// dialog bounds its body further where its message or a short window needs
+// it (GoldDialog), so the whole dialog always stands inside the window.
 inline constexpr int kGoldDialogHorizontalReserve = 96;
 inline constexpr int kGoldDialogVerticalReserve = 220;
+// The room a dialog keeps from the top and bottom edges of the window it
+// opens over, and the least height its body is ever given.
+inline constexpr int kGoldDialogWindowMargin = 8;
+inline constexpr int kGoldDialogLeastBodyHeight = 120;
 QSize goldDialogBodyBounds(const QSize& window, int maxWidth, GoldDialogBody body);
 // The form grid: two columns from 700 wide, else one; each control
 // (width - (columns - 1) x 12) / columns wide.
@@ -335,9 +350,19 @@ class GoldFormGrid : public QWidget {
 // A column of form rows, 16 apart, for a dialog body.
 QWidget* goldFormColumn(const QList<QWidget*>& rows, QWidget* parent = nullptr);
 
+// A dialog body whose height its GoldDialog bounds: the room the window
+// leaves beside the dialog's title, message and buttons. The body keeps
+// within it and scrolls beyond.
+class GoldBoundedBody : public QWidget {
+ public:
+  using QWidget::QWidget;
+  // 0: no bound beyond the body's own.
+  virtual void setHeightLimit(int limit) = 0;
+};
+
 // A dialog body whose size follows the window the dialog opens over
 // (goldDialogBodyBounds), scrolling vertically beyond its greatest height.
-class GoldDialogContent : public QWidget {
+class GoldDialogContent : public GoldBoundedBody {
   Q_OBJECT
 
  public:
@@ -345,6 +370,7 @@ class GoldDialogContent : public QWidget {
 
   int maxWidth() const { return m_maxWidth; }
   AppCompactDialogContent* content() const { return m_content; }
+  void setHeightLimit(int limit) override;
 
  private:
   int m_maxWidth;
@@ -352,11 +378,19 @@ class GoldDialogContent : public QWidget {
 };
 
 // A gold dialog: window-modal, a click outside does nothing, Escape is
-// "Cancel". The card holds an icon, the title, the body and the actions
-// at the bottom right. Its object name is the identity key of the dialog
+// "Cancel". The card holds an icon, the title, the body, the message of a
+// refused save (hidden until there is one) and the actions at the bottom
+// right. Its object name is the identity key of the dialog
 // ("gold_price_reference_compact_dialog"). Made to be hosted by the gold
 // page (VelmorantNavigationPage::hostDialog): it deletes itself when it
 // closes.
+//
+// The whole dialog stands inside the window it opens over (the program's
+// window, also for a dialog opened over another dialog): whenever that
+// window is resized or the dialog's content changes, the body is bounded
+// to the room left beside the title, the message and the actions
+// (GoldBoundedBody) and scrolls beyond it, and the dialog is placed over
+// the middle of the window.
 class GoldDialog : public QDialog {
   Q_OBJECT
 
@@ -368,6 +402,27 @@ class GoldDialog : public QDialog {
   QWidget* body() const { return m_body; }
   AppDialogFrame* frame() const { return m_frame; }
 
+  // The message of a refused save, shown in the dialog between the body and
+  // the actions, where the person who pressed the button is looking (the
+  // window's message bar would lie behind the dialog). It stays until the
+  // next one replaces it.
+  void showMessage(const QString& message, StatusTone tone);
+  QString messageText() const;
+  StatusTone messageTone() const { return m_messageTone; }
+  QWidget* messageBand() const;
+  // Gives the keyboard to the first field that one of `messages` names
+  // (goldMessageFieldIndex, in the order of the messages), its text
+  // selected, and scrolls the body to it. False when none is named.
+  bool focusFieldNamedBy(const QStringList& messages);
+  // The labelled inputs of the dialog (text fields and drop-downs), in the
+  // order they stand in.
+  QList<QWidget*> labelledInputs() const;
+
+  // The window the dialog stands in, and the greatest height the body was
+  // last given (0 before the dialog is shown).
+  QWidget* referenceWindow() const;
+  int bodyHeightLimit() const { return m_bodyLimit; }
+
   // The actions, left to right in the order added.
   QPushButton* addCancelButton();
   QPushButton* addCloseButton();
@@ -377,27 +432,56 @@ class GoldDialog : public QDialog {
                                const QString& icon = {});
   QList<QPushButton*> actions() const { return m_actions; }
 
+ protected:
+  bool event(QEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+
  private:
+  void watchReference();
+  // Bounds the body to the room the window leaves, sizes the dialog to
+  // what it then needs and places it over the middle of the window.
+  // `sizesCurrent`: the layouts inside have been laid out since their last
+  // change.
+  void fitToWindow(bool sizesCurrent);
+  // Scrolls every scroll area around `widget` to show it.
+  void revealInScrollAreas(QWidget* widget);
+  // Drops the sizes the layouts between the body and the dialog measured
+  // before the body's last change.
+  void forgetMeasuredSizes();
+  int wantedWidth() const;
+  int wantedHeight(int width) const;
+
   AppDialogFrame* m_frame = nullptr;
   QVBoxLayout* m_column = nullptr;
   QHBoxLayout* m_actionRow = nullptr;
   QWidget* m_body = nullptr;
+  GoldDialogMessageBand* m_messageBand = nullptr;
+  StatusTone m_messageTone = StatusTone::neutral;
+  // The field to keep in view once the body has its new height.
+  QPointer<QWidget> m_reveal;
   QList<QPushButton*> m_actions;
+  QPointer<QWidget> m_reference;
+  int m_bodyLimit = 0;
+  bool m_fitting = false;
 };
 
 // ---- Messages ----------------------------------------------------------------------
-// In the message bar of the window (a dialog's widgets reach the bar of the
-// window that owns the dialog, so the dialog stays on top); the bar's own
-// duration.
 
-// Replaces the message on screen with `message`; nothing when `context` is
-// gone or no longer shown.
+// In the message bar of the window, for the bar's own duration: replaces the
+// message on screen with `message`; nothing when `context` is gone or no
+// longer shown.
 void showGoldMessage(QWidget* context, const QString& message,
                      StatusTone tone = StatusTone::neutral);
 // False and nothing shown for no messages; otherwise the formatted message.
+// From within a gold dialog it shows in the dialog (GoldDialog::showMessage)
+// with the keyboard on the first field the messages name; elsewhere in the
+// window's message bar.
 bool showGoldValidationErrors(QWidget* context, const QString& area, const QStringList& messages);
 // A failed save, in the form of a validation message.
 void showGoldSaveFailure(QWidget* context, const QString& area, const std::exception& error);
+// The gold dialog `context` belongs to, or null.
+GoldDialog* goldDialogOf(QWidget* context);
 
 // The text a picked party puts into its dialog's opening balance: the
 // party's current balance (`read`, from the controller) as goldMoneyText

@@ -9,6 +9,7 @@
 #include "design_system/components/app_compact_dialog_content.h"
 #include "design_system/components/app_dialog_frame.h"
 #include "design_system/components/status_badge.h"
+#include "design_system/foundation/app_icons.h"
 #include "design_system/foundation/box_painter.h"
 #include "design_system/layout/flow_layout.h"
 #include "design_system/tokens/app_colors.h"
@@ -24,6 +25,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QResizeEvent>
+#include <QScrollArea>
 #include <QValidator>
 
 #include <algorithm>
@@ -310,7 +312,7 @@ QWidget* goldFormColumn(const QList<QWidget*>& rows, QWidget* parent) {
 
 GoldDialogContent::GoldDialogContent(int maxWidth, GoldDialogBody body, QWidget* child,
                                      QWidget* parent)
-    : QWidget(parent), m_maxWidth(maxWidth) {
+    : GoldBoundedBody(parent), m_maxWidth(maxWidth) {
   setObjectName(QStringLiteral("goldDialogContent"));
   const QSize bounds = goldDialogBodyBounds({0, 0}, maxWidth, body);
   CompactDialogLimits limits;
@@ -323,6 +325,64 @@ GoldDialogContent::GoldDialogContent(int maxWidth, GoldDialogBody body, QWidget*
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(m_content);
 }
+
+void GoldDialogContent::setHeightLimit(int limit) { m_content->setHeightLimit(limit); }
+
+// ---- The dialog's message ------------------------------------------------------------
+
+// A tinted box of the message's tone: a glyph and the message, wrapped.
+class GoldDialogMessageBand : public QWidget {
+ public:
+  explicit GoldDialogMessageBand(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("goldDialogMessage"));
+    // As wide as the dialog's body: a long message wraps instead of
+    // widening the dialog.
+    QSizePolicy policy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(13, 11, 13, 11);
+    row->setSpacing(10);
+    m_glyph = new QLabel(this);
+    m_glyph->setFixedSize(18, 18);
+    row->addWidget(m_glyph, 0, Qt::AlignTop);
+    m_text = new ElidedLabel({}, AppTypography::style(TypeRole::bodyMedium), this);
+    m_text->setObjectName(QStringLiteral("goldDialogMessageText"));
+    m_text->setMaxLines(0);
+    row->addWidget(m_text, 1);
+  }
+
+  QString text() const { return m_text->text(); }
+
+  void set(const QString& text, StatusTone tone) {
+    m_tone = tone;
+    const StatusPalette& palette = StatusPalette::of(tone);
+    const bool serious = tone == StatusTone::warning || tone == StatusTone::danger;
+    m_glyph->setPixmap(AppIcons::pixmap(serious ? QStringLiteral("error") : QStringLiteral("info"),
+                                        18, argb(palette.foreground)));
+    m_text->setTypeStyle(
+        AppTypography::style(TypeRole::bodyMedium).withWeight(600).withColor(palette.foreground));
+    m_text->setText(text);
+    setAccessibleName(text);
+    update();
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    const StatusPalette& palette = StatusPalette::of(m_tone);
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QColor border = argb(palette.border);
+    border.setAlphaF(static_cast<float>(border.alphaF() * kBannerBorderOpacity));
+    paintRoundedBox(painter, QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 11,
+                    argb(palette.background), border, 1.0);
+  }
+
+ private:
+  QLabel* m_glyph;
+  ElidedLabel* m_text;
+  StatusTone m_tone = StatusTone::neutral;
+};
 
 // ---- The dialog --------------------------------------------------------------------
 
@@ -339,6 +399,9 @@ GoldDialog::GoldDialog(const QString& identityKey, const QString& title, const Q
   m_column = new QVBoxLayout(inner);
   m_column->setContentsMargins(0, 0, 0, 0);
   m_column->setSpacing(16);
+  m_messageBand = new GoldDialogMessageBand(inner);
+  m_messageBand->hide();
+  m_column->addWidget(m_messageBand);
   m_actionRow = new QHBoxLayout;
   m_actionRow->setSpacing(10);
   m_actionRow->addStretch(1);
@@ -362,6 +425,163 @@ void GoldDialog::setBody(QWidget* body) {
   }
   m_body = body;
   m_column->insertWidget(0, body, 1);
+}
+
+QWidget* GoldDialog::messageBand() const { return m_messageBand; }
+
+QString GoldDialog::messageText() const {
+  return m_messageBand->isHidden() ? QString() : m_messageBand->text();
+}
+
+void GoldDialog::showMessage(const QString& message, StatusTone tone) {
+  m_messageTone = tone;
+  m_messageBand->set(message, tone);
+  m_messageBand->show();
+}
+
+QList<QWidget*> GoldDialog::labelledInputs() const {
+  QList<QWidget*> inputs;
+  for (QWidget* widget : findChildren<QWidget*>()) {
+    if (qobject_cast<AppTextField*>(widget) == nullptr &&
+        qobject_cast<OutlinedDropDown*>(widget) == nullptr) {
+      continue;
+    }
+    if (widget->isVisibleTo(this) && widget->isEnabled()) inputs << widget;
+  }
+  return inputs;
+}
+
+bool GoldDialog::focusFieldNamedBy(const QStringList& messages) {
+  const QList<QWidget*> inputs = labelledInputs();
+  QStringList labels;
+  for (QWidget* input : inputs) {
+    if (auto* field = qobject_cast<AppTextField*>(input)) {
+      labels << field->label();
+    } else {
+      labels << static_cast<OutlinedDropDown*>(input)->label();
+    }
+  }
+  for (const QString& message : messages) {
+    const int index = goldMessageFieldIndex(message, labels);
+    if (index < 0) continue;
+    QWidget* input = inputs.at(index);
+    input->setFocus(Qt::OtherFocusReason);
+    if (auto* field = qobject_cast<QLineEdit*>(input)) field->selectAll();
+    // Now, and again once the body has taken its height beside the message.
+    m_reveal = input;
+    revealInScrollAreas(input);
+    return true;
+  }
+  return false;
+}
+
+QWidget* GoldDialog::referenceWindow() const {
+  // Over another dialog, the program's window still bounds it.
+  QWidget* window = parentWidget() != nullptr ? parentWidget()->window() : nullptr;
+  while (window != nullptr && qobject_cast<QDialog*>(window) != nullptr &&
+         window->parentWidget() != nullptr) {
+    window = window->parentWidget()->window();
+  }
+  return window;
+}
+
+void GoldDialog::watchReference() {
+  QWidget* window = referenceWindow();
+  if (window == m_reference) return;
+  if (m_reference != nullptr) m_reference->removeEventFilter(this);
+  m_reference = window;
+  if (window != nullptr) window->installEventFilter(this);
+}
+
+void GoldDialog::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  watchReference();
+  fitToWindow(false);
+}
+
+bool GoldDialog::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == m_reference && event->type() == QEvent::Resize && isVisible()) {
+    fitToWindow(false);
+  }
+  return QDialog::eventFilter(watched, event);
+}
+
+bool GoldDialog::event(QEvent* event) {
+  const bool handled = QDialog::event(event);
+  // The content asked for a new size (a message shown, a body grown); the
+  // request has come up through every layout between, so their sizes are
+  // current.
+  if (event->type() == QEvent::LayoutRequest && isVisible()) fitToWindow(true);
+  return handled;
+}
+
+void GoldDialog::forgetMeasuredSizes() {
+  // A size change inside reaches the dialog's own layout only over a few
+  // posted requests; until then the layouts between keep their old sizes.
+  for (QWidget* widget = m_body; widget != nullptr && widget != this;
+       widget = widget->parentWidget()) {
+    if (QLayout* own = widget->layout()) own->invalidate();
+    widget->updateGeometry();
+  }
+  if (QLayout* own = m_messageBand->parentWidget()->layout()) own->invalidate();
+  m_messageBand->updateGeometry();
+  layout()->invalidate();
+}
+
+int GoldDialog::wantedHeight(int width) const {
+  QLayout* column = layout();
+  return column->hasHeightForWidth() ? column->totalHeightForWidth(width)
+                                     : column->totalSizeHint().height();
+}
+
+int GoldDialog::wantedWidth() const {
+  QLayout* column = layout();
+  return std::max(column->totalSizeHint().width(), column->totalMinimumSize().width());
+}
+
+void GoldDialog::fitToWindow(bool sizesCurrent) {
+  QWidget* window = m_reference != nullptr ? m_reference.data() : referenceWindow();
+  if (window == nullptr || m_fitting) return;
+  m_fitting = true;
+  const int room = window->height() - 2 * kGoldDialogWindowMargin;
+  // Measuring afresh makes the layouts ask to be laid out again, which
+  // brings the dialog back here with current sizes: only a change of the
+  // body's bound measures afresh again, so the two settle.
+  if (!sizesCurrent) forgetMeasuredSizes();
+  int width = wantedWidth();
+  if (auto* bounded = dynamic_cast<GoldBoundedBody*>(m_body)) {
+    // Everything but the body keeps its height whatever the body's.
+    const int body = m_body->sizeHint()
+                         .expandedTo(m_body->minimumSize())
+                         .boundedTo(m_body->maximumSize())
+                         .height();
+    const int limit = std::max(kGoldDialogLeastBodyHeight, room - (wantedHeight(width) - body));
+    if (limit != m_bodyLimit) {
+      m_bodyLimit = limit;
+      bounded->setHeightLimit(limit);
+      forgetMeasuredSizes();
+      width = wantedWidth();
+    }
+  }
+  resize(width, wantedHeight(width));
+  // Over the middle of the window, never above or beside it; a dialog the
+  // person moved stays where it is while it still stands inside.
+  const QRect windowArea = window->geometry();
+  QRect placed(pos(), size());
+  if (!windowArea.contains(placed)) {
+    placed.moveCenter(windowArea.center());
+    placed.moveTop(std::max(placed.top(), windowArea.top() + kGoldDialogWindowMargin));
+    placed.moveLeft(std::max(placed.left(), windowArea.left()));
+    move(placed.topLeft());
+  }
+  if (m_reveal != nullptr) revealInScrollAreas(m_reveal);
+  m_fitting = false;
+}
+
+void GoldDialog::revealInScrollAreas(QWidget* widget) {
+  for (QWidget* up = widget->parentWidget(); up != nullptr && up != this; up = up->parentWidget()) {
+    if (auto* area = qobject_cast<QScrollArea*>(up)) area->ensureWidgetVisible(widget, 0, 16);
+  }
 }
 
 QPushButton* GoldDialog::addActionButton(const QString& label, ButtonVariant variant,
@@ -402,9 +622,23 @@ void showGoldMessage(QWidget* context, const QString& message, StatusTone tone) 
   bar->show(message, MessageBar::kDefaultDurationMs, tone);
 }
 
+GoldDialog* goldDialogOf(QWidget* context) {
+  for (QWidget* widget = context; widget != nullptr; widget = widget->parentWidget()) {
+    if (auto* dialog = qobject_cast<GoldDialog*>(widget)) return dialog;
+    if (widget->isWindow()) break;
+  }
+  return nullptr;
+}
+
 bool showGoldValidationErrors(QWidget* context, const QString& area, const QStringList& messages) {
   if (messages.isEmpty()) return false;
-  showGoldMessage(context, formatGoldValidationMessage(area, messages), StatusTone::warning);
+  const QString text = formatGoldValidationMessage(area, messages);
+  if (GoldDialog* dialog = goldDialogOf(context)) {
+    dialog->showMessage(text, StatusTone::warning);
+    dialog->focusFieldNamedBy(messages);
+    return true;
+  }
+  showGoldMessage(context, text, StatusTone::warning);
   return true;
 }
 

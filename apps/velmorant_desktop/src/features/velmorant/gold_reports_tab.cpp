@@ -125,9 +125,10 @@ QString reportText(const char* value) { return QString::fromUtf8(value); }
 
 // The body of a report dialog: the intro band, the rows and the closing
 // sentence, sized by goldReportDialogBounds for the window the dialog opens
-// over, and never taller than that window leaves room for beside the
-// dialog's own title and buttons. The rows scroll inside their view.
-class ReportDialogBody : public QWidget {
+// over and kept within the room its dialog leaves beside the title and the
+// "Close" button, so the whole dialog stands inside the window. The rows
+// scroll inside their view.
+class ReportDialogBody : public GoldBoundedBody {
  public:
   ReportDialogBody(int preferredWidth, QWidget* intro, GoldDetailRowsView* rows, QWidget* closing)
       : m_preferred(preferredWidth), m_intro(intro), m_rows(rows), m_closing(closing) {
@@ -139,6 +140,12 @@ class ReportDialogBody : public QWidget {
     layout->addWidget(rows, 1);
     layout->addWidget(closing);
     rows->setMinimumHeight(kMinRows);
+  }
+
+  void setHeightLimit(int limit) override {
+    if (limit == m_limit) return;
+    m_limit = limit;
+    fit();
   }
 
  protected:
@@ -155,6 +162,7 @@ class ReportDialogBody : public QWidget {
  private:
   static constexpr int kSpacing = 14;
   static constexpr int kMinRows = 96;
+  static constexpr int kLeastRows = 48;
 
   void watchReference() {
     QWidget* own = window();
@@ -173,17 +181,13 @@ class ReportDialogBody : public QWidget {
     const int fixedParts = m_intro->heightForWidth(width) + m_closing->heightForWidth(width) +
                            2 * kSpacing;
     const int natural = fixedParts + std::max(m_rows->contentHeight(), kMinRows);
-    const int least = fixedParts + kMinRows;
     setFixedWidth(width);
-    int height = std::max(std::min(natural, bounds.height()), least);
+    int height = std::max(std::min(natural, bounds.height()), fixedParts + kMinRows);
+    // Within the room the dialog leaves; in a very short window the rows
+    // give up height first.
+    if (m_limit > 0) height = std::min(height, std::max(m_limit, fixedParts + kLeastRows));
+    m_rows->setMinimumHeight(std::min(kMinRows, height - fixedParts));
     setFixedHeight(height);
-    // What the dialog adds around the body (its title, buttons, margins and
-    // shadow): the whole dialog stands inside the window when it can.
-    if (QWidget* dialog = this->window(); dialog != nullptr && dialog != this) {
-      const int around = dialog->sizeHint().height() - height;
-      const int room = window.height() - around;
-      if (height > room) setFixedHeight(std::max(room, least));
-    }
   }
 
   int m_preferred;
@@ -191,6 +195,7 @@ class ReportDialogBody : public QWidget {
   GoldDetailRowsView* m_rows;
   QWidget* m_closing;
   QPointer<QWidget> m_reference;
+  int m_limit = 0;
 };
 
 // A launch card: icon tile, title, description, count badge, "Open report".

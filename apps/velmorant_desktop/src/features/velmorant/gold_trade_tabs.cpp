@@ -19,6 +19,7 @@
 #include "features/velmorant/gold_selling_dialog.h"
 #include "features/velmorant/gold_trade_openers.h"
 #include "features/velmorant/velmorant_navigation_page.h"
+#include "gold_domain/calculation/gold_legacy_precision_contract.h"
 #include "providers/velmorant_controller.h"
 
 #include <QBoxLayout>
@@ -325,8 +326,9 @@ GoldBuyingTile::GoldBuyingTile(const GoldBuyingTransactionLocalRecord& record, Q
       {QStringLiteral("Weight"), tradeAmountText(input.grossWeightGrams()) + QStringLiteral(" g")},
       {QStringLiteral("Particles"), tradeAmountText(input.particleCount())},
       {QStringLiteral("Water deduction"), tradeAmountText(input.waterDeduction())},
-      {QStringLiteral("Pure gold"), figures.pureCaratDisplay()},
-      {QStringLiteral("Karat"), figures.karatDisplay()},
+      {QStringLiteral("Pure gold"),
+       GoldLegacyPrecisionContract::readableText(figures.pureCaratDisplay())},
+      {QStringLiteral("Karat"), GoldLegacyPrecisionContract::readableText(figures.karatDisplay())},
       {QStringLiteral("Effective rate"), figures.effectiveValueDisplay()},
       {QStringLiteral("Amount payable"), figures.amountDisplay()},
       {QStringLiteral("Paid"), tradeAmountText(input.transferOrPaymentAmount())},
@@ -376,8 +378,9 @@ GoldSellingTile::GoldSellingTile(const GoldSellingTransactionLocalRecord& record
   column->addWidget(new GoldRecordStatStrip(QList<GoldRecordStat>{
       {QStringLiteral("Weight"), tradeAmountText(input.grossWeightGrams()) + QStringLiteral(" g")},
       {QStringLiteral("Water deduction"), tradeAmountText(input.waterDeduction())},
-      {QStringLiteral("Pure gold"), figures.pureCaratDisplay()},
-      {QStringLiteral("Karat"), figures.karatDisplay()},
+      {QStringLiteral("Pure gold"),
+       GoldLegacyPrecisionContract::readableText(figures.pureCaratDisplay())},
+      {QStringLiteral("Karat"), GoldLegacyPrecisionContract::readableText(figures.karatDisplay())},
       {QStringLiteral("Effective rate"), figures.effectiveValueDisplay()},
       {QStringLiteral("Sale amount"), figures.amountDisplay()},
       {QStringLiteral("Received"), tradeAmountText(input.transferOrPaymentAmount())},

@@ -2,6 +2,7 @@
 
 #include "core_domain/number_text.h"
 #include "gold_domain/buying/gold_buying_transaction_draft.h"
+#include "gold_domain/calculation/gold_legacy_precision_contract.h"
 #include "gold_domain/selling/gold_selling_transaction_draft.h"
 
 #include <utility>
@@ -9,18 +10,21 @@
 namespace velmorant {
 namespace {
 
+// The kernel's texts as a person reads them (a cut never ends on a bare
+// point).
 VelmorantCalculationPreviewTexts previewTexts(QString workflowLabel,
                                               const GoldCalculationResult& calculation,
                                               double amountPaid, QString partyBalanceAfterText) {
+  const auto shown = &GoldLegacyPrecisionContract::readableText;
   return VelmorantCalculationPreviewTexts{
       .workflowLabel = std::move(workflowLabel),
-      .weightPoundsText = calculation.weightPoundsDisplay(),
-      .karatText = calculation.karatDisplay(),
-      .pureGoldText = calculation.pureCaratDisplay(),
-      .effectiveRateText = calculation.effectiveValueDisplay(),
-      .amountText = calculation.amountDisplay(),
+      .weightPoundsText = shown(calculation.weightPoundsDisplay()),
+      .karatText = shown(calculation.karatDisplay()),
+      .pureGoldText = shown(calculation.pureCaratDisplay()),
+      .effectiveRateText = shown(calculation.effectiveValueDisplay()),
+      .amountText = shown(calculation.amountDisplay()),
       .amountPaidText = doubleToText(amountPaid),
-      .cashBalanceText = calculation.remainingCashBalanceDisplay(),
+      .cashBalanceText = shown(calculation.remainingCashBalanceDisplay()),
       .partyBalanceAfterText = std::move(partyBalanceAfterText)};
 }
 
