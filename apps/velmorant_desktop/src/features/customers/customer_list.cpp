@@ -2,6 +2,7 @@
 
 #include "features/common/empty_state.h"
 #include "features/common/painted_row_list.h"
+#include "features/common/painted_row_table.h"
 
 #include "design_system/foundation/app_icons.h"
 #include "design_system/foundation/box_painter.h"
@@ -10,7 +11,6 @@
 
 #include <QBoxLayout>
 #include <QHelpEvent>
-#include <QKeyEvent>
 #include <QListView>
 #include <QPainter>
 #include <QStackedLayout>
@@ -89,7 +89,7 @@ QVariant CustomerListModel::data(const QModelIndex& index, int role) const {
     case RowKeyRole:
       return wideRows() ? customerRowSplitKey(customer.id) : customerRowStackKey(customer.id);
     case SelectedRole:
-      return m_selectedId && *m_selectedId == customer.id;
+      return isSelectedRowId(m_selectedId, customer.id);
     default:
       return {};
   }
@@ -111,34 +111,22 @@ bool CustomerListModel::wideRows() const { return m_rowWidth >= CustomerRowDeleg
 
 bool CustomerListModel::setCustomers(std::vector<Customer> customers,
                                      std::optional<QString> selectedId) {
-  const bool sameIds = customers.size() == m_customers.size() &&
-                       std::equal(customers.begin(), customers.end(), m_customers.begin(),
-                                  [](const Customer& a, const Customer& b) { return a.id == b.id; });
-  if (!sameIds) {
+  if (!sameRowIds(customers, m_customers)) {
     beginResetModel();
     m_customers = std::move(customers);
     m_selectedId = std::move(selectedId);
-    m_rowById.clear();
-    m_rowById.reserve(static_cast<qsizetype>(m_customers.size()));
-    for (std::size_t row = 0; row < m_customers.size(); ++row) {
-      m_rowById.insert(m_customers[row].id, static_cast<int>(row));
-    }
+    fillRowsById(m_rowById, m_customers);
     endResetModel();
     return true;
   }
-  int first = -1;
-  int last = -1;
-  for (std::size_t row = 0; row < customers.size(); ++row) {
+  const auto changed = changedRowSpan(customers.size(), [&](std::size_t row) {
     const QString& id = customers[row].id;
-    const bool wasSelected = m_selectedId && *m_selectedId == id;
-    const bool isSelected = selectedId && *selectedId == id;
-    if (customers[row] == m_customers[row] && wasSelected == isSelected) continue;
-    if (first < 0) first = static_cast<int>(row);
-    last = static_cast<int>(row);
-  }
+    return !(customers[row] == m_customers[row]) ||
+           isSelectedRowId(m_selectedId, id) != isSelectedRowId(selectedId, id);
+  });
   m_customers = std::move(customers);
   m_selectedId = std::move(selectedId);
-  if (first >= 0) Q_EMIT dataChanged(index(first), index(last));
+  if (changed) Q_EMIT dataChanged(index(changed->first), index(changed->second));
   return false;
 }
 
@@ -233,53 +221,6 @@ bool CustomerRowDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view,
   return true;
 }
 
-// ---- List view ------------------------------------------------------------
-
-class CustomerListView : public QListView {
- public:
-  CustomerListView(CustomerList& list, QWidget* parent) : QListView(parent), m_list(list) {}
-
- protected:
-  void keyPressEvent(QKeyEvent* event) override {
-    switch (event->key()) {
-      case Qt::Key_Return:
-      case Qt::Key_Enter:
-      case Qt::Key_Space:
-        m_list.selectRow(currentIndex());
-        event->accept();
-        return;
-      case Qt::Key_Up:
-      case Qt::Key_Down:
-      case Qt::Key_PageUp:
-      case Qt::Key_PageDown:
-      case Qt::Key_Home:
-      case Qt::Key_End: {
-        const QModelIndex before = currentIndex();
-        QListView::keyPressEvent(event);
-        if (currentIndex() != before) m_list.selectRow(currentIndex());
-        return;
-      }
-      default:
-        QListView::keyPressEvent(event);
-    }
-  }
-
-  void focusInEvent(QFocusEvent* event) override {
-    // The focus shows on a row: the selected one.
-    if (model() != nullptr && model()->rowCount() > 0) {
-      int row = 0;
-      if (m_list.m_inputs.selectedId) {
-        row = std::max(0, m_list.m_model->rowOfCustomer(*m_list.m_inputs.selectedId));
-      }
-      selectionModel()->setCurrentIndex(model()->index(row, 0), QItemSelectionModel::NoUpdate);
-    }
-    QListView::focusInEvent(event);
-  }
-
- private:
-  CustomerList& m_list;
-};
-
 // ---- List -----------------------------------------------------------------
 
 CustomerList::CustomerList(QWidget* parent) : QWidget(parent) {
@@ -289,7 +230,22 @@ CustomerList::CustomerList(QWidget* parent) : QWidget(parent) {
 
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
-  m_view = new CustomerListView(*this, this);
+  m_view = new PaintedRowListView(
+      {.moveFocus = {},
+       .activate = [this] { selectRow(m_view->currentIndex()); },
+       .rowReached = [this] { selectRow(m_view->currentIndex()); },
+       // The focus shows on a row: the selected one.
+       .focusIn =
+           [this] {
+             if (m_model->rowCount() == 0) return;
+             int row = 0;
+             if (m_inputs.selectedId) {
+               row = std::max(0, m_model->rowOfCustomer(*m_inputs.selectedId));
+             }
+             m_view->selectionModel()->setCurrentIndex(m_model->index(row),
+                                                       QItemSelectionModel::NoUpdate);
+           }},
+      this);
   m_view->setObjectName(QStringLiteral("customersListView"));
   m_view->setModel(m_model);
   m_view->setItemDelegate(m_delegate);

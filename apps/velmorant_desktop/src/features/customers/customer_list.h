@@ -151,8 +151,6 @@ class CustomerList : public QWidget {
   EmptyState* m_empty = nullptr;
   QStackedLayout* m_body = nullptr;
   CustomerListInputs m_inputs;
-
-  friend class CustomerListView;
 };
 
 }  // namespace velmorant

@@ -1,7 +1,8 @@
 #include "features/sales/sales_list.h"
 
-#include "features/common/painted_row_list.h"
 #include "features/common/operations_table_header.h"
+#include "features/common/painted_row_list.h"
+#include "features/common/painted_row_table.h"
 
 #include "design_system/components/status_badge.h"
 #include "design_system/foundation/box_painter.h"
@@ -9,15 +10,11 @@
 #include "design_system/tokens/app_colors.h"
 #include "design_system/tokens/app_typography.h"
 #include "design_system/widgets/elided_label.h"
-#include "design_system/widgets/icon_tile.h"
 
 #include <QBoxLayout>
-#include <QKeyEvent>
 #include <QListView>
 #include <QPainter>
-#include <QScrollBar>
 #include <QStackedLayout>
-#include <QStyle>
 
 #include <array>
 
@@ -26,6 +23,14 @@ namespace {
 
 // The panel's inner margin; its title switches on the panel's own width.
 constexpr int kSalesListPadding = 12;
+
+// The row's actions in the order the keyboard focus moves over them, each
+// with whether it can take the focus now.
+std::array<std::pair<SaleRowPart, bool>, 4> saleActionOrder(const SaleRowView& view) {
+  return {std::pair{SaleRowPart::none, true}, std::pair{SaleRowPart::open, view.open.enabled},
+          std::pair{SaleRowPart::reprint, view.reprint.enabled},
+          std::pair{SaleRowPart::refund, view.refund.enabled}};
+}
 
 }  // namespace
 
@@ -65,11 +70,7 @@ QHash<int, QByteArray> SalesListModel::roleNames() const {
 
 int SalesListModel::rowOfSale(const QString& saleId) const {
   if (!m_rowByIdValid) {
-    m_rowById.clear();
-    m_rowById.reserve(static_cast<qsizetype>(m_sales.size()));
-    for (std::size_t row = 0; row < m_sales.size(); ++row) {
-      m_rowById.insert(m_sales[row].id, static_cast<int>(row));
-    }
+    fillRowsById(m_rowById, m_sales);
     m_rowByIdValid = true;
   }
   return m_rowById.value(saleId, -1);
@@ -79,17 +80,13 @@ SaleRowInput SalesListModel::rowInput(int row) const {
   const Sale& sale = saleAt(row);
   return SaleRowInput{.sale = sale,
                       .isBusy = m_isBusy,
-                      .selected = m_selectedId && *m_selectedId == sale.id,
+                      .selected = isSelectedRowId(m_selectedId, sale.id),
                       .canRefund = sale.status == SaleStatus::completed};
 }
 
 bool SalesListModel::setSales(std::vector<Sale> sales, std::optional<QString> selectedId,
                               bool isBusy) {
-  const bool sameView =
-      sales.size() == m_sales.size() &&
-      std::equal(sales.begin(), sales.end(), m_sales.begin(),
-                 [](const Sale& a, const Sale& b) { return a.id == b.id; });
-  if (!sameView) {
+  if (!sameRowIds(sales, m_sales)) {
     beginResetModel();
     m_sales = std::move(sales);
     m_selectedId = std::move(selectedId);
@@ -100,111 +97,34 @@ bool SalesListModel::setSales(std::vector<Sale> sales, std::optional<QString> se
     return true;
   }
   const bool allChanged = isBusy != m_isBusy;
-  int first = -1;
-  int last = -1;
-  for (std::size_t row = 0; row < sales.size(); ++row) {
+  const auto changed = changedRowSpan(sales.size(), [&](std::size_t row) {
     const QString& id = sales[row].id;
-    const bool wasSelected = m_selectedId && *m_selectedId == id;
-    const bool isSelected = selectedId && *selectedId == id;
-    if (!allChanged && sales[row] == m_sales[row] && wasSelected == isSelected) continue;
-    if (first < 0) first = static_cast<int>(row);
-    last = static_cast<int>(row);
-  }
+    return allChanged || !(sales[row] == m_sales[row]) ||
+           isSelectedRowId(m_selectedId, id) != isSelectedRowId(selectedId, id);
+  });
   m_sales = std::move(sales);
   m_selectedId = std::move(selectedId);
   m_isBusy = isBusy;
-  if (first >= 0) Q_EMIT dataChanged(index(first), index(last));
+  if (changed) Q_EMIT dataChanged(index(changed->first), index(changed->second));
   return false;
 }
 
 // ---- Empty state ----------------------------------------------------------
 
 CompactEmptyLedger::CompactEmptyLedger(QWidget* parent) : QWidget(parent) {
-  setObjectName(QStringLiteral("sales-list-empty-state"));
-  auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(16, 16, 16, 16);
-  column->setSpacing(0);
-  column->addStretch(1);
-  IconTileLook look;
-  look.size = 44;
-  look.radius = 12;
-  look.fill = AppColors::softGreen;
-  look.iconSize = 22;
-  look.iconColor = AppColors::deepGreen;
-  column->addWidget(new IconTile(QStringLiteral("receipt"), look, this), 0, Qt::AlignHCenter);
-  column->addSpacing(10);
-  auto* title = new ElidedLabel(QStringLiteral("No receipts match the current filters"),
-                                AppTypography::style(TypeRole::titleMedium), this);
-  title->setObjectName(QStringLiteral("salesEmptyTitle"));
-  title->setAlignment(Qt::AlignHCenter);
-  column->addWidget(title);
-  column->addSpacing(4);
-  auto* message = new ElidedLabel(
-      QStringLiteral("Clear the search or filters, then review the full receipt list."),
-      AppTypography::style(TypeRole::bodySmall).withColor(AppColors::mutedText), this);
-  message->setObjectName(QStringLiteral("salesEmptyMessage"));
-  message->setMaxLines(2);
-  message->setAlignment(Qt::AlignHCenter);
-  message->setMaximumWidth(420);
-  column->addWidget(message, 0, Qt::AlignHCenter);
-  column->addStretch(1);
+  layOutPaintedRowEmptyState(
+      this, {.objectName = QStringLiteral("sales-list-empty-state"),
+             .icon = QStringLiteral("receipt"),
+             .iconTileSize = 44,
+             .iconTileRadius = 12,
+             .iconSize = 22,
+             .iconGap = 10,
+             .title = QStringLiteral("No receipts match the current filters"),
+             .titleName = QStringLiteral("salesEmptyTitle"),
+             .message = QStringLiteral(
+                 "Clear the search or filters, then review the full receipt list."),
+             .messageName = QStringLiteral("salesEmptyMessage")});
 }
-
-// ---- List view ------------------------------------------------------------
-
-class SalesListView : public QListView {
- public:
-  SalesListView(SalesList& list, QWidget* parent) : QListView(parent), m_list(list) {}
-
- protected:
-  void keyPressEvent(QKeyEvent* event) override {
-    switch (event->key()) {
-      case Qt::Key_Left:
-        m_list.moveFocusedAction(-1);
-        event->accept();
-        return;
-      case Qt::Key_Right:
-        m_list.moveFocusedAction(1);
-        event->accept();
-        return;
-      case Qt::Key_Return:
-      case Qt::Key_Enter:
-      case Qt::Key_Space:
-        m_list.activateCurrent();
-        event->accept();
-        return;
-      case Qt::Key_Up:
-      case Qt::Key_Down:
-      case Qt::Key_PageUp:
-      case Qt::Key_PageDown:
-      case Qt::Key_Home:
-      case Qt::Key_End: {
-        const QModelIndex before = currentIndex();
-        QListView::keyPressEvent(event);
-        // The row reached by the keys is the one the detail shows.
-        if (currentIndex() != before) m_list.selectCurrent();
-        return;
-      }
-      default:
-        QListView::keyPressEvent(event);
-    }
-  }
-
-  void focusInEvent(QFocusEvent* event) override {
-    // The focus always shows on a row: the selected one when there is one.
-    if (!currentIndex().isValid() && model() != nullptr && model()->rowCount() > 0) {
-      int row = 0;
-      if (m_list.m_inputs.selectedId) {
-        row = std::max(0, m_list.m_model->rowOfSale(*m_list.m_inputs.selectedId));
-      }
-      selectionModel()->setCurrentIndex(model()->index(row, 0), QItemSelectionModel::NoUpdate);
-    }
-    QListView::focusInEvent(event);
-  }
-
- private:
-  SalesList& m_list;
-};
 
 // ---- List -----------------------------------------------------------------
 
@@ -250,7 +170,20 @@ SalesList::SalesList(SalesListInputs inputs, QWidget* parent) : QWidget(parent) 
   m_header = new OperationsTableHeader(OperationsTableHeaderConfig::receiptsList(), this);
   addPaintedRowHeader(*column, m_header);
 
-  m_view = new SalesListView(*this, this);
+  m_view = new PaintedRowListView(
+      {.moveFocus = [this](int step) { moveFocusedAction(step); },
+       .activate = [this] { activateCurrent(); },
+       .rowReached = [this] { selectCurrent(); },
+       // The focus always shows on a row: the selected one when there is one.
+       .focusIn =
+           [this] {
+             if (m_view->currentIndex().isValid() || m_model->rowCount() == 0) return;
+             int row = 0;
+             if (m_inputs.selectedId) row = std::max(0, m_model->rowOfSale(*m_inputs.selectedId));
+             m_view->selectionModel()->setCurrentIndex(m_model->index(row),
+                                                       QItemSelectionModel::NoUpdate);
+           }},
+      this);
   m_view->setObjectName(QStringLiteral("salesListView"));
   m_view->setModel(m_model);
   m_view->setItemDelegate(m_delegate);
@@ -305,24 +238,13 @@ void SalesList::setCount(int count) {
 
 bool SalesList::showsEmptyState() const { return m_body->currentWidget() == m_empty; }
 
-void SalesList::updateRowWidth() {
-  const int extent = m_view->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, m_view);
-  const int width = std::max(1, m_view->width() - 2 * m_view->frameWidth() - extent - 2);
-  const int height = m_delegate->itemHeightFor(width);
-  if (width == m_delegate->rowWidth() && height == m_itemHeight) return;
-  m_delegate->setRowWidth(width);
-  m_itemHeight = height;
-  m_view->doItemsLayout();
-}
+void SalesList::updateRowWidth() { updatePaintedRowWidth(*m_view, *m_delegate, m_itemHeight); }
 
 std::optional<QRect> SalesList::rectForPart(const QString& saleId, SaleRowPart part) {
-  const int row = m_model->rowOfSale(saleId);
-  if (row < 0 || showsEmptyState()) return std::nullopt;
-  const QModelIndex index = m_model->index(row);
-  m_view->scrollTo(index, QAbstractItemView::EnsureVisible);
-  const QRect rect = m_delegate->geometryFor(m_view->visualRect(index)).rectOf(part);
-  if (!rect.isValid()) return std::nullopt;
-  return rect;
+  return paintedRowPartRect(*m_view, m_model->rowOfSale(saleId), showsEmptyState(),
+                            [&](const QRect& item) {
+                              return m_delegate->geometryFor(item).rectOf(part);
+                            });
 }
 
 std::optional<QRect> SalesList::rectForKey(const QString& key) {
@@ -378,31 +300,14 @@ void SalesList::selectCurrent() {
 void SalesList::moveFocusedAction(int step) {
   const QModelIndex current = m_view->currentIndex();
   if (!current.isValid()) return;
-  const SaleRowView view = m_delegate->viewFor(current);
-  const std::array<std::pair<SaleRowPart, bool>, 4> order = {
-      std::pair{SaleRowPart::none, true}, std::pair{SaleRowPart::open, view.open.enabled},
-      std::pair{SaleRowPart::reprint, view.reprint.enabled},
-      std::pair{SaleRowPart::refund, view.refund.enabled}};
-  if (const auto next = nextFocusablePart(order, m_delegate->focusedPart(), step)) {
-    m_delegate->setFocusedPart(*next);
-    m_view->update(current);
-  }
+  moveFocusedRowPart(*m_view, *m_delegate, saleActionOrder(m_delegate->viewFor(current)), step);
 }
 
 void SalesList::activateCurrent() {
-  const QModelIndex current = m_view->currentIndex();
-  if (!current.isValid()) return;
-  const SaleRowPart part = m_delegate->focusedPart();
-  if (part == SaleRowPart::none) {
-    activate(current, SaleRowPart::card);
-    return;
-  }
-  const SaleRowView view = m_delegate->viewFor(current);
-  const bool enabled = part == SaleRowPart::open      ? view.open.enabled
-                       : part == SaleRowPart::reprint ? view.reprint.enabled
-                       : part == SaleRowPart::refund  ? view.refund.enabled
-                                                      : true;
-  if (enabled) activate(current, part);
+  activateFocusedRowPart(
+      *m_view, *m_delegate, SaleRowPart::card,
+      [this](const QModelIndex& current) { return saleActionOrder(m_delegate->viewFor(current)); },
+      [this](const QModelIndex& index, SaleRowPart part) { activate(index, part); });
 }
 
 QSize SalesList::sizeHint() const { return {760, 380}; }
@@ -416,13 +321,7 @@ void SalesList::paintEvent(QPaintEvent*) {
 }
 
 bool SalesList::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == m_view && event->type() == QEvent::Resize) {
-    updateRowWidth();
-  } else if (watched == m_view->viewport() && event->type() == QEvent::Leave) {
-    m_delegate->clearPointer();
-    m_view->viewport()->unsetCursor();
-    m_view->viewport()->update();
-  }
+  watchPaintedRowEvent(*m_view, *m_delegate, watched, event, [this] { updateRowWidth(); });
   return QWidget::eventFilter(watched, event);
 }
 

@@ -149,8 +149,6 @@ class SalesList : public QWidget {
   int m_itemHeight = 0;
   int m_count = -1;
   SalesListInputs m_inputs;
-
-  friend class SalesListView;
 };
 
 }  // namespace velmorant

@@ -1,23 +1,20 @@
 #include "features/stock/stock_table.h"
 
-#include "features/common/painted_row_list.h"
 #include "features/common/guarded_action.h"
 #include "features/common/operations_table_header.h"
+#include "features/common/painted_row_list.h"
+#include "features/common/painted_row_table.h"
 
 #include "core_domain/clock.h"
 #include "design_system/foundation/box_painter.h"
 #include "design_system/tokens/app_colors.h"
 #include "design_system/tokens/app_typography.h"
 #include "design_system/widgets/elided_label.h"
-#include "design_system/widgets/icon_tile.h"
 
 #include <QBoxLayout>
-#include <QKeyEvent>
 #include <QListView>
 #include <QPainter>
-#include <QScrollBar>
 #include <QStackedLayout>
-#include <QStyle>
 
 #include <algorithm>
 #include <array>
@@ -34,6 +31,14 @@ UtcDateTime terminalToday() {
   const QTime time = local.time();
   return UtcDateTime::fromUtcFields(day.year(), day.month(), day.day(), time.hour(), time.minute(),
                                     time.second());
+}
+
+// The row's actions in the order the keyboard focus moves over them, each
+// with whether it can take the focus now.
+std::array<std::pair<StockRowPart, bool>, 4> stockActionOrder(const StockRowView& view) {
+  return {std::pair{StockRowPart::none, true}, std::pair{StockRowPart::view, view.view.enabled},
+          std::pair{StockRowPart::restock, view.restock.enabled},
+          std::pair{StockRowPart::edit, view.edit.enabled}};
 }
 
 QString itemCountText(std::size_t count) {
@@ -94,11 +99,7 @@ int StockTableModel::rowOfProduct(const QString& productId) const {
     return -1;
   }
   if (!m_rowByIdValid) {
-    m_rowById.clear();
-    m_rowById.reserve(static_cast<qsizetype>(m_products.size()));
-    for (std::size_t row = 0; row < m_products.size(); ++row) {
-      m_rowById.insert(m_products[row].id, static_cast<int>(row));
-    }
+    fillRowsById(m_rowById, m_products);
     m_rowByIdValid = true;
   }
   return m_rowById.value(productId, -1);
@@ -134,11 +135,7 @@ void StockTableModel::setRowContext(std::function<QString(const Product&)> categ
 bool StockTableModel::setProducts(SharedProductView products) {
   // The same rows of the same read: nothing in them can have changed.
   if (products.sameAs(m_products)) return false;
-  const bool sameView =
-      products.size() == m_products.size() &&
-      std::equal(products.begin(), products.end(), m_products.begin(),
-                 [](const Product& a, const Product& b) { return a.id == b.id; });
-  if (!sameView) {
+  if (!sameRowIds(products, m_products)) {
     beginResetModel();
     m_products = std::move(products);
     m_rowByIdValid = false;
@@ -147,96 +144,29 @@ bool StockTableModel::setProducts(SharedProductView products) {
     endResetModel();
     return true;
   }
-  int first = -1;
-  int last = -1;
-  for (std::size_t row = 0; row < products.size(); ++row) {
-    if (products[row] == m_products[row]) continue;
-    if (first < 0) first = static_cast<int>(row);
-    last = static_cast<int>(row);
-  }
+  const auto changed = changedRowSpan(
+      products.size(), [&](std::size_t row) { return !(products[row] == m_products[row]); });
   // The ids stand row for row, so the id rows stay right.
   m_products = std::move(products);
-  if (first >= 0) Q_EMIT dataChanged(index(first), index(last));
+  if (changed) Q_EMIT dataChanged(index(changed->first), index(changed->second));
   return false;
 }
 
 // ---- Empty state ----------------------------------------------------------
 
 CompactEmptyInventory::CompactEmptyInventory(QWidget* parent) : QWidget(parent) {
-  setObjectName(QStringLiteral("stock-table-empty-state"));
-  auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(16, 16, 16, 16);
-  column->setSpacing(0);
-  column->addStretch(1);
-  IconTileLook look;
-  look.size = 48;
-  look.radius = 14;
-  look.fill = AppColors::softGreen;
-  look.iconSize = 24;
-  look.iconColor = AppColors::deepGreen;
-  column->addWidget(new IconTile(QStringLiteral("inventory"), look, this), 0, Qt::AlignHCenter);
-  column->addSpacing(12);
-  auto* title = new ElidedLabel(QStringLiteral("No stock items match this search"),
-                                AppTypography::style(TypeRole::titleMedium), this);
-  title->setObjectName(QStringLiteral("stockEmptyTitle"));
-  title->setAlignment(Qt::AlignHCenter);
-  column->addWidget(title);
-  column->addSpacing(4);
-  auto* message =
-      new ElidedLabel(QStringLiteral("Clear the search or choose All to see the full stock list."),
-                      AppTypography::style(TypeRole::bodySmall).withColor(AppColors::mutedText),
-                      this);
-  message->setObjectName(QStringLiteral("stockEmptyMessage"));
-  message->setMaxLines(2);
-  message->setAlignment(Qt::AlignHCenter);
-  message->setMaximumWidth(420);
-  column->addWidget(message, 0, Qt::AlignHCenter);
-  column->addStretch(1);
+  layOutPaintedRowEmptyState(
+      this, {.objectName = QStringLiteral("stock-table-empty-state"),
+             .icon = QStringLiteral("inventory"),
+             .iconTileSize = 48,
+             .iconTileRadius = 14,
+             .iconSize = 24,
+             .iconGap = 12,
+             .title = QStringLiteral("No stock items match this search"),
+             .titleName = QStringLiteral("stockEmptyTitle"),
+             .message = QStringLiteral("Clear the search or choose All to see the full stock list."),
+             .messageName = QStringLiteral("stockEmptyMessage")});
 }
-
-// ---- List view ------------------------------------------------------------
-
-// The table's list: the row actions are reached with Left and Right and run
-// with Enter or Space.
-class StockListView : public QListView {
- public:
-  StockListView(StockTable& table, QWidget* parent) : QListView(parent), m_table(table) {}
-
- protected:
-  void keyPressEvent(QKeyEvent* event) override {
-    switch (event->key()) {
-      case Qt::Key_Left:
-        m_table.moveFocusedAction(-1);
-        event->accept();
-        return;
-      case Qt::Key_Right:
-        m_table.moveFocusedAction(1);
-        event->accept();
-        return;
-      case Qt::Key_Return:
-      case Qt::Key_Enter:
-      case Qt::Key_Space:
-        m_table.activateCurrent();
-        event->accept();
-        return;
-      default:
-        QListView::keyPressEvent(event);
-    }
-  }
-
-  void focusInEvent(QFocusEvent* event) override {
-    // The focus always shows on a row.
-    if (!currentIndex().isValid() && model() != nullptr && model()->rowCount() > 0) {
-      const QModelIndex top = indexAt(QPoint(4, 4));
-      selectionModel()->setCurrentIndex(top.isValid() ? top : model()->index(0, 0),
-                                        QItemSelectionModel::NoUpdate);
-    }
-    QListView::focusInEvent(event);
-  }
-
- private:
-  StockTable& m_table;
-};
 
 // ---- Table ----------------------------------------------------------------
 
@@ -272,7 +202,21 @@ StockTable::StockTable(StockTableInputs inputs, QWidget* parent) : QWidget(paren
   m_delegate->setActionsTitleWidth(actionsTitle->minimumWidth());
   addPaintedRowHeader(*column, m_header);
 
-  m_view = new StockListView(*this, this);
+  // The row actions are reached with Left and Right and run with Enter or
+  // Space.
+  m_view = new PaintedRowListView(
+      {.moveFocus = [this](int step) { moveFocusedAction(step); },
+       .activate = [this] { activateCurrent(); },
+       .rowReached = {},
+       // The focus always shows on a row.
+       .focusIn =
+           [this] {
+             if (m_view->currentIndex().isValid() || m_model->rowCount() == 0) return;
+             const QModelIndex top = m_view->indexAt(QPoint(4, 4));
+             m_view->selectionModel()->setCurrentIndex(top.isValid() ? top : m_model->index(0),
+                                                       QItemSelectionModel::NoUpdate);
+           }},
+      this);
   m_view->setObjectName(QStringLiteral("stockTableList"));
   m_view->setModel(m_model);
   m_view->setItemDelegate(m_delegate);
@@ -327,28 +271,14 @@ QString StockTable::countText() const {
 
 bool StockTable::showsEmptyState() const { return m_body->currentWidget() == m_empty; }
 
-void StockTable::updateRowWidth() {
-  // Room for the scroll bar is always kept, so the bar coming and going
-  // never changes the rows' form.
-  const int extent = m_view->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, m_view);
-  const int width = std::max(1, m_view->width() - 2 * m_view->frameWidth() - extent - 2);
-  const int height = m_delegate->itemHeightFor(width);
-  if (width == m_delegate->rowWidth() && height == m_itemHeight) return;
-  m_delegate->setRowWidth(width);
-  m_itemHeight = height;
-  m_view->doItemsLayout();
-}
+void StockTable::updateRowWidth() { updatePaintedRowWidth(*m_view, *m_delegate, m_itemHeight); }
 
 std::optional<QRect> StockTable::rectForPart(const QString& productId, StockRowPart part) {
-  const int row = m_model->rowOfProduct(productId);
-  if (row < 0 || showsEmptyState()) return std::nullopt;
-  const QModelIndex index = m_model->index(row);
-  m_view->scrollTo(index, QAbstractItemView::EnsureVisible);
-  const QRect item = m_view->visualRect(index);
-  const StockRowGeometry geometry = m_delegate->geometryFor(item, m_model->canManage());
-  const QRect rect = geometry.rectOf(part);
-  if (!rect.isValid()) return std::nullopt;
-  return rect;
+  return paintedRowPartRect(*m_view, m_model->rowOfProduct(productId), showsEmptyState(),
+                            [&](const QRect& item) {
+                              return m_delegate->geometryFor(item, m_model->canManage())
+                                  .rectOf(part);
+                            });
 }
 
 std::optional<QRect> StockTable::rectForKey(const QString& key) {
@@ -415,31 +345,14 @@ void StockTable::activate(const QModelIndex& index, StockRowPart part) {
 void StockTable::moveFocusedAction(int step) {
   const QModelIndex current = m_view->currentIndex();
   if (!current.isValid() || !m_model->canManage()) return;
-  const StockRowView view = m_delegate->viewFor(current);
-  const std::array<std::pair<StockRowPart, bool>, 4> order = {
-      std::pair{StockRowPart::none, true}, std::pair{StockRowPart::view, view.view.enabled},
-      std::pair{StockRowPart::restock, view.restock.enabled},
-      std::pair{StockRowPart::edit, view.edit.enabled}};
-  if (const auto next = nextFocusablePart(order, m_delegate->focusedPart(), step)) {
-    m_delegate->setFocusedPart(*next);
-    m_view->update(current);
-  }
+  moveFocusedRowPart(*m_view, *m_delegate, stockActionOrder(m_delegate->viewFor(current)), step);
 }
 
 void StockTable::activateCurrent() {
-  const QModelIndex current = m_view->currentIndex();
-  if (!current.isValid()) return;
-  const StockRowPart part = m_delegate->focusedPart();
-  if (part == StockRowPart::none) {
-    activate(current, StockRowPart::card);
-    return;
-  }
-  const StockRowView view = m_delegate->viewFor(current);
-  const bool enabled = part == StockRowPart::view      ? view.view.enabled
-                       : part == StockRowPart::restock ? view.restock.enabled
-                       : part == StockRowPart::edit    ? view.edit.enabled
-                                                       : true;
-  if (enabled) activate(current, part);
+  activateFocusedRowPart(
+      *m_view, *m_delegate, StockRowPart::card,
+      [this](const QModelIndex& current) { return stockActionOrder(m_delegate->viewFor(current)); },
+      [this](const QModelIndex& index, StockRowPart part) { activate(index, part); });
 }
 
 QSize StockTable::sizeHint() const {
@@ -455,13 +368,7 @@ void StockTable::paintEvent(QPaintEvent*) {
 }
 
 bool StockTable::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == m_view && event->type() == QEvent::Resize) {
-    updateRowWidth();
-  } else if (watched == m_view->viewport() && event->type() == QEvent::Leave) {
-    m_delegate->clearPointer();
-    m_view->viewport()->unsetCursor();
-    m_view->viewport()->update();
-  }
+  watchPaintedRowEvent(*m_view, *m_delegate, watched, event, [this] { updateRowWidth(); });
   return QWidget::eventFilter(watched, event);
 }
 

@@ -182,8 +182,6 @@ class StockTable : public QWidget {
   std::function<QCoro::Task<>(Product)> m_onRestock;
   std::function<QCoro::Task<>(Product)> m_onEdit;
   std::function<void(const Product&)> m_onSelect;
-
-  friend class StockListView;
 };
 
 }  // namespace velmorant
