@@ -187,9 +187,7 @@ QRect SaleRowGeometry::rectOf(SaleRowPart part) const {
 }
 
 SaleRowDelegate::SaleRowDelegate(const SalesListModel& model, QObject* parent)
-    : QStyledItemDelegate(parent), m_model(model) {}
-
-void SaleRowDelegate::setRowWidth(int width) { m_rowWidth = std::max(1, width); }
+    : PaintedRowDelegate(parent), m_model(model) {}
 
 int SaleRowDelegate::stackedCellWidth(int contentWidth) {
   if (contentWidth < 430) return std::max(1, contentWidth);
@@ -202,7 +200,7 @@ int SaleRowDelegate::itemHeightFor(int rowWidth) const {
 
 SaleRowGeometry SaleRowDelegate::geometryFor(const QRect& itemRect) const {
   return geometryForRow(QRect(itemRect.topLeft(),
-                              QSize(std::min(itemRect.width(), m_rowWidth), itemRect.height())));
+                              QSize(std::min(itemRect.width(), rowWidth()), itemRect.height())));
 }
 
 SaleRowGeometry SaleRowDelegate::geometryForRow(const QRect& itemRect) const {
@@ -271,7 +269,8 @@ SaleRowView SaleRowDelegate::viewFor(const QModelIndex& index) const {
   return SaleRow::present(m_model.rowInput(index.row()));
 }
 
-bool SaleRowDelegate::isActive(const SaleRowView& view, SaleRowPart part) {
+bool SaleRowDelegate::isPartActive(const QModelIndex& index, SaleRowPart part) const {
+  const SaleRowView view = viewFor(index);
   switch (part) {
     case SaleRowPart::open:
       return view.open.enabled;
@@ -286,21 +285,13 @@ bool SaleRowDelegate::isActive(const SaleRowView& view, SaleRowPart part) {
   }
 }
 
-QSize SaleRowDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const {
-  return {m_rowWidth, itemHeightFor(m_rowWidth)};
-}
-
-void SaleRowDelegate::clearPointer() {
-  m_pointer.clear();
-}
-
 void SaleRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
                             const QModelIndex& index) const {
   if (!index.isValid() || index.row() >= m_model.rowCount()) return;
   const SaleRowView view = viewFor(index);
   const SaleRowGeometry g = geometryFor(option.rect);
   const RowType& t = RowType::get();
-  const bool hovered = m_pointer.isOverRow(index);
+  const bool hovered = pointer().isOverRow(index);
   const bool focused = (option.state & QStyle::State_HasFocus) != 0;
 
   painter->save();
@@ -310,7 +301,7 @@ void SaleRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
                              : hovered     ? AppColors::outline
                                            : AppColors::line);
   paintRoundedBox(*painter, QRectF(g.card), kCardRadius, fill, border, 1.0);
-  if (focused && m_focusedPart == SaleRowPart::none)
+  if (focused && focusedPart() == SaleRowPart::none)
     drawPaintedRowFocusRing(*painter, g.card, kCardRadius);
 
   // Receipt.
@@ -351,8 +342,8 @@ void SaleRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
     QRect box = g.rectOf(part);
     box.setLeft(box.right() + 1 - std::min(box.width(), widths[i]));
     const bool enabled = action->enabled;
-    const bool over = enabled && m_pointer.isOver(index, part);
-    const bool down = enabled && m_pointer.isDown(index, part);
+    const bool over = enabled && pointer().isOver(index, part);
+    const bool down = enabled && pointer().isDown(index, part);
     QColor buttonFill = over ? argb(AppColors::tintGreen) : QColor(Qt::transparent);
     if (down) buttonFill = argb(AppColors::softGreen);
     paintRoundedBox(*painter, QRectF(box), 7, buttonFill, QColor(Qt::transparent), 0.0);
@@ -364,39 +355,29 @@ void SaleRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
                            kIcon, kIcon),
                     action->icon, ink);
     drawText(*painter, box.adjusted(kButtonPad + kIcon + 4, 0, 0, 0), action->label, t.button, ink);
-    if (focused && m_focusedPart == part)
+    if (focused && focusedPart() == part)
       drawPaintedRowFocusRing(*painter, box.adjusted(-2, -2, 2, 2), 9);
   }
   painter->restore();
 }
 
-bool SaleRowDelegate::editorEvent(QEvent* event, QAbstractItemModel*,
-                                  const QStyleOptionViewItem& option, const QModelIndex& index) {
-  return m_pointer.handle(
-      event, option, index, [&](const QPoint& point) { return partAt(option.rect, point); },
-      [&](SaleRowPart part) { return isActive(viewFor(index), part); },
-      [&](SaleRowPart part) { Q_EMIT partActivated(index, part); });
+SaleRowPart SaleRowDelegate::pointedPart(const QRect& itemRect, const QPoint& point) const {
+  return partAt(itemRect, point);
 }
 
-bool SaleRowDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view,
-                                const QStyleOptionViewItem& option, const QModelIndex& index) {
-  if (event == nullptr || view == nullptr || !index.isValid()) return false;
-  if (event->type() != QEvent::ToolTip) {
-    return QStyledItemDelegate::helpEvent(event, view, option, index);
-  }
-  const SaleRowPart part = partAt(option.rect, event->pos());
+void SaleRowDelegate::reportActivated(const QModelIndex& index, SaleRowPart part) {
+  Q_EMIT partActivated(index, part);
+}
+
+std::pair<QString, QRect> SaleRowDelegate::tipFor(const QStyleOptionViewItem& option,
+                                                  const QModelIndex& index,
+                                                  SaleRowPart part) const {
   const SaleRowView row = viewFor(index);
   QString tip;
   if (part == SaleRowPart::open) tip = row.open.tooltip;
   if (part == SaleRowPart::reprint) tip = row.reprint.tooltip;
   if (part == SaleRowPart::refund) tip = row.refund.tooltip;
-  if (tip.isEmpty()) {
-    QToolTip::hideText();
-    event->ignore();
-    return false;
-  }
-  QToolTip::showText(event->globalPos(), tip, view->viewport(), geometryFor(option.rect).rectOf(part));
-  return true;
+  return {tip, geometryFor(option.rect).rectOf(part)};
 }
 
 }  // namespace velmorant

@@ -1,11 +1,9 @@
 #pragma once
 
-#include "features/common/painted_row_list.h"
+#include "features/common/painted_row_delegate.h"
 #include "features/sales/sale_row.h"
 
-#include <QPersistentModelIndex>
 #include <QRect>
-#include <QStyledItemDelegate>
 
 namespace velmorant {
 
@@ -49,7 +47,7 @@ struct SaleRowGeometry {
 // actions' tooltips. A released click on Open, Reprint, Reverse or the row
 // is reported once through `partActivated`; disabled actions report
 // nothing (a click on them still selects nothing, as a button would).
-class SaleRowDelegate : public QStyledItemDelegate {
+class SaleRowDelegate : public PaintedRowDelegate<SaleRowPart> {
   Q_OBJECT
 
  public:
@@ -58,9 +56,7 @@ class SaleRowDelegate : public QStyledItemDelegate {
 
   explicit SaleRowDelegate(const SalesListModel& model, QObject* parent = nullptr);
 
-  int rowWidth() const { return m_rowWidth; }
-  void setRowWidth(int width);
-  int itemHeightFor(int rowWidth) const;
+  int itemHeightFor(int rowWidth) const override;
   static bool isWideRow(int rowWidth) { return rowWidth >= kWideBreakpoint; }
   // The width of the status and amount cells of the stacked form inside a
   // content width: all of it below 430, else half of it less 4, kept
@@ -71,34 +67,23 @@ class SaleRowDelegate : public QStyledItemDelegate {
   SaleRowPart partAt(const QRect& itemRect, const QPoint& point) const;
   SaleRowView viewFor(const QModelIndex& index) const;
 
-  // The action of the current row that has the keyboard focus (none: the
-  // row itself).
-  SaleRowPart focusedPart() const { return m_focusedPart; }
-  void setFocusedPart(SaleRowPart part) { m_focusedPart = part; }
-
   void paint(QPainter* painter, const QStyleOptionViewItem& option,
              const QModelIndex& index) const override;
-  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
-  bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
-                 const QModelIndex& index) override;
-
-  void clearPointer();
 
  Q_SIGNALS:
   void partActivated(const QModelIndex& index, SaleRowPart part);
 
  protected:
-  bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
-                   const QModelIndex& index) override;
+  SaleRowPart pointedPart(const QRect& itemRect, const QPoint& point) const override;
+  bool isPartActive(const QModelIndex& index, SaleRowPart part) const override;
+  std::pair<QString, QRect> tipFor(const QStyleOptionViewItem& option, const QModelIndex& index,
+                                   SaleRowPart part) const override;
+  void reportActivated(const QModelIndex& index, SaleRowPart part) override;
 
  private:
   SaleRowGeometry geometryForRow(const QRect& rowRect) const;
-  static bool isActive(const SaleRowView& view, SaleRowPart part);
 
   const SalesListModel& m_model;
-  int m_rowWidth = 1000;
-  SaleRowPart m_focusedPart = SaleRowPart::none;
-  PaintedRowPointer<SaleRowPart> m_pointer;
 };
 
 }  // namespace velmorant

@@ -317,9 +317,7 @@ StockImageCache::Lookup StockImageCache::lookup(const std::optional<QString>& im
 // ---- Delegate -------------------------------------------------------------
 
 StockRowDelegate::StockRowDelegate(const StockTableModel& model, QObject* parent)
-    : QStyledItemDelegate(parent), m_model(model) {}
-
-void StockRowDelegate::setRowWidth(int width) { m_rowWidth = std::max(1, width); }
+    : PaintedRowDelegate(parent), m_model(model) {}
 
 int StockRowDelegate::stackedCellWidth(int contentWidth) {
   if (contentWidth < 430) return std::max(1, contentWidth);
@@ -338,7 +336,7 @@ StockRowGeometry StockRowDelegate::geometryFor(const QRect& viewItemRect,
   // which leaves room for the scroll bar.
   return geometryForRow(
       QRect(viewItemRect.topLeft(),
-            QSize(std::min(viewItemRect.width(), m_rowWidth), viewItemRect.height())),
+            QSize(std::min(viewItemRect.width(), rowWidth()), viewItemRect.height())),
       showsActions);
 }
 
@@ -446,7 +444,8 @@ StockRowView StockRowDelegate::viewFor(const QModelIndex& index) const {
   return StockRow::present(input);
 }
 
-bool StockRowDelegate::isActive(const StockRowView& view, StockRowPart part) const {
+bool StockRowDelegate::isPartActive(const QModelIndex& index, StockRowPart part) const {
+  const StockRowView view = viewFor(index);
   switch (part) {
     case StockRowPart::view:
       return view.showsActions && view.view.enabled;
@@ -461,14 +460,6 @@ bool StockRowDelegate::isActive(const StockRowView& view, StockRowPart part) con
   }
 }
 
-QSize StockRowDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const {
-  return {m_rowWidth, itemHeightFor(m_rowWidth)};
-}
-
-void StockRowDelegate::clearPointer() {
-  m_pointer.clear();
-}
-
 void StockRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
                              const QModelIndex& index) const {
   if (!index.isValid() || index.row() >= m_model.rowCount()) return;
@@ -480,14 +471,14 @@ void StockRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
   const StockRowView view = StockRow::present(input);
   const StockRowGeometry g = geometryFor(option.rect, view.showsActions);
   const StockRowType& t = StockRowType::get();
-  const bool hovered = m_pointer.isOverRow(index);
+  const bool hovered = pointer().isOverRow(index);
   const bool focused = (option.state & QStyle::State_HasFocus) != 0;
 
   painter->save();
   painter->setRenderHint(QPainter::Antialiasing, true);
   QColor border = argb(hovered ? AppColors::outline : AppColors::line);
   paintRoundedBox(*painter, QRectF(g.card), kStockCardRadius, argb(AppColors::white), border, 1.0);
-  if (focused && m_focusedPart == StockRowPart::none)
+  if (focused && focusedPart() == StockRowPart::none)
     drawPaintedRowFocusRing(*painter, g.card, kStockCardRadius);
 
   // Item and code.
@@ -516,8 +507,8 @@ void StockRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
 
   // The two clickable cells.
   for (StockRowPart part : {StockRowPart::pricing, StockRowPart::health}) {
-    const bool down = m_pointer.isDown(index, part);
-    const bool over = m_pointer.isOver(index, part);
+    const bool down = pointer().isDown(index, part);
+    const bool over = pointer().isOver(index, part);
     QColor fill = argb(over ? kCellHoverFill : kCellFill);
     if (down) fill = blend(fill, argb(AppColors::brandGreen), 0.10);
     paintRoundedBox(*painter, QRectF(g.rectOf(part)), kCellRadius, fill,
@@ -596,8 +587,8 @@ void StockRowDelegate::paintActions(QPainter& painter, const StockRowGeometry& g
   for (const auto& [part, action] : buttons) {
     const QRect box = g.rectOf(part);
     const bool enabled = action->enabled;
-    const bool over = enabled && m_pointer.isOver(index, part);
-    const bool down = enabled && m_pointer.isDown(index, part);
+    const bool over = enabled && pointer().isOver(index, part);
+    const bool down = enabled && pointer().isDown(index, part);
     QColor fill = argb(over ? AppColors::tintGreen : AppColors::white);
     if (down) fill = argb(AppColors::softGreen);
     QColor edge = argb(enabled ? AppColors::outline : AppColors::faintLine);
@@ -609,27 +600,22 @@ void StockRowDelegate::paintActions(QPainter& painter, const StockRowGeometry& g
                     action->icon, ink);
     drawStockText(painter, box.adjusted(8 + kStatusIcon + 5, 0, -4, 0), action->label, t.button,
                   ink);
-    if (focused && m_focusedPart == part)
+    if (focused && focusedPart() == part)
       drawPaintedRowFocusRing(painter, box.adjusted(-2, -2, 2, 2), 9);
   }
 }
 
-bool StockRowDelegate::editorEvent(QEvent* event, QAbstractItemModel*,
-                                   const QStyleOptionViewItem& option, const QModelIndex& index) {
-  return m_pointer.handle(
-      event, option, index,
-      [&](const QPoint& point) { return partAt(option.rect, m_model.canManage(), point); },
-      [&](StockRowPart part) { return isActive(viewFor(index), part); },
-      [&](StockRowPart part) { Q_EMIT partActivated(index, part); });
+StockRowPart StockRowDelegate::pointedPart(const QRect& itemRect, const QPoint& point) const {
+  return partAt(itemRect, m_model.canManage(), point);
 }
 
-bool StockRowDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view,
-                                 const QStyleOptionViewItem& option, const QModelIndex& index) {
-  if (event == nullptr || view == nullptr || !index.isValid()) return false;
-  if (event->type() != QEvent::ToolTip) {
-    return QStyledItemDelegate::helpEvent(event, view, option, index);
-  }
-  const StockRowPart part = partAt(option.rect, m_model.canManage(), event->pos());
+void StockRowDelegate::reportActivated(const QModelIndex& index, StockRowPart part) {
+  Q_EMIT partActivated(index, part);
+}
+
+std::pair<QString, QRect> StockRowDelegate::tipFor(const QStyleOptionViewItem& option,
+                                                   const QModelIndex& index,
+                                                   StockRowPart part) const {
   const StockRowView row = viewFor(index);
   const StockRowGeometry g = geometryFor(option.rect, row.showsActions);
   QString tip;
@@ -660,13 +646,7 @@ bool StockRowDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view,
     default:
       break;
   }
-  if (tip.isEmpty()) {
-    QToolTip::hideText();
-    event->ignore();
-    return false;
-  }
-  QToolTip::showText(event->globalPos(), tip, view->viewport(), g.rectOf(part));
-  return true;
+  return {tip, g.rectOf(part)};
 }
 
 }  // namespace velmorant

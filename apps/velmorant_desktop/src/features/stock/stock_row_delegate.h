@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/common/painted_row_list.h"
+#include "features/common/painted_row_delegate.h"
 #include "features/stock/stock_row.h"
 
 #include <QCache>
@@ -86,7 +86,7 @@ class StockImageCache {
 // editorEvent and shows their tooltips in helpEvent. A released click on
 // View, Change, Edit, a clickable cell or the row is reported once through
 // `partActivated`; disabled actions report nothing.
-class StockRowDelegate : public QStyledItemDelegate {
+class StockRowDelegate : public PaintedRowDelegate<StockRowPart> {
   Q_OBJECT
 
  public:
@@ -97,14 +97,10 @@ class StockRowDelegate : public QStyledItemDelegate {
 
   explicit StockRowDelegate(const StockTableModel& model, QObject* parent = nullptr);
 
-  // The width every row card gets (the table's list width).
-  int rowWidth() const { return m_rowWidth; }
-  void setRowWidth(int width);
   // The width the column header keeps for its "Actions" title, which the
   // other columns give up when their weight alone would cut it.
   void setActionsTitleWidth(int width) { m_actionsTitleWidth = std::max(0, width); }
-  // The height of a row item (its card and the gap under it) at a width.
-  int itemHeightFor(int rowWidth) const;
+  int itemHeightFor(int rowWidth) const override;
   static bool isWideRow(int rowWidth) { return rowWidth >= kWideBreakpoint; }
   // The width of each status cell of the stacked form inside a content
   // width: the width itself below 430, else half of it less 4, kept within
@@ -119,28 +115,20 @@ class StockRowDelegate : public QStyledItemDelegate {
   // The row as it is drawn now (its image file tested now).
   StockRowView viewFor(const QModelIndex& index) const;
 
-  // The action of the current row that has the keyboard focus (none: the
-  // row itself).
-  StockRowPart focusedPart() const { return m_focusedPart; }
-  void setFocusedPart(StockRowPart part) { m_focusedPart = part; }
-
   StockImageCache& images() const { return m_images; }
 
   void paint(QPainter* painter, const QStyleOptionViewItem& option,
              const QModelIndex& index) const override;
-  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
-  bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
-                 const QModelIndex& index) override;
-
-  // Forgets the hovered and pressed parts (the pointer left the list).
-  void clearPointer();
 
  Q_SIGNALS:
   void partActivated(const QModelIndex& index, StockRowPart part);
 
  protected:
-  bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
-                   const QModelIndex& index) override;
+  StockRowPart pointedPart(const QRect& itemRect, const QPoint& point) const override;
+  bool isPartActive(const QModelIndex& index, StockRowPart part) const override;
+  std::pair<QString, QRect> tipFor(const QStyleOptionViewItem& option, const QModelIndex& index,
+                                   StockRowPart part) const override;
+  void reportActivated(const QModelIndex& index, StockRowPart part) override;
 
  private:
   StockRowGeometry geometryForRow(const QRect& rowRect, bool showsActions) const;
@@ -148,14 +136,10 @@ class StockRowDelegate : public QStyledItemDelegate {
                      const StockRowView& view) const;
   void paintActions(QPainter& painter, const StockRowGeometry& geometry, const StockRowView& view,
                     const QModelIndex& index, bool focused) const;
-  bool isActive(const StockRowView& view, StockRowPart part) const;
 
   const StockTableModel& m_model;
-  int m_rowWidth = 1000;
   int m_actionsTitleWidth = 0;
   mutable StockImageCache m_images;
-  StockRowPart m_focusedPart = StockRowPart::none;
-  PaintedRowPointer<StockRowPart> m_pointer;
 };
 
 }  // namespace velmorant
