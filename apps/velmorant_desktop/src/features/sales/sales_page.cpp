@@ -4,6 +4,7 @@
 #include "features/common/compact_metric_strip.h"
 #include "features/common/date_picker_dialog.h"
 #include "features/common/file_prompts.h"
+#include "features/common/filtered_page_kit.h"
 #include "features/common/guarded_action.h"
 #include "features/common/list_detail_workspace.h"
 #include "features/common/page_scroll_area.h"
@@ -31,7 +32,6 @@
 #include <QListView>
 #include <QResizeEvent>
 #include <QScrollArea>
-#include <QShortcut>
 
 #include <algorithm>
 #include <cmath>
@@ -301,15 +301,7 @@ std::optional<Sale> SalesPage::shownSale() const {
 }
 
 void SalesPage::scheduleRebuild() {
-  if (m_rebuildQueued) return;
-  m_rebuildQueued = true;
-  QMetaObject::invokeMethod(
-      this,
-      [this] {
-        if (!m_rebuildQueued) return;
-        rebuildNow();
-      },
-      Qt::QueuedConnection);
+  runOnceQueued(this, m_rebuildQueued, [this] { rebuildNow(); });
 }
 
 void SalesPage::rebuildNow() {
@@ -427,19 +419,12 @@ void SalesPage::rebuildMetrics() {
 
 void SalesPage::installShortcuts() {
   const auto bind = [this](const QKeySequence& keys, std::function<void()> action) {
-    auto* shortcut = new QShortcut(keys, this);
-    shortcut->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(shortcut, &QShortcut::activated, this, std::move(action));
+    bindPageShortcut(this, keys, std::move(action));
   };
-  bind(QKeySequence(Qt::CTRL | Qt::Key_F), [this] {
-    m_filterBar->searchField()->setFocus(Qt::ShortcutFocusReason);
-    m_filterBar->searchField()->selectAll();
-  });
-  const QList<SalesFilterOption>& chips = SalesFilterOptions::dateChips();
-  for (int i = 0; i < chips.size(); ++i) {
-    bind(QKeySequence(Qt::ALT | static_cast<Qt::Key>(Qt::Key_1 + i)),
-         [this, key = chips[i].key] { setDateFilter(key); });
-  }
+  QStringList chipKeys;
+  for (const SalesFilterOption& chip : SalesFilterOptions::dateChips()) chipKeys << chip.key;
+  bindFilterBarShortcuts(this, m_filterBar->searchField(), chipKeys,
+                         [this](const QString& key) { setDateFilter(key); });
   bind(QKeySequence(Qt::CTRL | Qt::Key_D), [this] {
     startAction([this] { return pickSalesDate(); }, QStringLiteral("Receipt date filter"));
   });

@@ -1,6 +1,7 @@
 #include "features/stock/inventory_page.h"
 
 #include "features/common/compact_filter_controls.h"
+#include "features/common/filtered_page_kit.h"
 #include "features/common/guarded_action.h"
 #include "features/common/list_detail_workspace.h"
 #include "features/common/page_scroll_area.h"
@@ -31,7 +32,6 @@
 #include <QPainter>
 #include <QResizeEvent>
 #include <QScrollArea>
-#include <QShortcut>
 #include <QTimer>
 
 #include <algorithm>
@@ -362,19 +362,12 @@ void InventoryPage::buildToolsStrip(QWidget* body) {
 
 void InventoryPage::installShortcuts() {
   const auto bind = [this](const QKeySequence& keys, std::function<void()> action) {
-    auto* shortcut = new QShortcut(keys, this);
-    shortcut->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(shortcut, &QShortcut::activated, this, std::move(action));
+    bindPageShortcut(this, keys, std::move(action));
   };
-  bind(QKeySequence(Qt::CTRL | Qt::Key_F), [this] {
-    m_filterBar->searchField()->setFocus(Qt::ShortcutFocusReason);
-    m_filterBar->searchField()->selectAll();
-  });
-  const QList<StockFilterChipData>& chips = StockFilterBar::chipData();
-  for (int i = 0; i < chips.size() && i < 9; ++i) {
-    bind(QKeySequence(Qt::ALT | static_cast<Qt::Key>(Qt::Key_1 + i)),
-         [this, key = chips[i].key] { setFilterKey(key); });
-  }
+  QStringList chipKeys;
+  for (const StockFilterChipData& chip : StockFilterBar::chipData()) chipKeys << chip.key;
+  bindFilterBarShortcuts(this, m_filterBar->searchField(), chipKeys,
+                         [this](const QString& key) { setFilterKey(key); });
   bind(QKeySequence(Qt::CTRL | Qt::Key_L),
        [this] { m_table->listView()->setFocus(Qt::ShortcutFocusReason); });
   // A key runs only what the button beside it would.
@@ -492,15 +485,7 @@ void InventoryPage::showItemHistory() {
 // ---- Builds -----------------------------------------------------------------
 
 void InventoryPage::scheduleRebuild() {
-  if (m_rebuildQueued) return;
-  m_rebuildQueued = true;
-  QMetaObject::invokeMethod(
-      this,
-      [this] {
-        if (!m_rebuildQueued) return;
-        rebuildNow();
-      },
-      Qt::QueuedConnection);
+  runOnceQueued(this, m_rebuildQueued, [this] { rebuildNow(); });
 }
 
 void InventoryPage::readController() {
