@@ -8,6 +8,7 @@
 #include "design_system/tokens/app_typography.h"
 #include "design_system/widgets/elided_label.h"
 #include "design_system/widgets/icon_tile.h"
+#include "features/common/status_badge_wrap.h"
 #include "features/setup/rows_by_id.h"
 #include "features/setup/staff_permission_labels.h"
 
@@ -47,34 +48,18 @@ void OperatorRow::setAccount(const UserAccount& account, bool signedIn) {
   m_name->setText(account.displayName);
   m_login->setText(QStringLiteral("@") + account.username);
   const bool cashier = account.role == UserRole::cashier;
-  struct Shown {
-    QString label;
-    StatusTone tone;
-    QString icon;
-  };
-  std::vector<Shown> wanted{
+  std::vector<ShownBadge> wanted{
       {staffRoleLabel(account.role), cashier ? StatusTone::info : StatusTone::warning,
        cashier ? QStringLiteral("point_of_sale") : QStringLiteral("admin_panel_settings")},
       account.isActive
-          ? Shown{QStringLiteral("Active"), StatusTone::success, QStringLiteral("check")}
-          : Shown{QStringLiteral("Inactive"), StatusTone::neutral, QStringLiteral("pause")}};
+          ? ShownBadge{QStringLiteral("Active"), StatusTone::success, QStringLiteral("check")}
+          : ShownBadge{QStringLiteral("Inactive"), StatusTone::neutral, QStringLiteral("pause")}};
   if (signedIn) {
     wanted.push_back({QStringLiteral("Signed in"), StatusTone::success, QStringLiteral("flash")});
   }
-  QString signature;
-  for (const Shown& badge : wanted) signature += badge.label + QLatin1Char('|');
-  if (signature == m_shownBadges) return;
-  m_shownBadges = signature;
-  QLayout* flow = m_badgeWrap->layout();
-  while (QLayoutItem* item = flow->takeAt(0)) {
-    delete item->widget();
-    delete item;
-  }
-  for (const Shown& badge : wanted) {
-    auto* shown = new StatusBadge(badge.label, badge.tone, badge.icon, m_badgeWrap);
-    flow->addWidget(shown);
-    shown->show();
-  }
+  if (wanted == m_shownBadges) return;
+  m_shownBadges = wanted;
+  replaceStatusBadges(m_badgeWrap, wanted);
 }
 
 void OperatorRow::setDividerShown(bool shown) { m_divider->setVisible(shown); }
@@ -82,14 +67,7 @@ void OperatorRow::setDividerShown(bool shown) { m_divider->setVisible(shown); }
 QString OperatorRow::nameText() const { return m_name->text(); }
 QString OperatorRow::loginText() const { return m_login->text(); }
 
-QList<StatusBadge*> OperatorRow::badges() const {
-  QList<StatusBadge*> found;
-  QLayout* flow = m_badgeWrap->layout();
-  for (int i = 0; i < flow->count(); ++i) {
-    if (auto* badge = qobject_cast<StatusBadge*>(flow->itemAt(i)->widget())) found << badge;
-  }
-  return found;
-}
+QList<StatusBadge*> OperatorRow::badges() const { return statusBadgesIn(m_badgeWrap); }
 
 OperatorsCard::OperatorsCard(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("OperatorsCard"));
@@ -127,24 +105,15 @@ OperatorsCard::OperatorsCard(QWidget* parent) : QWidget(parent) {
 
 void OperatorsCard::setAccounts(const std::vector<UserAccount>& accounts,
                                 const std::optional<QString>& signedInId) {
-  QLayout* badgeLayout = m_badgeRow->layout();
-  while (QLayoutItem* item = badgeLayout->takeAt(0)) {
-    delete item->widget();
-    delete item;
-  }
-  const auto addBadge = [&](const QString& text, StatusTone tone, const QString& icon) {
-    auto* badge = new StatusBadge(text, tone, icon, m_badgeRow);
-    badgeLayout->addWidget(badge);
-    badge->show();
-  };
-  addBadge(QString::number(accounts.size()) + QStringLiteral(" operators"), StatusTone::info,
-           QStringLiteral("groups"));
-  // Whether an id was given, not whether it is among the accounts.
-  if (signedInId) {
-    addBadge(QStringLiteral("Operator signed in"), StatusTone::success, QStringLiteral("badge"));
-  } else {
-    addBadge(QStringLiteral("No operator signed in"), StatusTone::warning, QStringLiteral("badge"));
-  }
+  replaceStatusBadges(
+      m_badgeRow,
+      {{QString::number(accounts.size()) + QStringLiteral(" operators"), StatusTone::info,
+        QStringLiteral("groups")},
+       // Whether an id was given, not whether it is among the accounts.
+       signedInId ? ShownBadge{QStringLiteral("Operator signed in"), StatusTone::success,
+                               QStringLiteral("badge")}
+                  : ShownBadge{QStringLiteral("No operator signed in"), StatusTone::warning,
+                               QStringLiteral("badge")}});
 
   std::vector<QString> ids;
   for (const UserAccount& account : accounts) ids.push_back(account.id);
@@ -156,14 +125,7 @@ void OperatorsCard::setAccounts(const std::vector<UserAccount>& accounts,
   }
 }
 
-QList<StatusBadge*> OperatorsCard::badges() const {
-  QList<StatusBadge*> found;
-  QLayout* layout = m_badgeRow->layout();
-  for (int i = 0; i < layout->count(); ++i) {
-    if (auto* badge = qobject_cast<StatusBadge*>(layout->itemAt(i)->widget())) found << badge;
-  }
-  return found;
-}
+QList<StatusBadge*> OperatorsCard::badges() const { return statusBadgesIn(m_badgeRow); }
 
 OperatorRow* OperatorsCard::rowFor(const QString& id) const {
   const auto found = m_rows.find(id);

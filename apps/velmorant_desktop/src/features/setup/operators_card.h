@@ -1,5 +1,6 @@
 #pragma once
 
+#include "features/common/status_badge_wrap.h"
 #include "core_domain/staff/user_account.h"
 
 #include <QList>
@@ -38,7 +39,7 @@ class OperatorRow : public QWidget {
   ElidedLabel* m_name = nullptr;
   ElidedLabel* m_login = nullptr;
   QWidget* m_badgeWrap = nullptr;
-  QString m_shownBadges;
+  std::vector<ShownBadge> m_shownBadges;
 };
 
 // The operator directory of the staff page's "Accounts" tab: a read-only

@@ -17,6 +17,7 @@
 #include "features/common/desktop_date_time_formatters.h"
 #include "features/common/friendly_operator_label.h"
 #include "features/common/guarded_action.h"
+#include "features/common/status_badge_wrap.h"
 #include "features/common/text_clipboard.h"
 #include "features/sell/counter_dialog_kit.h"
 #include "features/setup/rows_by_id.h"
@@ -197,46 +198,22 @@ void ShiftHistoryLine::setSession(const SessionRecord& session, double expectedC
   m_text->setText((closed ? QStringLiteral("Closed") : QStringLiteral("Open")) +
                   QStringLiteral(" - ") + friendlyOperatorLabel(session.operatorId) +
                   QStringLiteral(" - ") + shortDateTime(session.openedAt));
-  struct Shown {
-    QString label;
-    StatusTone tone;
-  };
-  std::vector<Shown> wanted{{QStringLiteral("Expected ") + doubleToFixedText(expectedCash, 2),
-                             StatusTone::info}};
+  std::vector<ShownBadge> wanted{
+      {QStringLiteral("Expected ") + doubleToFixedText(expectedCash, 2), StatusTone::info, {}}};
   if (closed) {
     wanted.push_back({QStringLiteral("Diff ") + doubleToFixedText(difference, 2),
-                      shiftDifferenceTone(difference)});
+                      shiftDifferenceTone(difference), {}});
   }
-  QString signature;
-  for (const Shown& badge : wanted) {
-    signature += badge.label + QString::number(static_cast<int>(badge.tone)) + QLatin1Char('|');
-  }
-  if (signature == m_shownBadges) return;
-  m_shownBadges = signature;
-  QLayout* flow = m_badgeWrap->layout();
-  while (QLayoutItem* item = flow->takeAt(0)) {
-    delete item->widget();
-    delete item;
-  }
-  for (const Shown& badge : wanted) {
-    auto* shown = new StatusBadge(badge.label, badge.tone, {}, m_badgeWrap);
-    flow->addWidget(shown);
-    shown->show();
-  }
+  if (wanted == m_shownBadges) return;
+  m_shownBadges = wanted;
+  replaceStatusBadges(m_badgeWrap, wanted);
 }
 
 void ShiftHistoryLine::setDividerShown(bool shown) { m_divider->setVisible(shown); }
 
 QString ShiftHistoryLine::text() const { return m_text->text(); }
 
-QList<StatusBadge*> ShiftHistoryLine::badges() const {
-  QList<StatusBadge*> found;
-  QLayout* flow = m_badgeWrap->layout();
-  for (int i = 0; i < flow->count(); ++i) {
-    if (auto* badge = qobject_cast<StatusBadge*>(flow->itemAt(i)->widget())) found << badge;
-  }
-  return found;
-}
+QList<StatusBadge*> ShiftHistoryLine::badges() const { return statusBadgesIn(m_badgeWrap); }
 
 // ---- The card
 
@@ -409,31 +386,20 @@ void ShiftManagementCard::refresh() {
   m_end->setEnabled(mayManage && !busy && m_shift.has_value());
   m_addMovement->setEnabled(mayManage && !busy);
 
-  QLayout* badgeLayout = m_badgeRow->layout();
-  while (QLayoutItem* item = badgeLayout->takeAt(0)) {
-    delete item->widget();
-    delete item;
-  }
-  const auto addBadge = [&](const QString& text, StatusTone tone, const QString& icon) {
-    auto* badge = new StatusBadge(text, tone, icon, m_badgeRow);
-    badgeLayout->addWidget(badge);
-    badge->show();
-  };
-  if (m_shift) {
-    addBadge(QStringLiteral("Active shift"), StatusTone::success, QStringLiteral("check"));
-  } else {
-    addBadge(QStringLiteral("No active shift"), StatusTone::neutral, QStringLiteral("pause"));
-  }
-  addBadge(QStringLiteral("Expected ") + moneyAmountText(m_expectedCash, currency),
-           m_shift ? StatusTone::info : StatusTone::neutral, QStringLiteral("payments"));
-  addBadge(QString::number(sessions.size()) + QStringLiteral(" shifts"), StatusTone::info,
-           QStringLiteral("history"));
-  if (mayManage) {
-    addBadge(QStringLiteral("Can manage shifts"), StatusTone::success,
-             QStringLiteral("verified_user"));
-  } else {
-    addBadge(QStringLiteral("Restricted"), StatusTone::warning, QStringLiteral("lock"));
-  }
+  replaceStatusBadges(
+      m_badgeRow,
+      {m_shift ? ShownBadge{QStringLiteral("Active shift"), StatusTone::success,
+                            QStringLiteral("check")}
+               : ShownBadge{QStringLiteral("No active shift"), StatusTone::neutral,
+                            QStringLiteral("pause")},
+       {QStringLiteral("Expected ") + moneyAmountText(m_expectedCash, currency),
+        m_shift ? StatusTone::info : StatusTone::neutral, QStringLiteral("payments")},
+       {QString::number(sessions.size()) + QStringLiteral(" shifts"), StatusTone::info,
+        QStringLiteral("history")},
+       mayManage ? ShownBadge{QStringLiteral("Can manage shifts"), StatusTone::success,
+                              QStringLiteral("verified_user")}
+                 : ShownBadge{QStringLiteral("Restricted"), StatusTone::warning,
+                              QStringLiteral("lock")}});
 
   m_noShift->setVisible(!m_shift);
   m_current->setVisible(m_shift.has_value());
@@ -476,14 +442,7 @@ void ShiftManagementCard::refresh() {
   m_history->setVisible(!sessions.empty());
 }
 
-QList<StatusBadge*> ShiftManagementCard::badges() const {
-  QList<StatusBadge*> found;
-  QLayout* layout = m_badgeRow->layout();
-  for (int i = 0; i < layout->count(); ++i) {
-    if (auto* badge = qobject_cast<StatusBadge*>(layout->itemAt(i)->widget())) found << badge;
-  }
-  return found;
-}
+QList<StatusBadge*> ShiftManagementCard::badges() const { return statusBadgesIn(m_badgeRow); }
 
 ShiftInfoLine* ShiftManagementCard::infoLine(const QString& label) const {
   for (ShiftInfoLine* line : m_infoLines) {

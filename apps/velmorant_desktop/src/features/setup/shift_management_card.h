@@ -1,5 +1,6 @@
 #pragma once
 
+#include "features/common/status_badge_wrap.h"
 #include "core_domain/staff/cash_movement.h"
 #include "core_domain/staff/session_record.h"
 #include "design_system/foundation/status_palette.h"
@@ -95,7 +96,7 @@ class ShiftHistoryLine : public QWidget {
   ElidedLabel* m_text = nullptr;
   QWidget* m_badgeWrap = nullptr;
   BreakpointBox* m_box = nullptr;
-  QString m_shownBadges;
+  std::vector<ShownBadge> m_shownBadges;
 };
 
 // The cash-shift workspace of the staff page's "Shifts" tab: the signed-in

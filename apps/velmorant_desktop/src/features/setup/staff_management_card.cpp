@@ -13,6 +13,7 @@
 #include "design_system/widgets/icon_tile.h"
 #include "design_system/widgets/message_bar.h"
 #include "features/common/guarded_action.h"
+#include "features/common/status_badge_wrap.h"
 #include "features/sell/counter_dialog_kit.h"
 #include "features/setup/rows_by_id.h"
 #include "features/setup/staff_member_dialog.h"
@@ -129,51 +130,27 @@ void StaffAccountRow::setAccount(const UserAccount& account, bool signedIn, bool
   m_edit->setToolTip(editable ? QStringLiteral("Edit operator")
                               : QStringLiteral("Staff management access required"));
 
-  struct Shown {
-    QString label;
-    StatusTone tone;
-    QString icon;
-  };
-  std::vector<Shown> wanted{
+  std::vector<ShownBadge> wanted{
       {staffRoleLabel(account.role),
        account.role == UserRole::cashier ? StatusTone::info : StatusTone::warning,
        QStringLiteral("admin_panel_settings")},
-      account.isActive ? Shown{QStringLiteral("Active"), StatusTone::success, QStringLiteral("check")}
-                       : Shown{QStringLiteral("Inactive"), StatusTone::neutral, QStringLiteral("pause")}};
+      account.isActive
+          ? ShownBadge{QStringLiteral("Active"), StatusTone::success, QStringLiteral("check")}
+          : ShownBadge{QStringLiteral("Inactive"), StatusTone::neutral, QStringLiteral("pause")}};
   if (needsNewPin) {
     wanted.push_back({QStringLiteral("Needs new PIN"), StatusTone::danger, QStringLiteral("lock")});
   }
   if (signedIn) wanted.push_back({QStringLiteral("Signed in"), StatusTone::success, QStringLiteral("flash")});
-  QString signature;
-  for (const Shown& badge : wanted) signature += badge.label + QLatin1Char('|');
-  if (signature == m_shownBadges) return;
-  m_shownBadges = signature;
-  QLayout* flow = m_badgeWrap->layout();
-  while (QLayoutItem* item = flow->takeAt(0)) {
-    if (item->widget() != m_edit) delete item->widget();
-    delete item;
-  }
-  for (const Shown& badge : wanted) {
-    auto* shown = new StatusBadge(badge.label, badge.tone, badge.icon, m_badgeWrap);
-    flow->addWidget(shown);
-    shown->show();
-  }
-  m_edit->setParent(m_badgeWrap);
-  flow->addWidget(m_edit);
-  m_edit->show();
+  if (wanted == m_shownBadges) return;
+  m_shownBadges = wanted;
+  // The edit button stays last in the wrap.
+  replaceStatusBadges(m_badgeWrap, wanted, m_edit);
 }
 
 QString StaffAccountRow::nameText() const { return m_name->text(); }
 QString StaffAccountRow::summaryText() const { return m_summary->text(); }
 
-QList<StatusBadge*> StaffAccountRow::badges() const {
-  QList<StatusBadge*> found;
-  QLayout* flow = m_badgeWrap->layout();
-  for (int i = 0; i < flow->count(); ++i) {
-    if (auto* badge = qobject_cast<StatusBadge*>(flow->itemAt(i)->widget())) found << badge;
-  }
-  return found;
-}
+QList<StatusBadge*> StaffAccountRow::badges() const { return statusBadgesIn(m_badgeWrap); }
 
 void StaffAccountRow::paintEvent(QPaintEvent* event) {
   QWidget::paintEvent(event);
@@ -265,20 +242,12 @@ void StaffManagementCard::refresh() {
   const std::optional<UserAccount>& user = m_controller.currentUser();
   m_add->setEnabled(editable);
 
-  QLayout* badgeLayout = m_badgeRow->layout();
-  while (QLayoutItem* item = badgeLayout->takeAt(0)) {
-    delete item->widget();
-    delete item;
-  }
-  const auto addBadge = [&](const QString& text, StatusTone tone, const QString& icon) {
-    auto* badge = new StatusBadge(text, tone, icon, m_badgeRow);
-    badgeLayout->addWidget(badge);
-    badge->show();
-  };
-  addBadge(QString::number(m_accounts.size()) + QStringLiteral(" operators"), StatusTone::info,
-           QStringLiteral("groups"));
-  addBadge(mayManage ? QStringLiteral("Can manage operators") : QStringLiteral("Access locked"),
-           mayManage ? StatusTone::success : StatusTone::warning, QStringLiteral("shield"));
+  replaceStatusBadges(
+      m_badgeRow,
+      {{QString::number(m_accounts.size()) + QStringLiteral(" operators"), StatusTone::info,
+        QStringLiteral("groups")},
+       {mayManage ? QStringLiteral("Can manage operators") : QStringLiteral("Access locked"),
+        mayManage ? StatusTone::success : StatusTone::warning, QStringLiteral("shield")}});
   m_empty->setVisible(m_accounts.empty());
 
   std::vector<QString> ids;
@@ -292,14 +261,7 @@ void StaffManagementCard::refresh() {
   }
 }
 
-QList<StatusBadge*> StaffManagementCard::badges() const {
-  QList<StatusBadge*> found;
-  QLayout* layout = m_badgeRow->layout();
-  for (int i = 0; i < layout->count(); ++i) {
-    if (auto* badge = qobject_cast<StatusBadge*>(layout->itemAt(i)->widget())) found << badge;
-  }
-  return found;
-}
+QList<StatusBadge*> StaffManagementCard::badges() const { return statusBadgesIn(m_badgeRow); }
 
 StaffAccountRow* StaffManagementCard::rowFor(const QString& id) const {
   const auto found = m_rows.find(id);

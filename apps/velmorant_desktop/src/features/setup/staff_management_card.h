@@ -1,5 +1,6 @@
 #pragma once
 
+#include "features/common/status_badge_wrap.h"
 #include "core_domain/staff/user_account.h"
 
 #include <QCoroTask>
@@ -63,7 +64,7 @@ class StaffAccountRow : public QWidget {
   QPushButton* m_edit = nullptr;
   BreakpointBox* m_box = nullptr;
   QWidget* m_summaryBox = nullptr;
-  QString m_shownBadges;
+  std::vector<ShownBadge> m_shownBadges;
 };
 
 // The staff-account workspace of the staff page's "Accounts" tab: every
