@@ -155,7 +155,7 @@ bool ShiftFormDialog::eventFilter(QObject* watched, QEvent* event) {
 
 // ---- Open shift
 
-OpenShiftDialog::OpenShiftDialog(QWidget* parent) : ShiftFormDialog(parent) {
+OpenShiftDialog::OpenShiftDialog(QWidget* parent) : ShiftValuesDialog(parent) {
   prepareDialog(this, "openShiftDialog", QStringLiteral("Open shift"));
   auto* body = new QWidget;
   QVBoxLayout* column = formColumn(body);
@@ -190,7 +190,7 @@ void OpenShiftDialog::confirm() {
 
 // ---- Drawer movement
 
-CashMovementDialog::CashMovementDialog(QWidget* parent) : ShiftFormDialog(parent) {
+CashMovementDialog::CashMovementDialog(QWidget* parent) : ShiftValuesDialog(parent) {
   prepareDialog(this, "cashMovementDialog", QStringLiteral("Drawer movement"));
   auto* body = new QWidget;
   QVBoxLayout* column = formColumn(body);
@@ -245,7 +245,7 @@ void CashMovementDialog::confirm() {
 
 ShiftCloseDialog::ShiftCloseDialog(double expectedCash, const QString& currencyCode,
                                    const std::optional<QString>& notes, QWidget* parent)
-    : ShiftFormDialog(parent) {
+    : ShiftValuesDialog(parent) {
   prepareDialog(this, "shiftCloseDialog", QStringLiteral("Close shift"));
   auto* body = new QWidget;
   QVBoxLayout* column = formColumn(body);

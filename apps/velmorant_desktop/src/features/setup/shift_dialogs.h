@@ -54,8 +54,40 @@ class ShiftFormDialog : public QDialog {
   AppCompactDialogContent* m_content = nullptr;
 };
 
+// A shift dialog and the values it was closed confirmed with.
+template <class Values>
+class ShiftValuesDialog : public ShiftFormDialog {
+ public:
+  const Values& values() const { return m_values; }
+
+ protected:
+  using ShiftFormDialog::ShiftFormDialog;
+
+  Values m_values{};
+};
+
+// What "Open shift" hands on.
+struct OpenShiftValues {
+  double openingCash = 0;
+  QString notes;  // as typed
+};
+
+// What "Drawer movement" hands on.
+struct CashMovementValues {
+  CashMovementType type = CashMovementType::payIn;
+  double amount = 0;
+  QString reason;  // as typed
+  QString notes;   // as typed
+};
+
+// What "Close shift" hands on.
+struct ShiftCloseValues {
+  double countedCash = 0;
+  std::optional<QString> notes;  // trimmed; none when blank
+};
+
 // "Open shift": the opening cash (0 while blank) and the opening notes.
-class OpenShiftDialog : public ShiftFormDialog {
+class OpenShiftDialog : public ShiftValuesDialog<OpenShiftValues> {
   Q_OBJECT
 
  public:
@@ -64,14 +96,9 @@ class OpenShiftDialog : public ShiftFormDialog {
   static constexpr const char* kNotesKey = "open_shift_notes_field";
   static constexpr const char* kNotANumber = "Opening cash must be a number.";
 
-  struct Values {
-    double openingCash = 0;
-    QString notes;  // as typed
-  };
+  using Values = OpenShiftValues;
 
   explicit OpenShiftDialog(QWidget* parent = nullptr);
-
-  const Values& values() const { return m_values; }
 
   AppTextField* cashField() const { return m_cash; }
   ElidedLabel* cashError() const { return m_error; }
@@ -79,13 +106,12 @@ class OpenShiftDialog : public ShiftFormDialog {
  private:
   void confirm();
 
-  Values m_values;
   AppTextField* m_cash = nullptr;
 };
 
 // "Drawer movement": the type (Pay in first), the amount (0 while blank,
 // which the controller refuses), the reason and the movement notes.
-class CashMovementDialog : public ShiftFormDialog {
+class CashMovementDialog : public ShiftValuesDialog<CashMovementValues> {
   Q_OBJECT
 
  public:
@@ -96,16 +122,9 @@ class CashMovementDialog : public ShiftFormDialog {
   static constexpr const char* kNotesKey = "cash_movement_notes_field";
   static constexpr const char* kNotANumber = "Amount must be a number.";
 
-  struct Values {
-    CashMovementType type = CashMovementType::payIn;
-    double amount = 0;
-    QString reason;  // as typed
-    QString notes;   // as typed
-  };
+  using Values = CashMovementValues;
 
   explicit CashMovementDialog(QWidget* parent = nullptr);
-
-  const Values& values() const { return m_values; }
   // The type chosen now.
   CashMovementType chosenType() const;
 
@@ -117,7 +136,6 @@ class CashMovementDialog : public ShiftFormDialog {
  private:
   void confirm();
 
-  Values m_values;
   OutlinedDropDown* m_type = nullptr;
   AppTextField* m_amount = nullptr;
   AppTextField* m_reason = nullptr;
@@ -127,7 +145,7 @@ class CashMovementDialog : public ShiftFormDialog {
 // with the expected cash, two decimals) and the reconciliation notes
 // (filled in with the shift's notes). A blank count is not a number here:
 // closing a shift counted at nothing is never meant.
-class ShiftCloseDialog : public ShiftFormDialog {
+class ShiftCloseDialog : public ShiftValuesDialog<ShiftCloseValues> {
   Q_OBJECT
 
  public:
@@ -136,15 +154,10 @@ class ShiftCloseDialog : public ShiftFormDialog {
   static constexpr const char* kNotesKey = "close_shift_notes_field";
   static constexpr const char* kNotANumber = "Counted closing cash must be a number.";
 
-  struct Values {
-    double countedCash = 0;
-    std::optional<QString> notes;  // trimmed; none when blank
-  };
+  using Values = ShiftCloseValues;
 
   ShiftCloseDialog(double expectedCash, const QString& currencyCode,
                    const std::optional<QString>& notes, QWidget* parent = nullptr);
-
-  const Values& values() const { return m_values; }
 
   ElidedLabel* expectedLine() const { return m_expected; }
   AppTextField* countedField() const { return m_counted; }
@@ -153,7 +166,6 @@ class ShiftCloseDialog : public ShiftFormDialog {
  private:
   void confirm();
 
-  Values m_values;
   ElidedLabel* m_expected = nullptr;
   AppTextField* m_counted = nullptr;
 };
