@@ -9,14 +9,14 @@
 
 namespace velmorant {
 
-void layOutDialogCard(QDialog* dialog, const QString& title, const QString& subtitle,
-                      const QString& icon, QWidget* body, const QList<QPushButton*>& actions,
-                      DialogCardSize size) {
+DialogCardParts layOutDialogCard(QDialog* dialog, const QString& title, const QString& subtitle,
+                                 const QString& icon, QWidget* body,
+                                 const QList<QPushButton*>& actions, DialogCardSize size) {
   auto* inner = new QWidget;
   auto* column = new QVBoxLayout(inner);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(16);
-  column->addWidget(body, 1);
+  if (body != nullptr) column->addWidget(body, 1);
   auto* row = new QHBoxLayout;
   row->setSpacing(10);
   row->addStretch(1);
@@ -31,6 +31,7 @@ void layOutDialogCard(QDialog* dialog, const QString& title, const QString& subt
   dialog->setStyleSheet(QStringLiteral("QDialog#%1 { background: #%2; }")
                             .arg(dialog->objectName())
                             .arg(AppColors::pageBackground & 0xFFFFFFu, 6, 16, QLatin1Char('0')));
+  return {.frame = frame, .column = column, .actionRow = row};
 }
 
 }  // namespace velmorant

@@ -5,6 +5,7 @@
 #include "features/velmorant/gold_form_kit.h"
 
 #include "common/safe_error_message.h"
+#include "features/common/dialog_card.h"
 
 #include "design_system/components/app_compact_dialog_content.h"
 #include "design_system/components/app_dialog_frame.h"
@@ -395,27 +396,17 @@ GoldDialog::GoldDialog(const QString& identityKey, const QString& title, const Q
   setWindowModality(Qt::WindowModal);
   setAttribute(Qt::WA_DeleteOnClose);
 
-  auto* inner = new QWidget;
-  m_column = new QVBoxLayout(inner);
-  m_column->setContentsMargins(0, 0, 0, 0);
-  m_column->setSpacing(16);
-  m_messageBand = new GoldDialogMessageBand(inner);
-  m_messageBand->hide();
-  m_column->addWidget(m_messageBand);
-  m_actionRow = new QHBoxLayout;
-  m_actionRow->setSpacing(10);
-  m_actionRow->addStretch(1);
-  m_column->addLayout(m_actionRow);
-
-  m_frame = new AppDialogFrame(title, {}, icon, inner);
+  // The card floats on the page colour, its shadow visible around it; the
+  // body comes later (setBody), over the message band and the actions.
+  const DialogCardParts card =
+      layOutDialogCard(this, title, {}, icon, nullptr, {}, DialogCardSize::free);
+  m_frame = card.frame;
   m_frame->setMaxCardWidth(1000);
-  auto* outer = new QVBoxLayout(this);
-  outer->setContentsMargins(0, 0, 0, 0);
-  outer->addWidget(m_frame);
-  // The card floats on the page colour, its shadow visible around it.
-  setStyleSheet(QStringLiteral("QDialog#%1 { background: #%2; }")
-                    .arg(identityKey)
-                    .arg(AppColors::pageBackground & 0xFFFFFFu, 6, 16, QLatin1Char('0')));
+  m_column = card.column;
+  m_actionRow = card.actionRow;
+  m_messageBand = new GoldDialogMessageBand(m_frame->child());
+  m_messageBand->hide();
+  m_column->insertWidget(0, m_messageBand);
 }
 
 void GoldDialog::setBody(QWidget* body) {
