@@ -14,7 +14,6 @@
 #include "features/gold/velmorant_navigation_page.h"
 #include "features/common/counter_scan_field.h"
 #include "features/setup/settings_page.h"
-#include "shell/placeholder_pages.h"
 #include "shell/stock_login_alert_dialog.h"
 #include "shell_window_fixture.h"
 

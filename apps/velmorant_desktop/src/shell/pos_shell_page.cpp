@@ -22,7 +22,6 @@
 #include "features/common/counter_scan_field.h"
 #include "shell/first_run_onboarding_screen.h"
 #include "shell/login_screen.h"
-#include "shell/placeholder_pages.h"
 #include "shell/shell_header.h"
 #include "shell/shell_page_frame.h"
 #include "shell/shell_sidebar.h"
@@ -308,12 +307,20 @@ void PosShellPage::refreshBanner() {
 
 QWidget* PosShellPage::buildPageForRoute(VelmorantShellRoute route) {
   VelmorantController& controller = *m_controller;
-  if (const std::optional<int> tab = velmorantShellMetadataFor(route).goldTabIndex) {
-    return new VelmorantNavigationPage(
-        controller, *tab, [this] { openRoute(VelmorantShellRoute::syncBackup); },
-        [this](int next) { selectVelmorantRouteFromTab(next); });
-  }
+  // Every route is named here, with no default, so a new route without a
+  // page does not compile.
   switch (route) {
+    case VelmorantShellRoute::dashboard:
+    case VelmorantShellRoute::buyGold:
+    case VelmorantShellRoute::sellGold:
+    case VelmorantShellRoute::goldCustomers:
+    case VelmorantShellRoute::goldSuppliers:
+    case VelmorantShellRoute::paymentsDebits:
+    case VelmorantShellRoute::expenses:
+    case VelmorantShellRoute::capital:
+    case VelmorantShellRoute::transactionHistory:
+    case VelmorantShellRoute::goldReports:
+      break;
     case VelmorantShellRoute::setup:
       return new SettingsPage(controller, m_updater);
     case VelmorantShellRoute::hiddenCounterUtility:
@@ -332,9 +339,12 @@ QWidget* PosShellPage::buildPageForRoute(VelmorantShellRoute route) {
       return new CustomersPage(controller);
     case VelmorantShellRoute::stockManagement:
       return new InventoryPage(controller);
-    default:
-      return new PlaceholderRoutePage(controller, route);
   }
+  // The gold routes: the gold page on the route's tab.
+  return new VelmorantNavigationPage(
+      controller, velmorantShellMetadataFor(route).goldTabIndex.value_or(0),
+      [this] { openRoute(VelmorantShellRoute::syncBackup); },
+      [this](int next) { selectVelmorantRouteFromTab(next); });
 }
 
 // ---- Start after the first paint -------------------------------------------
