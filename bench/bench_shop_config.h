@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/app_config.h"
+#include "services/app_config.h"
 #include "core_domain/security/pin_digest.h"
 #include "core_domain/staff/user_account.h"
 #include "core_domain/sync/sync_context.h"

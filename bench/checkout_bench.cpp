@@ -12,7 +12,7 @@
 // checkout, with fresh keys) in the same transactions: the batch in one
 // immediate transaction, then the audit events and receipt events one
 // statement each, all statements prepared once. Target: within 3x.
-#include "app/app_config.h"
+#include "services/app_config.h"
 #include "bench_shop_config.h"
 #include "core_domain/security/pin_digest.h"
 #include "data_local/sqlite_local_store.h"

@@ -6,7 +6,7 @@
 // shell page and its controller, and paints the window once. The start-up
 // backups and the forced sync that follow the first paint are not part of
 // it (they run after the frame is on screen); closing is not timed.
-#include "app/app_config.h"
+#include "services/app_config.h"
 #include "app/app_start.h"
 #include "app/velmorant_application.h"
 #include "app/velmorant_main_window.h"

@@ -6,7 +6,7 @@
 // no database). A wrong PIN is timed as well; the clock moves on 16 minutes
 // per attempt, outside the timing's concern, so no lock cuts an attempt short.
 // Target: under 150 ms per attempt.
-#include "app/app_config.h"
+#include "services/app_config.h"
 #include "bench_shop_config.h"
 #include "core_domain/security/pin_digest.h"
 #include "data_local/sqlite_local_store.h"

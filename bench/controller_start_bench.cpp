@@ -4,7 +4,7 @@
 // catalogue and staff already stored), timed from the constructor's call to
 // the ready controller; closing it is not timed. Opening the store alone on
 // the same file is measured beside it, so the controller's own share shows.
-#include "app/app_config.h"
+#include "services/app_config.h"
 #include "bench_shop_config.h"
 #include "data_local/sqlite_local_store.h"
 #include "hardware/process_runner.h"

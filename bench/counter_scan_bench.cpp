@@ -16,7 +16,7 @@
 #include "features/sell/current_sale_panel.h"
 #include "hardware/process_runner.h"
 #include "providers/velmorant_controller.h"
-#include "shell/counter_scan_field.h"
+#include "features/common/counter_scan_field.h"
 
 #include <benchmark/benchmark.h>
 

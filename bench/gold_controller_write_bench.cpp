@@ -6,7 +6,7 @@
 // sync tasks. Beside it, raw SQLite inserts the same four rows in one
 // transaction by statements prepared once, on a shop of the same size, in
 // the same run. The ratio is printed after the run (aim: at most 3).
-#include "app/app_config.h"
+#include "services/app_config.h"
 #include "bench_shop_config.h"
 #include "core_domain/security/pin_digest.h"
 #include "data_local/gold/gold_transaction_local_record.h"

@@ -39,12 +39,12 @@
 //
 // The program ends with the ratio table (run it with
 // --benchmark_repetitions=3 for medians). VELMORANT_BENCH_GOLD_ROWS and
-#include "features/velmorant/gold_account_movement_dialog.h"
-#include "features/velmorant/gold_expense_capital_tab.h"
+#include "features/gold/gold_account_movement_dialog.h"
+#include "features/gold/gold_expense_capital_tab.h"
 // VELMORANT_BENCH_GOLD_DIR work as gold_bench_ledger.h says; with the
 // latter the shop is kept there too ("gold-page-shop") and used again.
-#include "app/app_config.h"
-#include "app/gold_figures_window.h"
+#include "services/app_config.h"
+#include "shell/gold_figures_window.h"
 #include "app/process_memory.h"
 #include "bench_shop_config.h"
 #include "core_domain/security/pin_digest.h"
@@ -54,15 +54,15 @@
 #include "data_local/sqlite_local_store.h"
 #include "design_system/app_theme.h"
 #include "design_system/components/search_input.h"
-#include "features/velmorant/gold_buying_dialog.h"
+#include "features/gold/gold_buying_dialog.h"
 #include "data_local/gold/gold_customer_supplier_balances_report.h"
 #include "data_local/gold/gold_stock_capital_reports.h"
-#include "features/velmorant/gold_history_tab.h"
-#include "features/velmorant/gold_record_list.h"
-#include "features/velmorant/gold_reports_tab.h"
-#include "features/velmorant/gold_selling_dialog.h"
-#include "features/velmorant/velmorant_modern_command_center.h"
-#include "features/velmorant/velmorant_navigation_page.h"
+#include "features/gold/gold_history_tab.h"
+#include "features/gold/gold_record_list.h"
+#include "features/gold/gold_reports_tab.h"
+#include "features/gold/gold_selling_dialog.h"
+#include "features/gold/velmorant_modern_command_center.h"
+#include "features/gold/velmorant_navigation_page.h"
 #include <QPushButton>
 #include "providers/gold/velmorant_dashboard_snapshots.h"
 #include "gold_bench_ledger.h"

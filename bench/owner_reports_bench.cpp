@@ -11,7 +11,7 @@
 //   controller's last change), the receipt and stock figures, the key
 //   figures, the shown tab's lists and cards, laying it all out and
 //   painting it. Target: under 30 ms.
-#include "app/app_config.h"
+#include "services/app_config.h"
 #include "bench_shop_config.h"
 #include "core_domain/clock.h"
 #include "data_local/sqlite_local_store.h"

@@ -5,7 +5,7 @@
 // thread; target under 100 ms. Beside it: the sync summary the status bar
 // reads on every rebuild, and what reading every synced record and sale
 // (as a repair that lists them would) costs on the same file.
-#include "app/app_config.h"
+#include "services/app_config.h"
 #include "bench_shop_config.h"
 #include "core_domain/identity/terminal_profile.h"
 #include "core_domain/sales/sale.h"

@@ -13,7 +13,7 @@
 //   audit event of the supersession, and the stock change's movement with
 //   its queued task and audit event.
 // Target: within 3x.
-#include "app/app_config.h"
+#include "services/app_config.h"
 #include "bench_shop_config.h"
 #include "core_domain/catalog/stock_movement.h"
 #include "core_domain/json_map.h"

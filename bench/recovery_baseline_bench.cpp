@@ -7,7 +7,7 @@
 // rows in one immediate transaction with one statement prepared once. Both
 // roll back at the end so every round starts from the same shop.
 // Target: within 3x.
-#include "app/app_config.h"
+#include "services/app_config.h"
 #include "bench_shop_config.h"
 #include "core_domain/json_map.h"
 #include "data_local/pos_repository.h"

@@ -6,7 +6,7 @@
 // customers, the shifts and the movements, then the summary) beside raw
 // SQLite reading the same rows through statements prepared once. Both sides
 // are checked to see the same sales before timing. Target: within 2x.
-#include "app/app_config.h"
+#include "services/app_config.h"
 #include "bench_shop_config.h"
 #include "data_local/sqlite_local_store.h"
 #include "hardware/process_runner.h"

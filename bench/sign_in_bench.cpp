@@ -14,8 +14,8 @@
 // its own: the terminal's lock is kept in the database, and a start-up
 // backup made at the same time of the same shop would find its copy made.
 // Target: under 200 ms per sign-in.
-#include "app/app_config.h"
-#include "app/app_updater_service.h"
+#include "services/app_config.h"
+#include "services/app_updater_service.h"
 #include "app/velmorant_application.h"
 #include "app/velmorant_main_window.h"
 #include "bench_shop_config.h"

@@ -1,4 +1,4 @@
-#include "app/app_config.h"
+#include "services/app_config.h"
 
 #include "core_domain/errors.h"
 #include "hardware/process_runner.h"

@@ -1,7 +1,7 @@
 #include "app/app_start.h"
 #include "app/single_instance_lock.h"
 #include "app/start_notice_window.h"
-#include "app/velmorant_application.h"
+#include "services/uncaught_error_hook.h"
 #include "app/velmorant_main_window.h"
 
 #include "core_domain/errors.h"

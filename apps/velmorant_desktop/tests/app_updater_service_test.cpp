@@ -1,6 +1,6 @@
-#include "app/app_updater_service.h"
-#include "app/desktop_update_status.h"
-#include "app/desktop_updater_script.h"
+#include "services/app_updater_service.h"
+#include "services/desktop_update_status.h"
+#include "services/desktop_updater_script.h"
 
 #include "core_domain/errors.h"
 #include "core_domain/json_map.h"

@@ -12,7 +12,7 @@
 #include "design_system/components/search_input.h"
 #include "design_system/widgets/app_text_field.h"
 #include "design_system/widgets/elided_label.h"
-#include "features/sales/receipt_preview_dialog.h"
+#include "features/common/receipt_preview_dialog.h"
 #include "features/sell/barcode_entry_bar.h"
 #include "features/sell/category_filter_bar.h"
 #include "features/sell/checkout_page.h"
@@ -25,7 +25,7 @@
 #include "features/sell/product_grid.h"
 #include "features/sell/sale_summary_strip.h"
 #include "hardware/receipt/esc_pos_receipt.h"
-#include "shell/counter_scan_field.h"
+#include "features/common/counter_scan_field.h"
 
 #include "support/network_printer_peers.h"
 #include "widget_probes.h"

@@ -17,7 +17,7 @@
 #include "features/sell/cart_line_quantity_dialog.h"
 #include "features/sell/cart_line_tile.h"
 #include "features/sell/clear_cart_confirmation_dialog.h"
-#include "features/sell/counter_dialog_kit.h"
+#include "features/common/counter_dialog_kit.h"
 #include "features/sell/current_sale_panel.h"
 #include "features/sell/mobile_money_reference_dialog.h"
 #include "features/sell/payment_action_bar.h"

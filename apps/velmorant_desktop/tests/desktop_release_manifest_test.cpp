@@ -1,5 +1,5 @@
-#include "app/desktop_release_manifest.h"
-#include "app/desktop_update_status.h"
+#include "services/desktop_release_manifest.h"
+#include "services/desktop_update_status.h"
 
 #include "core_domain/errors.h"
 #include "core_domain/json_map.h"

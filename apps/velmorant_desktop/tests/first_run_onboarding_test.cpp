@@ -7,7 +7,7 @@
 #include "design_system/navigation/app_sidebar_nav.h"
 #include "design_system/widgets/app_text_field.h"
 #include "design_system/widgets/elided_label.h"
-#include "features/velmorant/velmorant_navigation_page.h"
+#include "features/gold/velmorant_navigation_page.h"
 #include "providers/sample_shop_data.h"
 #include "shell/first_run_onboarding_screen.h"
 #include "shell/login_screen.h"

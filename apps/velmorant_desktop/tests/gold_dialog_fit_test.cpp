@@ -3,14 +3,14 @@
 // field it names, and every dialog, its message and its buttons stand
 // inside the window.
 
-#include "features/velmorant/gold_account_movement_dialog.h"
-#include "features/velmorant/gold_form_kit.h"
-#include "features/velmorant/gold_money_dialogs.h"
-#include "features/velmorant/gold_party_dialog.h"
-#include "features/velmorant/gold_reports_tab.h"
-#include "features/velmorant/gold_trade_dialog.h"
-#include "features/velmorant/gold_trade_openers.h"
-#include "features/velmorant/velmorant_navigation_page.h"
+#include "features/gold/gold_account_movement_dialog.h"
+#include "features/gold/gold_form_kit.h"
+#include "features/gold/gold_money_dialogs.h"
+#include "features/gold/gold_party_dialog.h"
+#include "features/gold/gold_reports_tab.h"
+#include "features/gold/gold_trade_dialog.h"
+#include "features/gold/gold_trade_openers.h"
+#include "features/gold/velmorant_navigation_page.h"
 
 #include "design_system/widgets/elided_label.h"
 #include "design_system/widgets/message_bar.h"

@@ -5,8 +5,8 @@
 
 #include "design_system/tokens/app_colors.h"
 #include "design_system/widgets/message_bar.h"
-#include "features/velmorant/gold_form_kit.h"
-#include "features/velmorant/velmorant_navigation_page.h"
+#include "features/gold/gold_form_kit.h"
+#include "features/gold/velmorant_navigation_page.h"
 
 #include "support/screenshot_dir.h"
 

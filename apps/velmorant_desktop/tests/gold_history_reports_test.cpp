@@ -4,11 +4,11 @@
 // and each gold report opened; with the tab's error state and the dialogs'
 // sizes.
 
-#include "features/velmorant/gold_history_dialogs.h"
-#include "features/velmorant/gold_history_tab.h"
-#include "features/velmorant/gold_record_list.h"
-#include "features/velmorant/gold_reports_tab.h"
-#include "features/velmorant/velmorant_navigation_page.h"
+#include "features/gold/gold_history_dialogs.h"
+#include "features/gold/gold_history_tab.h"
+#include "features/gold/gold_record_list.h"
+#include "features/gold/gold_reports_tab.h"
+#include "features/gold/velmorant_navigation_page.h"
 
 #include "data_local/gold/gold_customer_supplier_balances_report.h"
 #include "data_local/gold/gold_stock_capital_reports.h"

@@ -4,13 +4,13 @@
 // capital tabs. The terminal's clock stands in a zone 14 hours ahead of UTC
 // at 12:30 UTC, so the local day (3 March) is not the UTC day (2 March).
 
-#include "features/velmorant/gold_account_movement_dialog.h"
-#include "features/velmorant/gold_expense_capital_tab.h"
-#include "features/velmorant/gold_form_kit.h"
-#include "features/velmorant/gold_money_dialogs.h"
-#include "features/velmorant/gold_payment_tab.h"
-#include "features/velmorant/gold_record_list.h"
-#include "features/velmorant/velmorant_navigation_page.h"
+#include "features/gold/gold_account_movement_dialog.h"
+#include "features/gold/gold_expense_capital_tab.h"
+#include "features/gold/gold_form_kit.h"
+#include "features/gold/gold_money_dialogs.h"
+#include "features/gold/gold_payment_tab.h"
+#include "features/gold/gold_record_list.h"
+#include "features/gold/velmorant_navigation_page.h"
 
 #include "common/money_formatters.h"
 #include "data_local/gold/gold_master_local_records.h"

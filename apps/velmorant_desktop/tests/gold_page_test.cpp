@@ -3,9 +3,9 @@
 // the bounded record lists over buys saved through the controller, a tab
 // whose read fails, and the price reference leading to the reports.
 
-#include "features/velmorant/gold_form_kit.h"
-#include "features/velmorant/gold_record_list.h"
-#include "features/velmorant/velmorant_navigation_page.h"
+#include "features/gold/gold_form_kit.h"
+#include "features/gold/gold_record_list.h"
+#include "features/gold/velmorant_navigation_page.h"
 
 #include "common/money_formatters.h"
 #include "core_domain/errors.h"

@@ -6,11 +6,11 @@
 // and clicks; today's totals read through the business-date index against
 // the plain pass over the whole lists.
 
-#include "features/velmorant/gold_party_dialog.h"
-#include "features/velmorant/gold_party_directory_tabs.h"
-#include "features/velmorant/gold_record_list.h"
-#include "features/velmorant/velmorant_modern_command_center.h"
-#include "features/velmorant/velmorant_navigation_page.h"
+#include "features/gold/gold_party_dialog.h"
+#include "features/gold/gold_party_directory_tabs.h"
+#include "features/gold/gold_record_list.h"
+#include "features/gold/velmorant_modern_command_center.h"
+#include "features/gold/velmorant_navigation_page.h"
 
 #include "data_local/gold/gold_master_local_records.h"
 #include "data_local/gold/gold_transaction_local_record.h"

@@ -6,14 +6,14 @@
 // stands fourteen hours east of UTC, so the local day and the UTC day
 // differ in the evening.
 
-#include "features/velmorant/gold_account_movement_dialog.h"
-#include "features/velmorant/gold_buying_dialog.h"
-#include "features/velmorant/gold_party_directory_tabs.h"
-#include "features/velmorant/gold_record_list.h"
-#include "features/velmorant/gold_selling_dialog.h"
-#include "features/velmorant/gold_trade_openers.h"
-#include "features/velmorant/gold_trade_tabs.h"
-#include "features/velmorant/velmorant_navigation_page.h"
+#include "features/gold/gold_account_movement_dialog.h"
+#include "features/gold/gold_buying_dialog.h"
+#include "features/gold/gold_party_directory_tabs.h"
+#include "features/gold/gold_record_list.h"
+#include "features/gold/gold_selling_dialog.h"
+#include "features/gold/gold_trade_openers.h"
+#include "features/gold/gold_trade_tabs.h"
+#include "features/gold/velmorant_navigation_page.h"
 
 #include "data_local/gold/gold_customer_supplier_balances_report.h"
 #include "data_local/gold/gold_master_local_records.h"

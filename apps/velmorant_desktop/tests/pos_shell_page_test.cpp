@@ -3,7 +3,7 @@
 // reports, driven by keys through the window as a scanner types them.
 
 #include "shell/pos_shell_page.h"
-#include "app/gold_figures_window.h"
+#include "shell/gold_figures_window.h"
 #include "design_system/components/barcode_input.h"
 #include "design_system/components/page_header.h"
 #include "design_system/widgets/elided_label.h"
@@ -11,10 +11,9 @@
 #include "design_system/widgets/message_bar.h"
 #include "features/sell/barcode_entry_bar.h"
 #include "features/sell/checkout_page.h"
-#include "features/velmorant/velmorant_navigation_page.h"
-#include "shell/counter_scan_field.h"
+#include "features/gold/velmorant_navigation_page.h"
+#include "features/common/counter_scan_field.h"
 #include "features/setup/settings_page.h"
-#include "shell/placeholder_pages.h"
 #include "shell/stock_login_alert_dialog.h"
 #include "shell_window_fixture.h"
 

@@ -13,7 +13,7 @@
 #include "features/protection/protection_page.h"
 #include "features/staff/users_page.h"
 #include "shell/login_screen.h"
-#include "shell/placeholder_pages.h"
+#include "shell/velmorant_shell_route.h"
 #include "shell_window_fixture.h"
 
 #include <QApplication>

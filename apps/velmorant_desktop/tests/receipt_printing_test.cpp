@@ -4,17 +4,17 @@
 
 #include "controller_test_fixture.h"
 
-#include "app/velmorant_application.h"
+#include "services/uncaught_error_hook.h"
 #include "design_system/app_theme.h"
 #include "design_system/components/app_compact_dialog_content.h"
 #include "design_system/layout/breakpoint_box.h"
 #include "design_system/widgets/elided_label.h"
 #include "design_system/widgets/message_bar.h"
 #include "features/common/guarded_action.h"
-#include "features/sales/receipt_preview_dialog.h"
-#include "features/sales/sale_tax_display_helpers.h"
-#include "features/sales/sales_display_helpers.h"
-#include "features/sales/windows_receipt_print_dialog.h"
+#include "features/common/receipt_preview_dialog.h"
+#include "features/common/sale_tax_display_helpers.h"
+#include "features/common/sales_display_helpers.h"
+#include "features/common/windows_receipt_print_dialog.h"
 
 #include "core_domain/errors.h"
 #include "core_domain/text_utils.h"

@@ -18,7 +18,7 @@
 #include "features/common/compact_metric_strip.h"
 #include "features/common/date_picker_dialog.h"
 #include "features/common/operations_table_header.h"
-#include "features/sales/receipt_preview_dialog.h"
+#include "features/common/receipt_preview_dialog.h"
 #include "features/sales/refund_dialog.h"
 #include "features/sales/sales_csv_export.h"
 #include "features/sales/sale_detail_panel.h"

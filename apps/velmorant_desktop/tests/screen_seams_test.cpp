@@ -1,7 +1,7 @@
 // The seams every screen shares: the file prompts, guarded actions and the
 // local image path rule.
 
-#include "app/velmorant_application.h"
+#include "services/uncaught_error_hook.h"
 #include "design_system/widgets/message_bar.h"
 #include "features/common/file_prompts.h"
 #include "features/common/friendly_operator_label.h"

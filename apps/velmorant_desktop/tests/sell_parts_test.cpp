@@ -21,7 +21,7 @@
 #include "design_system/foundation/box_painter.h"
 #include "design_system/layout/breakpoint_box.h"
 #include "design_system/widgets/elided_label.h"
-#include "shell/counter_scan_field.h"
+#include "features/common/counter_scan_field.h"
 
 #include "support/local_zone.h"
 #include "support/screenshot_dir.h"

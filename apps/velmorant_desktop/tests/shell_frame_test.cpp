@@ -9,7 +9,7 @@
 #include "design_system/navigation/app_sidebar_nav.h"
 #include "design_system/widgets/elided_label.h"
 #include "design_system/widgets/message_bar.h"
-#include "features/velmorant/velmorant_navigation_page.h"
+#include "features/gold/velmorant_navigation_page.h"
 #include "shell/login_screen.h"
 #include "shell/pos_shell_page.h"
 #include "shell/shell_header.h"

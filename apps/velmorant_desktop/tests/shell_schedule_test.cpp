@@ -2,7 +2,7 @@
 // alert lines, as tables of fixed local times and keys.
 
 #include "shell/shell_schedule.h"
-#include "app/startup_backup_service.h"
+#include "services/startup_backup_service.h"
 #include "shell/counter_scan_buffer.h"
 #include "shell/stock_login_alert_dialog.h"
 

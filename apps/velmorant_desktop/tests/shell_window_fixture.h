@@ -12,7 +12,7 @@
 //     ...
 //   }
 
-#include "app/app_updater_service.h"
+#include "services/app_updater_service.h"
 #include "app/velmorant_main_window.h"
 #include "controller_test_fixture.h"
 #include "design_system/app_theme.h"

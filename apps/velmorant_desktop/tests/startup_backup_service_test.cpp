@@ -1,6 +1,6 @@
-#include "app/startup_backup_service.h"
+#include "services/startup_backup_service.h"
 
-#include "app/app_config.h"
+#include "services/app_config.h"
 #include "data_local/sqlite_local_store.h"
 #include "hardware/process_runner.h"
 

@@ -18,7 +18,7 @@
 #include "dialog_screenshot.h"
 #include "features/common/date_picker_dialog.h"
 #include "features/common/guarded_action.h"
-#include "features/setup/settings_switch_row.h"
+#include "features/common/settings_switch_row.h"
 #include "features/stock/product_editor_dialog.h"
 #include "features/stock/stock_adjust_dialog.h"
 #include "features/stock/stock_detail_panel.h"

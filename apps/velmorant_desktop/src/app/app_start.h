@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/app_config.h"
-#include "app/app_updater_service.h"
+#include "services/app_config.h"
+#include "services/app_updater_service.h"
 #include "app/single_instance_lock.h"
 
 #include <QString>

@@ -1,6 +1,6 @@
 #include "app/start_notice_window.h"
 
-#include "app/start_card.h"
+#include "shell/start_card.h"
 
 #include "design_system/foundation/box_painter.h"
 #include "design_system/tokens/app_colors.h"

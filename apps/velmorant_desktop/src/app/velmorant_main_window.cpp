@@ -1,6 +1,6 @@
 #include "app/velmorant_main_window.h"
 
-#include "app/app_updater_service.h"
+#include "services/app_updater_service.h"
 #include "shell/pos_shell_page.h"
 
 #include <QGuiApplication>

@@ -3,7 +3,7 @@
 // The texts and names of owner onboarding, cloud provisioning and setup
 // packs that do not depend on the controller's state.
 
-#include "app/app_config.h"
+#include "services/app_config.h"
 #include "core_domain/identity/store_profile.h"
 #include "core_domain/utc_date_time.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/app_config.h"
-#include "app/startup_backup_service.h"
+#include "services/app_config.h"
+#include "services/startup_backup_service.h"
 #include "auth/pin_auth_attempt_status.h"
 #include "core_domain/catalog/category.h"
 #include "core_domain/catalog/product.h"

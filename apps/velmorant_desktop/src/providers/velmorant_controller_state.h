@@ -3,8 +3,8 @@
 // The private state of VelmorantController, shared by its area files. Only
 // the controller's own sources (and its test fixture) include this header.
 
-#include "app/app_config.h"
-#include "app/startup_backup_service.h"
+#include "services/app_config.h"
+#include "services/startup_backup_service.h"
 #include "auth/pin_auth_service.h"
 #include "auth/terminal_pin_lock.h"
 #include "core_domain/identity/store_profile.h"

@@ -20,7 +20,7 @@
 #include "features/common/file_prompts.h"
 #include "features/common/guarded_action.h"
 #include "features/common/outlined_drop_down.h"
-#include "features/setup/settings_layout.h"
+#include "features/common/settings_layout.h"
 #include "providers/sample_shop_data.h"
 #include "providers/velmorant_controller.h"
 

@@ -1,6 +1,6 @@
 #include "shell/login_screen.h"
 
-#include "app/velmorant_application.h"
+#include "services/uncaught_error_hook.h"
 #include "common/safe_error_message.h"
 #include "core_domain/clock.h"
 #include "design_system/components/section_card.h"

@@ -1,7 +1,7 @@
 #include "shell/pos_shell_page.h"
 
-#include "app/app_updater_service.h"
-#include "app/gold_figures_window.h"
+#include "services/app_updater_service.h"
+#include "shell/gold_figures_window.h"
 #include "common/safe_error_message.h"
 #include "features/common/guarded_action.h"
 #include "features/customers/customers_page.h"
@@ -13,16 +13,15 @@
 #include "features/stock/category_management_page.h"
 #include "features/stock/inventory_page.h"
 #include "features/staff/users_page.h"
-#include "features/velmorant/velmorant_navigation_page.h"
+#include "features/gold/velmorant_navigation_page.h"
 #include "core_domain/clock.h"
 #include "design_system/components/app_header_bar.h"
 #include "design_system/widgets/message_bar.h"
 #include "providers/barcode_input_stream.h"
 #include "providers/velmorant_controller.h"
-#include "shell/counter_scan_field.h"
+#include "features/common/counter_scan_field.h"
 #include "shell/first_run_onboarding_screen.h"
 #include "shell/login_screen.h"
-#include "shell/placeholder_pages.h"
 #include "shell/shell_header.h"
 #include "shell/shell_page_frame.h"
 #include "shell/shell_sidebar.h"
@@ -308,12 +307,20 @@ void PosShellPage::refreshBanner() {
 
 QWidget* PosShellPage::buildPageForRoute(VelmorantShellRoute route) {
   VelmorantController& controller = *m_controller;
-  if (const std::optional<int> tab = velmorantShellMetadataFor(route).goldTabIndex) {
-    return new VelmorantNavigationPage(
-        controller, *tab, [this] { openRoute(VelmorantShellRoute::syncBackup); },
-        [this](int next) { selectVelmorantRouteFromTab(next); });
-  }
+  // Every route is named here, with no default, so a new route without a
+  // page does not compile.
   switch (route) {
+    case VelmorantShellRoute::dashboard:
+    case VelmorantShellRoute::buyGold:
+    case VelmorantShellRoute::sellGold:
+    case VelmorantShellRoute::goldCustomers:
+    case VelmorantShellRoute::goldSuppliers:
+    case VelmorantShellRoute::paymentsDebits:
+    case VelmorantShellRoute::expenses:
+    case VelmorantShellRoute::capital:
+    case VelmorantShellRoute::transactionHistory:
+    case VelmorantShellRoute::goldReports:
+      break;
     case VelmorantShellRoute::setup:
       return new SettingsPage(controller, m_updater);
     case VelmorantShellRoute::hiddenCounterUtility:
@@ -332,9 +339,12 @@ QWidget* PosShellPage::buildPageForRoute(VelmorantShellRoute route) {
       return new CustomersPage(controller);
     case VelmorantShellRoute::stockManagement:
       return new InventoryPage(controller);
-    default:
-      return new PlaceholderRoutePage(controller, route);
   }
+  // The gold routes: the gold page on the route's tab.
+  return new VelmorantNavigationPage(
+      controller, velmorantShellMetadataFor(route).goldTabIndex.value_or(0),
+      [this] { openRoute(VelmorantShellRoute::syncBackup); },
+      [this](int next) { selectVelmorantRouteFromTab(next); });
 }
 
 // ---- Start after the first paint -------------------------------------------

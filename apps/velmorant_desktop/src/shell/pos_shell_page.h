@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/velmorant_application.h"
+#include "services/uncaught_error_hook.h"
 #include "shell/counter_scan_buffer.h"
 #include "shell/shell_header.h"
 #include "shell/shell_page_frame.h"

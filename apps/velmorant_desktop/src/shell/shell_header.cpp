@@ -1,6 +1,6 @@
 #include "shell/shell_header.h"
 
-#include "app/app_updater_service.h"
+#include "services/app_updater_service.h"
 #include "design_system/components/status_badge.h"
 #include "design_system/foundation/app_icons.h"
 #include "design_system/layout/breakpoint_box.h"

@@ -1,6 +1,6 @@
 #include "shell/shell_schedule.h"
 
-#include "app/startup_backup_service.h"
+#include "services/startup_backup_service.h"
 
 #include <algorithm>
 

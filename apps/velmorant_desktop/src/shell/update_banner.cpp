@@ -1,6 +1,6 @@
 #include "shell/update_banner.h"
 
-#include "app/app_updater_service.h"
+#include "services/app_updater_service.h"
 #include "design_system/foundation/app_icons.h"
 #include "design_system/layout/flow_layout.h"
 #include "design_system/tokens/app_colors.h"

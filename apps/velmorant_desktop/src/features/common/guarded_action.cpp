@@ -1,10 +1,9 @@
 #include "features/common/guarded_action.h"
 
-#include "app/velmorant_application.h"
 #include "common/safe_error_message.h"
 #include "design_system/widgets/message_bar.h"
+#include "services/uncaught_error_hook.h"
 
-#include <QCoreApplication>
 #include <QPointer>
 #include <QWidget>
 
@@ -44,10 +43,7 @@ void setGuardedActionHook(UncaughtErrorHook* hook) { hookSlot() = hook; }
 
 UncaughtErrorHook* guardedActionHook() {
   if (UncaughtErrorHook* hook = hookSlot()) return hook;
-  if (auto* app = qobject_cast<VelmorantApplication*>(QCoreApplication::instance())) {
-    return &app->crashHook();
-  }
-  return nullptr;
+  return applicationErrorHook();
 }
 
 QCoro::Task<> guardedAction(QWidget* host, std::function<QCoro::Task<>()> action,

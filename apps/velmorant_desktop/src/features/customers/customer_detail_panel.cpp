@@ -2,7 +2,7 @@
 
 #include "features/common/empty_state.h"
 #include "features/customers/customer_list.h"
-#include "features/sales/sales_display_helpers.h"
+#include "features/common/sales_display_helpers.h"
 
 #include "common/money_formatters.h"
 #include "design_system/components/section_card.h"

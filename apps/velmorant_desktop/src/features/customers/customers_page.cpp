@@ -9,7 +9,7 @@
 #include "features/customers/customer_csv_service.h"
 #include "features/customers/customer_detail_panel.h"
 #include "features/customers/customer_list.h"
-#include "features/reports/owner_report_exports.h"
+#include "features/common/export_file_name.h"
 
 #include "common/money_formatters.h"
 #include "common/safe_error_message.h"

@@ -1,6 +1,6 @@
 #include "features/protection/protection_actions.h"
 
-#include "app/startup_backup_service.h"
+#include "services/startup_backup_service.h"
 #include "design_system/components/app_dialog_frame.h"
 #include "design_system/tokens/app_colors.h"
 #include "design_system/tokens/app_typography.h"

@@ -1,7 +1,7 @@
 #include "features/protection/protection_page.h"
 
-#include "app/app_config.h"
-#include "app/startup_backup_service.h"
+#include "services/app_config.h"
+#include "services/startup_backup_service.h"
 #include "core_domain/sync/sync_task.h"
 #include "design_system/components/info_row.h"
 #include "design_system/components/page_header.h"
@@ -20,7 +20,6 @@
 #include "features/protection/protection_actions.h"
 #include "features/protection/sync_auto_config_panel.h"
 #include "providers/velmorant_controller.h"
-#include "shell/velmorant_shell_route.h"
 
 #include <QBoxLayout>
 #include <QGridLayout>
@@ -323,7 +322,7 @@ QSize ProtectionCardGrid::minimumSizeHint() const {
 
 ProtectionPage::ProtectionPage(VelmorantController& controller, QWidget* parent)
     : QWidget(parent), m_controller(controller) {
-  setObjectName(velmorantShellPageKey(VelmorantShellRoute::syncBackup));
+  setObjectName(QStringLiteral("protection_page"));
   setAutoFillBackground(true);
   QPalette look = palette();
   look.setColor(QPalette::Window, argb(AppColors::pageBackground));

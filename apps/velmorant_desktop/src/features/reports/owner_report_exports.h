@@ -10,6 +10,7 @@
 
 #include "core_domain/catalog/product.h"
 #include "core_domain/utc_date_time.h"
+#include "features/common/export_file_name.h"
 #include "features/reports/owner_report_data.h"
 
 #include <QCoroTask>
@@ -78,14 +79,6 @@ QString ownerReportExportCsv(OwnerReportExportKind kind, const OwnerReportData& 
 
 // "velmorant-sales-summary-today" and the like.
 QString ownerReportExportPrefix(OwnerReportExportKind kind, ReportsDateRange range);
-
-// The local time as ISO-8601 text without a zone, ":" and "." turned into
-// "-": "2026-03-07T14-05-09-123456" (milliseconds always, microseconds only
-// when there are some).
-QString exportTimeText(const UtcDateTime& now);
-
-// prefix + "_" + exportTimeText(now) + ".csv".
-QString exportFileName(const QString& prefix, const UtcDateTime& now);
 
 // The save routine: asks for a file titled `label` with the suggested name
 // and the "csv" type; a cancel writes nothing and says nothing. Otherwise

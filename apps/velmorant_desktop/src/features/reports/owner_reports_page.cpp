@@ -1,6 +1,6 @@
 #include "features/reports/owner_reports_page.h"
 
-#include "app/velmorant_application.h"
+#include "services/uncaught_error_hook.h"
 #include "common/money_formatters.h"
 #include "common/safe_error_message.h"
 #include "core_domain/clock.h"

@@ -1,7 +1,7 @@
 #include "features/sales/refund_dialog.h"
 
 #include "features/common/dialog_card.h"
-#include "features/sell/counter_dialog_kit.h"
+#include "features/common/counter_dialog_kit.h"
 
 #include "common/money_formatters.h"
 #include "design_system/components/app_compact_dialog_content.h"

@@ -2,9 +2,9 @@
 
 #include "features/common/empty_state.h"
 #include "features/sales/sale_row.h"
-#include "features/sales/sale_tax_display_helpers.h"
+#include "features/common/sale_tax_display_helpers.h"
 #include "features/sales/sales_csv_export.h"
-#include "features/sales/sales_display_helpers.h"
+#include "features/common/sales_display_helpers.h"
 
 #include "common/money_formatters.h"
 #include "core_domain/text_utils.h"

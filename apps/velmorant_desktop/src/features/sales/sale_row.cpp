@@ -1,6 +1,6 @@
 #include "features/sales/sale_row.h"
 
-#include "features/sales/sales_display_helpers.h"
+#include "features/common/sales_display_helpers.h"
 
 #include "common/money_formatters.h"
 #include "core_domain/text_utils.h"

@@ -1,6 +1,6 @@
 #include "features/sales/sales_history_filter.h"
 
-#include "features/sales/sales_display_helpers.h"
+#include "features/common/sales_display_helpers.h"
 
 #include "core_domain/text_utils.h"
 

@@ -13,7 +13,7 @@
 #include "features/sales/sales_csv_export.h"
 #include "features/sales/sales_filter_bar.h"
 #include "features/sales/sales_list.h"
-#include "features/setup/select_receipt_printer.h"
+#include "features/common/select_receipt_printer.h"
 
 #include "common/money_formatters.h"
 #include "common/safe_error_message.h"

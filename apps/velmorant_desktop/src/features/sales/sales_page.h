@@ -3,7 +3,7 @@
 #include "core_domain/sales/sale.h"
 #include "core_domain/utc_date_time.h"
 #include "features/common/sales_history_summary.h"
-#include "features/sales/receipt_preview_dialog.h"
+#include "features/common/receipt_preview_dialog.h"
 #include "features/sales/sales_history_filter.h"
 
 #include <QCoroTask>

@@ -7,7 +7,7 @@
 #include "design_system/tokens/app_colors.h"
 #include "design_system/tokens/app_typography.h"
 #include "design_system/widgets/elided_label.h"
-#include "shell/counter_scan_field.h"
+#include "features/common/counter_scan_field.h"
 
 #include <QBoxLayout>
 

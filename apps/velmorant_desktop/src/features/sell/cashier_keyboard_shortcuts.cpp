@@ -1,7 +1,7 @@
 #include "features/sell/cashier_keyboard_shortcuts.h"
 
 #include "features/common/guarded_action.h"
-#include "shell/counter_scan_field.h"
+#include "features/common/counter_scan_field.h"
 
 #include <QShortcut>
 

@@ -5,7 +5,7 @@
 #include "design_system/layout/breakpoint_box.h"
 #include "design_system/tokens/app_colors.h"
 #include "features/common/guarded_action.h"
-#include "features/sales/receipt_preview_dialog.h"
+#include "features/common/receipt_preview_dialog.h"
 #include "features/sell/barcode_entry_bar.h"
 #include "features/sell/cart_line_quantity_dialog.h"
 #include "features/sell/cashier_keyboard_shortcuts.h"
@@ -16,9 +16,9 @@
 #include "features/sell/product_grid.h"
 #include "features/sell/quick_sale_dialog.h"
 #include "features/sell/sale_summary_strip.h"
-#include "features/setup/select_receipt_printer.h"
+#include "features/common/select_receipt_printer.h"
 #include "providers/velmorant_controller.h"
-#include "shell/counter_scan_field.h"
+#include "features/common/counter_scan_field.h"
 
 #include <QBoxLayout>
 #include <QScrollArea>

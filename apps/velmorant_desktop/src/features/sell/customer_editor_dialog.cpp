@@ -9,8 +9,8 @@
 #include "design_system/widgets/app_text_field.h"
 #include "design_system/widgets/elided_label.h"
 #include "features/common/dialog_card.h"
-#include "features/sell/counter_dialog_kit.h"
-#include "features/setup/settings_layout.h"
+#include "features/common/counter_dialog_kit.h"
+#include "features/common/settings_layout.h"
 
 #include <QBoxLayout>
 #include <QFontMetrics>

@@ -1,6 +1,6 @@
 #include "features/setup/desktop_version_update_panel.h"
 
-#include "app/app_updater_service.h"
+#include "services/app_updater_service.h"
 #include "design_system/components/section_card.h"
 #include "design_system/components/status_badge.h"
 #include "design_system/layout/flow_layout.h"

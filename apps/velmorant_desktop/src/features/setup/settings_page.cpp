@@ -1,7 +1,7 @@
 #include "features/setup/settings_page.h"
 
-#include "app/app_config.h"
-#include "app/app_updater_service.h"
+#include "services/app_config.h"
+#include "services/app_updater_service.h"
 #include "core_domain/identity/identity_enums.h"
 #include "design_system/components/page_header.h"
 #include "design_system/components/section_card.h"
@@ -20,16 +20,15 @@
 #include "features/common/file_prompts.h"
 #include "features/common/guarded_action.h"
 #include "features/common/outlined_drop_down.h"
-#include "features/sell/counter_dialog_kit.h"
+#include "features/common/counter_dialog_kit.h"
 #include "features/setup/compact_settings_panel.h"
 #include "features/setup/desktop_version_update_panel.h"
-#include "features/setup/select_receipt_printer.h"
-#include "features/setup/settings_switch_row.h"
+#include "features/common/select_receipt_printer.h"
+#include "features/common/settings_switch_row.h"
 #include "features/setup/store_profile_editor.h"
 #include "features/setup/system_settings_card.h"
 #include "providers/velmorant_controller.h"
 #include "settings/velmorant_printer_settings_map_document.h"
-#include "shell/velmorant_shell_route.h"
 
 #include <QBoxLayout>
 #include <QPointer>
@@ -580,7 +579,7 @@ void SetupDashboard::selectPrinter() {
 SettingsPage::SettingsPage(VelmorantController& controller, AppUpdaterService& updater,
                            QWidget* parent)
     : QWidget(parent), m_updater(updater) {
-  setObjectName(velmorantShellPageKey(VelmorantShellRoute::setup));
+  setObjectName(QStringLiteral("settings_page"));
   setAutoFillBackground(true);
   QPalette look = palette();
   look.setColor(QPalette::Window, argb(AppColors::pageBackground));

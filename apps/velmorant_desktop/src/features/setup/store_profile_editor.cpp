@@ -14,7 +14,7 @@
 #include "design_system/widgets/message_bar.h"
 #include "features/common/dialog_card.h"
 #include "features/common/guarded_action.h"
-#include "features/setup/settings_layout.h"
+#include "features/common/settings_layout.h"
 #include "providers/velmorant_controller.h"
 
 #include <QBoxLayout>

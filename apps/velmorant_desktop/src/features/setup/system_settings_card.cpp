@@ -22,8 +22,8 @@
 #include "features/common/guarded_action.h"
 #include "features/common/outlined_drop_down.h"
 #include "features/common/text_clipboard.h"
-#include "features/setup/settings_layout.h"
-#include "features/setup/settings_switch_row.h"
+#include "features/common/settings_layout.h"
+#include "features/common/settings_switch_row.h"
 #include "features/setup/system_settings_restore_dialog.h"
 #include "providers/velmorant_controller.h"
 

@@ -6,7 +6,7 @@
 #include "design_system/tokens/app_typography.h"
 #include "design_system/widgets/app_buttons.h"
 #include "design_system/widgets/elided_label.h"
-#include "features/setup/settings_layout.h"
+#include "features/common/settings_layout.h"
 
 #include <QBoxLayout>
 #include <QFontMetrics>

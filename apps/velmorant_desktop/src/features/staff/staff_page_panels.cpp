@@ -8,8 +8,8 @@
 #include "design_system/tokens/app_typography.h"
 #include "design_system/widgets/elided_label.h"
 #include "design_system/widgets/icon_tile.h"
-#include "features/setup/rows_by_id.h"
-#include "features/setup/staff_permission_labels.h"
+#include "features/staff/rows_by_id.h"
+#include "features/staff/staff_permission_labels.h"
 
 #include <QBoxLayout>
 #include <QGridLayout>

@@ -14,9 +14,9 @@
 #include "features/common/compact_metric_strip.h"
 #include "features/common/compact_tab_body.h"
 #include "features/common/page_scroll_area.h"
-#include "features/setup/operators_card.h"
-#include "features/setup/shift_management_card.h"
-#include "features/setup/staff_management_card.h"
+#include "features/staff/operators_card.h"
+#include "features/staff/shift_management_card.h"
+#include "features/staff/staff_management_card.h"
 #include "features/staff/staff_page_panels.h"
 #include "providers/velmorant_controller.h"
 

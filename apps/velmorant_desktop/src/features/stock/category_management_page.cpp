@@ -22,7 +22,7 @@
 #include "features/common/empty_state.h"
 #include "features/common/equal_wrap_layout.h"
 #include "features/common/guarded_action.h"
-#include "features/sell/counter_dialog_kit.h"
+#include "features/common/counter_dialog_kit.h"
 #include "providers/velmorant_controller.h"
 
 #include <QApplication>

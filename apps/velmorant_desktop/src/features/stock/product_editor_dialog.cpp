@@ -18,8 +18,8 @@
 #include "features/common/guarded_action.h"
 #include "features/common/local_image_file.h"
 #include "features/common/outlined_drop_down.h"
-#include "features/sell/counter_dialog_kit.h"
-#include "features/setup/settings_switch_row.h"
+#include "features/common/counter_dialog_kit.h"
+#include "features/common/settings_switch_row.h"
 #include "features/stock/stock_value_formatters.h"
 #include "providers/gold/velmorant_date_text.h"
 

@@ -10,7 +10,7 @@
 #include "design_system/widgets/app_text_field.h"
 #include "design_system/widgets/elided_label.h"
 #include "features/common/dialog_card.h"
-#include "features/sell/counter_dialog_kit.h"
+#include "features/common/counter_dialog_kit.h"
 
 #include <QBoxLayout>
 #include <QPointer>

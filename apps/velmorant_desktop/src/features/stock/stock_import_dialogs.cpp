@@ -1,7 +1,7 @@
 #include "features/stock/stock_import_dialogs.h"
 
 #include "features/common/dialog_card.h"
-#include "features/sell/counter_dialog_kit.h"
+#include "features/common/counter_dialog_kit.h"
 
 #include "design_system/components/app_compact_dialog_content.h"
 #include "design_system/tokens/app_colors.h"
