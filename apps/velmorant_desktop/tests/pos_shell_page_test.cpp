@@ -515,7 +515,7 @@ TEST_F(PosShellPageTest, AfterEachSignInTheStockAlertsOpenOnceAndOpenStockShowsT
   EXPECT_EQ(page->stockAlertDialog(), nullptr);
 }
 
-TEST_F(PosShellPageTest, RendersAPlaceholderPageAtThreeWindowSizes) {
+TEST_F(PosShellPageTest, RendersTheDashboardAndSetupRoutesAtThreeWindowSizes) {
   open();
   signInAs(UserRole::owner);
   struct Size {
