@@ -27,6 +27,7 @@
 #include "shell_window_fixture.h"
 
 #include "support/local_zone.h"
+#include "support/network_printer_peers.h"
 #include "widget_probes.h"
 
 #include <QApplication>
@@ -40,6 +41,7 @@ namespace velmorant {
 namespace {
 
 using testing::forEachCase;
+using testing::processEventsUntil;
 using testing::settle;
 using testing::waitForTask;
 using testing::RecordingClipboard;
@@ -347,10 +349,7 @@ class StaffCardsTest : public testing::ShellWindowTest {
 
   void waitUntilIdle() {
     settle();
-    for (int round = 0; round < 600 && controller().busy(); ++round) {
-      QTest::qWait(5);
-      settle();
-    }
+    processEventsUntil([&] { return !controller().busy(); });
     ASSERT_FALSE(controller().busy());
     settle();
   }
@@ -546,7 +545,7 @@ TEST_F(StaffCardsTest, AManagerIsRefusedAboveTheirRoleAndNoAccessOrBusyDisablesT
   ASSERT_NE(dialog, nullptr);
   QTest::keyClicks(dialog->nameField(), QStringLiteral(" Senior"));
   QTest::mouseClick(dialog->saveButton(), Qt::LeftButton);
-  for (int round = 0; round < 400 && shop->busy(); ++round) QTest::qWait(5);
+  processEventsUntil([&] { return !shop->busy(); });
   settle();
   EXPECT_EQ(shop->statusMessage(),
             QStringLiteral("Staff save failed: Bad state: Staff save requires User management "
