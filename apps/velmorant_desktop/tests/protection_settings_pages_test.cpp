@@ -786,6 +786,9 @@ class VersionPanelTest : public ::testing::Test {
     options.updateHosts = {testing::TestReleaseFeed::host(), testing::TestReleaseFeed::host()};
     options.tlsConfiguration = testing::TestReleaseFeed::trustingClientConfiguration();
     options.temporaryDirectory = dir.makeDir(QStringLiteral("tmp_") + QString::number(++m_made));
+    // The tests start each check themselves; the automatic first one would
+    // come at a moment that depends on the machine's speed.
+    options.firstCheckDelay = std::chrono::hours(1);
     return std::make_unique<AppUpdaterService>(config(mode), options, runner, programExit);
   }
 
