@@ -20,9 +20,10 @@ namespace velmorant::testing {
 using namespace std::chrono_literals;
 
 bool processEventsUntil(const std::function<bool()>& done) {
-  QDeadlineTimer deadline(20s);
+  QDeadlineTimer deadline(30s);
   while (!done() && !deadline.hasExpired()) {
     QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   }
   return done();
 }

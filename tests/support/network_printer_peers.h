@@ -12,8 +12,10 @@
 
 namespace velmorant::testing {
 
-// Runs the event loop until `done` holds; a generous bound keeps a broken
-// peer from hanging the test run. True when `done` held in the end.
+// Runs the event loop (objects handed to deleteLater included) until `done`
+// holds: the way to wait for a timer, a thread or a peer, never a fixed
+// time. A generous bound keeps a broken peer from hanging the test run.
+// True when `done` held in the end.
 bool processEventsUntil(const std::function<bool()>& done);
 
 // A network printer on 127.0.0.1 (port 0: a free one) that keeps every byte

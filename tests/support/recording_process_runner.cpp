@@ -66,7 +66,7 @@ QCoro::Task<ProcessResult> RecordingProcessRunner::runAsync(const QString& progr
     if (m_held) ADD_FAILURE() << "A second process call was held before the first was released.";
     m_script.pop_front();
     m_calls.push_back(call);
-    co_return co_await HeldAnswer{this};
+    co_return co_await heldAnswer();
   }
   co_return answer(call);
 }

@@ -68,6 +68,7 @@ class RecordingProcessRunner final : public ProcessRunner {
     void await_suspend(std::coroutine_handle<> waiting) noexcept { runner->m_held = waiting; }
     ProcessResult await_resume() const { return runner->m_heldAnswer; }
   };
+  HeldAnswer heldAnswer() { return HeldAnswer{this}; }
 
   std::deque<Step> m_script;
   std::vector<Call> m_calls;

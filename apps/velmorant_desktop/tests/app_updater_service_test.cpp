@@ -88,6 +88,9 @@ class Updater : public ::testing::Test {
     options.tlsConfiguration = TestReleaseFeed::trustingClientConfiguration();
     options.temporaryDirectory = temporary;
     options.executablePath = executable;
+    // The tests start each check themselves; the automatic first one would
+    // come at a moment that depends on the machine's speed.
+    options.firstCheckDelay = std::chrono::hours(1);
     return options;
   }
 

@@ -72,6 +72,9 @@ class CheckoutPageTest : public testing::ShellWindowTest {
     settle();
     counter = qobject_cast<CheckoutPage*>(page->currentScreen());
     ASSERT_NE(counter, nullptr);
+    // The tests tick the focus themselves: the page's own tick every two
+    // seconds would move it at moments that depend on the machine's speed.
+    page->focusTimer().stop();
     page->tickFocus();
     ASSERT_EQ(focused(), scanInput());
   }

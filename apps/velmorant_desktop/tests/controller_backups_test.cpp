@@ -169,7 +169,11 @@ TEST_F(ControllerBackups, TheStartupRunReportsEachDestinationsOutcome) {
       },
       [&, folder = 0](const Case& c) mutable {
         SCOPED_TRACE(c.name);
-        ControllerEnvironment variables{{kDriveVariable, c.driveRoot}};
+        // Room for both up front: GCC 12 at -O2 wrongly flags the growth of a
+        // one-entry list as out of bounds.
+        ControllerEnvironment variables;
+        variables.reserve(2);
+        variables.emplace_back(kDriveVariable, c.driveRoot);
         if (!c.documentsOverride.isEmpty()) {
           variables.emplace_back(QStringLiteral("VELMORANT_DOCUMENTS_BACKUPS_DIR"),
                                  c.documentsOverride);
@@ -292,7 +296,11 @@ TEST_F(ControllerBackups, TheManualRunNamesEachDestinationInItsMessage) {
       },
       [&, folder = 0](const Case& c) mutable {
         SCOPED_TRACE(c.name);
-        ControllerEnvironment variables{{kDriveVariable, c.driveRoot}};
+        // Room for both up front: GCC 12 at -O2 wrongly flags the growth of a
+        // one-entry list as out of bounds.
+        ControllerEnvironment variables;
+        variables.reserve(2);
+        variables.emplace_back(kDriveVariable, c.driveRoot);
         if (!c.documentsOverride.isEmpty()) {
           variables.emplace_back(QStringLiteral("VELMORANT_DOCUMENTS_BACKUPS_DIR"),
                                  c.documentsOverride);

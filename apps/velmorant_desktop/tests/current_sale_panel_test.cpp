@@ -23,6 +23,7 @@
 #include "features/sell/payment_action_bar.h"
 #include "features/sell/quick_sale_dialog.h"
 
+#include "support/network_printer_peers.h"
 #include "support/screenshot_dir.h"
 #include "widget_probes.h"
 
@@ -807,7 +808,7 @@ TEST_F(SalePanelTest, ACardCheckoutShowsItselfRunningAndTheLastReceiptFollows) {
               QStringLiteral("sale_panel_card_checkout_running_%1.png").arg(sizeText(size))));
         });
     click(bar().button(PaymentMethod::card));
-    for (int round = 0; round < 200 && controller->busy(); ++round) settle(4);
+    testing::processEventsUntil([&] { return !controller->busy(); });
     QObject::disconnect(watch);
     EXPECT_EQ(running, QStringList({"Cash unavailable", "MoMo unavailable", "Completing Card...",
                                     "Bank off", "Other off", receiptBefore}));
@@ -834,7 +835,7 @@ TEST_F(SalePanelTest, AfterAFailedCheckoutTheHelperStaysWhileTheButtonsAreBack) 
   scan(QStringLiteral("rice"));
   // Nobody is signed in: the sale cannot be recorded.
   click(bar().button(PaymentMethod::cash));
-  for (int round = 0; round < 50 && controller->busy(); ++round) settle(4);
+  testing::processEventsUntil([&] { return !controller->busy(); });
   ASSERT_EQ(controller->sellFlowCue().type, CashierSellFlowCueType::checkoutFailed);
   EXPECT_EQ(bar().helperText(), "Sale not completed. Retry or ask a manager.");
   EXPECT_EQ(labels(), QStringList({"Take cash", "Take MoMo", "Take Card", "Bank off", "Other off",
@@ -989,7 +990,7 @@ TEST_F(SalePanelTest, MobileMoneyAsksForTheReferenceAndShowsThePanelsTotal) {
   type(dialog, QStringLiteral("  MP240301.1234  "));
   EXPECT_EQ(dialog->errorText(), QString());
   press(dialog, Qt::Key_Return);
-  for (int round = 0; round < 200 && controller->busy(); ++round) settle(4);
+  testing::processEventsUntil([&] { return !controller->busy(); });
   const std::optional<Sale> latest = controller->latestSale();
   ASSERT_TRUE(latest.has_value()) << controller->statusMessage().toStdString();
   const std::optional<Sale> sale = controller->saleById(latest->id);

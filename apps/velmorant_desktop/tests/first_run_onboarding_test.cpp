@@ -14,6 +14,7 @@
 #include "shell/pos_shell_page.h"
 #include "shell/shell_sidebar.h"
 #include "shell_window_fixture.h"
+#include "support/network_printer_peers.h"
 #include "widget_probes.h"
 
 #include <QApplication>
@@ -29,6 +30,7 @@ namespace {
 using testing::ControllerEnvironment;
 using testing::ControllerTest;
 using testing::forEachCase;
+using testing::processEventsUntil;
 using testing::settle;
 using testing::waitForTask;
 
@@ -498,7 +500,7 @@ TEST_F(FirstRunOnboardingTest, TheWholeSetUpGoesByKeyboardEachStepFocusingItsFir
   QTest::keyClick(handle, Qt::Key_Backtab, Qt::ShiftModifier);
   EXPECT_EQ(focused(), s->pinConfirmationField());
   QTest::keyClick(handle, Qt::Key_Return);
-  for (int i = 0; i < 200 && !controller().currentUser(); ++i) QTest::qWait(50);
+  processEventsUntil([&] { return controller().currentUser().has_value(); });
   settle();
   ASSERT_TRUE(controller().currentUser().has_value()) << controller().statusMessage().toStdString();
   EXPECT_EQ(controller().currentUser()->displayName, QStringLiteral("Ama Mensah"));

@@ -7,6 +7,7 @@
 #include "design_system/components/section_card.h"
 #include "shell/pos_shell_page.h"
 #include "shell_window_fixture.h"
+#include "support/network_printer_peers.h"
 #include "widget_probes.h"
 
 #include <QApplication>
@@ -55,10 +56,13 @@ class LoginScreenTest : public testing::ShellWindowTest {
   LoginScreen* screen() const { return qobject_cast<LoginScreen*>(page->currentScreen()); }
 
   // Keys as the keyboard sends them: to the window, which hands them to
-  // the focused widget.
+  // the focused widget. Unlike QTest's window keys, no turn of the event
+  // loop follows each, so the automatic submit never fires between keys,
+  // however slow the machine.
   void press(Qt::Key key, const QString& text = {}, bool repeat = false) {
-    QTest::simulateEvent(window->windowHandle(), true, key, Qt::NoModifier, text, repeat);
-    QTest::simulateEvent(window->windowHandle(), false, key, Qt::NoModifier, text, repeat);
+    qt_handleKeyEvent(window->windowHandle(), QEvent::KeyPress, key, Qt::NoModifier, text, repeat);
+    qt_handleKeyEvent(window->windowHandle(), QEvent::KeyRelease, key, Qt::NoModifier, text,
+                      repeat);
   }
   void type(const QString& digits) {
     for (const QChar c : digits) press(static_cast<Qt::Key>(c.unicode()), QString(c));
@@ -258,11 +262,7 @@ TEST_F(LoginScreenTest, AWrongPinIsShownAsARefusalAndTheFifthLocksTheScreenAtOnc
 
   // A second later the timer has shown the new time by itself.
   clock.advanceSeconds(1);
-  const auto waitFor = [](const std::function<bool()>& done) {
-    for (int i = 0; i < 200 && !done(); ++i) QTest::qWait(50);
-    return done();
-  };
-  EXPECT_TRUE(waitFor([&] {
+  EXPECT_TRUE(testing::processEventsUntil([&] {
     return s->pinPanelLine() == QStringLiteral("Too many attempts. Try again in 1m 59s.");
   })) << s->pinPanelLine().toStdString();
   EXPECT_EQ(s->brandMessage(), QStringLiteral("PIN temporarily locked. Try again in 1m 59s."));
@@ -276,7 +276,7 @@ TEST_F(LoginScreenTest, AWrongPinIsShownAsARefusalAndTheFifthLocksTheScreenAtOnc
   // When the lock runs out the screen opens again by itself, its refusal
   // gone.
   clock.advanceSeconds(119);
-  EXPECT_TRUE(waitFor([&] { return !s->isLocked(); }));
+  EXPECT_TRUE(testing::processEventsUntil([&] { return !s->isLocked(); }));
   EXPECT_FALSE(s->lockCountdown().isActive());
   EXPECT_EQ(s->brandMessage(), QStringLiteral("Enter your unique 4-digit operator PIN."));
   EXPECT_EQ(s->pinPanelLine(),

@@ -16,6 +16,7 @@
 
 #include "scripted_file_prompts.h"
 #include "support/baseline_fixture_files.h"
+#include "support/network_printer_peers.h"
 #include "support/test_backend_cloud_routes.h"
 
 #include <QComboBox>
@@ -354,7 +355,7 @@ TEST_F(OnboardingFlowsTest, AShopIsRecoveredFromItsCloudAccountAndItsNewAdminSig
   s.localPinConfirmationField()->setText(QStringLiteral("1234"));
   s.recoveryTerminalField()->setText(QStringLiteral("Back office PC"));
   press(s);
-  for (int round = 0; round < 100 && page->shell() == nullptr; ++round) settle();
+  testing::processEventsUntil([&] { return page->shell() != nullptr; });
   ASSERT_TRUE(controller().currentUser().has_value()) << controller().statusMessage().toStdString();
   EXPECT_EQ(controller().currentUser()->displayName, QStringLiteral("Kwame Adum"));
   EXPECT_TRUE(controller().isPinAlreadyAssigned(QStringLiteral("1234"), std::nullopt, true));

@@ -75,16 +75,23 @@ class PosShellPageTest : public testing::ShellWindowTest {
     ASSERT_EQ(QApplication::focusWidget(), nullptr);
   }
 
-  // Keys as a scanner types them: through the window, `gapMs` apart.
+  // Keys as a scanner types them: through the window, `gapMs` apart on the
+  // clock. No turn of the event loop runs between them (as one would after
+  // each of QTest's window keys), so the page's focus timer cannot move the
+  // focus in the middle of a scan.
   void typeThroughWindow(const QString& text, std::int64_t gapMs, bool enter = true) {
     QWindow* handle = window->windowHandle();
+    const auto click = [handle](Qt::Key key, const QString& keyText) {
+      qt_handleKeyEvent(handle, QEvent::KeyPress, key, Qt::NoModifier, keyText);
+      qt_handleKeyEvent(handle, QEvent::KeyRelease, key, Qt::NoModifier, keyText);
+    };
     for (const QChar c : text) {
       clock.advanceMicroseconds(gapMs * 1000);
-      QTest::keyClick(handle, c.toLatin1());
+      click(QTest::asciiToKey(c.toLatin1()), QString(c));
     }
     if (enter) {
       clock.advanceMicroseconds(gapMs * 1000);
-      QTest::keyClick(handle, Qt::Key_Return);
+      click(Qt::Key_Return, QString(QChar::fromLatin1(QTest::keyToAscii(Qt::Key_Return))));
     }
   }
 
@@ -172,9 +179,11 @@ TEST_F(PosShellPageTest, AScannerOnTheCounterIsHandledOnceAndOtherKeysAreLeftAlo
   };
   forEachCase(cases, [&](const ScanCase& c) {
     SCOPED_TRACE(c.name);
-    c.arrange();
     controller().clearCart();
     settle();
+    // Arranged last: no turn of the event loop lets the focus timer move the
+    // focus before the keys come.
+    c.arrange();
     const QString statusBefore = controller().statusMessage();
     typeThroughWindow(c.keys, c.gapMs);
     settle();

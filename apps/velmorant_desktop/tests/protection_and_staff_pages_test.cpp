@@ -15,6 +15,7 @@
 #include "shell/login_screen.h"
 #include "shell/velmorant_shell_route.h"
 #include "shell_window_fixture.h"
+#include "support/network_printer_peers.h"
 
 #include <QApplication>
 #include <QDir>
@@ -29,6 +30,7 @@ namespace velmorant {
 namespace {
 
 using testing::forEachCase;
+using testing::processEventsUntil;
 using testing::settle;
 
 BackupSyncProtectionInputs sampleInputs() {
@@ -176,10 +178,8 @@ class BackOfficePagesTest : public testing::ShellWindowTest {
   }
 
   void waitUntilIdle() {
-    for (int round = 0; round < 400 && controller().busy(); ++round) {
-      QTest::qWait(5);
-      settle();
-    }
+    processEventsUntil([&] { return !controller().busy(); });
+    settle();
     ASSERT_FALSE(controller().busy());
   }
 
@@ -219,10 +219,7 @@ TEST_F(BackOfficePagesTest, TheProtectionRouteBacksUpNowAndShowsTheOutcome) {
 
   clock.advanceSeconds(60);
   QTest::mouseClick(panel->backUpButton(), Qt::LeftButton);
-  for (int round = 0; round < 400 && controller().lastProtectionAt() != clock.now(); ++round) {
-    QTest::qWait(5);
-    settle();
-  }
+  processEventsUntil([&] { return controller().lastProtectionAt() == clock.now(); });
   waitUntilIdle();
   settle();
   ASSERT_TRUE(controller().lastBackupResult().has_value());

@@ -30,6 +30,7 @@
 #include "scripted_file_prompts.h"
 #include "shell_window_fixture.h"
 
+#include "support/network_printer_peers.h"
 #include "support/test_release_feed.h"
 
 #include <QApplication>
@@ -50,6 +51,7 @@ namespace velmorant {
 namespace {
 
 using testing::forEachCase;
+using testing::processEventsUntil;
 using testing::settle;
 using testing::waitForTask;
 
@@ -91,10 +93,8 @@ class BackOfficeScreensTest : public testing::ShellWindowTest {
   }
 
   void waitUntilIdle() {
-    for (int round = 0; round < 600 && controller().busy(); ++round) {
-      QTest::qWait(5);
-      settle();
-    }
+    processEventsUntil([&] { return !controller().busy(); });
+    settle();
     ASSERT_FALSE(controller().busy());
   }
 
@@ -800,6 +800,9 @@ class VersionPanelTest : public ::testing::Test {
     options.updateHosts = {testing::TestReleaseFeed::host(), testing::TestReleaseFeed::host()};
     options.tlsConfiguration = testing::TestReleaseFeed::trustingClientConfiguration();
     options.temporaryDirectory = dir.makeDir(QStringLiteral("tmp_") + QString::number(++m_made));
+    // The tests start each check themselves; the automatic first one would
+    // come at a moment that depends on the machine's speed.
+    options.firstCheckDelay = std::chrono::hours(1);
     return std::make_unique<AppUpdaterService>(config(mode), options, runner, programExit);
   }
 

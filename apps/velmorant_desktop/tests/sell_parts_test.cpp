@@ -29,10 +29,12 @@
 
 #include <QApplication>
 #include <QBoxLayout>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QPainter>
 #include <QScrollArea>
 #include <QShortcut>
+#include <QStyle>
 #include <QToolButton>
 #include <QToolTip>
 #include <QtTest/QTest>
@@ -662,11 +664,17 @@ TEST_F(SellParts, CardsBlockWhatMayNotBeSoldAndSayWhy) {
         view->scrollTo(host->grid->indexOf(id));
         settle(4);
         const auto shown = [&] { return QToolTip::isVisible() && QToolTip::text() == c.text; };
+        QElapsedTimer sinceMove;
+        sinceMove.start();
         QTest::mouseMove(view->viewport(),
                          host->grid->partRect(ProductCard::keyFor(c.part, id)).center());
         settle(4);
-        EXPECT_FALSE(shown());
-        EXPECT_TRUE(QTest::qWaitFor(shown, 2000)) << QToolTip::text().toStdString();
+        // Not at once: only a machine slower than the hover delay gets here
+        // after it.
+        if (sinceMove.elapsed() < view->style()->styleHint(QStyle::SH_ToolTip_WakeUpDelay)) {
+          EXPECT_FALSE(shown());
+        }
+        EXPECT_TRUE(QTest::qWaitFor(shown, 30000)) << QToolTip::text().toStdString();
       });
   QToolTip::hideText();
 }

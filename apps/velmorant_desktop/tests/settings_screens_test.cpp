@@ -29,6 +29,7 @@
 #include "design_system/layout/breakpoint_box.h"
 #include "hardware/process_runner.h"
 #include "support/file_permissions.h"
+#include "support/network_printer_peers.h"
 #include "widget_probes.h"
 
 #include <QApplication>
@@ -116,7 +117,7 @@ class SettingsScreensTest : public testing::ShellWindowTest {
 
   // The start's own sync run ends before a test acts.
   void waitUntilIdle() {
-    for (int round = 0; round < 200 && controller().busy(); ++round) settle();
+    testing::processEventsUntil([&] { return !controller().busy(); });
     ASSERT_FALSE(controller().busy());
   }
 
@@ -526,7 +527,7 @@ TEST_F(SettingsScreensTest, PrinterChoicesSaveTheTypedFieldsAndTheAddressWaitsFo
 
   // "Print test" writes the sample into the receipt archive and says so.
   QTest::mouseClick(button(QStringLiteral("settingsPrintTest")), Qt::LeftButton);
-  for (int round = 0; round < 50 && controller().busy(); ++round) settle();
+  testing::processEventsUntil([&] { return !controller().busy(); });
   settle();
   EXPECT_EQ(bar()->text(),
             QStringLiteral("Receipt printer test generated in the local receipt archive."));

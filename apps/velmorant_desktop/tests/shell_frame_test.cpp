@@ -640,6 +640,9 @@ class UpdateBannerTest : public ShellFrameTest {
            o.tlsConfiguration = TestReleaseFeed::trustingClientConfiguration();
            o.temporaryDirectory = dir.makeDir(QStringLiteral("tmp"));
            o.executablePath = dir.filePath(QStringLiteral("velmorant.exe"));
+           // The test starts each check itself; the automatic first one would
+           // come at a moment that depends on the machine's speed.
+           o.firstCheckDelay = std::chrono::hours(1);
          });
   }
 

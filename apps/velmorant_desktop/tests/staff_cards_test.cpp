@@ -27,6 +27,7 @@
 #include "shell_window_fixture.h"
 
 #include "support/local_zone.h"
+#include "support/network_printer_peers.h"
 #include "widget_probes.h"
 
 #include <QApplication>
@@ -44,6 +45,7 @@ namespace velmorant {
 namespace {
 
 using testing::forEachCase;
+using testing::processEventsUntil;
 using testing::settle;
 using testing::waitForTask;
 using testing::RecordingClipboard;
@@ -351,10 +353,7 @@ class StaffCardsTest : public testing::ShellWindowTest {
 
   void waitUntilIdle() {
     settle();
-    for (int round = 0; round < 600 && controller().busy(); ++round) {
-      QTest::qWait(5);
-      settle();
-    }
+    processEventsUntil([&] { return !controller().busy(); });
     ASSERT_FALSE(controller().busy());
     settle();
   }
@@ -695,7 +694,7 @@ TEST_F(StaffCardsTest, AManagerIsRefusedAboveTheirRoleAndNoAccessOrBusyDisablesT
   QTest::keyClicks(dialog->nameField(), QStringLiteral(" Senior"));
   const QString typed = dialog->nameField()->text();
   QTest::mouseClick(dialog->saveButton(), Qt::LeftButton);
-  for (int round = 0; round < 400 && shop->busy(); ++round) QTest::qWait(5);
+  processEventsUntil([&] { return !shop->busy(); });
   settle();
   EXPECT_EQ(shop->statusMessage(),
             QStringLiteral("Staff save failed: Staff save requires User management "

@@ -37,7 +37,8 @@ struct Outcome {
 Outcome settle(QCoro::Task<ReceiptDelivery> task) {
   auto caught = [](QCoro::Task<ReceiptDelivery> inner) -> QCoro::Task<Outcome> {
     try {
-      co_return Outcome{co_await inner, {}};
+      const ReceiptDelivery delivery = co_await inner;
+      co_return Outcome{delivery, {}};
     } catch (const std::exception& error) {
       co_return Outcome{std::nullopt, errorDisplayText(error)};
     }

@@ -186,7 +186,7 @@ void UpdateTransfer::fail() const {
 QCoro::Task<int> UpdateTransfer::waitForHeaders() {
   while (!m_headersArrived) {
     if (!m_reply || m_reply->isFinished() || m_failure) fail();
-    co_await NextMove{this};
+    co_await nextMove();
   }
   co_return statusOf(*m_reply);
 }
@@ -206,14 +206,14 @@ QCoro::Task<QByteArray> UpdateTransfer::nextChunk() {
       if (m_reply->error() != QNetworkReply::NoError) fail();
       co_return QByteArray();
     }
-    co_await NextMove{this};
+    co_await nextMove();
   }
 }
 
 QCoro::Task<> UpdateTransfer::discardRest() {
   while (m_reply && !m_reply->isFinished()) {
     m_reply->skip(m_reply->bytesAvailable());
-    co_await NextMove{this};
+    co_await nextMove();
   }
 }
 

@@ -55,6 +55,7 @@ class UpdateTransfer : public QObject {
     void await_suspend(std::coroutine_handle<> waiter) noexcept { transfer->m_waiter = waiter; }
     void await_resume() const noexcept {}
   };
+  NextMove nextMove() { return NextMove{this}; }
   // Resumes the waiting coroutine on a later turn of the event loop, never
   // inside the reply's own signal.
   void wake();

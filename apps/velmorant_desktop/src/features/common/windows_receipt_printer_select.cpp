@@ -73,7 +73,7 @@ QCoro::Task<std::optional<QString>> WindowsReceiptPrintDialog::selectPrinterName
   // The user takes as long as they like in the dialog: no time limit.
   const QStringList arguments = scriptArguments(script->fileName());
   const ProcessResult result = co_await runner.runAsync(QStringLiteral("powershell.exe"), arguments,
-                                                        std::chrono::milliseconds{-1});
+                                                        std::chrono::milliseconds(-1));
   script.reset();
   if (!result.started) throw PlainError(result.errorMessage);
   if (result.timedOut || result.exitCode != 0) co_return std::nullopt;

@@ -403,7 +403,9 @@ std::optional<ProductCardPart> ProductCardDelegate::clickedPart(const QRect& car
 }
 
 std::optional<QString> ProductCardDelegate::paintedImageFor(const QString& productId) const {
-  return m_paintedImages.value(productId, std::nullopt);
+  const auto found = m_paintedImages.constFind(productId);
+  if (found == m_paintedImages.cend()) return std::nullopt;
+  return *found;
 }
 
 QSize ProductCardDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const {

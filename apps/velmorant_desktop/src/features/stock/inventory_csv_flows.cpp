@@ -143,10 +143,10 @@ QCoro::Task<> InventoryPage::exportStockCsv(bool filteredOnly) {
   if (products.empty()) co_return;
   const QPointer<InventoryPage> self(this);
   const QString csv = StockCsvService::exportProducts(products);
+  const QString title = filteredOnly ? QStringLiteral("Save visible stock list")
+                                     : QStringLiteral("Save full stock list");
   const std::optional<QString> path = co_await FilePrompts::current().savePath(
-      this, stockFlowsRequest(filteredOnly ? QStringLiteral("Save visible stock list")
-                                           : QStringLiteral("Save full stock list"),
-                              stockListExportFileName(stockFlowsLocalToday())));
+      this, stockFlowsRequest(title, stockListExportFileName(stockFlowsLocalToday())));
   if (!path || !self) co_return;
   if (const std::optional<QString> failure = stockCsvWriteFailure(*path, csv)) {
     MessageBar::of(self)->show(*failure, MessageBar::kDefaultDurationMs, StatusTone::danger);
@@ -179,7 +179,7 @@ QCoro::Task<> InventoryPage::importStockCsv() {
   const QPointer<VelmorantController> controller(&m_controller);
 
   const std::optional<QString> path = co_await FilePrompts::current().openPath(
-      this, stockFlowsRequest(QStringLiteral("Import stock list"), {}));
+      this, stockFlowsRequest(QStringLiteral("Import stock list"), QString()));
   if (!path || !self || !controller) co_return;
 
   const StockCsvImportResult file = readStockImportFile(*path);

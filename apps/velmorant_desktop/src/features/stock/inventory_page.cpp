@@ -453,24 +453,28 @@ QCoro::Task<> InventoryPage::showProductDialog(std::optional<Product> product) {
   const std::optional<ProductEditorDraft> draft = co_await showProductEditorDialog(
       this, product, controller->categories(), controller->unitTypes());
   if (!draft || !self) co_return;
-  co_await controller->saveOrUpdateProduct({.productId = product ? std::optional(product->id)
-                                                                 : std::nullopt,
-                                            .name = draft->name,
-                                            .sku = draft->sku,
-                                            .category = draft->categoryId,
-                                            .unitType = draft->unitType,
-                                            .unitTypeText = draft->unitTypeName,
-                                            .unitPrice = draft->unitPrice,
-                                            .costPrice = draft->costPrice,
-                                            .stockOnHand = draft->stockOnHand,
-                                            .restockAlertLevel = draft->reorderLevel,
-                                            .barcode = draft->barcode,
-                                            .imageUrl = draft->imageUrl,
-                                            .posColor = draft->posColor,
-                                            .expiryDate = draft->expiryDate,
-                                            .isAvailable = draft->isAvailable,
-                                            .isFavorite = draft->isFavorite,
-                                            .isStockTracked = draft->isStockTracked});
+  // Built in a statement of its own: inside a statement that awaits, GCC 12
+  // destroys an aggregate twice and frees the product's strings under the
+  // page's list.
+  VelmorantController::ProductInput input{
+      .productId = product ? std::optional(product->id) : std::nullopt,
+      .name = draft->name,
+      .sku = draft->sku,
+      .category = draft->categoryId,
+      .unitType = draft->unitType,
+      .unitTypeText = draft->unitTypeName,
+      .unitPrice = draft->unitPrice,
+      .costPrice = draft->costPrice,
+      .stockOnHand = draft->stockOnHand,
+      .restockAlertLevel = draft->reorderLevel,
+      .barcode = draft->barcode,
+      .imageUrl = draft->imageUrl,
+      .posColor = draft->posColor,
+      .expiryDate = draft->expiryDate,
+      .isAvailable = draft->isAvailable,
+      .isFavorite = draft->isFavorite,
+      .isStockTracked = draft->isStockTracked};
+  co_await controller->saveOrUpdateProduct(std::move(input));
   if (self) MessageBar::of(self)->show(controller->statusMessage());
 }
 
