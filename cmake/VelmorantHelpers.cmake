@@ -24,6 +24,15 @@ if(VELMORANT_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
+# The test and benchmark drivers take VELMORANT_DRIVER_FLAGS after the build
+# type's flags; the libraries they test stay as the build type makes them.
+function(velmorant_driver_flags target)
+  if(VELMORANT_DRIVER_FLAGS)
+    separate_arguments(flags UNIX_COMMAND "${VELMORANT_DRIVER_FLAGS}")
+    target_compile_options(${target} PRIVATE ${flags})
+  endif()
+endfunction()
+
 function(velmorant_instrument target)
   if(VELMORANT_SANITIZE)
     target_compile_options(${target} PRIVATE
@@ -77,6 +86,7 @@ function(velmorant_add_test_program target)
   endif()
   target_link_libraries(${target} PRIVATE ${ARG_LIBS} velmorant_test_support ${main})
   velmorant_target_defaults(${target})
+  velmorant_driver_flags(${target})
   # A position-dependent program needs no relocation of its (large,
   # instrumented) image when it starts.
   if(CMAKE_SYSTEM_NAME STREQUAL "Linux" AND CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
