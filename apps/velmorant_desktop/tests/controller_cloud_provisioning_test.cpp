@@ -248,10 +248,13 @@ TEST_F(ControllerCloudProvisioning, EachFailureOfANewShopsLinkReachesTheShopByIt
     const char* name;
     BackendFault fault;
     QString text;
+    // Only a backend that never answers is waited for briefly: any other
+    // answer must arrive however busy the machine is.
+    bool impatient = false;
   };
   forEachCase<Case>(
       {
-          {"silent backend", BackendFault::timeOut(), kUnreachable},
+          {"silent backend", BackendFault::timeOut(), kUnreachable, true},
           {"connection dropped", BackendFault::dropConnection().beforeHandling(), kUnreachable},
           // The status decides, whatever digits a message carries.
           {"401", refusal(401, QStringLiteral("Conflict 409 with shop")), kNotAuthorised},
@@ -266,7 +269,7 @@ TEST_F(ControllerCloudProvisioning, EachFailureOfANewShopsLinkReachesTheShopByIt
       [&, folder = 0](const Case& c) mutable {
         SCOPED_TRACE(c.name);
         const auto controller = onboardedOffline(QStringLiteral("failing%1").arg(++folder));
-        impatientProvisioning(*controller);
+        if (c.impatient) impatientProvisioning(*controller);
         backend.setFault(TestCloudRoutes::kProvisionPath, c.fault);
 
         EXPECT_FALSE(provision(*controller, true));
@@ -293,16 +296,18 @@ TEST_F(ControllerCloudProvisioning, ALinkedTerminalStaysLinkedWhenItsTokenCannot
     const char* name;
     BackendFault fault;
     QString text;
+    // Only a backend that never answers is waited for briefly.
+    bool impatient = false;
   };
   forEachCase<Case>(
       {
-          {"silent backend", BackendFault::timeOut(), kUnreachable},
-          {"server error", refusal(500, QStringLiteral("Internal error")), kTokenRefresh},
+          {"silent backend", BackendFault::timeOut(), kUnreachable, true},
+          {"server error", refusal(500, QStringLiteral("Internal error")), kTokenRefresh, false},
       },
       [&, folder = 0](const Case& c) mutable {
         SCOPED_TRACE(c.name);
         const auto controller = onboardedAndLinked(QStringLiteral("linked%1").arg(++folder));
-        impatientProvisioning(*controller);
+        if (c.impatient) impatientProvisioning(*controller);
         const QString cloudDeviceId = *controller->terminalProfile().cloudDeviceId;
         setTerminal(*controller, {.deviceSyncTokenExpiresAt = clock.now().addSeconds(-3600)});
         backend.setFault(TestCloudRoutes::kProvisionPath, c.fault);
