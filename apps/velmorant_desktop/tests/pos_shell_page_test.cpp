@@ -27,6 +27,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QtTest/QTest>
@@ -371,6 +372,20 @@ TEST_F(PosShellPageTest, AFailingCallGivesOneCrashEntryAndAMessageAndTheShellRun
   // The next scan fails the same way, once more.
   typeThroughWindow(QStringLiteral("1001002"), 20);
   EXPECT_EQ(crashEntries(log), 2);
+
+  // A scan into the counter's focused scan field (where the focus timer puts
+  // the cashier) is told the same way and never leaves its key event.
+  bar->hide();
+  page->scanField().requestFocus();
+  ASSERT_NE(page->scanField().input(), nullptr);
+  ASSERT_TRUE(page->scanField().input()->hasFocus());
+  EXPECT_NO_THROW(typeThroughWindow(QStringLiteral("1001003"), 20));
+  settle();
+  EXPECT_EQ(crashEntries(log), 3);
+  EXPECT_TRUE(bar->isShowing());
+  EXPECT_TRUE(bar->text().startsWith(QStringLiteral("Scan failed: "))) << bar->text().toStdString();
+  EXPECT_EQ(bar->tone(), StatusTone::danger);
+  EXPECT_EQ(page->currentScreen(), counter);
 }
 
 TEST_F(PosShellPageTest, TheNoonBackupPutOffWhileBusyRunsOnceAndAMissingPendriveIsToldOnce) {

@@ -68,6 +68,24 @@ QCoro::Task<> guardedAction(QWidget* host, std::function<QCoro::Task<>()> action
   }
 }
 
+void guardedCall(QWidget* host, const QString& what, const std::function<void()>& call) noexcept {
+  try {
+    call();
+  } catch (...) {
+    const std::exception_ptr error = std::current_exception();
+    const QString where = QStringLiteral("in a screen action: ") + what;
+    reportCaught(error, where);
+    try {
+      if (MessageBar* bar = host != nullptr ? MessageBar::of(host) : nullptr) {
+        bar->show(what + QStringLiteral(" failed: ") + safeTextOf(error),
+                  MessageBar::kDefaultDurationMs, StatusTone::danger);
+      }
+    } catch (...) {
+      reportCaught(std::current_exception(), where);
+    }
+  }
+}
+
 void startGuardedAction(QWidget* host, std::function<QCoro::Task<>()> action, QString context) {
   // The task runs on by itself; its frame is freed when it ends.
   QCoro::Task<> task = guardedAction(host, std::move(action), std::move(context));

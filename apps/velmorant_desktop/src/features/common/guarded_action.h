@@ -26,6 +26,12 @@ QCoro::Task<> guardedAction(QWidget* host, std::function<QCoro::Task<>()> action
 void startGuardedAction(QWidget* host, std::function<QCoro::Task<>()> action,
                         QString context = {});
 
+// A plain (not awaiting) call made from a click or a key, guarded the same
+// way: what it throws is written once to the crash log and shown in the
+// MessageBar of `host` as "<what> failed: <text>" in the danger tone, as the
+// shell shows its own failures. Never throws.
+void guardedCall(QWidget* host, const QString& what, const std::function<void()>& call) noexcept;
+
 // The hook guarded actions report to. The shell sets its own for its
 // lifetime; without one, errors go to the VelmorantApplication's hook, or
 // only to standard error.

@@ -267,7 +267,12 @@ CheckoutPage::CheckoutPage(VelmorantController& controller, CounterScanField& sc
   m_strip = new SaleSummaryStrip(controller.sellFlowCue(), this);
   m_bar = new BarcodeEntryBar(
       scanField, m_query, !controller.busy(), 0,
-      {.scanSubmitted = [this](const QString& code) { m_controller.handleBarcode(code); },
+      {.scanSubmitted =
+           [this](const QString& code) {
+             // A scan that fails is told where the cashier looks, as a scan
+             // typed with no field focused is; it never leaves the key event.
+             guardedCall(this, QStringLiteral("Scan"), [&] { m_controller.handleBarcode(code); });
+           },
        .searchChanged = [this](const QString& text) { setSearch(text); },
        .searchCleared = [this] { clearSearch(); }},
       this);
