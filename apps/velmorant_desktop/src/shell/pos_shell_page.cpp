@@ -2,7 +2,6 @@
 
 #include "services/app_updater_service.h"
 #include "shell/gold_figures_window.h"
-#include "common/safe_error_message.h"
 #include "features/common/guarded_action.h"
 #include "features/customers/customers_page.h"
 #include "features/protection/protection_page.h"
@@ -42,9 +41,6 @@
 
 namespace velmorant {
 namespace {
-
-// Failure messages stay a few lines long.
-constexpr qsizetype kShellFailureTextLimit = 200;
 
 QDateTime localNow() { return Clock::now().toQDateTime().toLocalTime(); }
 
@@ -534,22 +530,8 @@ void PosShellPage::showStockLoginAlert() {
 // ---- Failures -------------------------------------------------------------------
 
 void PosShellPage::reportFailure(const QString& what) noexcept {
-  try {
-    const std::exception_ptr error = std::current_exception();
-    m_errors.report(error, QStringLiteral("in the shell: ") + what);
-    QString text;
-    try {
-      std::rethrow_exception(error);
-    } catch (const std::exception& caught) {
-      text = safeErrorMessage(caught, kShellFailureTextLimit, true);
-    } catch (...) {
-      text = QStringLiteral("Unknown error");
-    }
-    MessageBar::of(this)->show(what + QStringLiteral(" failed: ") + text,
-                               MessageBar::kDefaultDurationMs, StatusTone::danger);
-  } catch (...) {
-    // Reporting never takes the shell down.
-  }
+  reportCallFailure(this, what, std::current_exception(), QStringLiteral("in the shell: ") + what,
+                    &m_errors);
 }
 
 void PosShellPage::guarded(const QString& what, const std::function<void()>& call) noexcept {

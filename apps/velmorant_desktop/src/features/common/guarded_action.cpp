@@ -68,21 +68,40 @@ QCoro::Task<> guardedAction(QWidget* host, std::function<QCoro::Task<>()> action
   }
 }
 
+void reportCallFailure(QWidget* host, const QString& what, std::exception_ptr error,
+                       const QString& where, UncaughtErrorHook* hook) noexcept {
+  const auto report = [&](std::exception_ptr caught) {
+    if (hook != nullptr) {
+      hook->report(caught, where);
+    } else {
+      reportCaught(caught, where);
+    }
+  };
+  report(error);
+  try {
+    QString text;
+    try {
+      std::rethrow_exception(error);
+    } catch (const std::exception& caught) {
+      text = safeErrorMessage(caught, kCallFailureTextLimit, true);
+    } catch (...) {
+      text = QStringLiteral("Unknown error");
+    }
+    if (MessageBar* bar = host != nullptr ? MessageBar::of(host) : nullptr) {
+      bar->show(what + QStringLiteral(" failed: ") + text, MessageBar::kDefaultDurationMs,
+                StatusTone::danger);
+    }
+  } catch (...) {
+    report(std::current_exception());
+  }
+}
+
 void guardedCall(QWidget* host, const QString& what, const std::function<void()>& call) noexcept {
   try {
     call();
   } catch (...) {
-    const std::exception_ptr error = std::current_exception();
-    const QString where = QStringLiteral("in a screen action: ") + what;
-    reportCaught(error, where);
-    try {
-      if (MessageBar* bar = host != nullptr ? MessageBar::of(host) : nullptr) {
-        bar->show(what + QStringLiteral(" failed: ") + safeTextOf(error),
-                  MessageBar::kDefaultDurationMs, StatusTone::danger);
-      }
-    } catch (...) {
-      reportCaught(std::current_exception(), where);
-    }
+    reportCallFailure(host, what, std::current_exception(),
+                      QStringLiteral("in a screen action: ") + what);
   }
 }
 

@@ -3,6 +3,7 @@
 #include <QCoroTask>
 #include <QString>
 
+#include <exception>
 #include <functional>
 
 class QWidget;
@@ -31,6 +32,15 @@ void startGuardedAction(QWidget* host, std::function<QCoro::Task<>()> action,
 // MessageBar of `host` as "<what> failed: <text>" in the danger tone, as the
 // shell shows its own failures. Never throws.
 void guardedCall(QWidget* host, const QString& what, const std::function<void()>& call) noexcept;
+
+// How a caught failure of `what` is told: written once to the crash log
+// with `where` (through `hook`, or the guarded actions' hook when null), and
+// shown in the MessageBar of `host` as "<what> failed: <text>" in the danger
+// tone, the text safe and at most kCallFailureTextLimit characters. Never
+// throws.
+inline constexpr qsizetype kCallFailureTextLimit = 200;
+void reportCallFailure(QWidget* host, const QString& what, std::exception_ptr error,
+                       const QString& where, UncaughtErrorHook* hook = nullptr) noexcept;
 
 // The hook guarded actions report to. The shell sets its own for its
 // lifetime; without one, errors go to the VelmorantApplication's hook, or
