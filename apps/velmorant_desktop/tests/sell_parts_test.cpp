@@ -651,6 +651,7 @@ TEST_F(SellParts, CardsBlockWhatMayNotBeSoldAndSayWhy) {
     ProductCardPart part;
     QString text;
   };
+  bool tipShownBefore = false;
   forEachCase<Tip>(
       {{QStringLiteral("Sugar 1kg"), ProductCardPart::image,
         QStringLiteral("Out of stock: this product cannot be added to the sale.")},
@@ -670,11 +671,14 @@ TEST_F(SellParts, CardsBlockWhatMayNotBeSoldAndSayWhy) {
                          host->grid->partRect(ProductCard::keyFor(c.part, id)).center());
         settle(4);
         // Not at once: only a machine slower than the hover delay gets here
-        // after it.
-        if (sinceMove.elapsed() < view->style()->styleHint(QStyle::SH_ToolTip_WakeUpDelay)) {
+        // after it. Once one tooltip has shown, Qt shows the next after a
+        // few milliseconds only, so the wait is checked on the first.
+        if (!tipShownBefore &&
+            sinceMove.elapsed() < view->style()->styleHint(QStyle::SH_ToolTip_WakeUpDelay)) {
           EXPECT_FALSE(shown());
         }
         EXPECT_TRUE(QTest::qWaitFor(shown, 30000)) << QToolTip::text().toStdString();
+        tipShownBefore = true;
       });
   QToolTip::hideText();
 }
