@@ -491,7 +491,7 @@ GoldRecordStatStrip::GoldRecordStatStrip(const QList<GoldRecordStat>& stats, QWi
   m_cells = new QWidget(this);
   auto* row = new QHBoxLayout(m_cells);
   row->setContentsMargins(12, 8, 12, 8);
-  row->setSpacing(12);
+  row->setSpacing(8);
   for (int i = 0; i < stats.size(); ++i) {
     if (i > 0) {
       // Painted, not style-sheeted: a style sheet per divider is parsed
@@ -501,17 +501,25 @@ GoldRecordStatStrip::GoldRecordStatStrip(const QList<GoldRecordStat>& stats, QWi
       row->addWidget(divider, 0, Qt::AlignVCenter);
     }
     auto* cell = new QWidget(m_cells);
-    cell->setFixedWidth(kCellWidth);
     auto* column = new QVBoxLayout(cell);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(2);
-    column->addWidget(textLabel(
+    ElidedLabel* label = textLabel(
         stats.at(i).label,
         AppTypography::style(TypeRole::labelSmall).withWeight(700).withColor(AppColors::mutedText),
-        cell));
-    column->addWidget(textLabel(stats.at(i).value,
-                                AppTypography::style(TypeRole::bodyMedium).withWeight(800), cell));
-    row->addWidget(cell);
+        cell);
+    ElidedLabel* value = textLabel(
+        stats.at(i).value, AppTypography::style(TypeRole::bodyMedium).withWeight(800), cell);
+    column->addWidget(label);
+    column->addWidget(value);
+    // A cell is 132 wide where the strip has room and gives up the room
+    // its label and value do not need where it has not; only then does
+    // the strip scroll.
+    const int need = std::max(label->sizeHint().width(), value->sizeHint().width());
+    cell->setMinimumWidth(std::min(need, kCellWidth));
+    cell->setMaximumWidth(kCellWidth);
+    cell->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    row->addWidget(cell, 1);
   }
   row->addStretch(1);
   m_outer->addWidget(m_cells);
@@ -542,7 +550,7 @@ QScrollArea* GoldRecordStatStrip::scrollArea() {
 
 void GoldRecordStatStrip::fitHeight() {
   // As high as the cells, and the sideways scroll bar when they do not fit.
-  const bool scrolls = m_cells->sizeHint().width() > std::max(width() - 2, 0);
+  const bool scrolls = m_cells->minimumSizeHint().width() > std::max(width() - 2, 0);
   if (!scrolls && m_scroll == nullptr) {
     setFixedHeight(m_cells->sizeHint().height() + 2);
     return;

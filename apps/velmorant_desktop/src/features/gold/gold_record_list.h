@@ -236,9 +236,11 @@ struct GoldRecordStat {
   QString value;
 };
 
-// A record tile's strip of figures: a rounded, tinted strip that scrolls
-// sideways, cells 132 wide (the label small, grey and bold over the value
-// in bold, each on one cut line) with a thin divider 42 high between two.
+// A record tile's strip of figures: a rounded, tinted strip, cells 132 wide
+// (the label small, grey and bold over the value in bold, each on one cut
+// line) with a thin divider 42 high between two. Short of room, a cell
+// narrows down to what its label and value need; only when the cells do
+// not fit even so does the strip scroll sideways.
 class GoldRecordStatStrip : public QWidget {
   Q_OBJECT
 
