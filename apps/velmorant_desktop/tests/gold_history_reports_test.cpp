@@ -8,6 +8,7 @@
 #include "features/gold/gold_history_tab.h"
 #include "features/gold/gold_record_list.h"
 #include "features/gold/gold_reports_tab.h"
+#include "features/gold/gold_trade_tabs.h"
 #include "features/gold/velmorant_navigation_page.h"
 
 #include "data_local/gold/gold_customer_supplier_balances_report.h"
@@ -17,6 +18,7 @@
 #include "design_system/components/search_input.h"
 #include "design_system/components/status_badge.h"
 #include "design_system/layout/breakpoint_box.h"
+#include "design_system/tokens/app_typography.h"
 #include "design_system/widgets/elided_label.h"
 #include "design_system/widgets/message_bar.h"
 #include "features/common/text_clipboard.h"
@@ -38,6 +40,8 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QtTest/QTest>
 
 namespace velmorant {
@@ -364,6 +368,187 @@ TEST_F(GoldHistoryReportsTest, HistoryListsSavedWorkFindsItByTypedSearchAndOpens
   EXPECT_EQ(openedTitle(), goldTransactionHistoryEntryKindDisplayName(
                                history()->historyPage().rows.front().kind) +
                                QStringLiteral(" detail"));
+}
+
+TEST_F(GoldHistoryReportsTest, TheRecordListTakesThePagesFreeHeightAndOneClickOpensARecord) {
+  open();
+  testing::GoldLedgerFixture ledger(Access::store(controller()));
+  ledger.insert(testing::goldBuyingRecord(
+      QStringLiteral("template"), rowScope(),
+      testing::buyFields(GoldBuyingTransactionType::customerGold, 10, 0.5, 5400, 1, 0, 0),
+      clock.now()));
+  ledger.copyRow("gold_buying_transactions", QStringLiteral("template"), 12,
+                 QStringLiteral("buy-"), rowScope(), "transaction_at");
+  Access::store(controller())
+      .connection()
+      .exec("DELETE FROM gold_buying_transactions WHERE id = 'template'");
+  showTab(8);
+  ASSERT_NE(history()->list(), nullptr);
+  auto* pageScroll = gold()->findChild<QScrollArea*>(QStringLiteral("goldPageScroll"));
+  ASSERT_NE(pageScroll, nullptr);
+  const auto listView = [this] { return history()->list()->view(); };
+  const auto badgeRow = [this] {
+    return history()->list()->findChild<QWidget*>(QStringLiteral("goldBadgeRow"));
+  };
+
+  // At every size the rows take the height of the page's view, less the
+  // list's own badges, so that the page scrolled to the list shows nothing
+  // but rows; at 1366 x 768 three records whole at once.
+  for (const QSize& size : testing::screenSizes()) {
+    const std::string at = testing::sizeText(size).toStdString();
+    window->resize(size);
+    settle();
+    const int free = pageScroll->viewport()->height() - badgeRow()->height() - 8;
+    EXPECT_EQ(listView()->height(), free) << at;
+    if (size == QSize(1366, 768)) {
+      EXPECT_GE(listView()->height(), 3 * GoldPartyHistoryTile::kHeight + 2 * 8) << at;
+    }
+    // Tabbed into, the page brings the whole list into its view.
+    pageScroll->verticalScrollBar()->setValue(0);
+    listView()->setFocus(Qt::TabFocusReason);
+    settle();
+    EXPECT_TRUE(testing::shownWhole(listView())) << at;
+    shot(QStringLiteral("gold_history_list_focused_%1.png").arg(testing::sizeText(size)));
+    gold()->tabFocusTarget()->setFocus();
+    settle();
+  }
+
+  const auto fewRows = [&](int left) {
+    Access::store(controller())
+        .connection()
+        .exec("DELETE FROM gold_buying_transactions WHERE id NOT IN (SELECT id FROM "
+              "gold_buying_transactions ORDER BY id LIMIT " +
+              std::to_string(left) + ")");
+    Q_EMIT controller().changed();
+    settle();
+  };
+
+  // A card at the page view's lower edge, its "Open details" in view but
+  // the card's foot not: one click, made where the shopkeeper sees the
+  // button, opens it, and nothing moves under the pointer.
+  window->resize(1366, 768);
+  settle();
+  pageScroll->verticalScrollBar()->setValue(0);
+  settle();
+  GoldRecordListView* view = listView();
+  view->verticalScrollBar()->setValue(0);
+  settle();
+  auto* second = qobject_cast<GoldPartyHistoryTile*>(view->tileAt(1));
+  ASSERT_NE(second, nullptr);
+  QPushButton* button = second->openButton();
+  const QWidget* pageView = pageScroll->viewport();
+  const int buttonBottom = button->mapTo(pageView, QPoint(0, button->height())).y();
+  pageScroll->verticalScrollBar()->setValue(pageScroll->verticalScrollBar()->value() +
+                                            buttonBottom - pageView->height() + 2);
+  settle();
+  ASSERT_TRUE(testing::shownWhole(button));
+  ASSERT_FALSE(testing::shownWhole(second));
+  const int pageAt = pageScroll->verticalScrollBar()->value();
+  const int listAt = view->verticalScrollBar()->value();
+  shot(QStringLiteral("gold_history_open_at_the_edge_1366x768.png"));
+  // Low on the button, where a move of the page by a few points takes the
+  // release off it.
+  const QPoint where =
+      button->mapTo(window.get(), QPoint(button->width() / 2, button->height() - 4));
+  QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, where);
+  settle();
+  auto* detail = qobject_cast<GoldTransactionHistoryDetailDialog*>(gold()->openDialog());
+  ASSERT_NE(detail, nullptr) << "one click opens the record";
+  EXPECT_EQ(pageScroll->verticalScrollBar()->value(), pageAt);
+  EXPECT_EQ(view->verticalScrollBar()->value(), listAt);
+  clickAndSettle(detail->closeButton());
+
+  // Three records fill no more than their rows.
+  fewRows(3);
+  ASSERT_EQ(listView()->count(), 3);
+  EXPECT_EQ(listView()->height(), 3 * GoldPartyHistoryTile::kHeight + 2 * 8);
+}
+
+TEST_F(GoldHistoryReportsTest, ReportLabelsAndTradeFiguresShowWholeWhereThereIsRoom) {
+  open();
+  tradeOneDay();
+  window->resize(1366, 768);
+  settle();
+
+  // The report dialogs: every label reads whole beside its value.
+  showTab(9);
+  for (const GoldReportKind kind : kAllGoldReportKinds) {
+    clickAndSettle(reports()->openButton(kind));
+    auto* dialog = qobject_cast<GoldReportDialog*>(gold()->openDialog());
+    ASSERT_NE(dialog, nullptr);
+    dialog->adjustSize();
+    settle();
+    const GoldDetailRowsView* rows = dialog->rowsView();
+    const GoldDetailLines& lines = rows->rowsModel()->lines();
+    // A label reads whole unless it is longer than half the view (a saved
+    // row's id), which is cut with an ellipsis.
+    const QFontMetrics labelMetrics(AppTypography::style(TypeRole::bodySmall).font());
+    const int half = rows->viewport()->width() / 2;
+    for (int row = 0; row < static_cast<int>(lines.size()); ++row) {
+      const GoldDetailLine& line = lines[static_cast<std::size_t>(row)];
+      if (line.kind != GoldDetailLine::Kind::row) continue;
+      const std::string trace = std::string(goldReportTexts(kind).dialogKey) + ": " +
+                                line.label.toStdString();
+      if (labelMetrics.horizontalAdvance(line.label) < half - 16) {
+        EXPECT_EQ(rows->shownText(row, 0), line.label) << trace;
+      } else {
+        EXPECT_TRUE(rows->shownText(row, 0).endsWith(QChar(0x2026))) << trace;
+      }
+    }
+    testing::saveShotWithDialog(
+        window.get(), dialog,
+        QStringLiteral("gold_report_labels_%1_1366x768.png").arg(static_cast<int>(kind)));
+    clickAndSettle(dialog->closeButton());
+  }
+  // Only a view really short of room cuts a label, with an ellipsis.
+  GoldDetailRowsView narrow(
+      {{GoldDetailLine::Kind::row, QStringLiteral("Net cash/capital/expense total"),
+        QStringLiteral("4,960.00")},
+       {GoldDetailLine::Kind::row, QStringLiteral("Amount"), QStringLiteral("1.00")}});
+  narrow.resize(240, 200);
+  narrow.show();
+  settle();
+  EXPECT_EQ(narrow.labelColumnWidth(), GoldDetailRowsView::kLabelWidth);
+  EXPECT_TRUE(narrow.shownText(0, 0).endsWith(QChar(0x2026))) << narrow.shownText(0, 0).toStdString();
+  EXPECT_EQ(narrow.shownText(1, 0), QStringLiteral("Amount"));
+  narrow.resize(600, 200);
+  settle();
+  EXPECT_EQ(narrow.shownText(0, 0), QStringLiteral("Net cash/capital/expense total"));
+
+  // The buy and sell lists: every figure of a row reads whole without a
+  // sideways scroll.
+  for (const int tab : {1, 2}) {
+    showTab(tab);
+    auto* list = gold()->findChild<GoldBoundedRecordList*>();
+    ASSERT_NE(list, nullptr) << tab;
+    QWidget* tile = list->view()->tileAt(0);
+    ASSERT_NE(tile, nullptr) << tab;
+    auto* strip = tile->findChild<GoldRecordStatStrip*>();
+    ASSERT_NE(strip, nullptr) << tab;
+    auto* sideways = strip->findChild<QScrollArea*>();
+    EXPECT_TRUE(sideways == nullptr || !sideways->horizontalScrollBar()->isVisible()) << tab;
+    QStringList labels;
+    for (const ElidedLabel* label : strip->findChildren<ElidedLabel*>()) {
+      labels << label->text();
+      EXPECT_FALSE(label->isElided()) << tab << ": " << label->text().toStdString();
+      EXPECT_TRUE(testing::shownWhole(label)) << tab << ": " << label->text().toStdString();
+    }
+    EXPECT_TRUE(labels.contains(QStringLiteral("Effective rate"))) << tab;
+    shot(QStringLiteral("gold_trade_list_%1_1366x768.png").arg(tab));
+  }
+  // Narrower than its cells need, a strip scrolls sideways rather than
+  // squeezing its figures.
+  window->resize(800, 600);
+  settle();
+  auto* list = gold()->findChild<GoldBoundedRecordList*>();
+  ASSERT_NE(list, nullptr);
+  auto* strip = list->view()->tileAt(0)->findChild<GoldRecordStatStrip*>();
+  ASSERT_NE(strip, nullptr);
+  auto* sideways = strip->findChild<QScrollArea*>();
+  ASSERT_NE(sideways, nullptr);
+  EXPECT_TRUE(sideways->horizontalScrollBar()->isVisible());
+  gold()->findChild<QScrollArea*>(QStringLiteral("goldPageScroll"))->ensureWidgetVisible(strip);
+  shot(QStringLiteral("gold_trade_list_2_800x600.png"));
 }
 
 TEST_F(GoldHistoryReportsTest, LongHistoriesShowSeventyFiveAndAskForANarrowerSearchPastAThousand) {

@@ -29,6 +29,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
+#include <QToolTip>
 
 #include <memory>
 
@@ -289,6 +290,39 @@ TEST_F(ComponentsTest, EmptyStateBoxIsAtMost360WideAndCentred) {
   const auto* message = view->findChild<ElidedLabel*>("emptyStateMessage");
   EXPECT_FALSE(message->isElided());
   EXPECT_GE(message->height(), message->heightForWidth(message->width()));
+}
+
+TEST_F(ComponentsTest, AnElidedLabelTakesTheWidthItHasAndTipsItsWholeTextOnlyWhenCut) {
+  QWidget host;
+  auto* row = new QHBoxLayout(&host);
+  row->setContentsMargins(0, 0, 0, 0);
+  const QString text = QStringLiteral("Net cash/capital/expense total");
+  auto* label = new ElidedLabel(text, AppTypography::style(TypeRole::bodySmall), &host);
+  row->addWidget(label);
+  row->addStretch(1);
+  host.resize(600, 40);
+  host.show();
+  settleLayouts();
+  // With room it gets its whole width: shown whole, no tip.
+  EXPECT_FALSE(label->isElided());
+  EXPECT_EQ(label->shownLines(), QStringList{text});
+  const auto tipFor = [label] {
+    QToolTip::hideText();
+    QHelpEvent help(QEvent::ToolTip, QPoint(2, 2), label->mapToGlobal(QPoint(2, 2)));
+    QCoreApplication::sendEvent(label, &help);
+    return QToolTip::isVisible() ? QToolTip::text() : QString();
+  };
+  EXPECT_EQ(tipFor(), QString());
+  // Really short of room: cut with an ellipsis, the whole text as its tip.
+  host.resize(60, 40);
+  settleLayouts();
+  ASSERT_TRUE(label->isElided());
+  EXPECT_TRUE(label->shownLines().constFirst().endsWith(QChar(0x2026)));
+  EXPECT_EQ(tipFor(), text);
+  // A tip of its own is kept.
+  label->setToolTip(QStringLiteral("Own tip"));
+  EXPECT_EQ(tipFor(), QStringLiteral("Own tip"));
+  QToolTip::hideText();
 }
 
 TEST_F(ComponentsTest, InfoRowStacksBelow360) {

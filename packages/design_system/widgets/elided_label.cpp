@@ -1,8 +1,10 @@
 #include "design_system/widgets/elided_label.h"
 
 #include <QFontMetricsF>
+#include <QHelpEvent>
 #include <QPainter>
 #include <QTextLayout>
+#include <QToolTip>
 
 #include <cmath>
 
@@ -136,6 +138,19 @@ bool ElidedLabel::hasHeightForWidth() const { return m_maxLines != 1; }
 int ElidedLabel::heightForWidth(int width) const {
   if (m_maxLines == 1) return m_style.lineStep();
   return static_cast<int>(linesFor(width).lines.size()) * m_style.lineStep();
+}
+
+bool ElidedLabel::event(QEvent* event) {
+  if (event->type() == QEvent::ToolTip && toolTip().isEmpty()) {
+    if (isElided()) {
+      QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(), m_text, this);
+    } else {
+      QToolTip::hideText();
+      event->ignore();
+    }
+    return true;
+  }
+  return QWidget::event(event);
 }
 
 void ElidedLabel::paintEvent(QPaintEvent*) {

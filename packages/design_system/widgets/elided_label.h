@@ -13,6 +13,9 @@ namespace velmorant {
 // ends in an ellipsis when the text is longer than its space. An empty text
 // still takes one line, so rows keep their rhythm. Wraps at word boundaries
 // when more than one line is allowed (maxLines 0 allows as many as needed).
+// The label asks for the width of its whole text, so a layout with room
+// gives it that; only a label really short of room is cut, and it then
+// shows its whole text as a tool tip (unless it has a tool tip of its own).
 class ElidedLabel : public QWidget {
   Q_OBJECT
 
@@ -43,6 +46,7 @@ class ElidedLabel : public QWidget {
   int heightForWidth(int width) const override;
 
  protected:
+  bool event(QEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
 
  private:

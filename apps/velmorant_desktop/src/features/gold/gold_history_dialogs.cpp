@@ -30,6 +30,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <map>
 
 namespace velmorant {
@@ -114,6 +115,22 @@ QFont valueFont() { return AppTypography::style(TypeRole::bodyMedium).font(); }
 constexpr int kWrapPadding = 6;
 constexpr int kCellPadding = 6;
 
+// Headings in small bold type, labels small and muted, values in body type.
+TypeStyle cellStyle(bool heading, int column) {
+  if (heading) return AppTypography::style(TypeRole::titleSmall);
+  if (column == 0) return AppTypography::style(TypeRole::bodySmall).withColor(AppColors::mutedText);
+  return AppTypography::style(TypeRole::bodyMedium);
+}
+
+// Where a cell's text goes inside the cell.
+QRect cellTextBox(const QRect& cell, bool heading) {
+  return cell.adjusted(heading ? 0 : kCellPadding, heading ? 12 : 0, -kCellPadding, 0);
+}
+
+QString cellShownText(const QString& text, const TypeStyle& style, int width) {
+  return QFontMetrics(style.font()).elidedText(text, Qt::ElideRight, width);
+}
+
 // Paints the rows: headings in small bold type, labels small and muted,
 // values in body type; the selected cells tinted, the current one framed
 // while the view has the keyboard.
@@ -130,22 +147,17 @@ class RowsDelegate : public QStyledItemDelegate {
     if ((option.state & QStyle::State_Selected) != 0 && !heading) {
       painter->fillRect(box.adjusted(0, 1, 0, -1), argb(AppColors::tintGreen));
     }
-    TypeStyle style = heading ? AppTypography::style(TypeRole::titleSmall)
-                      : index.column() == 0
-                          ? AppTypography::style(TypeRole::bodySmall).withColor(AppColors::mutedText)
-                          : AppTypography::style(TypeRole::bodyMedium);
+    const TypeStyle style = cellStyle(heading, index.column());
     painter->setFont(style.font());
     painter->setPen(argb(style.color));
-    const QRect textBox =
-        box.adjusted(heading ? 0 : kCellPadding, heading ? 12 : 0, -kCellPadding, 0);
+    const QRect textBox = cellTextBox(box, heading);
     const QString full = index.data(Qt::DisplayRole).toString();
     if (m_wrapValues && !heading && index.column() == 1) {
       QTextLayout layout(full, style.font());
       layOutWrapped(layout, textBox.width());
       layout.draw(painter, QPointF(textBox.left(), textBox.top() + kWrapPadding));
     } else {
-      const QString text =
-          QFontMetrics(style.font()).elidedText(full, Qt::ElideRight, textBox.width());
+      const QString text = cellShownText(full, style, textBox.width());
       const Qt::Alignment vertical = m_wrapValues && !heading ? Qt::AlignTop : Qt::AlignVCenter;
       painter->drawText(textBox.adjusted(0, vertical == Qt::AlignTop ? kWrapPadding + 2 : 0, 0, 0),
                         Qt::AlignLeft | vertical, text);
@@ -302,6 +314,12 @@ GoldDetailRowsView::GoldDetailRowsView(GoldDetailLines lines, QWidget* parent)
   verticalScrollBar()->setSingleStep(kRowHeight);
 
   const GoldDetailLines& all = m_model->lines();
+  const QFontMetrics labelMetrics(cellStyle(false, 0).font());
+  for (const GoldDetailLine& line : all) {
+    if (line.kind != GoldDetailLine::Kind::row) continue;
+    m_labelNeeds.push_back(labelMetrics.horizontalAdvance(line.label) + 2 * kCellPadding + 1);
+  }
+  std::sort(m_labelNeeds.begin(), m_labelNeeds.end(), std::greater<>());
   m_contentHeight = static_cast<int>(all.size()) * kRowHeight;
   for (std::size_t row = 0; row < all.size(); ++row) {
     if (all[row].kind != GoldDetailLine::Kind::heading) continue;
@@ -318,8 +336,31 @@ void GoldDetailRowsView::fitToContent() {
   fitRows(width());
 }
 
+int GoldDetailRowsView::labelColumnWidth() const { return columnWidth(0); }
+
+QString GoldDetailRowsView::shownText(int row, int column) const {
+  const QModelIndex index = m_model->index(row, column);
+  if (!index.isValid()) return {};
+  const bool heading = index.data(GoldDetailRowsModel::kHeadingRole).toBool();
+  const int width = heading ? viewport()->width() : columnWidth(column);
+  const QRect box = cellTextBox(QRect(0, 0, width, kRowHeight), heading);
+  return cellShownText(index.data(Qt::DisplayRole).toString(), cellStyle(heading, column),
+                       box.width());
+}
+
+void GoldDetailRowsView::fitLabelColumn(int width) {
+  // The labels take the width they need while the values keep at least
+  // half of the view.
+  const int widest = std::max(kLabelWidth, width / 2);
+  const auto fitting = std::lower_bound(m_labelNeeds.begin(), m_labelNeeds.end(), widest,
+                                        std::greater<>());
+  const int label = fitting == m_labelNeeds.end() ? kLabelWidth : std::max(kLabelWidth, *fitting);
+  if (columnWidth(0) != label) horizontalHeader()->resizeSection(0, label);
+}
+
 void GoldDetailRowsView::fitRows(int width) {
-  const int valueWidth = std::max(width - kLabelWidth - 2 * kCellPadding, 40);
+  fitLabelColumn(width);
+  const int valueWidth = std::max(width - labelColumnWidth() - 2 * kCellPadding, 40);
   const QFont font = valueFont();
   const GoldDetailLines& all = m_model->lines();
   int total = 0;
@@ -338,8 +379,11 @@ void GoldDetailRowsView::fitRows(int width) {
 
 void GoldDetailRowsView::resizeEvent(QResizeEvent* event) {
   QTableView::resizeEvent(event);
-  if (m_wrapValues && event->size().width() != event->oldSize().width()) {
+  if (event->size().width() == event->oldSize().width()) return;
+  if (m_wrapValues) {
     fitRows(event->size().width());
+  } else {
+    fitLabelColumn(viewport()->width());
   }
 }
 

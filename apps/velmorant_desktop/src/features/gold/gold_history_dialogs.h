@@ -91,8 +91,10 @@ class GoldDetailRowsModel : public QAbstractTableModel {
   std::shared_ptr<const GoldDetailLines> m_lines;
 };
 
-// The label in small muted type in a 170-wide column, the value beside it;
-// a heading across both. Read only: a value cell opens as selectable text,
+// The label in small muted type in a column at least 170 wide and as wide
+// as the widest label that fits in half the view (a longer one, a saved
+// row's id say, is cut with an ellipsis), the value beside it; a heading
+// across both. Read only: a value cell opens as selectable text,
 // never as an edit; Ctrl+C copies the selected cells (a tab between the
 // two of a row, a line break between rows).
 class GoldDetailRowsView : public QTableView {
@@ -110,6 +112,11 @@ class GoldDetailRowsView : public QTableView {
   int contentHeight() const { return m_contentHeight; }
   // The text Ctrl+C copies now.
   QString selectedText() const;
+  // The label column's width now.
+  int labelColumnWidth() const;
+  // A cell's text as drawn at the view's width now: whole, or cut with an
+  // ellipsis where its column is too narrow for it.
+  QString shownText(int row, int column) const;
   // Shows every line without scrolling of its own, a long value wrapped
   // over more lines (short lists inside a scrolling dialog body).
   void fitToContent();
@@ -120,9 +127,12 @@ class GoldDetailRowsView : public QTableView {
 
  private:
   void fitRows(int width);
+  void fitLabelColumn(int width);
 
   GoldDetailRowsModel* m_model;
   int m_contentHeight = 0;
+  // The widths the labels need with their cells' padding, widest first.
+  std::vector<int> m_labelNeeds;
   // Short lists wrap long values over as many lines as they need.
   bool m_wrapValues = false;
 };

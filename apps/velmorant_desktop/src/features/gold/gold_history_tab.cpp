@@ -289,7 +289,8 @@ GoldTransactionHistoryScreen::GoldTransactionHistoryScreen(GoldTransactionHistor
         std::make_shared<const std::vector<GoldTransactionHistoryEntry>>(m_page.rows);
     m_list = new GoldBoundedRecordList(
         {.label = QStringLiteral("Transaction rows"),
-         .estimatedTileHeight = GoldPartyHistoryTile::kHeight},
+         .estimatedTileHeight = GoldPartyHistoryTile::kHeight,
+         .fillPageHeight = true},
         shown,
         [rows, openEntry](int index, QWidget* parent) -> QWidget* {
           const GoldTransactionHistoryEntry& entry = rows->at(static_cast<std::size_t>(index));

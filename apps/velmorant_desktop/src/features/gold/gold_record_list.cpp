@@ -130,8 +130,10 @@ void GoldRecordListView::setCurrentIndex(int index) {
   const int bounded = m_count == 0 ? -1 : std::clamp(index, 0, m_count - 1);
   if (bounded == m_current) return;
   m_current = bounded;
-  if (bounded >= 0) ensureVisible(bounded);
-  if (hasFocus()) revealInPage();
+  if (!m_pointerPress) {
+    if (bounded >= 0) ensureVisible(bounded);
+    if (hasFocus()) revealInPage();
+  }
   placeRing();
   remember();
   Q_EMIT currentChanged(bounded);
@@ -273,6 +275,13 @@ void GoldRecordListView::keyPressEvent(QKeyEvent* event) {
 
 void GoldRecordListView::focusInEvent(QFocusEvent* event) {
   QAbstractScrollArea::focusInEvent(event);
+  if (m_pointerPress || event->reason() == Qt::MouseFocusReason) {
+    // A press gives the focus before the pressed row has it: that row
+    // becomes the current one where it stands, and nothing scrolls under
+    // the pointer.
+    placeRing();
+    return;
+  }
   if (m_current < 0 && m_count > 0) {
     // The first row in view.
     const int step = m_tileHeight + m_spacing;
@@ -284,16 +293,24 @@ void GoldRecordListView::focusInEvent(QFocusEvent* event) {
 }
 
 void GoldRecordListView::revealInPage() {
-  // The page scrolls around the list: the current row comes into its view
-  // as well.
+  // The page scrolls around the list: the list's box, where it fits, and
+  // the current row come into its view as well.
   QWidget* tile = tileAt(m_current);
   if (tile == nullptr) return;
   for (QWidget* outer = parentWidget(); outer != nullptr; outer = outer->parentWidget()) {
     if (auto* area = qobject_cast<QScrollArea*>(outer)) {
+      if (height() <= area->viewport()->height()) area->ensureWidgetVisible(this, 0, 0);
       area->ensureWidgetVisible(tile, 0, 8);
       return;
     }
   }
+}
+
+void GoldRecordListView::takePointerPress(int index) {
+  m_pointerPress = true;
+  setFocus(Qt::MouseFocusReason);
+  setCurrentIndex(index);
+  m_pointerPress = false;
 }
 
 void GoldRecordListView::focusOutEvent(QFocusEvent* event) {
@@ -308,8 +325,7 @@ bool GoldRecordListView::eventFilter(QObject* watched, QEvent* event) {
          object = object->parent()) {
       const QVariant row = object->property("goldRecordListRow");
       if (row.isValid()) {
-        setFocus(Qt::MouseFocusReason);
-        setCurrentIndex(row.toInt());
+        takePointerPress(row.toInt());
         break;
       }
     }
@@ -335,7 +351,8 @@ GoldBoundedRecordList::GoldBoundedRecordList(const GoldRecordListShape& shape, i
                               QStringLiteral("speed"))
            << new StatusBadge(goldRecordListCountLabel(count, shape.label), StatusTone::neutral)
            << new StatusBadge(goldRecordListSizeLabel(count), StatusTone::neutral);
-  column->addWidget(goldBadgeRow(QList<QWidget*>(m_badges.begin(), m_badges.end()), this));
+  m_badgeRow = goldBadgeRow(QList<QWidget*>(m_badges.begin(), m_badges.end()), this);
+  column->addWidget(m_badgeRow);
   m_view = new GoldRecordListView(count, shape.estimatedTileHeight, shape.spacing,
                                   std::move(builder), memory,
                                   goldRecordListMemoryKey(shape.label, count), this);
@@ -343,6 +360,60 @@ GoldBoundedRecordList::GoldBoundedRecordList(const GoldRecordListShape& shape, i
   m_view->setFixedHeight(
       goldRecordListBoxHeight(count, shape.estimatedTileHeight, shape.spacing, shape.maxHeight));
   column->addWidget(m_view);
+}
+
+bool GoldBoundedRecordList::event(QEvent* event) {
+  const bool handled = QWidget::event(event);
+  if (m_shape.fillPageHeight) {
+    switch (event->type()) {
+      case QEvent::ParentChange:
+      case QEvent::Show:
+        followPage();
+        break;
+      case QEvent::Resize:
+        fitToPage();
+        break;
+      default:
+        break;
+    }
+  }
+  return handled;
+}
+
+bool GoldBoundedRecordList::eventFilter(QObject* watched, QEvent* event) {
+  if (m_page != nullptr && watched == m_page->viewport() && event->type() == QEvent::Resize) {
+    fitToPage();
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+void GoldBoundedRecordList::followPage() {
+  QScrollArea* found = nullptr;
+  for (QWidget* outer = parentWidget(); outer != nullptr; outer = outer->parentWidget()) {
+    found = qobject_cast<QScrollArea*>(outer);
+    if (found != nullptr) break;
+  }
+  if (found == m_page) {
+    fitToPage();
+    return;
+  }
+  if (m_page != nullptr) m_page->viewport()->removeEventFilter(this);
+  m_page = found;
+  if (m_page != nullptr) m_page->viewport()->installEventFilter(this);
+  fitToPage();
+}
+
+void GoldBoundedRecordList::fitToPage() {
+  if (m_page == nullptr) return;
+  // The badges wrap on a narrow page: their height at this width.
+  const int badges = m_badgeRow->hasHeightForWidth() ? m_badgeRow->heightForWidth(width())
+                                                     : m_badgeRow->sizeHint().height();
+  const int free = m_page->viewport()->height() - badges - layout()->spacing();
+  const int rows = std::max(m_view->contentHeight(), kGoldRecordListMinHeight);
+  const int height = std::clamp(free, kGoldRecordListMinHeight, rows);
+  if (m_view->minimumHeight() != height || m_view->maximumHeight() != height) {
+    m_view->setFixedHeight(height);
+  }
 }
 
 // ---- Bands, rows and strips --------------------------------------------------------
@@ -420,7 +491,7 @@ GoldRecordStatStrip::GoldRecordStatStrip(const QList<GoldRecordStat>& stats, QWi
   m_cells = new QWidget(this);
   auto* row = new QHBoxLayout(m_cells);
   row->setContentsMargins(12, 8, 12, 8);
-  row->setSpacing(12);
+  row->setSpacing(8);
   for (int i = 0; i < stats.size(); ++i) {
     if (i > 0) {
       // Painted, not style-sheeted: a style sheet per divider is parsed
@@ -430,17 +501,25 @@ GoldRecordStatStrip::GoldRecordStatStrip(const QList<GoldRecordStat>& stats, QWi
       row->addWidget(divider, 0, Qt::AlignVCenter);
     }
     auto* cell = new QWidget(m_cells);
-    cell->setFixedWidth(kCellWidth);
     auto* column = new QVBoxLayout(cell);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(2);
-    column->addWidget(textLabel(
+    ElidedLabel* label = textLabel(
         stats.at(i).label,
         AppTypography::style(TypeRole::labelSmall).withWeight(700).withColor(AppColors::mutedText),
-        cell));
-    column->addWidget(textLabel(stats.at(i).value,
-                                AppTypography::style(TypeRole::bodyMedium).withWeight(800), cell));
-    row->addWidget(cell);
+        cell);
+    ElidedLabel* value = textLabel(
+        stats.at(i).value, AppTypography::style(TypeRole::bodyMedium).withWeight(800), cell);
+    column->addWidget(label);
+    column->addWidget(value);
+    // A cell is 132 wide where the strip has room and gives up the room
+    // its label and value do not need where it has not; only then does
+    // the strip scroll.
+    const int need = std::max(label->sizeHint().width(), value->sizeHint().width());
+    cell->setMinimumWidth(std::min(need, kCellWidth));
+    cell->setMaximumWidth(kCellWidth);
+    cell->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    row->addWidget(cell, 1);
   }
   row->addStretch(1);
   m_outer->addWidget(m_cells);
@@ -471,7 +550,7 @@ QScrollArea* GoldRecordStatStrip::scrollArea() {
 
 void GoldRecordStatStrip::fitHeight() {
   // As high as the cells, and the sideways scroll bar when they do not fit.
-  const bool scrolls = m_cells->sizeHint().width() > std::max(width() - 2, 0);
+  const bool scrolls = m_cells->minimumSizeHint().width() > std::max(width() - 2, 0);
   if (!scrolls && m_scroll == nullptr) {
     setFixedHeight(m_cells->sizeHint().height() + 2);
     return;

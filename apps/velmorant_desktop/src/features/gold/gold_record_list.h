@@ -18,7 +18,10 @@
 //   QObject::connect(list->view(), &GoldRecordListView::activated, ...);
 //
 // Tiles are built only for the rows in view and 720 px around them and are
-// laid out at exactly the estimated tile height. The list is one stop of
+// laid out at exactly the estimated tile height. A list whose shape asks to
+// fill the page is as high as the view of the page it scrolls in, less its
+// badge row (and never higher than its rows), so that with the page
+// scrolled to it the rows take all the height there is. The list is one stop of
 // the keyboard's Tab order: the arrow keys, Page Up/Down, Home and End move
 // its current row (framed while the list has the focus) and Enter or Space
 // activate it; controls inside a tile answer the mouse only, so a tile's
@@ -64,6 +67,8 @@ struct GoldRecordListShape {
   int estimatedTileHeight = 152;
   int maxHeight = kGoldRecordListMaxHeight;
   int spacing = kGoldRecordListSpacing;
+  // The box follows the height of the page's view instead of `maxHeight`.
+  bool fillPageHeight = false;
 };
 
 // count x height + (count - 1) x spacing, kept between 120 and the maximum.
@@ -136,6 +141,10 @@ class GoldRecordListView : public QAbstractScrollArea {
   void placeRing();
   void revealInPage();
   void remember();
+  // Makes a pressed row the current one without moving anything: the row
+  // stays under the pointer, so its release (a click) lands where it was
+  // pressed.
+  void takePointerPress(int index);
 
   int m_count;
   int m_tileHeight;
@@ -147,6 +156,7 @@ class GoldRecordListView : public QAbstractScrollArea {
   QWidget* m_ring = nullptr;
   int m_current = -1;
   bool m_restored = false;
+  bool m_pointerPress = false;
 };
 
 // The bounded list: three badges ("Large list protection", the count and
@@ -163,10 +173,20 @@ class GoldBoundedRecordList : public QWidget {
   QList<StatusBadge*> badges() const { return m_badges; }
   const GoldRecordListShape& shape() const { return m_shape; }
 
+ protected:
+  bool event(QEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
  private:
+  // The page's scroll area the list stands in, watched for its height.
+  void followPage();
+  void fitToPage();
+
   GoldRecordListShape m_shape;
   GoldRecordListView* m_view;
+  QWidget* m_badgeRow;
   QList<StatusBadge*> m_badges;
+  QPointer<QScrollArea> m_page;
 };
 
 // ---- Bands, rows and strips --------------------------------------------------------
@@ -216,9 +236,11 @@ struct GoldRecordStat {
   QString value;
 };
 
-// A record tile's strip of figures: a rounded, tinted strip that scrolls
-// sideways, cells 132 wide (the label small, grey and bold over the value
-// in bold, each on one cut line) with a thin divider 42 high between two.
+// A record tile's strip of figures: a rounded, tinted strip, cells 132 wide
+// (the label small, grey and bold over the value in bold, each on one cut
+// line) with a thin divider 42 high between two. Short of room, a cell
+// narrows down to what its label and value need; only when the cells do
+// not fit even so does the strip scroll sideways.
 class GoldRecordStatStrip : public QWidget {
   Q_OBJECT
 

@@ -49,6 +49,8 @@ CompactSettingRow::CompactSettingRow(const CompactSettingRowData& data, QWidget*
                             this);
   m_value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   m_value->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  // A value longer than its place goes on to a second line before it is cut.
+  m_value->setMaxLines(2);
   row->addWidget(m_label, 0, Qt::AlignVCenter);
   row->addWidget(m_value, 1, Qt::AlignVCenter);
 }

@@ -23,8 +23,9 @@ struct CompactSettingRowData {
 };
 
 // One summary line: a small dot in the tone's colour, the label in small
-// type in 128 px, and the value filling the rest, right-aligned, bold, in
-// the tone's colour; each on one line, cut with an ellipsis.
+// type in 128 px on one line, and the value filling the rest, right-aligned,
+// bold, in the tone's colour, on up to two lines; each cut with an ellipsis
+// when it needs more.
 class CompactSettingRow : public QWidget {
   Q_OBJECT
 

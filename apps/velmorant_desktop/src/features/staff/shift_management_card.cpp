@@ -163,6 +163,9 @@ QString ShiftMovementLine::amountText() const { return m_amount->text(); }
 ShiftHistoryLine::ShiftHistoryLine(const QString& sessionId, QWidget* parent) : QWidget(parent) {
   m_divider = new Divider(this);
   m_text = new ElidedLabel(QString(), AppTypography::style(TypeRole::bodyMedium));
+  // Beside the badges of a narrow card the line goes on to a second line
+  // rather than lose the shift's date.
+  m_text->setMaxLines(2);
   m_badgeWrap = new QWidget;
   m_badgeWrap->setObjectName(ShiftManagementCard::sessionHistoryBadgeWrapKeyFor(sessionId));
   auto* flow = new FlowLayout(6, 4, m_badgeWrap);

@@ -88,6 +88,7 @@ class ShiftHistoryLine : public QWidget {
   void setSession(const SessionRecord& session, double expectedCash);
   void setDividerShown(bool shown);
   QString text() const;
+  ElidedLabel* textLabel() const { return m_text; }
   QList<StatusBadge*> badges() const;
   BreakpointBox* box() const { return m_box; }
 

@@ -239,9 +239,14 @@ StaffAccessSummaryPanel::StaffAccessSummaryPanel(QWidget* parent) : QWidget(pare
     auto* pair = new QVBoxLayout(cell);
     pair->setContentsMargins(0, 0, 0, 0);
     pair->setSpacing(1);
-    pair->addWidget(new ElidedLabel(
-        labels[i], AppTypography::style(TypeRole::bodySmall).withColor(AppColors::mutedText), cell));
+    // Four to a line leaves a narrow column: a label or a name goes on to
+    // a second line rather than lose its end.
+    auto* label = new ElidedLabel(
+        labels[i], AppTypography::style(TypeRole::bodySmall).withColor(AppColors::mutedText), cell);
+    label->setMaxLines(2);
+    pair->addWidget(label);
     auto* value = new ElidedLabel(QString(), AppTypography::style(TypeRole::labelLarge), cell);
+    value->setMaxLines(2);
     m_gridValues << value;
     pair->addWidget(value);
     // The first cell is the badge's while the panel is compact.
