@@ -3,15 +3,22 @@
 #include "core_domain/errors.h"
 #include "hardware/process_runner.h"
 
+#include "support/file_permissions.h"
 #include "support/table_cases.h"
 #include "support/temp_data_dir.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
 
+#include <functional>
 #include <initializer_list>
 #include <utility>
+
+#ifndef Q_OS_WIN
+#include <unistd.h>
+#endif
 
 namespace velmorant {
 namespace {
@@ -125,7 +132,7 @@ TEST(AppConfig, EachModeKeepsItsOwnFoldersUnlessAVariableIsSet) {
            local + R"(local_development\data)", local + R"(local_development\receipts)"},
           {"a set data folder wins",
            windowsUser({{"VELMORANT_ENV", "staging"}, {"VELMORANT_DATA_DIR", R"( D:\ShopData )"}}),
-           R"(D:\ShopData)", R"(D:\receipts)"},
+           R"(D:\ShopData)", R"(D:\ShopData\receipts)"},
           {"relative receipts follow the data folder",
            windowsUser({{"VELMORANT_DATA_DIR", R"(D:\ShopData)"},
                         {"VELMORANT_RECEIPTS_DIR", "./receipts"}}),
@@ -143,7 +150,10 @@ TEST(AppConfig, EachModeKeepsItsOwnFoldersUnlessAVariableIsSet) {
       });
 }
 
-TEST(AppConfig, ReceiptsAndBackupsLieBesideANamedDataFolder) {
+// Inside the chosen data folder, never beside it: beside "C:\Shop" would be
+// the drive root, where every user of a Windows computer may make folders,
+// and the backups hold every PIN digest.
+TEST(AppConfig, ReceiptsAndBackupsLieInsideANamedDataFolder) {
   struct Case {
     const char* name;
     bool windows;
@@ -155,19 +165,21 @@ TEST(AppConfig, ReceiptsAndBackupsLieBesideANamedDataFolder) {
   forEachCase<Case>(
       {
           {"a shop folder", false, "/srv/shops/adum/data", "/srv/shops/adum/data",
-           "/srv/shops/adum/receipts", "/srv/shops/adum/backups"},
+           "/srv/shops/adum/data/receipts", "/srv/shops/adum/data/backups"},
           {"with a closing slash", false, " /srv/shops/adum/data/ ", "/srv/shops/adum/data/",
-           "/srv/shops/adum/receipts", "/srv/shops/adum/backups"},
-          {"a folder at the root", false, "/shopdata", "/shopdata", "/receipts", "/backups"},
+           "/srv/shops/adum/data/receipts", "/srv/shops/adum/data/backups"},
+          {"a folder at the root", false, "/shopdata", "/shopdata", "/shopdata/receipts",
+           "/shopdata/backups"},
           {"the root itself", false, "/", "/", "/receipts", "/backups"},
-          {"a relative folder", false, "shopdata", "shopdata", "receipts", "backups"},
-          {"a relative folder in a folder", false, "shops/adum", "shops/adum", "shops/receipts",
-           "shops/backups"},
+          {"a relative folder", false, "shopdata", "shopdata", "shopdata/receipts",
+           "shopdata/backups"},
           {"a Windows folder", true, R"(D:\Shops\Adum\data\)", R"(D:\Shops\Adum\data\)",
-           R"(D:\Shops\Adum\receipts)", R"(D:\Shops\Adum\backups)"},
+           R"(D:\Shops\Adum\data\receipts)", R"(D:\Shops\Adum\data\backups)"},
+          {"a Windows folder in the drive root", true, R"(C:\Shop)", R"(C:\Shop)",
+           R"(C:\Shop\receipts)", R"(C:\Shop\backups)"},
           {"a Windows folder with a placeholder", true, R"(%USERPROFILE%\Shop\data)",
-           R"(C:\Users\ama\Shop\data)", R"(C:\Users\ama\Shop\receipts)",
-           R"(C:\Users\ama\Shop\backups)"},
+           R"(C:\Users\ama\Shop\data)", R"(C:\Users\ama\Shop\data\receipts)",
+           R"(C:\Users\ama\Shop\data\backups)"},
           {"a bare drive", true, R"(D:\)", R"(D:\)", R"(D:\receipts)", R"(D:\backups)"},
       },
       [](const Case& c) {
@@ -184,7 +196,7 @@ TEST(AppConfig, ReceiptsAndBackupsLieBesideANamedDataFolder) {
                   config.joinPath(c.backups, QStringLiteral("support_exports")));
       });
 
-  // A folder a variable names still wins over the data folder's neighbours.
+  // A folder a variable names still wins over the data folder's own.
   const AppConfig named =
       AppConfig::fromEnvironment(environmentOf({{"VELMORANT_DATA_DIR", "/srv/shops/adum/data"},
                                                 {"VELMORANT_RECEIPTS_DIR", "/srv/printouts"},
@@ -203,12 +215,85 @@ TEST(AppConfig, ReceiptsAndBackupsLieBesideANamedDataFolder) {
        .documentsLocation = dir.filePath(QStringLiteral("Documents")),
        .workingDirectory = dir.path()});
   made.ensureLocalDirectories();
-  for (const char* folder :
-       {"data", "receipts", "backups", "data/support", "backups/support_exports"}) {
+  for (const char* folder : {"data", "data/receipts", "data/backups", "data/support",
+                             "data/backups/support_exports"}) {
     EXPECT_TRUE(QDir(shop + QLatin1Char('/') + QString::fromLatin1(folder)).exists()) << folder;
+#ifndef Q_OS_WIN
+    EXPECT_EQ(testing::permissionBits(shop + QLatin1Char('/') + QString::fromLatin1(folder)), 0700)
+        << folder;
+#endif
   }
+  EXPECT_FALSE(QDir(shop + QStringLiteral("/receipts")).exists());
   EXPECT_FALSE(QDir(dir.filePath(QStringLiteral("share"))).exists());
 }
+
+#ifndef Q_OS_WIN
+// The receipts folder takes the scripts the program runs and the backups
+// every PIN digest: one that is a link, another user's or writable by
+// others stops the start with a sentence naming it, and nothing is made.
+TEST(AppConfig, AReceiptsOrBackupsFolderOthersCouldChangeIsRefused) {
+  struct Case {
+    const char* name;
+    const char* variable;
+    const char* what;
+    // Makes the folder at the path given; false when this machine cannot.
+    std::function<bool(const QString&, const testing::TempDataDir&)> make;
+    QString problem;
+  };
+  const auto withBits = [](int bits) {
+    return [bits](const QString& path, const testing::TempDataDir&) {
+      return QDir().mkpath(path) && testing::setPermissionBits(path, bits);
+    };
+  };
+  const auto linkToOwnFolder = [](const QString& path, const testing::TempDataDir& dir) {
+    QDir().mkpath(dir.filePath(QStringLiteral("elsewhere")));
+    return QFile::link(dir.filePath(QStringLiteral("elsewhere")), path);
+  };
+  const auto otherUsersFolder = [](const QString& path, const testing::TempDataDir&) {
+    // Only the superuser gives a folder away.
+    return ::geteuid() == 0 && QDir().mkpath(path) && ::chown(qPrintable(path), 65534, 65534) == 0;
+  };
+  forEachCase<Case>(
+      {
+          {"receipts open to everybody", "VELMORANT_RECEIPTS_DIR", "The receipts folder",
+           withBits(0777), " may be changed by other users of this computer."},
+          {"receipts open to the group", "VELMORANT_RECEIPTS_DIR", "The receipts folder",
+           withBits(0770), " may be changed by other users of this computer."},
+          {"receipts as a link", "VELMORANT_RECEIPTS_DIR", "The receipts folder",
+           linkToOwnFolder, " is a link to another folder."},
+          {"receipts of another user", "VELMORANT_RECEIPTS_DIR", "The receipts folder",
+           otherUsersFolder, " belongs to another user of this computer."},
+          {"backups open to everybody", "VELMORANT_BACKUPS_DIR", "The backups folder",
+           withBits(0777), " may be changed by other users of this computer."},
+          {"backups as a link", "VELMORANT_BACKUPS_DIR", "The backups folder", linkToOwnFolder,
+           " is a link to another folder."},
+      },
+      [](const Case& c) {
+        SCOPED_TRACE(c.name);
+        const testing::TempDataDir dir;
+        const QString folder = dir.filePath(QStringLiteral("shared"));
+        // Giving a folder away needs the superuser; the other cases still run.
+        if (!c.make(folder, dir)) return;
+        const std::string folderValue = folder.toStdString();
+        const std::string dataValue = dir.filePath(QStringLiteral("data")).toStdString();
+        const AppConfig config = AppConfig::fromEnvironment(
+            environmentOf({{"VELMORANT_DATA_DIR", dataValue.c_str()},
+                           {c.variable, folderValue.c_str()}}),
+            linuxShop());
+        try {
+          config.ensureLocalDirectories();
+          ADD_FAILURE() << "not refused";
+        } catch (const PlainError& error) {
+          EXPECT_TRUE(error.message().startsWith(QString::fromLatin1(c.what) + QLatin1Char(' ') +
+                                                 folder + c.problem))
+              << error.message().toStdString();
+          EXPECT_TRUE(error.message().endsWith(QStringLiteral("nothing was written there.")))
+              << error.message().toStdString();
+        }
+        EXPECT_FALSE(QDir(dir.filePath(QStringLiteral("data"))).exists());
+      });
+}
+#endif
 
 TEST(AppConfig, ReadsVariablesByExactNameFirstThenInAnyLetterCase) {
   struct Case {

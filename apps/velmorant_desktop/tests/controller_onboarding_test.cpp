@@ -421,5 +421,125 @@ TEST_F(ControllerOnboarding, ASecondSetupOnAShopAlreadySetUpIsRefused) {
   EXPECT_FALSE(controller->canCreateNewShopFromOnboarding());
 }
 
+// A shop whose owner (or set-up admin) was switched off while a manager
+// still signs in, as an earlier version allowed: the wizard names no new
+// admin over it, whoever is signed in.
+TEST_F(ControllerOnboarding, TheWizardNamesNoFirstOwnerOverAShopSomebodySignsInTo) {
+  const auto controller = onboardedOffline(QStringLiteral("managed"));
+  const UserAccount admin = *controller->currentUser();
+  ASSERT_TRUE(waitForTask(controller->saveStaffMember({.username = QStringLiteral("abena"),
+                                                       .displayName = QStringLiteral("Abena"),
+                                                       .role = UserRole::manager,
+                                                       .pin = QStringLiteral("5173")})));
+  UserAccount retired = admin;
+  retired.isActive = false;
+  Access::repository(*controller).saveUser(retired);
+  controller->logout();
+  ASSERT_TRUE(controller->authenticateByPin(QStringLiteral("5173")));
+  ASSERT_FALSE(controller->needsOwnerOnboarding());
+  const auto before = snapshot(*controller);
+  OnboardingInput input = wizardAnswers();
+  input.ownerName = QStringLiteral("Abena Manager");
+  input.pin = QStringLiteral("7391");
+
+  EXPECT_FALSE(onboard(*controller, input));
+
+  EXPECT_EQ(controller->statusMessage(),
+            kSetupFailed + QStringLiteral("This device already has a shop set up. Use PIN login, "
+                                          "Join existing shop on another device, or Restore from "
+                                          "backup."));
+  expectUnchanged(before, snapshot(*controller));
+  EXPECT_EQ(controller->currentUser()->role, UserRole::manager);
+  EXPECT_FALSE(controller->authenticateByPin(QStringLiteral("7391")));
+}
+
+// The shop always keeps an account above manager who can sign in: its
+// owner, or in a shop made by set-up its admin. The last one can neither
+// switch themselves off nor step down; with a second one beside them, they
+// can. The refusal says why and changes nothing.
+TEST_F(ControllerOnboarding, TheLastOwnerOrSetUpAdminCannotRemoveThemselves) {
+  const QString adminPin = QStringLiteral("4826");
+  const QString ownerPin = QStringLiteral("9051");
+  const auto refusal = [](const char* role, const char* article) {
+    return QStringLiteral("Staff save failed: This is the shop's last active ") +
+           QString::fromLatin1(role) +
+           QStringLiteral(" who can sign in, and without one nobody could manage the staff "
+                          "again. Keep this account active as ") +
+           QString::fromLatin1(article) + QStringLiteral(", or make another account ") +
+           QString::fromLatin1(role) + QStringLiteral(" first.");
+  };
+  struct Case {
+    const char* name;
+    bool withOwner;
+    bool isActive;
+    UserRole role;  // the role the keeper saves themselves with
+  };
+  forEachCase<Case>(
+      {
+          {"the set-up admin switches off", false, false, UserRole::admin},
+          {"the set-up admin becomes a cashier", false, true, UserRole::cashier},
+          {"the set-up admin becomes a manager", false, true, UserRole::manager},
+          {"the owner switches off", true, false, UserRole::owner},
+          {"the owner becomes a cashier", true, true, UserRole::cashier},
+          {"the owner becomes an admin", true, true, UserRole::admin},
+      },
+      [&, folder = 0](const Case& c) mutable {
+        SCOPED_TRACE(c.name);
+        const auto shop = onboardedOffline(QStringLiteral("last%1").arg(++folder));
+        ASSERT_TRUE(waitForTask(shop->saveStaffMember({.username = QStringLiteral("abena"),
+                                                       .displayName = QStringLiteral("Abena"),
+                                                       .role = UserRole::manager,
+                                                       .pin = QStringLiteral("5173")})));
+        if (c.withOwner) {
+          signIn(*shop, UserRole::owner);
+          ASSERT_TRUE(waitForTask(shop->saveStaffMember({.username = QStringLiteral("efua"),
+                                                         .displayName = QStringLiteral("Efua"),
+                                                         .role = UserRole::owner,
+                                                         .pin = ownerPin})));
+        }
+        const QString keeperPin = c.withOwner ? ownerPin : adminPin;
+        shop->logout();
+        ASSERT_TRUE(shop->authenticateByPin(keeperPin));
+        const UserAccount keeper = *shop->currentUser();
+        const auto before = snapshot(*shop);
+
+        EXPECT_FALSE(waitForTask(shop->saveStaffMember({.userId = keeper.id,
+                                                        .username = keeper.username,
+                                                        .displayName = keeper.displayName,
+                                                        .role = c.role,
+                                                        .isActive = c.isActive})));
+
+        EXPECT_EQ(shop->statusMessage(), c.withOwner ? refusal("owner", "an owner")
+                                                     : refusal("admin", "an admin"));
+        expectUnchanged(before, snapshot(*shop));
+        shop->logout();
+        EXPECT_TRUE(shop->authenticateByPin(keeperPin));
+        EXPECT_EQ(shop->currentUser()->role, keeper.role);
+
+        // With a second account of the keeper's role beside them, they may.
+        const QString secondPin = QStringLiteral("3917");
+        ASSERT_TRUE(waitForTask(shop->saveStaffMember({.username = QStringLiteral("kojo"),
+                                                       .displayName = QStringLiteral("Kojo"),
+                                                       .role = keeper.role,
+                                                       .pin = secondPin})));
+        EXPECT_TRUE(waitForTask(shop->saveStaffMember({.userId = keeper.id,
+                                                       .username = keeper.username,
+                                                       .displayName = keeper.displayName,
+                                                       .role = c.role,
+                                                       .isActive = c.isActive})))
+            << shop->statusMessage().toStdString();
+        // The second one is now the last.
+        shop->logout();
+        ASSERT_TRUE(shop->authenticateByPin(secondPin));
+        const UserAccount second = *shop->currentUser();
+        EXPECT_FALSE(waitForTask(shop->saveStaffMember({.userId = second.id,
+                                                        .username = second.username,
+                                                        .displayName = second.displayName,
+                                                        .role = UserRole::cashier})));
+        EXPECT_EQ(shop->statusMessage(), c.withOwner ? refusal("owner", "an owner")
+                                                     : refusal("admin", "an admin"));
+      });
+}
+
 }  // namespace
 }  // namespace velmorant

@@ -7,6 +7,7 @@
 
 #include "common/capped_file_read.h"
 #include "core_domain/setup/device_setup_pack.h"
+#include "providers/gold/gold_operation_forms.h"
 #include "providers/onboarding_texts.h"
 
 #include <QFile>
@@ -66,6 +67,30 @@ class ControllerSetupPacks : public ControllerOnboardingTest {
       if (user.isActive) ids << user.id;
     }
     return ids;
+  }
+
+  // Adds an account with `pin` as the operator at the counter.
+  static void addStaff(VelmorantController& controller, const QString& username, UserRole role,
+                       const QString& pin,
+                       std::optional<StaffPermissionSet> permissions = std::nullopt) {
+    ASSERT_TRUE(waitForTask(controller.saveStaffMember({.username = username,
+                                                        .displayName = username,
+                                                        .role = role,
+                                                        .permissions = permissions,
+                                                        .pin = pin})))
+        << controller.statusMessage().toStdString();
+  }
+
+  static void signInWithPin(VelmorantController& controller, const QString& pin) {
+    controller.logout();
+    ASSERT_TRUE(controller.authenticateByPin(pin)) << controller.statusMessage().toStdString();
+  }
+
+  static GoldExpenseForm lightsExpense() {
+    return {.categoryName = QStringLiteral("Utilities"),
+            .description = QStringLiteral("Shop lights"),
+            .expenseDateText = QStringLiteral("2026-03-02"),
+            .amount = 40};
   }
 
   using OnboardingInput = VelmorantController::OwnerOnboardingInput;
@@ -498,26 +523,128 @@ TEST_F(ControllerSetupPacks, ALinkFileOfAnotherShopNeverLeavesTheTerminalWithout
     EXPECT_EQ(shop->currentUser()->id, owner.id);
   }
   {
-    SCOPED_TRACE("a manager imports: signed out, and the set-up shows again");
+    SCOPED_TRACE("a manager is told before the import that only the admin may");
     const auto shop = onboardedOffline(QStringLiteral("manager"));
     signIn(*shop, UserRole::manager);
     EXPECT_TRUE(shop->setupPackReplacementText().endsWith(
-        QStringLiteral("their accounts are switched off, yours included; you are signed out and "
-                       "this computer shows the set-up again.")));
-
-    ASSERT_TRUE(waitForTask(shop->importDeviceSetupPackFile(true, {}, packFile)))
-        << shop->statusMessage().toStdString();
-
-    EXPECT_EQ(shop->storeProfile().name, QStringLiteral("Kofi Gold"));
-    EXPECT_FALSE(shop->currentUser().has_value());
-    EXPECT_FALSE(shop->activeSession().has_value());
-    EXPECT_TRUE(activeStaffIds(*shop).isEmpty());
-    EXPECT_FALSE(shop->authenticateByPin(QStringLiteral("4826")));
-    EXPECT_TRUE(shop->needsOwnerOnboarding());
-    // The set-up's own import asks nobody for a permission.
-    EXPECT_TRUE(waitForTask(shop->importDeviceSetupPackFile(true, {}, packFile)))
-        << shop->statusMessage().toStdString();
+        QStringLiteral("only an admin of the shop can do this: ask them to sign in and import "
+                       "the file.")))
+        << shop->setupPackReplacementText().toStdString();
   }
+  {
+    SCOPED_TRACE("a terminal waiting for its set-up imports without anybody to ask");
+    const auto fresh = start(withProvisioning(), QStringLiteral("fresh"));
+    ASSERT_TRUE(fresh->needsOwnerOnboarding());
+    EXPECT_TRUE(waitForTask(fresh->importDeviceSetupPackFile(true, {}, packFile)))
+        << fresh->statusMessage().toStdString();
+  }
+}
+
+// Replacing a shop that has staff is its keeper's act: its owner, or in a
+// shop made by set-up (whose first account is an admin) its admin. Nobody
+// else with Settings may, a join never switches off an account the importer
+// could not switch off on the staff page, and the shop's own link file never
+// gives the terminal a new device id. Each refusal changes nothing: the
+// keeper still signs in with their PIN and sees the records of before.
+TEST_F(ControllerSetupPacks, OnlyTheShopsKeeperReplacesItAndNeverWithItsOwnLinkFile) {
+  const QString otherShop = otherShopPackFile(QStringLiteral("kofi.json"));
+  const QString amaPin = QStringLiteral("4826");  // the set-up admin's
+  const QString ownerPin = QStringLiteral("9051");
+  const QString managerPin = QStringLiteral("5173");
+  const QString cashierPin = QStringLiteral("6284");
+  const QString peerAdminPin = QStringLiteral("3917");
+  const QString ownShop = QStringLiteral("This computer already belongs to the shop \"Ama Gold "
+                                         "Traders\". Its link file is for joining other "
+                                         "computers to the shop; nothing was changed here.");
+  const auto onlyThe = [](const char* keeper) {
+    return QStringLiteral("Only ") + QString::fromLatin1(keeper) +
+           QStringLiteral(" of the shop \"Ama Gold Traders\" can replace it on this computer. "
+                          "Ask them to sign in and import the link file.");
+  };
+  struct Case {
+    const char* name;
+    bool withOwner;      // an owner besides the set-up admin
+    bool withPeerAdmin;  // a second admin
+    QString importerPin;
+    bool ownFile;
+    QString message;  // empty: joined
+    const char* reason = nullptr;  // the audited reason of a refusal
+  };
+  forEachCase<Case>(
+      {
+          {"a manager, another shop's file", false, false, managerPin, false, onlyThe("an admin"),
+           "shop_keeper_required"},
+          {"a cashier given Settings, another shop's file", false, false, cashierPin, false,
+           onlyThe("an admin"), "shop_keeper_required"},
+          {"a manager, the shop's own file", false, false, managerPin, true, ownShop},
+          {"the admin, the shop's own file", false, false, amaPin, true, ownShop},
+          {"the set-up admin beside a peer admin", false, true, amaPin, false,
+           "The link file would switch off the account of kojo (admin), which you cannot "
+           "change. Only an owner can replace a shop with more than one admin.",
+           "account_role_same_as_operator"},
+          {"an admin in a shop with an owner", true, false, amaPin, false, onlyThe("an owner"),
+           "shop_keeper_required"},
+          {"the owner, the shop's own file", true, false, ownerPin, true, ownShop},
+          {"the owner, another shop's file", true, true, ownerPin, false, {}},
+      },
+      [&, folder = 0](const Case& c) mutable {
+        SCOPED_TRACE(c.name);
+        const QString name = QStringLiteral("keeper%1").arg(++folder);
+        const auto shop = onboardedOffline(name);
+        if (c.withOwner) {
+          signIn(*shop, UserRole::owner);
+          addStaff(*shop, QStringLiteral("efua"), UserRole::owner, ownerPin);
+          signInWithPin(*shop, amaPin);
+        }
+        addStaff(*shop, QStringLiteral("abena"), UserRole::manager, managerPin);
+        addStaff(*shop, QStringLiteral("yaw"), UserRole::cashier, cashierPin,
+                 StaffPermissionSet{StaffPermission::sell, StaffPermission::settings});
+        if (c.withPeerAdmin) addStaff(*shop, QStringLiteral("kojo"), UserRole::admin, peerAdminPin);
+        shop->recordGoldExpense(lightsExpense());
+        const QString ownFile = dir.filePath(name + QStringLiteral(".json"));
+        if (c.ownFile) {
+          ASSERT_EQ(exportPack(*shop, ownFile), ownFile);
+        }
+        signInWithPin(*shop, c.importerPin);
+        const UserAccount importer = *shop->currentUser();
+        const QString keeperPin = c.withOwner ? ownerPin : amaPin;
+        const auto before = snapshot(*shop);
+
+        const bool joined =
+            waitForTask(shop->importDeviceSetupPackFile(true, {}, c.ownFile ? ownFile : otherShop));
+
+        if (c.message.isEmpty()) {
+          ASSERT_TRUE(joined) << shop->statusMessage().toStdString();
+          // The owner moves with the terminal and still signs in there.
+          EXPECT_EQ(shop->storeProfile().name, QStringLiteral("Kofi Gold"));
+          EXPECT_EQ(activeStaffIds(*shop), QStringList{importer.id});
+          signInWithPin(*shop, keeperPin);
+          EXPECT_EQ(shop->currentUser()->id, importer.id);
+          EXPECT_FALSE(shop->needsOwnerOnboarding());
+          return;
+        }
+        EXPECT_FALSE(joined);
+        EXPECT_EQ(shop->statusMessage(), QStringLiteral("Import setup file failed: ") + c.message);
+        auto after = snapshot(*shop);
+        if (c.reason != nullptr) {
+          const auto denied = auditEvents(*shop, QStringLiteral("access.denied"));
+          ASSERT_EQ(denied.size(), 1u);
+          const JsonMap details = detailsOf(denied[0]);
+          EXPECT_EQ(details["reason"], c.reason);
+          EXPECT_EQ(details["action"], "Import setup file");
+          EXPECT_EQ(details["operatorRole"], userRoleName(importer.role).toStdString());
+          after.rows["audit_events"] -= 1;
+        }
+        expectUnchanged(before, after);
+        EXPECT_EQ(shop->syncContext().deviceId, before.heldTerminal.deviceId);
+        // The keeper still signs in and sees the records of before; so does
+        // everybody else.
+        EXPECT_FALSE(shop->needsOwnerOnboarding());
+        for (const QString& pin : {keeperPin, managerPin, cashierPin}) {
+          signInWithPin(*shop, pin);
+          EXPECT_EQ(shop->goldExpenses().size(), 1u);
+        }
+      });
 }
 
 }  // namespace

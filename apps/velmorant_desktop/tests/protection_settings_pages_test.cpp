@@ -693,7 +693,11 @@ TEST_F(SettingsPageTest, ALinkFileIsSavedAndImportedOnlyAfterTheQuestion) {
   EXPECT_EQ(controller().lastSetupPackImportPath(), std::nullopt);
   EXPECT_EQ(value(another, QStringLiteral("Last import")), QStringLiteral("-"));
 
-  // "Import and replace" imports, confirmed.
+  // "Import and replace" of this shop's own file is refused where the owner
+  // looks: it would give the computer a new device id and hide every
+  // account and record of the shop. Nothing changes.
+  const SyncContext scope = controller().syncContext();
+  const std::size_t expenses = controller().goldExpenses().size();
   prompts.answerOpen(path);
   QTest::mouseClick(board->importLinkButton(), Qt::LeftButton);
   settle();
@@ -706,14 +710,99 @@ TEST_F(SettingsPageTest, ALinkFileIsSavedAndImportedOnlyAfterTheQuestion) {
   QTest::mouseClick(question->importButton(), Qt::LeftButton);
   waitUntilIdle();
   settle();
-  EXPECT_FALSE(controller().statusMessage().contains(
-      QStringLiteral("This device already has local shop data")))
-      << controller().statusMessage().toStdString();
-  EXPECT_NE(controller().statusMessage(), status);
-  // The owner who imported is still signed in, with an account of the
-  // joined scope that their PIN opens.
+  EXPECT_EQ(bar()->text(),
+            QStringLiteral("Import setup file failed: This computer already belongs to the shop "
+                           "\"") +
+                kStoreName +
+                QStringLiteral("\". Its link file is for joining other computers to the shop; "
+                               "nothing was changed here."));
+  EXPECT_TRUE(bar()->isShowing());
+  shot(QStringLiteral("settings_own_link_file_refused_1024x700.png"));
+  EXPECT_TRUE(controller().syncContext() == scope);
+  EXPECT_EQ(controller().goldExpenses().size(), expenses);
+  EXPECT_EQ(controller().lastSetupPackImportPath(), std::nullopt);
+  EXPECT_EQ(value(another, QStringLiteral("Last import")), QStringLiteral("-"));
+  // The owner is still signed in, and their PIN opens the shop again.
   ASSERT_TRUE(controller().currentUser().has_value());
-  EXPECT_EQ(controller().currentUser()->deviceId, controller().syncContext().deviceId);
+  EXPECT_FALSE(controller().needsOwnerOnboarding());
+  controller().logout();
+  EXPECT_TRUE(controller().authenticateByPin(kOwnerPin));
+}
+
+// A manager holds Settings by default, but replacing the shop is the act
+// of its admin: the manager who imports another shop's link file is told so
+// on the page, and every account, the owner's first, still signs in.
+TEST_F(SettingsPageTest, AManagerWhoImportsAnotherShopsLinkFileIsToldWhoMay) {
+  const QString otherFile = dir.filePath(QStringLiteral("kofi.tillvane-device-setup.json"));
+  {
+    auto other = start(freshTerminal(), QStringLiteral("kofi"));
+    ASSERT_TRUE(waitForTask(
+        other->completeOwnerOnboarding({.shopName = QStringLiteral("Kofi Gold"),
+                                        .phone = QStringLiteral("0244000222"),
+                                        .ownerName = QStringLiteral("Kofi Boateng"),
+                                        .ownerEmail = QStringLiteral("kofi@example.com"),
+                                        .pin = QStringLiteral("7391"),
+                                        .address = std::nullopt,
+                                        .taxProfileCode = QStringLiteral("universal_flexible")})))
+        << other->statusMessage().toStdString();
+    ASSERT_EQ(waitForTask(other->exportDeviceSetupPackFile(otherFile)), otherFile);
+    other->dispose();
+  }
+  setUpShop(freshTerminal());
+  const QString managerPin = QStringLiteral("5173");
+  {
+    auto shop = start(freshTerminal());
+    ASSERT_TRUE(shop->authenticateByPin(kOwnerPin));
+    ASSERT_TRUE(waitForTask(shop->saveStaffMember({.username = QStringLiteral("abena"),
+                                                   .displayName = QStringLiteral("Abena Owusu"),
+                                                   .role = UserRole::manager,
+                                                   .pin = managerPin})))
+        << shop->statusMessage().toStdString();
+    shop->dispose();
+  }
+  openWindow(freshTerminal(), true, [this](AppUpdaterOptions& o) {
+    o.temporaryDirectory = dir.filePath(QStringLiteral("tmp"));
+  });
+  auto* login = qobject_cast<LoginScreen*>(page->currentScreen());
+  ASSERT_NE(login, nullptr) << page->currentScreenKey().toStdString();
+  for (const QChar c : managerPin) login->handleKeypad(QString(c));
+  login->fireAutoSubmit();
+  settle();
+  ASSERT_NE(page->shell(), nullptr) << controller().statusMessage().toStdString();
+  waitUntilIdle();
+  ASSERT_EQ(controller().currentUser()->role, UserRole::manager);
+  auto* settings = openPage<SettingsPage>(VelmorantShellRoute::setup);
+  ASSERT_NE(settings, nullptr);
+  SetupDashboard* board = settings->dashboard();
+  board->showTab(SetupDashboard::Tab::storeDevice);
+  settle();
+  testing::ScriptedFilePrompts prompts;
+
+  prompts.answerOpen(otherFile);
+  QTest::mouseClick(board->importLinkButton(), Qt::LeftButton);
+  settle();
+  auto* question = window->findChild<ReplaceShopDataDialog*>();
+  ASSERT_NE(question, nullptr);
+  auto* questionText = question->findChild<ElidedLabel*>(QStringLiteral("replaceShopDataText"));
+  ASSERT_NE(questionText, nullptr);
+  EXPECT_TRUE(questionText->text().endsWith(
+      QStringLiteral("only an admin of the shop can do this: ask them to sign in and import the "
+                     "file.")))
+      << questionText->text().toStdString();
+  QTest::mouseClick(question->importButton(), Qt::LeftButton);
+  waitUntilIdle();
+  settle();
+  EXPECT_EQ(bar()->text(),
+            QStringLiteral("Import setup file failed: Only an admin of the shop \"") + kStoreName +
+                QStringLiteral("\" can replace it on this computer. Ask them to sign in and "
+                               "import the link file."));
+  shot(QStringLiteral("settings_manager_link_file_refused_1024x700.png"));
+  EXPECT_EQ(controller().storeProfile().name, kStoreName);
+  EXPECT_EQ(controller().currentUser()->role, UserRole::manager);
+  for (const QString& pin : {kOwnerPin, kCashierPin, managerPin}) {
+    controller().logout();
+    EXPECT_TRUE(controller().authenticateByPin(pin)) << pin.toStdString();
+  }
   EXPECT_FALSE(controller().needsOwnerOnboarding());
 }
 

@@ -33,6 +33,7 @@
 #include <QtTest/QTest>
 
 #include <chrono>
+#include <functional>
 #include <utility>
 
 namespace velmorant {
@@ -84,14 +85,19 @@ class ReceiptPrintBridgeTest : public ::testing::Test {
   QStringList filesLeft() const {
     return QDir(receiptsFolder()).entryList(QDir::Files | QDir::Hidden, QDir::Name);
   }
+  // The folders in it (a script's run folder, while it runs).
+  QStringList foldersLeft() const {
+    return QDir(receiptsFolder())
+        .entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+  }
 
   TempDataDir dir;
   RecordingProcessRunner runner;
 };
 
-// While PowerShell runs, its script and the receipt are files of their own
-// in the receipts folder, under fresh names, readable by the user only;
-// once printed, both are gone.
+// While PowerShell runs, the receipt is a file of its own in the receipts
+// folder and the script one in a private folder made for the run inside it,
+// under fresh names, readable by the user only; once printed, all are gone.
 TEST_F(ReceiptPrintBridgeTest, PowerShellRunsTheFixedScriptOnFreshPrivateFilesThatGoOncePrinted) {
   runner.scriptHeld();
   QCoro::Task<ReceiptPrintDialogResult> running = WindowsReceiptPrintDialog::printDirect(
@@ -110,10 +116,14 @@ TEST_F(ReceiptPrintBridgeTest, PowerShellRunsTheFixedScriptOnFreshPrivateFilesTh
   EXPECT_EQ(call.timeLimit, std::chrono::milliseconds(60000));
   const QString script = call.arguments[5];
   const QString receipt = call.arguments[6];
-  for (const QString& file : {script, receipt}) {
-    EXPECT_EQ(QFileInfo(file).absolutePath(), QFileInfo(receiptsFolder()).absoluteFilePath())
-        << file.toStdString();
-  }
+  const QString receipts = QFileInfo(receiptsFolder()).absoluteFilePath();
+  EXPECT_EQ(QFileInfo(receipt).absolutePath(), receipts);
+  const QFileInfo runFolder(QFileInfo(script).absolutePath());
+  EXPECT_EQ(runFolder.absolutePath(), receipts);
+  EXPECT_TRUE(runFolder.fileName().startsWith(QStringLiteral("velmorant_run_")))
+      << runFolder.fileName().toStdString();
+  EXPECT_EQ(QDir(runFolder.absoluteFilePath()).entryList(QDir::Files | QDir::Hidden),
+            QStringList{QFileInfo(script).fileName()});
   EXPECT_TRUE(QFileInfo(script).fileName().startsWith(QStringLiteral("velmorant_receipt_print_")));
   EXPECT_TRUE(script.endsWith(QStringLiteral(".ps1")));
   EXPECT_EQ(fileBytes(script), printScriptResource());
@@ -121,6 +131,7 @@ TEST_F(ReceiptPrintBridgeTest, PowerShellRunsTheFixedScriptOnFreshPrivateFilesTh
   EXPECT_EQ(fileBytes(receipt), kReceiptText.toUtf8());
 #ifndef Q_OS_WIN
   EXPECT_EQ(testing::permissionBits(receiptsFolder()), 0700);
+  EXPECT_EQ(testing::permissionBits(runFolder.absoluteFilePath()), 0700);
   EXPECT_EQ(testing::permissionBits(script), 0600);
   EXPECT_EQ(testing::permissionBits(receipt), 0600);
 #endif
@@ -132,6 +143,7 @@ TEST_F(ReceiptPrintBridgeTest, PowerShellRunsTheFixedScriptOnFreshPrivateFilesTh
             QStringLiteral("Windows print request accepted for the selected printer."));
   EXPECT_EQ(result.receiptPath, std::nullopt);
   EXPECT_EQ(filesLeft(), QStringList());
+  EXPECT_EQ(foldersLeft(), QStringList());
 
   // The same script bytes whatever is printed where; the inputs only travel
   // as arguments. Files another version left at the old fixed names are
@@ -150,7 +162,61 @@ TEST_F(ReceiptPrintBridgeTest, PowerShellRunsTheFixedScriptOnFreshPrivateFilesTh
   runner.release(ProcessResult::exited(0));
   EXPECT_EQ(waitForTask(std::move(running)), ReceiptPrintDialogResult::printed());
   EXPECT_EQ(filesLeft(), QStringList{QStringLiteral("receipt_sale_1.txt.ps1")});
+  EXPECT_EQ(foldersLeft(), QStringList{QStringLiteral("velmorant_receipt_print_direct.ps1")});
 }
+
+#ifndef Q_OS_WIN
+// The receipts folder takes the script PowerShell runs: one that others may
+// write in, or a link to another folder, is refused with its reason before
+// the receipt is written or anything starts.
+TEST_F(ReceiptPrintBridgeTest, AReceiptsFolderOthersCouldChangeIsRefusedBeforeAnythingRuns) {
+  const QString elsewhere = dir.makeDir(QStringLiteral("elsewhere"));
+  struct Case {
+    const char* name;
+    std::function<bool()> make;
+    QString reason;
+  };
+  forEachCase<Case>(
+      {
+          {"open to everybody",
+           [&] {
+             return QDir().mkpath(receiptsFolder()) &&
+                    testing::setPermissionBits(receiptsFolder(), 0777);
+           },
+           " may be changed by other users of this computer."},
+          {"open to the group",
+           [&] {
+             return QDir().mkpath(receiptsFolder()) &&
+                    testing::setPermissionBits(receiptsFolder(), 0730);
+           },
+           " may be changed by other users of this computer."},
+          {"a link", [&] { return QFile::link(elsewhere, receiptsFolder()); },
+           " is a link to another folder."},
+      },
+      [&](const Case& c) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(c.make());
+        const ReceiptPrintDialogResult result = print(std::nullopt);
+        EXPECT_EQ(result.status, ReceiptPrintDialogStatus::failed);
+        EXPECT_TRUE(result.message.startsWith(
+            QStringLiteral("Receipt could not be saved before printing: The receipts folder ") +
+            receiptsFolder() + c.reason))
+            << result.message.toStdString();
+        EXPECT_EQ(result.receiptPath, std::nullopt);
+        EXPECT_TRUE(runner.calls().empty());
+        EXPECT_EQ(filesLeft(), QStringList());
+        EXPECT_EQ(foldersLeft(), QStringList());
+        EXPECT_EQ(QDir(elsewhere).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+                  QStringList());
+        // Whatever stood there goes, for the next case.
+        if (QFileInfo(receiptsFolder()).isSymbolicLink()) {
+          QFile::remove(receiptsFolder());
+        } else {
+          QDir(receiptsFolder()).removeRecursively();
+        }
+      });
+}
+#endif
 
 // A receipt that was not printed stays as its sale's archived receipt,
 // readable by the user only; the next unprinted copy of that sale replaces

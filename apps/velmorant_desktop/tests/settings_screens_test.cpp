@@ -1030,9 +1030,10 @@ TEST_F(PrinterPickerTest, TheLastLineOfASuccessfulRunIsThePrinterAndOnlyItIsKept
   EXPECT_TRUE(field(QStringLiteral("settingsPrinterName"))->text().isEmpty());
 }
 
-// The script runs from the program's own receipts folder (made for the user
-// alone when missing), written afresh under a name of its own, readable by
-// the user only, and removed after the run.
+// The script runs from a private folder made for the run inside the
+// program's own receipts folder (made for the user alone when missing),
+// written afresh under a name of its own, readable by the user only, and
+// removed with its folder after the run.
 TEST_F(PrinterPickerTest, TheScriptIsWrittenAfreshAndRunWithItsExactArguments) {
   openSettings();
   const QString fresh = dir.filePath(QStringLiteral("fresh receipts"));
@@ -1042,6 +1043,7 @@ TEST_F(PrinterPickerTest, TheScriptIsWrittenAfreshAndRunWithItsExactArguments) {
   EXPECT_EQ(testing::permissionBits(fresh), 0700) << "the folder is made when missing";
 #endif
   EXPECT_EQ(filesIn(fresh), QStringList());
+  EXPECT_EQ(QDir(fresh).entryList(QDir::Dirs | QDir::NoDotAndDotDot), QStringList());
   QFile resource(QStringLiteral(":/velmorant/scripts/velmorant_receipt_select_printer.ps1"));
   ASSERT_TRUE(resource.open(QIODevice::ReadOnly));
   const QByteArray script = resource.readAll();
@@ -1071,7 +1073,12 @@ TEST_F(PrinterPickerTest, TheScriptIsWrittenAfreshAndRunWithItsExactArguments) {
   EXPECT_EQ(call.arguments,
             (QStringList{"-NoProfile", "-ExecutionPolicy", "Bypass", "-STA", "-File", scriptPath,
                          QString::number(QCoreApplication::applicationPid())}));
-  EXPECT_EQ(QFileInfo(scriptPath).absolutePath(), QFileInfo(receiptsFolder()).absoluteFilePath());
+  const QFileInfo runFolder(QFileInfo(scriptPath).absolutePath());
+  EXPECT_EQ(runFolder.absolutePath(), QFileInfo(receiptsFolder()).absoluteFilePath());
+  EXPECT_TRUE(runFolder.fileName().startsWith(QStringLiteral("velmorant_run_")))
+      << runFolder.fileName().toStdString();
+  EXPECT_EQ(QDir(runFolder.absoluteFilePath()).entryList(QDir::Files | QDir::Hidden),
+            QStringList{QFileInfo(scriptPath).fileName()});
   EXPECT_TRUE(QFileInfo(scriptPath)
                   .fileName()
                   .startsWith(QStringLiteral("velmorant_receipt_select_printer_")));
@@ -1081,6 +1088,7 @@ TEST_F(PrinterPickerTest, TheScriptIsWrittenAfreshAndRunWithItsExactArguments) {
   EXPECT_EQ(written.readAll(), script);
 #ifndef Q_OS_WIN
   EXPECT_EQ(testing::permissionBits(scriptPath), 0600);
+  EXPECT_EQ(testing::permissionBits(runFolder.absoluteFilePath()), 0700);
 #endif
   EXPECT_LT(call.timeLimit.count(), 0) << "the user takes the time they need";
 
@@ -1088,6 +1096,8 @@ TEST_F(PrinterPickerTest, TheScriptIsWrittenAfreshAndRunWithItsExactArguments) {
   settle();
   EXPECT_EQ(bar()->text(), QStringLiteral("Receipt printer selected: Front desk"));
   EXPECT_FALSE(QFileInfo::exists(scriptPath));
+  EXPECT_FALSE(runFolder.exists());
+  EXPECT_EQ(QDir(receiptsFolder()).entryList(QDir::Dirs | QDir::NoDotAndDotDot), QStringList());
   QStringList after = before;
   after << QStringLiteral("velmorant_receipt_printer.txt");
   after.sort();
@@ -1131,6 +1141,35 @@ TEST_F(PrinterPickerTest, AProgramThatCannotStartIsShownAndNothingIsKept) {
       waitForTask(WindowsReceiptPrintDialog::selectPrinterName(runner, blocker.fileName())),
       PlainError);
   EXPECT_EQ(runner.calls().size(), calls + 1) << "nothing runs without its folder";
+
+#ifndef Q_OS_WIN
+  // A receipts folder others could put a script in, or a link to one, is
+  // refused with its reason before anything is written or run.
+  const QString shared = dir.makeDir(QStringLiteral("shared receipts"));
+  ASSERT_TRUE(testing::setPermissionBits(shared, 0777));
+  const QString linked = dir.filePath(QStringLiteral("linked receipts"));
+  ASSERT_TRUE(QFile::link(receiptsFolder(), linked));
+  const QStringList targetBefore = QDir(receiptsFolder()).entryList(
+      QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+  for (const auto& [folder, reason] :
+       {std::pair{shared, QStringLiteral(" may be changed by other users of this computer.")},
+        std::pair{linked, QStringLiteral(" is a link to another folder.")}}) {
+    try {
+      waitForTask(WindowsReceiptPrintDialog::selectPrinterName(runner, folder));
+      ADD_FAILURE() << "the picker used " << folder.toStdString();
+    } catch (const PlainError& error) {
+      EXPECT_TRUE(error.message().startsWith(QStringLiteral("The receipts folder ") + folder +
+                                             reason))
+          << error.message().toStdString();
+    }
+  }
+  const auto entries = [](const QString& folder) {
+    return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+  };
+  EXPECT_EQ(entries(shared), QStringList());
+  EXPECT_EQ(entries(receiptsFolder()), targetBefore);
+  EXPECT_EQ(runner.calls().size(), calls + 1) << "nothing runs from a folder others may change";
+#endif
 }
 
 }  // namespace

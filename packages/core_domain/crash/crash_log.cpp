@@ -58,7 +58,8 @@ const std::vector<Redaction>& redactions() {
     // The credential key words, with the prefixes they come with ("idToken",
     // "client_secret", "Set-Cookie").
     const QString credentialKey =
-        QStringLiteral(R"((?:[a-z0-9_\-]*(?:password|secret|api[_-]?key|authorization|token|)"
+        QStringLiteral(R"((?:[a-z0-9_\-]*(?:password|passwd|passphrase|pwd|secret|api[_-]?key|)"
+                       R"(authorization|token|)"
                        R"(cookie|provisioning[_-]?key)|)") +
         pinKey + QStringLiteral(")");
     // The separator may stand on the line after its key ("password", then
@@ -229,6 +230,9 @@ const std::vector<Redaction>& redactions() {
            return match.captured(QStringLiteral("key")) + QStringLiteral("[redacted]");
          }},
         keyed(QStringLiteral("password"), QStringLiteral("password")),
+        // The other spellings of a password keep their own name ("pwd=",
+        // "passwd:", "passphrase").
+        keyedAsWritten(QStringLiteral(R"([a-z0-9_\-]*(?:passwd|passphrase|pwd))")),
         keyed(QStringLiteral("secret"), QStringLiteral("secret")),
         keyed(QStringLiteral("api[_-]?key"), QStringLiteral("api_key")),
         keyedAsWritten(QStringLiteral(R"([a-z0-9_\-]*(?:token|provisioning[_-]?key))")),
@@ -242,6 +246,10 @@ const std::vector<Redaction>& redactions() {
          [](const QRegularExpressionMatch& match) {
            return keyedReplacement(match.captured(QStringLiteral("key")), match);
          }},
+        // A bare Argon2 digest, as a PIN digest is stored
+        // ("$argon2id$v=19$m=4096,t=1,p=1$<salt>$<hash>"), wherever it stands.
+        {ignoringCase(QStringLiteral(R"(\$argon2(?:id|i|d)(?:\$[\w+/=.,\-]*[\w+/=.\-])+)")),
+         fixed("[redacted]")},
         // A bare JSON web token: a header and claims that are base64url
         // JSON objects, and a signature.
         {QRegularExpression(

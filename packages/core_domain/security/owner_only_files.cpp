@@ -4,6 +4,10 @@
 #include <QFile>
 #include <QFileInfo>
 
+#ifndef Q_OS_WIN
+#include <unistd.h>
+#endif
+
 namespace velmorant {
 
 namespace {
@@ -18,6 +22,53 @@ bool makeOwnerOnlyFolder(const QString& folderPath) {
   if (!QDir().mkpath(folderPath)) return false;
   restrictToOwner(folderPath);
   return true;
+}
+
+FolderTrustProblem folderTrustProblem(const QString& folderPath) {
+  // A closing separator would make the link's target the one looked at.
+  const QFileInfo info(QDir::cleanPath(folderPath));
+  if (info.isSymbolicLink() || info.isJunction()) return FolderTrustProblem::link;
+  if (!info.exists()) return FolderTrustProblem::none;
+#ifndef Q_OS_WIN
+  if (info.ownerId() != ::geteuid()) return FolderTrustProblem::otherOwner;
+  if (info.permissions() & (QFileDevice::WriteGroup | QFileDevice::WriteOther)) {
+    return FolderTrustProblem::writableByOthers;
+  }
+#endif
+  return FolderTrustProblem::none;
+}
+
+QString folderTrustRefusal(const QString& what, const QString& folderPath,
+                           FolderTrustProblem problem) {
+  const QString folder = what + QStringLiteral(" ") + QDir::toNativeSeparators(folderPath);
+  switch (problem) {
+    case FolderTrustProblem::none:
+      return {};
+    case FolderTrustProblem::link:
+      return folder + QStringLiteral(
+                          " is a link to another folder. Choose a real folder of your own for "
+                          "it; nothing was written there.");
+    case FolderTrustProblem::otherOwner:
+      return folder + QStringLiteral(
+                          " belongs to another user of this computer. Choose a folder of your "
+                          "own for it; nothing was written there.");
+    case FolderTrustProblem::writableByOthers:
+      return folder + QStringLiteral(
+                          " may be changed by other users of this computer. Make it writable "
+                          "by you alone (chmod 700) or choose another folder; nothing was "
+                          "written there.");
+  }
+  return {};
+}
+
+std::optional<QString> makeTrustedOwnerOnlyFolder(const QString& what, const QString& folderPath) {
+  const FolderTrustProblem problem = folderTrustProblem(folderPath);
+  if (problem != FolderTrustProblem::none) return folderTrustRefusal(what, folderPath, problem);
+  if (!makeOwnerOnlyFolder(folderPath)) {
+    return QStringLiteral("Could not create the folder ") + QDir::toNativeSeparators(folderPath) +
+           QLatin1Char('.');
+  }
+  return std::nullopt;
 }
 
 void restrictToOwner(const QString& path) {

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 namespace velmorant {
 
 // Files and folders that hold the shop's records, PIN digests or secrets
@@ -20,6 +22,35 @@ inline constexpr QFileDevice::Permissions kOwnerOnlyFilePermissions =
 // itself restricted to its owner; a folder that exists is left as it is
 // (it may be one the user chose and shares). False when it cannot be made.
 bool makeOwnerOnlyFolder(const QString& folderPath);
+
+// What makes an existing folder unfit to hold the program's private files
+// or to run its scripts from: another user, or anyone but its owner, could
+// put a file of their own in it or swap it for another folder.
+enum class FolderTrustProblem {
+  none,
+  // The path is a symbolic link (or, on Windows, a junction) to a folder.
+  link,
+  // The folder belongs to another user.
+  otherOwner,
+  // Its group or everybody may write in it.
+  writableByOthers,
+};
+
+// The problem of the folder at `folderPath`; none for a missing path. On
+// Windows only a link is found: there the folder's access lists are
+// Windows' own.
+FolderTrustProblem folderTrustProblem(const QString& folderPath);
+
+// The sentence that refuses the folder, naming it as `what` ("The receipts
+// folder") with its path; empty for none.
+QString folderTrustRefusal(const QString& what, const QString& folderPath,
+                           FolderTrustProblem problem);
+
+// makeOwnerOnlyFolder for a folder the program writes private files in or
+// runs scripts from, which a folder that already exists must deserve: the
+// refusal (folderTrustRefusal) or a sentence that the folder could not be
+// made; none once the folder is there and fit.
+std::optional<QString> makeTrustedOwnerOnlyFolder(const QString& what, const QString& folderPath);
 
 // Restricts an existing file or folder to its owner. Best effort: a path
 // that is missing or cannot be changed is left as it is.

@@ -42,6 +42,13 @@ TEST(SanitizeCrashMessage, RedactsCredentialsInTheirUsualForms) {
           {"PassWord = hunter2 ok", "password=[redacted] ok"},
           {"password hunter2", "password hunter2"},
           {"db_password:x", "db_password=[redacted]"},
+          // The other spellings of a password keep their own name.
+          {"pwd=hunter2secret next", "pwd=[redacted] next"},
+          {"passwd: s3cretpass", "passwd=[redacted]"},
+          {"Passphrase = s3cret ok", "Passphrase=[redacted] ok"},
+          {"db_pwd:x user_passwd=y", "db_pwd=[redacted] user_passwd=[redacted]"},
+          {R"({"passwd": "s3cret pass", "n": 1})", R"({"passwd": "[redacted]", "n": 1})"},
+          {"pwdHint: blue", "pwdHint: blue"},
           {"client secret: abc", "client secret=[redacted]"},
           {"secret abc", "secret abc"},
           {"apikey=1 api_key: 2 API-KEY=3",
@@ -111,6 +118,12 @@ TEST(SanitizeCrashMessage, RedactsCredentialsInTheirUsualForms) {
           {"operator_pin 2468 at till 2", "operator_pin=[redacted] at till 2"},
           {"pinHash  $argon2id$v=19$m=4096,t=1,p=1$c2FsdA$aGFzaA, n", "pinHash=[redacted], n"},
           {"PIN 1 of 3 tries", "PIN 1 of 3 tries"},
+          // A PIN digest with no key at all.
+          {"stored $argon2id$v=19$m=4096,t=1,p=1$c2FsdA$aGFzaA for ama",
+           "stored [redacted] for ama"},
+          {"[$ARGON2I$v=19$m=65536,t=2,p=1$c2FsdHNhbHQ$aGFzaGhhc2g, next]", "[[redacted], next]"},
+          {"digest ($argon2d$v=19$m=8,t=1,p=1$c2FsdA$aGFzaA).", "digest ([redacted])."},
+          {"argon2id is the digest", "argon2id is the digest"},
           // Tokens of any name, quoted or bare, as the provisioning answers
           // carry them; a word "token" with no separator stays.
           {R"({"token":"tk_1","n":1})", R"({"token": "[redacted]","n":1})"},
@@ -163,6 +176,10 @@ TEST(SanitizeCrashMessage, LeavesNoPlantedSecretInAnyMessageShape) {
       "a1b2c3",  "123456",       "tok\"en"};
   const QStringList keys = {"password",
                             "db_password",
+                            "pwd",
+                            "passwd",
+                            "user_passwd",
+                            "passphrase",
                             "secret",
                             "client_secret",
                             "api_key",
@@ -257,6 +274,13 @@ TEST(SanitizeCrashMessage, LeavesNoPlantedSecretInAnyMessageShape) {
         check(shape.arg(key, pin), pin);
       }
     }
+  }
+  // A PIN digest alone, in any shape.
+  const QString digest = "$argon2id$v=19$m=4096,t=1,p=1$c2FsdA$aGFzaA";
+  for (const QString& shape :
+       QStringList{"%1", "hash %1 refused", "\"%1\"", "[%1]", "(%1).", "x\n%1\ny"}) {
+    check(shape.arg(digest), QStringLiteral("aGFzaA"));
+    check(shape.arg(digest), QStringLiteral("c2FsdA"));
   }
   const QString jwt = "eyJhbGciOiJSUzI1NiJ9.eyJkZXZpY2UiOiJ0aWxsLTEifQ.U2lnbmF0dXJlXzEyMw";
   for (const QString& shape : QStringList{"%1", "failed: %1.", "jwt=%1", "\"%1\"", "[%1]"}) {

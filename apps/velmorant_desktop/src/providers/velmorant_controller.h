@@ -954,12 +954,12 @@ class VelmorantController : public QObject {
   // blank label gives "Linked cashier device". True when joined.
   //
   // Each join (file, text or code) needs the Settings permission once the
-  // terminal has a shop that people sign in to; while it waits for its
-  // set-up there is nobody to ask. A join never leaves the terminal with
-  // nobody who can sign in unnoticed: a signed-in owner or admin keeps their
-  // account in the joined shop and stays signed in; anyone else without an
-  // account there is signed out, and the set-up shows again
-  // (needsOwnerOnboarding) until somebody can sign in.
+  // terminal has a shop that people sign in to, and is the act of the
+  // shop's keeper (requireJoinKeepsTheShopKeeper); while it waits for its
+  // set-up there is nobody to ask. The keeper keeps their account in the
+  // joined shop and stays signed in, so the terminal always keeps somebody
+  // who can manage it; should nobody of the joined scope be able to sign
+  // in, the set-up shows again (needsOwnerOnboarding).
   QCoro::Task<bool> importDeviceSetupPackFile(bool allowReplacingActiveLocalData,
                                               QString deviceLabel, QString filePath);
   // The same from the setup file's text pasted by the user (or a setup code).
@@ -1012,6 +1012,14 @@ class VelmorantController : public QObject {
   // The Settings permission for `action`, unless the terminal still waits
   // for its set-up.
   void requireJoinPermission(const QString& action);
+  // Refuses (`action` names it in the audit) a join that would lock the
+  // shop's keeper out: the shop's own link file on a terminal that is not a
+  // joined one (it would take a new device id and hide every record); a
+  // join of a terminal with staff by anyone but the shop's keeper
+  // (shopKeeperRole: its owner, or in a shop made by set-up its admin); and
+  // another shop's link file that would switch off an account the importer
+  // could not switch off on the staff page.
+  void requireJoinKeepsTheShopKeeper(const DeviceSetupPack& pack, const QString& action);
   // Reads the pack from `text`, joins its shop and lays the new identity
   // over the profiles and the runtime scope; the status text of the join.
   QString joinExistingShopWithSetupPackJsonInternal(bool allowReplacingActiveLocalData,
@@ -1221,6 +1229,10 @@ class VelmorantController : public QObject {
   // and worded as the missing permission.
   void requireStaffChangeWithinOwnRole(const std::optional<UserAccount>& existing, UserRole role,
                                        const std::optional<StaffPermissionSet>& permissions);
+  // Refuses a staff save after which the shop would have no active account
+  // of its keeper's role (shopKeeperRole: an owner, or in a shop made by
+  // set-up an admin) who can sign in.
+  void requireShopKeeperAfterStaffSave(const UserAccount& saved) const;
   // The staff sync payload of an account ("user" tasks).
   JsonMap staffSyncPayload(const UserAccount& user) const;
   // One immediate transaction: `saveRecord`, the older tasks the change

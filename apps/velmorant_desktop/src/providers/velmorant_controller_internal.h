@@ -9,7 +9,9 @@
 #include <QString>
 
 #include <initializer_list>
+#include <optional>
 #include <utility>
+#include <vector>
 
 namespace velmorant {
 
@@ -21,6 +23,23 @@ inline const QString kStoreEntityType = QStringLiteral("store");
 inline bool isOwnerOrAdmin(const UserAccount& user) {
   return user.role == UserRole::owner || user.role == UserRole::admin;
 }
+
+// The account is active, not a sample account, and has a PIN: somebody who
+// can sign in (velmorant_controller_staff.cpp, like the two below).
+bool canSignInWithPin(const UserAccount& user);
+
+// The role of the account that keeps the shop among `accounts`: an owner
+// when one of them who can sign in is an owner, else an admin when one is an
+// admin (a shop made by set-up, whose first account is an admin); none when
+// nobody above manager can sign in.
+std::optional<UserRole> shopKeeperRole(const std::vector<UserAccount>& accounts);
+
+// Why `operatorAccount` may not change `account` on the staff page, as the
+// audit names it: "account_role_above_operator" (only an owner changes an
+// owner), "account_role_same_as_operator" (another account of their own
+// role, unless they are an owner); none when they may.
+std::optional<QString> accountChangeRefusal(const UserAccount& operatorAccount,
+                                            const UserAccount& account);
 
 // An audit event's details: a JSON object of the given entries, in order.
 inline JsonMap detailsOf(std::initializer_list<std::pair<const char*, JsonMap>> entries) {

@@ -26,6 +26,9 @@ namespace velmorant {
 namespace {
 
 const QString kTenantOnboardingEntityType = QStringLiteral("tenant_onboarding");
+const QString kShopAlreadySetUp = QStringLiteral(
+    "This device already has a shop set up. Use PIN login, Join existing shop on another "
+    "device, or Restore from backup.");
 
 QSet<QString> sampleUserIds() {
   QSet<QString> ids;
@@ -49,8 +52,11 @@ QCoro::Task<bool> VelmorantController::completeOwnerOnboarding(OwnerOnboardingIn
 }
 
 QCoro::Task<QString> VelmorantController::runOwnerOnboarding(OwnerOnboardingInput input) {
-  // Every check ends the setup before anything is written.
+  // Every check ends the setup before anything is written. The wizard only
+  // names the first owner of a shop that has none who can sign in: a shop
+  // someone manages is never set up again over its staff.
   if (const std::optional<QString> blocker = createNewShopBlocker()) throw StateError(*blocker);
+  if (!needsOwnerOnboarding()) throw StateError(kShopAlreadySetUp);
   input.shopName = trimText(input.shopName);
   input.phone = trimText(input.phone);
   input.ownerName = trimText(input.ownerName);
@@ -309,9 +315,7 @@ std::optional<QString> VelmorantController::onboardingIdentityBlocker() const {
 std::optional<QString> VelmorantController::createNewShopBlocker() {
   if (std::optional<QString> blocker = onboardingIdentityBlocker()) return blocker;
   if (hasCompletedLocalDeviceOnboarding()) {
-    return QStringLiteral(
-        "This device already has a shop set up. Use PIN login, Join existing shop on another "
-        "device, or Restore from backup.");
+    return kShopAlreadySetUp;
   }
   return m_state->identityService->createNewShopBlocker();
 }

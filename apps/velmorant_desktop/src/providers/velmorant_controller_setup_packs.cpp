@@ -9,6 +9,7 @@
 #include "core_domain/identity/user_facing_status_labels.h"
 #include "core_domain/json_map.h"
 #include "core_domain/setup/device_setup_pack.h"
+#include "core_domain/staff/staff_permission.h"
 #include "core_domain/text_utils.h"
 #include "providers/onboarding_texts.h"
 #include "providers/sample_shop_data.h"
@@ -83,6 +84,25 @@ std::optional<UserAccount> signedInAccountAfterJoin(const PosRepository& reposit
   return moved;
 }
 
+// The accounts of the shop this terminal holds: every device's, as a join
+// of another shop switches them all off.
+std::vector<UserAccount> accountsOfShop(const PosRepository& repository,
+                                        const SyncContext& scope) {
+  std::vector<UserAccount> accounts;
+  for (UserAccount& user : repository.listUsers()) {
+    if (user.storeId != scope.storeId) continue;
+    if (!isBlank(user.tenantId) && *user.tenantId != scope.tenantId) continue;
+    accounts.push_back(std::move(user));
+  }
+  return accounts;
+}
+
+QString withArticle(UserRole role) {
+  return role == UserRole::owner || role == UserRole::admin
+             ? QStringLiteral("an ") + userRoleName(role)
+             : QStringLiteral("a ") + userRoleName(role);
+}
+
 QString joinedStatusText() {
   return UserFacingStatusLabels::labelFor(QStringLiteral("join-linked")) +
          QStringLiteral(". Sync will start when cloud setup is available.");
@@ -134,6 +154,75 @@ void VelmorantController::requireJoinPermission(const QString& action) {
   requirePermission(StaffPermission::settings, action);
 }
 
+void VelmorantController::requireJoinKeepsTheShopKeeper(const DeviceSetupPack& pack,
+                                                        const QString& action) {
+  const SyncContext scope = m_state->syncContext;
+  const QString shop = trimText(m_state->storeProfile.name);
+  const bool ownShop =
+      pack.localStoreId == scope.storeId && pack.localTenantId == scope.tenantId;
+  const std::optional<DeviceRegistrationRecord> registration =
+      m_state->identityService->currentDeviceRegistration();
+  const bool joinedDevice =
+      registration && registration->setupMode == DeviceSetupMode::joinExistingShop;
+  const std::optional<LocalCloudIdentityMapping> mapping =
+      m_state->identityService->currentMapping();
+  const bool cloudLinked =
+      mapping && mapping->mappingStatus == LocalCloudMappingStatus::cloudLinked;
+  // The shop's own file would give this terminal a new device id and hide
+  // every account and record it holds under the old one (a joined terminal
+  // keeps its id and joins again). A terminal linked to the cloud is refused
+  // by the join itself.
+  if (ownShop && !joinedDevice && !cloudLinked && hasActiveLocalDataBeforeImport()) {
+    throw StateError(QStringLiteral("This computer already belongs to the shop \"") + shop +
+                     QStringLiteral("\". Its link file is for joining other computers to the "
+                                    "shop; nothing was changed here."));
+  }
+  // A terminal waiting for its set-up has nobody whom a join could lock out.
+  if (needsOwnerOnboarding()) return;
+
+  const UserAccount& operatorAccount = *m_state->currentUser;  // checked by requireJoinPermission
+  const std::vector<UserAccount> accounts = accountsOfShop(*m_state->repository, scope);
+  const std::optional<UserRole> keeper = shopKeeperRole(accounts);
+  const auto refuse = [&](const QString& reason, const std::optional<QString>& accountId,
+                          const QString& message) {
+    JsonMap details = JsonMap::object();
+    details["action"] = action.toStdString();
+    details["requiredPermission"] = staffPermissionName(StaffPermission::settings).toStdString();
+    details["operatorRole"] = userRoleName(operatorAccount.role).toStdString();
+    details["reason"] = reason.toStdString();
+    details["accountId"] = accountId ? JsonMap(accountId->toStdString()) : JsonMap(nullptr);
+    recordAuditEvent(details, QStringLiteral("shop_replacement"), QStringLiteral("authorization"),
+                     QStringLiteral("access.denied"));
+    throw AccessDeniedError(message);
+  };
+  // Replacing the shop is the act of the account that keeps it: its owner,
+  // or in a shop made by set-up its admin. Whoever else holds Settings
+  // could otherwise take the shop from under its owner.
+  const UserRole keeperRole = keeper.value_or(UserRole::owner);
+  if (!keeper || operatorAccount.role != keeperRole) {
+    refuse(QStringLiteral("shop_keeper_required"), std::nullopt,
+           QStringLiteral("Only ") + withArticle(keeperRole) +
+               QStringLiteral(" of the shop \"") + shop +
+               QStringLiteral("\" can replace it on this computer. Ask them to sign in and "
+                              "import the link file."));
+  }
+  if (ownShop) return;
+  // A link file of another shop switches this shop's accounts off: never
+  // one the importer could not switch off on the staff page.
+  for (const UserAccount& user : accounts) {
+    if (!user.isActive || isSampleUserId(user.id)) continue;
+    if (const std::optional<QString> reason = accountChangeRefusal(operatorAccount, user)) {
+      refuse(*reason, user.id,
+             QStringLiteral("The link file would switch off the account of ") +
+                 trimText(user.displayName) + QStringLiteral(" (") + userRoleName(user.role) +
+                 QStringLiteral("), which you cannot change. Only ") +
+                 withArticle(UserRole::owner) +
+                 QStringLiteral(" can replace a shop with more than one ") +
+                 userRoleName(operatorAccount.role) + QStringLiteral("."));
+    }
+  }
+}
+
 QString VelmorantController::setupPackReplacementText() {
   const QString shop = trimText(m_state->storeProfile.name);
   const std::vector<UserAccount> staff = staffUsers();
@@ -147,6 +236,12 @@ QString VelmorantController::setupPackReplacementText() {
                                     QStringLiteral(" active staff accounts")) +
                  QStringLiteral(". A link file of another shop replaces them on this computer: ");
   const std::optional<UserAccount>& signedIn = m_state->currentUser;
+  const std::optional<UserRole> keeper =
+      shopKeeperRole(accountsOfShop(*m_state->repository, m_state->syncContext));
+  if (signedIn && keeper && signedIn->role != *keeper) {
+    return text + QStringLiteral("only ") + withArticle(*keeper) +
+           QStringLiteral(" of the shop can do this: ask them to sign in and import the file.");
+  }
   if (signedIn && isOwnerOrAdmin(*signedIn)) {
     return text + QStringLiteral(
                       "their accounts are switched off, except yours, which moves to the linked "
@@ -206,6 +301,7 @@ QString VelmorantController::joinExistingShopWithSetupPackJsonInternal(
     bool allowReplacingActiveLocalData, const QString& deviceLabel, const QString& text,
     const std::optional<QString>& importedPath) {
   const DeviceSetupPack pack = DeviceSetupPack::fromJoinSource(text);
+  requireJoinKeepsTheShopKeeper(pack, QStringLiteral("Import setup file"));
   const OfflineFirstIdentityResult joined =
       joinAndApplyToProfiles(deviceLabel, pack, allowReplacingActiveLocalData);
   m_state->lastSetupPackImportPath = importedPath;
@@ -232,6 +328,7 @@ QCoro::Task<bool> VelmorantController::joinExistingShopWithSetupCode(QString dev
       throw StateError(QStringLiteral("Setup code is required to join an existing shop."));
     }
     const DeviceSetupPack pack = DeviceSetupPack::fromJoinSource(code);
+    requireJoinKeepsTheShopKeeper(pack, QStringLiteral("Join shop"));
     // A device holding another shop's identity is refused by the identity
     // service: a code join never replaces local data.
     const OfflineFirstIdentityResult joined = joinAndApplyToProfiles(deviceLabel, pack, false);

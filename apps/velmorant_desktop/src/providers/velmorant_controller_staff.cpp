@@ -2,15 +2,18 @@
 // stored only as a digest; every save is queued for sync with the account's
 // staff payload, audited, and rebuilds the PIN service. Nobody changes an
 // account above their own role, grants a higher role or a permission they
-// do not hold; another account of one's own role only an owner changes.
+// do not hold; another account of one's own role only an owner changes. The
+// shop always keeps an owner (or, made by set-up, an admin) who can sign in.
 
 #include "core_domain/clock.h"
 #include "core_domain/errors.h"
 #include "core_domain/json_map.h"
 #include "core_domain/sync/scoped_id_factory.h"
 #include "core_domain/text_utils.h"
+#include "providers/sample_shop_data.h"
 #include "providers/staff_permission_label.h"
 #include "providers/velmorant_controller.h"
+#include "providers/velmorant_controller_internal.h"
 #include "providers/velmorant_controller_state.h"
 
 #include <QStringList>
@@ -50,19 +53,44 @@ bool isRoleAbove(UserRole role, UserRole other) { return roleRank(role) > roleRa
 
 }  // namespace
 
+bool canSignInWithPin(const UserAccount& user) {
+  return user.isActive && !isSampleUserId(user.id) &&
+         (!isBlank(user.pinHash) || !isBlank(user.pin));
+}
+
+std::optional<UserRole> shopKeeperRole(const std::vector<UserAccount>& accounts) {
+  std::optional<UserRole> keeper;
+  for (const UserAccount& user : accounts) {
+    if (!canSignInWithPin(user)) continue;
+    if (user.role == UserRole::owner) return UserRole::owner;
+    if (user.role == UserRole::admin) keeper = UserRole::admin;
+  }
+  return keeper;
+}
+
+std::optional<QString> accountChangeRefusal(const UserAccount& operatorAccount,
+                                            const UserAccount& account) {
+  if (isRoleAbove(account.role, operatorAccount.role)) {
+    return QStringLiteral("account_role_above_operator");
+  }
+  // A manager (or admin) changes their own account and those below it; a
+  // peer's account, its PIN and its active flag included, is the owner's to
+  // change.
+  if (account.id != operatorAccount.id && account.role == operatorAccount.role &&
+      operatorAccount.role != UserRole::owner) {
+    return QStringLiteral("account_role_same_as_operator");
+  }
+  return std::nullopt;
+}
+
 void VelmorantController::requireStaffChangeWithinOwnRole(
     const std::optional<UserAccount>& existing, UserRole role,
     const std::optional<StaffPermissionSet>& permissions) {
   const UserAccount& operatorAccount = *m_state->currentUser;  // checked by requirePermission
   QString reason;
-  if (existing && isRoleAbove(existing->role, operatorAccount.role)) {
-    reason = QStringLiteral("account_role_above_operator");
-  } else if (existing && existing->id != operatorAccount.id &&
-             existing->role == operatorAccount.role && operatorAccount.role != UserRole::owner) {
-    // A manager (or admin) changes their own account and those below it;
-    // a peer's account, its PIN and its active flag included, is the
-    // owner's to change.
-    reason = QStringLiteral("account_role_same_as_operator");
+  if (const std::optional<QString> refusal =
+          existing ? accountChangeRefusal(operatorAccount, *existing) : std::nullopt) {
+    reason = *refusal;
   } else if (isRoleAbove(role, operatorAccount.role)) {
     reason = QStringLiteral("role_above_operator");
   } else {
@@ -93,6 +121,30 @@ void VelmorantController::requireStaffChangeWithinOwnRole(
   throw AccessDeniedError(action + QStringLiteral(" requires ") +
                           staffPermissionLabel(StaffPermission::userManagement) +
                           QStringLiteral(" permission"));
+}
+
+void VelmorantController::requireShopKeeperAfterStaffSave(const UserAccount& saved) const {
+  std::vector<UserAccount> staff = staffUsers();
+  const std::optional<UserRole> keeper = shopKeeperRole(staff);
+  if (!keeper) return;
+  bool replaced = false;
+  for (UserAccount& user : staff) {
+    if (user.id == saved.id && user.branchId == saved.branchId) {
+      user = saved;
+      replaced = true;
+    }
+  }
+  if (!replaced) staff.push_back(saved);
+  const std::optional<UserRole> after = shopKeeperRole(staff);
+  if (after && roleRank(*after) >= roleRank(*keeper)) return;
+  // Nobody but an owner names an owner, and nobody but an owner or admin
+  // changes a manager: without one the shop could never be managed again.
+  const QString role = userRoleName(*keeper);
+  throw StateError(QStringLiteral("This is the shop's last active ") + role +
+                   QStringLiteral(" who can sign in, and without one nobody could manage the "
+                                  "staff again. Keep this account active as ") +
+                   (*keeper == UserRole::owner ? QStringLiteral("an owner") : QStringLiteral("an admin")) +
+                   QStringLiteral(", or make another account ") + role + QStringLiteral(" first."));
 }
 
 JsonMap VelmorantController::staffSyncPayload(const UserAccount& user) const {
@@ -191,6 +243,8 @@ QCoro::Task<bool> VelmorantController::saveStaffMember(StaffMemberInput input) {
         .isActive = input.isActive,
         .permissions = input.permissions,
     };
+
+    requireShopKeeperAfterStaffSave(account);
 
     const PreparedMutableSyncMutation mutation = prepareOperatorMutation(
         account.id, kUserSyncEntityType, existing ? SyncOperation::update : SyncOperation::create,

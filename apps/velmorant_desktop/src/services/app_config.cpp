@@ -8,6 +8,8 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 
+#include <utility>
+
 #ifndef VELMORANT_DEFAULT_BACKEND_URL
 #define VELMORANT_DEFAULT_BACKEND_URL "https://api.velmorant.example/api"
 #endif
@@ -78,31 +80,15 @@ std::optional<QString> placeholderValue(const QString& token,
   return std::nullopt;
 }
 
-// The folder `leaf` beside `folder`, in the same parent folder; in it when
-// it has no parent (a root or a bare drive), and `leaf` alone beside a
-// relative folder of one part.
-QString folderBeside(const QString& folder, const QString& leaf, bool windows) {
-  const auto isSeparator = [windows](QChar c) { return c == u'/' || (windows && c == u'\\'); };
-  QString path = folder;
-  while (path.size() > 1 && isSeparator(path.back())) path.chop(1);
-  qsizetype cut = path.size() - 1;
-  while (cut >= 0 && !isSeparator(path.at(cut))) --cut;
-  const bool bareDrive = windows && path.size() == 2 && path.at(1) == u':';
-  if (bareDrive || (cut == 0 && path.size() == 1)) {
-    return AppConfig::joinPath(folder, leaf, windows);
-  }
-  if (cut < 0) return leaf;
-  return AppConfig::joinPath(path.left(cut + 1), leaf, windows);
-}
-
 // The configured folder; `leaf` in the data folder when the value names that
-// same leaf relatively; `leaf` beside the data folder when it is empty.
+// same leaf relatively or is empty. Inside, never beside: beside a data
+// folder in a drive root ("C:\Shop") it would be that root, where every
+// user of a Windows computer may make and change folders.
 QString resolveInDataFolder(const QString& configured, const QString& dataDirectory,
                             const QString& leaf, const QProcessEnvironment& environment,
                             const AppPlatform& platform) {
   const QString value = configured.trimmed();
-  if (value.isEmpty()) return folderBeside(dataDirectory, leaf, platform.windows);
-  if (value == QStringLiteral("./") + leaf || value == leaf) {
+  if (value.isEmpty() || value == QStringLiteral("./") + leaf || value == leaf) {
     return AppConfig::joinPath(dataDirectory, leaf, platform.windows);
   }
   return AppConfig::expandConfiguredPath(value, environment, platform);
@@ -226,19 +212,19 @@ AppConfig AppConfig::fromEnvironment(const QProcessEnvironment& environment,
       stringValue(environment, "VELMORANT_BACKEND", QStringLiteral(VELMORANT_DEFAULT_BACKEND_URL));
   config.dataDirectory = stringValue(environment, "VELMORANT_DATA_DIR",
                                      defaultFolder(platform, mode, QStringLiteral("data")));
-  // Receipts and backups lie beside the data folder: in the mode's own
-  // folder by default, beside a data folder the variable names (left empty
-  // here, they are resolved beside it). The data folder "." lies in the
+  // Receipts and backups lie beside the data folder in the mode's own
+  // folder by default, and inside a data folder the variable names (left
+  // empty here, they are resolved in it). The data folder "." lies in the
   // mode's folder of the roaming profile and keeps the mode's own folders.
   const QString namedData = stringValue(environment, "VELMORANT_DATA_DIR", QString()).trimmed();
-  const bool besideNamedData = !namedData.isEmpty() && namedData != u".";
-  const auto besideData = [&](const QString& leaf) {
-    return besideNamedData ? QString() : defaultFolder(platform, mode, leaf);
+  const bool inNamedData = !namedData.isEmpty() && namedData != u".";
+  const auto folderFor = [&](const QString& leaf) {
+    return inNamedData ? QString() : defaultFolder(platform, mode, leaf);
   };
   config.receiptsDirectory =
-      stringValue(environment, "VELMORANT_RECEIPTS_DIR", besideData(QStringLiteral("receipts")));
+      stringValue(environment, "VELMORANT_RECEIPTS_DIR", folderFor(QStringLiteral("receipts")));
   config.backupsDirectory =
-      stringValue(environment, "VELMORANT_BACKUPS_DIR", besideData(QStringLiteral("backups")));
+      stringValue(environment, "VELMORANT_BACKUPS_DIR", folderFor(QStringLiteral("backups")));
   config.tenantId =
       stringValue(environment, "VELMORANT_TENANT_ID", QStringLiteral("REPLACE_ME_TENANT_ID"));
   config.storeId =
@@ -339,20 +325,24 @@ void AppConfig::ensureLocalDirectories() const {
   const QString data = resolvedDataDirectory();
   const QString receipts = resolvedReceiptDirectory();
   const QString support = supportDirectory();
+  // The receipts folder takes the print scripts the program runs, and the
+  // backups hold every PIN digest: a folder of either that is a link, is
+  // another user's or others may write in is refused, before anything is
+  // written anywhere.
+  const QString backups = resolvedBackupDirectory();
+  for (const auto& [what, folder] : {std::pair{QStringLiteral("The receipts folder"), receipts},
+                                     std::pair{QStringLiteral("The backups folder"), backups}}) {
+    const FolderTrustProblem problem = folderTrustProblem(folder);
+    if (problem != FolderTrustProblem::none) {
+      throw PlainError(folderTrustRefusal(what, folder, problem));
+    }
+  }
   // The shop's records, PIN digests, crash log and receipts are the user's
-  // alone: their folders are made owner-only. A folder that already exists
-  // keeps the permissions it has (it may be one the user chose and shares).
-  struct Folder {
-    QString path;
-    bool ownerOnly;
-  };
-  const Folder folders[] = {{data, true},
-                            {receipts, true},
-                            {resolvedBackupDirectory(), false},
-                            {support, true},
-                            {supportExportDirectory(), false}};
-  for (const auto& [folder, ownerOnly] : folders) {
-    if (!(ownerOnly ? makeOwnerOnlyFolder(folder) : QDir().mkpath(folder))) {
+  // alone: their folders are made owner-only. A data or support folder that
+  // already exists keeps the permissions it has (it may be one the user
+  // chose and shares).
+  for (const QString& folder : {data, receipts, backups, support, supportExportDirectory()}) {
+    if (!makeOwnerOnlyFolder(folder)) {
       throw PlainError(QStringLiteral("Could not create the folder ") + folder + QLatin1Char('.'));
     }
   }

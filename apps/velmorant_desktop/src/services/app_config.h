@@ -99,9 +99,11 @@ class AppConfig {
   // The data folder's "support" folder (crash log, update status file).
   QString supportDirectory() const;
   // Creates the data, receipts, backups, support and support export folders
-  // (with their parents) where missing; the data, receipts and support
-  // folders it creates are owner-only, and the secret key, crash logs and
-  // archived receipts in them are made owner-only (Linux, macOS).
+  // (with their parents) where missing, owner-only, and makes the secret
+  // key, crash logs and archived receipts in them owner-only (Linux, macOS).
+  // Throws PlainError, before creating anything, for a receipts or backups
+  // folder that is a link, another user's or writable by others
+  // (folderTrustProblem).
   void ensureLocalDirectories() const;
 
   // The identity readiness message, or nothing when the terminal may run.

@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 #include <QTemporaryFile>
 
 #include <array>
@@ -32,6 +33,7 @@ const QString kScriptResource = QStringLiteral(":/velmorant/scripts/velmorant_re
 // The names of one run's files: "XXXXXX" becomes random characters.
 const QString kReceiptPrintFilePattern = QStringLiteral("velmorant_print_XXXXXX.txt");
 const QString kScriptFilePattern = QStringLiteral("velmorant_receipt_print_XXXXXX.ps1");
+const QString kScriptRunFolderPattern = QStringLiteral("velmorant_run_XXXXXX");
 
 constexpr qsizetype kLongestWholeStem = 72;
 constexpr qsizetype kStemPrefixLength = 48;
@@ -48,9 +50,11 @@ struct FileFailure {
 };
 
 std::optional<FileFailure> makeFolder(const QString& folder) {
-  if (makeOwnerOnlyFolder(folder)) return std::nullopt;
-  return FileFailure{QStringLiteral("Could not create the folder ") +
-                     QDir::toNativeSeparators(folder) + QLatin1Char('.')};
+  if (const std::optional<QString> refusal =
+          makeTrustedOwnerOnlyFolder(QStringLiteral("The receipts folder"), folder)) {
+    return FileFailure{*refusal};
+  }
+  return std::nullopt;
 }
 
 // One file of a print run: made afresh under a random name in the receipts
@@ -74,6 +78,18 @@ WrittenPrintFile writeFreshPrintFile(const QString& folder, const QString& patte
   }
   file->close();
   return {std::move(file), std::nullopt};
+}
+
+// The folder one script run works in: made afresh under a random name in
+// `folder` (never one already there), open to its owner only, and removed
+// with what is in it when it goes.
+std::unique_ptr<QTemporaryDir> makeScriptRunFolder(const QString& folder) {
+  return std::make_unique<QTemporaryDir>(QDir(folder).filePath(kScriptRunFolderPattern));
+}
+
+QString scriptRunFolderFailure(const QString& folder, const QTemporaryDir& runFolder) {
+  return QStringLiteral("A private folder for the script could not be made in ") +
+         QDir::toNativeSeparators(folder) + QStringLiteral(": ") + runFolder.errorString();
 }
 
 // The 32-bit FNV-1a hash over the UTF-16 code units, as 8 lower-case
@@ -217,15 +233,22 @@ QCoro::Task<ReceiptPrintDialogResult> WindowsReceiptPrintDialog::printDirect(
   }
 
   // 3. The script is the same bytes on every call, written afresh under a
-  // name of its own and removed after the run; what changes travels as
-  // arguments, never as script text.
+  // name of its own in a private folder made for this run, and removed with
+  // it after the run; what changes travels as arguments, never as script
+  // text.
   const std::optional<QByteArray> scriptBytes = printScriptBytes();
+  std::unique_ptr<QTemporaryDir> runFolder;
   WrittenPrintFile script;
-  if (scriptBytes) {
-    script = writeFreshPrintFile(folder, kScriptFilePattern, *scriptBytes);
-  } else {
+  if (!scriptBytes) {
     script.failure = FileFailure{QStringLiteral("The print script is missing from ") +
                                  QStringLiteral("this installation.")};
+  } else {
+    runFolder = makeScriptRunFolder(folder);
+    if (!runFolder->isValid()) {
+      script.failure = FileFailure{scriptRunFolderFailure(folder, *runFolder)};
+    } else {
+      script = writeFreshPrintFile(runFolder->path(), kScriptFilePattern, *scriptBytes);
+    }
   }
   if (script.failure) {
     co_return ReceiptPrintDialogResult::printerUnavailable(
@@ -246,6 +269,7 @@ QCoro::Task<ReceiptPrintDialogResult> WindowsReceiptPrintDialog::printDirect(
   const ProcessResult run = co_await runner.runAsync(QString::fromLatin1(kPowerShellProgram),
                                                      arguments, kPrintTimeLimit);
   script.file.reset();
+  runFolder.reset();
   if (!run.started) {
     co_return ReceiptPrintDialogResult::printerUnavailable(
         QStringLiteral("Receipt saved, but Windows printing could not start: ") +

@@ -40,10 +40,12 @@ struct ReceiptPrintDialogResult {
 
 // The Windows print bridge: static operations that run Windows PowerShell
 // through the ProcessRunner on files in the program's receipts folder (made
-// for its owner only when missing). Each run writes its script afresh under
-// a random name, readable by its owner only, and removes it afterwards, so
-// no other user of the computer can read a receipt or put a script of their
-// own in its place. Off Windows the real runner starts nothing, so printing
+// for its owner only when missing; refused when it is a link, another
+// user's or writable by others). Each run writes its script afresh under a
+// random name, readable by its owner only, in a private folder made for the
+// run inside the receipts folder, and removes both afterwards, so no other
+// user of the computer can read a receipt or put a script of their own in
+// its place. Off Windows the real runner starts nothing, so printing
 // reports that Windows printing could not start.
 class WindowsReceiptPrintDialog {
  public:

@@ -10,6 +10,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 #include <QTemporaryFile>
 
 #include <chrono>
@@ -38,6 +39,10 @@ QByteArray selectPrinterScript() {
   return resource.readAll();
 }
 
+// The folder of one run of the script: made afresh under a random name in
+// the receipts folder, open to its owner only, removed with the script.
+const QString kSelectRunFolderPattern = QStringLiteral("velmorant_run_XXXXXX");
+
 // The script, written afresh under a name of its own in `folder` (never
 // over a file already there), readable by its owner only and on disk before
 // it starts; removed when the returned file goes.
@@ -63,18 +68,26 @@ QStringList scriptArguments(const QString& scriptPath) {
 
 QCoro::Task<std::optional<QString>> WindowsReceiptPrintDialog::selectPrinterName(
     ProcessRunner& runner, QString receiptsFolder) {
-  if (!makeOwnerOnlyFolder(receiptsFolder)) {
-    throw PlainError(QStringLiteral("Could not create the folder ") +
-                     QDir::toNativeSeparators(receiptsFolder) + QLatin1Char('.'));
+  if (const std::optional<QString> refusal =
+          makeTrustedOwnerOnlyFolder(QStringLiteral("The receipts folder"), receiptsFolder)) {
+    throw PlainError(*refusal);
   }
-  std::unique_ptr<QTemporaryFile> script =
-      writePrinterListScript(receiptsFolder, selectPrinterScript());
+  const QByteArray scriptBytes = selectPrinterScript();
+  auto runFolder = std::make_unique<QTemporaryDir>(
+      QDir(receiptsFolder).filePath(kSelectRunFolderPattern));
+  if (!runFolder->isValid()) {
+    throw PlainError(QStringLiteral("A private folder for the script could not be made in ") +
+                     QDir::toNativeSeparators(receiptsFolder) + QStringLiteral(": ") +
+                     runFolder->errorString());
+  }
+  std::unique_ptr<QTemporaryFile> script = writePrinterListScript(runFolder->path(), scriptBytes);
 
   // The user takes as long as they like in the dialog: no time limit.
   const QStringList arguments = scriptArguments(script->fileName());
   const ProcessResult result = co_await runner.runAsync(QStringLiteral("powershell.exe"), arguments,
                                                         std::chrono::milliseconds(-1));
   script.reset();
+  runFolder.reset();
   if (!result.started) throw PlainError(result.errorMessage);
   if (result.timedOut || result.exitCode != 0) co_return std::nullopt;
   const QString last = result.standardOutput.trimmed().split(QLatin1Char('\n')).last().trimmed();
