@@ -25,8 +25,14 @@ QString moneyText(double amount) {
   return text;
 }
 
-// A line is printed only when its amount shows as at least 0.01 either way.
-bool showsAsMoney(double amount) { return std::abs(roundMoney(amount)) >= 0.01; }
+// A discount, tax or adjustment line is printed only when its amount, as
+// the receipt states it, is at least 0.01 either way: the amount itself is
+// compared, never its two-decimal text, so half a pesewa (0.005, or
+// 0.0050000000000005596 left over by the sums) prints nothing however its
+// last bits fall. The comparison is exact: no double lies between 0.01 and
+// the double nearest to it, so a stated 0.01 passes and anything below the
+// true 0.01 does not.
+bool showsAsMoney(double amount) { return std::abs(amount) >= 0.01; }
 
 // 15 as "15", 2.5 as "2.5".
 QString rateText(double ratePercent) {

@@ -364,6 +364,68 @@ TEST_F(ControllerCheckout, RefusedCheckoutsStoreNothingAndKeepTheCart) {
       });
 }
 
+TEST_F(ControllerCheckout, SigningOutTakesTheSelectedCustomerWithTheCart) {
+  const auto controller = counter();
+  Access::state(*controller).systemSettings.enabledPaymentMethods = {PaymentMethod::cash};
+  signIn(*controller, UserRole::cashier);
+  const Customer customer = controller->upsertCustomer(QStringLiteral("Efua Mensah"));
+  controller->selectCustomer(customer);
+  controller->addToCart(ring);
+  waitForTask(controller->completeCashSale(PaymentMethod::card));
+  ASSERT_EQ(controller->statusMessage(), QStringLiteral("Card/POS is disabled in System Settings"));
+
+  controller->logout();
+  EXPECT_EQ(controller->selectedCustomer(), std::nullopt);
+  EXPECT_TRUE(controller->cart().isEmpty());
+
+  // The next cashier sells to a walk-in.
+  UserAccount next = signIn(*controller, UserRole::cashier);
+  next.id = QStringLiteral("user_cashier_b");
+  next.displayName = QStringLiteral("Cashier B");
+  Access::state(*controller).currentUser = next;
+  controller->addToCart(chain);
+  waitForTask(controller->completeCashSale(PaymentMethod::cash));
+  const std::optional<Sale> sale = controller->latestSale();
+  ASSERT_TRUE(sale.has_value()) << controller->statusMessage().toStdString();
+  EXPECT_EQ(sale->operatorId, QStringLiteral("user_cashier_b"));
+  EXPECT_EQ(sale->customerId, std::nullopt);
+  EXPECT_EQ(sale->customerName, std::nullopt);
+  EXPECT_TRUE(controller->renderSaleReceipt(*sale).contains(u"\nCustomer: Walk-in\n"));
+}
+
+TEST_F(ControllerCheckout, HalfAPesewaPrintsNoDiscountOrAdjustmentLine) {
+  // VAT 20 % as one line, the shop's 5 % discount.
+  struct Case {
+    const char* name;
+    double unitPrice;
+    QString block;  // from the subtotal to the total line
+  };
+  int shop = 0;
+  forEachCase<Case>(
+      {
+          // 8.56 - 7.50 + 0.375 - 1.43 leaves half a pesewa (0.0050000000000005596).
+          {"7.50", 7.5,
+           QStringLiteral("Subtotal: GHS 7.50\nDiscount: GHS 0.38\nVAT (20%): GHS 1.43\n"
+                          "Total: GHS 8.56\n")},
+          // A discount of half a pesewa.
+          {"0.10", 0.1,
+           QStringLiteral("Subtotal: GHS 0.10\nVAT (20%): GHS 0.02\nTotal: GHS 0.12\n")},
+      },
+      [&](const Case& c) {
+        SCOPED_TRACE(c.name);
+        const auto controller = counter(QStringLiteral("shop%1").arg(++shop));
+        setTaxProfile(*controller, 5, 20, QStringLiteral("NG"), QStringLiteral("VAT"));
+        controller->addQuickSaleItem(QStringLiteral("Repair"), std::nullopt, 1, c.unitPrice);
+        waitForTask(controller->completeCashSale(PaymentMethod::cash));
+        const std::optional<Sale> sale = controller->latestSale();
+        ASSERT_TRUE(sale.has_value()) << controller->statusMessage().toStdString();
+        const QString text = controller->renderSaleReceipt(*sale);
+        const qsizetype from = text.indexOf(u"Subtotal:");
+        const qsizetype to = text.indexOf(u'\n', text.indexOf(u"Total: GHS")) + 1;
+        EXPECT_EQ(text.mid(from, to - from), c.block);
+      });
+}
+
 TEST_F(ControllerCheckout, NothingHappensForAnEmptyCartOrWhileBusy) {
   const auto controller = counter();
   QSignalSpy changes(controller.get(), &VelmorantController::changed);

@@ -10,6 +10,7 @@
 #include "data_local/gold/gold_stock_capital_reports.h"
 #include "data_local/gold/gold_transaction_history.h"
 #include "gold_domain/permissions/gold_permission_decision.h"
+#include "providers/gold/velmorant_dashboard_snapshots.h"
 
 #include "support/gold_trade_inputs.h"
 
@@ -114,6 +115,71 @@ TEST_F(ControllerGoldReports, EachReportReadsTheRunningScopeOnly) {
   ASSERT_EQ(balances.supplierSummaries().size(), 1U);
   EXPECT_EQ(balances.partyCount(), 2);
   EXPECT_EQ(balances.title(), QStringLiteral("Customer/supplier balances report"));
+}
+
+// The value of the row labelled `label`; empty when there is none.
+QString rowValue(const GoldReportRows& rows, const QString& label) {
+  for (const GoldReportRow& row : rows) {
+    if (row.label == label) return row.value;
+  }
+  ADD_FAILURE() << "no row " << label.toStdString();
+  return {};
+}
+
+TEST_F(ControllerGoldReports, TotalsOnAHalfCentAreTheExactSumRoundedHalfAwayFromZero) {
+  // Three customer debits: 601.255 + 19791.64 + 169968.00 is exactly
+  // 190360.895, which shows as 190360.90.
+  controller->upsertGoldCustomerMaster(
+      customerForm(QStringLiteral("C-001"), QStringLiteral("Ama Mensah")));
+  double opening = 0;
+  for (const double amount : {601.255, 19791.64, 169968.00}) {
+    GoldAccountMovementForm debit = paymentForm();
+    debit.movementType = GoldAccountMovementType::customerDebit;
+    debit.paymentMode = QStringLiteral("CASH");
+    debit.movementAmount = amount;
+    debit.transferAmount = 0;
+    debit.openingBalance = opening;
+    controller->recordGoldAccountMovement(debit);
+    opening += amount;
+  }
+  const QString total = QStringLiteral("190360.90");
+
+  const auto checkReads = [&] {
+    const VelmorantCustomerSupplierBalancesReport balances =
+        controller->buildGoldCustomerSupplierBalancesReport();
+    EXPECT_EQ(rowValue(balances.summaryRows(), QStringLiteral("Customer debit total")), total);
+    ASSERT_EQ(balances.customerRows().size(), 1U);
+    EXPECT_TRUE(balances.customerRows()[0].value.contains(QStringLiteral(" | debits ") + total +
+                                                          QStringLiteral(" | ")))
+        << balances.customerRows()[0].value.toStdString();
+
+    const VelmorantCapitalCashExpenseReport cashReport =
+        controller->buildGoldCapitalCashExpenseReport();
+    for (const char* label : {"Customer cash movement total", "Cash movement total",
+                              "Cash inflow total", "Net cash/capital/expense total"}) {
+      EXPECT_EQ(rowValue(cashReport.summaryRows(), QString::fromLatin1(label)), total) << label;
+    }
+
+    const VelmorantCashCapitalSummarySnapshot cash = controller->goldCashCapitalSummarySnapshot();
+    EXPECT_EQ(cash.netCashFlowLabel(), QStringLiteral("Net cash -") + total);
+    EXPECT_EQ(cash.cashOutText(), total);
+    EXPECT_EQ(cash.cashInText(), QStringLiteral("0.00"));
+
+    const VelmorantDashboardExposureSnapshot exposure =
+        controller->goldDashboardExposureSnapshot();
+    EXPECT_EQ(exposure.cashBalanceText(), QStringLiteral("-") + total);
+  };
+  {
+    SCOPED_TRACE("from the figures the writes keep");
+    checkReads();
+  }
+  {
+    SCOPED_TRACE("from the records, while the figures are made again");
+    Access::store(*controller).connection().exec(
+        "UPDATE gold_ledger_figure_state SET is_current = 0");
+    ASSERT_TRUE(controller->goldLedgerFiguresNeedRebuild());
+    checkReads();
+  }
 }
 
 TEST_F(ControllerGoldReports, ReportsAreReadyOnceTheirOutputsAreSetUpInThisScope) {

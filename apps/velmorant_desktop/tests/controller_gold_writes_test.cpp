@@ -507,6 +507,78 @@ TEST_F(ControllerGoldWrites, ABlockedSaleStoresNothingAndTheCheckAloneOnlySaysSo
   EXPECT_EQ(controller->goldSellingConstraintSnapshot().availableObservedGrams(), 12.5);
 }
 
+TEST_F(ControllerGoldWrites, TheLastGramsInStockCanBeSoldAndOneMilligramMoreIsRefused) {
+  struct Case {
+    const char* name;
+    std::vector<double> buys;
+    std::vector<double> sales;
+    double left;  // what the stock holds afterwards, to the milligram
+  };
+  int shop = 0;
+  forEachCase<Case>(
+      {
+          // 685.18 - 344.14 is 341.03999999999996 between doubles.
+          {"two buys and a sale", {390.50, 294.68}, {344.14}, 341.04},
+          // Bought 22.88, sold 6.76: 16.119999999999997 between doubles.
+          {"many small buys and sales",
+           {1.77, 3.09, 4.6, 1.77, 4.63, 2.77, 1.63, 1.65, 0.97},
+           {0.33, 0.53, 2.1, 2.99, 0.57, 0.24},
+           16.12},
+      },
+      [&](const Case& c) {
+        SCOPED_TRACE(c.name);
+        auto shopController = start({}, QStringLiteral("stock%1").arg(++shop));
+        VelmorantController& shopFront = *shopController;
+        signIn(shopFront, UserRole::owner);
+        shopFront.recordGoldCapitalMovement(openingCapitalForm(1000000));
+        int reference = 0;
+        for (const double grams : c.buys) {
+          GoldBuyingTransactionForm buy = buyForm(QStringLiteral("R-%1").arg(++reference));
+          buy.grossWeightGrams = grams;
+          buy.waterDeduction = grams * 0.06;  // the density of the fixture's buy
+          shopFront.recordGoldBuyingTransaction(buy);
+        }
+        for (const double grams : c.sales) shopFront.recordGoldSellingTransaction(sellForm(grams));
+
+        // One milligram more than the stock is refused, as the stock states it.
+        const auto before = rowCounts(shopFront);
+        const QString left = QString::number(c.left, 'f', 3);
+        const QString more = QString::number(c.left + 0.001, 'f', 3);
+        EXPECT_EQ(failureOf([&] { shopFront.recordGoldSellingTransaction(sellForm(c.left + 0.001)); }),
+                  QStringLiteral("Velmorant selling stock/capital validation failed: Requested "
+                                 "WGrms ") +
+                      more + QStringLiteral(" exceeds available observed stock ") + left +
+                      u'.');
+        EXPECT_EQ(rowCounts(shopFront), before);
+
+        // Exactly what is left is sold, and the vault is empty.
+        EXPECT_EQ(failureOf([&] { shopFront.recordGoldSellingTransaction(sellForm(c.left)); }),
+                  QString());
+        EXPECT_EQ(QString::number(shopFront.goldSellingConstraintSnapshot().availableObservedGrams(),
+                                  'f', 3),
+                  QStringLiteral("0.000"));
+        EXPECT_EQ(failureOf([&] { shopFront.recordGoldSellingTransaction(sellForm(0.001)); }),
+                  QStringLiteral("Velmorant selling stock/capital validation failed: Requested "
+                                 "WGrms 0.001 exceeds available observed stock 0.000."));
+      });
+}
+
+TEST_F(ControllerGoldWrites, AStatedBalanceEditWithoutItsBalanceIsRefusedInTheTypesOwnName) {
+  GoldAccountMovementForm form = paymentForm();
+  form.movementType = GoldAccountMovementType::customerCreditEditOrDebitEdit;
+  const auto before = rowCounts(*controller);
+  try {
+    controller->recordGoldAccountMovement(form);
+    ADD_FAILURE() << "the edit was saved";
+  } catch (const ArgumentError& error) {
+    EXPECT_EQ(error.name(), QStringLiteral("explicitBalanceAfter"));
+    EXPECT_EQ(error.displayText(),
+              QStringLiteral("Invalid argument (explicitBalanceAfter): is required for "
+                             "customerCreditEditOrDebitEdit: null"));
+  }
+  EXPECT_EQ(rowCounts(*controller), before);
+}
+
 TEST_F(ControllerGoldWrites, WithoutProductEditEverySaveIsRefusedAndAuditedBeforeItsChecks) {
   struct Case {
     QString action;

@@ -1,5 +1,7 @@
 #include "data_local/gold/gold_customer_supplier_balances_report.h"
 
+#include "data_local/gold/gold_exact_amount.h"
+
 #include <cmath>
 
 namespace velmorant {
@@ -27,8 +29,8 @@ GoldReportRows partyRows(const std::vector<GoldPartyAccountSummary>& summaries) 
                         QStringLiteral(" | opening ") + reportAmount(party.openingBalance) +
                         QStringLiteral(" | transactions ") +
                         QString::number(party.transactionCount) + QStringLiteral(" | payments ") +
-                        reportAmount(party.paymentTotal) + QStringLiteral(" | debits ") +
-                        reportAmount(party.debitTotal) + QStringLiteral(" | latest ") +
+                        goldTotalText(party.paymentTotal) + QStringLiteral(" | debits ") +
+                        goldTotalText(party.debitTotal) + QStringLiteral(" | latest ") +
                         party.latestEventAt.value_or(QStringLiteral("none"))});
   }
   return rows;
@@ -93,7 +95,7 @@ double VelmorantCustomerSupplierBalancesReport::supplierBalanceTotal() const {
 }
 
 double VelmorantCustomerSupplierBalancesReport::netPartyBalanceTotal() const {
-  return customerBalanceTotal() + supplierBalanceTotal();
+  return goldExactTotal({customerBalanceTotal(), supplierBalanceTotal()});
 }
 
 double VelmorantCustomerSupplierBalancesReport::customerPaymentTotal() const {
@@ -157,17 +159,17 @@ void VelmorantCustomerSupplierBalancesReport::fillRows() {
        QString::number(static_cast<std::int64_t>(m_supplierSummaries.size()))},
       {QStringLiteral("Total party count"), QString::number(partyCount())},
       {QStringLiteral("Non-zero party balance count"), QString::number(nonZeroPartyBalanceCount())},
-      {QStringLiteral("Customer balance total"), reportAmount(customerBalanceTotal())},
-      {QStringLiteral("Supplier balance total"), reportAmount(supplierBalanceTotal())},
-      {QStringLiteral("Net party balance total"), reportAmount(netPartyBalanceTotal())},
-      {QStringLiteral("Customer payment total"), reportAmount(customerPaymentTotal())},
-      {QStringLiteral("Supplier payment total"), reportAmount(supplierPaymentTotal())},
-      {QStringLiteral("Customer debit total"), reportAmount(customerDebitTotal())},
-      {QStringLiteral("Supplier debit total"), reportAmount(supplierDebitTotal())},
+      {QStringLiteral("Customer balance total"), goldTotalText(customerBalanceTotal())},
+      {QStringLiteral("Supplier balance total"), goldTotalText(supplierBalanceTotal())},
+      {QStringLiteral("Net party balance total"), goldTotalText(netPartyBalanceTotal())},
+      {QStringLiteral("Customer payment total"), goldTotalText(customerPaymentTotal())},
+      {QStringLiteral("Supplier payment total"), goldTotalText(supplierPaymentTotal())},
+      {QStringLiteral("Customer debit total"), goldTotalText(customerDebitTotal())},
+      {QStringLiteral("Supplier debit total"), goldTotalText(supplierDebitTotal())},
       {QStringLiteral("Legacy debit total"),
-       reportAmount(customerLegacyDebitTotal() + supplierLegacyDebitTotal())},
+       goldTotalText(goldExactTotal({customerLegacyDebitTotal(), supplierLegacyDebitTotal()}))},
       {QStringLiteral("Legacy credit total"),
-       reportAmount(customerLegacyCreditTotal() + supplierLegacyCreditTotal())},
+       goldTotalText(goldExactTotal({customerLegacyCreditTotal(), supplierLegacyCreditTotal()}))},
       {QStringLiteral("Largest balance party"),
        largest ? largest->displayName + QStringLiteral(" / ") + largest->legacyPartyCode +
                      QStringLiteral(" / ") + reportAmount(largest->currentBalance)

@@ -13,7 +13,8 @@
 //       repository.goldReceiptReportDao().listOutputDescriptors(scope.filter()));
 //
 // A value built once per request; its figures are recomputed from its lists
-// on every call. Amounts with two decimals, counts as whole numbers.
+// on every call. Amounts with two decimals, counts as whole numbers; every
+// total is an exact sum shown with goldTotalText (gold_exact_amount.h).
 
 #include "data_local/gold/gold_ledger_scope.h"
 #include "data_local/gold/gold_party_account_summary.h"

@@ -1,6 +1,7 @@
 #include "data_local/gold/gold_exact_amount.h"
 
 #include "core_domain/errors.h"
+#include "core_domain/number_text.h"
 
 #include <algorithm>
 #include <charconv>
@@ -174,6 +175,17 @@ std::string GoldExactAmount::toText() const {
   return negative ? "-" + digits : digits;
 }
 
+GoldSafeDecimal GoldExactAmount::toDecimal(int scale) const {
+  // Rounding half away from zero at `scale` digits reads only the digit
+  // after them, so the digits beyond that one may be dropped first.
+  const int kept = scale + 1;
+  GoldSafeDecimal::checkScale(kept);
+  std::string text = toText();
+  if (m_scale > kept) text.resize(text.size() - static_cast<std::size_t>(m_scale - kept));
+  return GoldSafeDecimal::parse(QString::fromLatin1(text), kept)
+      .rescale(scale, GoldDecimalRoundingMode::halfAwayFromZero);
+}
+
 double GoldExactAmount::toDouble() const {
   const std::string text = toText();
   double value = 0;
@@ -186,6 +198,27 @@ double GoldExactAmount::toDouble() const {
     return negative ? -value : value;
   }
   return value;
+}
+
+double goldExactTotal(const std::vector<double>& amounts) {
+  GoldExactAmount sum;
+  double plain = 0.0;
+  bool finite = true;
+  for (const double amount : amounts) {
+    plain += amount;
+    if (!std::isfinite(amount)) finite = false;
+    if (finite) sum += GoldExactAmount::ofDouble(amount);
+  }
+  return finite ? sum.toDouble() : plain;
+}
+
+double goldExactTotal(std::initializer_list<double> amounts) {
+  return goldExactTotal(std::vector<double>(amounts));
+}
+
+QString goldTotalText(double total, int fractionDigits) {
+  if (!std::isfinite(total)) return doubleToFixedText(total, fractionDigits);
+  return GoldExactAmount::ofDouble(total).toDecimal(fractionDigits).toFixedString();
 }
 
 }  // namespace velmorant

@@ -8,10 +8,15 @@
 // the amounts came in; it becomes a double once, when a summary is read.
 
 #include "gold_domain/value_objects/gold_big_int.h"
+#include "gold_domain/value_objects/gold_safe_decimal.h"
 
+#include <QString>
+
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace velmorant {
 
@@ -34,6 +39,10 @@ class GoldExactAmount {
   std::string toText() const;
   // The nearest double.
   double toDouble() const;
+  // The amount at `scale` (0 to 11) fraction digits, rounded half away from
+  // zero from its exact value (GoldSafeDecimal's rounding): what a figure
+  // shown with that many decimals states, never passed through a double.
+  GoldSafeDecimal toDecimal(int scale) const;
   bool isZero() const;
 
   GoldExactAmount& operator+=(const GoldExactAmount& other);
@@ -56,5 +65,22 @@ class GoldExactAmount {
   std::optional<GoldBigInt> m_big;
   int m_scale = 0;
 };
+
+// Totals shown to a person. A total is the exact sum of its amounts, each
+// taken as its shortest decimal text, and it is shown with two decimals
+// rounded half away from zero from that exact sum: 601.255 + 19791.64 +
+// 169968.00 is 190360.895 and shows "190360.90", never the .89 of the
+// double nearest to it.
+//
+// The exact sum of `amounts`, rounded to a double once; the plain double
+// sum when an amount is not finite.
+double goldExactTotal(std::initializer_list<double> amounts);
+double goldExactTotal(const std::vector<double>& amounts);
+// The text of a total with `fractionDigits` decimals (0 to 11): the double
+// read back as its shortest decimal text, which is the exact sum it was
+// rounded from (a sum of up to 15 significant digits survives its double),
+// rounded half away from zero; "0.00" for a total that rounds to zero. A
+// total that is not finite gets the fixed text of the double.
+QString goldTotalText(double total, int fractionDigits = 2);
 
 }  // namespace velmorant

@@ -1,5 +1,7 @@
 #include "data_local/gold/gold_party_account_summary.h"
 
+#include "data_local/gold/gold_exact_amount.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -7,11 +9,13 @@ namespace velmorant::gold_party_summary {
 
 namespace {
 
+// The exact sum of the parties' figures (goldExactTotal), rounded once.
 template <typename ValueOf>
 double sum(const std::vector<GoldPartyAccountSummary>& summaries, ValueOf valueOf) {
-  double total = 0.0;
-  for (const GoldPartyAccountSummary& summary : summaries) total += valueOf(summary);
-  return total;
+  std::vector<double> amounts;
+  amounts.reserve(summaries.size());
+  for (const GoldPartyAccountSummary& summary : summaries) amounts.push_back(valueOf(summary));
+  return goldExactTotal(amounts);
 }
 
 int sign(int value) { return value < 0 ? -1 : (value > 0 ? 1 : 0); }

@@ -29,7 +29,8 @@ struct GoldPartyAccountSummary {
   std::int64_t transactionCount = 0;
   // Movement amounts of the payments (the balance goes down by the amount)
   // and of the debits (it goes up); a credit or debit edit that states its
-  // balance is in neither.
+  // balance is in neither. Exact sums rounded to a double once: shown with
+  // goldTotalText.
   double paymentTotal = 0;
   double debitTotal = 0;
   // The date text of the latest event, as stored; none without an event.
@@ -40,7 +41,8 @@ struct GoldPartyAccountSummary {
 
 namespace gold_party_summary {
 
-// Sums from 0.0, in the list's order.
+// Exact sums of the parties' figures, each as its shortest decimal text,
+// rounded to a double once (goldExactTotal); show them with goldTotalText.
 double sumLegacyCredit(const std::vector<GoldPartyAccountSummary>& summaries);
 double sumLegacyDebit(const std::vector<GoldPartyAccountSummary>& summaries);
 double sumPayment(const std::vector<GoldPartyAccountSummary>& summaries);

@@ -162,27 +162,27 @@ std::optional<double> latestInitialCapital(
 
 double sumCapitalComponents(const std::vector<GoldCapitalMovementLocalRecord>& capitalRecords,
                             GoldCapitalMovementType type) {
-  double sum = 0.0;
+  std::vector<double> amounts;
   for (const auto& record : capitalRecords) {
     const GoldCapitalMovementInput& input = record.draft.input();
     if (input.movementType() != type) continue;
     switch (type) {
       case GoldCapitalMovementType::initialization:
-        sum += input.initialCapitalAmount();
+        amounts.push_back(input.initialCapitalAmount());
         break;
       case GoldCapitalMovementType::deduction:
-        sum += input.paymentAmount();
-        sum += input.buyingAmount();
-        sum += input.expenseAmount();
+        amounts.push_back(input.paymentAmount());
+        amounts.push_back(input.buyingAmount());
+        amounts.push_back(input.expenseAmount());
         break;
       case GoldCapitalMovementType::addition:
-        sum += input.paymentAmount();
-        sum += input.sellingAmount();
-        sum += input.profitAmount();
+        amounts.push_back(input.paymentAmount());
+        amounts.push_back(input.sellingAmount());
+        amounts.push_back(input.profitAmount());
         break;
     }
   }
-  return sum;
+  return goldExactTotal(amounts);
 }
 
 double sumAccountMovements(const std::vector<GoldAccountMovementLocalRecord>& accountMovements) {

@@ -86,13 +86,16 @@ std::optional<GoldCapitalMovementLocalRecord> latestCapitalState(
 std::optional<double> latestInitialCapital(
     const std::vector<GoldCapitalMovementLocalRecord>& capitalRecords);
 
-// A sum from 0.0 over `records` in their order of what `valueOf(record)`
-// reads (the buying, selling and expense sums of the reports).
+// The sum of what `valueOf(record)` reads over `records` (the buying,
+// selling and expense sums of the reports): exact, each amount as its
+// shortest decimal text, rounded to a double once (goldExactTotal); the
+// reports show it with goldTotalText.
 template <typename Record, typename ValueOf>
 double sumOf(const std::vector<Record>& records, ValueOf valueOf) {
-  double sum = 0.0;
-  for (const Record& record : records) sum += valueOf(record);
-  return sum;
+  std::vector<double> amounts;
+  amounts.reserve(records.size());
+  for (const Record& record : records) amounts.push_back(valueOf(record));
+  return goldExactTotal(amounts);
 }
 // The whole-ledger totals (the stock and capital summaries, the party
 // accounts): the exact sum of what `valueOf(record)` reads, each amount
@@ -104,12 +107,13 @@ double exactSumOf(const std::vector<Record>& records, ValueOf valueOf) {
   for (const Record& record : records) sum += GoldExactAmount::ofDouble(valueOf(record));
   return sum.toDouble();
 }
-// The components of the records of one capital movement type, in order:
+// The exact sum (goldExactTotal) of the components of the records of one
+// capital movement type:
 // an initialisation's initial capital; a deduction's payment, buying and
 // expense amounts; an addition's payment, selling and profit amounts.
 double sumCapitalComponents(const std::vector<GoldCapitalMovementLocalRecord>& capitalRecords,
                             GoldCapitalMovementType type);
-// The movement amounts of the payments and debits, in order.
+// The exact sum of the movement amounts of the payments and debits.
 double sumAccountMovements(const std::vector<GoldAccountMovementLocalRecord>& accountMovements);
 
 // The amount with exactly two decimals, rounded from the double's exact

@@ -1,6 +1,7 @@
 #include "data_local/gold/gold_stock_capital_reports.h"
 
 #include "data_local/gold/gold_date_text.h"
+#include "data_local/gold/gold_exact_amount.h"
 #include "data_local/gold/gold_stock_capital_report_summary_service.h"
 
 #include "core_domain/text_utils.h"
@@ -128,14 +129,14 @@ std::int64_t movementsOfType(const std::vector<GoldCapitalMovementLocalRecord>& 
 // gold_summary::sumAccountMovements sums those records kept apart.
 double movementTotalOfPartyKind(const std::vector<GoldAccountMovementLocalRecord>& movements,
                                 GoldAccountMovementPartyKind partyKind) {
-  double sum = 0.0;
+  std::vector<double> amounts;
   for (const auto& movement : movements) {
     const GoldAccountMovementInput& input = movement.draft.input();
     if (goldAccountMovementTypeFields(input.movementType()).partyKind == partyKind) {
-      sum += input.movementAmount();
+      amounts.push_back(input.movementAmount());
     }
   }
-  return sum;
+  return goldExactTotal(amounts);
 }
 
 }  // namespace
@@ -197,7 +198,7 @@ double VelmorantGoldStockInventoryProfitReport::sellGrossWeightGramsTotal() cons
 }
 
 double VelmorantGoldStockInventoryProfitReport::netObservedInventoryWeightGrams() const {
-  return buyGrossWeightGramsTotal() - sellGrossWeightGramsTotal();
+  return goldExactTotal({buyGrossWeightGramsTotal(), -sellGrossWeightGramsTotal()});
 }
 
 std::optional<QString> VelmorantGoldStockInventoryProfitReport::latestGoldSnapshotAtText() const {
@@ -239,7 +240,7 @@ double VelmorantGoldStockInventoryProfitReport::matchedProfitBoughtAmountTotal()
 }
 
 double VelmorantGoldStockInventoryProfitReport::matchedProfitTotal() const {
-  return matchedProfitSoldAmountTotal() - matchedProfitBoughtAmountTotal();
+  return goldExactTotal({matchedProfitSoldAmountTotal(), -matchedProfitBoughtAmountTotal()});
 }
 
 bool VelmorantGoldStockInventoryProfitReport::stockInventoryDescriptorReady() const {
@@ -260,22 +261,22 @@ void VelmorantGoldStockInventoryProfitReport::fillRows() {
       {QStringLiteral("Inventory row count"), count(inventoryRowCount())},
       {QStringLiteral("Profit row count"), count(sizeOf(m_profitTransactions))},
       {QStringLiteral("Unmatched profit row count"), count(unmatchedProfitRowCount())},
-      {QStringLiteral("Buy gross grams total"), reportAmount(buyGrossWeightGramsTotal())},
-      {QStringLiteral("Sell gross grams total"), reportAmount(sellGrossWeightGramsTotal())},
+      {QStringLiteral("Buy gross grams total"), goldTotalText(buyGrossWeightGramsTotal())},
+      {QStringLiteral("Sell gross grams total"), goldTotalText(sellGrossWeightGramsTotal())},
       {QStringLiteral("Net observed inventory grams"),
-       reportAmount(netObservedInventoryWeightGrams())},
+       goldTotalText(netObservedInventoryWeightGrams())},
       {QStringLiteral("Latest gold grams snapshot"),
        reportNullableAmount(snapshot ? snapshot->goldGramsSnapshot : std::nullopt)},
       {QStringLiteral("Latest gold volume snapshot"),
        reportNullableAmount(snapshot ? snapshot->goldVolumeSnapshot : std::nullopt)},
       {QStringLiteral("Latest gold snapshot at"), snapshot ? snapshot->atText : notAvailable()},
-      {QStringLiteral("Buying amount total"), reportAmount(buyAmountTotal())},
-      {QStringLiteral("Selling amount total"), reportAmount(sellAmountTotal())},
+      {QStringLiteral("Buying amount total"), goldTotalText(buyAmountTotal())},
+      {QStringLiteral("Selling amount total"), goldTotalText(sellAmountTotal())},
       {QStringLiteral("Matched profit bought amount total"),
-       reportAmount(matchedProfitBoughtAmountTotal())},
+       goldTotalText(matchedProfitBoughtAmountTotal())},
       {QStringLiteral("Matched profit sold amount total"),
-       reportAmount(matchedProfitSoldAmountTotal())},
-      {QStringLiteral("Matched profit total"), reportAmount(matchedProfitTotal())},
+       goldTotalText(matchedProfitSoldAmountTotal())},
+      {QStringLiteral("Matched profit total"), goldTotalText(matchedProfitTotal())},
   };
 
   m_inventoryRows.clear();
@@ -381,7 +382,7 @@ double VelmorantCapitalCashExpenseReport::supplierCashMovementTotal() const {
 }
 
 double VelmorantCapitalCashExpenseReport::cashMovementTotal() const {
-  return customerCashMovementTotal() + supplierCashMovementTotal();
+  return goldExactTotal({customerCashMovementTotal(), supplierCashMovementTotal()});
 }
 
 double VelmorantCapitalCashExpenseReport::transferTotal() const {
@@ -391,16 +392,17 @@ double VelmorantCapitalCashExpenseReport::transferTotal() const {
 }
 
 double VelmorantCapitalCashExpenseReport::cashInflowTotal() const {
-  return capitalInjectionTotal() + (customerCashMovementTotal() + supplierCashMovementTotal());
+  return goldExactTotal(
+      {capitalInjectionTotal(), customerCashMovementTotal(), supplierCashMovementTotal()});
 }
 
 double VelmorantCapitalCashExpenseReport::cashOutflowTotal() const {
-  return capitalWithdrawalTotal() + expenseTotal();
+  return goldExactTotal({capitalWithdrawalTotal(), expenseTotal()});
 }
 
 double VelmorantCapitalCashExpenseReport::netCashCapitalExpenseTotal() const {
-  return (capitalInjectionTotal() + (customerCashMovementTotal() + supplierCashMovementTotal())) -
-         (capitalWithdrawalTotal() + expenseTotal());
+  return goldExactTotal({capitalInjectionTotal(), customerCashMovementTotal(),
+                         supplierCashMovementTotal(), -capitalWithdrawalTotal(), -expenseTotal()});
 }
 
 bool VelmorantCapitalCashExpenseReport::reportReady() const {
@@ -419,17 +421,17 @@ void VelmorantCapitalCashExpenseReport::fillRows() {
       {QStringLiteral("Cash movement count"), count(sizeOf(m_cashMovements))},
       {QStringLiteral("Initial capital"), reportNullableAmount(initialCapital())},
       {QStringLiteral("Current capital"), reportNullableAmount(currentCapital())},
-      {QStringLiteral("Capital injection total"), reportAmount(capitalInjectionTotal())},
-      {QStringLiteral("Capital withdrawal total"), reportAmount(capitalWithdrawalTotal())},
-      {QStringLiteral("Expense total"), reportAmount(expenseTotal())},
-      {QStringLiteral("Customer cash movement total"), reportAmount(customerCashMovementTotal())},
-      {QStringLiteral("Supplier cash movement total"), reportAmount(supplierCashMovementTotal())},
-      {QStringLiteral("Cash movement total"), reportAmount(cashMovementTotal())},
-      {QStringLiteral("Transfer total"), reportAmount(transferTotal())},
-      {QStringLiteral("Cash inflow total"), reportAmount(cashInflowTotal())},
-      {QStringLiteral("Cash outflow total"), reportAmount(cashOutflowTotal())},
+      {QStringLiteral("Capital injection total"), goldTotalText(capitalInjectionTotal())},
+      {QStringLiteral("Capital withdrawal total"), goldTotalText(capitalWithdrawalTotal())},
+      {QStringLiteral("Expense total"), goldTotalText(expenseTotal())},
+      {QStringLiteral("Customer cash movement total"), goldTotalText(customerCashMovementTotal())},
+      {QStringLiteral("Supplier cash movement total"), goldTotalText(supplierCashMovementTotal())},
+      {QStringLiteral("Cash movement total"), goldTotalText(cashMovementTotal())},
+      {QStringLiteral("Transfer total"), goldTotalText(transferTotal())},
+      {QStringLiteral("Cash inflow total"), goldTotalText(cashInflowTotal())},
+      {QStringLiteral("Cash outflow total"), goldTotalText(cashOutflowTotal())},
       {QStringLiteral("Net cash/capital/expense total"),
-       reportAmount(netCashCapitalExpenseTotal())},
+       goldTotalText(netCashCapitalExpenseTotal())},
   };
 
   const QString separator = QStringLiteral(" | ");
@@ -520,7 +522,7 @@ double VelmorantDailyBuyingSellingBusinessReport::dailySellGrossWeightGrams() co
 }
 
 double VelmorantDailyBuyingSellingBusinessReport::dailyNetObservedTradeGrams() const {
-  return dailyBuyGrossWeightGrams() - dailySellGrossWeightGrams();
+  return goldExactTotal({dailyBuyGrossWeightGrams(), -dailySellGrossWeightGrams()});
 }
 
 double VelmorantDailyBuyingSellingBusinessReport::dailyBuyAmountTotal() const {
@@ -548,16 +550,16 @@ void VelmorantDailyBuyingSellingBusinessReport::fillRows() {
       {QStringLiteral("Business date"), m_businessDate},
       {QStringLiteral("Buying transaction count"), count(sizeOf(m_buyingTransactions))},
       {QStringLiteral("Selling transaction count"), count(sizeOf(m_sellingTransactions))},
-      {QStringLiteral("Daily buy gross grams"), reportAmount(dailyBuyGrossWeightGrams())},
-      {QStringLiteral("Daily sell gross grams"), reportAmount(dailySellGrossWeightGrams())},
+      {QStringLiteral("Daily buy gross grams"), goldTotalText(dailyBuyGrossWeightGrams())},
+      {QStringLiteral("Daily sell gross grams"), goldTotalText(dailySellGrossWeightGrams())},
       {QStringLiteral("Daily net observed trade grams"),
-       reportAmount(dailyNetObservedTradeGrams())},
-      {QStringLiteral("Daily buy amount total"), reportAmount(dailyBuyAmountTotal())},
-      {QStringLiteral("Daily sell amount total"), reportAmount(dailySellAmountTotal())},
+       goldTotalText(dailyNetObservedTradeGrams())},
+      {QStringLiteral("Daily buy amount total"), goldTotalText(dailyBuyAmountTotal())},
+      {QStringLiteral("Daily sell amount total"), goldTotalText(dailySellAmountTotal())},
       {QStringLiteral("Daily buy transfer/payment total"),
-       reportAmount(dailyBuyTransferOrPaymentTotal())},
+       goldTotalText(dailyBuyTransferOrPaymentTotal())},
       {QStringLiteral("Daily sell transfer/payment total"),
-       reportAmount(dailySellTransferOrPaymentTotal())},
+       goldTotalText(dailySellTransferOrPaymentTotal())},
   };
   m_buyingRows.clear();
   for (const auto& buy : m_buyingTransactions) {
@@ -622,15 +624,15 @@ GoldDailyBusinessReportReadModel GoldDailyBusinessReportReadModel::fromSummaries
       {QStringLiteral("Buying transactions"), count(stockSummary.buyingTransactionCount)},
       {QStringLiteral("Selling transactions"), count(stockSummary.sellingTransactionCount)},
       {QStringLiteral("Payment/debit snapshots"), count(stockSummary.goldSnapshotMovementCount)},
-      {QStringLiteral("Buy gross grams"), reportAmount(stockSummary.buyGrossWeightGramsTotal)},
-      {QStringLiteral("Sell gross grams"), reportAmount(stockSummary.sellGrossWeightGramsTotal)},
+      {QStringLiteral("Buy gross grams"), goldTotalText(stockSummary.buyGrossWeightGramsTotal)},
+      {QStringLiteral("Sell gross grams"), goldTotalText(stockSummary.sellGrossWeightGramsTotal)},
       {QStringLiteral("Net observed trade grams"),
-       reportAmount(stockSummary.buyGrossWeightGramsTotal -
-                    stockSummary.sellGrossWeightGramsTotal)},
-      {QStringLiteral("Buy amount total"), reportAmount(stockSummary.buyAmountTotal)},
-      {QStringLiteral("Sell amount total"), reportAmount(stockSummary.sellAmountTotal)},
+       goldTotalText(goldExactTotal(
+           {stockSummary.buyGrossWeightGramsTotal, -stockSummary.sellGrossWeightGramsTotal}))},
+      {QStringLiteral("Buy amount total"), goldTotalText(stockSummary.buyAmountTotal)},
+      {QStringLiteral("Sell amount total"), goldTotalText(stockSummary.sellAmountTotal)},
       {QStringLiteral("Expense count"), count(capitalSummary.expenseCount)},
-      {QStringLiteral("Expense total"), reportAmount(capitalSummary.expenseTotal)},
+      {QStringLiteral("Expense total"), goldTotalText(capitalSummary.expenseTotal)},
       {QStringLiteral("Capital movement count"), count(capitalSummary.capitalMovementCount)},
       {QStringLiteral("Current capital"), reportNullableAmount(capitalSummary.currentCapital)},
       {QStringLiteral("Latest activity"), latestActivity.value_or(QStringLiteral("none"))},

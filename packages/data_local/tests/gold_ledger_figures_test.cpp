@@ -489,8 +489,9 @@ TEST_F(GoldLedgerFigures, AReadTheDiskRefusesEndsTheRebuildAndTheNextStartMakesT
 }
 
 // Gross weights whose sum, added as doubles, shows 12.74 or 12.75 by the
-// order they are added in; their exact sum is 12.745, whose nearest double
-// shows 12.74 whatever order the buys were written in.
+// order they are added in; their exact sum is 12.745, shown 12.75 (rounded
+// half away from zero from the exact sum, not from its nearest double, which
+// lies below it) whatever order the buys were written in.
 TEST(GoldLedgerFigureTotals, AWholeLedgerTotalIsTheExactSumWhateverTheOrderOfItsRows) {
   std::vector<double> weights = {5.7, 1.998, 5.047};
   std::sort(weights.begin(), weights.end());
@@ -522,9 +523,10 @@ TEST(GoldLedgerFigureTotals, AWholeLedgerTotalIsTheExactSumWhateverTheOrderOfIts
     EXPECT_EQ(stock.buyGrossWeightGramsTotal, 12.745);
     EXPECT_EQ(stock, testing::plainGoldStock(repository, scope));
     EXPECT_EQ(gold_summary::reportAmount(stock.buyGrossWeightGramsTotal), QStringLiteral("12.74"));
+    EXPECT_EQ(goldTotalText(stock.buyGrossWeightGramsTotal), QStringLiteral("12.75"));
     const GoldReportRows rows = summaries.buildDailyBusinessReport(scope).summaryRows();
     EXPECT_EQ(rows.at(3),
-              (GoldReportRow{QStringLiteral("Buy gross grams"), QStringLiteral("12.74")}));
+              (GoldReportRow{QStringLiteral("Buy gross grams"), QStringLiteral("12.75")}));
 
     // The plain pass without figures gives the same total.
     store.connection().exec("UPDATE gold_ledger_figure_state SET is_current = 0");

@@ -206,7 +206,7 @@ TEST_F(GoldPartyAccounts, ListsComeByNameAndTheReportOrderIsByBalanceThenName) {
   EXPECT_EQ(names(report), (std::vector<QString>{"B", "C", "A", "D"}));
 }
 
-TEST(GoldPartySummaryTotals, SumInListOrder) {
+TEST(GoldPartySummaryTotals, SumExactly) {
   const std::vector<GoldPartyAccountSummary> summaries = {{.currentBalance = 0.1,
                                                            .legacyDebitAmount = 1,
                                                            .legacyCreditAmount = 2,
@@ -221,7 +221,8 @@ TEST(GoldPartySummaryTotals, SumInListOrder) {
   EXPECT_EQ(gold_party_summary::sumLegacyCredit(summaries), 22);
   EXPECT_EQ(gold_party_summary::sumPayment(summaries), 33);
   EXPECT_EQ(gold_party_summary::sumDebit(summaries), 44);
-  EXPECT_EQ(gold_party_summary::sumCurrentBalance(summaries), 0.0 + 0.1 + 0.2);
+  // Not the 0.30000000000000004 of the doubles added up.
+  EXPECT_EQ(gold_party_summary::sumCurrentBalance(summaries), 0.3);
 }
 
 }  // namespace

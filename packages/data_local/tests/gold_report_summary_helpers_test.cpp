@@ -1,10 +1,12 @@
 #include "data_local/gold/gold_report_summary_helpers.h"
 #include "data_local/gold/gold_date_text.h"
+#include "data_local/gold/gold_exact_amount.h"
 
 #include "gold_summary_test_support.h"
 #include "support/fixed_clock.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -37,6 +39,38 @@ TEST(GoldReportAmounts, RoundTheExactValueHalvesAwayFromZeroAndKeepTheSign) {
                       EXPECT_EQ(gold_summary::reportNullableAmount(c.value), c.text);
                     });
   EXPECT_EQ(gold_summary::reportNullableAmount(std::nullopt), "not available");
+}
+
+TEST(GoldReportAmounts, TotalsAreTheExactSumRoundedHalfAwayFromZero) {
+  struct Case {
+    const char* name;
+    std::vector<double> amounts;
+    QString text;
+  };
+  forEachCase<Case>(
+      {// The double sum is 190360.89500000002, the double nearest the exact
+       // 190360.895 lies below it: neither decides, the exact sum does.
+       {"three debits", {601.255, 19791.64, 169968.00}, "190360.90"},
+       {"their negatives", {-601.255, -19791.64, -169968.00}, "-190360.90"},
+       {"one half-cent amount", {1.005}, "1.01"},
+       {"a half cent made of many tenths", {0.1, 0.2, 0.3, 0.4, 0.005}, "1.01"},
+       {"just under a half cent", {0.1, 0.2, 0.0049}, "0.30"},
+       {"a half cent cancelled out", {601.255, -601.25}, "0.01"},
+       {"less than half a cent below zero", {0.001, -0.005}, "0.00"},
+       {"nothing", {}, "0.00"}},
+      [](const Case& c) {
+        SCOPED_TRACE(c.name);
+        const double total = goldExactTotal(c.amounts);
+        EXPECT_EQ(goldTotalText(total), c.text);
+        GoldExactAmount exact;
+        for (const double amount : c.amounts) exact += GoldExactAmount::ofDouble(amount);
+        EXPECT_EQ(exact.toDecimal(2).toFixedString(), c.text);
+      });
+  // Grams at three decimals.
+  EXPECT_EQ(goldTotalText(goldExactTotal({390.50, 294.68, -344.14}), 3), "341.040");
+  EXPECT_EQ(goldTotalText(0.0005, 3), "0.001");
+  // A figure that is not a number is shown as it is.
+  EXPECT_EQ(goldTotalText(goldExactTotal({1.0, std::nan("")}), 2), "NaN");
 }
 
 TEST(GoldDateTexts, CompareInstantsWhenBothReadAndTextsOtherwise) {

@@ -31,7 +31,7 @@ GoldAccountMovementInput::Fields checked(const GoldAccountMovementInput::Fields&
       goldAccountMovementTypeFields(in.movementType).requiresExplicitBalanceAfter) {
     throw ArgumentError(
         QStringLiteral("explicitBalanceAfter"),
-        QStringLiteral("is required for ") + goldAccountMovementTypeText(in.movementType),
+        QStringLiteral("is required for ") + goldAccountMovementTypeName(in.movementType),
         ErrorValue());
   }
   out.explicitBalanceAfter =

@@ -30,7 +30,8 @@ class GoldAccountMovementInput {
     double transferAmount = 0;                 // finite; never enters the balance
     double openingBalance = 0;                 // finite
     // Required when the type requires it ("is required for
-    // GoldAccountMovementType.<name>"); finite when given.
+    // <type name>", e.g. "is required for customerCreditEditOrDebitEdit");
+    // finite when given.
     std::optional<double> explicitBalanceAfter;
     std::optional<double> goldGramsSnapshot;   // finite when given
     std::optional<double> goldVolumeSnapshot;  // finite when given

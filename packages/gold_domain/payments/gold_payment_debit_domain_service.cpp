@@ -31,7 +31,7 @@ QString balanceAfterText(const GoldAccountMovementInput& input) {
   const std::optional<double> stated = input.explicitBalanceAfter();
   if (!stated) {
     throw StateError(QStringLiteral("explicitBalanceAfter is required for ") +
-                     goldAccountMovementTypeText(input.movementType()));
+                     goldAccountMovementTypeName(input.movementType()));
   }
   // Only a customer type states its balance after; a supplier one would take
   // the stated value the same way.

@@ -14,7 +14,7 @@ class GoldPaymentDebitDomainService {
 
   // subtractAmount: opening - movement amount; addAmount: opening + movement
   // amount; explicitBalanceAfter: the stated balance after (a StateError
-  // "explicitBalanceAfter is required for GoldAccountMovementType.<name>"
+  // "explicitBalanceAfter is required for <type name>"
   // when it is absent). The transfer amount and the gold snapshots never
   // enter the balance.
   static GoldAccountMovementDraft prepare(const GoldAccountMovementInput& input);

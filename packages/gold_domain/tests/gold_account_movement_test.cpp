@@ -166,7 +166,7 @@ TEST(GoldAccountMovementInput, ChecksFieldsInOrder) {
       {"Invalid argument (openingBalance): must be finite: Infinity",
        [](F& f) { f.openingBalance = -100; }},
       {"Invalid argument (explicitBalanceAfter): is required for "
-       "GoldAccountMovementType.customerCreditEditOrDebitEdit: null",
+       "customerCreditEditOrDebitEdit: null",
        [](F& f) { f.explicitBalanceAfter = kNaN; }},
       {"Invalid argument (explicitBalanceAfter): must be finite when provided: NaN",
        [](F& f) { f.explicitBalanceAfter = -1; }},

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 
 namespace velmorant {
@@ -250,6 +251,63 @@ TEST(ReceiptTextTest, AdjustmentLineShowsWhatTheLinesDoNotExplain) {
         EXPECT_EQ(linesBetween(renderReceipt(sale, shopContext()), QStringLiteral("Subtotal"),
                                QStringLiteral("Total")),
                   lines + c.tail);
+      });
+}
+
+TEST(ReceiptTextTest, DiscountTaxAndAdjustmentLinesNeedAFullPesewaAsStated) {
+  // The amount itself is compared, not its two-decimal text: half a pesewa
+  // prints nothing, whichever way its last bits fall.
+  struct Case {
+    double amount;
+    bool printed;
+  };
+  const QString receiptCents = QStringLiteral("GHS 0.01");
+  forEachCase<Case>(
+      {{0.004, false},
+       {0.005, false},
+       {0.0050000000000005596, false},
+       {0.01, true},
+       {-0.004, false},
+       {-0.005, false},
+       {-0.0050000000000005596, false},
+       {-0.01, true}},
+      [&](const Case& c) {
+        SCOPED_TRACE(c.amount);
+        // Without item lines the stored subtotal is the subtotal; a zero tax
+        // line keeps the current settings' tax out of the sums.
+        Sale sale = plainSale();
+        sale.lines = {};
+        sale.subtotalAmount = 10;
+        sale.taxLines = {taxLine("VAT", "VAT", 20, 0)};
+
+        Sale discounted = sale;
+        discounted.discountAmount = c.amount;
+        discounted.totalAmount = 10 - std::abs(c.amount);
+        const QString discountText = renderReceipt(discounted, shopContext());
+        EXPECT_EQ(lineStartingWith(discountText, QStringLiteral("Discount")),
+                  c.printed ? QStringLiteral("Discount: ") + receiptCents : QString());
+        EXPECT_EQ(lineStartingWith(discountText, QStringLiteral("Adjustment")), QString());
+
+        Sale taxed = sale;
+        taxed.taxLines = {taxLine("VAT", "VAT", 20, c.amount)};
+        taxed.taxAmount = c.amount;
+        taxed.totalAmount = 10 + c.amount;
+        const QString taxText = renderReceipt(taxed, shopContext());
+        EXPECT_EQ(lineStartingWith(taxText, QStringLiteral("VAT")),
+                  c.printed ? QStringLiteral("VAT (20%): ") +
+                                  (c.amount < 0 ? QStringLiteral("GHS -0.01") : receiptCents)
+                            : QString());
+        EXPECT_EQ(lineStartingWith(taxText, QStringLiteral("Adjustment")), QString());
+
+        // Nothing but the total: the whole total is the difference.
+        Sale adjusted = sale;
+        adjusted.subtotalAmount = 0;
+        adjusted.totalAmount = c.amount;
+        const QString adjustedText = renderReceipt(adjusted, shopContext());
+        EXPECT_EQ(lineStartingWith(adjustedText, QStringLiteral("Adjustment")),
+                  !c.printed        ? QString()
+                  : c.amount < 0 ? QStringLiteral("Adjustment discount: ") + receiptCents
+                                 : QStringLiteral("Adjustment: ") + receiptCents);
       });
 }
 

@@ -9,6 +9,7 @@
 #include "data_local/gold/gold_business_day_reads.h"
 #include "data_local/gold/gold_correction_reversal_read_model.h"
 #include "data_local/gold/gold_daos.h"
+#include "data_local/gold/gold_exact_amount.h"
 #include "data_local/gold/gold_find_reads.h"
 #include "data_local/gold/gold_ledger_figures.h"
 #include "data_local/gold/gold_ledger_scope.h"
@@ -720,10 +721,10 @@ VelmorantDashboardExposureSnapshot VelmorantController::goldDashboardExposureSna
     // expense total and the debits.
     return VelmorantDashboardExposureSnapshot(
         figures.stock,
-        figures.stock.sellTransferOrPaymentTotal +
-            figureTotal(*totals, gold_figures::movementPaymentValue),
-        figures.stock.buyTransferOrPaymentTotal + figures.capital.expenseTotal +
-            figureTotal(*totals, gold_figures::movementDebitValue));
+        goldExactTotal({figures.stock.sellTransferOrPaymentTotal,
+                        figureTotal(*totals, gold_figures::movementPaymentValue)}),
+        goldExactTotal({figures.stock.buyTransferOrPaymentTotal, figures.capital.expenseTotal,
+                        figureTotal(*totals, gold_figures::movementDebitValue)}));
   }
   return VelmorantDashboardExposureSnapshot::fromLocalReadModels(goldAccountMovements(),
                                                                  figures.capital, figures.stock);

@@ -254,7 +254,10 @@ QString VelmorantController::tenantLoginScopeLabel() const {
 void VelmorantController::logout() {
   m_state->activeSession.reset();
   m_state->currentUser.reset();
+  // The selected customer belongs to the cart of the one signing out: the
+  // next cashier starts with neither.
   m_state->cart.clear();
+  m_state->selectedCustomerId.reset();
   finishPlainOperation(QStringLiteral("Logged out"));
 }
 

@@ -1,6 +1,7 @@
 #include "features/gold/gold_expense_capital_tab.h"
 
 #include "common/money_formatters.h"
+#include "data_local/gold/gold_exact_amount.h"
 #include "data_local/gold/gold_master_local_records.h"
 #include "data_local/gold/gold_transaction_local_record.h"
 #include "design_system/components/empty_state_view.h"
@@ -248,8 +249,8 @@ QWidget* cashCapitalPanel(const VelmorantCashCapitalSummarySnapshot& cash) {
                     new StatusBadge(QStringLiteral("Saved records"), StatusTone::neutral)},
                    panel));
   add(panel, stateMessage(cash.summaryMessage(), panel));
-  add(panel, new ElidedLabel(QStringLiteral("In ") + moneyAmountText(cash.cashIn()) +
-                                 QStringLiteral(" \u2022 Out ") + moneyAmountText(cash.cashOut()),
+  add(panel, new ElidedLabel(QStringLiteral("In ") + cash.cashInText() +
+                                 QStringLiteral(" \u2022 Out ") + cash.cashOutText(),
                              AppTypography::style(TypeRole::bodySmall)
                                  .withColor(AppColors::mutedText),
                              panel));
@@ -377,7 +378,7 @@ QWidget* buildGoldExpenseCapitalTab(GoldTabContext& context, GoldExpenseCapitalV
            << new StatusBadge(QStringLiteral("Expenses %1").arg(expenseCount),
                               expenseCount > 0 ? StatusTone::info : StatusTone::neutral,
                               QStringLiteral("request_quote"))
-           << new StatusBadge(QStringLiteral("Expense total ") + moneyAmountText(expenseTotal),
+           << new StatusBadge(QStringLiteral("Expense total ") + goldTotalText(expenseTotal),
                               expenseTotal != 0 ? StatusTone::info : StatusTone::neutral,
                               QStringLiteral("payments"));
   }
@@ -516,7 +517,7 @@ QWidget* buildGoldExpenseCapitalTab(GoldTabContext& context, GoldExpenseCapitalV
   if (expensePart) {
     add(rows, new GoldSummaryRow(QStringLiteral("Categories"), QString::number(categoryCount)));
     add(rows, new GoldSummaryRow(QStringLiteral("Expenses"), QString::number(expenseCount)));
-    add(rows, new GoldSummaryRow(QStringLiteral("Expense total"), moneyAmountText(expenseTotal)));
+    add(rows, new GoldSummaryRow(QStringLiteral("Expense total"), goldTotalText(expenseTotal)));
     add(rows, readyRow(QStringLiteral("Expense save"), expenseSaves));
     add(rows, readyRow(QStringLiteral("Category save"), expenseSaves));
   }

@@ -1,6 +1,5 @@
 #include "features/gold/velmorant_modern_command_center.h"
 
-#include "common/money_formatters.h"
 #include "data_local/gold/gold_master_local_records.h"
 #include "data_local/gold/gold_transaction_history.h"
 #include "data_local/gold/gold_transaction_local_record.h"
@@ -54,8 +53,6 @@ int layoutHeightForWidth(const QLayout* layout, int width) {
 }
 
 QString number(std::int64_t value) { return QString::number(value); }
-
-QString money(double value) { return moneyAmountText(value); }
 
 // The focus frame of a card the keyboard stands on.
 void paintFocusFrame(QPainter& painter, const QRectF& box, double radius) {
@@ -331,15 +328,14 @@ QList<GoldMetricShape> goldDashboardMetrics(const GoldDashboardFigures& figures)
   const QString grams = QStringLiteral(" g");
   return {
       {QStringLiteral("Bought today"), number(today.buyingCount()),
-       money(today.buyingAmountTotal()) + dot + money(today.buyingGrossWeightGrams()) + grams,
+       today.buyingAmountTotalText() + dot + today.buyingGrossWeightGramsText() + grams,
        QStringLiteral("scale")},
       {QStringLiteral("Sold today"), number(today.sellingCount()),
-       money(today.sellingAmountTotal()) + dot + money(today.sellingGrossWeightGrams()) + grams,
+       today.sellingAmountTotalText() + dot + today.sellingGrossWeightGramsText() + grams,
        QStringLiteral("storefront")},
-      {QStringLiteral("Gold balance"), money(figures.exposure.netGoldWeightGrams()) + grams,
+      {QStringLiteral("Gold balance"), figures.exposure.netGoldWeightGramsText() + grams,
        QStringLiteral("Net gold from recorded trades"), QStringLiteral("inventory")},
-      {QStringLiteral("Cash balance"),
-       money(figures.exposure.cashIn() - figures.exposure.cashOut()),
+      {QStringLiteral("Cash balance"), figures.exposure.cashBalanceText(),
        QStringLiteral("Cash in minus cash out"), QStringLiteral("account_balance_wallet")},
   };
 }

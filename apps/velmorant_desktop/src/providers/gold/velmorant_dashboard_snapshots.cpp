@@ -36,20 +36,29 @@ VelmorantDashboardTodayTotalsSnapshot VelmorantDashboardTodayTotalsSnapshot::fro
     const std::vector<GoldBuyingTransactionLocalRecord>& buyingRecords,
     const std::vector<GoldSellingTransactionLocalRecord>& sellingRecords, const QString& today) {
   Fields fields;
+  // The day's totals are exact sums, rounded once.
+  std::vector<double> buyingGrams;
+  std::vector<double> buyingAmounts;
   for (const GoldBuyingTransactionLocalRecord& record : buyingRecords) {
     const GoldBuyingInput& input = record.draft.input();
     if (!isOfDay(record, input.transactionAtText(), today)) continue;
     ++fields.buyingCount;
-    fields.buyingGrossWeightGrams += input.grossWeightGrams();
-    fields.buyingAmountTotal += record.draft.calculation().amount();
+    buyingGrams.push_back(input.grossWeightGrams());
+    buyingAmounts.push_back(record.draft.calculation().amount());
   }
+  std::vector<double> sellingGrams;
+  std::vector<double> sellingAmounts;
   for (const GoldSellingTransactionLocalRecord& record : sellingRecords) {
     const GoldSellingInput& input = record.draft.input();
     if (!isOfDay(record, input.transactionAtText(), today)) continue;
     ++fields.sellingCount;
-    fields.sellingGrossWeightGrams += input.grossWeightGrams();
-    fields.sellingAmountTotal += record.draft.calculation().amount();
+    sellingGrams.push_back(input.grossWeightGrams());
+    sellingAmounts.push_back(record.draft.calculation().amount());
   }
+  fields.buyingGrossWeightGrams = goldExactTotal(buyingGrams);
+  fields.buyingAmountTotal = goldExactTotal(buyingAmounts);
+  fields.sellingGrossWeightGrams = goldExactTotal(sellingGrams);
+  fields.sellingAmountTotal = goldExactTotal(sellingAmounts);
   for (const GoldAccountMovementLocalRecord& record : accountMovements) {
     if (isOfDay(record, record.draft.input().movementAtText(), today)) {
       ++fields.accountMovementCount;
@@ -75,12 +84,42 @@ VelmorantDashboardExposureSnapshot VelmorantDashboardExposureSnapshot::fromLocal
         GoldExactAmount::ofDouble(goldMovementValue(record));
   }
   return VelmorantDashboardExposureSnapshot(
-      stockSummary, stockSummary.sellTransferOrPaymentTotal + payments.toDouble(),
-      stockSummary.buyTransferOrPaymentTotal + capitalSummary.expenseTotal + debits.toDouble());
+      stockSummary, goldExactTotal({stockSummary.sellTransferOrPaymentTotal, payments.toDouble()}),
+      goldExactTotal({stockSummary.buyTransferOrPaymentTotal, capitalSummary.expenseTotal,
+                      debits.toDouble()}));
 }
 
 double VelmorantDashboardExposureSnapshot::netGoldWeightGrams() const {
-  return m_stockSummary.buyGrossWeightGramsTotal - m_stockSummary.sellGrossWeightGramsTotal;
+  return goldExactTotal(
+      {m_stockSummary.buyGrossWeightGramsTotal, -m_stockSummary.sellGrossWeightGramsTotal});
+}
+
+double VelmorantDashboardExposureSnapshot::cashBalance() const {
+  return goldExactTotal({m_cashIn, -m_cashOut});
+}
+
+QString VelmorantDashboardExposureSnapshot::netGoldWeightGramsText() const {
+  return goldTotalText(netGoldWeightGrams());
+}
+
+QString VelmorantDashboardExposureSnapshot::cashBalanceText() const {
+  return goldTotalText(cashBalance());
+}
+
+QString VelmorantDashboardTodayTotalsSnapshot::buyingGrossWeightGramsText() const {
+  return goldTotalText(m_fields.buyingGrossWeightGrams);
+}
+
+QString VelmorantDashboardTodayTotalsSnapshot::buyingAmountTotalText() const {
+  return goldTotalText(m_fields.buyingAmountTotal);
+}
+
+QString VelmorantDashboardTodayTotalsSnapshot::sellingGrossWeightGramsText() const {
+  return goldTotalText(m_fields.sellingGrossWeightGrams);
+}
+
+QString VelmorantDashboardTodayTotalsSnapshot::sellingAmountTotalText() const {
+  return goldTotalText(m_fields.sellingAmountTotal);
 }
 
 QString VelmorantDashboardProtectionSnapshot::backupHeadline() const {
@@ -123,12 +162,16 @@ VelmorantCashCapitalSummarySnapshot VelmorantCashCapitalSummarySnapshot::fromLoc
     const GoldCapitalMovementInput& input = record.draft.input();
     switch (input.movementType()) {
       case GoldCapitalMovementType::addition:
-        additions += GoldExactAmount::ofDouble(input.paymentAmount() + input.sellingAmount() +
-                                               input.profitAmount());
+        for (const double amount :
+             {input.paymentAmount(), input.sellingAmount(), input.profitAmount()}) {
+          additions += GoldExactAmount::ofDouble(amount);
+        }
         break;
       case GoldCapitalMovementType::deduction:
-        deductions += GoldExactAmount::ofDouble(input.paymentAmount() + input.buyingAmount() +
-                                                input.expenseAmount());
+        for (const double amount :
+             {input.paymentAmount(), input.buyingAmount(), input.expenseAmount()}) {
+          deductions += GoldExactAmount::ofDouble(amount);
+        }
         break;
       case GoldCapitalMovementType::initialization:
         // The opening capital is the shop's own money, not cash that moved.
@@ -146,18 +189,30 @@ VelmorantCashCapitalSummarySnapshot VelmorantCashCapitalSummarySnapshot::fromLoc
 }
 
 double VelmorantCashCapitalSummarySnapshot::cashIn() const {
-  return m_fields.sellingTransferTotal + m_fields.paymentTotal + m_fields.capitalAdditionTotal;
+  return goldExactTotal(
+      {m_fields.sellingTransferTotal, m_fields.paymentTotal, m_fields.capitalAdditionTotal});
 }
 
 double VelmorantCashCapitalSummarySnapshot::cashOut() const {
-  return m_fields.buyingTransferTotal + m_fields.debitTotal + m_fields.capitalDeductionTotal +
-         m_fields.expenseTotal;
+  return goldExactTotal({m_fields.buyingTransferTotal, m_fields.debitTotal,
+                         m_fields.capitalDeductionTotal, m_fields.expenseTotal});
 }
 
-double VelmorantCashCapitalSummarySnapshot::netCashFlow() const { return cashIn() - cashOut(); }
+double VelmorantCashCapitalSummarySnapshot::netCashFlow() const {
+  return goldExactTotal({m_fields.sellingTransferTotal, m_fields.paymentTotal,
+                         m_fields.capitalAdditionTotal, -m_fields.buyingTransferTotal,
+                         -m_fields.debitTotal, -m_fields.capitalDeductionTotal,
+                         -m_fields.expenseTotal});
+}
+
+QString VelmorantCashCapitalSummarySnapshot::cashInText() const { return goldTotalText(cashIn()); }
+
+QString VelmorantCashCapitalSummarySnapshot::cashOutText() const {
+  return goldTotalText(cashOut());
+}
 
 QString VelmorantCashCapitalSummarySnapshot::netCashFlowLabel() const {
-  return QStringLiteral("Net cash ") + goldSnapshotAmountText(netCashFlow());
+  return QStringLiteral("Net cash ") + goldTotalText(netCashFlow());
 }
 
 QString VelmorantCashCapitalSummarySnapshot::currentCapitalLabel() const {

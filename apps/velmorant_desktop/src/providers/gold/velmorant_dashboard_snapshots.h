@@ -19,7 +19,9 @@ namespace velmorant {
 // Shared rules: a reversed record counts nowhere; customer payments and
 // supplier payments received are payments and every other account movement
 // is a debit; a movement is worth its movement amount plus its transfer
-// amount; money texts have exactly two decimals.
+// amount; money texts have exactly two decimals. Every total is the exact
+// sum of its amounts rounded to a double once (goldExactTotal) and shown
+// rounded half away from zero from that exact sum (goldTotalText).
 
 // Today's trade on this terminal's local calendar.
 class VelmorantDashboardTodayTotalsSnapshot {
@@ -60,6 +62,11 @@ class VelmorantDashboardTodayTotalsSnapshot {
   std::int64_t sellingCount() const { return m_fields.sellingCount; }
   double sellingGrossWeightGrams() const { return m_fields.sellingGrossWeightGrams; }
   double sellingAmountTotal() const { return m_fields.sellingAmountTotal; }
+  // The totals as the dashboard shows them, two decimals (goldTotalText).
+  QString buyingGrossWeightGramsText() const;
+  QString buyingAmountTotalText() const;
+  QString sellingGrossWeightGramsText() const;
+  QString sellingAmountTotalText() const;
   std::int64_t accountMovementCount() const { return m_fields.accountMovementCount; }
 
   // A buy, a sale or a payment/debit today.
@@ -90,6 +97,11 @@ class VelmorantDashboardExposureSnapshot {
   double cashOut() const { return m_cashOut; }
   // Gross grams bought minus gross grams sold.
   double netGoldWeightGrams() const;
+  // Cash in minus cash out.
+  double cashBalance() const;
+  // Both as the dashboard shows them, two decimals (goldTotalText).
+  QString netGoldWeightGramsText() const;
+  QString cashBalanceText() const;
 
   friend bool operator==(const VelmorantDashboardExposureSnapshot&,
                          const VelmorantDashboardExposureSnapshot&) = default;
@@ -184,6 +196,9 @@ class VelmorantCashCapitalSummarySnapshot {
   // Purchase money + debits + capital withdrawn + expenses.
   double cashOut() const;
   double netCashFlow() const;
+  // Cash in and cash out with two decimals (goldTotalText).
+  QString cashInText() const;
+  QString cashOutText() const;
   // "Net cash " and the net cash flow with two decimals.
   QString netCashFlowLabel() const;
   // "Current capital " and the capital summary's current capital with two

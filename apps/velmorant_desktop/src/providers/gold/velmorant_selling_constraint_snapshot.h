@@ -59,7 +59,8 @@ class VelmorantSellingConstraintSnapshot {
   std::int64_t capitalStateCount() const { return m_fields.capitalStateCount; }
 
   // Every reason the sale may not be saved, in this order: no buy yet; more
-  // grams asked than observed in stock (asking exactly the stock passes);
+  // grams asked than observed in stock, both exact at the three decimals the
+  // message shows (asking exactly the stock passes);
   // capital not set; capital already negative; capital negative even after
   // the sale's payment comes in. A figure that is not a number raises no
   // message of its own.
