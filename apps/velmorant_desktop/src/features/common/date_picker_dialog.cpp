@@ -4,6 +4,7 @@
 #include "design_system/foundation/app_icons.h"
 #include "design_system/tokens/app_colors.h"
 #include "design_system/widgets/app_buttons.h"
+#include "features/common/dialog_enter_keys.h"
 
 #include <QBoxLayout>
 #include <QCalendarWidget>
@@ -77,6 +78,7 @@ DatePickerDialog::DatePickerDialog(QDate initial, QDate first, QDate last, const
   connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
   QWidget::setTabOrder(m_calendar, m_cancel);
   QWidget::setTabOrder(m_cancel, m_select);
+  DialogEnterKeys::of(this);
 }
 
 void DatePickerDialog::showEvent(QShowEvent* event) {

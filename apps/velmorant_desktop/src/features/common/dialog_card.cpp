@@ -2,6 +2,7 @@
 
 #include "design_system/components/app_dialog_frame.h"
 #include "design_system/tokens/app_colors.h"
+#include "features/common/dialog_enter_keys.h"
 
 #include <QBoxLayout>
 #include <QDialog>
@@ -12,6 +13,7 @@ namespace velmorant {
 DialogCardParts layOutDialogCard(QDialog* dialog, const QString& title, const QString& subtitle,
                                  const QString& icon, QWidget* body,
                                  const QList<QPushButton*>& actions, DialogCardSize size) {
+  DialogEnterKeys::of(dialog);
   auto* inner = new QWidget;
   auto* column = new QVBoxLayout(inner);
   column->setContentsMargins(0, 0, 0, 0);

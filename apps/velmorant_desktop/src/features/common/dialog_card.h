@@ -28,7 +28,8 @@ struct DialogCardParts {
 // Gives `dialog` the program's dialog card: the frame with `title`,
 // `subtitle` and `icon` over `body` (usually an AppCompactDialogContent;
 // none: a body added later) and a row of `actions` at the bottom right, on
-// the page background. A fixed dialog keeps the card's size.
+// the page background. A fixed dialog keeps the card's size. Enter in the
+// dialog follows DialogEnterKeys: its main action is its default button.
 DialogCardParts layOutDialogCard(QDialog* dialog, const QString& title, const QString& subtitle,
                                  const QString& icon, QWidget* body,
                                  const QList<QPushButton*>& actions,

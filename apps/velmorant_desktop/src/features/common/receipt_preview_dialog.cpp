@@ -15,6 +15,7 @@
 #include "design_system/widgets/elided_label.h"
 #include "design_system/widgets/icon_tile.h"
 #include "design_system/widgets/message_bar.h"
+#include "features/common/dialog_enter_keys.h"
 #include "features/common/guarded_action.h"
 #include "features/common/sale_tax_display_helpers.h"
 #include "features/common/sales_display_helpers.h"
@@ -370,6 +371,7 @@ ReceiptPreviewDialog::ReceiptPreviewDialog(ReceiptPreviewRequest request,
   m_close->setObjectName(ReceiptPreviewDialogKeys::closeAction);
   for (QPushButton* button : {m_selectPrinter, m_print, m_close}) button->setAutoDefault(false);
   m_print->setDefault(true);
+  DialogEnterKeys::of(this);
   auto* actions = new BreakpointBox(
       kActionsThreshold, QStringLiteral("receipt-preview-actions-row"),
       QStringLiteral("receipt-preview-actions-stack"),

@@ -378,7 +378,8 @@ class GoldDialogContent : public GoldBoundedBody {
 };
 
 // A gold dialog: window-modal, a click outside does nothing, Escape is
-// "Cancel". The card holds an icon, the title, the body, the message of a
+// "Cancel"; Enter moves from field to field and from the last one presses
+// the save button (DialogEnterKeys). The card holds an icon, the title, the body, the message of a
 // refused save (hidden until there is one) and the actions at the bottom
 // right. Its object name is the identity key of the dialog
 // ("gold_price_reference_compact_dialog"). Made to be hosted by the gold
@@ -405,8 +406,16 @@ class GoldDialog : public QDialog {
   // The message of a refused save, shown in the dialog between the body and
   // the actions, where the person who pressed the button is looking (the
   // window's message bar would lie behind the dialog). It stays until the
-  // next one replaces it.
+  // next one replaces it or it is cleared.
   void showMessage(const QString& message, StatusTone tone);
+  // A refusal made of `messages` (formatGoldValidationMessage with `area`),
+  // in the warning tone. Once the person edits a field that messages name
+  // (goldMessageFieldIndex) those messages leave it and it shows the rest,
+  // or it is cleared when none is left.
+  void showRefusal(const QString& area, const QStringList& messages);
+  // Hides the message: what it said has been put right (a check that
+  // succeeded).
+  void clearMessage();
   QString messageText() const;
   StatusTone messageTone() const { return m_messageTone; }
   QWidget* messageBand() const;
@@ -451,6 +460,10 @@ class GoldDialog : public QDialog {
   void forgetMeasuredSizes();
   int wantedWidth() const;
   int wantedHeight(int width) const;
+  // The edits of the person in `input` put right what a refusal says about
+  // it.
+  void watchEdits(QWidget* input);
+  void onInputEdited(QWidget* input);
 
   AppDialogFrame* m_frame = nullptr;
   QVBoxLayout* m_column = nullptr;
@@ -458,6 +471,14 @@ class GoldDialog : public QDialog {
   QWidget* m_body = nullptr;
   GoldDialogMessageBand* m_messageBand = nullptr;
   StatusTone m_messageTone = StatusTone::neutral;
+  // The refusal on show: its area, and each message with the field it
+  // names (none for a message about no field).
+  struct RefusalLine {
+    QString message;
+    QPointer<QWidget> field;
+  };
+  QString m_refusalArea;
+  QList<RefusalLine> m_refusal;
   // The field to keep in view once the body has its new height.
   QPointer<QWidget> m_reveal;
   QList<QPushButton*> m_actions;

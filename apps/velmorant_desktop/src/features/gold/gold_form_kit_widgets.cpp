@@ -21,8 +21,10 @@
 #include "features/common/outlined_drop_down.h"
 
 #include <QBoxLayout>
+#include <QComboBox>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
 #include <QResizeEvent>
@@ -126,13 +128,7 @@ GoldTextField::GoldTextField(const QString& label, std::optional<int> maxLength,
 }
 
 void GoldTextField::keyPressEvent(QKeyEvent* event) {
-  if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
-      (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
-    Q_EMIT returnPressed();
-    focusNextChild();
-    event->accept();
-    return;
-  }
+  // Enter is the dialog's (DialogEnterKeys): the next field or the main action.
   const UserEdit edit(m_userEditing);
   AppTextField::keyPressEvent(event);
 }
@@ -425,9 +421,58 @@ QString GoldDialog::messageText() const {
 }
 
 void GoldDialog::showMessage(const QString& message, StatusTone tone) {
+  m_refusal.clear();
   m_messageTone = tone;
   m_messageBand->set(message, tone);
   m_messageBand->show();
+}
+
+void GoldDialog::showRefusal(const QString& area, const QStringList& messages) {
+  showMessage(formatGoldValidationMessage(area, messages), StatusTone::warning);
+  const QList<QWidget*> inputs = labelledInputs();
+  QStringList labels;
+  for (QWidget* input : inputs) {
+    if (auto* field = qobject_cast<AppTextField*>(input)) {
+      labels << field->label();
+    } else {
+      labels << static_cast<OutlinedDropDown*>(input)->label();
+    }
+    watchEdits(input);
+  }
+  m_refusalArea = area;
+  for (const QString& message : messages) {
+    const int index = goldMessageFieldIndex(message, labels);
+    m_refusal.push_back({message, index >= 0 ? inputs.at(index) : nullptr});
+  }
+}
+
+void GoldDialog::clearMessage() {
+  m_refusal.clear();
+  m_messageBand->hide();
+}
+
+void GoldDialog::watchEdits(QWidget* input) {
+  static const char* const kWatched = "goldRefusalWatched";
+  if (input->property(kWatched).toBool()) return;
+  input->setProperty(kWatched, true);
+  if (auto* field = qobject_cast<QLineEdit*>(input)) {
+    connect(field, &QLineEdit::textEdited, this, [this, input] { onInputEdited(input); });
+  } else if (auto* dropDown = qobject_cast<QComboBox*>(input)) {
+    connect(dropDown, &QComboBox::activated, this, [this, input] { onInputEdited(input); });
+  }
+}
+
+void GoldDialog::onInputEdited(QWidget* input) {
+  const qsizetype before = m_refusal.size();
+  m_refusal.removeIf([input](const RefusalLine& line) { return line.field == input; });
+  if (m_refusal.size() == before) return;
+  if (m_refusal.isEmpty()) {
+    clearMessage();
+    return;
+  }
+  QStringList rest;
+  for (const RefusalLine& line : std::as_const(m_refusal)) rest << line.message;
+  m_messageBand->set(formatGoldValidationMessage(m_refusalArea, rest), m_messageTone);
 }
 
 QList<QWidget*> GoldDialog::labelledInputs() const {
@@ -600,6 +645,8 @@ QPushButton* GoldDialog::addCloseButton() {
 QPushButton* GoldDialog::addSaveButton(const QString& label, const QString& icon) {
   QPushButton* button = addActionButton(label, ButtonVariant::filled, icon);
   button->setObjectName(QStringLiteral("goldDialogSave"));
+  // What Enter in the last field runs.
+  button->setDefault(true);
   return button;
 }
 
@@ -625,7 +672,7 @@ bool showGoldValidationErrors(QWidget* context, const QString& area, const QStri
   if (messages.isEmpty()) return false;
   const QString text = formatGoldValidationMessage(area, messages);
   if (GoldDialog* dialog = goldDialogOf(context)) {
-    dialog->showMessage(text, StatusTone::warning);
+    dialog->showRefusal(area, messages);
     dialog->focusFieldNamedBy(messages);
     return true;
   }

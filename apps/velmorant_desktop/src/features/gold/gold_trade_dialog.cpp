@@ -10,10 +10,12 @@
 #include "design_system/tokens/app_colors.h"
 #include "design_system/tokens/app_typography.h"
 #include "design_system/widgets/elided_label.h"
+#include "features/common/dialog_enter_keys.h"
 #include "features/common/outlined_drop_down.h"
 #include "features/gold/gold_record_list.h"
 #include "features/gold/velmorant_navigation_page.h"
 #include "gold_domain/calculation/gold_calculation_result.h"
+#include "gold_domain/calculation/gold_legacy_precision_contract.h"
 #include "providers/velmorant_controller.h"
 
 #include <QBoxLayout>
@@ -78,11 +80,16 @@ GoldTradeCheckOutcome goldTradeFailureOutcome(const QString& title, const std::e
 
 std::optional<QString> goldTradeFigureProblem(const GoldCalculationResult& calculation,
                                               const QString& amountLabel) {
+  // The figures as the preview's rows show them: a cut never ends on a bare
+  // point ("-529", not "-529.").
+  const auto shown = &GoldLegacyPrecisionContract::readableText;
   QStringList belowZero;
   if (calculation.pureCaratValue() <= 0) {
-    belowZero << QStringLiteral("Pure gold ") + calculation.pureCaratDisplay();
+    belowZero << QStringLiteral("Pure gold ") + shown(calculation.pureCaratDisplay());
   }
-  if (calculation.amount() <= 0) belowZero << amountLabel + u' ' + calculation.amountDisplay();
+  if (calculation.amount() <= 0) {
+    belowZero << amountLabel + u' ' + shown(calculation.amountDisplay());
+  }
   if (belowZero.isEmpty()) return std::nullopt;
   return belowZero.join(QStringLiteral(" and ")) +
          QStringLiteral(
@@ -144,6 +151,9 @@ void GoldTradeDialog::buildBody(const QList<QWidget*>& controls) {
   m_save = addSaveButton(m_words.saveLabel);
   connect(m_check, &QPushButton::clicked, this, &GoldTradeDialog::check);
   connect(m_save, &QPushButton::clicked, this, &GoldTradeDialog::save);
+  // Enter from the last field checks the amount, and once the preview
+  // stands for the fields as they are, saves.
+  DialogEnterKeys::of(this)->setMainAction([this] { previewCurrent() ? save() : check(); });
   redraw();
 }
 
@@ -192,6 +202,8 @@ void GoldTradeDialog::runCheckPress() {
   m_previewMessage = std::move(outcome.message);
   m_previewSignature = std::move(outcome.signature);
   m_previewProblem = std::move(outcome.problem);
+  // Good figures put right whatever refusal the dialog still shows.
+  if (m_preview && !m_previewProblem) clearMessage();
   redraw();
   // The outcome stands under the form: bring it into view once laid out.
   QMetaObject::invokeMethod(this, [this] { revealPreview(); }, Qt::QueuedConnection);

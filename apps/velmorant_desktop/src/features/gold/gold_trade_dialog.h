@@ -13,6 +13,10 @@
 // the dialog, and typing draws nothing (the save compares the signatures
 // itself).
 //
+// Enter from the last field presses "Check amount", and once the preview
+// stands for the fields as they are, the save. A check that gives figures
+// that can be saved clears a refusal the dialog still shows.
+//
 // Both presses run to the end before anything else: a press that arrives
 // while one is under way (a notification of the controller that leads back
 // into the dialog) waits until the first is done, and is dropped when the
@@ -75,9 +79,11 @@ struct GoldTradeCheckOutcome {
 // What keeps a draft's figures from being saved, or none: pure gold and
 // the amount must be above zero (a water deduction reading too high for
 // the weight brings both below it). `amountLabel` is the preview's row
-// ("Amount payable", "Sale amount"). "Pure gold -72.1 and Amount payable
-// -12132 must be above zero. The water deduction reading is too high for
-// this weight: check it and the weight, then check the amount again."
+// ("Amount payable", "Sale amount"); the figures read as in the preview
+// (GoldLegacyPrecisionContract::readableText: "-529", never "-529.").
+// "Pure gold -72.1 and Amount payable -12132 must be above zero. The water
+// deduction reading is too high for this weight: check it and the weight,
+// then check the amount again."
 std::optional<QString> goldTradeFigureProblem(const GoldCalculationResult& calculation,
                                               const QString& amountLabel);
 

@@ -7,6 +7,7 @@
 #include "design_system/widgets/app_buttons.h"
 #include "design_system/widgets/elided_label.h"
 #include "design_system/widgets/message_bar.h"
+#include "features/common/dialog_enter_keys.h"
 #include "features/common/guarded_action.h"
 #include "providers/velmorant_controller.h"
 
@@ -144,6 +145,7 @@ RepairCloudLinkDialog::RepairCloudLinkDialog(QWidget* parent) : QDialog(parent) 
   m_repair->setAutoDefault(true);
   connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
   connect(m_repair, &QPushButton::clicked, this, &QDialog::accept);
+  DialogEnterKeys::of(this);
   m_cancel->setFocus();
 }
 

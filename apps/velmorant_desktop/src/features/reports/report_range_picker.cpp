@@ -5,6 +5,7 @@
 #include "design_system/tokens/app_typography.h"
 #include "design_system/widgets/app_buttons.h"
 #include "design_system/widgets/elided_label.h"
+#include "features/common/dialog_enter_keys.h"
 
 #include <QBoxLayout>
 #include <QCalendarWidget>
@@ -118,6 +119,8 @@ ReportRangePickerDialog::ReportRangePickerDialog(const ReportsCustomRange& initi
   m_cancel->setAutoDefault(false);
   connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
   connect(m_save, &QPushButton::clicked, this, &QDialog::accept);
+  // Enter saves wherever the keyboard is; a day of a calendar keeps its own.
+  DialogEnterKeys::of(this)->setEnterSubmitsAnywhere();
   m_start->setFocus();
 }
 

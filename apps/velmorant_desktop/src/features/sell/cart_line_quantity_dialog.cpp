@@ -6,6 +6,7 @@
 #include "design_system/widgets/app_text_field.h"
 #include "design_system/widgets/elided_label.h"
 #include "features/common/counter_dialog_kit.h"
+#include "features/common/dialog_enter_keys.h"
 
 #include <QBoxLayout>
 #include <QPointer>
@@ -69,6 +70,7 @@ CartLineQuantityDialog::CartLineQuantityDialog(const QString& productName,
   // Enter anywhere applies, also while "Cancel" has the focus.
   m_cancel->setAutoDefault(false);
   m_apply->setDefault(true);
+  DialogEnterKeys::of(this)->setEnterSubmitsAnywhere();
   layOutDialogCard(this, QStringLiteral("Set quantity"), productName, QStringLiteral("edit"),
                       m_content, {m_cancel, m_apply});
 

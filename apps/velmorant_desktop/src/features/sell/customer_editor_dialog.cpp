@@ -8,8 +8,9 @@
 #include "design_system/widgets/app_buttons.h"
 #include "design_system/widgets/app_text_field.h"
 #include "design_system/widgets/elided_label.h"
-#include "features/common/dialog_card.h"
 #include "features/common/counter_dialog_kit.h"
+#include "features/common/dialog_card.h"
+#include "features/common/dialog_enter_keys.h"
 #include "features/common/settings_layout.h"
 
 #include <QBoxLayout>
@@ -79,14 +80,11 @@ CustomerEditorDialog::CustomerEditorDialog(SaveCustomer save, QWidget* parent)
   m_notes->setFixedHeight(2 * lineStep + 2 * m_notes->frameWidth() + 16);
   m_notes->installEventFilter(this);
 
-  // Enter in a one-line field moves on; typing clears a shown message.
+  // Typing clears a shown message. Enter in a one-line field moves on
+  // (DialogEnterKeys).
   const QList<AppTextField*> lines{m_name, m_phone, m_email, m_address};
-  for (qsizetype index = 0; index < lines.size(); ++index) {
-    QWidget* next = index + 1 < lines.size() ? static_cast<QWidget*>(lines[index + 1])
-                                             : static_cast<QWidget*>(m_notes);
-    connect(lines[index], &QLineEdit::returnPressed, this,
-            [next] { next->setFocus(Qt::TabFocusReason); });
-    connect(lines[index], &QLineEdit::textEdited, this, [this] { showError({}, nullptr); });
+  for (AppTextField* line : lines) {
+    connect(line, &QLineEdit::textEdited, this, [this] { showError({}, nullptr); });
   }
 
   auto* notesCaption =
@@ -124,6 +122,7 @@ CustomerEditorDialog::CustomerEditorDialog(SaveCustomer save, QWidget* parent)
     button->setAutoDefault(false);
     button->setDefault(false);
   }
+  DialogEnterKeys::of(this)->setFocusedButtonEnter(DialogEnterKeys::ButtonEnter::ignored);
   layOutDialogCard(this, QStringLiteral("Add customer"),
                    QStringLiteral("A new customer is selected for the current sale."),
                    QStringLiteral("person"), m_content, {m_cancel, m_saveButton});
@@ -147,10 +146,12 @@ void CustomerEditorDialog::showEvent(QShowEvent* event) {
 
 bool CustomerEditorDialog::eventFilter(QObject* watched, QEvent* event) {
   // The notes wrap onto a second line by themselves; Enter adds no break.
+  // It moves on to "Save customer", whose own Enter saves: a stray Enter
+  // from the scanner never saves, and never lands on "Cancel".
   if (watched == m_notes && event->type() == QEvent::KeyPress) {
     const auto* key = static_cast<QKeyEvent*>(event);
     if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
-      m_cancel->setFocus(Qt::TabFocusReason);
+      m_saveButton->setFocus(Qt::TabFocusReason);
       return true;
     }
   }

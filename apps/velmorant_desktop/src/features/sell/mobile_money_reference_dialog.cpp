@@ -8,6 +8,7 @@
 #include "design_system/widgets/app_text_field.h"
 #include "design_system/widgets/elided_label.h"
 #include "features/common/counter_dialog_kit.h"
+#include "features/common/dialog_enter_keys.h"
 
 #include <QBoxLayout>
 #include <QPointer>
@@ -64,6 +65,7 @@ MobileMoneyReferenceDialog::MobileMoneyReferenceDialog(double amount, QWidget* p
   // Enter anywhere submits, also while "Cancel" has the focus.
   m_cancel->setAutoDefault(false);
   m_submit->setDefault(true);
+  DialogEnterKeys::of(this)->setEnterSubmitsAnywhere();
   layOutDialogCard(this, QStringLiteral("Mobile money payment"),
                       QStringLiteral("Enter the provider reference before completing payment."),
                       QStringLiteral("phone_android"), m_content, {m_cancel, m_submit});

@@ -9,6 +9,7 @@
 #include "design_system/widgets/app_text_field.h"
 #include "design_system/widgets/elided_label.h"
 #include "features/common/counter_dialog_kit.h"
+#include "features/common/dialog_enter_keys.h"
 #include "features/common/settings_layout.h"
 
 #include <QBoxLayout>
@@ -145,9 +146,6 @@ QuickSaleDialog::QuickSaleDialog(QWidget* parent) : QDialog(parent) {
     connect(input, &QLineEdit::textEdited, this, &QuickSaleDialog::clearError);
   }
   connect(m_note, &QPlainTextEdit::textChanged, this, &QuickSaleDialog::clearError);
-  // Moving on from the name goes to the price.
-  connect(m_name, &QLineEdit::returnPressed, this,
-          [this] { m_price->setFocus(Qt::TabFocusReason); });
 
   m_priceQuantity = new BreakpointBox(
       kPriceQuantityBreakpoint, QStringLiteral("quick-sale-price-quantity-compact-row"),
@@ -239,6 +237,7 @@ QuickSaleDialog::QuickSaleDialog(QWidget* parent) : QDialog(parent) {
   }
   connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
   connect(m_add, &QPushButton::clicked, this, &QuickSaleDialog::submit);
+  DialogEnterKeys::of(this)->setFocusedButtonEnter(DialogEnterKeys::ButtonEnter::ignored);
 }
 
 QString QuickSaleDialog::errorText() const {

@@ -19,7 +19,6 @@
 
 #include <QBoxLayout>
 #include <QFontMetrics>
-#include <QKeyEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -229,7 +228,8 @@ StoreProfileEditor::StoreProfileEditor(VelmorantController& controller, QWidget*
                       this);
   m_save->setObjectName(QStringLiteral("profileSave"));
   m_save->setToolTip(QStringLiteral("Save profile (Ctrl+S)"));
-  // Enter belongs to the fields: it moves on, it never presses a button.
+  // Enter belongs to the fields (DialogEnterKeys): it moves on, and the
+  // receipt footer, last, keeps its own for a new line.
   for (QPushButton* button : {m_cancel, m_save}) {
     button->setAutoDefault(false);
     button->setDefault(false);
@@ -238,7 +238,6 @@ StoreProfileEditor::StoreProfileEditor(VelmorantController& controller, QWidget*
   layOutDialogCard(this, QStringLiteral("Edit business profile"), {}, QStringLiteral("storefront"),
                    m_content, {m_cancel, m_save});
 
-  for (AppTextField* input : std::as_const(m_lineFields)) input->installEventFilter(this);
   QWidget* order[] = {m_name,     m_phone,     m_email,  m_address, m_mobileMoney,
                       m_taxLabel, m_taxNumber, m_footer, m_cancel,  m_save};
   for (std::size_t index = 1; index < std::size(order); ++index) {
@@ -259,18 +258,6 @@ QString StoreProfileEditor::nameError() const {
 
 QString StoreProfileEditor::emailError() const {
   return m_emailError->isHidden() ? QString() : m_emailError->text();
-}
-
-bool StoreProfileEditor::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() == QEvent::KeyPress) {
-    const auto* key = static_cast<QKeyEvent*>(event);
-    if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
-        key->modifiers() == Qt::NoModifier) {
-      focusNextChild();
-      return true;
-    }
-  }
-  return QDialog::eventFilter(watched, event);
 }
 
 void StoreProfileEditor::limitFooter() {

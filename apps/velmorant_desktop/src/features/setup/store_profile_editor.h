@@ -72,9 +72,6 @@ class StoreProfileEditor : public QDialog {
  public Q_SLOTS:
   void reject() override;
 
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override;
-
  private:
   QCoro::Task<> save();
   bool validate();

@@ -10,6 +10,7 @@
 #include "design_system/widgets/app_text_field.h"
 #include "design_system/widgets/elided_label.h"
 #include "features/common/dialog_card.h"
+#include "features/common/dialog_enter_keys.h"
 #include "features/common/outlined_drop_down.h"
 #include "features/common/counter_dialog_kit.h"
 #include "features/common/settings_layout.h"
@@ -88,6 +89,7 @@ void makeActions(QDialog* dialog, const QString& confirmText, const QString& ico
                                 .arg(AppColors::deepGreen & 0xFFFFFFu, 6, 16, QLatin1Char('0')));
   (*confirm)->setDefault(true);
   (*cancel)->setAutoDefault(false);
+  DialogEnterKeys::of(dialog)->setEnterSubmitsAnywhere();
   QObject::connect(*cancel, &QPushButton::clicked, dialog, &QDialog::reject);
 }
 

@@ -12,6 +12,7 @@
 #include "features/common/ascii_pin_validator.h"
 #include "features/common/compact_filter_controls.h"
 #include "features/common/dialog_card.h"
+#include "features/common/dialog_enter_keys.h"
 #include "features/common/outlined_drop_down.h"
 #include "features/common/settings_switch_row.h"
 #include "features/staff/staff_permission_labels.h"
@@ -133,6 +134,8 @@ StaffMemberDialog::StaffMemberDialog(const std::optional<UserAccount>& user, QWi
                             .arg(AppColors::deepGreen & 0xFFFFFFu, 6, 16, QLatin1Char('0')));
   m_save->setDefault(true);
   m_cancel->setAutoDefault(false);
+  // Enter saves wherever the keyboard is.
+  DialogEnterKeys::of(this)->setEnterSubmitsAnywhere();
   layOutDialogCard(this, title,
                    user ? QStringLiteral("Change the operator's name, role, PIN or work access.")
                         : QStringLiteral("Give the new operator a login, a PIN and work access."),

@@ -467,6 +467,8 @@ CatalogNameDialog::CatalogNameDialog(const CatalogNameRequest& request, QWidget*
   m_save = makeButton(ButtonVariant::filled, QStringLiteral("Save"), QStringLiteral("save"));
   m_save->setObjectName(QStringLiteral("category-management-name-save"));
   m_save->setAutoDefault(false);
+  // Enter in the one field saves (DialogEnterKeys).
+  m_save->setDefault(true);
   layOutDialogCard(this, request.title,
                    QStringLiteral("Products show this name in stock lists and at the counter."),
                    request.label.startsWith(QLatin1String("Unit")) ? QStringLiteral("straighten")
@@ -477,7 +479,6 @@ CatalogNameDialog::CatalogNameDialog(const CatalogNameRequest& request, QWidget*
 
   connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
   connect(m_save, &QPushButton::clicked, this, &CatalogNameDialog::trySave);
-  connect(m_field, &QLineEdit::returnPressed, this, &CatalogNameDialog::trySave);
 }
 
 void CatalogNameDialog::showEvent(QShowEvent* event) {

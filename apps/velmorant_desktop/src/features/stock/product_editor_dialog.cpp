@@ -14,6 +14,7 @@
 #include "design_system/widgets/elided_label.h"
 #include "features/common/date_picker_dialog.h"
 #include "features/common/dialog_card.h"
+#include "features/common/dialog_enter_keys.h"
 #include "features/common/file_prompts.h"
 #include "features/common/guarded_action.h"
 #include "features/common/local_image_file.h"
@@ -626,6 +627,9 @@ ProductEditorDialog::ProductEditorDialog(std::optional<Product> product,
     if (button != m_save) button->installEventFilter(this);
   }
   m_save->setDefault(true);
+  // Enter in a field saves, but for the button colour (see eventFilter).
+  DialogEnterKeys::of(this)->setEveryFieldRunsMainAction(true);
+  DialogEnterKeys::keepOwnEnter(field(QStringLiteral("posColor")));
   for (SettingsSwitchRow* toggle : {m_favorite, m_stockTracked, m_available}) {
     toggle->installEventFilter(this);
   }

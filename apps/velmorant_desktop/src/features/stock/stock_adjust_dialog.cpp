@@ -11,6 +11,7 @@
 #include "design_system/widgets/elided_label.h"
 #include "features/common/dialog_card.h"
 #include "features/common/counter_dialog_kit.h"
+#include "features/common/dialog_enter_keys.h"
 
 #include <QBoxLayout>
 #include <QPointer>
@@ -157,6 +158,7 @@ StockAdjustDialog::StockAdjustDialog(Product product, QWidget* parent)
   // cancels through QDialog.
   m_cancel->setAutoDefault(false);
   m_save->setDefault(true);
+  DialogEnterKeys::of(this)->setEnterSubmitsAnywhere();
   layOutDialogCard(this, title,
                    QStringLiteral("Choose why the quantity changed, enter the amount, then save."),
                    QStringLiteral("tune"), m_content, {m_cancel, m_save});
