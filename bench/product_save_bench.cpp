@@ -140,7 +140,7 @@ void BM_ControllerProductEdit(benchmark::State& state) {
 void rawWrites(benchmark::State& state, bool sameProduct) {
   Shop shop;
   SQLite::Database db(shop.databasePath.toStdString(), SQLite::OPEN_READWRITE);
-  db.exec("PRAGMA synchronous = NORMAL; PRAGMA busy_timeout = 5000;");
+  db.exec("PRAGMA synchronous = FULL; PRAGMA busy_timeout = 5000;");
   SQLite::Statement begin(db, "BEGIN IMMEDIATE;");
   SQLite::Statement commit(db, "COMMIT;");
   SQLite::Statement upsert(

@@ -132,7 +132,7 @@ void BM_RawBaselineInsert(benchmark::State& state) {
   const QString path = shop.controller->databasePath();
   shop.controller.reset();
   SQLite::Database db(path.toStdString(), SQLite::OPEN_READWRITE);
-  db.exec("PRAGMA synchronous = NORMAL; PRAGMA busy_timeout = 5000;");
+  db.exec("PRAGMA synchronous = FULL; PRAGMA busy_timeout = 5000;");
   SQLite::Statement begin(db, "BEGIN IMMEDIATE;");
   SQLite::Statement rollback(db, "ROLLBACK;");
   SQLite::Statement upsert(

@@ -231,7 +231,7 @@ void BM_RawImport(benchmark::State& state) {
     state.PauseTiming();
     auto shop = std::make_unique<StockImportBenchShop>();
     SQLite::Database db(shop->databasePath.toStdString(), SQLite::OPEN_READWRITE);
-    db.exec("PRAGMA synchronous = NORMAL; PRAGMA busy_timeout = 5000;");
+    db.exec("PRAGMA synchronous = FULL; PRAGMA busy_timeout = 5000;");
     state.ResumeTiming();
     SQLite::Statement begin(db, "BEGIN IMMEDIATE;");
     SQLite::Statement commit(db, "COMMIT;");

@@ -145,7 +145,7 @@ void applyPragmas(sqlite3* db) {
   exec(db, "PRAGMA journal_mode = WAL;");
   exec(db, "PRAGMA foreign_keys = ON;");
   exec(db, "PRAGMA busy_timeout = 5000;");
-  exec(db, "PRAGMA synchronous = NORMAL;");
+  exec(db, "PRAGMA synchronous = FULL;");
 }
 
 // The same schema texts and version, in one transaction.

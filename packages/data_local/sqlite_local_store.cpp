@@ -14,6 +14,7 @@
 #include "core_domain/security/owner_only_files.h"
 
 #include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Exception.h>
 #include <SQLiteCpp/Statement.h>
 #include <sqlite3.h>
 #include <QDir>
@@ -26,6 +27,19 @@ namespace {
 
 const std::string kBeginImmediate = "BEGIN IMMEDIATE;";
 const std::string kCommit = "COMMIT;";
+
+// The disk refused to read, write or sync (not memory running short).
+bool isDiskFailure(int resultCode) {
+  return (resultCode & 0xFF) == SQLITE_IOERR && resultCode != SQLITE_IOERR_NOMEM;
+}
+
+QString diskFailureText(int resultCode) {
+  return QStringLiteral("Velmorant could not save to the disk: ") +
+         QString::fromUtf8(sqlite3_errstr(resultCode)) +
+         QStringLiteral(
+             ". Nothing more is saved until Velmorant is restarted: restart it, have "
+             "the disk checked and look over the last change.");
+}
 
 }  // namespace
 
@@ -49,6 +63,10 @@ SqliteLocalStore::SqliteLocalStore(PreparedPath preparedPath)
   });
   // Extended result codes, so failures carry SQLite's precise reason.
   sqlite3_extended_result_codes(m_connection->getHandle(), 1);
+  // In place of SQLite's automatic checkpoint, which drops its failure.
+  sqlite3_wal_hook(m_connection->getHandle(), &SqliteLocalStore::afterCommit, this);
+  // A statement's own commit that fails is seen through the pair of hooks.
+  sqlite3_commit_hook(m_connection->getHandle(), &SqliteLocalStore::beforeCommit, this);
   m_statementCache = std::make_unique<StatementCache>(*m_connection);
   initialize();
 }
@@ -107,14 +125,90 @@ SQLite::Database& SqliteLocalStore::connection() {
     throw StateError(QStringLiteral("The local database ") + m_databasePath +
                      QStringLiteral(" has been closed; its store can no longer be used."));
   }
+  noteUnconfirmedCommit();
+  if (m_diskFailure && !m_diskFailureApplied) applyDiskFailure();
   return *m_connection;
+}
+
+const std::optional<QString>& SqliteLocalStore::diskFailure() {
+  noteUnconfirmedCommit();
+  if (m_diskFailure && !m_diskFailureApplied && m_connection) applyDiskFailure();
+  return m_diskFailure;
+}
+
+void SqliteLocalStore::noteUnconfirmedCommit() {
+  if (!m_commitUnconfirmed || !m_connection) return;
+  m_commitUnconfirmed = false;
+  const int resultCode = sqlite3_extended_errcode(m_connection->getHandle());
+  if (isDiskFailure(resultCode)) noteDiskFailure(resultCode);
+}
+
+int SqliteLocalStore::beforeCommit(void* store) {
+  static_cast<SqliteLocalStore*>(store)->m_commitUnconfirmed = true;
+  return 0;  // the commit goes on
 }
 
 void SqliteLocalStore::checkpoint() {
   SQLite::Database& db = connection();
+  if (m_diskFailure) throw StateError(*m_diskFailure);
   // A kept statement left part-way would hold a read open and keep the log.
   m_statementCache->resetAll();
-  db.exec("PRAGMA wal_checkpoint(TRUNCATE);");
+  try {
+    db.exec("PRAGMA wal_checkpoint(TRUNCATE);");
+  } catch (const SQLite::Exception& error) {
+    if (!isDiskFailure(error.getExtendedErrorCode())) throw;
+    noteDiskFailure(error.getExtendedErrorCode());
+    applyDiskFailure();
+    throw StateError(*m_diskFailure);
+  }
+}
+
+void SqliteLocalStore::setDiskFailureHandler(std::function<void(const QString&)> handler) {
+  m_diskFailureHandler = std::move(handler);
+}
+
+void SqliteLocalStore::noteDiskFailure(int resultCode) {
+  if (m_diskFailure) return;
+  m_diskFailure = diskFailureText(resultCode);
+  // The close would otherwise copy the log into a file whose last writes
+  // the disk may have lost; the log stays for the next opening instead.
+  sqlite3_db_config(m_connection->getHandle(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+}
+
+void SqliteLocalStore::applyDiskFailure() {
+  m_diskFailureApplied = true;
+  // Writes outside the store's transactions are refused by SQLite itself.
+  m_connection->tryExec("PRAGMA query_only = ON;");
+  if (m_diskFailureHandler) m_diskFailureHandler(*m_diskFailure);
+}
+
+int SqliteLocalStore::afterCommit(void* store, sqlite3* db, const char* schema, int pages) {
+  auto& self = *static_cast<SqliteLocalStore*>(store);
+  self.m_commitUnconfirmed = false;
+  if (self.m_diskFailure || pages < self.m_autoCheckpointPages) return SQLITE_OK;
+  const int result =
+      sqlite3_wal_checkpoint_v2(db, schema, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+  // The commit itself is in the synced log and stands.
+  if (isDiskFailure(result)) self.noteDiskFailure(result);
+  return SQLITE_OK;
+}
+
+void SqliteLocalStore::beginImmediate() {
+  connection();  // refuses after dispose, tells a failure met since
+  if (m_diskFailure) throw StateError(*m_diskFailure);
+  cachedStatement(kBeginImmediate).exec();
+}
+
+void SqliteLocalStore::commitImmediate() {
+  try {
+    cachedStatement(kCommit).exec();
+  } catch (const SQLite::Exception& error) {
+    if (!isDiskFailure(error.getExtendedErrorCode())) throw;
+    noteDiskFailure(error.getExtendedErrorCode());
+    applyDiskFailure();
+    throw StateError(*m_diskFailure);
+  }
+  connection();  // tells a failure of the commit's checkpoint
 }
 
 std::optional<SqliteLocalStore::ChangeStamp> SqliteLocalStore::changeStamp() {
@@ -130,8 +224,16 @@ std::optional<SqliteLocalStore::ChangeStamp> SqliteLocalStore::changeStamp() {
 
 void SqliteLocalStore::dispose() {
   if (m_disposed) return;
+  noteUnconfirmedCommit();
   m_keptProducts.reset();
   m_statementCache.reset();
+  // The closing checkpoint, made here so that its failure is told.
+  if (m_connection && !m_diskFailure) {
+    const int result = sqlite3_wal_checkpoint_v2(m_connection->getHandle(), nullptr,
+                                                 SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+    if (isDiskFailure(result)) noteDiskFailure(result);
+  }
+  if (m_connection && m_diskFailure && !m_diskFailureApplied) applyDiskFailure();
   m_connection.reset();
   m_disposed = true;
 }
@@ -147,11 +249,11 @@ StatementCache& SqliteLocalStore::statementCache() {
 }
 
 void SqliteLocalStore::runInImmediateTransaction(const std::function<void()>& action) {
-  cachedStatement(kBeginImmediate).exec();
+  beginImmediate();
   ++m_transactionDepth;
   try {
     action();
-    cachedStatement(kCommit).exec();
+    commitImmediate();
   } catch (...) {
     --m_transactionDepth;
     rollbackAndRethrow(m_disposed ? nullptr : m_connection.get(), std::current_exception());
@@ -160,10 +262,10 @@ void SqliteLocalStore::runInImmediateTransaction(const std::function<void()>& ac
 }
 
 void SqliteLocalStore::runInOwnImmediateTransaction(const std::function<void()>& action) {
-  cachedStatement(kBeginImmediate).exec();
+  beginImmediate();
   try {
     action();
-    cachedStatement(kCommit).exec();
+    commitImmediate();
   } catch (...) {
     rollbackAndRethrow(m_disposed ? nullptr : m_connection.get(), std::current_exception());
   }

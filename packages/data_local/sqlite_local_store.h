@@ -24,6 +24,8 @@ class Database;
 class Statement;
 }  // namespace SQLite
 
+struct sqlite3;
+
 namespace velmorant {
 
 class StatementCache;
@@ -61,6 +63,15 @@ enum class GoldLedgerFiguresStatus : int;
 // no store exists.
 //
 // After dispose() every operation fails with a StateError.
+//
+// Every commit is synced to the write-ahead log before it reports success
+// ("PRAGMA synchronous = FULL;"), so a sale the shop was told is saved
+// survives a power cut. When the disk refuses a commit or a checkpoint (an
+// input/output error, a failed sync among them), the store says so once
+// (diskFailure(), the handler) and writes nothing more on its connection,
+// neither a transaction nor a checkpoint, its closing one included, until
+// the store is opened again: the log keeps every commit that succeeded, and
+// the next opening recovers the file from it.
 class SqliteLocalStore {
  public:
   explicit SqliteLocalStore(const QString& databasePath);
@@ -81,10 +92,23 @@ class SqliteLocalStore {
   // The open connection, for the store's operations. StateError after dispose().
   SQLite::Database& connection();
 
-  // "PRAGMA wal_checkpoint(TRUNCATE);"; errors propagate.
+  // "PRAGMA wal_checkpoint(TRUNCATE);"; errors propagate, a disk failure
+  // as diskFailureMessage's StateError.
   void checkpoint();
-  // Closes the connection; a second call does nothing.
+  // Checkpoints what the log holds (unless the disk failed earlier) and
+  // closes the connection; a second call does nothing.
   void dispose();
+
+  // The status line's text for the disk's refusal, once the store met it:
+  // "Velmorant could not save to the disk: <SQLite's reason>. ..." Every
+  // transaction and checkpoint after it fails with a StateError of this text.
+  const std::optional<QString>& diskFailure();
+  // Called once with that text when the failure is met, outside SQLite's own
+  // calls (a commit's checkpoint tells it when the store is next used).
+  void setDiskFailureHandler(std::function<void(const QString& message)> handler);
+  // The log's length, in pages, from which a commit checkpoints it (SQLite's
+  // own 1000 unless set).
+  void setAutoCheckpointPages(int pages) { m_autoCheckpointPages = pages; }
 
   // Runs `action` in "BEGIN IMMEDIATE;" ... "COMMIT;", counted in the
   // transaction depth. Transactions do not nest: a call from inside an action
@@ -678,12 +702,34 @@ class SqliteLocalStore {
   void keepDatabaseFilesOwnerOnly(bool databaseExists);
   void initialize();
 
+  // BEGIN IMMEDIATE, refused once the disk failed; COMMIT, whose disk
+  // failure stops the store.
+  void beginImmediate();
+  void commitImmediate();
+  // Records the disk's refusal (SQLite's result code) and stops writes that
+  // SQLite would make on its own; applyDiskFailure() stops the rest and tells
+  // the handler, outside SQLite's calls.
+  void noteDiskFailure(int resultCode);
+  void applyDiskFailure();
+  // A commit SQLite began and never confirmed (a statement's own commit, or
+  // a COMMIT) failed with the connection's last error, or wrote nothing.
+  void noteUnconfirmedCommit();
+  static int beforeCommit(void* store);
+  // The write-ahead log hook: the checkpoint a commit makes once the log is
+  // long, whose failure SQLite's own hook would not report.
+  static int afterCommit(void* store, sqlite3* db, const char* schema, int pages);
+
   QString m_databasePath;
   std::unique_ptr<SQLite::Database> m_connection;
   bool m_disposed = false;
   std::int64_t m_transactionDepth = 0;
   std::int64_t m_guardedDeleteDepth = 0;
   std::shared_ptr<const SecretProtector> m_secretProtector;
+  std::optional<QString> m_diskFailure;
+  bool m_diskFailureApplied = false;
+  bool m_commitUnconfirmed = false;
+  std::function<void(const QString&)> m_diskFailureHandler;
+  int m_autoCheckpointPages = 1000;
 
   // Declared after the connection: finalised before it closes.
   std::unique_ptr<StatementCache> m_statementCache;

@@ -1,8 +1,12 @@
 #include "support/faulty_vfs.h"
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <stdexcept>
 #include <string_view>
+#include <system_error>
 
 namespace velmorant::testing {
 
@@ -14,6 +18,8 @@ struct FaultyVfs::Shim {
     FaultyVfs* owner;
     const char* name;
     sqlite3_file* real;
+    // The power's generation the file was opened under.
+    int generation;
   };
 
   static File& of(sqlite3_file* file) { return *reinterpret_cast<File*>(file); }
@@ -23,6 +29,11 @@ struct FaultyVfs::Shim {
                      std::optional<sqlite3_int64> offset = std::nullopt) {
     const File& shim = of(file);
     return shim.owner->faultFor(call, shim.name != nullptr ? shim.name : "", bytes, size, offset);
+  }
+  // Opened before the last power cut: what it writes never reaches the disk.
+  static bool dead(sqlite3_file* file) {
+    const File& shim = of(file);
+    return shim.generation != shim.owner->generation();
   }
 
   static int close(sqlite3_file* file) {
@@ -38,16 +49,31 @@ struct FaultyVfs::Shim {
     return real(file)->pMethods->xRead(real(file), buffer, amount, offset);
   }
   static int write(sqlite3_file* file, const void* buffer, int amount, sqlite3_int64 offset) {
+    if (dead(file)) return SQLITE_OK;
     if (const int code = faultOf(file, Call::write, buffer, amount, offset)) return code;
-    return real(file)->pMethods->xWrite(real(file), buffer, amount, offset);
+    const int result = real(file)->pMethods->xWrite(real(file), buffer, amount, offset);
+    if (result == SQLITE_OK && of(file).name != nullptr) {
+      of(file).owner->noteWritten(of(file).name, buffer, amount, offset);
+    }
+    return result;
   }
   static int truncate(sqlite3_file* file, sqlite3_int64 size) {
+    if (dead(file)) return SQLITE_OK;
     if (const int code = faultOf(file, Call::truncate)) return code;
-    return real(file)->pMethods->xTruncate(real(file), size);
+    const int result = real(file)->pMethods->xTruncate(real(file), size);
+    if (result == SQLITE_OK && of(file).name != nullptr) {
+      of(file).owner->noteTruncated(of(file).name, size);
+    }
+    return result;
   }
   static int sync(sqlite3_file* file, int flags) {
+    if (dead(file)) return SQLITE_OK;
     if (const int code = faultOf(file, Call::sync)) return code;
-    return real(file)->pMethods->xSync(real(file), flags);
+    const int result = real(file)->pMethods->xSync(real(file), flags);
+    if (result == SQLITE_OK && of(file).name != nullptr) {
+      of(file).owner->noteSynced(of(file).name);
+    }
+    return result;
   }
   static int fileSize(sqlite3_file* file, sqlite3_int64* size) {
     return real(file)->pMethods->xFileSize(real(file), size);
@@ -117,11 +143,16 @@ struct FaultyVfs::Shim {
     shim.name = name;
     shim.real = reinterpret_cast<sqlite3_file*>(&shim + 1);
     shim.base.pMethods = nullptr;
+    shim.generation = owner(vfs).generation();
+    if (name != nullptr) owner(vfs).noteOpened(name);
     const int result = root(vfs)->xOpen(root(vfs), name, shim.real, flags, outFlags);
     if (shim.real->pMethods != nullptr) shim.base.pMethods = &kMethods;
     return result;
   }
   static int remove(sqlite3_vfs* vfs, const char* name, int syncDir) {
+    // Between a cut and the next opening only the dead close files.
+    if (owner(vfs).m_poweredOff) return SQLITE_OK;
+    owner(vfs).noteRemoved(name);
     return root(vfs)->xDelete(root(vfs), name, syncDir);
   }
   static int access(sqlite3_vfs* vfs, const char* name, int flags, int* out) {
@@ -202,6 +233,102 @@ void FaultyVfs::disarm() {
 int FaultyVfs::failures() const {
   const std::lock_guard lock(m_mutex);
   return m_failures;
+}
+
+int FaultyVfs::seen() const {
+  const std::lock_guard lock(m_mutex);
+  return m_seen;
+}
+
+namespace {
+
+std::optional<std::string> fileContent(const std::string& path) {
+  std::error_code error;
+  if (!std::filesystem::exists(path, error)) return std::nullopt;
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+}  // namespace
+
+void FaultyVfs::keepSyncedContent() {
+  const std::lock_guard lock(m_mutex);
+  m_keepingSyncedContent = true;
+}
+
+void FaultyVfs::noteOpened(const std::string& fileName) {
+  const std::lock_guard lock(m_mutex);
+  m_poweredOff = false;
+  if (!m_keepingSyncedContent || m_files.contains(fileName)) return;
+  // Met for the first time: what it holds now is on the disk already.
+  m_files.emplace(fileName, Tracked{.durable = fileContent(fileName), .unsynced = {}});
+}
+
+void FaultyVfs::noteWritten(const std::string& fileName, const void* bytes, int size,
+                            sqlite3_int64 offset) {
+  const std::lock_guard lock(m_mutex);
+  const auto found = m_files.find(fileName);
+  if (found == m_files.end()) return;
+  found->second.unsynced.push_back(
+      {.offset = offset,
+       .bytes = std::string(static_cast<const char*>(bytes), static_cast<std::size_t>(size)),
+       .truncation = false});
+}
+
+void FaultyVfs::noteTruncated(const std::string& fileName, sqlite3_int64 size) {
+  const std::lock_guard lock(m_mutex);
+  const auto found = m_files.find(fileName);
+  if (found == m_files.end()) return;
+  found->second.unsynced.push_back({.offset = size, .bytes = {}, .truncation = true});
+}
+
+void FaultyVfs::noteSynced(const std::string& fileName) {
+  const std::lock_guard lock(m_mutex);
+  const auto found = m_files.find(fileName);
+  if (found == m_files.end()) return;
+  // Every handle's writes to the file reach the disk, as the kernel's.
+  Tracked& file = found->second;
+  std::string& content = file.durable ? *file.durable : file.durable.emplace();
+  for (const Change& change : file.unsynced) {
+    const auto offset = static_cast<std::size_t>(change.offset);
+    if (change.truncation) {
+      content.resize(offset);
+      continue;
+    }
+    if (content.size() < offset + change.bytes.size()) {
+      content.resize(offset + change.bytes.size());
+    }
+    content.replace(offset, change.bytes.size(), change.bytes);
+  }
+  file.unsynced.clear();
+}
+
+void FaultyVfs::noteRemoved(const std::string& fileName) {
+  const std::lock_guard lock(m_mutex);
+  if (!m_keepingSyncedContent) return;
+  m_files[fileName] = Tracked{};
+}
+
+int FaultyVfs::generation() const {
+  const std::lock_guard lock(m_mutex);
+  return m_generation;
+}
+
+void FaultyVfs::cutPower() {
+  const std::lock_guard lock(m_mutex);
+  ++m_generation;
+  m_poweredOff = true;
+  for (auto& [path, file] : m_files) {
+    file.unsynced.clear();
+    const std::optional<std::string>& content = file.durable;
+    std::error_code error;
+    if (!content) {
+      std::filesystem::remove(path, error);
+      continue;
+    }
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(content->data(), static_cast<std::streamsize>(content->size()));
+  }
 }
 
 std::function<bool(const std::string&)> FaultyVfs::fileNamed(std::string text) {

@@ -33,10 +33,12 @@ std::optional<QString> readFailureReason(const SQLite::Exception& error) {
 }
 
 void requireIntactCopy(SQLite::Database& db, const QString& copy, const QString& damagePrefix) {
-  // A page the check could not fetch is reported as one of its messages,
-  // with the fetch's result code.
+  // A page the check could not fetch is reported as one of its messages:
+  // a tree page with the fetch's result code, an overflow or free-list page
+  // without one.
   static const QRegularExpression pageNotRead(
       QStringLiteral("unable to get the page\\. error code=(\\d+)"));
+  static const QRegularExpression chainPageNotRead(QStringLiteral("failed to get page \\d+"));
   bool seen = false;
   std::optional<QString> first;
   try {
@@ -52,6 +54,9 @@ void requireIntactCopy(SQLite::Database& db, const QString& copy, const QString&
         if (const auto reason = readFailureReasonOf(notRead.captured(1).toInt())) {
           throwUnreadable(copy, *reason);
         }
+      }
+      if (chainPageNotRead.match(message).hasMatch()) {
+        throwUnreadable(copy, *readFailureReasonOf(SQLITE_IOERR));
       }
     }
   } catch (const SQLite::Exception& error) {

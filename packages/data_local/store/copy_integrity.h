@@ -20,8 +20,9 @@ std::optional<QString> readFailureReason(const SQLite::Exception& error);
 // a backup) and raises a StateError unless the check passes:
 // - "<copy> could not be read: <SQLite's reason>" when the disk did not give
 //   the check what it asked for (the check itself failed to read, or it
-//   reports a page it could not get because of an input/output error):
-//   then it saw no damage, it could not look;
+//   reports a page it could not get: a tree page whose fetch met an
+//   input/output error, or any overflow or free-list page, whose fetch can
+//   fail only on the read): then it saw no damage, it could not look;
 // - `damagePrefix` followed by the check's first message ("unknown" when it
 //   gives none), or by SQLite's error, when the check ran and found damage.
 // `copy` names the copy for the first case ("The backup /path/file.db").

@@ -39,7 +39,9 @@ void StartupMigration::applyConnectionPragmas(SQLite::Database& db) {
   db.exec("PRAGMA journal_mode = WAL;");
   db.exec("PRAGMA foreign_keys = ON;");
   db.exec("PRAGMA busy_timeout = 5000;");
-  db.exec("PRAGMA synchronous = NORMAL;");
+  // Each commit is synced to the log: a sale reported saved survives a power
+  // cut, not only a crash of the program.
+  db.exec("PRAGMA synchronous = FULL;");
 }
 
 void StartupMigration::run(const MigrationSafetySnapshot& snapshot) {

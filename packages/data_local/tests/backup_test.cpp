@@ -18,6 +18,7 @@
 #include <QTemporaryDir>
 
 #include <chrono>
+#include <climits>
 #include <functional>
 #include <thread>
 
@@ -508,6 +509,42 @@ TEST_F(Backups, ABackupTheDiskCannotReadIsReportedAsUnreadNotDamaged) {
     ++unread;
   }
   EXPECT_GT(unread, 3);
+}
+
+// The same for a page the check reaches through a chain (a long value's
+// overflow pages), which it reports without SQLite's result code: every
+// page of the copy the disk refuses, one at a time, reads as unread.
+TEST_F(Backups, AnOverflowPageTheDiskCannotReadIsReportedAsUnreadNotDamaged) {
+  seedShop();
+  const std::string longNote(40000, 'n');
+  SQLite::Statement insert(store.connection(),
+                           "INSERT INTO sessions (id, operator_id, opened_at, notes) VALUES "
+                           "('s-long', 'op-1', '2026-03-03T08:00:00.000Z', ?)");
+  insert.bind(1, longNote);
+  insert.exec();
+  const QString path = store.exportBackup(dir.filePath(QStringLiteral("b")));
+  const QString name = QFileInfo(path).fileName();
+  const qint64 pages = QFileInfo(path).size() / 4096;
+  ASSERT_GT(pages, 10);
+  testing::FaultyVfs vfs;
+  int unread = 0;
+  for (qint64 page = 0; page < pages; ++page) {
+    SCOPED_TRACE(page);
+    vfs.arm({.call = testing::FaultyVfs::Call::read,
+             .resultCode = SQLITE_IOERR_READ,
+             .file = testing::FaultyVfs::fileNamed(name.toStdString()),
+             .offset = page * 4096,
+             .count = INT_MAX});
+    const QString message =
+        stateErrorMessageOf([&] { SqliteLocalStore::verifyBackupIntegrity(path); });
+    vfs.disarm();
+    if (vfs.failures() == 0) continue;
+    EXPECT_EQ(message, QStringLiteral("The backup ") + name +
+                           QStringLiteral(" could not be read: disk I/O error"));
+    ++unread;
+  }
+  // The long note's pages among them.
+  EXPECT_GT(unread, 10);
 }
 
 TEST_F(Backups, WorkingFilesOfStoppedExportsAreRemovedAndNeverReadableByOthers) {

@@ -1,5 +1,6 @@
 // Construction, ownership, the terminal state's getters and disposal.
 
+#include "core_domain/crash/crash_log.h"
 #include "providers/velmorant_controller.h"
 #include "providers/velmorant_controller_state.h"
 
@@ -84,6 +85,15 @@ void VelmorantController::openStore() {
   const QString path =
       config.joinPath(config.resolvedDataDirectory(), QStringLiteral("velmorant.db"));
   m_state->store = std::make_shared<SqliteLocalStore>(path);
+  // A disk that refused a commit or a checkpoint is recorded in the crash
+  // log and named on the status line (notifyListeners keeps it there) once
+  // the operation that met it has ended.
+  m_state->store->setDiskFailureHandler(
+      [this, crashLogPath = config.crashLogPath()](const QString& message) {
+        writeSanitizedCrashEntry(crashLogPath, message);
+        QMetaObject::invokeMethod(
+            this, [this] { notifyListeners(); }, Qt::QueuedConnection);
+      });
 }
 
 void VelmorantController::buildCloudPorts() {

@@ -48,6 +48,12 @@ void VelmorantController::finishPlainOperation(const QString& statusMessage) {
 
 void VelmorantController::notifyListeners() {
   if (m_state->disposed) return;
+  // Until the restart, the disk's refusal stays on the status line.
+  if (m_state->store) {
+    if (const std::optional<QString>& diskFailure = m_state->store->diskFailure()) {
+      m_state->statusMessage = *diskFailure;
+    }
+  }
   Q_EMIT changed();
 }
 

@@ -1,0 +1,190 @@
+// A sale or a gold buy through the controller while the disk fails one sync,
+// at each sync point in turn (the commit, the checkpoint after it, the
+// close), then the power is cut: the failure is named on the status line in
+// the system's words and recorded in the crash log, nothing more is saved
+// until the restart, and every sale reported saved is in the file the
+// restart finds, which SQLite finds whole.
+
+#include "controller_test_fixture.h"
+
+#include "core_domain/errors.h"
+#include "data_local/gold/gold_transaction_local_record.h"
+#include "data_local/sqlite_local_store.h"
+#include "providers/gold/gold_operation_forms.h"
+
+#include "support/faulty_vfs.h"
+
+#include <QCoreApplication>
+
+#include <climits>
+#include <optional>
+
+namespace velmorant {
+namespace {
+
+using testing::ControllerTest;
+using testing::FaultyVfs;
+
+const QString kSavingRefused = QStringLiteral("Velmorant could not save to the disk: ");
+
+class ControllerDiskFailures : public ControllerTest {
+ protected:
+  // One of the shop's saves: arranges the shop, then saves once and returns
+  // the id of what the controller reported saved (none when it did not).
+  struct Save {
+    const char* name;
+    std::function<void(VelmorantController&)> arrange;
+    std::function<std::optional<QString>(VelmorantController&, int attempt)> save;
+    const char* table;
+  };
+
+  static std::optional<QString> checkout(VelmorantController& controller, int) {
+    const SyncContext& scope = controller.syncContext();
+    Access::state(controller)
+        .cart.addProduct(Product{.id = QStringLiteral("ring"),
+                                 .sku = QStringLiteral("RING"),
+                                 .name = QStringLiteral("Gold ring"),
+                                 .categoryId = QStringLiteral("general"),
+                                 .tenantId = scope.tenantId,
+                                 .storeId = scope.storeId,
+                                 .branchId = scope.branchId,
+                                 .deviceId = scope.deviceId,
+                                 .unitPrice = 25,
+                                 .stockOnHand = 50,
+                                 .updatedAt = UtcDateTime::fromUtcFields(2026, 1, 1)},
+                         1);
+    testing::waitForTask(controller.completeCashSale(PaymentMethod::cash));
+    // The counter's last word names the sale once it is saved (completed,
+    // then its receipt printed or not).
+    const CashierSellFlowCue& cue = controller.sellFlowCue();
+    if (cue.type == CashierSellFlowCueType::checkoutFailed || !cue.saleId) {
+      return std::nullopt;
+    }
+    return cue.saleId;
+  }
+
+  static std::optional<QString> goldBuy(VelmorantController& controller, int attempt) {
+    const GoldBuyingTransactionForm form{
+        .customerCode = QStringLiteral("C-001"),
+        .customerName = QStringLiteral("Ama Mensah"),
+        .receiptReference = QStringLiteral("R-") + QString::number(attempt),
+        .transactionAtText = QStringLiteral("2026-03-02T10:00:00.000Z"),
+        .paymentMode = QStringLiteral("CASH"),
+        .grossWeightGrams = 12.5,
+        .particleCount = 2,
+        .waterDeduction = 0.75,
+        .buyRate = 5400,
+        .transferOrPaymentAmount = 100};
+    try {
+      return controller.recordGoldBuyingTransaction(form).id;
+    } catch (const StateError& error) {
+      // Shown where the person is looking: the dialog shows this text.
+      EXPECT_TRUE(error.message().startsWith(kSavingRefused)) << error.message().toStdString();
+      return std::nullopt;
+    }
+  }
+
+  static std::vector<Save> saves() {
+    const auto ringOnTheShelf = [](VelmorantController& controller) {
+      const SyncContext& scope = controller.syncContext();
+      Access::repository(controller)
+          .upsertProduct(Product{.id = QStringLiteral("ring"),
+                                 .sku = QStringLiteral("RING"),
+                                 .name = QStringLiteral("Gold ring"),
+                                 .categoryId = QStringLiteral("general"),
+                                 .tenantId = scope.tenantId,
+                                 .storeId = scope.storeId,
+                                 .branchId = scope.branchId,
+                                 .deviceId = scope.deviceId,
+                                 .unitPrice = 25,
+                                 .stockOnHand = 50,
+                                 .updatedAt = UtcDateTime::fromUtcFields(2026, 1, 1)});
+    };
+    return {{"checkout", ringOnTheShelf, &checkout, "sales"},
+            {"gold buy", [](VelmorantController&) {}, &goldBuy, "gold_buying_transactions"}};
+  }
+
+  struct Outcome {
+    std::vector<QString> saved;
+    int failures = 0;
+    int syncs = 0;
+  };
+
+  // One run on a fresh shop: the fault lets `skip` syncs through, counted
+  // from the save on; the save (and another once the disk failed), the
+  // close, then the power is cut.
+  Outcome run(const Save& kind, int skip) {
+    const QString folder = QStringLiteral("shop") + QString::number(++m_runs);
+    FaultyVfs vfs;
+    vfs.keepSyncedContent();
+    auto controller = start({}, folder);
+    signIn(*controller, UserRole::owner);
+    Access::ensureSession(*controller);
+    kind.arrange(*controller);
+    SqliteLocalStore& store = Access::store(*controller);
+    // Every commit checkpoints: the checkpoint's syncs are among the points.
+    store.setAutoCheckpointPages(1);
+    const QString databasePath = store.databasePath();
+    const QString crashLogPath = controller->config().crashLogPath();
+
+    vfs.arm({.call = FaultyVfs::Call::sync, .resultCode = SQLITE_IOERR_FSYNC, .skip = skip});
+    Outcome outcome;
+    const std::optional<QString> saved = kind.save(*controller, 1);
+    // What the failure queued for the status line arrives.
+    QCoreApplication::sendPostedEvents();
+    if (saved) outcome.saved.push_back(*saved);
+    if (const std::optional<QString> failure = store.diskFailure()) {
+      EXPECT_TRUE(failure->startsWith(kSavingRefused + QStringLiteral("disk I/O error.")))
+          << failure->toStdString();
+      EXPECT_EQ(controller->statusMessage(), *failure);
+      // Nothing more is saved until the restart, and the status line says so.
+      EXPECT_FALSE(kind.save(*controller, 2).has_value());
+      QCoreApplication::sendPostedEvents();
+      EXPECT_EQ(controller->statusMessage(), *failure);
+    } else {
+      EXPECT_EQ(vfs.failures(), 0) << "a failed sync went untold";
+    }
+    controller.reset();
+    outcome.failures = vfs.failures();
+    outcome.syncs = vfs.seen();
+    vfs.disarm();
+    vfs.cutPower();
+
+    QFile crashLog(crashLogPath);
+    const QString logged =
+        crashLog.open(QIODevice::ReadOnly) ? QString::fromUtf8(crashLog.readAll()) : QString();
+    EXPECT_EQ(logged.count(kSavingRefused), outcome.failures) << logged.toStdString();
+
+    SqliteLocalStore reopened(databasePath);
+    SQLite::Database& db = reopened.connection();
+    EXPECT_EQ(db.execAndGet("PRAGMA integrity_check").getString(), "ok");
+    for (const QString& id : outcome.saved) {
+      SQLite::Statement row(db,
+                            std::string("SELECT COUNT(*) FROM ") + kind.table + " WHERE id = ?");
+      row.bind(1, id.toStdString());
+      row.executeStep();
+      EXPECT_EQ(row.getColumn(0).getInt(), 1) << id.toStdString();
+    }
+    return outcome;
+  }
+
+  int m_runs = 0;
+};
+
+TEST_F(ControllerDiskFailures, AFailedSyncAtAnySyncPointIsToldAndLosesNoSaleReportedSaved) {
+  for (const Save& kind : saves()) {
+    SCOPED_TRACE(kind.name);
+    const Outcome clean = run(kind, INT_MAX);
+    EXPECT_EQ(clean.saved.size(), 1u);
+    EXPECT_EQ(clean.failures, 0);
+    ASSERT_GT(clean.syncs, 1);
+    for (int skip = 0; skip < clean.syncs; ++skip) {
+      SCOPED_TRACE(skip);
+      const Outcome outcome = run(kind, skip);
+      EXPECT_EQ(outcome.failures, 1);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace velmorant
