@@ -15,6 +15,7 @@
 #include "features/gold/gold_trade_openers.h"
 #include "features/gold/velmorant_navigation_page.h"
 
+#include "data_local/gold/gold_transaction_local_record.h"
 #include "design_system/widgets/elided_label.h"
 #include "gold_dialog_probe.h"
 #include "shell_window_fixture.h"

@@ -114,6 +114,19 @@ void fillDropDown(OutlinedDropDown* dropDown, const GoldChoiceOptions& choice) {
   dropDown->setCurrentIndex(choice.shown);
 }
 
+// The label of each input of labelledInputs, in the same order.
+QStringList goldInputLabels(const QList<QWidget*>& inputs) {
+  QStringList labels;
+  for (QWidget* input : inputs) {
+    if (auto* field = qobject_cast<AppTextField*>(input)) {
+      labels << field->label();
+    } else {
+      labels << static_cast<OutlinedDropDown*>(input)->label();
+    }
+  }
+  return labels;
+}
+
 }  // namespace
 
 // ---- Fields ------------------------------------------------------------------------
@@ -430,15 +443,8 @@ void GoldDialog::showMessage(const QString& message, StatusTone tone) {
 void GoldDialog::showRefusal(const QString& area, const QStringList& messages) {
   showMessage(formatGoldValidationMessage(area, messages), StatusTone::warning);
   const QList<QWidget*> inputs = labelledInputs();
-  QStringList labels;
-  for (QWidget* input : inputs) {
-    if (auto* field = qobject_cast<AppTextField*>(input)) {
-      labels << field->label();
-    } else {
-      labels << static_cast<OutlinedDropDown*>(input)->label();
-    }
-    watchEdits(input);
-  }
+  const QStringList labels = goldInputLabels(inputs);
+  for (QWidget* input : inputs) watchEdits(input);
   m_refusalArea = area;
   for (const QString& message : messages) {
     const int index = goldMessageFieldIndex(message, labels);
@@ -489,14 +495,7 @@ QList<QWidget*> GoldDialog::labelledInputs() const {
 
 bool GoldDialog::focusFieldNamedBy(const QStringList& messages) {
   const QList<QWidget*> inputs = labelledInputs();
-  QStringList labels;
-  for (QWidget* input : inputs) {
-    if (auto* field = qobject_cast<AppTextField*>(input)) {
-      labels << field->label();
-    } else {
-      labels << static_cast<OutlinedDropDown*>(input)->label();
-    }
-  }
+  const QStringList labels = goldInputLabels(inputs);
   for (const QString& message : messages) {
     const int index = goldMessageFieldIndex(message, labels);
     if (index < 0) continue;
