@@ -8,6 +8,7 @@
 #include "design_system/components/status_badge.h"
 #include "design_system/layout/breakpoint_box.h"
 #include "design_system/widgets/app_text_field.h"
+#include "design_system/components/app_compact_dialog_content.h"
 #include "design_system/widgets/elided_label.h"
 #include "design_system/widgets/message_bar.h"
 #include "dialog_screenshot.h"
@@ -525,6 +526,32 @@ TEST_F(StaffCardsTest, AnOwnerAddsAndEditsOperatorsAndARefusalShowsAsAnError) {
   EXPECT_TRUE(again.isNull() || !again->isVisible());
   EXPECT_EQ(messageBarText(), QStringLiteral("Staff saved: Esi Owusu"));
   EXPECT_TRUE(badgeLabelsOf(card->rowFor(esiId)->badges()).contains("Active"));
+
+  // The shop's only admin (set-up made no owner) switching themselves off
+  // is refused at length: the refusal shows all its lines below the work
+  // access, never over it.
+  ASSERT_TRUE(controller().currentUser().has_value());
+  QTest::mouseClick(card->rowFor(controller().currentUser()->id)->editButton(), Qt::LeftButton);
+  QPointer<StaffMemberDialog> last = openDialogOf<StaffMemberDialog>(card);
+  ASSERT_NE(last, nullptr);
+  QTest::mouseClick(last->activeSwitch(), Qt::LeftButton);
+  QTest::mouseClick(last->saveButton(), Qt::LeftButton);
+  waitUntilIdle();
+  ASSERT_FALSE(last.isNull());
+  EXPECT_TRUE(last->errorText().startsWith(
+      QStringLiteral("Staff save failed: This is the shop's last active admin")))
+      << last->errorText().toStdString();
+  settle();
+  auto* error = last->findChild<ElidedLabel*>(QString::fromLatin1(StaffMemberDialog::kErrorKey));
+  ASSERT_NE(error, nullptr);
+  EXPECT_GT(error->heightForWidth(error->width()), error->heightForWidth(10000));
+  EXPECT_GE(error->height(), error->heightForWidth(error->width()));
+  const QRect errorRect(error->mapTo(last.data(), QPoint(0, 0)), error->size());
+  const QRect formRect(last->content()->mapTo(last.data(), QPoint(0, 0)),
+                       last->content()->size());
+  EXPECT_FALSE(errorRect.intersects(formRect));
+  QTest::keyClick(last, Qt::Key_Escape);
+  settle();
   EXPECT_TRUE(controller().authenticateByPin(QStringLiteral("8642")));
 }
 

@@ -202,6 +202,10 @@ QString StaffMemberDialog::errorText() const {
 
 void StaffMemberDialog::showError(const QString& text) {
   m_error->setText(text);
+  // The card keeps the size its layout hints, which counts the refusal as
+  // one line: it takes the lines it needs at the form's width, so a long
+  // refusal never runs over the work access chips.
+  m_error->setMinimumHeight(text.isEmpty() ? 0 : m_error->heightForWidth(m_content->width()));
   m_error->setVisible(!text.isEmpty());
   const bool aboutPin = text.contains(QStringLiteral("PIN"));
   m_pin->setError(aboutPin);
