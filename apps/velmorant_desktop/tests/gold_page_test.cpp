@@ -31,6 +31,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QToolButton>
+#include <QToolTip>
 #include <QtTest/QTest>
 
 #include <cmath>
@@ -864,14 +865,25 @@ TEST_F(GoldPageTest, FormFieldsLimitTypingNotWhatTheProgramFillsIn) {
   QTest::keyClick(code, Qt::Key_X);
   EXPECT_EQ(code->text(), stored);
   code->clear();
-  QTest::keyClicks(code, QStringLiteral("ABCDEFGHIJKLM"));
+  QToolTip::hideText();
+  ASSERT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 5000));
+  QTest::keyClicks(code, QStringLiteral("ABCDEFGHIJKL"));
+  EXPECT_FALSE(QToolTip::isVisible()) << "nothing said while the text fits";
+  QTest::keyClick(code, Qt::Key_M);
   EXPECT_EQ(code->text(), QStringLiteral("ABCDEFGHIJKL"));
+  // The refused character is told beside the field, never in silence.
+  EXPECT_TRUE(QTest::qWaitFor([] { return QToolTip::isVisible(); }, 5000));
+  EXPECT_EQ(QToolTip::text(), QStringLiteral("Customer code takes at most 12 characters."));
+  QToolTip::hideText();
+  ASSERT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 5000));
   // A paste keeps what fits; the program's own insert is whole.
   code->setText(QStringLiteral("AB"));
   code->setCursorPosition(1);
   QApplication::clipboard()->setText(QStringLiteral("0123456789XYZ"));
   QTest::keyClick(code, Qt::Key_V, Qt::ControlModifier);
   EXPECT_EQ(code->text(), QStringLiteral("A0123456789B"));
+  EXPECT_TRUE(QTest::qWaitFor([] { return QToolTip::isVisible(); }, 5000)) << "a cut paste";
+  QToolTip::hideText();
   code->insert(QStringLiteral("XYZ"));
   EXPECT_EQ(code->text().size(), 15);
   // Enter moves on instead of pressing a button.

@@ -221,6 +221,11 @@ class GoldTextField : public AppTextField {
   // An edit by the person (a key, an input method, a drop or the context
   // menu) is under way.
   bool isUserEditing() const { return m_userEditing; }
+  // Says, beside the field, that it takes no more characters: an edit
+  // stopped or cut at the limit is never refused in silence.
+  void tellLengthLimitReached();
+  // That sentence ("Customer name takes at most 50 characters.").
+  QString lengthLimitText() const;
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;

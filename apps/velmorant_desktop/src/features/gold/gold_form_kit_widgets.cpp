@@ -29,6 +29,7 @@
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QScrollArea>
+#include <QToolTip>
 #include <QValidator>
 
 #include <algorithm>
@@ -55,6 +56,7 @@ class TypedLengthValidator : public QValidator {
     if (input.size() <= m_limit || input.size() <= m_shown) return Acceptable;
     // Growing past the limit: a field already at or over it takes nothing
     // more; otherwise the characters just put in before the cursor are cut.
+    m_field->tellLengthLimitReached();
     if (m_shown >= m_limit) return Invalid;
     int excess = static_cast<int>(input.size()) - m_limit;
     int from = position - excess;
@@ -138,6 +140,17 @@ GoldTextField::GoldTextField(const QString& label, std::optional<int> maxLength,
   setAccessibleName(label);
   if (maxLength) setValidator(new TypedLengthValidator(*maxLength, this));
   if (kind == Kind::number) setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+}
+
+QString GoldTextField::lengthLimitText() const {
+  QString name = label().trimmed();
+  if (name.endsWith(QLatin1Char('*'))) name = name.chopped(1).trimmed();
+  return QStringLiteral("%1 takes at most %2 characters.").arg(name).arg(m_limit.value_or(0));
+}
+
+void GoldTextField::tellLengthLimitReached() {
+  if (!m_limit || !isVisible()) return;
+  QToolTip::showText(mapToGlobal(QPoint(0, height())), lengthLimitText(), this);
 }
 
 void GoldTextField::keyPressEvent(QKeyEvent* event) {
