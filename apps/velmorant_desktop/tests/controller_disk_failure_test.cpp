@@ -38,21 +38,24 @@ class ControllerDiskFailures : public ControllerTest {
     const char* table;
   };
 
-  static std::optional<QString> checkout(VelmorantController& controller, int) {
+  // The ring the counter sells, 50 on the shelf at 25.
+  static Product ring(const VelmorantController& controller) {
     const SyncContext& scope = controller.syncContext();
-    Access::state(controller)
-        .cart.addProduct(Product{.id = QStringLiteral("ring"),
-                                 .sku = QStringLiteral("RING"),
-                                 .name = QStringLiteral("Gold ring"),
-                                 .categoryId = QStringLiteral("general"),
-                                 .tenantId = scope.tenantId,
-                                 .storeId = scope.storeId,
-                                 .branchId = scope.branchId,
-                                 .deviceId = scope.deviceId,
-                                 .unitPrice = 25,
-                                 .stockOnHand = 50,
-                                 .updatedAt = UtcDateTime::fromUtcFields(2026, 1, 1)},
-                         1);
+    return Product{.id = QStringLiteral("ring"),
+                   .sku = QStringLiteral("RING"),
+                   .name = QStringLiteral("Gold ring"),
+                   .categoryId = QStringLiteral("general"),
+                   .tenantId = scope.tenantId,
+                   .storeId = scope.storeId,
+                   .branchId = scope.branchId,
+                   .deviceId = scope.deviceId,
+                   .unitPrice = 25,
+                   .stockOnHand = 50,
+                   .updatedAt = UtcDateTime::fromUtcFields(2026, 1, 1)};
+  }
+
+  static std::optional<QString> checkout(VelmorantController& controller, int) {
+    Access::state(controller).cart.addProduct(ring(controller), 1);
     testing::waitForTask(controller.completeCashSale(PaymentMethod::cash));
     // The counter's last word names the sale once it is saved (completed,
     // then its receipt printed or not).
@@ -86,19 +89,7 @@ class ControllerDiskFailures : public ControllerTest {
 
   static std::vector<Save> saves() {
     const auto ringOnTheShelf = [](VelmorantController& controller) {
-      const SyncContext& scope = controller.syncContext();
-      Access::repository(controller)
-          .upsertProduct(Product{.id = QStringLiteral("ring"),
-                                 .sku = QStringLiteral("RING"),
-                                 .name = QStringLiteral("Gold ring"),
-                                 .categoryId = QStringLiteral("general"),
-                                 .tenantId = scope.tenantId,
-                                 .storeId = scope.storeId,
-                                 .branchId = scope.branchId,
-                                 .deviceId = scope.deviceId,
-                                 .unitPrice = 25,
-                                 .stockOnHand = 50,
-                                 .updatedAt = UtcDateTime::fromUtcFields(2026, 1, 1)});
+      Access::repository(controller).upsertProduct(ring(controller));
     };
     return {{"checkout", ringOnTheShelf, &checkout, "sales"},
             {"gold buy", [](VelmorantController&) {}, &goldBuy, "gold_buying_transactions"}};
