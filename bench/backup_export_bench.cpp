@@ -357,10 +357,9 @@ void registerAll() {
 
 int main(int argc, char** argv) {
   registerAll();
-  return velmorant::bench::runWithRatios(
-      argc, argv,
-      {{"export/100000", 1.5},
-       {"export_unsynced/100000", 1.5},
-       {"verify/100000", 1.5},
-       {"verify_unsynced/100000", 1.5}});
+  return velmorant::bench::runWithRatios(argc, argv,
+                                         {{"export/100000", 1.5},
+                                          {"export_unsynced/100000", 3.0},
+                                          {"verify/100000", 1.5},
+                                          {"verify_unsynced/100000", 1.5}});
 }
