@@ -974,6 +974,67 @@ TEST_F(StoreProfileEditorTest, ARefusalShowsItsBareReasonAndBusyGivesItsOwnSente
       QStringLiteral("disk full"));
 }
 
+// The owner/admin e-mail is the shop's web admin login: a manager signed in
+// by PIN who types another is told in the banner who may change it, keeps
+// what was typed, and the profile keeps its e-mail; without the new e-mail
+// the same save goes through. The admin who set the shop up changes it.
+TEST_F(StoreProfileEditorTest, OnlyTheSetUpAdminChangesTheOwnerEmail) {
+  openSettings();
+  ASSERT_TRUE(waitForTask(controller().saveStaffMember({.username = QStringLiteral("mona"),
+                                                        .displayName = QStringLiteral("Mona"),
+                                                        .role = UserRole::manager,
+                                                        .pin = QStringLiteral("5173")})));
+  const auto signInAgain = [&](const QString& pin) {
+    controller().logout();
+    settle();
+    signInWithPin(pin);
+    waitUntilIdle();
+    page->openRoute(VelmorantShellRoute::setup);
+    settle();
+    settingsPage = qobject_cast<SettingsPage*>(page->currentScreen());
+    ASSERT_NE(settingsPage, nullptr) << page->currentScreenKey().toStdString();
+  };
+  signInAgain(QStringLiteral("5173"));
+  ASSERT_EQ(controller().currentUser()->username, QStringLiteral("mona"));
+  StoreProfileEditor* editor = openEditor();
+  ASSERT_NE(editor, nullptr);
+  type(editor->emailField(), QStringLiteral("mona@elsewhere.test"));
+  type(editor->phoneField(), QStringLiteral("0200 111 222"));
+  QTest::mouseClick(editor->saveButton(), Qt::LeftButton);
+  settle();
+  ASSERT_TRUE(editor->isVisible());
+  EXPECT_TRUE(editor->errorBanner()->isVisible());
+  EXPECT_EQ(editor->saveError(),
+            QStringLiteral("Only Ama Mensah, who set up the shop, can change the owner/admin "
+                           "email: it is the shop's web admin login."));
+  EXPECT_EQ(editor->emailField()->text(), QStringLiteral("mona@elsewhere.test"));
+  EXPECT_EQ(controller().storeProfile().email, QStringLiteral("ama@example.com"));
+  EXPECT_EQ(audits(QStringLiteral("access.denied")), 1u);
+  for (const QSize& size : screenSizes()) {
+    window->resize(size);
+    settle();
+    EXPECT_TRUE(editor->grab().save(testing::screenshotPath(
+        QStringLiteral("store_profile_editor_owner_email_") + sizeText(size) +
+        QStringLiteral(".png"))));
+  }
+  window->resize(1024, 700);
+  settle();
+  type(editor->emailField(), QStringLiteral("ama@example.com"));
+  QTest::keyClick(editor, Qt::Key_S, Qt::ControlModifier);
+  settle();
+  EXPECT_EQ(window->findChild<StoreProfileEditor*>(), nullptr);
+  EXPECT_EQ(controller().storeProfile().phone, QStringLiteral("0200 111 222"));
+
+  signInAgain(kOwnerPin);
+  editor = openEditor();
+  ASSERT_NE(editor, nullptr);
+  type(editor->emailField(), QStringLiteral("ama.mensah@example.com"));
+  QTest::keyClick(editor, Qt::Key_S, Qt::ControlModifier);
+  settle();
+  EXPECT_EQ(window->findChild<StoreProfileEditor*>(), nullptr);
+  EXPECT_EQ(controller().storeProfile().email, QStringLiteral("ama.mensah@example.com"));
+}
+
 // ---- The Windows printer picker -------------------------------------------------
 
 class PrinterPickerTest : public SettingsScreensTest {
