@@ -793,6 +793,31 @@ class StoreProfileEditorTest : public SettingsScreensTest {
     }
     return editor;
   }
+
+  // "Save profile" clicked: the editor stays open with `reason` in its
+  // banner.
+  void expectSaveRefused(StoreProfileEditor* editor, const QString& reason) {
+    QTest::mouseClick(editor->saveButton(), Qt::LeftButton);
+    settle();
+    ASSERT_TRUE(editor->isVisible());
+    EXPECT_TRUE(editor->errorBanner()->isVisible());
+    EXPECT_EQ(editor->saveError(), reason);
+  }
+
+  // The editor over the window at each screen size (after `check`), as a
+  // PNG named `stem` and the size; the window is 1024 x 700 again after.
+  void shootEditor(StoreProfileEditor* editor, const QString& stem,
+                   const std::function<void(QSize)>& check = {}) {
+    for (const QSize& size : screenSizes()) {
+      window->resize(size);
+      settle();
+      if (check) check(size);
+      EXPECT_TRUE(editor->grab().save(
+          testing::screenshotPath(stem + sizeText(size) + QStringLiteral(".png"))));
+    }
+    window->resize(1024, 700);
+    settle();
+  }
 };
 
 TEST_F(StoreProfileEditorTest, EmailNameAndLimitsAreCheckedAsTheUserTypes) {
@@ -917,13 +942,8 @@ TEST_F(StoreProfileEditorTest, ARefusalShowsItsBareReasonAndBusyGivesItsOwnSente
 
   // Clearing the owner's e-mail before the cloud link: the controller's reason.
   type(editor->emailField(), QString());
-  QTest::mouseClick(editor->saveButton(), Qt::LeftButton);
-  settle();
-  ASSERT_TRUE(editor->isVisible());
-  EXPECT_TRUE(editor->errorBanner()->isVisible());
-  EXPECT_EQ(editor->saveError(),
-            QStringLiteral("Owner/admin email must stay valid until cloud web portal setup is "
-                           "complete."));
+  expectSaveRefused(editor, QStringLiteral("Owner/admin email must stay valid until cloud web "
+                                           "portal setup is complete."));
   EXPECT_TRUE(editor->emailField()->isEnabled());
   EXPECT_TRUE(editor->emailField()->text().isEmpty());
 
@@ -943,14 +963,9 @@ TEST_F(StoreProfileEditorTest, ARefusalShowsItsBareReasonAndBusyGivesItsOwnSente
             QStringLiteral("Another task is still running. Try again when it finishes."));
   EXPECT_FALSE(editor->isSaving());
   EXPECT_TRUE(editor->saveButton()->isEnabled());
-  for (const QSize& size : screenSizes()) {
-    window->resize(size);
-    settle();
+  shootEditor(editor, QStringLiteral("store_profile_editor_banner_"), [&](QSize size) {
     EXPECT_EQ(editor->content()->width(), std::clamp(size.width() - 96, 320, 522));
-    EXPECT_TRUE(editor->grab().save(testing::screenshotPath(
-        QStringLiteral("store_profile_editor_banner_") + sizeText(size) + QStringLiteral(".png"))));
-  }
-  window->resize(1024, 700);
+  });
   gate.open();
   settle();
 
@@ -1000,25 +1015,13 @@ TEST_F(StoreProfileEditorTest, OnlyTheSetUpAdminChangesTheOwnerEmail) {
   ASSERT_NE(editor, nullptr);
   type(editor->emailField(), QStringLiteral("mona@elsewhere.test"));
   type(editor->phoneField(), QStringLiteral("0200 111 222"));
-  QTest::mouseClick(editor->saveButton(), Qt::LeftButton);
-  settle();
-  ASSERT_TRUE(editor->isVisible());
-  EXPECT_TRUE(editor->errorBanner()->isVisible());
-  EXPECT_EQ(editor->saveError(),
-            QStringLiteral("Only Ama Mensah, who set up the shop, can change the owner/admin "
-                           "email: it is the shop's web admin login."));
+  expectSaveRefused(editor, QStringLiteral("Only Ama Mensah, who set up the shop, can change the "
+                                           "owner/admin email: it is the shop's web admin "
+                                           "login."));
   EXPECT_EQ(editor->emailField()->text(), QStringLiteral("mona@elsewhere.test"));
   EXPECT_EQ(controller().storeProfile().email, QStringLiteral("ama@example.com"));
   EXPECT_EQ(audits(QStringLiteral("access.denied")), 1u);
-  for (const QSize& size : screenSizes()) {
-    window->resize(size);
-    settle();
-    EXPECT_TRUE(editor->grab().save(testing::screenshotPath(
-        QStringLiteral("store_profile_editor_owner_email_") + sizeText(size) +
-        QStringLiteral(".png"))));
-  }
-  window->resize(1024, 700);
-  settle();
+  shootEditor(editor, QStringLiteral("store_profile_editor_owner_email_"));
   type(editor->emailField(), QStringLiteral("ama@example.com"));
   QTest::keyClick(editor, Qt::Key_S, Qt::ControlModifier);
   settle();
