@@ -511,8 +511,10 @@ TEST_F(ControllerOnboarding, TheLastOwnerOrSetUpAdminCannotRemoveThemselves) {
                                                         .role = c.role,
                                                         .isActive = c.isActive})));
 
-        EXPECT_EQ(shop->statusMessage(), c.withOwner ? refusal("owner", "an owner")
-                                                     : refusal("admin", "an admin"));
+        const QString amaKeeps = QStringLiteral(
+            "Staff save failed: Ama Mensah set up the shop and keeps it: that account stays "
+            "active as an admin with the User management and Settings permissions.");
+        EXPECT_EQ(shop->statusMessage(), c.withOwner ? refusal("owner", "an owner") : amaKeeps);
         expectUnchanged(before, snapshot(*shop));
         shop->logout();
         EXPECT_TRUE(shop->authenticateByPin(keeperPin));
@@ -533,10 +535,7 @@ TEST_F(ControllerOnboarding, TheLastOwnerOrSetUpAdminCannotRemoveThemselves) {
                                                .isActive = c.isActive}));
         if (!c.withOwner) {
           EXPECT_FALSE(steppedDown);
-          EXPECT_EQ(shop->statusMessage(),
-                    QStringLiteral("Staff save failed: Ama Mensah set up the shop and keeps it: "
-                                   "that account stays active as an admin with the User "
-                                   "management and Settings permissions."));
+          EXPECT_EQ(shop->statusMessage(), amaKeeps);
           return;
         }
         EXPECT_TRUE(steppedDown) << shop->statusMessage().toStdString();
@@ -548,8 +547,7 @@ TEST_F(ControllerOnboarding, TheLastOwnerOrSetUpAdminCannotRemoveThemselves) {
                                                         .username = second.username,
                                                         .displayName = second.displayName,
                                                         .role = UserRole::cashier})));
-        EXPECT_EQ(shop->statusMessage(), c.withOwner ? refusal("owner", "an owner")
-                                                     : refusal("admin", "an admin"));
+        EXPECT_EQ(shop->statusMessage(), refusal("owner", "an owner"));
       });
 }
 
