@@ -69,6 +69,25 @@ class ControllerGoldReports : public GoldControllerTest {
     testing::GoldLedgerFixture(Access::store(*controller)).insert(other);
   }
 
+  // Customer C-001 debited 601.255, 19791.64 and 169968.00 in cash, one
+  // after the other, each from the balance the one before left.
+  void recordThreeCustomerDebits() {
+    controller->upsertGoldCustomerMaster(
+        customerForm(QStringLiteral("C-001"), QStringLiteral("Ama Mensah")));
+    double opening = 0;
+    for (const double amount : {601.255, 19791.64, 169968.00}) {
+      GoldAccountMovementForm debit = paymentForm();
+      debit.movementType = GoldAccountMovementType::customerDebit;
+      debit.paymentMode = QStringLiteral("CASH");
+      debit.movementAmount = amount;
+      debit.transferAmount = 0;
+      debit.openingBalance = opening;
+      clock.advanceSeconds(1);
+      controller->recordGoldAccountMovement(debit);
+      opening += amount;
+    }
+  }
+
   GoldTransactionHistoryEntry newestEntryOf(GoldTransactionHistoryEntryKind kind) {
     for (const GoldTransactionHistoryEntry& entry :
          controller->buildGoldTransactionHistoryPage(QString()).rows) {
@@ -129,21 +148,9 @@ QString rowValue(const GoldReportRows& rows, const QString& label) {
 }
 
 TEST_F(ControllerGoldReports, TotalsOnAHalfCentAreTheExactSumRoundedHalfAwayFromZero) {
-  // Three customer debits: 601.255 + 19791.64 + 169968.00 is exactly
-  // 190360.895, which shows as 190360.90.
-  controller->upsertGoldCustomerMaster(
-      customerForm(QStringLiteral("C-001"), QStringLiteral("Ama Mensah")));
-  double opening = 0;
-  for (const double amount : {601.255, 19791.64, 169968.00}) {
-    GoldAccountMovementForm debit = paymentForm();
-    debit.movementType = GoldAccountMovementType::customerDebit;
-    debit.paymentMode = QStringLiteral("CASH");
-    debit.movementAmount = amount;
-    debit.transferAmount = 0;
-    debit.openingBalance = opening;
-    controller->recordGoldAccountMovement(debit);
-    opening += amount;
-  }
+  // 601.255 + 19791.64 + 169968.00 is exactly 190360.895, which shows as
+  // 190360.90.
+  recordThreeCustomerDebits();
   const QString total = QStringLiteral("190360.90");
 
   const auto checkReads = [&] {
@@ -199,21 +206,8 @@ GoldReportRow rowContaining(const GoldReportRows& rows, const QString& part) {
 // decimal rounded half away from zero, so the rows add up to their totals.
 TEST_F(ControllerGoldReports, RowsAndBalancesOnAHalfCentReadTheirDecimalRoundedHalfAwayFromZero) {
   storeOutputs(rowScope(), {"gold_customer_ledger_output_contract"});
-  // Customer debits of 601.255, 19791.64 and 169968.00: a balance of exactly
-  // 190360.895 after the last.
-  controller->upsertGoldCustomerMaster(
-      customerForm(QStringLiteral("C-001"), QStringLiteral("Ama Mensah")));
-  double opening = 0;
-  for (const double amount : {601.255, 19791.64, 169968.00}) {
-    GoldAccountMovementForm debit = paymentForm();
-    debit.movementType = GoldAccountMovementType::customerDebit;
-    debit.movementAmount = amount;
-    debit.transferAmount = 0;
-    debit.openingBalance = opening;
-    clock.advanceSeconds(1);  // recorded one after the other
-    controller->recordGoldAccountMovement(debit);
-    opening += amount;
-  }
+  // A balance of exactly 190360.895 after the last customer debit.
+  recordThreeCustomerDebits();
   // Supplier S-01 opens at 29969.56, is debited 2733549.745 (2763519.305)
   // and pays 45.51: exactly 2763473.795. S-02 keeps its 5703571.65, so the
   // supplier balances come to exactly 8467045.445.
