@@ -253,16 +253,7 @@ TEST_F(OnboardingFlowsTest, AJoinWithAPastedCodeMakesItsPersonTheAdminWhoSignsIn
 TEST_F(OnboardingFlowsTest, TheJoinGoesByKeyboardFromTheCodeToTheSignedInAdmin) {
   const QString code = setupCodeOf(mainShopPack());
   FirstRunOnboardingScreen& s = openOn(OnboardingFlow::joinExistingShop);
-  QWindow* handle = window->windowHandle();
-  const auto typeKeys = [handle](const QString& text) {
-    for (const QChar c : text) {
-      QTest::sendKeyEvent(QTest::KeyAction::Click, handle, Qt::Key_unknown, c, Qt::NoModifier);
-    }
-  };
-  const auto enter = [handle] {
-    QTest::keyClick(handle, Qt::Key_Return);
-    settle();
-  };
+  const auto enter = [this] { pressEnter(); };
   const auto focused = [] { return QApplication::focusWidget(); };
 
   settle();
@@ -285,7 +276,7 @@ TEST_F(OnboardingFlowsTest, TheJoinGoesByKeyboardFromTheCodeToTheSignedInAdmin) 
   EXPECT_EQ(s.errorText(), QStringLiteral("PIN and confirmation do not match."));
   EXPECT_EQ(s.errorPlace(), QStringLiteral("Your admin account \u2014 Confirm PIN"));
   EXPECT_EQ(focused(), s.joinKeeperPinConfirmationField());
-  QTest::keyClick(handle, Qt::Key_Backspace);
+  QTest::keyClick(window->windowHandle(), Qt::Key_Backspace);
   typeKeys(QStringLiteral("0"));
   EXPECT_EQ(s.errorText(), std::nullopt) << "typing into the field answers its error";
   enter();

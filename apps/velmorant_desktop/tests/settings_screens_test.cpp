@@ -435,21 +435,7 @@ TEST_F(SettingsScreensTest, ANumberThatDoesNotReadIsRefusedAndTheStoredValueKept
 // signed in: the settings and the shift are the joined shop's at once, so
 // a tax rate typed next is stored and the shift closes and opens there.
 TEST_F(SettingsScreensTest, AfterALinkFileImportTheSettingsAndTheShiftAreTheJoinedShops) {
-  const QString otherFile = dir.filePath(QStringLiteral("kofi.tillvane-device-setup.json"));
-  {
-    auto other = start(freshTerminal(), QStringLiteral("kofi"));
-    ASSERT_TRUE(waitForTask(
-        other->completeOwnerOnboarding({.shopName = QStringLiteral("Kofi Gold"),
-                                        .phone = QStringLiteral("0244000222"),
-                                        .ownerName = QStringLiteral("Kofi Boateng"),
-                                        .ownerEmail = QStringLiteral("kofi@example.com"),
-                                        .pin = QStringLiteral("7391"),
-                                        .address = std::nullopt,
-                                        .taxProfileCode = QStringLiteral("universal_flexible")})))
-        << other->statusMessage().toStdString();
-    ASSERT_EQ(waitForTask(other->exportDeviceSetupPackFile(otherFile)), otherFile);
-    other->dispose();
-  }
+  const QString otherFile = otherShopLinkFile();
   openSettings();
   ASSERT_TRUE(controller().activeSession().has_value());
   const QString oldShift = controller().activeSession()->id;

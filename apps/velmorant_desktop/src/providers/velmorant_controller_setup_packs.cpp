@@ -11,7 +11,6 @@
 #include "core_domain/json_map.h"
 #include "core_domain/setup/device_setup_pack.h"
 #include "core_domain/staff/staff_permission.h"
-#include "core_domain/sync/scoped_id_factory.h"
 #include "core_domain/text_utils.h"
 #include "providers/onboarding_texts.h"
 #include "providers/sample_shop_data.h"
@@ -114,6 +113,14 @@ QString joinedStatusText() {
          QStringLiteral(". Sync will start when cloud setup is available.");
 }
 
+// The running scope a join's mapping gives the terminal.
+SyncContext scopeOfMapping(const LocalCloudIdentityMapping& mapping) {
+  return {.tenantId = mapping.localTenantId,
+          .storeId = mapping.localStoreId,
+          .branchId = mapping.localBranchId,
+          .deviceId = mapping.localDeviceId};
+}
+
 // Whether an active account of `users` (not a sample one) of the joined
 // scope signs in with `pin`.
 bool pinUsedInJoinedScope(std::vector<UserAccount> users, const LocalCloudIdentityMapping& mapping,
@@ -123,31 +130,6 @@ bool pinUsedInJoinedScope(std::vector<UserAccount> users, const LocalCloudIdenti
   const std::vector<PinMatch> matches = scope.matchPin(pin).inScopeMatches();
   return std::any_of(matches.begin(), matches.end(),
                      [](const PinMatch& match) { return !isSampleUserId(match.user.id); });
-}
-
-// The account of the person who joins the computer from the set-up: an
-// admin of the joined scope with the role's permissions, so they can add
-// this counter's cashiers.
-UserAccount joiningKeeperAccount(const VelmorantController::JoiningKeeperInput& keeper,
-                                 const LocalCloudIdentityMapping& mapping, UtcDateTime now) {
-  const QString username = onboardingSlugFor(keeper.displayName);
-  return UserAccount{
-      .id = ScopedIdFactory::create(QStringLiteral("admin"), {username},
-                                    {.tenantId = mapping.localTenantId,
-                                     .storeId = mapping.localStoreId,
-                                     .deviceId = mapping.localDeviceId,
-                                     .now = now}),
-      .username = username,
-      .displayName = keeper.displayName,
-      .role = UserRole::admin,
-      .tenantId = mapping.localTenantId,
-      .storeId = mapping.localStoreId,
-      .branchId = mapping.localBranchId,
-      .deviceId = mapping.localDeviceId,
-      .pinHash = PinAuthService::hashPin(keeper.pin),
-      .isActive = true,
-      .permissions = defaultPermissions(UserRole::admin),
-  };
 }
 
 }  // namespace
@@ -486,10 +468,7 @@ OfflineFirstIdentityResult VelmorantController::joinAndApplyToProfiles(
       joined = m_state->identityService->joinExistingShopFromSetupPack(
           deviceLabel, pack, allowReplacingActiveLocalData);
       const LocalCloudIdentityMapping& mapping = joined.mapping;
-      scopeChanged = leavesScope || !(SyncContext{.tenantId = mapping.localTenantId,
-                                   .storeId = mapping.localStoreId,
-                                   .branchId = mapping.localBranchId,
-                                   .deviceId = mapping.localDeviceId} == previousContext);
+      scopeChanged = leavesScope || !(scopeOfMapping(mapping) == previousContext);
       const StoreProfile store = previousStore.copyWith({.id = mapping.localStoreId,
                                                          .tenantId = mapping.localTenantId,
                                                          .branchId = mapping.localBranchId,
@@ -518,7 +497,9 @@ OfflineFirstIdentityResult VelmorantController::joinAndApplyToProfiles(
                                  keeper->pin)) {
           throw StateError(QStringLiteral("This PIN is already used by another operator."));
         }
-        const UserAccount account = joiningKeeperAccount(*keeper, mapping, now);
+        // An admin with the role's permissions, so they add this counter's cashiers.
+        const UserAccount account =
+            newAdminAccount(keeper->displayName, keeper->pin, scopeOfMapping(mapping), now);
         m_state->repository->saveUser(account);
         LocalCloudIdentityMapping kept = mapping;
         kept.localOwnerAdminId = account.id;
@@ -545,11 +526,7 @@ OfflineFirstIdentityResult VelmorantController::joinAndApplyToProfiles(
     m_state->terminalProfile = previousTerminal;
     throw;
   }
-  const LocalCloudIdentityMapping& mapping = joined.mapping;
-  rebuildRuntimeScope(SyncContext{.tenantId = mapping.localTenantId,
-                                  .storeId = mapping.localStoreId,
-                                  .branchId = mapping.localBranchId,
-                                  .deviceId = mapping.localDeviceId});
+  rebuildRuntimeScope(scopeOfMapping(joined.mapping));
   if (scopeChanged) {
     // What a start gives the scope: its settings (the defaults of a scope
     // that has none) and its basic categories and unit types. The cart and

@@ -1009,6 +1009,15 @@ QVBoxLayout* stepColumn(QWidget* box, int spacing = 12) {
   return column;
 }
 
+// A PIN with its note and its confirmation under it, 8 apart.
+QWidget* pinPair(AppTextField* pin, AppTextField* confirmation, const QString& pinNote) {
+  auto* pins = new QWidget;
+  QVBoxLayout* pinColumn = stepColumn(pins, 8);
+  pinColumn->addWidget(pinBox(pin, pinNote));
+  pinColumn->addWidget(pinBox(confirmation));
+  return pins;
+}
+
 }  // namespace
 
 QWidget* FirstRunOnboardingScreen::storeStep() {
@@ -1077,11 +1086,8 @@ QWidget* FirstRunOnboardingScreen::localPinStep() {
   QVBoxLayout* column = stepColumn(box);
   column->addWidget(withNote(m_localAdminName,
                              note(QStringLiteral("Shown on this PC for manager actions."), nullptr)));
-  auto* pins = new QWidget;
-  QVBoxLayout* pinColumn = stepColumn(pins, 8);
-  pinColumn->addWidget(pinBox(m_localPin, QStringLiteral("Used offline on this PC only.")));
-  pinColumn->addWidget(pinBox(m_localPinConfirmation));
-  column->addWidget(pins);
+  column->addWidget(pinPair(m_localPin, m_localPinConfirmation,
+                            QStringLiteral("Used offline on this PC only.")));
   return box;
 }
 
@@ -1127,11 +1133,7 @@ QWidget* FirstRunOnboardingScreen::keeperStep(AppTextField* name, AppTextField* 
   column->addWidget(lead(QStringLiteral(
       "You become this computer's admin: you sign in with this PIN and add its cashiers.")));
   column->addWidget(name);
-  auto* pins = new QWidget;
-  QVBoxLayout* pinColumn = stepColumn(pins, 8);
-  pinColumn->addWidget(pinBox(pin, QStringLiteral("Used on this computer only.")));
-  pinColumn->addWidget(pinBox(confirmation));
-  column->addWidget(pins);
+  column->addWidget(pinPair(pin, confirmation, QStringLiteral("Used on this computer only.")));
   return box;
 }
 
