@@ -712,7 +712,8 @@ TEST_F(StaffCardsTest, AStaffDialogRefusalLeavesOnceTheFieldItNamesIsChanged) {
           waitUntilIdle();
           return dialog;
         },
-        QStringLiteral("Staff save failed: This is the shop's last active admin"),
+        QStringLiteral("Staff save failed: ") + kOwnerName +
+            QStringLiteral(" set up the shop and keeps it"),
         [](StaffMemberDialog* dialog) { QTest::keyClicks(dialog->pinField(), QStringLiteral("1")); },
         [](StaffMemberDialog* dialog) {
           dialog->activeSwitch()->setFocus(Qt::TabFocusReason);
