@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 namespace velmorant {
 namespace {
@@ -158,6 +159,32 @@ TEST(SanitizeCrashMessage, RedactsCredentialsInTheirUsualForms) {
           {"https://api.example.com/v1 ok", "https://api.example.com/v1 ok"},
           {"token eyJhbGciOiJIUzI1NiJ9.eyJzdWIiOiIxIn0.c2lnX3gtMQ rejected",
            "token [redacted] rejected"},
+          // A quoted value with blanks after an unquoted key goes whole.
+          {R"(password="correct horse battery" next)", "password=[redacted] next"},
+          {R"(Password: 'correct horse battery', user=ama)", "password=[redacted], user=ama"},
+          {R"(token = "a \"b\" c" tail)", "token=[redacted] tail"},
+          {"secret:\n  'a b c' tail", "secret=\n  [redacted] tail"},
+          {R"(password="ab"cd next)", "password=[redacted] next"},
+          // An authorization written as key=value.
+          {"authorization=Basic dXNlcjpwYXNz== next", "authorization=[redacted] next"},
+          {"Authorization = Bearer abc def", "authorization=[redacted] def"},
+          // Credential words with a suffix, and private keys.
+          {"secret_key=abc next", "secret_key=[redacted] next"},
+          {R"({"secretKey":"k1","n":1})", R"({"secretKey": "[redacted]","n":1})"},
+          {"private_key: abc privateKey=def", "private_key=[redacted] privateKey=[redacted]"},
+          {"aws_secret_access_key = wJalr tail", "aws_secret_access_key=[redacted] tail"},
+          {"password_hash: abc passwordHint: blue", "password_hash=[redacted] passwordHint: blue"},
+          // The legacy PIN digest (unsalted SHA-256) standing alone; a shorter
+          // or longer run of hex digits stays.
+          {"stored 03ac674216f3e15c761ee1a5e255f067953623c8b388b4459e13f978d7c846f4 for ama",
+           "stored [redacted] for ama"},
+          {"[03AC674216F3E15C761EE1A5E255F067953623C8B388B4459E13F978D7C846F4]", "[[redacted]]"},
+          {"commit 1a2b3c4d5e6f", "commit 1a2b3c4d5e6f"},
+          {"x03ac674216f3e15c761ee1a5e255f067953623c8b388b4459e13f978d7c846f4",
+           "x03ac674216f3e15c761ee1a5e255f067953623c8b388b4459e13f978d7c846f4"},
+          // An Argon2 digest with its slashes escaped in a JSON text.
+          {R"({\"stored\":\"$argon2id$v=19$m=4096,t=1,p=1$c2Fs\/dA$aGFz\/\/aA\"})",
+           R"({\"stored\":\"[redacted]\"})"},
       },
       [](const Case& c) {
         EXPECT_EQ(sanitizeCrashMessage(c.text), c.expected) << c.text.toStdString();
@@ -199,7 +226,12 @@ TEST(SanitizeCrashMessage, LeavesNoPlantedSecretInAnyMessageShape) {
                             "X-Velmorant-Provisioning-Key",
                             "token",
                             "idToken",
-                            "id_token"};
+                            "id_token",
+                            "secret_key",
+                            "secretKey",
+                            "private_key",
+                            "privateKey",
+                            "authorization"};
   const QStringList shapes = {
       "%1=%2",
       "%1: %2",
@@ -221,6 +253,9 @@ TEST(SanitizeCrashMessage, LeavesNoPlantedSecretInAnyMessageShape) {
       "'password': '%1': '%2' (masked)",
       "'password':'x '%1': '%2'  y",
       "{\"password\": \"a \"%1\": \"%2\", \"n\": 1}",
+      "%1=\"x %2 y\" tail",
+      "%1: 'x %2 y', n=1",
+      "failed: %1 = \"%2 y z\"\nnext line",
   };
   const QStringList headerShapes = {
       "Authorization: Bearer %2",
@@ -275,12 +310,20 @@ TEST(SanitizeCrashMessage, LeavesNoPlantedSecretInAnyMessageShape) {
       }
     }
   }
-  // A PIN digest alone, in any shape.
-  const QString digest = "$argon2id$v=19$m=4096,t=1,p=1$c2FsdA$aGFzaA";
-  for (const QString& shape :
-       QStringList{"%1", "hash %1 refused", "\"%1\"", "[%1]", "(%1).", "x\n%1\ny"}) {
-    check(shape.arg(digest), QStringLiteral("aGFzaA"));
-    check(shape.arg(digest), QStringLiteral("c2FsdA"));
+  // A PIN digest alone, in any shape: Argon2 (its slashes escaped or not)
+  // and the legacy SHA-256.
+  const QString legacy = "03ac674216f3e15c761ee1a5e255f067953623c8b388b4459e13f978d7c846f4";
+  for (const QString& digest :
+       {QStringLiteral("$argon2id$v=19$m=4096,t=1,p=1$c2FsdA$aGFzaA"),
+        QStringLiteral(R"($argon2id$v=19$m=4096,t=1,p=1$c2F\/sdA$aGFz\/aA)"), legacy}) {
+    for (const QString& shape : QStringList{"%1", "hash %1 refused", "\"%1\"", "[%1]", "(%1).",
+                                            "x\n%1\ny", R"({\"stored\":\"%1\"})"}) {
+      const QString message = shape.arg(digest);
+      for (const QString& part : digest == legacy ? QStringList{legacy.left(32), legacy.right(32)}
+                                                  : QStringList{"aGFz", "sdA"}) {
+        check(message, part);
+      }
+    }
   }
   const QString jwt = "eyJhbGciOiJSUzI1NiJ9.eyJkZXZpY2UiOiJ0aWxsLTEifQ.U2lnbmF0dXJlXzEyMw";
   for (const QString& shape : QStringList{"%1", "failed: %1.", "jwt=%1", "\"%1\"", "[%1]"}) {
@@ -362,6 +405,53 @@ TEST_F(CrashLogWriter, TheLogAndItsFolderAreTheUsersAlone) {
   testing::setPermissionBits(logPath(), 0644);
   writeSanitizedCrashEntry(logPath(), "again");
   EXPECT_EQ(permissionBits(logPath()), 0600);
+}
+#endif
+
+#ifndef Q_OS_WIN
+// A link in the place of the log or of its folder could lead the entries
+// into a file someone else reads: it is left alone, and nothing is written
+// through it.
+TEST_F(CrashLogWriter, ALinkInThePlaceOfTheLogOrItsFolderIsNeverWrittenThrough) {
+  struct Case {
+    const char* name;
+    const char* link;    // below the test's folder
+    const char* target;  // below the test's folder
+    bool targetIsFolder;
+    bool targetExists;
+  };
+  forEachCase<Case>(
+      {
+          {"the log links to another file", "support/crash_log.txt", "elsewhere/notes.txt", false,
+           true},
+          {"the log links to a missing file", "support/crash_log.txt", "elsewhere/new.txt", false,
+           false},
+          {"the log's folder links to another folder", "support", "elsewhere", true, true},
+      },
+      [&](const Case& c) {
+        SCOPED_TRACE(c.name);
+        QDir(m_dir.filePath("support")).removeRecursively();
+        QFile::remove(m_dir.filePath("support"));
+        QDir(m_dir.filePath("elsewhere")).removeRecursively();
+        m_dir.makeDir("support");
+        m_dir.makeDir("elsewhere");
+        const QString target = m_dir.filePath(c.target);
+        if (c.targetExists && !c.targetIsFolder) m_dir.writeFile(c.target, "someone's notes");
+        const QString link = m_dir.filePath(c.link);
+        QDir(link).removeRecursively();
+        ASSERT_TRUE(QFile::link(target, link));
+
+        writeSanitizedCrashEntry(logPath(), "boom");
+
+        EXPECT_TRUE(QFileInfo(link).isSymLink());
+        if (c.targetIsFolder) {
+          EXPECT_TRUE(QDir(target).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
+        } else {
+          EXPECT_EQ(m_dir.readFile(target),
+                    c.targetExists ? QByteArray("someone's notes") : QByteArray());
+          EXPECT_EQ(QFileInfo::exists(target), c.targetExists);
+        }
+      });
 }
 #endif
 
