@@ -1,6 +1,7 @@
 #pragma once
 
-#include <cstddef>
+#include "core_domain/compact_json_object.h"
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,11 +16,12 @@ namespace velmorant {
 // way json::encode writes. A payload that cannot be read as a JSON object
 // whose "deviceId" is text or null is unreadable and stays as it is.
 //
-// A payload already in the encoder's form (every payload the program queues)
-// is edited in place: only the two keys change, and the rest of the text is
-// kept byte for byte, which is what decoding and encoding it again would
-// give. Any other payload is decoded and encoded again. One sanitiser serves
-// many payloads and keeps its working space between them.
+// A payload already in the encoder's compact form (every payload the program
+// queues; see CompactJsonObject) is edited in place: only the two keys
+// change, and the rest of the text is kept byte for byte, which is what
+// decoding and encoding it again would give. Any other payload is decoded and
+// encoded again. One sanitiser serves many payloads and keeps its working
+// space between them.
 class TaskPayloadSanitizer {
  public:
   enum class Outcome { unchanged, rewritten, unreadable };
@@ -28,19 +30,8 @@ class TaskPayloadSanitizer {
   Outcome sanitize(std::string_view payload, std::optional<std::string_view> rowDeviceId,
                    std::string& rewritten);
 
-  // A member of the payload's outer object: the key's text between its
-  // quotes, the offsets of its opening quote and of its value, and the end
-  // of its value.
-  struct Member {
-    std::string_view key;
-    std::size_t begin = 0;
-    std::size_t valueBegin = 0;
-    std::size_t end = 0;
-  };
-
  private:
-  std::vector<Member> m_members;
-  std::vector<std::string_view> m_keys;
+  std::vector<CompactJsonObject::Entry> m_entries;
   std::string m_quotedRowDevice;
 };
 

@@ -269,7 +269,9 @@ std::optional<std::string> payloadDecodedAndEncodedAgain(
 }
 
 TEST_F(Backups, EveryExportedPayloadIsTheTextItsDecodingAndEncodingGives) {
-  const std::string nested = std::string(70, '[') + std::string(70, ']');
+  const auto nested = [](std::size_t depth) {
+    return std::string(depth, '[') + std::string(depth, ']');
+  };
   const std::vector<std::string> payloads = {
       // Where the two keys are, and what they hold.
       R"({})", R"({"deviceId":"dev-1"})", R"({"deviceId":null})", R"({"deviceId":""})",
@@ -287,7 +289,8 @@ TEST_F(Backups, EveryExportedPayloadIsTheTextItsDecodingAndEncodingGives) {
       R"({"deviceId":"d","sale":{"deviceId":"inner","lines":[{"id":"l1","qty":1,"price":12.5},)"
       R"({"id":"l2","tags":[],"meta":{}}]},"n":null,"t":true,"f":false})",
       R"({"a":{"k":1,"k":2},"deviceId":"d"})", R"({"a":[{"k":1},{"k":1}],"deviceId":"d"})",
-      R"({"a":[[[{"b":[[]]}]]],"c":{"d":{"e":{}}}})", "{\"deep\":" + nested + "}",
+      R"({"a":[[[{"b":[[]]}]]],"c":{"d":{"e":{}}}})", "{\"deep\":" + nested(70) + "}",
+      "{\"deeper\":" + nested(300) + ",\"deviceId\":\"d\"}",
       // Numbers.
       R"({"v":0})", R"({"v":-1})", R"({"v":1e3})", R"({"v":1E3})", R"({"v":0.1})",
       R"({"v":1.0})", R"({"v":1000.0})", R"({"v":12.50})", R"({"v":12.5})", R"({"v":-0})",
