@@ -117,15 +117,10 @@ QString currentFile(const std::string& kind) {
   if (!made) dir = std::make_unique<QTemporaryDir>();
   const QString path = dir->filePath(QStringLiteral("velmorant.db"));
   if (made) return path;
-  {
-    SqliteLocalStore store(path);
-    if (kind == "sales_100000") fillSales(store.connection(), 100'000);
-    if (kind == "gold_trades_500000") fillGoldTrades(store.connection(), 500'000);
-    store.checkpoint();
-  }
-  // The second opening finds the schema complete and remembers it, as a
-  // shop's file has it from its second start on.
-  SqliteLocalStore(path).checkpoint();
+  SqliteLocalStore store(path);
+  if (kind == "sales_100000") fillSales(store.connection(), 100'000);
+  if (kind == "gold_trades_500000") fillGoldTrades(store.connection(), 500'000);
+  store.checkpoint();
   return path;
 }
 

@@ -97,6 +97,9 @@ void StartupMigration::runSchemaSteps() {
   ensureArchivedSequenceRuns(m_db);
   m_db.exec(schemaCheckTableStatement());
   applySchemaVersion();
+  // The schema the steps leave is read once here and, found complete,
+  // remembered: the next start need not read it again.
+  schemaIsComplete();
 }
 
 namespace {

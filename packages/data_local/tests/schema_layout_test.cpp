@@ -230,9 +230,10 @@ bool checkRemembered(SQLite::Database& db) {
 }
 
 TEST(SchemaLayout, AStartAfterAnotherProgramChangedTheSchemaReadsItAgain) {
-  // A start that finds the schema complete remembers the file's schema
-  // cookie, and the next start reads no further while the cookie is the
-  // same. Every change of the schema, by any connection, raises it.
+  // A start that makes the schema or finds it complete remembers the
+  // file's schema cookie, and the next start reads no further while the
+  // cookie is the same. Every change of the schema, by any connection,
+  // raises it.
   struct Case {
     const char* name;
     std::string change;
@@ -260,7 +261,6 @@ TEST(SchemaLayout, AStartAfterAnotherProgramChangedTheSchemaReadsItAgain) {
         testing::TempDataDir dir;
         const QString path = dir.filePath(QStringLiteral("velmorant.db"));
         std::vector<TextRow> namesBefore;
-        { SqliteLocalStore created(path); }
         {
           SqliteLocalStore store(path);
           EXPECT_TRUE(checkRemembered(store.connection()));
