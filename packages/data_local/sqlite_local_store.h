@@ -100,7 +100,8 @@ class SqliteLocalStore {
   void dispose();
 
   // The status line's text for the disk's refusal, once the store met it:
-  // "Velmorant could not save to the disk: <SQLite's reason>. ..." Every
+  // "Velmorant could not save to the disk: <SQLite's reason>. ..." (saying
+  // the last change may have been saved when a commit met it). Every
   // transaction and checkpoint after it fails with a StateError of this text.
   const std::optional<QString>& diskFailure();
   // Called once with that text when the failure is met, outside SQLite's own
@@ -115,7 +116,9 @@ class SqliteLocalStore {
   // fails at its BEGIN with the database's error. When the action or the
   // commit fails, everything is rolled back, the depth returns to its earlier
   // value and the action's error propagates (with the rollback's failure
-  // added to its text when the rollback fails too).
+  // added to its text when the rollback fails too). A COMMIT the disk failed
+  // is a CommitOutcomeUnknownError: its log pages may still reach the file,
+  // where the next opening finds the transaction.
   void runInImmediateTransaction(const std::function<void()>& action);
 
   // The transaction that a single operation (a mutation batch, a sync
@@ -706,10 +709,11 @@ class SqliteLocalStore {
   // failure stops the store.
   void beginImmediate();
   void commitImmediate();
-  // Records the disk's refusal (SQLite's result code) and stops writes that
-  // SQLite would make on its own; applyDiskFailure() stops the rest and tells
-  // the handler, outside SQLite's calls.
-  void noteDiskFailure(int resultCode);
+  // Records the disk's refusal (SQLite's result code; `atCommit` when it
+  // failed a commit, whose change may stand) and stops writes that SQLite
+  // would make on its own; applyDiskFailure() stops the rest and tells the
+  // handler, outside SQLite's calls.
+  void noteDiskFailure(int resultCode, bool atCommit = false);
   void applyDiskFailure();
   // A commit SQLite began and never confirmed (a statement's own commit, or
   // a COMMIT) failed with the connection's last error, or wrote nothing.

@@ -78,6 +78,14 @@ QCoro::Task<> VelmorantController::completeCashSale(PaymentMethod method,
   if (m_state->cart.isEmpty() || m_state->busy) co_return;
   const QString methodName = paymentMethodName(method);
 
+  // A sale that may already be in the file is not sold again before the
+  // restart shows whether it is (the store saves nothing more until then).
+  if (m_state->saleOutcomeUnknown) {
+    publishSellFlowCue(*m_state->saleOutcomeUnknown);
+    notifyListeners();
+    co_return;
+  }
+
   if (!m_state->systemSettings.isPaymentMethodEnabled(method)) {
     const QString message =
         fixedPaymentMethodLabel(method) + QStringLiteral(" is disabled in System Settings");
@@ -103,6 +111,8 @@ QCoro::Task<> VelmorantController::completeCashSale(PaymentMethod method,
   BusyOperationBody body = [this, method, methodName, paymentReference,
                             &completed]() -> QCoro::Task<QString> {
     std::optional<Sale> stored;
+    bool saving = false;
+    bool outcomeUnknown = false;
     try {
       const SessionRecord session = ensureSession();
       if (!m_state->currentUser) throw StateError(QStringLiteral("No authenticated operator"));
@@ -116,6 +126,7 @@ QCoro::Task<> VelmorantController::completeCashSale(PaymentMethod method,
                                                       .storeId = context.storeId,
                                                       .deviceId = context.deviceId,
                                                       .now = now});
+      saving = true;
       stored = m_state->checkoutService->completeSale(
           m_state->cart, {.saleId = saleId,
                           .tenantId = context.tenantId,
@@ -133,7 +144,25 @@ QCoro::Task<> VelmorantController::completeCashSale(PaymentMethod method,
                           .paymentMethod = method,
                           .paymentReference = paymentReference,
                           .notes = amounts.notes});
+    } catch (const CommitOutcomeUnknownError&) {
+      // Unknown for the sale only when the disk failed its own commit.
+      outcomeUnknown = saving;
     } catch (...) {
+    }
+    if (!stored && outcomeUnknown) {
+      // The sale may be in the file the restart finds: the cart stays, and
+      // nothing offers to sell it again.
+      m_state->saleOutcomeUnknown = CashierSellFlowCue{
+          .type = CashierSellFlowCueType::checkoutOutcomeUnknown,
+          .message = QStringLiteral(
+              "The disk failed while this sale was being saved. It may have been saved: "
+              "restart Velmorant and look it up in Sales before selling it again."),
+          .amount = m_state->cart.subtotal(),
+          .paymentMethodName = methodName};
+      publishSellFlowCue(*m_state->saleOutcomeUnknown);
+      co_return m_state->statusMessage;
+    }
+    if (!stored) {
       // Nothing was stored: the cart stays for another try.
       publishSellFlowCue({.type = CashierSellFlowCueType::checkoutFailed,
                           .message = QStringLiteral("Sale not completed. Retry or ask a manager."),
