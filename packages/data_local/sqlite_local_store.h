@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core_domain/audit/audit_event.h"
 #include "data_local/gold/gold_local_records_fwd.h"
 #include "data_local/gold/gold_write_fwd.h"
 #include "data_local/identity/shop_identity_tables.h"
@@ -396,10 +397,12 @@ class SqliteLocalStore {
   // called while a transaction is open fails at its BEGIN and leaves that
   // transaction untouched. A task whose id is already queued stays as it is.
   // A completed sale or a refund: the products, then the stock movements,
-  // then each sale with its lines, payments and tax lines, then the tasks.
+  // then each sale with its lines, payments and tax lines, then the audit
+  // events that record the change, then the tasks.
   void commitSaleMutationBatch(const std::vector<Product>& products, const std::vector<Sale>& sales,
                                const std::vector<StockMovement>& stockMovements,
-                               const std::vector<SyncTask>& syncTasks);
+                               const std::vector<SyncTask>& syncTasks,
+                               const std::vector<AuditEvent>& auditEvents = {});
   // Any mix of shop records (see ScopedMutationBatchOptions, written in its
   // member order), then the resolution of the superseded tasks, then the
   // new tasks. Without options it only queues the tasks.

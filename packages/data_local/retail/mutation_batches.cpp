@@ -30,12 +30,14 @@ StoreScopeFilter ownScopeOf(const ScopedRecord& record) {
 void SqliteLocalStore::commitSaleMutationBatch(const std::vector<Product>& products,
                                                const std::vector<Sale>& sales,
                                                const std::vector<StockMovement>& stockMovements,
-                                               const std::vector<SyncTask>& syncTasks) {
+                                               const std::vector<SyncTask>& syncTasks,
+                                               const std::vector<AuditEvent>& auditEvents) {
   runInOwnImmediateTransaction([&] {
     for (const Product& product : products) upsertProduct(product);
     for (const StockMovement& movement : stockMovements) recordStockMovement(movement);
     const SalesTables salesTables(connection(), &statementCache());
     for (const Sale& sale : sales) salesTables.saveSaleRows(sale);
+    for (const AuditEvent& event : auditEvents) recordAuditEvent(event);
     for (const SyncTask& task : syncTasks) enqueue(task);
   });
 }
@@ -64,6 +66,7 @@ void SqliteLocalStore::commitScopedMutationBatch(const std::vector<SyncTask>& sy
       finalizeResolvedSyncTaskWithoutOpeningTransaction(
           QStringLiteral("scoped batch resolved finalization"), record);
     }
+    for (const AuditEvent& event : options.auditEvents) recordAuditEvent(event);
     for (const SyncTask& task : syncTasks) enqueue(task);
   });
 }
@@ -71,8 +74,9 @@ void SqliteLocalStore::commitScopedMutationBatch(const std::vector<SyncTask>& sy
 void PosRepository::commitSaleMutationBatch(const std::vector<Product>& products,
                                             const std::vector<Sale>& sales,
                                             const std::vector<StockMovement>& stockMovements,
-                                            const std::vector<SyncTask>& syncTasks) const {
-  m_store->commitSaleMutationBatch(products, sales, stockMovements, syncTasks);
+                                            const std::vector<SyncTask>& syncTasks,
+                                            const std::vector<AuditEvent>& auditEvents) const {
+  m_store->commitSaleMutationBatch(products, sales, stockMovements, syncTasks, auditEvents);
 }
 
 void PosRepository::commitScopedMutationBatch(const std::vector<SyncTask>& syncTasks) const {

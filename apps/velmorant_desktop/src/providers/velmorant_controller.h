@@ -980,9 +980,10 @@ class VelmorantController : public QObject {
  private:
   // Onboarding
   QCoro::Task<QString> runOwnerOnboarding(OwnerOnboardingInput input);
-  // The writes of a completed wizard, all in one transaction; on failure
-  // the held profiles are restored and the error passed on.
+  // The writes of a completed wizard, all in one transaction with its audit
+  // event; on failure the held profiles are restored and the error passed on.
   UserAccount commitOwnerOnboarding(const OwnerOnboardingInput& input, UtcDateTime now);
+  void recordOwnerOnboardingAudit(const UserAccount& admin);
   // Whether local onboarding is complete; lays what it found over the
   // profiles (see velmorant_controller_onboarding.cpp).
   LocalOnboardingCompletion localOnboardingCompletion();
@@ -1025,11 +1026,13 @@ class VelmorantController : public QObject {
   QString joinExistingShopWithSetupPackJsonInternal(bool allowReplacingActiveLocalData,
                                                     const QString& deviceLabel, const QString& text,
                                                     const std::optional<QString>& importedPath);
-  // The identity service's join and the profiles that follow it, in one
-  // transaction; the runtime scope then follows the joined shop.
-  OfflineFirstIdentityResult joinAndApplyToProfiles(const QString& deviceLabel,
-                                                    const DeviceSetupPack& pack,
-                                                    bool allowReplacingActiveLocalData);
+  // The identity service's join and the profiles that follow it, with the
+  // join's audit event (`auditEventType`, details made by `auditDetails`),
+  // in one transaction; the runtime scope then follows the joined shop.
+  OfflineFirstIdentityResult joinAndApplyToProfiles(
+      const QString& deviceLabel, const DeviceSetupPack& pack, bool allowReplacingActiveLocalData,
+      const QString& auditEventType,
+      const std::function<JsonMap(const OfflineFirstIdentityResult&)>& auditDetails);
 
  public:
   // ---- Recovery
@@ -1157,20 +1160,36 @@ class VelmorantController : public QObject {
   void requirePermission(StaffPermission permission, const QString& action);
   // An audit event of the running scope and operator, its time strictly
   // after the previous one's; buildAuditEvent leaves it to the caller to
-  // store (inside its own transaction).
+  // store (inside the transaction of the change it records).
   AuditEvent buildAuditEvent(const JsonMap& details, const std::optional<QString>& entityId,
                              const QString& entityType, const QString& eventType);
+  // The same for a change that moves the terminal into `scope` with `actor`
+  // signed in, written before the running scope follows it.
+  AuditEvent buildAuditEventFor(const SyncContext& scope, const std::optional<UserAccount>& actor,
+                                const JsonMap& details, const std::optional<QString>& entityId,
+                                const QString& entityType, const QString& eventType);
+  // Writes the event; inside a transaction, as part of it.
   void recordAuditEvent(const JsonMap& details, const std::optional<QString>& entityId,
                         const QString& entityType, const QString& eventType);
+  // The event of something that stands whether or not it is recorded (a
+  // refusal, a file written, a backup made, a repair run), written by
+  // itself: a failed write does not take the place of what happened.
+  // Returns `message` as it is once the event is stored, else with a
+  // sentence after it saying the audit log could not record it.
+  QString recordAuditEventAlone(const QString& message, const JsonMap& details,
+                                const std::optional<QString>& entityId, const QString& entityType,
+                                const QString& eventType);
   // A mutable record's queued change with the operator as actor of the tasks
   // it supersedes; the caller stores it with the record.
   PreparedMutableSyncMutation prepareOperatorMutation(const QString& entityId,
                                                       const QString& entityType,
                                                       SyncOperation operation,
                                                       const JsonMap& payload);
-  // "sync_queue.superseded" on the record when its change replaced queued tasks.
-  void recordSupersededAudit(const QString& entityId, const QString& entityType,
-                             const PreparedMutableSyncMutation& mutation);
+  // `events` followed, when the change replaced queued tasks, by the
+  // record's "sync_queue.superseded": what the change's batch writes.
+  std::vector<AuditEvent> withSupersededAudit(std::vector<AuditEvent> events,
+                                              const QString& entityId, const QString& entityType,
+                                              const PreparedMutableSyncMutation& mutation);
 
   // ---- Terminal and store profiles, seeding (velmorant_controller_profiles.cpp,
   // velmorant_controller_seeding.cpp)
@@ -1239,9 +1258,11 @@ class VelmorantController : public QObject {
   // supersedes archived, the new task queued. All or nothing.
   void commitMutableRecordChange(const PreparedMutableSyncMutation& mutation,
                                  const std::function<void()>& saveRecord);
-  // A shift's new or changed record with its queued task, in one batch.
-  PreparedMutableSyncMutation commitSessionChange(const SessionRecord& session,
-                                                  SyncOperation operation);
+  // A shift's new or changed record with its queued task and its audit
+  // events (type and details, on the shift; "sync_queue.superseded" added
+  // when the change replaced queued tasks), in one batch.
+  void commitSessionChange(const SessionRecord& session, SyncOperation operation,
+                           const std::vector<std::pair<QString, JsonMap>>& auditEvents);
   // The cue and its message as the status message; does not notify.
   void publishSellFlowCue(const CashierSellFlowCue& cue);
   // ---- Settings (velmorant_controller_settings.cpp)

@@ -2,6 +2,7 @@
 // Every list and count reads the store again; the writes are busy-guarded,
 // stored with their sync task in one batch, audited, and pushed at once.
 
+#include "core_domain/audit/audit_event.h"
 #include "core_domain/clock.h"
 #include "core_domain/errors.h"
 #include "core_domain/json_map.h"
@@ -147,13 +148,13 @@ QCoro::Task<bool> VelmorantController::saveOrUpdateCategory(std::optional<QStrin
     const PreparedMutableSyncMutation mutation = prepareOperatorMutation(
         id, kCategoryEntityType, exists ? SyncOperation::update : SyncOperation::create,
         category.toMap());
-    m_state->repository->commitScopedMutationBatch(
-        {mutation.task},
-        {.categoriesToUpsert = {category}, .resolvedSyncTaskRecords = mutation.supersededRecords});
-
     JsonMap details = namedDetails(trimmedName);
     details["productCount"] = productCountForCategory(id);
-    recordAuditEvent(
+    const AuditEvent saved = buildAuditEvent(
+    m_state->repository->commitScopedMutationBatch(
+        {mutation.task}, {.categoriesToUpsert = {category},
+                          .resolvedSyncTaskRecords = mutation.supersededRecords,
+                          .auditEvents = {saved}});
         details, id, kCategoryEntityType,
         exists ? QStringLiteral("category.updated") : QStringLiteral("category.created"));
     co_return (exists ? QStringLiteral("Category updated: ") : QStringLiteral("Category added: ")) +
@@ -179,13 +180,15 @@ QCoro::Task<bool> VelmorantController::deleteCategory(Category category) {
                            .storeId = context.storeId,
                            .branchId = context.branchId,
                            .deviceId = context.deviceId};
+    const AuditEvent deleted = buildAuditEvent(namedDetails(removed.name), removed.id,
+                                               kCategoryEntityType,
+                                               QStringLiteral("category.deleted"));
     const PreparedMutableSyncMutation mutation = prepareOperatorMutation(
         removed.id, kCategoryEntityType, SyncOperation::delete_, removed.toMap());
     m_state->repository->commitScopedMutationBatch(
-        {mutation.task},
-        {.categoriesToDelete = {removed}, .resolvedSyncTaskRecords = mutation.supersededRecords});
-    recordAuditEvent(namedDetails(removed.name), removed.id, kCategoryEntityType,
-                     QStringLiteral("category.deleted"));
+        {mutation.task}, {.categoriesToDelete = {removed},
+                          .resolvedSyncTaskRecords = mutation.supersededRecords,
+                          .auditEvents = {deleted}});
     co_return QStringLiteral("Category deleted: ") + removed.name;
   };
   const BusyOperationOutcome outcome =
@@ -225,14 +228,14 @@ QCoro::Task<bool> VelmorantController::saveOrUpdateUnitType(bool isStockTrackedB
     const PreparedMutableSyncMutation mutation = prepareOperatorMutation(
         id, kUnitTypeEntityType, exists ? SyncOperation::update : SyncOperation::create,
         unitType.toMap());
-    m_state->repository->commitScopedMutationBatch(
-        {mutation.task},
-        {.unitTypesToUpsert = {unitType}, .resolvedSyncTaskRecords = mutation.supersededRecords});
-
     JsonMap details = namedDetails(trimmedName);
     details["productCount"] = productCountForUnitType(id);
     details["isStockTrackedByDefault"] = unitType.isStockTrackedByDefault;
-    recordAuditEvent(
+    const AuditEvent saved = buildAuditEvent(
+    m_state->repository->commitScopedMutationBatch(
+        {mutation.task}, {.unitTypesToUpsert = {unitType},
+                          .resolvedSyncTaskRecords = mutation.supersededRecords,
+                          .auditEvents = {saved}});
         details, id, kUnitTypeEntityType,
         exists ? QStringLiteral("unit_type.updated") : QStringLiteral("unit_type.created"));
     co_return (exists ? QStringLiteral("Unit type updated: ")
@@ -263,13 +266,15 @@ QCoro::Task<bool> VelmorantController::deleteUnitType(UnitType unitType) {
                            .branchId = context.branchId,
                            .deviceId = context.deviceId,
                            .isStockTrackedByDefault = unitType.isStockTrackedByDefault};
+    const AuditEvent deleted = buildAuditEvent(namedDetails(removed.name), removed.id,
+                                               kUnitTypeEntityType,
+                                               QStringLiteral("unit_type.deleted"));
     const PreparedMutableSyncMutation mutation = prepareOperatorMutation(
         removed.id, kUnitTypeEntityType, SyncOperation::delete_, removed.toMap());
     m_state->repository->commitScopedMutationBatch(
-        {mutation.task},
-        {.unitTypesToDelete = {removed}, .resolvedSyncTaskRecords = mutation.supersededRecords});
-    recordAuditEvent(namedDetails(removed.name), removed.id, kUnitTypeEntityType,
-                     QStringLiteral("unit_type.deleted"));
+        {mutation.task}, {.unitTypesToDelete = {removed},
+                          .resolvedSyncTaskRecords = mutation.supersededRecords,
+                          .auditEvents = {deleted}});
     co_return QStringLiteral("Unit type deleted: ") + removed.name;
   };
   const BusyOperationOutcome outcome =

@@ -2,6 +2,7 @@
 // settings, the stock check before a sale, the sale and its refund stored
 // through the checkout service, then the receipt and one forced push.
 
+#include "core_domain/audit/audit_event.h"
 #include "core_domain/clock.h"
 #include "core_domain/errors.h"
 #include "core_domain/json_map.h"
@@ -212,19 +213,22 @@ QCoro::Task<> VelmorantController::refundSale(QString saleId) {
                                  .storeId = context.storeId,
                                  .deviceId = context.deviceId,
                                  .now = Clock::now()});
-    const Sale refund =
-        m_state->checkoutService->refundSale(operatorId, *original, refundId, session.id);
+    // The refund's audit event is written in its batch.
+    const auto refundedEvent = [&](const Sale& stored) {
+      JsonMap details = JsonMap::object();
+      details["refundSaleId"] = stored.id.toStdString();
+      details["amount"] = stored.totalAmount;
+      return std::vector<AuditEvent>{buildAuditEvent(details, original->id, QStringLiteral("sale"),
+                                                     QStringLiteral("sale.refunded"))};
+    };
+    const Sale refund = m_state->checkoutService->refundSale(operatorId, *original, refundId,
+                                                             session.id, refundedEvent);
     refunded = true;
 
     const QPointer<VelmorantController> alive(this);
     const QString printedMessage = QStringLiteral("Refund recorded for ") + original->id;
     co_await printSaleReceipt(refund, printedMessage, false, original);
     if (!alive) co_return QString();
-    JsonMap details = JsonMap::object();
-    details["refundSaleId"] = refund.id.toStdString();
-    details["amount"] = refund.totalAmount;
-    recordAuditEvent(details, original->id, QStringLiteral("sale"),
-                     QStringLiteral("sale.refunded"));
     co_return m_state->statusMessage;
   };
   const QPointer<VelmorantController> alive(this);

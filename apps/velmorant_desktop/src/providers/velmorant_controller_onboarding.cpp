@@ -3,6 +3,7 @@
 // left behind laid over the profiles at every start.
 
 #include "auth/pin_auth_service.h"
+#include "core_domain/audit/audit_event.h"
 #include "core_domain/clock.h"
 #include "core_domain/email_address.h"
 #include "core_domain/errors.h"
@@ -106,22 +107,6 @@ QCoro::Task<QString> VelmorantController::runOwnerOnboarding(OwnerOnboardingInpu
                          QStringLiteral(
                              " + the cloud password after setup/reset; the 4-digit PIN stays "
                              "local to this desktop.");
-
-  const AppConfig& config = m_state->config;
-  JsonMap details = JsonMap::object();
-  details["username"] = admin.username.toStdString();
-  details["role"] = userRoleName(admin.role).toStdString();
-  details["tenantId"] = json::text(admin.tenantId);
-  details["storeId"] = json::text(admin.storeId);
-  details["branchId"] = json::text(admin.branchId);
-  details["tenantMode"] = tenantOperatingModeName(config.tenantOperatingMode()).toStdString();
-  details["onboardingMode"] = onboardingModeName(config.onboardingMode()).toStdString();
-  details["cloudProvisioningStatus"] =
-      name(m_state->terminalProfile.cloudProvisioningStatus).toStdString();
-  details["webMobileVisibility"] = webMobileVisibilityLabel().toStdString();
-  details["permissions"] = json::textList(sortedPermissionNames(admin));
-  recordAuditEvent(details, admin.id, QStringLiteral("staff"),
-                   QStringLiteral("onboarding.tenant_admin_created"));
   co_return status;
 }
 
@@ -209,6 +194,7 @@ UserAccount VelmorantController::commitOwnerOnboarding(const OwnerOnboardingInpu
       repository.saveUser(admin);
       seedCategoriesIfMissing();
       seedIfEmpty();
+      recordOwnerOnboardingAudit(admin);
     });
   } catch (...) {
     m_state->storeProfile = previousStore;
@@ -216,6 +202,27 @@ UserAccount VelmorantController::commitOwnerOnboarding(const OwnerOnboardingInpu
     throw;
   }
   return admin;
+}
+
+// The set-up's audit event, by its admin, in the set-up's transaction: the
+// shop as it stands when made (its cloud link has an event of its own).
+void VelmorantController::recordOwnerOnboardingAudit(const UserAccount& admin) {
+  const AppConfig& config = m_state->config;
+  JsonMap details = JsonMap::object();
+  details["username"] = admin.username.toStdString();
+  details["role"] = userRoleName(admin.role).toStdString();
+  details["tenantId"] = json::text(admin.tenantId);
+  details["storeId"] = json::text(admin.storeId);
+  details["branchId"] = json::text(admin.branchId);
+  details["tenantMode"] = tenantOperatingModeName(config.tenantOperatingMode()).toStdString();
+  details["onboardingMode"] = onboardingModeName(config.onboardingMode()).toStdString();
+  details["cloudProvisioningStatus"] =
+      name(m_state->terminalProfile.cloudProvisioningStatus).toStdString();
+  details["webMobileVisibility"] = webMobileVisibilityLabel().toStdString();
+  details["permissions"] = json::textList(sortedPermissionNames(admin));
+  m_state->repository->saveAuditEvent(
+      buildAuditEventFor(m_state->syncContext, admin, details, admin.id, QStringLiteral("staff"),
+                         QStringLiteral("onboarding.tenant_admin_created")));
 }
 
 void VelmorantController::queueCloudTenantProvisioning(const UserAccount& admin,

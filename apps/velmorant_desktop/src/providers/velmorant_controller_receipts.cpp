@@ -161,10 +161,12 @@ QCoro::Task<> VelmorantController::printSaleReceipt(Sale sale, QString successMe
   QString failureReason;
   try {
     if (!isReprint) {
-      recordAuditEvent(details("generated"), sale.id, kSaleEntityType,
-                       QStringLiteral("receipt.generated"));
-      queueReceiptActivitySync(QStringLiteral("generated"), false, sale,
-                               QStringLiteral("generated"));
+      m_state->repository->runInImmediateTransaction([&] {
+        recordAuditEvent(details("generated"), sale.id, kSaleEntityType,
+                         QStringLiteral("receipt.generated"));
+        queueReceiptActivitySync(QStringLiteral("generated"), false, sale,
+                                 QStringLiteral("generated"));
+      });
     }
     // Held here: the printer must outlive its print.
     const std::shared_ptr<ReceiptPrinter> printer = receiptPrinterForCurrentSettings();
@@ -188,17 +190,20 @@ QCoro::Task<> VelmorantController::printSaleReceipt(Sale sale, QString successMe
                         .amount = sale.totalAmount,
                         .paymentMethodName = methodName});
     try {
-      if (archivedOnly) {
-        JsonMap archived = details("archived");
-        archived["isReprint"] = isReprint;
-        recordAuditEvent(archived, sale.id, kSaleEntityType, QStringLiteral("receipt.archived"));
-      } else {
-        recordAuditEvent(
-            details("printed"), sale.id, kSaleEntityType,
-            isReprint ? QStringLiteral("receipt.reprinted") : QStringLiteral("receipt.printed"));
-      }
-      queueReceiptActivitySync(isReprint ? QStringLiteral("reprinted") : QStringLiteral("printed"),
-                               isReprint, sale, QStringLiteral("printed"));
+      m_state->repository->runInImmediateTransaction([&] {
+        if (archivedOnly) {
+          JsonMap archived = details("archived");
+          archived["isReprint"] = isReprint;
+          recordAuditEvent(archived, sale.id, kSaleEntityType, QStringLiteral("receipt.archived"));
+        } else {
+          recordAuditEvent(
+              details("printed"), sale.id, kSaleEntityType,
+              isReprint ? QStringLiteral("receipt.reprinted") : QStringLiteral("receipt.printed"));
+        }
+        queueReceiptActivitySync(isReprint ? QStringLiteral("reprinted")
+                                           : QStringLiteral("printed"),
+                                 isReprint, sale, QStringLiteral("printed"));
+      });
     } catch (...) {
       // The receipt is out; a record the store cannot take now changes nothing for the sale.
     }
@@ -214,14 +219,16 @@ QCoro::Task<> VelmorantController::printSaleReceipt(Sale sale, QString successMe
        .amount = sale.totalAmount,
        .paymentMethodName = methodName});
   try {
-    JsonMap failed = details("failed");
-    failed["failureReason"] = failureReason.toStdString();
-    recordAuditEvent(failed, sale.id, kSaleEntityType,
-                     isReprint ? QStringLiteral("receipt.reprint_failed")
-                               : QStringLiteral("receipt.print_failed"));
-    queueReceiptActivitySync(
-        isReprint ? QStringLiteral("reprint_failed") : QStringLiteral("print_failed"), isReprint,
-        sale, QStringLiteral("failed"), failureReason);
+    m_state->repository->runInImmediateTransaction([&] {
+      JsonMap failed = details("failed");
+      failed["failureReason"] = failureReason.toStdString();
+      recordAuditEvent(failed, sale.id, kSaleEntityType,
+                       isReprint ? QStringLiteral("receipt.reprint_failed")
+                                 : QStringLiteral("receipt.print_failed"));
+      queueReceiptActivitySync(
+          isReprint ? QStringLiteral("reprint_failed") : QStringLiteral("print_failed"), isReprint,
+          sale, QStringLiteral("failed"), failureReason);
+    });
   } catch (...) {
     // The status line and the cue already tell the cashier to reprint.
   }
@@ -311,18 +318,19 @@ QCoro::Task<> VelmorantController::testReceiptPrinter() {
                               QString::number(Clock::now().millisecondsSinceEpoch());
       co_await archive->send(bytes, jobName);
       if (!alive) co_return QString();
-      JsonMap details = JsonMap::object();
-      details["mode"] = settings.receiptPrinterMode.toStdString();
-      details["dryRun"] = true;
-      details["paperWidth"] = settings.receiptPaperWidth.toStdString();
-      details["archiveFallback"] = settings.receiptArchiveFallback;
-      recordAuditEvent(details, settings.id, QStringLiteral("systemSettings"),
-                       QStringLiteral("settings.receiptPrinter.tested"));
     } catch (const std::exception& error) {
       co_return QStringLiteral("Receipt printer test failed: ") +
           sanitizeReceiptFailureReason(error);
     }
-    co_return QStringLiteral("Receipt printer test generated in the local receipt archive.");
+    JsonMap details = JsonMap::object();
+    details["mode"] = settings.receiptPrinterMode.toStdString();
+    details["dryRun"] = true;
+    details["paperWidth"] = settings.receiptPaperWidth.toStdString();
+    details["archiveFallback"] = settings.receiptArchiveFallback;
+    co_return recordAuditEventAlone(
+        QStringLiteral("Receipt printer test generated in the local receipt archive."), details,
+        settings.id, QStringLiteral("systemSettings"),
+        QStringLiteral("settings.receiptPrinter.tested"));
   };
   co_await runBusyOperation(QStringLiteral("Receipt printer test"), std::move(body));
 }

@@ -4,6 +4,7 @@
 // next sync run, which sees the joined registration.
 
 #include "common/capped_file_read.h"
+#include "core_domain/audit/audit_event.h"
 #include "core_domain/clock.h"
 #include "core_domain/errors.h"
 #include "core_domain/identity/user_facing_status_labels.h"
@@ -137,10 +138,10 @@ QCoro::Task<std::optional<QString>> VelmorantController::exportDeviceSetupPackFi
     details["allowedDeviceRole"] = "cashier";
     details["validForHours"] = 24;
     details["containsSecrets"] = false;
-    recordAuditEvent(details, fileName.isEmpty() ? QStringLiteral("device_setup_pack") : fileName,
-                     QStringLiteral("deviceSetupPack"),
-                     QStringLiteral("device.setup_pack_exported"));
-    co_return QStringLiteral("Device setup file saved. Use it to join another device.");
+    co_return recordAuditEventAlone(
+        QStringLiteral("Device setup file saved. Use it to join another device."), details,
+        fileName.isEmpty() ? QStringLiteral("device_setup_pack") : fileName,
+        QStringLiteral("deviceSetupPack"), QStringLiteral("device.setup_pack_exported"));
   };
   co_await runBusyOperation(QStringLiteral("Device setup file export"), std::move(body));
   co_return *written;
@@ -191,9 +192,10 @@ void VelmorantController::requireJoinKeepsTheShopKeeper(const DeviceSetupPack& p
     details["operatorRole"] = userRoleName(operatorAccount.role).toStdString();
     details["reason"] = reason.toStdString();
     details["accountId"] = accountId ? JsonMap(accountId->toStdString()) : JsonMap(nullptr);
-    recordAuditEvent(details, QStringLiteral("shop_replacement"), QStringLiteral("authorization"),
-                     QStringLiteral("access.denied"));
-    throw AccessDeniedError(message);
+    throw AccessDeniedError(recordAuditEventAlone(message, details,
+                                                  QStringLiteral("shop_replacement"),
+                                                  QStringLiteral("authorization"),
+                                                  QStringLiteral("access.denied")));
   };
   // Replacing the shop is the act of the account that keeps it: its owner,
   // or in a shop made by set-up its admin. Whoever else holds Settings
@@ -302,19 +304,20 @@ QString VelmorantController::joinExistingShopWithSetupPackJsonInternal(
     const std::optional<QString>& importedPath) {
   const DeviceSetupPack pack = DeviceSetupPack::fromJoinSource(text);
   requireJoinKeepsTheShopKeeper(pack, QStringLiteral("Import setup file"));
-  const OfflineFirstIdentityResult joined =
-      joinAndApplyToProfiles(deviceLabel, pack, allowReplacingActiveLocalData);
+  joinAndApplyToProfiles(deviceLabel, pack, allowReplacingActiveLocalData,
+                         QStringLiteral("device.joined_from_setup_pack"),
+                         [&](const OfflineFirstIdentityResult& joined) {
+                           JsonMap details = JsonMap::object();
+                           details["setupMode"] = name(joined.registration.setupMode).toStdString();
+                           details["registrationState"] =
+                               name(joined.registration.registrationState).toStdString();
+                           details["shopName"] = pack.shopName.toStdString();
+                           details["branchName"] = pack.branchName.toStdString();
+                           details["setupPackId"] = pack.setupPackId.toStdString();
+                           details["importedFromFile"] = importedPath.has_value();
+                           return details;
+                         });
   m_state->lastSetupPackImportPath = importedPath;
-
-  JsonMap details = JsonMap::object();
-  details["setupMode"] = name(joined.registration.setupMode).toStdString();
-  details["registrationState"] = name(joined.registration.registrationState).toStdString();
-  details["shopName"] = pack.shopName.toStdString();
-  details["branchName"] = pack.branchName.toStdString();
-  details["setupPackId"] = pack.setupPackId.toStdString();
-  details["importedFromFile"] = importedPath.has_value();
-  recordAuditEvent(details, joined.registration.localDeviceId, QStringLiteral("deviceRegistration"),
-                   QStringLiteral("device.joined_from_setup_pack"));
   return joinedStatusText();
 }
 
@@ -331,16 +334,16 @@ QCoro::Task<bool> VelmorantController::joinExistingShopWithSetupCode(QString dev
     requireJoinKeepsTheShopKeeper(pack, QStringLiteral("Join shop"));
     // A device holding another shop's identity is refused by the identity
     // service: a code join never replaces local data.
-    const OfflineFirstIdentityResult joined = joinAndApplyToProfiles(deviceLabel, pack, false);
-
-    JsonMap details = JsonMap::object();
-    details["setupMode"] = name(joined.registration.setupMode).toStdString();
-    details["registrationState"] = name(joined.registration.registrationState).toStdString();
-    details["shopName"] = pack.shopName.toStdString();
-    details["branchName"] = pack.branchName.toStdString();
-    recordAuditEvent(details, joined.registration.localDeviceId,
-                     QStringLiteral("deviceRegistration"),
-                     QStringLiteral("device.joined_existing_shop"));
+    const auto details = [&pack](const OfflineFirstIdentityResult& joined) {
+      JsonMap map = JsonMap::object();
+      map["setupMode"] = name(joined.registration.setupMode).toStdString();
+      map["registrationState"] = name(joined.registration.registrationState).toStdString();
+      map["shopName"] = pack.shopName.toStdString();
+      map["branchName"] = pack.branchName.toStdString();
+      return map;
+    };
+    joinAndApplyToProfiles(deviceLabel, pack, false, QStringLiteral("device.joined_existing_shop"),
+                           details);
     co_return joinedStatusText();
   };
   const BusyOperationOutcome outcome =
@@ -355,7 +358,9 @@ QCoro::Task<bool> VelmorantController::joinExistingShopWithSetupCode(QString dev
 // The running scope then follows the joined shop, so the next sync run links
 // this device to the shop it joined (nothing is sent here).
 OfflineFirstIdentityResult VelmorantController::joinAndApplyToProfiles(
-    const QString& deviceLabel, const DeviceSetupPack& pack, bool allowReplacingActiveLocalData) {
+    const QString& deviceLabel, const DeviceSetupPack& pack, bool allowReplacingActiveLocalData,
+    const QString& auditEventType,
+    const std::function<JsonMap(const OfflineFirstIdentityResult&)>& auditDetails) {
   const StoreProfile previousStore = m_state->storeProfile;
   const TerminalProfile previousTerminal = m_state->terminalProfile;
   const std::optional<UserAccount> signedIn = m_state->currentUser;
@@ -382,6 +387,14 @@ OfflineFirstIdentityResult VelmorantController::joinAndApplyToProfiles(
           .storeId = mapping.localStoreId,
           .branchId = mapping.localBranchId,
           .lastSeenAt = now,
+      // Recorded as the joined shop's, by whoever stays signed in there.
+      m_state->repository->saveAuditEvent(
+          buildAuditEventFor(SyncContext{.tenantId = mapping.localTenantId,
+                                         .storeId = mapping.localStoreId,
+                                         .branchId = mapping.localBranchId,
+                                         .deviceId = mapping.localDeviceId},
+                             staysSignedIn, auditDetails(joined), joined.registration.localDeviceId,
+                             QStringLiteral("deviceRegistration"), auditEventType));
           .cloudProvisioningStatus = CloudProvisioningStatus::pending,
           .cloudProvisioningError = std::nullopt,
       }));
