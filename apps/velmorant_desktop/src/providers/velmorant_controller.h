@@ -1401,9 +1401,9 @@ class VelmorantController : public QObject {
                                    UtcDateTime occurredAt) const;
   // "<receipts folder>/velmorant_stock_alert_settings.json".
   QString stockAlertSettingsPath() const;
-  // Writes the alert settings' file; a file that cannot be written leaves
-  // the settings in memory only.
-  void persistStockAlertSettings() const;
+  // Writes the alert settings' file with these values (saveWholeFile); why
+  // it could not be written, nothing once it is.
+  std::optional<QString> persistStockAlertSettings(bool enabled, int expiryWarningDays) const;
 
   std::unique_ptr<VelmorantControllerState> m_state;
 };

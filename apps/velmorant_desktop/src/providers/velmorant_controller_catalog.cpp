@@ -7,6 +7,7 @@
 #include "core_domain/errors.h"
 #include "core_domain/json_map.h"
 #include "core_domain/text_utils.h"
+#include "core_domain/whole_file.h"
 #include "data_local/retail/scoped_mutation_batch_options.h"
 #include "providers/catalog_rules.h"
 #include "providers/sample_shop_data.h"
@@ -14,10 +15,7 @@
 #include "providers/velmorant_controller_state.h"
 
 #include <QDateTime>
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
-#include <QSaveFile>
 #include <QSet>
 
 #include <algorithm>
@@ -151,12 +149,12 @@ QCoro::Task<bool> VelmorantController::saveOrUpdateCategory(std::optional<QStrin
     JsonMap details = namedDetails(trimmedName);
     details["productCount"] = productCountForCategory(id);
     const AuditEvent saved = buildAuditEvent(
+        details, id, kCategoryEntityType,
+        exists ? QStringLiteral("category.updated") : QStringLiteral("category.created"));
     m_state->repository->commitScopedMutationBatch(
         {mutation.task}, {.categoriesToUpsert = {category},
                           .resolvedSyncTaskRecords = mutation.supersededRecords,
                           .auditEvents = {saved}});
-        details, id, kCategoryEntityType,
-        exists ? QStringLiteral("category.updated") : QStringLiteral("category.created"));
     co_return (exists ? QStringLiteral("Category updated: ") : QStringLiteral("Category added: ")) +
         trimmedName;
   };
@@ -180,11 +178,11 @@ QCoro::Task<bool> VelmorantController::deleteCategory(Category category) {
                            .storeId = context.storeId,
                            .branchId = context.branchId,
                            .deviceId = context.deviceId};
+    const PreparedMutableSyncMutation mutation = prepareOperatorMutation(
+        removed.id, kCategoryEntityType, SyncOperation::delete_, removed.toMap());
     const AuditEvent deleted = buildAuditEvent(namedDetails(removed.name), removed.id,
                                                kCategoryEntityType,
                                                QStringLiteral("category.deleted"));
-    const PreparedMutableSyncMutation mutation = prepareOperatorMutation(
-        removed.id, kCategoryEntityType, SyncOperation::delete_, removed.toMap());
     m_state->repository->commitScopedMutationBatch(
         {mutation.task}, {.categoriesToDelete = {removed},
                           .resolvedSyncTaskRecords = mutation.supersededRecords,
@@ -232,12 +230,12 @@ QCoro::Task<bool> VelmorantController::saveOrUpdateUnitType(bool isStockTrackedB
     details["productCount"] = productCountForUnitType(id);
     details["isStockTrackedByDefault"] = unitType.isStockTrackedByDefault;
     const AuditEvent saved = buildAuditEvent(
+        details, id, kUnitTypeEntityType,
+        exists ? QStringLiteral("unit_type.updated") : QStringLiteral("unit_type.created"));
     m_state->repository->commitScopedMutationBatch(
         {mutation.task}, {.unitTypesToUpsert = {unitType},
                           .resolvedSyncTaskRecords = mutation.supersededRecords,
                           .auditEvents = {saved}});
-        details, id, kUnitTypeEntityType,
-        exists ? QStringLiteral("unit_type.updated") : QStringLiteral("unit_type.created"));
     co_return (exists ? QStringLiteral("Unit type updated: ")
                       : QStringLiteral("Unit type added: ")) +
         trimmedName;
@@ -266,11 +264,11 @@ QCoro::Task<bool> VelmorantController::deleteUnitType(UnitType unitType) {
                            .branchId = context.branchId,
                            .deviceId = context.deviceId,
                            .isStockTrackedByDefault = unitType.isStockTrackedByDefault};
+    const PreparedMutableSyncMutation mutation = prepareOperatorMutation(
+        removed.id, kUnitTypeEntityType, SyncOperation::delete_, removed.toMap());
     const AuditEvent deleted = buildAuditEvent(namedDetails(removed.name), removed.id,
                                                kUnitTypeEntityType,
                                                QStringLiteral("unit_type.deleted"));
-    const PreparedMutableSyncMutation mutation = prepareOperatorMutation(
-        removed.id, kUnitTypeEntityType, SyncOperation::delete_, removed.toMap());
     m_state->repository->commitScopedMutationBatch(
         {mutation.task}, {.unitTypesToDelete = {removed},
                           .resolvedSyncTaskRecords = mutation.supersededRecords,
@@ -370,29 +368,32 @@ QString VelmorantController::stockAlertSettingsPath() const {
   return config.joinPath(config.resolvedReceiptDirectory(), kStockAlertSettingsFileName);
 }
 
+// The settings change only once their file holds them: a file that cannot
+// be written leaves both the file and the screen as they were.
 void VelmorantController::updateStockAlertSettings(bool enabled, std::int64_t expiryWarningDays) {
+  const int days = clampedExpiryWarningDays(expiryWarningDays);
+  if (const std::optional<QString> failure = persistStockAlertSettings(enabled, days)) {
+    finishPlainOperation(QStringLiteral("Stock login alerts were not saved: ") + *failure);
+    return;
+  }
   m_state->stockAlertsEnabled = enabled;
-  m_state->expiryWarningDays = clampedExpiryWarningDays(expiryWarningDays);
-  persistStockAlertSettings();
+  m_state->expiryWarningDays = days;
   finishPlainOperation(enabled ? QStringLiteral("Stock login alerts enabled (") +
-                                     QString::number(m_state->expiryWarningDays) +
-                                     QStringLiteral(" day expiry window)")
+                                     QString::number(days) + QStringLiteral(" day expiry window)")
                                : QStringLiteral("Stock login alerts disabled"));
 }
 
-void VelmorantController::persistStockAlertSettings() const {
+std::optional<QString> VelmorantController::persistStockAlertSettings(bool enabled,
+                                                                      int expiryWarningDays) const {
+  JsonMap content = JsonMap::object();
+  content["enabled"] = enabled;
+  content["expiryWarningDays"] = expiryWarningDays;
   try {
-    const QString path = stockAlertSettingsPath();
-    if (!QDir().mkpath(QFileInfo(path).absolutePath())) return;
-    JsonMap content = JsonMap::object();
-    content["enabled"] = m_state->stockAlertsEnabled;
-    content["expiryWarningDays"] = m_state->expiryWarningDays;
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) return;
-    file.write(json::encode(content).toUtf8());
-    file.commit();
-  } catch (const std::exception&) {
-    // The settings stay as set in memory.
+    return saveWholeFile(stockAlertSettingsPath(), json::encode(content).toUtf8(),
+                         {.createFolder = true});
+  } catch (const std::exception& error) {
+    // The receipts folder's own checks (a link, another owner) refuse it.
+    return errorPlainText(error);
   }
 }
 

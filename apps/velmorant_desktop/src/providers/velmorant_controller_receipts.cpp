@@ -14,6 +14,7 @@
 #include "core_domain/sync/scoped_id_factory.h"
 #include "core_domain/sync/sync_task.h"
 #include "core_domain/text_utils.h"
+#include "core_domain/whole_file.h"
 #include "hardware/receipt/esc_pos_receipt.h"
 #include "hardware/receipt/receipt_transport.h"
 #include "providers/receipt_print_texts.h"
@@ -24,7 +25,6 @@
 #include <QDir>
 #include <QFile>
 #include <QPointer>
-#include <QSaveFile>
 
 namespace velmorant {
 
@@ -45,16 +45,6 @@ EscPosReceiptOptions receiptOptionsFor(const SystemSettings& settings) {
   return {.paperWidth = receiptPaperWidthFromName(settings.receiptPaperWidth),
           .codePage = settings.receiptCodePage,
           .cashDrawerKick = settings.receiptCashDrawerKick};
-}
-
-// Writes `content` as the whole file, replacing it; the reason on failure.
-std::optional<QString> writeReceiptFile(const QString& path, const QByteArray& content) {
-  QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size() || !file.commit()) {
-    return QDir::toNativeSeparators(path) + QStringLiteral(" could not be written: ") +
-           file.errorString();
-  }
-  return std::nullopt;
 }
 
 }  // namespace
@@ -367,22 +357,16 @@ void VelmorantController::updateReceiptPrinterSettings(const ReceiptPrinterSetti
 
 void VelmorantController::setReceiptPrinterName(const QString& name) {
   const std::optional<QString> chosen = trimmedOrAbsent(std::optional<QString>(name));
-  // The choice serves this session even when the file cannot keep it.
-  m_state->chosenReceiptPrinterName = chosen;
+  // The choice is taken once the file keeps it: a failure leaves both the
+  // file and the printer in use as they were.
   std::optional<QString> failure;
   try {
-    const QString directory = m_state->config.resolvedReceiptDirectory();
     const QString path = receiptPrinterPreferencePath();
-    if (!QDir().mkpath(directory)) {
-      failure = QDir::toNativeSeparators(directory) + QStringLiteral(" could not be created");
-    } else if (!chosen) {
-      QFile file(path);
-      if (file.exists() && !file.remove()) {
-        failure = QDir::toNativeSeparators(path) + QStringLiteral(" could not be removed: ") +
-                  file.errorString();
-      }
-    } else {
-      failure = writeReceiptFile(path, chosen->toUtf8());
+    if (chosen) {
+      failure = saveWholeFile(path, chosen->toUtf8(), {.createFolder = true});
+    } else if (QFile file(path); file.exists() && !file.remove()) {
+      failure = QDir::toNativeSeparators(path) + QStringLiteral(" could not be removed: ") +
+                file.errorString();
     }
   } catch (const std::exception& error) {
     failure = errorPlainText(error);
@@ -390,7 +374,11 @@ void VelmorantController::setReceiptPrinterName(const QString& name) {
   if (failure) {
     m_state->statusMessage = QStringLiteral("Receipt printer preference was not saved: ") +
                              sanitizeReceiptFailureReason(*failure);
-  } else if (chosen) {
+    notifyListeners();
+    return;
+  }
+  m_state->chosenReceiptPrinterName = chosen;
+  if (chosen) {
     m_state->statusMessage = QStringLiteral("Receipt printer selected: ") + *chosen;
   } else {
     m_state->statusMessage = QStringLiteral("Receipt printer reset to Windows default");

@@ -12,15 +12,14 @@
 #include "core_domain/setup/device_setup_pack.h"
 #include "core_domain/staff/staff_permission.h"
 #include "core_domain/text_utils.h"
+#include "core_domain/whole_file.h"
 #include "providers/onboarding_texts.h"
 #include "providers/sample_shop_data.h"
 #include "providers/velmorant_controller.h"
 #include "providers/velmorant_controller_internal.h"
 #include "providers/velmorant_controller_state.h"
 
-#include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <algorithm>
 
@@ -32,17 +31,12 @@ const QString kLinkedCashierDevice = QStringLiteral("Linked cashier device");
 const QString kLocalDataNeedsConfirmation = QStringLiteral(
     "This device already has local shop data. Confirm before importing a setup file.");
 
-// Writes the whole text as UTF-8 through a temporary file, so a failed write
-// leaves no half-written setup file, creating the folder when missing.
+// Writes the whole text as UTF-8, so a failed write leaves no half-written
+// setup file, creating the folder when missing.
 void writeTextFile(const QString& path, const QString& text) {
-  if (!QDir().mkpath(QFileInfo(path).absolutePath())) {
-    throw PlainError(QStringLiteral("Could not create the folder of ") + path + QLatin1Char('.'));
-  }
-  const QByteArray bytes = text.toUtf8();
-  QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-    throw PlainError(QStringLiteral("Could not write ") + path + QStringLiteral(": ") +
-                     file.errorString());
+  if (const std::optional<QString> failure =
+          saveWholeFile(path, text.toUtf8(), {.createFolder = true})) {
+    throw PlainError(*failure);
   }
 }
 
@@ -387,6 +381,12 @@ OfflineFirstIdentityResult VelmorantController::joinAndApplyToProfiles(
           .storeId = mapping.localStoreId,
           .branchId = mapping.localBranchId,
           .lastSeenAt = now,
+          .cloudProvisioningStatus = CloudProvisioningStatus::pending,
+          .cloudProvisioningError = std::nullopt,
+      }));
+      if (signedIn) {
+        staysSignedIn = signedInAccountAfterJoin(*m_state->repository, *signedIn, mapping);
+      }
       // Recorded as the joined shop's, by whoever stays signed in there.
       m_state->repository->saveAuditEvent(
           buildAuditEventFor(SyncContext{.tenantId = mapping.localTenantId,
@@ -395,12 +395,6 @@ OfflineFirstIdentityResult VelmorantController::joinAndApplyToProfiles(
                                          .deviceId = mapping.localDeviceId},
                              staysSignedIn, auditDetails(joined), joined.registration.localDeviceId,
                              QStringLiteral("deviceRegistration"), auditEventType));
-          .cloudProvisioningStatus = CloudProvisioningStatus::pending,
-          .cloudProvisioningError = std::nullopt,
-      }));
-      if (signedIn) {
-        staysSignedIn = signedInAccountAfterJoin(*m_state->repository, *signedIn, mapping);
-      }
     });
   } catch (...) {
     m_state->storeProfile = previousStore;
