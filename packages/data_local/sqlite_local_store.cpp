@@ -51,6 +51,14 @@ SqliteLocalStore::SqliteLocalStore(const QString& databasePath)
 
 SqliteLocalStore::SqliteLocalStore(PreparedPath preparedPath)
     : m_databasePath(std::move(preparedPath.path)) {
+  // Another user could read every record the shop writes into their file,
+  // the staff PIN digests among them, and change it at will.
+  if (belongsToAnotherUser(m_databasePath)) {
+    throw StateError(
+        QStringLiteral("The database ") + QDir::toNativeSeparators(m_databasePath) +
+        QStringLiteral(" belongs to another user of this computer and was left unopened. "
+                       "Choose a data folder of your own."));
+  }
   removeInterruptedExportLeftovers(m_databasePath);
   const bool exists = QFileInfo::exists(m_databasePath);
   const DatabaseAccessStep opening = exists ? DatabaseAccessStep::open : DatabaseAccessStep::create;

@@ -61,7 +61,8 @@ enum class GoldLedgerFiguresStatus : int;
 // earlier product's database), opens the connection, applies the pragmas,
 // takes the pre-migration safety copy and migrates the schema to the current
 // version; it returns only with the schema current, otherwise it throws and
-// no store exists.
+// no store exists. A database file that belongs to another user of the
+// computer is refused before anything touches it.
 //
 // After dispose() every operation fails with a StateError.
 //

@@ -11,12 +11,15 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <functional>
 #include <initializer_list>
+#include <optional>
 #include <utility>
 
 #ifndef Q_OS_WIN
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -215,7 +218,8 @@ TEST(AppConfig, ReceiptsAndBackupsLieInsideANamedDataFolder) {
        .documentsLocation = dir.filePath(QStringLiteral("Documents")),
        .workingDirectory = dir.path()});
   made.ensureLocalDirectories();
-  for (const char* folder : {"data", "data/receipts", "data/backups", "data/support",
+  // Every folder the program makes, the ones on the way among them.
+  for (const char* folder : {".", "..", "data", "data/receipts", "data/backups", "data/support",
                              "data/backups/support_exports"}) {
     EXPECT_TRUE(QDir(shop + QLatin1Char('/') + QString::fromLatin1(folder)).exists()) << folder;
 #ifndef Q_OS_WIN
@@ -259,14 +263,23 @@ TEST(AppConfig, AReceiptsOrBackupsFolderOthersCouldChangeIsRefused) {
            withBits(0777), " may be changed by other users of this computer."},
           {"receipts open to the group", "VELMORANT_RECEIPTS_DIR", "The receipts folder",
            withBits(0770), " may be changed by other users of this computer."},
-          {"receipts as a link", "VELMORANT_RECEIPTS_DIR", "The receipts folder",
-           linkToOwnFolder, " is a link to another folder."},
+          {"receipts as a link", "VELMORANT_RECEIPTS_DIR", "The receipts folder", linkToOwnFolder,
+           " is a link to another folder."},
           {"receipts of another user", "VELMORANT_RECEIPTS_DIR", "The receipts folder",
            otherUsersFolder, " belongs to another user of this computer."},
           {"backups open to everybody", "VELMORANT_BACKUPS_DIR", "The backups folder",
            withBits(0777), " may be changed by other users of this computer."},
           {"backups as a link", "VELMORANT_BACKUPS_DIR", "The backups folder", linkToOwnFolder,
            " is a link to another folder."},
+          {"data open to everybody", "VELMORANT_DATA_DIR", "The data folder", withBits(0777),
+           " may be changed by other users of this computer. Make it writable by you alone "
+           "(chmod 700)"},
+          {"data open to the group", "VELMORANT_DATA_DIR", "The data folder", withBits(0770),
+           " may be changed by other users of this computer."},
+          {"data as a link", "VELMORANT_DATA_DIR", "The data folder", linkToOwnFolder,
+           " is a link to another folder."},
+          {"data of another user", "VELMORANT_DATA_DIR", "The data folder", otherUsersFolder,
+           " belongs to another user of this computer."},
       },
       [](const Case& c) {
         SCOPED_TRACE(c.name);
@@ -276,6 +289,7 @@ TEST(AppConfig, AReceiptsOrBackupsFolderOthersCouldChangeIsRefused) {
         if (!c.make(folder, dir)) return;
         const std::string folderValue = folder.toStdString();
         const std::string dataValue = dir.filePath(QStringLiteral("data")).toStdString();
+        // The variable named last wins (the data folder's own case).
         const AppConfig config = AppConfig::fromEnvironment(
             environmentOf({{"VELMORANT_DATA_DIR", dataValue.c_str()},
                            {c.variable, folderValue.c_str()}}),
@@ -291,7 +305,165 @@ TEST(AppConfig, AReceiptsOrBackupsFolderOthersCouldChangeIsRefused) {
               << error.message().toStdString();
         }
         EXPECT_FALSE(QDir(dir.filePath(QStringLiteral("data"))).exists());
+        EXPECT_FALSE(QFileInfo::exists(folder + QStringLiteral("/support")));
       });
+}
+
+// Whoever may change a folder above the data, receipts or backups folder
+// can swap that folder for their own: such a folder up the way stops the
+// start as well, where a link leads too. A sticky folder (as /tmp is, where
+// these tests' own folders lie) lets nobody move another's folder.
+TEST(AppConfig, AFolderAboveThatOthersCouldChangeIsRefusedUnlessItIsSticky) {
+  struct Case {
+    const char* name;
+    const char* variable;
+    const char* what;
+    // Sets up the shop's folder "shop/<leaf>" and gives the path of the
+    // folder expected in the refusal (empty: accepted); nothing when this
+    // machine cannot set it up.
+    std::function<std::optional<QString>(const testing::TempDataDir&)> prepare;
+    QString problem;
+  };
+  const auto shopWithBits = [](int bits) {
+    return [bits](const testing::TempDataDir& dir) -> std::optional<QString> {
+      const QString shop = dir.makeDir(QStringLiteral("shop"));
+      if (!testing::setPermissionBits(shop, bits)) return std::nullopt;
+      return shop;
+    };
+  };
+  const QString openAbove = QStringLiteral(
+      " may be changed by other users of this computer. Make it writable by its owner alone "
+      "(chmod go-w) or choose another folder; nothing was written there.");
+  forEachCase<Case>(
+      {
+          {"data under a folder everybody may write in", "VELMORANT_DATA_DIR", "data folder",
+           shopWithBits(0777), openAbove},
+          {"receipts under a folder the group may write in", "VELMORANT_RECEIPTS_DIR",
+           "receipts folder", shopWithBits(0775), openAbove},
+          {"backups two folders below one open to everybody", "VELMORANT_BACKUPS_DIR",
+           "backups folder",
+           [](const testing::TempDataDir& dir) -> std::optional<QString> {
+             dir.makeDir(QStringLiteral("shop"));
+             if (!testing::setPermissionBits(dir.path(), 0777)) return std::nullopt;
+             return dir.path();
+           },
+           openAbove},
+          {"data through a link to a folder everybody may write in", "VELMORANT_DATA_DIR",
+           "data folder",
+           [](const testing::TempDataDir& dir) -> std::optional<QString> {
+             const QString open = dir.makeDir(QStringLiteral("elsewhere/open"));
+             if (!testing::setPermissionBits(open, 0777)) return std::nullopt;
+             QFile::link(open, dir.filePath(QStringLiteral("shop")));
+             return open;
+           },
+           openAbove},
+          {"data under another user's folder", "VELMORANT_DATA_DIR", "data folder",
+           [](const testing::TempDataDir& dir) -> std::optional<QString> {
+             // Only the superuser gives a folder away.
+             const QString shop = dir.makeDir(QStringLiteral("shop"));
+             if (::geteuid() != 0 || ::chown(qPrintable(shop), 65534, 65534) != 0) {
+               return std::nullopt;
+             }
+             return shop;
+           },
+           QStringLiteral(" belongs to another user of this computer. Choose a folder of your "
+                          "own for the %1; nothing was written there.")},
+          {"data under a sticky folder everybody may write in",
+           "VELMORANT_DATA_DIR",
+           "data folder",
+           [](const testing::TempDataDir& dir) -> std::optional<QString> {
+             // As the system's temporary folder is (Qt sets no sticky bit).
+             const QString shop = dir.makeDir(QStringLiteral("shop"));
+             if (::chmod(qPrintable(shop), 01777) != 0) return std::nullopt;
+             return QString();
+           },
+           {}},
+          {"data through a link to a folder of the user's own",
+           "VELMORANT_DATA_DIR",
+           "data folder",
+           [](const testing::TempDataDir& dir) -> std::optional<QString> {
+             QFile::link(dir.makeDir(QStringLiteral("elsewhere/own")),
+                         dir.filePath(QStringLiteral("shop")));
+             return QString();
+           },
+           {}},
+      },
+      [](const Case& c) {
+        SCOPED_TRACE(c.name);
+        const testing::TempDataDir dir;
+        const std::optional<QString> atFault = c.prepare(dir);
+        if (!atFault) return;
+        const QString leaf = QString::fromLatin1(c.what).section(QLatin1Char(' '), 0, 0);
+        const QString folder = dir.filePath(QStringLiteral("shop/") + leaf);
+        const std::string folderValue = folder.toStdString();
+        // The data folder lies apart unless it is the one looked at.
+        const testing::TempDataDir home;
+        const std::string dataValue = home.filePath(QStringLiteral("data")).toStdString();
+        const AppConfig config =
+            AppConfig::fromEnvironment(environmentOf({{"VELMORANT_DATA_DIR", dataValue.c_str()},
+                                                      {c.variable, folderValue.c_str()}}),
+                                       linuxShop());
+        if (atFault->isEmpty()) {
+          ASSERT_NO_THROW(config.ensureLocalDirectories());
+          EXPECT_EQ(testing::permissionBits(folder), 0700);
+          return;
+        }
+        try {
+          config.ensureLocalDirectories();
+          ADD_FAILURE() << "not refused";
+        } catch (const PlainError& error) {
+          EXPECT_EQ(
+              error.message(),
+              QStringLiteral("The folder ") + *atFault + QStringLiteral(" above the ") +
+                  QString::fromLatin1(c.what) +
+                  QString(c.problem).replace(QStringLiteral("%1"), QString::fromLatin1(c.what)));
+        }
+        EXPECT_FALSE(QFileInfo::exists(folder));
+        EXPECT_FALSE(QFileInfo::exists(dataValue.c_str()));
+      });
+}
+
+// A folder in the program's own default place that others may write in (a
+// release that made it with the default permissions) is made the user's
+// alone, and the start goes on; a folder there that is a link is refused
+// still.
+TEST(AppConfig, TheProgramsOwnFoldersThatOthersMayWriteInAreMadePrivate) {
+  const testing::TempDataDir dir;
+  const AppPlatform platform{.windows = false,
+                             .userDataLocation = dir.filePath(QStringLiteral("share")),
+                             .documentsLocation = dir.filePath(QStringLiteral("Documents")),
+                             .workingDirectory = dir.path()};
+  const QString mode = dir.filePath(QStringLiteral("share/Velmorant/testing"));
+  for (const char* folder : {"", "/data", "/receipts"}) {
+    const QString path = mode + QString::fromLatin1(folder);
+    ASSERT_TRUE(QDir().mkpath(path));
+    ASSERT_TRUE(testing::setPermissionBits(path, 0777));
+  }
+  ASSERT_TRUE(testing::setPermissionBits(dir.filePath(QStringLiteral("share")), 0755));
+  const AppConfig config =
+      AppConfig::fromEnvironment(environmentOf({{"VELMORANT_ENV", "staging"}}), platform);
+  ASSERT_EQ(config.resolvedDataDirectory(), mode + QStringLiteral("/data"));
+
+  ASSERT_NO_THROW(config.ensureLocalDirectories());
+
+  for (const char* folder : {"", "/data", "/receipts", "/backups"}) {
+    EXPECT_EQ(testing::permissionBits(mode + QString::fromLatin1(folder)), 0700) << folder;
+  }
+  // The user's own data folder above it is not the program's to change.
+  EXPECT_EQ(testing::permissionBits(dir.filePath(QStringLiteral("share"))), 0755);
+
+  ASSERT_TRUE(QDir(mode + QStringLiteral("/backups")).removeRecursively());
+  ASSERT_TRUE(
+      QFile::link(dir.makeDir(QStringLiteral("elsewhere")), mode + QStringLiteral("/backups")));
+  try {
+    config.ensureLocalDirectories();
+    ADD_FAILURE() << "not refused";
+  } catch (const PlainError& error) {
+    EXPECT_EQ(error.message(), QStringLiteral("The backups folder ") + mode +
+                                   QStringLiteral("/backups is a link to another folder. Choose "
+                                                  "a real folder of your own for it; nothing was "
+                                                  "written there."));
+  }
 }
 #endif
 

@@ -34,6 +34,10 @@
 #include <memory>
 #include <optional>
 
+#ifndef Q_OS_WIN
+#include <unistd.h>
+#endif
+
 namespace velmorant {
 namespace {
 
@@ -290,7 +294,7 @@ struct FailureCase {
 };
 
 TEST_F(AppStartTest, AStartFailingAfterTheLockShowsTheSafeTextAndCloseExitsOne) {
-  const std::vector<FailureCase> cases = {
+  std::vector<FailureCase> cases = {
       {"the data folder is a file",
        [this] {
          dir.writeFile(QStringLiteral("shop/data"), "not a folder");
@@ -321,7 +325,45 @@ TEST_F(AppStartTest, AStartFailingAfterTheLockShowsTheSafeTextAndCloseExitsOne) 
          throw StateError(QStringLiteral("Backend refused Bearer abc.def-123"));
        },
        QStringLiteral("Backend refused Bearer [redacted]"), 0},
+#ifndef Q_OS_WIN
+      // A data folder others may change is refused before anything, the
+      // crash log included, is written in it.
+      {"a data folder everybody may write in",
+       [this] {
+         testing::setPermissionBits(dir.makeDir(QStringLiteral("shop/data")), 0777);
+         return config();
+       },
+       QStringLiteral("The data folder %1/data may be changed by other users of this computer. "
+                      "Make it writable by you alone (chmod 700) or choose another folder; "
+                      "nothing was written there."),
+       0},
+      {"a data folder in a folder the group may write in",
+       [this] {
+         testing::setPermissionBits(dir.makeDir(QStringLiteral("shop")), 0770);
+         return config();
+       },
+       QStringLiteral("The folder %1 above the data folder may be changed by other users of this "
+                      "computer. Make it writable by its owner alone (chmod go-w) or choose "
+                      "another folder; nothing was written there."),
+       0},
+#endif
   };
+#ifndef Q_OS_WIN
+  // Only the superuser gives a file away.
+  if (::geteuid() == 0) {
+    cases.push_back(
+        {"a database file of another user",
+         [this] {
+           const QString file = dir.writeFile(QStringLiteral("shop/data/velmorant.db"), "");
+           testing::setPermissionBits(QFileInfo(file).path(), 0700);
+           EXPECT_EQ(::chown(qPrintable(file), 65534, 65534), 0);
+           return config();
+         },
+         QStringLiteral("The database %1/data/velmorant.db belongs to another user of this "
+                        "computer and was left unopened. Choose a data folder of your own."),
+         1});
+  }
+#endif
   forEachCase(cases, [this](const FailureCase& c) {
     SCOPED_TRACE(c.name);
     const QString shop = root();
@@ -350,6 +392,15 @@ TEST_F(AppStartTest, AStartFailingAfterTheLockShowsTheSafeTextAndCloseExitsOne) 
     ASSERT_EQ(programExit.exitCodes().size(), exitsBefore + 1);
     EXPECT_EQ(programExit.exitCodes().back(), 1);
   });
+#ifndef Q_OS_WIN
+  if (::geteuid() == 0) {
+    // The other user's database, the last case, is left as it was.
+    const QFileInfo database(root() + QStringLiteral("/data/velmorant.db"));
+    EXPECT_EQ(database.size(), 0);
+    EXPECT_EQ(database.ownerId(), 65534u);
+    EXPECT_FALSE(QFileInfo::exists(database.filePath() + QStringLiteral("-wal")));
+  }
+#endif
 }
 
 // An upgrade of the shop's file whose record cannot be written stops the

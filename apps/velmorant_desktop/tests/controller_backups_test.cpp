@@ -4,6 +4,8 @@
 
 #include "controller_test_fixture.h"
 
+#include "support/file_permissions.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QSignalSpy>
@@ -433,6 +435,62 @@ TEST_F(ControllerBackups, TheManualRunNeedsTheBackupPermissionAndARefusalWritesN
         EXPECT_EQ(detailsOf(denied[0])["requiredPermission"], "backup");
       });
 }
+
+#ifndef Q_OS_WIN
+// A Documents folder others may change gets no copy at any run; the start-up
+// and manual runs tell the shop which folder was refused and why, the
+// scheduled run keeps it in its result, and the drive still gets its copy.
+TEST_F(ControllerBackups, ARefusedDocumentsFolderIsToldAtEveryRunThatTellsTheShop) {
+  const QString drive = dir.makeDir(QStringLiteral("usb"));
+  const QString shared = dir.makeDir(QStringLiteral("shared backups"));
+  ASSERT_TRUE(testing::setPermissionBits(shared, 0777));
+  const QString refusal =
+      QStringLiteral("The Documents backups folder ") + shared +
+      QStringLiteral(
+          " may be changed by other users of this computer. Make it writable by you "
+          "alone (chmod 700) or choose another folder; nothing was written there.");
+  const auto controller =
+      start({{kDriveVariable, drive}, {QStringLiteral("VELMORANT_DOCUMENTS_BACKUPS_DIR"), shared}});
+  const auto expectRefused = [&] {
+    ASSERT_TRUE(controller->lastBackupResult().has_value());
+    const OperationalBackupResult& result = *controller->lastBackupResult();
+    EXPECT_EQ(result.documents,
+              BackupDestinationResult::refusedWith(QStringLiteral("Documents"), refusal));
+    expectCopyIn(result.removable, drive + QStringLiteral("/Velmorant/production/backups"));
+    EXPECT_TRUE(QDir(shared).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
+    EXPECT_EQ(controller->lastBackupPath(), result.removable.backupPath);
+  };
+
+  controller->runStartupBackups();
+  expectRefused();
+  EXPECT_EQ(
+      controller->statusMessage(),
+      QStringLiteral("Startup backup failed. Export a manual backup before trading. ") + refusal);
+
+  clock.advanceSeconds(1);
+  Access::state(*controller).statusMessage = QStringLiteral("Ready");
+  const std::optional<OperationalBackupResult> scheduled =
+      waitForTask(controller->runPeriodicAutoBackup());
+  ASSERT_TRUE(scheduled.has_value());
+  expectRefused();
+  EXPECT_EQ(controller->statusMessage(), QStringLiteral("Ready"));
+
+  clock.advanceSeconds(1);
+  signIn(*controller, UserRole::cashier);
+  waitForTask(controller->runOperationalProtectionBackupNow());
+  expectRefused();
+  EXPECT_EQ(controller->statusMessage(),
+            QStringLiteral("Backup protection complete. Documents backup failed. Pendrive backup "
+                           "OK. ") +
+                refusal);
+  for (const char* action :
+       {"backup.startup.completed", "backup.auto.completed", "backup.operational.completed"}) {
+    const auto events = auditEvents(*controller, QString::fromLatin1(action));
+    ASSERT_EQ(events.size(), 1u) << action;
+    EXPECT_EQ(detailsOf(events[0])["documentsBackupStatus"], "failed") << action;
+  }
+}
+#endif
 
 TEST_F(ControllerBackups, TheProtectionTimeReadsInWholeUnitsSinceTheRun) {
   const auto controller = start();

@@ -15,6 +15,7 @@
 #include "shell/login_screen.h"
 #include "shell/velmorant_shell_route.h"
 #include "shell_window_fixture.h"
+#include "support/file_permissions.h"
 #include "support/network_printer_peers.h"
 
 #include <QApplication>
@@ -165,9 +166,9 @@ TEST(BackupSyncProtectionPanelTest, TheTilesStandInARowFrom840PixelsAndStackBelo
 // The shop of its owner, the window over it, signed in by PIN.
 class BackOfficePagesTest : public testing::ShellWindowTest {
  protected:
-  void openSignedIn() {
-    setUpShop(freshTerminal());
-    openWindow(freshTerminal());
+  void openSignedIn(const testing::ControllerEnvironment& variables = freshTerminal()) {
+    setUpShop(variables);
+    openWindow(variables);
     auto* login = qobject_cast<LoginScreen*>(page->currentScreen());
     ASSERT_NE(login, nullptr) << page->currentScreenKey().toStdString();
     for (const QChar c : kOwnerPin) login->handleKeypad(QString(c));
@@ -281,6 +282,41 @@ TEST_F(BackOfficePagesTest, BackUpNowWithoutRunBackupIsRefusedWhereThePersonLook
   EXPECT_EQ(denied, 1u);
   shots(QStringLiteral("protection_page_backup_refused"));
 }
+
+#ifndef Q_OS_WIN
+// A Documents backups folder others may change gets no copy, and the shop
+// reads which folder it is and what to do where it looks after "Back up
+// now".
+TEST_F(BackOfficePagesTest, ARefusedDocumentsFolderIsNamedWhereTheBackupOutcomeShows) {
+  const QString shared = dir.makeDir(QStringLiteral("shared backups"));
+  ASSERT_TRUE(testing::setPermissionBits(shared, 0770));
+  testing::ControllerEnvironment variables = freshTerminal();
+  variables.emplace_back(QStringLiteral("VELMORANT_DOCUMENTS_BACKUPS_DIR"), shared);
+  openSignedIn(variables);
+  auto* protection = openPage<ProtectionPage>(VelmorantShellRoute::syncBackup);
+  ASSERT_NE(protection, nullptr);
+  BackupSyncProtectionPanel* panel = protection->panel();
+  EXPECT_EQ(panel->localBackupTile()->value(), QStringLiteral("Failed"));
+
+  clock.advanceSeconds(60);
+  QTest::mouseClick(panel->backUpButton(), Qt::LeftButton);
+  processEventsUntil([&] { return controller().lastProtectionAt() == clock.now(); });
+  waitUntilIdle();
+  const QString refusal =
+      QStringLiteral("The Documents backups folder ") + shared +
+      QStringLiteral(" may be changed by other users of this computer. Make it writable by you "
+                     "alone (chmod 700) or choose another folder; nothing was written there.");
+  MessageBar* bar = MessageBar::of(protection);
+  ASSERT_NE(bar, nullptr);
+  EXPECT_TRUE(bar->isShowing());
+  EXPECT_EQ(bar->text(), QStringLiteral("Backup protection complete. Documents backup failed. "
+                                        "Pendrive backup not available. ") +
+                             refusal);
+  EXPECT_EQ(panel->messageLabel()->text(), bar->text());
+  EXPECT_TRUE(QDir(shared).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
+  shots(QStringLiteral("protection_page_documents_folder_refused"));
+}
+#endif
 
 TEST_F(BackOfficePagesTest, TheStaffRouteCountsItsAccountsAndFollowsTheShift) {
   openSignedIn();

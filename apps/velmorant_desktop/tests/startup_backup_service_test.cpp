@@ -4,6 +4,7 @@
 #include "data_local/sqlite_local_store.h"
 #include "hardware/process_runner.h"
 
+#include "support/file_permissions.h"
 #include "support/fixed_clock.h"
 #include "support/recording_process_runner.h"
 #include "support/table_cases.h"
@@ -11,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QProcessEnvironment>
@@ -19,6 +22,10 @@
 #include <optional>
 #include <utility>
 #include <vector>
+
+#ifndef Q_OS_WIN
+#include <unistd.h>
+#endif
 
 namespace velmorant {
 namespace {
@@ -427,6 +434,208 @@ TEST_F(BackupRun, AClosedStoreFailsBothDestinationsWithoutThrowing) {
             QStringLiteral("Documents backup failed or is missing. Do not hand this terminal to "
                            "the shop until backup succeeds."));
 }
+
+#ifndef Q_OS_WIN
+// A backup holds every record and PIN digest: a destination folder that is
+// a link, another user's or open to others (or lies in a folder others may
+// change) gets no copy, the other destination still does, and the status
+// texts pass the refusal on.
+TEST_F(BackupRun, AFolderOthersCouldChangeGetsNoCopyAndTheStatusSaysWhy) {
+  const QString usb = dir.makeDir(QStringLiteral("usb"));
+  const QString usbFolder = usb + QStringLiteral("/Velmorant/testing/backups");
+  struct Setup {
+    QString documentsVariable;  // empty: the Documents folder's default place
+    QString driveRoot;
+    QString refusedFolder;  // the destination folder given no copy
+    QString refusal;
+  };
+  struct Case {
+    const char* name;
+    bool documentsRefused;  // else the drive's folder is refused
+    // Nothing when this machine cannot set the case up.
+    std::function<std::optional<Setup>()> prepare;
+  };
+  const QString openToOthers = QStringLiteral(
+      " may be changed by other users of this computer. Make it writable by you alone (chmod "
+      "700) or choose another folder; nothing was written there.");
+  const QString aLink = QStringLiteral(
+      " is a link to another folder. Choose a real folder of your own for it; nothing was "
+      "written there.");
+  forEachCase<Case>(
+      {
+          {"a Documents folder named as a link", true,
+           [&]() -> std::optional<Setup> {
+             const QString named = dir.filePath(QStringLiteral("linked"));
+             QFile::link(dir.makeDir(QStringLiteral("elsewhere")), named);
+             return Setup{named, usb, named,
+                          QStringLiteral("The Documents backups folder ") + named + aLink};
+           }},
+          {"a Documents folder named that the group may write in", true,
+           [&]() -> std::optional<Setup> {
+             const QString named = dir.makeDir(QStringLiteral("shared"));
+             testing::setPermissionBits(named, 0770);
+             return Setup{named, usb, named,
+                          QStringLiteral("The Documents backups folder ") + named + openToOthers};
+           }},
+          {"a Documents folder named of another user", true,
+           [&]() -> std::optional<Setup> {
+             // Only the superuser gives a folder away.
+             const QString named = dir.makeDir(QStringLiteral("theirs"));
+             if (::geteuid() != 0 || ::chown(qPrintable(named), 65534, 65534) != 0) {
+               return std::nullopt;
+             }
+             return Setup{named, usb, named,
+                          QStringLiteral("The Documents backups folder ") + named +
+                              QStringLiteral(" belongs to another user of this computer. Choose "
+                                             "a folder of your own for it; nothing was written "
+                                             "there.")};
+           }},
+          {"a Documents folder named in a folder everybody may write in", true,
+           [&]() -> std::optional<Setup> {
+             const QString open = dir.makeDir(QStringLiteral("open"));
+             testing::setPermissionBits(open, 0777);
+             const QString named = open + QStringLiteral("/backups");
+             return Setup{named, usb, named,
+                          QStringLiteral("The folder ") + open +
+                              QStringLiteral(" above the Documents backups folder may be changed "
+                                             "by other users of this computer. Make it writable "
+                                             "by its owner alone (chmod go-w) or choose another "
+                                             "folder; nothing was written there.")};
+           }},
+          {"the drive's backups folder is a link", false,
+           [&]() -> std::optional<Setup> {
+             const QString drive = dir.makeDir(QStringLiteral("usb-linked"));
+             const QString folder = drive + QStringLiteral("/Velmorant/testing/backups");
+             QDir().mkpath(QFileInfo(folder).path());
+             QFile::link(dir.makeDir(QStringLiteral("elsewhere")), folder);
+             return Setup{{},
+                          drive,
+                          folder,
+                          QStringLiteral("The pendrive backups folder ") + folder + aLink};
+           }},
+          {"a drive everybody may write in", false,
+           [&]() -> std::optional<Setup> {
+             const QString drive = dir.makeDir(QStringLiteral("usb-open"));
+             testing::setPermissionBits(drive, 0777);
+             return Setup{{},
+                          drive,
+                          drive + QStringLiteral("/Velmorant/testing/backups"),
+                          QStringLiteral("The folder ") + drive +
+                              QStringLiteral(" above the pendrive backups folder may be changed "
+                                             "by other users of this computer. Make it writable "
+                                             "by its owner alone (chmod go-w) or choose another "
+                                             "folder; nothing was written there.")};
+           }},
+      },
+      [&](const Case& c) {
+        SCOPED_TRACE(c.name);
+        const std::optional<Setup> setup = c.prepare();
+        if (!setup) return;
+        const QStringList before = QDir(setup->refusedFolder).entryList(QDir::NoDotAndDotDot);
+        variables.insert(kRootVariable, setup->driveRoot);
+        clock.advanceSeconds(1);
+        const AppConfig configuration =
+            setup->documentsVariable.isEmpty()
+                ? config()
+                : config({{"VELMORANT_DOCUMENTS_BACKUPS_DIR", setup->documentsVariable}});
+
+        const OperationalBackupResult result = run(configuration);
+
+        const BackupDestinationResult& refused =
+            c.documentsRefused ? result.documents : result.removable;
+        EXPECT_EQ(refused,
+                  BackupDestinationResult::refusedWith(
+                      c.documentsRefused ? QStringLiteral("Documents") : QStringLiteral("Pendrive"),
+                      setup->refusal));
+        EXPECT_EQ(refused.status, Status::failed);
+        EXPECT_EQ(QDir(setup->refusedFolder).entryList(QDir::NoDotAndDotDot), before);
+        EXPECT_TRUE(QDir(dir.filePath(QStringLiteral("elsewhere")))
+                        .entryList(QDir::Files | QDir::Hidden)
+                        .isEmpty());
+        if (c.documentsRefused) {
+          expectVerifiedCopyIn(result.removable, usbFolder);
+          EXPECT_EQ(startupBackupStatusMessage(result),
+                    QStringLiteral("Startup backup failed. Export a manual backup before "
+                                   "trading. ") +
+                        setup->refusal);
+          EXPECT_EQ(protectionBackupStatusMessage(result, configuration),
+                    QStringLiteral("Backup protection complete. Documents backup failed. "
+                                   "Pendrive backup OK. ") +
+                        setup->refusal);
+        } else {
+          expectVerifiedCopyIn(result.documents, documentsFolder);
+          EXPECT_EQ(startupBackupStatusMessage(result),
+                    QStringLiteral("Startup backup completed to Documents. Pendrive was not "
+                                   "detected or needs attention. ") +
+                        setup->refusal);
+          EXPECT_EQ(pendriveProtectionStatusLabel(result), QStringLiteral("Failed"));
+        }
+        EXPECT_EQ(json::encode(backupAuditDetails(result, false)),
+                  c.documentsRefused ? QStringLiteral(R"({"documentsBackupStatus":"failed",)"
+                                                      R"("pendriveBackupStatus":"created"})")
+                                     : QStringLiteral(R"({"documentsBackupStatus":"created",)"
+                                                      R"("pendriveBackupStatus":"failed"})"));
+      });
+}
+
+// The folders a backup run makes, on the way to its folder too, are the
+// user's alone; folders of the program's own default place that an earlier
+// release left open to others are made so, and get their copy.
+TEST_F(BackupRun, TheFoldersARunMakesOrOwnsAreTheUsersAlone) {
+  const QString usb = dir.makeDir(QStringLiteral("usb"));
+  variables.insert(kRootVariable, usb);
+  const QString named = dir.filePath(QStringLiteral("named/deeper/backups"));
+  struct Case {
+    const char* name;
+    std::function<void()> prepare;
+    QString documentsVariable;
+    QString copyFolder;
+    QStringList ownerOnly;
+  };
+  const QString documentsOwn = documents + QStringLiteral("/Velmorant");
+  ASSERT_TRUE(testing::setPermissionBits(documents, 0755));
+  forEachCase<Case>(
+      {
+          {"the default place, made afresh",
+           [] {},
+           {},
+           documentsFolder,
+           {documentsOwn, documentsOwn + QStringLiteral("/testing"), documentsFolder,
+            usb + QStringLiteral("/Velmorant"), usb + QStringLiteral("/Velmorant/testing"),
+            usb + QStringLiteral("/Velmorant/testing/backups")}},
+          {"the default place left open by an earlier release",
+           [&] {
+             testing::setPermissionBits(documentsOwn, 0775);
+             testing::setPermissionBits(documentsFolder, 0777);
+           },
+           {},
+           documentsFolder,
+           {documentsOwn, documentsFolder}},
+          {"a named folder, made afresh",
+           [] {},
+           named,
+           named,
+           {dir.filePath(QStringLiteral("named")), dir.filePath(QStringLiteral("named/deeper")),
+            named}},
+      },
+      [&](const Case& c) {
+        SCOPED_TRACE(c.name);
+        c.prepare();
+        clock.advanceSeconds(1);
+        const OperationalBackupResult result =
+            run(c.documentsVariable.isEmpty()
+                    ? config()
+                    : config({{"VELMORANT_DOCUMENTS_BACKUPS_DIR", c.documentsVariable}}));
+        expectVerifiedCopyIn(result.documents, c.copyFolder);
+        expectVerifiedCopyIn(result.removable, usb + QStringLiteral("/Velmorant/testing/backups"));
+        for (const QString& folder : c.ownerOnly) {
+          EXPECT_EQ(testing::permissionBits(folder), 0700) << folder.toStdString();
+        }
+      });
+  // The user's own Documents folder is not the program's to change.
+  EXPECT_EQ(testing::permissionBits(documents), 0755);
+}
+#endif
 
 // --- Texts of the protection pages -------------------------------------------
 

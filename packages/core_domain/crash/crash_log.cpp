@@ -15,6 +15,8 @@
 #ifdef Q_OS_WIN
 #include <io.h>
 #else
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -286,6 +288,28 @@ bool syncToDisk(QFile& file) {
 #endif
 }
 
+// Opens the log for appending, made owner-only when new, and tightens a log
+// an earlier version left readable by others. A link put in its place after
+// the check is not followed (Linux, macOS).
+bool openLogWithoutFollowingLinks(QFile& file, const QString& path) {
+#ifdef Q_OS_WIN
+  file.setFileName(path);
+  if (!file.open(QIODevice::WriteOnly | QIODevice::Append, kOwnerOnlyFilePermissions)) return false;
+  restrictToOwner(path);
+  return true;
+#else
+  const int handle = ::open(QFile::encodeName(path).constData(),
+                            O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (handle < 0) return false;
+  ::fchmod(handle, 0600);
+  if (!file.open(handle, QIODevice::WriteOnly | QIODevice::Append, QFileDevice::AutoCloseHandle)) {
+    ::close(handle);
+    return false;
+  }
+  return true;
+#endif
+}
+
 void writeEntry(const QString& path, const QString& message,
                 const std::optional<QString>& stackTrace) {
   const QString time = UtcDateTime::now().toIsoString();
@@ -299,7 +323,10 @@ void writeEntry(const QString& path, const QString& message,
 
   const QFileInfo info(path);
   // The log may hold what the sanitiser could not recognise: its folder
-  // (the program's own) and the log are owner-only.
+  // (the program's own) and the log are owner-only. A link in the place of
+  // either is left alone and never written through: it could lead the log
+  // into a file someone else reads.
+  if (QFileInfo(info.absolutePath()).isSymLink() || info.isSymLink()) return;
   if (!makeOwnerOnlyFolder(info.absolutePath())) return;
   restrictToOwner(info.absolutePath());
 
@@ -309,9 +336,8 @@ void writeEntry(const QString& path, const QString& message,
     if (!QFile::rename(path, olderPath)) return;
   }
 
-  QFile file(path);
-  if (!file.open(QIODevice::WriteOnly | QIODevice::Append, kOwnerOnlyFilePermissions)) return;
-  restrictToOwner(path);  // a log an earlier version left readable by others
+  QFile file;
+  if (!openLogWithoutFollowingLinks(file, path)) return;
   const QByteArray bytes = entry.toUtf8();
   if (file.write(bytes) != bytes.size()) return;
   syncToDisk(file);

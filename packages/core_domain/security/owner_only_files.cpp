@@ -4,7 +4,11 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
+#include <vector>
+
 #ifndef Q_OS_WIN
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -15,12 +19,133 @@ namespace {
 constexpr QFileDevice::Permissions kOwnerOnlyFolderPermissions =
     QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
 
+QString absoluteCleanPath(const QString& path) {
+  return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+}
+
+// The path and the folders above it, up to the top of the file system.
+QStringList pathAndFoldersAbove(const QString& path) {
+  QStringList chain;
+  for (QString at = absoluteCleanPath(path);;) {
+    chain << at;
+    const QString up = QFileInfo(at).path();
+    if (up == at) break;
+    at = up;
+  }
+  return chain;
+}
+
+// A problem of the trusted folder's place: the folder at fault (the trusted
+// folder itself or one above it) and what is wrong with it.
+struct FolderPlaceProblem {
+  QString folder;
+  bool itself = false;
+  FolderTrustProblem problem = FolderTrustProblem::none;
+};
+
+#ifndef Q_OS_WIN
+bool isStrictlyBelow(const QString& path, const QString& folder) {
+  return path.startsWith(folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/'));
+}
+
+// The first problem on the folder's way, the folder itself first. With
+// `ownToTighten`, a folder of the program's own making that this user owns
+// and others may write in is listed there instead of being a problem.
+std::optional<FolderPlaceProblem> folderPlaceProblem(const TrustedFolder& trusted,
+                                                     QStringList* ownToTighten) {
+  const QString itself = absoluteCleanPath(trusted.path);
+  // The program's own folders lie below its base, as written or where a
+  // link leads.
+  QStringList programBases;
+  if (!trusted.programFoldersBelow.isEmpty()) {
+    programBases << absoluteCleanPath(trusted.programFoldersBelow);
+    const QString real = QFileInfo(trusted.programFoldersBelow).canonicalFilePath();
+    if (!real.isEmpty()) programBases << real;
+  }
+  struct Step {
+    QString path;
+    bool itself;
+  };
+  std::vector<Step> steps;
+  const QStringList named = pathAndFoldersAbove(itself);
+  for (const QString& path : named) steps.push_back({path, path == itself});
+  // Where a link on the way leads, the real folders are looked at too.
+  for (const QString& path : named) {
+    if (!QFileInfo::exists(path)) continue;
+    const QString real = QFileInfo(path).canonicalFilePath();
+    if (!real.isEmpty() && real != path) {
+      for (const QString& above : pathAndFoldersAbove(real)) {
+        steps.push_back({above, path == itself && above == real});
+      }
+    }
+    break;
+  }
+  const uid_t me = ::geteuid();
+  for (const Step& step : steps) {
+    struct stat found {};
+    if (::lstat(QFile::encodeName(step.path).constData(), &found) != 0) continue;
+    if (S_ISLNK(found.st_mode)) {
+      // A link above is only a way there: the folder holding it is looked
+      // at next, where it leads above.
+      if (step.itself) return FolderPlaceProblem{step.path, true, FolderTrustProblem::link};
+      continue;
+    }
+    // A file on the way: no folder can be made there, and nothing runs in it.
+    if (!S_ISDIR(found.st_mode)) continue;
+    const bool trustedOwner = found.st_uid == me || (!step.itself && found.st_uid == 0);
+    if (!trustedOwner)
+      return FolderPlaceProblem{step.path, step.itself, FolderTrustProblem::otherOwner};
+    if ((found.st_mode & (S_IWGRP | S_IWOTH)) == 0) continue;
+    if (!step.itself && (found.st_mode & S_ISVTX) != 0) continue;
+    const bool programOwn =
+        ownToTighten != nullptr && found.st_uid == me &&
+        std::any_of(programBases.cbegin(), programBases.cend(),
+                    [&](const QString& base) { return isStrictlyBelow(step.path, base); });
+    if (programOwn) {
+      *ownToTighten << step.path;
+      continue;
+    }
+    return FolderPlaceProblem{step.path, step.itself, FolderTrustProblem::writableByOthers};
+  }
+  return std::nullopt;
+}
+#else
+std::optional<FolderPlaceProblem> folderPlaceProblem(const TrustedFolder& trusted, QStringList*) {
+  const FolderTrustProblem problem = folderTrustProblem(trusted.path);
+  if (problem == FolderTrustProblem::none) return std::nullopt;
+  return FolderPlaceProblem{trusted.path, true, problem};
+}
+#endif
+
+QString folderPlaceRefusal(const TrustedFolder& trusted, const FolderPlaceProblem& found) {
+  if (found.itself) return folderTrustRefusal(trusted.what, trusted.path, found.problem);
+  const QString named = trusted.what.left(1).toLower() + trusted.what.mid(1);
+  const QString folder = QStringLiteral("The folder ") + QDir::toNativeSeparators(found.folder) +
+                         QStringLiteral(" above ") + named;
+  if (found.problem == FolderTrustProblem::otherOwner) {
+    return folder +
+           QStringLiteral(
+               " belongs to another user of this computer. Choose a folder of your "
+               "own for ") +
+           named + QStringLiteral("; nothing was written there.");
+  }
+  return folder + QStringLiteral(
+                      " may be changed by other users of this computer. Make it writable by its "
+                      "owner alone (chmod go-w) or choose another folder; nothing was written "
+                      "there.");
+}
+
 }  // namespace
 
 bool makeOwnerOnlyFolder(const QString& folderPath) {
   if (QFileInfo(folderPath).isDir()) return true;
+  QStringList missing;
+  for (const QString& path : pathAndFoldersAbove(folderPath)) {
+    if (QFileInfo::exists(path)) break;
+    missing << path;
+  }
   if (!QDir().mkpath(folderPath)) return false;
-  restrictToOwner(folderPath);
+  for (const QString& made : missing) restrictToOwner(made);
   return true;
 }
 
@@ -61,14 +186,39 @@ QString folderTrustRefusal(const QString& what, const QString& folderPath,
   return {};
 }
 
-std::optional<QString> makeTrustedOwnerOnlyFolder(const QString& what, const QString& folderPath) {
-  const FolderTrustProblem problem = folderTrustProblem(folderPath);
-  if (problem != FolderTrustProblem::none) return folderTrustRefusal(what, folderPath, problem);
-  if (!makeOwnerOnlyFolder(folderPath)) {
-    return QStringLiteral("Could not create the folder ") + QDir::toNativeSeparators(folderPath) +
-           QLatin1Char('.');
+std::optional<QString> trustedFolderRefusal(const TrustedFolder& folder) {
+  QStringList ownToTighten;
+  const std::optional<FolderPlaceProblem> found = folderPlaceProblem(folder, &ownToTighten);
+  if (!found) return std::nullopt;
+  return folderPlaceRefusal(folder, *found);
+}
+
+std::optional<FolderFailure> makeTrustedOwnerOnlyFolder(const TrustedFolder& folder) {
+  QStringList ownToTighten;
+  if (const auto found = folderPlaceProblem(folder, &ownToTighten)) {
+    return FolderFailure{true, folderPlaceRefusal(folder, *found)};
+  }
+  for (const QString& own : ownToTighten) restrictToOwner(own);
+  if (!makeOwnerOnlyFolder(folder.path)) {
+    return FolderFailure{false, QStringLiteral("Could not create the folder ") +
+                                    QDir::toNativeSeparators(folder.path) + QLatin1Char('.')};
+  }
+  // What could not be made owner-only (a drive without permissions) is
+  // refused still.
+  if (const auto found = folderPlaceProblem(folder, nullptr)) {
+    return FolderFailure{true, folderPlaceRefusal(folder, *found)};
   }
   return std::nullopt;
+}
+
+bool belongsToAnotherUser(const QString& path) {
+#ifdef Q_OS_WIN
+  Q_UNUSED(path);
+  return false;
+#else
+  const QFileInfo info(path);
+  return info.exists() && info.ownerId() != ::geteuid();
+#endif
 }
 
 void restrictToOwner(const QString& path) {

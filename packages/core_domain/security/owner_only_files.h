@@ -18,8 +18,8 @@ namespace velmorant {
 inline constexpr QFileDevice::Permissions kOwnerOnlyFilePermissions =
     QFileDevice::ReadOwner | QFileDevice::WriteOwner;
 
-// Creates the folder (and the folders above it) when missing, the folder
-// itself restricted to its owner; a folder that exists is left as it is
+// Creates the folder (and the folders above it) when missing, each folder
+// it makes restricted to its owner; a folder that exists is left as it is
 // (it may be one the user chose and shares). False when it cannot be made.
 bool makeOwnerOnlyFolder(const QString& folderPath);
 
@@ -46,11 +46,49 @@ FolderTrustProblem folderTrustProblem(const QString& folderPath);
 QString folderTrustRefusal(const QString& what, const QString& folderPath,
                            FolderTrustProblem problem);
 
-// makeOwnerOnlyFolder for a folder the program writes private files in or
-// runs scripts from, which a folder that already exists must deserve: the
-// refusal (folderTrustRefusal) or a sentence that the folder could not be
-// made; none once the folder is there and fit.
-std::optional<QString> makeTrustedOwnerOnlyFolder(const QString& what, const QString& folderPath);
+// A folder the program writes private files in or runs scripts from.
+struct TrustedFolder {
+  // How a refusal names it ("The receipts folder").
+  QString what;
+  QString path;
+  // Where the program chose the place itself (no setting names it): the
+  // folder below which it made every folder on the way ("<Documents>" for
+  // "<Documents>/Velmorant/production/backups"). Empty for a place the user
+  // named.
+  QString programFoldersBelow;
+};
+
+// The sentence that refuses the folder, none when it is fit. Besides the
+// folder itself (folderTrustProblem), every folder above it up to the top of
+// the file system is looked at, where the link was followed too: one that
+// belongs to a user other than this one or the superuser, or that its group
+// or everybody may write in (unless it is sticky, as the system's temporary
+// folder is: there nobody removes or renames another's folder), lets others
+// swap the folder for their own. A folder of the program's own making that
+// this user owns and others may write in is not refused:
+// makeTrustedOwnerOnlyFolder makes it owner-only. On Windows only a link
+// (or junction) in the folder's own place is refused.
+std::optional<QString> trustedFolderRefusal(const TrustedFolder& folder);
+
+// Why a folder cannot take the program's files.
+struct FolderFailure {
+  // True when it was refused (trustedFolderRefusal), false when it could
+  // not be made.
+  bool refused = false;
+  QString sentence;
+};
+
+// makeOwnerOnlyFolder for a trusted folder: the refusal before anything is
+// written, or, once the program's own folders others could write in are
+// made owner-only and the missing ones are made, a refusal for what could
+// not be tightened, or the sentence that the folder could not be made
+// ("Could not create the folder <path>."). None once the folder is there
+// and fit.
+std::optional<FolderFailure> makeTrustedOwnerOnlyFolder(const TrustedFolder& folder);
+
+// The path's file belongs to a user other than the one this program runs
+// as. False for a missing path, and always on Windows.
+bool belongsToAnotherUser(const QString& path);
 
 // Restricts an existing file or folder to its owner. Best effort: a path
 // that is missing or cannot be changed is left as it is.

@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 namespace velmorant {
 namespace {
@@ -362,6 +363,53 @@ TEST_F(CrashLogWriter, TheLogAndItsFolderAreTheUsersAlone) {
   testing::setPermissionBits(logPath(), 0644);
   writeSanitizedCrashEntry(logPath(), "again");
   EXPECT_EQ(permissionBits(logPath()), 0600);
+}
+#endif
+
+#ifndef Q_OS_WIN
+// A link in the place of the log or of its folder could lead the entries
+// into a file someone else reads: it is left alone, and nothing is written
+// through it.
+TEST_F(CrashLogWriter, ALinkInThePlaceOfTheLogOrItsFolderIsNeverWrittenThrough) {
+  struct Case {
+    const char* name;
+    const char* link;    // below the test's folder
+    const char* target;  // below the test's folder
+    bool targetIsFolder;
+    bool targetExists;
+  };
+  forEachCase<Case>(
+      {
+          {"the log links to another file", "support/crash_log.txt", "elsewhere/notes.txt", false,
+           true},
+          {"the log links to a missing file", "support/crash_log.txt", "elsewhere/new.txt", false,
+           false},
+          {"the log's folder links to another folder", "support", "elsewhere", true, true},
+      },
+      [&](const Case& c) {
+        SCOPED_TRACE(c.name);
+        QDir(m_dir.filePath("support")).removeRecursively();
+        QFile::remove(m_dir.filePath("support"));
+        QDir(m_dir.filePath("elsewhere")).removeRecursively();
+        m_dir.makeDir("support");
+        m_dir.makeDir("elsewhere");
+        const QString target = m_dir.filePath(c.target);
+        if (c.targetExists && !c.targetIsFolder) m_dir.writeFile(c.target, "someone's notes");
+        const QString link = m_dir.filePath(c.link);
+        QDir(link).removeRecursively();
+        ASSERT_TRUE(QFile::link(target, link));
+
+        writeSanitizedCrashEntry(logPath(), "boom");
+
+        EXPECT_TRUE(QFileInfo(link).isSymLink());
+        if (c.targetIsFolder) {
+          EXPECT_TRUE(QDir(target).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
+        } else {
+          EXPECT_EQ(m_dir.readFile(target),
+                    c.targetExists ? QByteArray("someone's notes") : QByteArray());
+          EXPECT_EQ(QFileInfo::exists(target), c.targetExists);
+        }
+      });
 }
 #endif
 

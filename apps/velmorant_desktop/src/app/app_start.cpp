@@ -5,6 +5,7 @@
 #include "app/velmorant_main_window.h"
 #include "common/safe_error_message.h"
 #include "core_domain/crash/crash_log.h"
+#include "core_domain/security/owner_only_files.h"
 #include "design_system/app_theme.h"
 
 #include <QApplication>
@@ -94,8 +95,11 @@ void AppStart::showStartFailure(const QString& safeMessage,
                                 const std::optional<AppConfig>& config) {
   if (config) {
     try {
-      writeSanitizedCrashEntry(config->crashLogPath(),
-                               QStringLiteral("Velmorant could not start: ") + safeMessage);
+      // A data folder refused as open to others gets no crash log either.
+      if (!trustedFolderRefusal(config->trustedDataDirectory())) {
+        writeSanitizedCrashEntry(config->crashLogPath(),
+                                 QStringLiteral("Velmorant could not start: ") + safeMessage);
+      }
     } catch (...) {
       // The crash log's own folder is what failed: the console line remains.
     }

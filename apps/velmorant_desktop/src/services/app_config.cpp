@@ -9,6 +9,7 @@
 #include <QStandardPaths>
 
 #include <utility>
+#include <vector>
 
 #ifndef VELMORANT_DEFAULT_BACKEND_URL
 #define VELMORANT_DEFAULT_BACKEND_URL "https://api.velmorant.example/api"
@@ -78,6 +79,17 @@ std::optional<QString> placeholderValue(const QString& token,
     }
   }
   return std::nullopt;
+}
+
+// The user's Documents folder, where the Documents backups lie by default.
+QString documentsFolder(const QProcessEnvironment& environment, const AppPlatform& platform) {
+  const QString profile = exactVariable(environment, "USERPROFILE");
+  if (!profile.isEmpty())
+    return AppConfig::joinPath(profile, QStringLiteral("Documents"), platform.windows);
+  if (platform.windows) {
+    return AppConfig::joinPath(workingDirectory(platform), QStringLiteral("Documents"), true);
+  }
+  return platform.documentsLocation;
 }
 
 // The configured folder; `leaf` in the data folder when the value names that
@@ -321,27 +333,61 @@ QString AppConfig::crashLogPath() const {
   return joinPath(supportDirectory(), QStringLiteral("crash_log.txt"));
 }
 
-void AppConfig::ensureLocalDirectories() const {
+TrustedFolder AppConfig::trustedFolder(const QString& what, const QString& folder,
+                                       const QString& leaf) const {
+  QString programFoldersBelow;
   const QString data = resolvedDataDirectory();
-  const QString receipts = resolvedReceiptDirectory();
-  const QString support = supportDirectory();
-  // The receipts folder takes the print scripts the program runs, and the
-  // backups hold every PIN digest: a folder of either that is a link, is
-  // another user's or others may write in is refused, before anything is
-  // written anywhere.
-  const QString backups = resolvedBackupDirectory();
-  for (const auto& [what, folder] : {std::pair{QStringLiteral("The receipts folder"), receipts},
-                                     std::pair{QStringLiteral("The backups folder"), backups}}) {
-    const FolderTrustProblem problem = folderTrustProblem(folder);
-    if (problem != FolderTrustProblem::none) {
-      throw PlainError(folderTrustRefusal(what, folder, problem));
+  if (!m_platform.windows && folder == defaultFolder(m_platform, environmentMode(), leaf)) {
+    programFoldersBelow = m_platform.userDataLocation;
+  } else if (folder != data && folder == joinPath(data, leaf)) {
+    programFoldersBelow = data;
+  }
+  return {what, folder, programFoldersBelow};
+}
+
+TrustedFolder AppConfig::trustedDataDirectory() const {
+  return trustedFolder(QStringLiteral("The data folder"), resolvedDataDirectory(),
+                       QStringLiteral("data"));
+}
+
+TrustedFolder AppConfig::trustedDocumentsBackupDirectory() const {
+  const QString folder = documentsBackupDirectory();
+  const QString programFoldersBelow = documentsBackupsDirectory.trimmed().isEmpty()
+                                          ? documentsFolder(m_environment, m_platform)
+                                          : QString();
+  return {QStringLiteral("The Documents backups folder"), folder, programFoldersBelow};
+}
+
+void AppConfig::ensureLocalDirectories() const {
+  // The data folder holds the shop's records and the folders below, the
+  // receipts folder takes the print scripts the program runs, and the
+  // backups hold every PIN digest: a folder of these that is a link, is
+  // another user's or others may write in (or lies in a folder others may
+  // change) is refused, before anything is written anywhere.
+  const std::vector<TrustedFolder> checked{
+      trustedDataDirectory(),
+      trustedFolder(QStringLiteral("The receipts folder"), resolvedReceiptDirectory(),
+                    QStringLiteral("receipts")),
+      trustedFolder(QStringLiteral("The backups folder"), resolvedBackupDirectory(),
+                    QStringLiteral("backups"))};
+  for (const TrustedFolder& folder : checked) {
+    if (const std::optional<QString> refusal = trustedFolderRefusal(folder)) {
+      throw PlainError(*refusal);
     }
   }
   // The shop's records, PIN digests, crash log and receipts are the user's
-  // alone: their folders are made owner-only. A data or support folder that
-  // already exists keeps the permissions it has (it may be one the user
-  // chose and shares).
-  for (const QString& folder : {data, receipts, backups, support, supportExportDirectory()}) {
+  // alone: their folders are made owner-only. A data folder the user named
+  // that already exists keeps the permissions it has (it may be readable by
+  // others the user chose).
+  for (const TrustedFolder& folder : checked) {
+    if (const std::optional<FolderFailure> failure = makeTrustedOwnerOnlyFolder(folder)) {
+      throw PlainError(failure->sentence);
+    }
+  }
+  const QString data = resolvedDataDirectory();
+  const QString receipts = resolvedReceiptDirectory();
+  const QString support = supportDirectory();
+  for (const QString& folder : {support, supportExportDirectory()}) {
     if (!makeOwnerOnlyFolder(folder)) {
       throw PlainError(QStringLiteral("Could not create the folder ") + folder + QLatin1Char('.'));
     }
@@ -438,15 +484,7 @@ QString AppConfig::resolveBackupDirectory(const QString& configured, const QStri
 QString AppConfig::resolveDocumentsBackupDirectory(const QString& environmentName,
                                                    const QProcessEnvironment& environment,
                                                    const AppPlatform& platform) {
-  const QString profile = exactVariable(environment, "USERPROFILE");
-  QString documents;
-  if (!profile.isEmpty()) {
-    documents = joinPath(profile, QStringLiteral("Documents"), platform.windows);
-  } else if (platform.windows) {
-    documents = joinPath(workingDirectory(platform), QStringLiteral("Documents"), true);
-  } else {
-    documents = platform.documentsLocation;
-  }
+  const QString documents = documentsFolder(environment, platform);
   const QString folder = environmentFolderName(
       parseAppEnvironmentMode(environmentName).value_or(AppEnvironmentMode::production));
   QString path = joinPath(documents, QStringLiteral("Velmorant"), platform.windows);

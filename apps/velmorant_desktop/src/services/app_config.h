@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core_domain/security/owner_only_files.h"
+
 #include <QProcessEnvironment>
 #include <QString>
 
@@ -98,12 +100,20 @@ class AppConfig {
   QString crashLogPath() const;
   // The data folder's "support" folder (crash log, update status file).
   QString supportDirectory() const;
+  // The data folder as the start checks it (ensureLocalDirectories).
+  TrustedFolder trustedDataDirectory() const;
+  // The Documents backups folder as the backup run checks it: a folder
+  // the program chose itself (no variable names it) is of its own making
+  // below the Documents folder.
+  TrustedFolder trustedDocumentsBackupDirectory() const;
   // Creates the data, receipts, backups, support and support export folders
   // (with their parents) where missing, owner-only, and makes the secret
   // key, crash logs and archived receipts in them owner-only (Linux, macOS).
-  // Throws PlainError, before creating anything, for a receipts or backups
-  // folder that is a link, another user's or writable by others
-  // (folderTrustProblem).
+  // Throws PlainError, before creating anything, for a data, receipts or
+  // backups folder that is a link, another user's or writable by others, or
+  // that lies in a folder another user may change (trustedFolderRefusal);
+  // such a folder of the program's own default place is made owner-only
+  // instead.
   void ensureLocalDirectories() const;
 
   // The identity readiness message, or nothing when the terminal may run.
@@ -151,6 +161,12 @@ class AppConfig {
       const QString& tenantModeName);
 
  private:
+  // `folder` (one of the folders named `leaf` the program uses) as the
+  // start checks it: of the program's own making below the user's data
+  // folder in its default place, below the data folder inside it.
+  TrustedFolder trustedFolder(const QString& what, const QString& folder,
+                              const QString& leaf) const;
+
   QProcessEnvironment m_environment;
   AppPlatform m_platform;
 };

@@ -3,6 +3,7 @@
 #include "services/app_config.h"
 #include "common/safe_error_message.h"
 
+#include "core_domain/security/owner_only_files.h"
 #include "data_local/sqlite_local_store.h"
 #include "hardware/process_runner.h"
 
@@ -18,17 +19,44 @@ const QString kPendriveLabel = QStringLiteral("Pendrive");
 // Failure texts in a result are kept short enough for the protection page.
 constexpr qsizetype kFailureTextLimit = 160;
 
+// Thrown by a copy whose folder was refused.
+struct RefusedBackupFolder {
+  QString refusal;
+};
+
 // Runs one destination's copy; whatever fails is kept in the result.
 template <typename Copy>
 BackupDestinationResult copyTo(const QString& label, Copy copy) {
   try {
     return BackupDestinationResult::createdAt(label, copy());
+  } catch (const RefusedBackupFolder& refused) {
+    return BackupDestinationResult::refusedWith(label, refused.refusal);
   } catch (const std::exception& error) {
     return BackupDestinationResult::failedWith(label, safeErrorMessage(error, kFailureTextLimit));
   } catch (...) {
     return BackupDestinationResult::failedWith(
         label, QStringLiteral("The backup copy failed for an unknown reason."));
   }
+}
+
+// The store's verified copy in the folder, once the folder is fit for it. A
+// folder that could not be made is left to the copy, which says so in the
+// file system's words.
+QString exportInto(SqliteLocalStore& store, const TrustedFolder& folder) {
+  const std::optional<FolderFailure> failure = makeTrustedOwnerOnlyFolder(folder);
+  if (failure && failure->refused) throw RefusedBackupFolder{failure->sentence};
+  return store.exportBackup(folder.path);
+}
+
+// The refusals of the run's destination folders, each after a blank.
+QString folderRefusals(const OperationalBackupResult& result) {
+  QString refusals;
+  for (const BackupDestinationResult* destination : {&result.documents, &result.removable}) {
+    if (destination->folderRefused && destination->message) {
+      refusals += QLatin1Char(' ') + *destination->message;
+    }
+  }
+  return refusals;
 }
 
 }  // namespace
@@ -53,6 +81,11 @@ BackupDestinationResult BackupDestinationResult::createdAt(const QString& label,
 BackupDestinationResult BackupDestinationResult::failedWith(const QString& label,
                                                             const QString& message) {
   return {label, BackupDestinationStatus::failed, std::nullopt, message};
+}
+
+BackupDestinationResult BackupDestinationResult::refusedWith(const QString& label,
+                                                             const QString& refusal) {
+  return {label, BackupDestinationStatus::failed, std::nullopt, refusal, true};
 }
 
 BackupDestinationResult BackupDestinationResult::noRemovableDrive() {
@@ -81,8 +114,11 @@ BackupDestinationResult StartupBackupService::backUpToRemovableDrive(
     const AppConfig& configuration, SqliteLocalStore& store) const {
   const std::optional<QString> root = findRemovableBackupRoot();
   if (!root) return BackupDestinationResult::noRemovableDrive();
-  return copyTo(kPendriveLabel,
-                [&] { return store.exportBackup(removableBackupFolder(configuration, *root)); });
+  // The folders below the drive's root are the program's own.
+  return copyTo(kPendriveLabel, [&] {
+    return exportInto(store, {QStringLiteral("The pendrive backups folder"),
+                              removableBackupFolder(configuration, *root), *root});
+  });
 }
 
 BackupDestinationResult StartupBackupService::backUpToDocuments(const AppConfig& configuration,
@@ -90,7 +126,7 @@ BackupDestinationResult StartupBackupService::backUpToDocuments(const AppConfig&
   // Expanding the configured folder may fail too; it counts as this
   // destination's failure.
   return copyTo(kDocumentsLabel,
-                [&] { return store.exportBackup(configuration.documentsBackupDirectory()); });
+                [&] { return exportInto(store, configuration.trustedDocumentsBackupDirectory()); });
 }
 
 std::optional<QString> StartupBackupService::findRemovableBackupRoot() const {
@@ -147,12 +183,16 @@ std::optional<QString> lastBackupPathOf(const OperationalBackupResult& result) {
 }
 
 QString startupBackupStatusMessage(const OperationalBackupResult& result) {
-  if (!result.documentsReady()) return startupBackupFailedMessage();
-  return result.removableReady()
-             ? QStringLiteral("Startup backup completed to Documents and pendrive.")
-             : QStringLiteral(
-                   "Startup backup completed to Documents. Pendrive was not detected or needs "
-                   "attention.");
+  QString status;
+  if (!result.documentsReady()) {
+    status = startupBackupFailedMessage();
+  } else if (result.removableReady()) {
+    status = QStringLiteral("Startup backup completed to Documents and pendrive.");
+  } else {
+    status = QStringLiteral(
+        "Startup backup completed to Documents. Pendrive was not detected or needs attention.");
+  }
+  return status + folderRefusals(result);
 }
 
 QString startupBackupFailedMessage() {
@@ -180,7 +220,7 @@ QString protectionBackupStatusMessage(const std::optional<OperationalBackupResul
       break;
   }
   return QStringLiteral("Backup protection complete. ") + documentsPart + QStringLiteral(". ") +
-         pendrivePart + QLatin1Char('.');
+         pendrivePart + QLatin1Char('.') + folderRefusals(*result);
 }
 
 QString protectionBackupFailedMessage() {

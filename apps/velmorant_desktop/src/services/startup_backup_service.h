@@ -30,11 +30,16 @@ struct BackupDestinationResult {
   std::optional<QString> backupPath;
   // Why it failed (cut to 160 characters) or why there was nowhere to copy to.
   std::optional<QString> message;
+  // The copy failed because its folder was refused before anything was
+  // written there (a link, another user's, or open to others); the message
+  // is the whole refusal, which the status texts pass on to the shop.
+  bool folderRefused = false;
 
   bool created() const { return status == BackupDestinationStatus::created; }
 
   static BackupDestinationResult createdAt(const QString& label, const QString& backupPath);
   static BackupDestinationResult failedWith(const QString& label, const QString& message);
+  static BackupDestinationResult refusedWith(const QString& label, const QString& refusal);
   // The removable destination when no drive was found.
   static BackupDestinationResult noRemovableDrive();
 
@@ -74,7 +79,10 @@ class StartupBackupService {
 
   // The removable drive first, then Documents. Each destination's failure is
   // kept in its result and never stops the other; nothing is thrown for it.
-  // Blocks while the drive probes run (up to kProbeTimeLimit each).
+  // A destination folder is checked as the receipts folder is
+  // (makeTrustedOwnerOnlyFolder) before anything is written there: a folder
+  // the program makes is owner-only. Blocks while the drive probes run (up
+  // to kProbeTimeLimit each).
   OperationalBackupResult runVerifiedBackups(const AppConfig& configuration,
                                              SqliteLocalStore& store) const;
 
@@ -108,13 +116,15 @@ std::optional<QString> removableDriveFromProbe(const ProcessResult& probe);
 // Documents copy, else nothing.
 std::optional<QString> lastBackupPathOf(const OperationalBackupResult& result);
 
-// The status after the start-up run, and the one when the run itself failed.
+// The status after the start-up run, and the one when the run itself failed;
+// a refused destination folder's sentence follows the status.
 QString startupBackupStatusMessage(const OperationalBackupResult& result);
 QString startupBackupFailedMessage();
 
-// The status after a manual protection run ("Backup protection complete. …");
-// without a result, the not-completed text. The configuration gives the
-// Documents backup folder named in it.
+// The status after a manual protection run ("Backup protection complete. …",
+// and a refused destination folder's sentence); without a result, the
+// not-completed text. The configuration gives the Documents backup folder
+// named in it.
 QString protectionBackupStatusMessage(const std::optional<OperationalBackupResult>& result,
                                       const AppConfig& configuration);
 // The status when the manual run itself failed.

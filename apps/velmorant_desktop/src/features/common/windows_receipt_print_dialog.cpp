@@ -50,9 +50,9 @@ struct FileFailure {
 };
 
 std::optional<FileFailure> makeFolder(const QString& folder) {
-  if (const std::optional<QString> refusal =
-          makeTrustedOwnerOnlyFolder(QStringLiteral("The receipts folder"), folder)) {
-    return FileFailure{*refusal};
+  if (const std::optional<FolderFailure> failure =
+          makeTrustedOwnerOnlyFolder({QStringLiteral("The receipts folder"), folder, {}})) {
+    return FileFailure{failure->sentence};
   }
   return std::nullopt;
 }

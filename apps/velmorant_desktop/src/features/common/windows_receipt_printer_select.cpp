@@ -68,9 +68,9 @@ QStringList scriptArguments(const QString& scriptPath) {
 
 QCoro::Task<std::optional<QString>> WindowsReceiptPrintDialog::selectPrinterName(
     ProcessRunner& runner, QString receiptsFolder) {
-  if (const std::optional<QString> refusal =
-          makeTrustedOwnerOnlyFolder(QStringLiteral("The receipts folder"), receiptsFolder)) {
-    throw PlainError(*refusal);
+  if (const std::optional<FolderFailure> failure =
+          makeTrustedOwnerOnlyFolder({QStringLiteral("The receipts folder"), receiptsFolder, {}})) {
+    throw PlainError(failure->sentence);
   }
   const QByteArray scriptBytes = selectPrinterScript();
   auto runFolder = std::make_unique<QTemporaryDir>(
