@@ -157,7 +157,8 @@ Sale CheckoutService::refundSale(
   }
 
   m_repository.commitSaleMutationBatch(stock.products, {refundedOriginal, refund}, stock.movements,
-                                       tasks, auditOf ? auditOf(refund) : std::vector<AuditEvent>{});
+                                       tasks,
+                                       auditOf ? auditOf(refund) : std::vector<AuditEvent>{});
   return refund;
 }
 

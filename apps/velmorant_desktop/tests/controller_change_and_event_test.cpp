@@ -31,11 +31,7 @@ using testing::waitForTask;
 
 const QString kMayHaveBeenSaved = QStringLiteral("The last change may have been saved.");
 
-const QString kTenant = QStringLiteral("t-adum");
-const QString kStore = QStringLiteral("s-adum");
-const QString kBranch = QStringLiteral("b-main");
-const QString kEmail = QStringLiteral("owner.adum@adum.test");
-const QString kPassword = QStringLiteral("goldpass1");
+using Shop = testing::RecoverableCloudShop;
 
 // What the controller told of one change.
 enum class Told { saved, notSaved, mayHaveBeenSaved };
@@ -74,12 +70,7 @@ std::int64_t eventsOf(SQLite::Database& db, const std::string& eventType,
 
 class ControllerChangesAndEvents : public ControllerOnboardingTest {
  protected:
-  void SetUp() override {
-    cloud.addTenant(kTenant);
-    cloud.addStore(kTenant, kStore, QStringLiteral("Adum Gold Traders"));
-    cloud.addBranch(kTenant, kStore, kBranch, QStringLiteral("Main counter"));
-    cloud.addAccount({.email = kEmail, .password = kPassword, .tenantId = kTenant});
-  }
+  void SetUp() override { Shop::addTo(cloud); }
 
   // One change the shop makes, in units the controller tells of one by one
   // (a stock import tells of each row).
@@ -130,8 +121,9 @@ class ControllerChangesAndEvents : public ControllerOnboardingTest {
         .parts =
             [](SQLite::Database& db) {
               return std::vector<std::vector<std::int64_t>>{
-                  {countOf(db, "SELECT COUNT(*) FROM system_settings WHERE language_code = 'tw' "
-                               "AND theme_mode = 'dark'"),
+                  {countOf(db,
+                           "SELECT COUNT(*) FROM system_settings WHERE language_code = 'tw' "
+                           "AND theme_mode = 'dark'"),
                    eventsOf(db, "settings.languageTheme.updated", "systemSettings"),
                    eventsOf(db, "sync_queue.superseded", "systemSettings")}};
             },
@@ -179,12 +171,13 @@ class ControllerChangesAndEvents : public ControllerOnboardingTest {
         .arrange = [](VelmorantController&) {},
         .make =
             [](VelmorantController& controller) {
-              if (!waitForTask(controller.loadRecoverExistingShopOptions(kEmail, kPassword))) {
+              if (!waitForTask(
+                      controller.loadRecoverExistingShopOptions(Shop::kEmail, Shop::kPassword))) {
                 ADD_FAILURE() << controller.statusMessage().toStdString();
                 return std::vector<Told>{Told::notSaved};
               }
               if (waitForTask(controller.recoverExistingShopFromCloud(
-                      QStringLiteral("Back office PC"), QStringLiteral("t-adum:s-adum:b-main"),
+                      QStringLiteral("Back office PC"), Shop::kOptionKey,
                       QStringLiteral("Kwame Adum"), QStringLiteral("5931")))) {
                 return std::vector<Told>{Told::saved};
               }
@@ -192,14 +185,14 @@ class ControllerChangesAndEvents : public ControllerOnboardingTest {
             },
         .held =
             [](VelmorantController& controller) {
-              return std::vector<bool>{controller.syncContext().tenantId == kTenant &&
-                                       controller.storeProfile().id == kStore &&
-                                       controller.systemSettings().storeId == kStore};
+              return std::vector<bool>{controller.syncContext().tenantId == Shop::kTenant &&
+                                       controller.storeProfile().id == Shop::kStore &&
+                                       controller.systemSettings().storeId == Shop::kStore};
             },
         .parts =
             [](SQLite::Database& db) {
-              const std::string tenant = kTenant.toStdString();
-              const std::string store = kStore.toStdString();
+              const std::string tenant = Shop::kTenant.toStdString();
+              const std::string store = Shop::kStore.toStdString();
               return std::vector<std::vector<std::int64_t>>{
                   {countOf(db,
                            "SELECT COUNT(*) FROM local_cloud_identity_mappings "
@@ -245,10 +238,9 @@ class ControllerChangesAndEvents : public ControllerOnboardingTest {
               std::vector<bool> held;
               for (const QString& sku : skus) {
                 const std::vector<Product> products = controller.products();
-                held.push_back(std::any_of(products.begin(), products.end(),
-                                           [&](const Product& product) {
-                                             return product.sku == sku;
-                                           }));
+                held.push_back(
+                    std::any_of(products.begin(), products.end(),
+                                [&](const Product& product) { return product.sku == sku; }));
               }
               return held;
             },
@@ -383,9 +375,9 @@ class ControllerChangesAndEvents : public ControllerOnboardingTest {
       int resultCode;
       bool powerCut;
     };
-    for (const Kind& kind : {Kind{"a full disk", FaultyVfs::Call::write, SQLITE_FULL, false},
-                             Kind{"a failed sync", FaultyVfs::Call::sync, SQLITE_IOERR_FSYNC,
-                                  true}}) {
+    for (const Kind& kind :
+         {Kind{"a full disk", FaultyVfs::Call::write, SQLITE_FULL, false},
+          Kind{"a failed sync", FaultyVfs::Call::sync, SQLITE_IOERR_FSYNC, true}}) {
       SCOPED_TRACE(kind.name);
       FaultyVfs::Fault fault{.call = kind.call, .resultCode = kind.resultCode, .skip = INT_MAX};
       const Trial clean = trial(change, shop, fault, kind.powerCut);

@@ -590,7 +590,8 @@ TEST_F(GoldTradeTest, AReceiptNumberUsedBeforeIsRefusedAndASecondPressWaitsForTh
 // The disk fails the sync of the purchase's commit: it may be in the file
 // the restart finds, so the dialog says so in place of a refusal, and after
 // the restart the purchase is there once.
-TEST_F(GoldTradeTest, APurchaseTheDiskFailedToSaveIsToldAsPossiblySavedAndIsThereOnceAfterARestart) {
+TEST_F(GoldTradeTest,
+       APurchaseTheDiskFailedToSaveIsToldAsPossiblySavedAndIsThereOnceAfterARestart) {
   testing::FaultyVfs vfs;
   open();
   QPointer<GoldBuyingDialog> dialog = newPurchase();

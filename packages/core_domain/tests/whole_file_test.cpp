@@ -1,7 +1,7 @@
 #include "core_domain/whole_file.h"
 
-#include "support/file_size_limit.h"
 #include "support/file_permissions.h"
+#include "support/file_size_limit.h"
 #include "support/temp_data_dir.h"
 
 #include <gtest/gtest.h>

@@ -175,9 +175,9 @@ AuditEvent batchAudit(const QString& id, const QString& entityId) {
 
 // Every table a batch writes, in full.
 const std::vector<std::string> kBatchTables{
-    "stores",     "system_settings", "scoped_categories", "scoped_unit_types",
-    "products",   "sessions",        "stock_movements",   "sales",
-    "sale_lines", "payments",        "sync_tasks",        "resolved_sync_tasks",
+    "stores",      "system_settings", "scoped_categories", "scoped_unit_types",
+    "products",    "sessions",        "stock_movements",   "sales",
+    "sale_lines",  "payments",        "sync_tasks",        "resolved_sync_tasks",
     "audit_events"};
 
 class MutationBatchTest : public testing::SyncStoreFixture {
@@ -392,13 +392,12 @@ TEST_F(MutationBatchTest, ScopedBatchWritesEveryKindInOrderAndRetiresSupersededT
   EXPECT_EQ(store.getAllSyncTasks(), std::vector<SyncTask>{next});
   EXPECT_EQ(store.getAuditEvents(), options.auditEvents);
   // The store profile and the settings of the scope are rewritten in place.
-  EXPECT_EQ(writeLog(),
-            (std::vector<std::string>{
-                "UPDATE stores", "UPDATE system_settings", "INSERT scoped_categories",
-                "DELETE scoped_categories", "INSERT scoped_unit_types", "DELETE scoped_unit_types",
-                "INSERT products", "INSERT sessions", "INSERT stock_movements",
-                "INSERT resolved_sync_tasks", "DELETE sync_tasks", "INSERT audit_events",
-                "INSERT sync_tasks"}));
+  EXPECT_EQ(writeLog(), (std::vector<std::string>{
+                            "UPDATE stores", "UPDATE system_settings", "INSERT scoped_categories",
+                            "DELETE scoped_categories", "INSERT scoped_unit_types",
+                            "DELETE scoped_unit_types", "INSERT products", "INSERT sessions",
+                            "INSERT stock_movements", "INSERT resolved_sync_tasks",
+                            "DELETE sync_tasks", "INSERT audit_events", "INSERT sync_tasks"}));
   expectNoTransactionLeftOpen();
 }
 

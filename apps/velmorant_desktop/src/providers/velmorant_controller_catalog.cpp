@@ -180,9 +180,9 @@ QCoro::Task<bool> VelmorantController::deleteCategory(Category category) {
                            .deviceId = context.deviceId};
     const PreparedMutableSyncMutation mutation = prepareOperatorMutation(
         removed.id, kCategoryEntityType, SyncOperation::delete_, removed.toMap());
-    const AuditEvent deleted = buildAuditEvent(namedDetails(removed.name), removed.id,
-                                               kCategoryEntityType,
-                                               QStringLiteral("category.deleted"));
+    const AuditEvent deleted =
+        buildAuditEvent(namedDetails(removed.name), removed.id, kCategoryEntityType,
+                        QStringLiteral("category.deleted"));
     m_state->repository->commitScopedMutationBatch(
         {mutation.task}, {.categoriesToDelete = {removed},
                           .resolvedSyncTaskRecords = mutation.supersededRecords,
@@ -266,9 +266,9 @@ QCoro::Task<bool> VelmorantController::deleteUnitType(UnitType unitType) {
                            .isStockTrackedByDefault = unitType.isStockTrackedByDefault};
     const PreparedMutableSyncMutation mutation = prepareOperatorMutation(
         removed.id, kUnitTypeEntityType, SyncOperation::delete_, removed.toMap());
-    const AuditEvent deleted = buildAuditEvent(namedDetails(removed.name), removed.id,
-                                               kUnitTypeEntityType,
-                                               QStringLiteral("unit_type.deleted"));
+    const AuditEvent deleted =
+        buildAuditEvent(namedDetails(removed.name), removed.id, kUnitTypeEntityType,
+                        QStringLiteral("unit_type.deleted"));
     m_state->repository->commitScopedMutationBatch(
         {mutation.task}, {.unitTypesToDelete = {removed},
                           .resolvedSyncTaskRecords = mutation.supersededRecords,

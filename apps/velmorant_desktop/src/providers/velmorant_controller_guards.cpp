@@ -125,11 +125,11 @@ void VelmorantController::requirePermission(StaffPermission permission, const QS
   details["operatorRole"] = m_state->currentUser
                                 ? JsonMap(userRoleName(m_state->currentUser->role).toStdString())
                                 : JsonMap(nullptr);
-  throw AccessDeniedError(recordAuditEventAlone(
-      action + QStringLiteral(" requires ") + staffPermissionLabel(permission) +
-          QStringLiteral(" permission"),
-      details, actionEntityId(action), QStringLiteral("authorization"),
-      QStringLiteral("access.denied")));
+  throw AccessDeniedError(
+      recordAuditEventAlone(action + QStringLiteral(" requires ") +
+                                staffPermissionLabel(permission) + QStringLiteral(" permission"),
+                            details, actionEntityId(action), QStringLiteral("authorization"),
+                            QStringLiteral("access.denied")));
 }
 
 // ---- Audit events
@@ -142,12 +142,9 @@ AuditEvent VelmorantController::buildAuditEvent(const JsonMap& details,
                             entityType, eventType);
 }
 
-AuditEvent VelmorantController::buildAuditEventFor(const SyncContext& context,
-                                                   const std::optional<UserAccount>& actor,
-                                                   const JsonMap& details,
-                                                   const std::optional<QString>& entityId,
-                                                   const QString& entityType,
-                                                   const QString& eventType) {
+AuditEvent VelmorantController::buildAuditEventFor(
+    const SyncContext& context, const std::optional<UserAccount>& actor, const JsonMap& details,
+    const std::optional<QString>& entityId, const QString& entityType, const QString& eventType) {
   UtcDateTime occurredAt = Clock::now();
   if (m_state->lastAuditAt && occurredAt <= *m_state->lastAuditAt) {
     occurredAt = m_state->lastAuditAt->addMicroseconds(1);
@@ -194,7 +191,7 @@ QString VelmorantController::recordAuditEventAlone(const QString& message, const
     QString reason = trimText(errorPlainText(error));
     while (reason.endsWith(QLatin1Char('.'))) reason.chop(1);
     const QString text = trimText(message);
-    const QString lead = text.isEmpty()                  ? QString()
+    const QString lead = text.isEmpty()                    ? QString()
                          : text.endsWith(QLatin1Char('.')) ? text + QLatin1Char(' ')
                                                            : text + QStringLiteral(". ");
     return lead + QStringLiteral("The audit log could not record this: ") + reason +

@@ -243,11 +243,11 @@ QCoro::Task<bool> VelmorantController::saveOrUpdateProduct(ProductInput input) {
     details["isFavorite"] = product.isFavorite;
     details["isStockTracked"] = product.isStockTracked;
     // The save's audit events are written in its batch.
-    std::vector<AuditEvent> events = withSupersededAudit(
-        {buildAuditEvent(
-            details, product.id, kProductEntityType,
-            existing ? QStringLiteral("product.updated") : QStringLiteral("product.created"))},
-        product.id, kProductEntityType, mutation);
+    std::vector<AuditEvent> events =
+        withSupersededAudit({buildAuditEvent(details, product.id, kProductEntityType,
+                                             existing ? QStringLiteral("product.updated")
+                                                      : QStringLiteral("product.created"))},
+                            product.id, kProductEntityType, mutation);
     if (movement) {
       JsonMap adjusted = JsonMap::object();
       adjusted["quantityDelta"] = movement->quantityDelta;
@@ -355,11 +355,11 @@ QCoro::Task<bool> VelmorantController::adjustProductStock(QString productId,
     details["reference"] = reference.toStdString();
     details["stockOnHand"] = updated.stockOnHand;
     const bool takenAway = quantityChange < 0;
-    std::vector<AuditEvent> events = withSupersededAudit(
-        {buildAuditEvent(
-            details, updated.id, kProductEntityType,
-            takenAway ? QStringLiteral("product.adjusted") : QStringLiteral("product.restocked"))},
-        updated.id, kProductEntityType, mutation);
+    std::vector<AuditEvent> events =
+        withSupersededAudit({buildAuditEvent(details, updated.id, kProductEntityType,
+                                             takenAway ? QStringLiteral("product.adjusted")
+                                                       : QStringLiteral("product.restocked"))},
+                            updated.id, kProductEntityType, mutation);
     m_state->repository->commitScopedMutationBatch(
         {mutation.task, movementTask}, {.productsToUpsert = {updated},
                                         .stockMovements = {movement},

@@ -210,9 +210,9 @@ void VelmorantController::restoreLastSupportBundleIntake() {
               m_state->queueSupportHandoff.build(inspection, checklist, queueRecoveryGuidance());
           const QueueSupportIntakePacket packet =
               m_state->queueSupportIntake.build(inspection, handoff);
-          renewedRecords.emplace_back(inspection,
-                                      buildSupportBundleIntakeRecord(inspection, record.bundlePath,
-                                                                     packet, record.recordId));
+          renewedRecords.emplace_back(
+              inspection, buildSupportBundleIntakeRecord(inspection, record.bundlePath, packet,
+                                                         record.recordId));
         } catch (...) {
           goneRecordIds.push_back(record.recordId);
         }

@@ -190,9 +190,9 @@ QCoro::Task<> VelmorantController::printSaleReceipt(Sale sale, QString successMe
               details("printed"), sale.id, kSaleEntityType,
               isReprint ? QStringLiteral("receipt.reprinted") : QStringLiteral("receipt.printed"));
         }
-        queueReceiptActivitySync(isReprint ? QStringLiteral("reprinted")
-                                           : QStringLiteral("printed"),
-                                 isReprint, sale, QStringLiteral("printed"));
+        queueReceiptActivitySync(
+            isReprint ? QStringLiteral("reprinted") : QStringLiteral("printed"), isReprint, sale,
+            QStringLiteral("printed"));
       });
     } catch (...) {
       // The receipt is out; a record the store cannot take now changes nothing for the sale.

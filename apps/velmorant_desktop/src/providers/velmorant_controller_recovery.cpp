@@ -280,9 +280,9 @@ QCoro::Task<QString> VelmorantController::runShopRecovery(QString deviceLabel, Q
                                           option);
       rebuildRuntimeScope(recovered);
       loadSystemSettings();
-      repository.saveAuditEvent(buildAuditEventFor(recovered, admin, recoveredDetails(report),
-                                                   deviceId, QStringLiteral("deviceRegistration"),
-                                                   QStringLiteral("device.recovered_existing_shop")));
+      repository.saveAuditEvent(buildAuditEventFor(
+          recovered, admin, recoveredDetails(report), deviceId,
+          QStringLiteral("deviceRegistration"), QStringLiteral("device.recovered_existing_shop")));
     });
   } catch (...) {
     m_state->storeProfile = previousStore;

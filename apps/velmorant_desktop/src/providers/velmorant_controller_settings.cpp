@@ -60,12 +60,11 @@ void VelmorantController::saveSystemSettings(const SystemSettings& settings, con
   const PreparedMutableSyncMutation mutation = prepareOperatorMutation(
       updated.id, kSettingsSyncEntityType, SyncOperation::update, updated.toMap());
   m_state->repository->commitScopedMutationBatch(
-      {mutation.task},
-      {.systemSettings = updated,
-       .resolvedSyncTaskRecords = mutation.supersededRecords,
-       .auditEvents =
-           withSupersededAudit({buildAuditEvent(details, updated.id, kSettingsEntityType, eventType)},
-                               updated.id, kSettingsEntityType, mutation)});
+      {mutation.task}, {.systemSettings = updated,
+                        .resolvedSyncTaskRecords = mutation.supersededRecords,
+                        .auditEvents = withSupersededAudit(
+                            {buildAuditEvent(details, updated.id, kSettingsEntityType, eventType)},
+                            updated.id, kSettingsEntityType, mutation)});
   m_state->systemSettings = updated;
   m_state->receiptPrinterName = updated.receiptPrinterName;
   finishPlainOperation(QStringLiteral("System settings saved"));

@@ -186,10 +186,9 @@ void VelmorantController::requireJoinKeepsTheShopKeeper(const DeviceSetupPack& p
     details["operatorRole"] = userRoleName(operatorAccount.role).toStdString();
     details["reason"] = reason.toStdString();
     details["accountId"] = accountId ? JsonMap(accountId->toStdString()) : JsonMap(nullptr);
-    throw AccessDeniedError(recordAuditEventAlone(message, details,
-                                                  QStringLiteral("shop_replacement"),
-                                                  QStringLiteral("authorization"),
-                                                  QStringLiteral("access.denied")));
+    throw AccessDeniedError(
+        recordAuditEventAlone(message, details, QStringLiteral("shop_replacement"),
+                              QStringLiteral("authorization"), QStringLiteral("access.denied")));
   };
   // Replacing the shop is the act of the account that keeps it: its owner,
   // or in a shop made by set-up its admin. Whoever else holds Settings

@@ -76,11 +76,10 @@ void VelmorantController::commitSessionChange(
     events.push_back(buildAuditEvent(details, session.id, kSessionEntityType, eventType));
   }
   m_state->repository->commitScopedMutationBatch(
-      {mutation.task},
-      {.sessionsToUpsert = {session},
-       .resolvedSyncTaskRecords = mutation.supersededRecords,
-       .auditEvents =
-           withSupersededAudit(std::move(events), session.id, kSessionEntityType, mutation)});
+      {mutation.task}, {.sessionsToUpsert = {session},
+                        .resolvedSyncTaskRecords = mutation.supersededRecords,
+                        .auditEvents = withSupersededAudit(std::move(events), session.id,
+                                                           kSessionEntityType, mutation)});
 }
 
 SessionRecord VelmorantController::openSession(double openingFloat,

@@ -265,8 +265,8 @@ QCoro::Task<bool> VelmorantController::saveStaffMember(StaffMemberInput input) {
     JsonMap named = JsonMap::object();
     named["username"] = username.toStdString();
     if (!account.isActive) {
-      events.push_back(
-          buildAuditEvent(named, account.id, kStaffEntityType, QStringLiteral("staff.deactivated")));
+      events.push_back(buildAuditEvent(named, account.id, kStaffEntityType,
+                                       QStringLiteral("staff.deactivated")));
     }
     if (pin) {
       events.push_back(
