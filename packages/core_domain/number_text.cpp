@@ -2,6 +2,7 @@
 
 #include "core_domain/errors.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -57,13 +58,17 @@ bool decimalMagnitudeIsAboveOne(std::string_view text) {
   return leadingPower + exponent > 0;
 }
 
-}  // namespace
-
-QString doubleToFixedText(double value, int fractionDigits) {
+void checkFractionDigits(int fractionDigits) {
   if (fractionDigits < 0 || fractionDigits > 20) {
     throw RangeError(
         QStringLiteral("Invalid value: Not in inclusive range 0..20: %1").arg(fractionDigits));
   }
+}
+
+}  // namespace
+
+QString doubleToFixedText(double value, int fractionDigits) {
+  checkFractionDigits(fractionDigits);
   if (!std::isfinite(value)) return nonFiniteText(value);
   if (std::fabs(value) >= 1e21) return doubleToText(value);
 
@@ -128,6 +133,55 @@ QString doubleToFixedText(double value, int fractionDigits) {
     for (std::size_t i = integerEnd; i < end; ++i) text[length++] = kept[i];
   }
   return QString::fromLatin1(text.data(), static_cast<qsizetype>(length));
+}
+
+QString figureText(double value, int fractionDigits) {
+  checkFractionDigits(fractionDigits);
+  if (!std::isfinite(value)) return nonFiniteText(value);
+  // The shortest digits that read back as the value, d.ddd × 10^exponent.
+  std::array<char, 64> buffer{};
+  const auto written = std::to_chars(buffer.data(), buffer.data() + buffer.size(), std::fabs(value),
+                                     std::chars_format::scientific);
+  const std::string_view scientific(buffer.data(),
+                                    static_cast<std::size_t>(written.ptr - buffer.data()));
+  const std::size_t e = scientific.find('e');
+  std::string digits;
+  for (const char c : scientific.substr(0, e)) {
+    if (c != '.') digits.push_back(c);
+  }
+  int exponent = 0;
+  const std::size_t exponentAt = e + 1 + (scientific[e + 1] == '+' ? 1 : 0);
+  std::from_chars(scientific.data() + exponentAt, scientific.data() + scientific.size(), exponent);
+  // digits[i] stands at the power 10^(exponent - i); the point falls after
+  // `point` digits, which may lie before the first digit or past the last.
+  const int point = exponent + 1;
+  const auto digitAt = [&digits](int i) {
+    return i >= 0 && i < static_cast<int>(digits.size()) ? digits[static_cast<std::size_t>(i)]
+                                                         : '0';
+  };
+  const int integerDigits = std::max(point, 1);
+  std::string kept;
+  kept.reserve(static_cast<std::size_t>(integerDigits + fractionDigits) + 1);
+  for (int i = point - integerDigits; i < point + fractionDigits; ++i) kept.push_back(digitAt(i));
+  // Half away from zero on the magnitude: the first digit cut off decides.
+  if (digitAt(point + fractionDigits) >= '5') {
+    std::size_t i = kept.size();
+    while (i > 0 && kept[i - 1] == '9') kept[--i] = '0';
+    if (i > 0) {
+      ++kept[i - 1];
+    } else {
+      kept.insert(kept.begin(), '1');
+    }
+  }
+  const bool zero = kept.find_first_not_of('0') == std::string::npos;
+  std::string text = std::signbit(value) && !zero ? "-" : "";
+  const std::size_t fraction = static_cast<std::size_t>(fractionDigits);
+  text.append(kept, 0, kept.size() - fraction);
+  if (fraction > 0) {
+    text.push_back('.');
+    text.append(kept, kept.size() - fraction, fraction);
+  }
+  return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
 }
 
 QString doubleToText(double value) {

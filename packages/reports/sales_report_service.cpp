@@ -2,6 +2,7 @@
 
 #include "core_domain/number_text.h"
 #include "core_domain/text_utils.h"
+#include "data_local/gold/gold_exact_amount.h"
 
 #include <QHash>
 
@@ -9,6 +10,7 @@
 #include <array>
 #include <cmath>
 #include <initializer_list>
+#include <vector>
 
 namespace velmorant {
 
@@ -181,9 +183,11 @@ double signedMovementAmount(const CashMovement& movement) {
 std::vector<ShiftReportTotal> buildShiftTotals(const std::vector<Sale>& sales,
                                                const std::vector<SessionRecord>& shifts,
                                                const std::vector<CashMovement>& cashMovements) {
+  // The amounts of each shift, summed exactly (goldExactTotal), so an
+  // expected cash of 253.17 is 253.17 and not a hair above it.
   struct ShiftTakings {
-    double netSales = 0;
-    double cash = 0;  // refund payouts are negative
+    std::vector<double> netSales;
+    std::vector<double> cash;  // refund payouts are negative
   };
   std::vector<QString> ids;
   QSet<QString> listed;
@@ -209,15 +213,15 @@ std::vector<ShiftReportTotal> buildShiftTotals(const std::vector<Sale>& sales,
       lastShift = &takings[*sale.sessionId];
     }
     ShiftTakings& shift = *lastShift;
-    shift.netSales += sale.totalAmount;
+    shift.netSales.push_back(sale.totalAmount);
     for (const Payment& payment : sale.payments) {
-      if (payment.method == PaymentMethod::cash) shift.cash += payment.amount;
+      if (payment.method == PaymentMethod::cash) shift.cash.push_back(payment.amount);
     }
     list(*sale.sessionId);
   }
-  QHash<QString, double> movements;
+  QHash<QString, std::vector<double>> movements;
   for (const CashMovement& movement : cashMovements) {
-    movements[movement.sessionId] += signedMovementAmount(movement);
+    movements[movement.sessionId].push_back(signedMovementAmount(movement));
     list(movement.sessionId);
   }
 
@@ -225,10 +229,11 @@ std::vector<ShiftReportTotal> buildShiftTotals(const std::vector<Sale>& sales,
   totals.reserve(ids.size());
   for (const QString& id : ids) {
     const SessionRecord* record = shiftById.value(id, nullptr);
-    const ShiftTakings shiftTakings = takings.value(id);
-    const double movementTotal = movements.value(id, 0.0);
-    ShiftReportTotal total{
-        .shiftId = id, .cashMovements = movementTotal, .netSales = shiftTakings.netSales};
+    const ShiftTakings& shiftTakings = takings[id];
+    const std::vector<double>& shiftMovements = movements[id];
+    ShiftReportTotal total{.shiftId = id,
+                           .cashMovements = goldExactTotal(shiftMovements),
+                           .netSales = goldExactTotal(shiftTakings.netSales)};
     total.openingCash = record ? record->openingFloat : 0.0;
     if (record) {
       total.operatorId = record->operatorId;
@@ -238,9 +243,12 @@ std::vector<ShiftReportTotal> buildShiftTotals(const std::vector<Sale>& sales,
     if (record && record->closedAt) {
       total.expectedCash = record->expectedCash;
       total.countedCash = record->closingCash;
-      total.difference = record->closingCash - record->expectedCash;
+      total.difference = shiftCashDifference(*record);
     } else {
-      total.expectedCash = total.openingCash + shiftTakings.cash + movementTotal;
+      std::vector<double> drawer = {total.openingCash};
+      drawer.insert(drawer.end(), shiftTakings.cash.begin(), shiftTakings.cash.end());
+      drawer.insert(drawer.end(), shiftMovements.begin(), shiftMovements.end());
+      total.expectedCash = goldExactTotal(drawer);
     }
     totals.push_back(std::move(total));
   }
@@ -282,10 +290,9 @@ class CsvText {
   int m_rows = 0;
 };
 
-QString amountText(double value) { return doubleToFixedText(value, 2); }
 QString countText(qint64 value) { return QString::number(value); }
 QString optionalAmountText(const std::optional<double>& value) {
-  return value ? amountText(*value) : QString();
+  return value ? figureText(*value) : QString();
 }
 
 QString taxBreakdownText(const Sale& sale) {
@@ -294,14 +301,18 @@ QString taxBreakdownText(const Sale& sale) {
   forEachReportTaxLine(sale, [&](const SaleTaxLine& line) {
     QString part = line.label;
     if (line.ratePercent > 0) part += u' ' + reportRateText(line.ratePercent) + u'%';
-    part += QStringLiteral(" on ") + amountText(taxable) + QStringLiteral(" = ") +
-            amountText(line.amount);
+    part += QStringLiteral(" on ") + figureText(taxable) + QStringLiteral(" = ") +
+            figureText(line.amount);
     parts.push_back(part);
   });
   return parts.join(QStringLiteral(" | "));
 }
 
 }  // namespace
+
+double shiftCashDifference(const SessionRecord& shift) {
+  return goldExactTotal({shift.closingCash, -shift.expectedCash});
+}
 
 SalesReportPeriod localDaysPeriod(const QDate& first, const QDate& last) {
   return SalesReportPeriod{
@@ -477,22 +488,22 @@ QString SalesReportService::buildSummaryCsv(const SalesReportSummary& summary) c
   const QString sales = QStringLiteral("Sales");
   CsvText csv;
   csv.row({"section", "metric", "value"});
-  csv.row({sales, "grossSales", amountText(summary.grossSales)});
-  csv.row({sales, "subtotalSales", amountText(summary.subtotalSales)});
-  csv.row({sales, "discounts", amountText(summary.discounts)});
-  csv.row({sales, "tax", amountText(summary.tax)});
+  csv.row({sales, "grossSales", figureText(summary.grossSales)});
+  csv.row({sales, "subtotalSales", figureText(summary.subtotalSales)});
+  csv.row({sales, "discounts", figureText(summary.discounts)});
+  csv.row({sales, "tax", figureText(summary.tax)});
   for (const TaxBreakdown& tax : summary.taxBreakdown) {
     const QString metric = tax.ratePercent > 0
                                ? tax.label + QStringLiteral(" (") +
                                      reportRateText(tax.ratePercent) + QStringLiteral("%)")
                                : tax.label;
-    csv.row({QStringLiteral("Tax"), metric, amountText(tax.taxAmount)});
+    csv.row({QStringLiteral("Tax"), metric, figureText(tax.taxAmount)});
   }
-  csv.row({sales, "netSales", amountText(summary.netSales)});
-  csv.row({sales, "refunds", amountText(summary.refunds)});
-  csv.row({sales, "costOfGoodsSold", amountText(summary.costOfGoodsSold)});
-  csv.row({sales, "profit", amountText(summary.profit)});
-  csv.row({sales, "averageSaleValue", amountText(summary.averageSaleValue())});
+  csv.row({sales, "netSales", figureText(summary.netSales)});
+  csv.row({sales, "refunds", figureText(summary.refunds)});
+  csv.row({sales, "costOfGoodsSold", figureText(summary.costOfGoodsSold)});
+  csv.row({sales, "profit", figureText(summary.profit)});
+  csv.row({sales, "averageSaleValue", figureText(summary.averageSaleValue())});
   csv.row({sales, "itemCount", countText(summary.itemCount)});
   csv.row({sales, "transactionCount", countText(summary.transactionCount())});
   return csv.take();
@@ -510,9 +521,9 @@ QString SalesReportService::buildDetailedSalesCsv(const SalesReportSummary& summ
     csv.row({sale.id, sale.createdAt.toIsoString(), sale.customerId.value_or(QString()),
              sale.customerName.value_or(QString()), sale.sessionId.value_or(QString()),
              saleStatusName(sale.status), methods.join(u'|'), countText(sale.totalItems()),
-             amountText(sale.effectiveSubtotalAmount()), amountText(sale.discountAmount),
-             amountText(sale.effectiveTaxAmount()), taxBreakdownText(sale),
-             amountText(sale.totalAmount)});
+             figureText(sale.effectiveSubtotalAmount()), figureText(sale.discountAmount),
+             figureText(sale.effectiveTaxAmount()), taxBreakdownText(sale),
+             figureText(sale.totalAmount)});
   }
   return csv.take();
 }
@@ -522,8 +533,8 @@ QString SalesReportService::buildProductPerformanceCsv(const SalesReportSummary&
   csv.row({"productId", "sku", "productName", "quantity", "revenue", "cost", "profit"});
   for (const ProductPerformance& product : summary.productPerformance) {
     csv.row({product.productId, product.sku.value_or(QString()), product.productName,
-             countText(product.quantity), amountText(product.revenue), amountText(product.cost),
-             amountText(product.profit())});
+             countText(product.quantity), figureText(product.revenue), figureText(product.cost),
+             figureText(product.profit())});
   }
   return csv.take();
 }
@@ -532,7 +543,7 @@ QString SalesReportService::buildPaymentBreakdownCsv(const SalesReportSummary& s
   CsvText csv;
   csv.row({"method", "amount", "transactionCount"});
   for (const PaymentBreakdown& payment : summary.paymentBreakdown) {
-    csv.row({paymentMethodName(payment.method), amountText(payment.amount),
+    csv.row({paymentMethodName(payment.method), figureText(payment.amount),
              countText(payment.transactionCount())});
   }
   return csv.take();
@@ -542,8 +553,8 @@ QString SalesReportService::buildTaxBreakdownCsv(const SalesReportSummary& summa
   CsvText csv;
   csv.row({"code", "label", "ratePercent", "taxableSales", "taxAmount", "transactionCount"});
   for (const TaxBreakdown& tax : summary.taxBreakdown) {
-    csv.row({tax.code, tax.label, amountText(tax.ratePercent), amountText(tax.taxableSales),
-             amountText(tax.taxAmount), countText(tax.transactionCount())});
+    csv.row({tax.code, tax.label, figureText(tax.ratePercent), figureText(tax.taxableSales),
+             figureText(tax.taxAmount), countText(tax.transactionCount())});
   }
   return csv.take();
 }
@@ -553,7 +564,7 @@ QString SalesReportService::buildCustomerReportCsv(const SalesReportSummary& sum
   csv.row({"customerId", "customerName", "netSales", "transactionCount"});
   for (const CustomerReportTotal& customer : summary.customerTotals) {
     csv.row({customer.customerId.value_or(QString()), customer.customerName,
-             amountText(customer.netSales), countText(customer.transactionCount())});
+             figureText(customer.netSales), countText(customer.transactionCount())});
   }
   return csv.take();
 }
@@ -565,9 +576,9 @@ QString SalesReportService::buildShiftReportCsv(const SalesReportSummary& summar
   for (const ShiftReportTotal& shift : summary.shiftTotals) {
     csv.row({shift.shiftId, shift.operatorId, shift.openedAt.toIsoString(),
              shift.closedAt ? shift.closedAt->toIsoString() : QString(),
-             amountText(shift.openingCash), amountText(shift.expectedCash),
+             figureText(shift.openingCash), figureText(shift.expectedCash),
              optionalAmountText(shift.countedCash), optionalAmountText(shift.difference),
-             amountText(shift.cashMovements), amountText(shift.netSales)});
+             figureText(shift.cashMovements), figureText(shift.netSales)});
   }
   return csv.take();
 }

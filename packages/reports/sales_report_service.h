@@ -55,6 +55,10 @@ class SalesReportService {
   QString buildShiftReportCsv(const SalesReportSummary& summary) const;
 };
 
+// A closed shift's counted cash less its expected cash, as an exact decimal
+// difference: a count equal to the expected cash differs by exactly 0.
+double shiftCashDifference(const SessionRecord& shift);
+
 // The taxes a report shows for a sale: its own tax lines; without any, one
 // line "TAX"/"Tax" at rate 0 for its effective tax when that is at least
 // 0.01 either way; else none.

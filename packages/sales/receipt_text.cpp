@@ -17,14 +17,6 @@ namespace {
 
 constexpr qsizetype kReceiptNumberSuffixLength = 11;
 
-// Money as receipts write it: 2 decimals, a minus sign only for an amount
-// that is still negative at 2 decimals.
-QString moneyText(double amount) {
-  QString text = doubleToFixedText(amount, 2);
-  if (text == QLatin1String("-0.00")) text.remove(0, 1);
-  return text;
-}
-
 // A discount, tax or adjustment line is printed only when its amount, as
 // the receipt states it, is at least 0.01 either way: the amount itself is
 // compared, never its two-decimal text, so half a pesewa (0.005, or
@@ -154,29 +146,29 @@ QString renderReceipt(const Sale& sale, const SaleReceiptContext& context) {
   for (const SaleLine& line : sale.lines) {
     appendLine(out, line.productName + QStringLiteral("  x") + QString::number(line.quantity) +
                         QStringLiteral("  GHS ") +
-                        moneyText(static_cast<double>(line.quantity) * line.unitPrice));
+                        figureText(static_cast<double>(line.quantity) * line.unitPrice));
   }
   appendLine(out, QStringLiteral("---"));
 
   const double subtotal = sale.effectiveSubtotalAmount();
   const double discount = std::abs(sale.discountAmount);
-  appendLine(out, QStringLiteral("Subtotal: GHS ") + moneyText(subtotal));
+  appendLine(out, QStringLiteral("Subtotal: GHS ") + figureText(subtotal));
   if (showsAsMoney(discount))
-    appendLine(out, QStringLiteral("Discount: GHS ") + moneyText(discount));
+    appendLine(out, QStringLiteral("Discount: GHS ") + figureText(discount));
   double taxOfLines = 0;
   for (const SaleTaxLine& line : receiptTaxLines(sale, context)) {
     taxOfLines += line.amount;
     if (!showsAsMoney(line.amount)) continue;
     appendLine(out, line.label + QStringLiteral(" (") + rateText(line.ratePercent) +
-                        QStringLiteral("%): GHS ") + moneyText(line.amount));
+                        QStringLiteral("%): GHS ") + figureText(line.amount));
   }
   const double adjustment = sale.totalAmount - subtotal + discount - taxOfLines;
   if (showsAsMoney(adjustment)) {
     appendLine(out, adjustment < 0
-                        ? QStringLiteral("Adjustment discount: GHS ") + moneyText(-adjustment)
-                        : QStringLiteral("Adjustment: GHS ") + moneyText(adjustment));
+                        ? QStringLiteral("Adjustment discount: GHS ") + figureText(-adjustment)
+                        : QStringLiteral("Adjustment: GHS ") + figureText(adjustment));
   }
-  appendLine(out, QStringLiteral("Total: GHS ") + moneyText(sale.totalAmount));
+  appendLine(out, QStringLiteral("Total: GHS ") + figureText(sale.totalAmount));
   appendLine(out, QStringLiteral("Payment: ") +
                       (sale.payments.empty()
                            ? QStringLiteral("-")
@@ -207,22 +199,22 @@ QString renderRefundReceipt(const Sale& refund, const Sale& original,
   appendLine(out, QStringLiteral("Original: ") + original.id);
   if (refund.subtotalAmount != 0) {
     appendLine(out, QStringLiteral("Subtotal refunded: GHS ") +
-                        moneyText(std::abs(refund.subtotalAmount)));
+                        figureText(std::abs(refund.subtotalAmount)));
   }
   if (refund.discountAmount != 0) {
     appendLine(out, QStringLiteral("Discount reversed: GHS ") +
-                        moneyText(std::abs(refund.discountAmount)));
+                        figureText(std::abs(refund.discountAmount)));
   }
   const std::vector<SaleTaxLine> taxLines = receiptTaxLines(refund, context);
   for (const SaleTaxLine& line : taxLines) {
     if (!showsAsMoney(line.amount)) continue;
     appendLine(out,
-               line.label + QStringLiteral(" refunded: GHS ") + moneyText(std::abs(line.amount)));
+               line.label + QStringLiteral(" refunded: GHS ") + figureText(std::abs(line.amount)));
   }
   if (refund.taxAmount != 0 && taxLines.empty()) {
-    appendLine(out, QStringLiteral("Tax refunded: GHS ") + moneyText(std::abs(refund.taxAmount)));
+    appendLine(out, QStringLiteral("Tax refunded: GHS ") + figureText(std::abs(refund.taxAmount)));
   }
-  appendLine(out, QStringLiteral("Amount: GHS ") + moneyText(refund.totalAmount));
+  appendLine(out, QStringLiteral("Amount: GHS ") + figureText(refund.totalAmount));
   return out;
 }
 

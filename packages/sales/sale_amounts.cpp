@@ -114,7 +114,7 @@ std::vector<SaleTaxLine> fallbackTaxLinesForSale(const Sale& sale, const SaleAmo
 
 std::optional<QString> checkoutNotes(double discount, double tax, const SaleAmountRules& rules) {
   QStringList parts;
-  if (discount > 0) parts << QStringLiteral("Discount GHS ") + doubleToFixedText(discount, 2);
+  if (discount > 0) parts << QStringLiteral("Discount GHS ") + figureText(discount);
   if (tax > 0) {
     QString label;
     if (usesGhanaTaxBreakdown(rules)) {
@@ -124,7 +124,7 @@ std::optional<QString> checkoutNotes(double discount, double tax, const SaleAmou
     } else {
       label = QStringLiteral("Tax");
     }
-    parts << label + QStringLiteral(" GHS ") + doubleToFixedText(tax, 2);
+    parts << label + QStringLiteral(" GHS ") + figureText(tax);
   }
   if (parts.isEmpty()) return std::nullopt;
   return parts.join(QStringLiteral("; "));

@@ -469,6 +469,11 @@ OfflineFirstIdentityResult OfflineFirstIdentityService::joinExistingShopFromPayl
   return {joinedMapping, joinedRegistration};
 }
 
+QString deviceSetupPackBranchName(const std::optional<QString>& branchId) {
+  return isBlank(branchId) ? QStringLiteral("Main Branch")
+                           : QStringLiteral("Branch ") + trimText(*branchId);
+}
+
 DeviceSetupPack OfflineFirstIdentityService::generateDeviceSetupPack() const {
   const auto mapping = m_repository->getLocalCloudIdentityMapping();
   const auto registration = m_repository->getDeviceRegistration();
@@ -480,11 +485,8 @@ DeviceSetupPack OfflineFirstIdentityService::generateDeviceSetupPack() const {
   if (registration->registrationState == DeviceRegistrationState::disabled) {
     throw StateError(QStringLiteral("This device is disabled and cannot add another device."));
   }
-  const QString branchName = isBlank(store->branchId)
-                                 ? QStringLiteral("Main Branch")
-                                 : QStringLiteral("Branch ") + trimText(*store->branchId);
   return DeviceSetupPack::create({.shopName = store->name,
-                                  .branchName = branchName,
+                                  .branchName = deviceSetupPackBranchName(store->branchId),
                                   .localTenantId = mapping->localTenantId,
                                   .localStoreId = mapping->localStoreId,
                                   .localBranchId = mapping->localBranchId,

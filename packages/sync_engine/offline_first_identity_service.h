@@ -93,6 +93,11 @@ struct CloudLinkIds {
 // through the repository, synchronously. Every refusal is a StateError with
 // the sentence the user sees, raised before anything is written; a failed
 // write rolls the whole operation back.
+// How a branch is named in the setup pack of a device of that branch, and
+// so how the device knows it: "Branch " and its id, or "Main Branch" when
+// the store has no branch id.
+QString deviceSetupPackBranchName(const std::optional<QString>& branchId);
+
 class OfflineFirstIdentityService {
  public:
   // `random` makes the random part of new local ids (the platform's secure

@@ -14,6 +14,8 @@
 
 #include "support/gold_trade_inputs.h"
 
+#include <map>
+
 namespace velmorant {
 namespace {
 
@@ -65,6 +67,25 @@ class ControllerGoldReports : public GoldControllerTest {
         testing::goldBuyingRecord(QStringLiteral("buy-elsewhere"), elsewhere(), later, clock.now());
     other.businessDate = QStringLiteral("2026-03-09");
     testing::GoldLedgerFixture(Access::store(*controller)).insert(other);
+  }
+
+  // Customer C-001 debited 601.255, 19791.64 and 169968.00 in cash, one
+  // after the other, each from the balance the one before left.
+  void recordThreeCustomerDebits() {
+    controller->upsertGoldCustomerMaster(
+        customerForm(QStringLiteral("C-001"), QStringLiteral("Ama Mensah")));
+    double opening = 0;
+    for (const double amount : {601.255, 19791.64, 169968.00}) {
+      GoldAccountMovementForm debit = paymentForm();
+      debit.movementType = GoldAccountMovementType::customerDebit;
+      debit.paymentMode = QStringLiteral("CASH");
+      debit.movementAmount = amount;
+      debit.transferAmount = 0;
+      debit.openingBalance = opening;
+      clock.advanceSeconds(1);
+      controller->recordGoldAccountMovement(debit);
+      opening += amount;
+    }
   }
 
   GoldTransactionHistoryEntry newestEntryOf(GoldTransactionHistoryEntryKind kind) {
@@ -127,21 +148,9 @@ QString rowValue(const GoldReportRows& rows, const QString& label) {
 }
 
 TEST_F(ControllerGoldReports, TotalsOnAHalfCentAreTheExactSumRoundedHalfAwayFromZero) {
-  // Three customer debits: 601.255 + 19791.64 + 169968.00 is exactly
-  // 190360.895, which shows as 190360.90.
-  controller->upsertGoldCustomerMaster(
-      customerForm(QStringLiteral("C-001"), QStringLiteral("Ama Mensah")));
-  double opening = 0;
-  for (const double amount : {601.255, 19791.64, 169968.00}) {
-    GoldAccountMovementForm debit = paymentForm();
-    debit.movementType = GoldAccountMovementType::customerDebit;
-    debit.paymentMode = QStringLiteral("CASH");
-    debit.movementAmount = amount;
-    debit.transferAmount = 0;
-    debit.openingBalance = opening;
-    controller->recordGoldAccountMovement(debit);
-    opening += amount;
-  }
+  // 601.255 + 19791.64 + 169968.00 is exactly 190360.895, which shows as
+  // 190360.90.
+  recordThreeCustomerDebits();
   const QString total = QStringLiteral("190360.90");
 
   const auto checkReads = [&] {
@@ -180,6 +189,107 @@ TEST_F(ControllerGoldReports, TotalsOnAHalfCentAreTheExactSumRoundedHalfAwayFrom
     ASSERT_TRUE(controller->goldLedgerFiguresNeedRebuild());
     checkReads();
   }
+}
+
+// The first row whose label or value contains `part`; fails the test when
+// there is none.
+GoldReportRow rowContaining(const GoldReportRows& rows, const QString& part) {
+  for (const GoldReportRow& row : rows) {
+    if (row.label.contains(part) || row.value.contains(part)) return row;
+  }
+  ADD_FAILURE() << "no row with " << part.toStdString();
+  return {};
+}
+
+// Figures that lie on a half cent as decimals, most of them a hair below it
+// as doubles: every row, running balance and history figure reads the
+// decimal rounded half away from zero, so the rows add up to their totals.
+TEST_F(ControllerGoldReports, RowsAndBalancesOnAHalfCentReadTheirDecimalRoundedHalfAwayFromZero) {
+  storeOutputs(rowScope(), {"gold_customer_ledger_output_contract"});
+  // A balance of exactly 190360.895 after the last customer debit.
+  recordThreeCustomerDebits();
+  // Supplier S-01 opens at 29969.56, is debited 2733549.745 (2763519.305)
+  // and pays 45.51: exactly 2763473.795. S-02 keeps its 5703571.65, so the
+  // supplier balances come to exactly 8467045.445.
+  GoldSupplierMasterForm s01 = supplierForm(QStringLiteral("S-01"), QStringLiteral("Obuasi Gold"));
+  s01.legacyBalanceAmount = 29969.56;
+  controller->upsertGoldSupplierMaster(s01);
+  GoldSupplierMasterForm s02 = supplierForm(QStringLiteral("S-02"), QStringLiteral("Tarkwa Mines"));
+  s02.legacyBalanceAmount = 5703571.65;
+  controller->upsertGoldSupplierMaster(s02);
+  GoldAccountMovementForm supplierDebit = paymentForm();
+  supplierDebit.movementType = GoldAccountMovementType::supplierDebit;
+  supplierDebit.partyCode = QStringLiteral("S-01");
+  supplierDebit.partyName = QStringLiteral("Obuasi Gold");
+  supplierDebit.movementAtText = QStringLiteral("2026-03-02T13:00:00.000Z");
+  supplierDebit.movementAmount = 2733549.745;
+  supplierDebit.transferAmount = 0;
+  supplierDebit.openingBalance = 29969.56;
+  controller->recordGoldAccountMovement(supplierDebit);
+  GoldAccountMovementForm supplierPayment = supplierDebit;
+  supplierPayment.movementType = GoldAccountMovementType::supplierPaymentReceived;
+  supplierPayment.movementAtText = QStringLiteral("2026-03-02T14:00:00.000Z");
+  supplierPayment.movementAmount = 45.51;
+  supplierPayment.openingBalance = 2763519.305;
+  controller->recordGoldAccountMovement(supplierPayment);
+  // A typed expense on a half cent.
+  controller->recordGoldExpense(expenseForm(QStringLiteral("Rent"), 87.785));
+
+  // The balances report: each party's row, and the totals beside them.
+  const VelmorantCustomerSupplierBalancesReport balances =
+      controller->buildGoldCustomerSupplierBalancesReport();
+  const GoldReportRows& suppliers = balances.supplierRows();
+  ASSERT_EQ(suppliers.size(), 2U);
+  EXPECT_EQ(rowContaining(suppliers, QStringLiteral("S-01")).value,
+            QStringLiteral("balance 2763473.80 | opening 29969.56 | transactions 0 | payments "
+                           "45.51 | debits 2733549.75 | latest 2026-03-02T14:00:00.000Z"));
+  EXPECT_TRUE(rowContaining(suppliers, QStringLiteral("S-02"))
+                  .value.startsWith(QStringLiteral("balance 5703571.65 | opening 5703571.65 |")));
+  EXPECT_EQ(rowValue(balances.summaryRows(), QStringLiteral("Supplier balance total")),
+            QStringLiteral("8467045.45"));
+  ASSERT_EQ(balances.customerRows().size(), 1U);
+  EXPECT_TRUE(balances.customerRows()[0].value.startsWith(
+      QStringLiteral("balance 190360.90 | opening 0.00 | transactions 0 | payments 0.00 | "
+                     "debits 190360.90 |")))
+      << balances.customerRows()[0].value.toStdString();
+  EXPECT_EQ(rowValue(balances.summaryRows(), QStringLiteral("Customer balance total")),
+            QStringLiteral("190360.90"));
+
+  // The cash report: the balance after each payment or debit, and the
+  // expense as typed.
+  const VelmorantCapitalCashExpenseReport cash = controller->buildGoldCapitalCashExpenseReport();
+  EXPECT_TRUE(rowContaining(cash.cashMovementRows(), QStringLiteral("| amount 169968.00"))
+                  .value.endsWith(
+                      QStringLiteral("| amount 169968.00 | transfer 0.00 | balance 190360.90")));
+  EXPECT_TRUE(rowContaining(cash.cashMovementRows(), QStringLiteral("| amount 2733549.75"))
+                  .value.endsWith(QStringLiteral("| transfer 0.00 | balance 2763519.31")));
+  EXPECT_TRUE(rowContaining(cash.cashMovementRows(), QStringLiteral("| amount 45.51"))
+                  .value.endsWith(QStringLiteral("| transfer 0.00 | balance 2763473.80")));
+  ASSERT_EQ(cash.expenseRows().size(), 1U);
+  EXPECT_TRUE(cash.expenseRows()[0].value.endsWith(QStringLiteral(" | amount 87.79")));
+  EXPECT_EQ(rowValue(cash.summaryRows(), QStringLiteral("Expense total")), QStringLiteral("87.79"));
+
+  // The history: the detail rows and the receipt preview of each, the
+  // balance after by the amount.
+  std::map<QString, QString> balanceAfterByAmount;
+  for (const GoldTransactionHistoryEntry& entry :
+       controller->buildGoldTransactionHistoryPage(QString()).rows) {
+    const GoldTransactionHistoryDetailReadModel detail =
+        controller->buildGoldTransactionHistoryDetail(entry);
+    const QString amount = rowValue(detail.rows, QStringLiteral("Amount"));
+    const QString balanceAfter = rowValue(detail.rows, QStringLiteral("Balance after"));
+    const QStringList receipt =
+        controller->buildGoldPostTransactionReceiptDisplay(entry).previewLines;
+    EXPECT_TRUE(receipt.contains(QStringLiteral("Amount: ") + amount)) << amount.toStdString();
+    EXPECT_TRUE(receipt.contains(QStringLiteral("Balance after: ") + balanceAfter));
+    balanceAfterByAmount[amount] = balanceAfter;
+  }
+  EXPECT_EQ(balanceAfterByAmount, (std::map<QString, QString>{{"601.26", "601.26"},
+                                                              {"19791.64", "20392.90"},
+                                                              {"169968.00", "190360.90"},
+                                                              {"2733549.75", "2763519.31"},
+                                                              {"45.51", "2763473.80"},
+                                                              {"87.79", "0.00"}}));
 }
 
 TEST_F(ControllerGoldReports, ReportsAreReadyOnceTheirOutputsAreSetUpInThisScope) {

@@ -5,10 +5,13 @@
 
 #include "controller_onboarding_fixture.h"
 
+#include "auth/pin_auth_service.h"
 #include "common/capped_file_read.h"
 #include "core_domain/setup/device_setup_pack.h"
 #include "providers/gold/gold_operation_forms.h"
 #include "providers/onboarding_texts.h"
+
+#include "support/faulty_vfs.h"
 
 #include <QFile>
 
@@ -94,6 +97,49 @@ class ControllerSetupPacks : public ControllerOnboardingTest {
   }
 
   using OnboardingInput = VelmorantController::OwnerOnboardingInput;
+  using Keeper = VelmorantController::JoiningKeeperInput;
+
+  // The person who joins a fresh computer from its set-up.
+  static Keeper kojo() {
+    return {.displayName = QStringLiteral("  Kojo Joiner "), .pin = QStringLiteral(" 5820 ")};
+  }
+
+  // Sells one quick item at `price` in cash; the sale as stored.
+  static Sale sellOne(VelmorantController& controller, double price) {
+    controller.addQuickSaleItem(QStringLiteral("Ring cleaning"), std::nullopt, 1, price);
+    waitForTask(controller.completeCashSale(PaymentMethod::cash));
+    const std::optional<QString> saleId = controller.sellFlowCue().saleId;
+    EXPECT_TRUE(saleId.has_value()) << controller.statusMessage().toStdString();
+    for (const Sale& sale : controller.sales()) {
+      if (saleId && sale.id == *saleId) return sale;
+    }
+    ADD_FAILURE() << "no stored sale";
+    return {};
+  }
+
+  // The mutations the cloud applied, of one entity type and id.
+  std::vector<JsonMap> cloudMutations(const QString& entityType,
+                                      const std::optional<QString>& entityId = {}) const {
+    std::vector<JsonMap> found;
+    for (const JsonMap& mutation : backend.sync().appliedMutations()) {
+      if (mutation.value("entityType", std::string()) != entityType.toStdString()) continue;
+      if (entityId && mutation.value("entityId", std::string()) != entityId->toStdString()) {
+        continue;
+      }
+      found.push_back(mutation);
+    }
+    return found;
+  }
+
+  // Every sale the cloud holds names a shift the cloud holds too.
+  void expectEveryCloudSaleHasItsCloudShift() const {
+    for (const JsonMap& sale : cloudMutations(QStringLiteral("sale"))) {
+      const std::string shift = sale.at("payload").value("sessionId", std::string());
+      EXPECT_FALSE(shift.empty());
+      EXPECT_FALSE(cloudMutations(QStringLiteral("session"), QString::fromStdString(shift)).empty())
+          << "sale " << sale.value("entityId", std::string()) << " names shift " << shift;
+    }
+  }
 };
 
 TEST_F(ControllerSetupPacks, TheProposedFileNameCarriesTheShopAndTheTimeWithoutColons) {
@@ -229,7 +275,10 @@ TEST_F(ControllerSetupPacks, AnImportThatIsRefusedChangesNoRecord) {
         const UtcDateTime started = clock.now();
         clock.advanceSeconds(c.hoursLater * 3600);
 
-        EXPECT_FALSE(waitForTask(device->importDeviceSetupPackFile(false, {}, c.path)));
+        // A fresh device names its keeper, so the pack itself is what is refused.
+        std::optional<Keeper> keeper;
+        if (fresh) keeper = kojo();
+        EXPECT_FALSE(waitForTask(device->importDeviceSetupPackFile(false, {}, c.path, keeper)));
         clock.set(started);
 
         EXPECT_EQ(device->statusMessage(),
@@ -248,7 +297,8 @@ TEST_F(ControllerSetupPacks, ASecondTerminalJoinsFromTheFileAndLinksToTheSameClo
   auto second = start(withProvisioning(), QStringLiteral("second"));
   EXPECT_TRUE(second->needsOwnerOnboarding());
   EXPECT_FALSE(Access::hasActiveLocalDataBeforeImport(*second));
-  ASSERT_TRUE(waitForTask(second->importDeviceSetupPackFile(false, QStringLiteral("  "), path)))
+  ASSERT_TRUE(
+      waitForTask(second->importDeviceSetupPackFile(false, QStringLiteral("  "), path, kojo())))
       << second->statusMessage().toStdString();
 
   EXPECT_EQ(second->statusMessage(), kJoined);
@@ -272,9 +322,11 @@ TEST_F(ControllerSetupPacks, ASecondTerminalJoinsFromTheFileAndLinksToTheSameClo
   // names it.
   EXPECT_EQ(second->syncContext().tenantId, mapping.localTenantId);
   EXPECT_EQ(second->syncContext().deviceId, mapping.localDeviceId);
+  // Its keeper is set up with it: the set-up is done.
+  EXPECT_FALSE(second->needsOwnerOnboarding());
   EXPECT_EQ(second->createNewShopBlocker(),
-            QStringLiteral("This device is already in join-shop mode. Finish joining the shop or "
-                           "restore from backup."));
+            QStringLiteral("This device already has a shop set up. Use PIN login, Join existing "
+                           "shop on another device, or Restore from backup."));
   const auto joined = auditEvents(*second, QStringLiteral("device.joined_from_setup_pack"));
   ASSERT_EQ(joined.size(), 1u);
   EXPECT_EQ(joined[0].entityId, mapping.localDeviceId);
@@ -311,7 +363,7 @@ TEST_F(ControllerSetupPacks, AJoinedDeviceJoinsAgainOnlyWhenConfirmedAndKeepsIts
 
   // Pasted text: nothing was imported from a file.
   ASSERT_TRUE(waitForTask(second->joinExistingShopWithSetupPackJson(
-      false, QStringLiteral(" Back counter "), main->generateDeviceSetupPackJson())))
+      false, QStringLiteral(" Back counter "), main->generateDeviceSetupPackJson(), kojo())))
       << second->statusMessage().toStdString();
   EXPECT_EQ(second->statusMessage(), kJoined);
   EXPECT_EQ(second->lastSetupPackImportPath(), std::nullopt);
@@ -370,8 +422,8 @@ TEST_F(ControllerSetupPacks, ASetupCodeJoinsAFreshDeviceButNeverALinkedOne) {
       });
 
   const auto second = start(withProvisioning(), QStringLiteral("second"));
-  ASSERT_TRUE(waitForTask(
-      second->joinExistingShopWithSetupCode(QStringLiteral("Till 2"), QStringLiteral(" ") + code)))
+  ASSERT_TRUE(waitForTask(second->joinExistingShopWithSetupCode(
+      QStringLiteral("Till 2"), QStringLiteral(" ") + code, kojo())))
       << second->statusMessage().toStdString();
   EXPECT_EQ(second->statusMessage(), kJoined);
   EXPECT_EQ(second->storeProfile().id, main->syncContext().storeId);
@@ -396,17 +448,21 @@ TEST_F(ControllerSetupPacks, ALinkFileOrTextOverOneMiBIsRefusedOnEveryPathUnread
   forEachCase<Case>(
       {
           {"a 20 MiB file",
-           [&](VelmorantController& c) { return c.importDeviceSetupPackFile(true, {}, large); },
+           [&](VelmorantController& c) {
+             return c.importDeviceSetupPackFile(true, {}, large, kojo());
+           },
            "Import setup file failed: Setup file is too large (20.0 MiB). A setup file "
            "is at most 1 MiB."},
           {"pasted text",
            [&](VelmorantController& c) {
-             return c.joinExistingShopWithSetupPackJson(true, {}, longText);
+             return c.joinExistingShopWithSetupPackJson(true, {}, longText, kojo());
            },
            "Import setup file failed: Setup text is too large (1.0 MiB). A setup file "
            "is at most 1 MiB."},
           {"a setup code",
-           [&](VelmorantController& c) { return c.joinExistingShopWithSetupCode({}, longText); },
+           [&](VelmorantController& c) {
+             return c.joinExistingShopWithSetupCode({}, longText, kojo());
+           },
            "Join shop failed: Setup text is too large (1.0 MiB). A setup file is at "
            "most 1 MiB."},
       },
@@ -535,7 +591,7 @@ TEST_F(ControllerSetupPacks, ALinkFileOfAnotherShopNeverLeavesTheTerminalWithout
     SCOPED_TRACE("a terminal waiting for its set-up imports without anybody to ask");
     const auto fresh = start(withProvisioning(), QStringLiteral("fresh"));
     ASSERT_TRUE(fresh->needsOwnerOnboarding());
-    EXPECT_TRUE(waitForTask(fresh->importDeviceSetupPackFile(true, {}, packFile)))
+    EXPECT_TRUE(waitForTask(fresh->importDeviceSetupPackFile(true, {}, packFile, kojo())))
         << fresh->statusMessage().toStdString();
   }
 }
@@ -643,6 +699,315 @@ TEST_F(ControllerSetupPacks, OnlyTheShopsKeeperReplacesItAndNeverWithItsOwnLinkF
         for (const QString& pin : {keeperPin, managerPin, cashierPin}) {
           signInWithPin(*shop, pin);
           EXPECT_EQ(shop->goldExpenses().size(), 1u);
+        }
+      });
+}
+
+// A fresh computer joined from the set-up gets its keeper with the join:
+// the person named there signs in with their PIN, manages the counter's
+// staff and sells, and the sale reaches the cloud once.
+TEST_F(ControllerSetupPacks, AFreshComputerJoinsWithItsKeeperWhoSignsInSellsAndSyncsTheSaleOnce) {
+  const auto main = onboardedAndLinked(QStringLiteral("main"));
+  const QString packJson = main->generateDeviceSetupPackJson();
+  const QString packFile = writeFile(QStringLiteral("ama.json"), packJson.toUtf8());
+  struct Case {
+    const char* name;
+    std::function<QCoro::Task<bool>(VelmorantController&)> join;
+  };
+  forEachCase<Case>(
+      {
+          {"by the link file",
+           [&](VelmorantController& c) {
+             return c.importDeviceSetupPackFile(false, {}, packFile, kojo());
+           }},
+          {"by a setup code",
+           [&](VelmorantController& c) {
+             return c.joinExistingShopWithSetupCode({}, setupCodeOf(packJson), kojo());
+           }},
+      },
+      [&, folder = 0](const Case& c) mutable {
+        SCOPED_TRACE(c.name);
+        const auto counter = start(withProvisioning(), QStringLiteral("counter%1").arg(++folder));
+        ASSERT_TRUE(counter->needsOwnerOnboarding());
+
+        ASSERT_TRUE(waitForTask(c.join(*counter))) << counter->statusMessage().toStdString();
+
+        // The keeper is the joined shop's admin on this computer, signed in
+        // with a shift of the joined scope.
+        const SyncContext scope = counter->syncContext();
+        EXPECT_EQ(scope.storeId, main->syncContext().storeId);
+        ASSERT_TRUE(counter->currentUser().has_value());
+        const UserAccount keeper = *counter->currentUser();
+        EXPECT_EQ(keeper.displayName, QStringLiteral("Kojo Joiner"));
+        EXPECT_EQ(keeper.role, UserRole::admin);
+        EXPECT_EQ(keeper.storeId, scope.storeId);
+        EXPECT_EQ(keeper.deviceId, scope.deviceId);
+        EXPECT_TRUE(keeper.hasPermission(StaffPermission::userManagement));
+        EXPECT_EQ(Access::repository(*counter).getLocalCloudIdentityMapping()->localOwnerAdminId,
+                  keeper.id);
+        ASSERT_TRUE(counter->activeSession().has_value());
+        EXPECT_EQ(counter->activeSession()->deviceId, scope.deviceId);
+        EXPECT_FALSE(counter->needsOwnerOnboarding());
+        const auto created = auditEvents(*counter, QStringLiteral("staff.created"));
+        ASSERT_EQ(created.size(), 1u);
+        EXPECT_EQ(created[0].entityId, keeper.id);
+
+        // The PIN given opens the counter; the keeper adds its cashier.
+        signInWithPin(*counter, QStringLiteral("5820"));
+        EXPECT_EQ(counter->currentUser()->id, keeper.id);
+        addStaff(*counter, QStringLiteral("efua"), UserRole::cashier, QStringLiteral("6284"));
+        signInWithPin(*counter, QStringLiteral("6284"));
+
+        // The sale syncs with the join's cloud link, and only once.
+        const Sale sale = sellOne(*counter, 40);
+        waitForTask(counter->runPeriodicSyncProtection(true));
+        EXPECT_EQ(counter->terminalProfile().cloudProvisioningStatus,
+                  CloudProvisioningStatus::linked);
+        EXPECT_TRUE(counter->syncTasks().empty());
+        EXPECT_EQ(cloudMutations(QStringLiteral("sale"), sale.id).size(), 1u);
+        expectEveryCloudSaleHasItsCloudShift();
+      });
+}
+
+// The set-up's join names its keeper before anything is read or written:
+// the link file named here does not even exist. A computer whose people
+// sign in takes no keeper from a join.
+TEST_F(ControllerSetupPacks, AJoinsKeeperIsCheckedBeforeTheLinkIsReadAndNothingIsWritten) {
+  const QString absent = dir.filePath(QStringLiteral("absent.json"));
+  const QString name = QStringLiteral("Enter the name of the person joining this computer.");
+  const QString pinForm = QStringLiteral("PIN must be exactly 4 digits.");
+  struct Case {
+    const char* name;
+    std::optional<Keeper> keeper;
+    QString message;
+    bool setUpShop = false;
+  };
+  forEachCase<Case>(
+      {
+          {"no keeper", std::nullopt, name},
+          {"a blank name", Keeper{.displayName = "  ", .pin = "5820"}, name},
+          {"a PIN with a letter", Keeper{.displayName = "Kojo", .pin = "58a0"}, pinForm},
+          {"a PIN of three digits", Keeper{.displayName = "Kojo", .pin = "582"}, pinForm},
+          {"a PIN of Arabic-Indic digits",
+           Keeper{.displayName = "Kojo", .pin = "\u0665\u0668\u0662\u0660"}, pinForm},
+          {"the PIN of this computer's cashier", Keeper{.displayName = "Kojo", .pin = "6284"},
+           "This PIN is already used by another operator."},
+          {"a keeper on a computer whose staff sign in", kojo(),
+           "This computer already has staff who sign in. Add this counter's people on the Staff "
+           "page.",
+           true},
+      },
+      [&, folder = 0](const Case& c) mutable {
+        SCOPED_TRACE(c.name);
+        const QString folderName = QStringLiteral("keeper%1").arg(++folder);
+        const auto counter =
+            c.setUpShop ? onboardedOffline(folderName) : start(withProvisioning(), folderName);
+        if (!c.setUpShop) {
+          // A cashier of its own, but nobody who manages it: the set-up shows.
+          const SyncContext& scope = counter->syncContext();
+          Access::repository(*counter).saveUser(
+              UserAccount{.id = QStringLiteral("user_yaw"),
+                          .username = QStringLiteral("yaw"),
+                          .displayName = QStringLiteral("Yaw"),
+                          .tenantId = scope.tenantId,
+                          .storeId = scope.storeId,
+                          .branchId = scope.branchId,
+                          .deviceId = scope.deviceId,
+                          .pinHash = PinAuthService::hashPin(QStringLiteral("6284"))});
+          Access::refreshAuthService(*counter);
+          ASSERT_TRUE(counter->needsOwnerOnboarding());
+        }
+        const auto before = snapshot(*counter);
+
+        EXPECT_FALSE(waitForTask(counter->importDeviceSetupPackFile(true, {}, absent, c.keeper)));
+        EXPECT_EQ(counter->statusMessage(), QStringLiteral("Import setup file failed: ") + c.message);
+        EXPECT_FALSE(waitForTask(counter->joinExistingShopWithSetupCode(
+            {}, QStringLiteral("VELMORANT-SETUP:e30"), c.keeper)));
+        EXPECT_EQ(counter->statusMessage(), QStringLiteral("Join shop failed: ") + c.message);
+        expectUnchanged(before, snapshot(*counter));
+      });
+}
+
+// A join whose writes fail at the disk leaves no half-made keeper: after a
+// restart the computer holds neither the account nor the joined shop, and
+// shows its set-up.
+TEST_F(ControllerSetupPacks, AJoinThatCannotBeWrittenLeavesNoHalfMadeKeeper) {
+  const auto main = onboardedAndLinked(QStringLiteral("main"));
+  const QString packFile =
+      writeFile(QStringLiteral("ama.json"), main->generateDeviceSetupPackJson().toUtf8());
+  testing::FaultyVfs disk;
+  auto counter = start(withProvisioning(), QStringLiteral("counter"));
+  const auto before = snapshot(*counter);
+  disk.arm({.call = testing::FaultyVfs::Call::write,
+            .file = testing::FaultyVfs::fileNamed("velmorant.db"),
+            .bytesHolding = "Kojo Joiner",
+            .count = 1000});
+
+  EXPECT_FALSE(waitForTask(counter->importDeviceSetupPackFile(false, {}, packFile, kojo())));
+
+  EXPECT_GT(disk.failures(), 0);
+  EXPECT_FALSE(counter->currentUser().has_value());
+  counter->dispose();
+  counter.reset();
+  disk.disarm();
+  const auto restarted = start(withProvisioning(), QStringLiteral("counter"));
+  const auto after = snapshot(*restarted);
+  EXPECT_TRUE(before.users == after.users);
+  EXPECT_TRUE(before.mapping == after.mapping);
+  EXPECT_TRUE(before.registration == after.registration);
+  EXPECT_TRUE(restarted->needsOwnerOnboarding());
+  EXPECT_FALSE(restarted->authenticateByPin(QStringLiteral("5820")));
+}
+
+// A computer set up as a shop of its own joins the main shop from Settings
+// with its keeper signed in: the keeper's shift, the settings and the sync
+// follow the joined shop at once. The shift left behind is closed where it
+// was, with its sale, which never leaves the computer; every sale the cloud
+// receives comes with the shift it names.
+TEST_F(ControllerSetupPacks, ASettingsJoinMovesTheShiftAndTheSettingsSoNothingIsRefused) {
+  const auto main = onboardedAndLinked(QStringLiteral("main"));
+  const QString path = dir.filePath(QStringLiteral("ama.tillvane-device-setup.json"));
+  ASSERT_EQ(exportPack(*main, path), path);
+
+  // Its own cloud link refused, the second computer sold in its own shop.
+  auto second = onboardedOffline(QStringLiteral("second"));
+  Access::state(*second).cloudProvisioning = [](bool) -> QCoro::Task<bool> { co_return false; };
+  const Sale beforeJoin = sellOne(*second, 40);
+  ASSERT_TRUE(second->activeSession().has_value());
+  const SessionRecord oldShift = *second->activeSession();
+  const UserAccount keeper = *second->currentUser();
+  const SyncContext oldScope = second->syncContext();
+  Access::state(*second).cloudProvisioning = {};
+
+  ASSERT_TRUE(waitForTask(second->importDeviceSetupPackFile(
+      true, QStringLiteral("Linked shop computer"), path)))
+      << second->statusMessage().toStdString();
+
+  const SyncContext joined = second->syncContext();
+  ASSERT_EQ(joined.storeId, main->syncContext().storeId);
+  ASSERT_TRUE(second->currentUser().has_value());
+  EXPECT_EQ(second->currentUser()->id, keeper.id);
+  // The keeper's shift is one of the joined scope.
+  ASSERT_TRUE(second->activeSession().has_value());
+  const SessionRecord shift = *second->activeSession();
+  EXPECT_NE(shift.id, oldShift.id);
+  EXPECT_EQ(shift.tenantId, joined.tenantId);
+  EXPECT_EQ(shift.storeId, joined.storeId);
+  EXPECT_EQ(shift.deviceId, joined.deviceId);
+  EXPECT_TRUE(shift.closedAt == std::nullopt);
+  // The one left behind is closed in its own scope, its cash not counted.
+  std::optional<SessionRecord> left;
+  for (const SessionRecord& session : Access::repository(*second).listSessions(
+           {.tenantId = oldScope.tenantId, .storeId = oldScope.storeId, .deviceId = oldScope.deviceId})) {
+    if (session.id == oldShift.id) left = session;
+  }
+  ASSERT_TRUE(left.has_value());
+  EXPECT_TRUE(left->closedAt.has_value());
+  EXPECT_DOUBLE_EQ(left->expectedCash, beforeJoin.totalAmount);
+  EXPECT_DOUBLE_EQ(left->closingCash, beforeJoin.totalAmount);
+  EXPECT_EQ(left->notes, QStringLiteral("Closed when this computer joined the shop \"Ama Gold "
+                                        "Traders\"; the drawer was not counted."));
+  const auto closes = auditEvents(*second, QStringLiteral("shift.closed"));
+  ASSERT_EQ(closes.size(), 1u);
+  EXPECT_EQ(closes[0].entityId, oldShift.id);
+  EXPECT_EQ(detailsOf(closes[0])["reason"], "device_joined_shop");
+  // The settings are the joined scope's.
+  EXPECT_EQ(second->systemSettings().tenantId, joined.tenantId);
+  EXPECT_EQ(second->systemSettings().storeId, joined.storeId);
+
+  // A day at the counter: nothing is refused.
+  EXPECT_NO_THROW(second->updateDiscountTaxSettings(0, 20));
+  EXPECT_EQ(second->statusMessage(), QStringLiteral("System settings saved"));
+  const Sale sale = sellOne(*second, 50);
+  EXPECT_EQ(sale.sessionId, shift.id);
+  EXPECT_GT(sale.taxAmount, 0);
+  ASSERT_TRUE(waitForTask(second->closeSession(sale.totalAmount)))
+      << second->statusMessage().toStdString();
+  ASSERT_TRUE(waitForTask(second->openShift(100))) << second->statusMessage().toStdString();
+  waitForTask(second->runPeriodicSyncProtection(true));
+
+  EXPECT_EQ(second->terminalProfile().cloudProvisioningStatus, CloudProvisioningStatus::linked);
+  EXPECT_TRUE(second->syncTasks().empty()) << "every change of the joined scope reached the cloud";
+  EXPECT_EQ(cloudMutations(QStringLiteral("sale"), sale.id).size(), 1u);
+  const auto shiftInCloud = cloudMutations(QStringLiteral("session"), shift.id);
+  ASSERT_FALSE(shiftInCloud.empty());
+  EXPECT_FALSE(shiftInCloud.back().at("payload").at("closedAt").is_null());
+  EXPECT_TRUE(cloudMutations(QStringLiteral("sale"), beforeJoin.id).empty());
+  const auto settings = cloudMutations(QStringLiteral("system_settings"));
+  ASSERT_FALSE(settings.empty());
+  EXPECT_EQ(settings.back().at("payload").at("defaultTaxRate"), 20);
+  expectEveryCloudSaleHasItsCloudShift();
+}
+
+// A terminal that joined a shop refuses a link file of another branch of the
+// same shop while it holds staff or records: they would stay in the branch
+// it left, and nobody could sign in again. The refusal names the branch the
+// terminal belongs to, is audited, and changes nothing.
+TEST_F(ControllerSetupPacks, AJoinedTerminalRefusesAnotherBranchOfItsShopAndEveryoneStillSignsIn) {
+  const auto main = onboardedAndLinked(QStringLiteral("main"));
+  const QString packFile =
+      writeFile(QStringLiteral("ama.json"), main->generateDeviceSetupPackJson().toUtf8());
+  const SyncContext shop = main->syncContext();
+  const QString otherBranch =
+      DeviceSetupPack::create({.shopName = QStringLiteral("Ama Gold Traders"),
+                               .branchName = QStringLiteral("Kejetia"),
+                               .localTenantId = shop.tenantId,
+                               .localStoreId = shop.storeId,
+                               .localBranchId = QStringLiteral("branch_kejetia"),
+                               .issuerDeviceId = QStringLiteral("device_kejetia")})
+          .toJson();
+  const QString otherBranchFile = writeFile(QStringLiteral("kejetia.json"), otherBranch.toUtf8());
+  const QString refusal = QStringLiteral("This computer already belongs to Branch ") +
+                          shop.branchId +
+                          QStringLiteral(" of the shop \"Ama Gold Traders\", and this link file "
+                                         "is for Kejetia. Nothing was changed here.");
+  struct Case {
+    const char* name;
+    std::function<QCoro::Task<bool>(VelmorantController&)> join;
+    QString message;
+    const char* action;
+  };
+  forEachCase<Case>(
+      {
+          {"the link file",
+           [&](VelmorantController& c) {
+             return c.importDeviceSetupPackFile(true, {}, otherBranchFile);
+           },
+           "Import setup file failed: " + refusal, "Import setup file"},
+          {"its setup code",
+           [&](VelmorantController& c) {
+             return c.joinExistingShopWithSetupCode({}, setupCodeOf(otherBranch));
+           },
+           "Join shop failed: " + refusal, "Join shop"},
+      },
+      [&, folder = 0](const Case& c) mutable {
+        SCOPED_TRACE(c.name);
+        const auto counter = start(withProvisioning(), QStringLiteral("counter%1").arg(++folder));
+        ASSERT_TRUE(waitForTask(counter->importDeviceSetupPackFile(false, {}, packFile, kojo())))
+            << counter->statusMessage().toStdString();
+        // Not linked to the cloud yet, as a joined counter is until it
+        // reaches the internet.
+        Access::state(*counter).cloudProvisioning = [](bool) -> QCoro::Task<bool> {
+          co_return false;
+        };
+        addStaff(*counter, QStringLiteral("efua"), UserRole::cashier, QStringLiteral("6284"));
+        sellOne(*counter, 40);
+        const auto before = snapshot(*counter);
+
+        EXPECT_FALSE(waitForTask(c.join(*counter)));
+
+        EXPECT_EQ(counter->statusMessage(), c.message);
+        auto after = snapshot(*counter);
+        const auto denied = auditEvents(*counter, QStringLiteral("access.denied"));
+        ASSERT_EQ(denied.size(), 1u);
+        EXPECT_EQ(detailsOf(denied[0])["reason"], "other_branch_of_joined_shop");
+        EXPECT_EQ(detailsOf(denied[0])["action"], c.action);
+        after.rows["audit_events"] -= 1;
+        expectUnchanged(before, after);
+        EXPECT_EQ(counter->syncContext().branchId, shop.branchId);
+        for (const QString& pin : {QStringLiteral("5820"), QStringLiteral("6284")}) {
+          signInWithPin(*counter, pin);
+          EXPECT_EQ(counter->sales().size(), 1u);
         }
       });
 }

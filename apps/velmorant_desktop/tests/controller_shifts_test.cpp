@@ -108,11 +108,13 @@ TEST_F(ControllerShifts, ExpectedCashIsTheFloatTheShiftsCashTakingsAndItsSignedM
 TEST_F(ControllerShifts, ClosingRecordsCountedAndExpectedCashAndADifferenceBeyondACent) {
   struct Case {
     double counted;
+    double difference;  // exact: not the 0.0049999999999954525 of two doubles
     bool differenceRecorded;
   };
   int shop = 0;
   forEachCase<Case>(
-      {{175.50, false}, {175.505, false}, {175.52, true}, {170, true}}, [&](const Case& c) {
+      {{175.50, 0, false}, {175.505, 0.005, false}, {175.52, 0.02, true}, {170, -5.5, true}},
+      [&](const Case& c) {
         SCOPED_TRACE(c.counted);
         const auto controller = shiftExpecting175_5(QStringLiteral("shop%1").arg(++shop));
         const SessionRecord open = *controller->activeSession();
@@ -132,7 +134,7 @@ TEST_F(ControllerShifts, ClosingRecordsCountedAndExpectedCashAndADifferenceBeyon
         ASSERT_EQ(closings.size(), 1u);
         EXPECT_EQ(detailsOf(closings[0]), JsonMap({{"closingCash", c.counted},
                                                    {"expectedCash", 175.5},
-                                                   {"difference", c.counted - 175.5},
+                                                   {"difference", c.difference},
                                                    {"notes", "Till ok"}}));
         EXPECT_EQ(auditEvents(*controller, "shift.reconciliation_difference").size(),
                   c.differenceRecorded ? 1u : 0u);
@@ -148,6 +150,65 @@ TEST_F(ControllerShifts, ClosingRecordsCountedAndExpectedCashAndADifferenceBeyon
         ASSERT_EQ(superseded.size(), 1u);
         EXPECT_EQ(superseded[0].entityId, open.id);
       });
+}
+
+// The float, cash sales, a refund and movements come to exactly 253.17,
+// though added up as doubles they end a hair above it. Counting 253.17 is
+// no difference: "0.00" in both shift CSVs, never "-0.00", also for a shift
+// an earlier version closed with that hair in its expected cash.
+TEST_F(ControllerShifts, ACountEqualToTheExpectedCashIsNoDifferenceInEitherShiftCsv) {
+  const auto controller = start();
+  signIn(*controller, UserRole::owner);
+  ASSERT_TRUE(waitForTask(controller->openShift(200)));
+  const QString shift = controller->activeSession()->id;
+  // In this order (or the reverse) the doubles add up to 253.17000000000002.
+  addSale(*controller, QStringLiteral("sale_1"), shift, PaymentMethod::cash, 45.3);
+  clock.advanceSeconds(1);
+  addSale(*controller, QStringLiteral("sale_2"), shift, PaymentMethod::cash, 12.2);
+  clock.advanceSeconds(1);
+  addSale(*controller, QStringLiteral("refund_1"), shift, PaymentMethod::cash, -10.1,
+          SaleStatus::refunded);
+  clock.advanceSeconds(1);
+  ASSERT_TRUE(waitForTask(controller->recordCashMovement(CashMovementType::payIn, 20)));
+  clock.advanceSeconds(1);
+  ASSERT_TRUE(waitForTask(controller->recordCashMovement(CashMovementType::expense, 14.23)));
+  EXPECT_EQ(controller->expectedCashForSession(*controller->activeSession()), 253.17);
+  clock.advanceSeconds(3600);
+  ASSERT_TRUE(waitForTask(controller->closeSession(253.17)));
+
+  SessionRecord closed = controller->sessions().front();
+  EXPECT_EQ(closed.expectedCash, 253.17);
+  EXPECT_EQ(detailsOf(auditEvents(*controller, "shift.closed").at(0)),
+            JsonMap({{"closingCash", 253.17},
+                     {"expectedCash", 253.17},
+                     {"difference", 0.0},
+                     {"notes", nullptr}}));
+  EXPECT_TRUE(auditEvents(*controller, "shift.reconciliation_difference").empty());
+
+  const auto expectRows = [&] {
+    const QStringList staffCsv = controller->buildShiftCsv().split(QLatin1Char('\n'));
+    ASSERT_EQ(staffCsv.size(), 2);
+    EXPECT_TRUE(staffCsv[1].startsWith(shift + QStringLiteral(",user_owner,")));
+    EXPECT_TRUE(staffCsv[1].endsWith(QStringLiteral(",200.00,253.17,253.17,0.00,5.77,")))
+        << staffCsv[1].toStdString();
+    const QStringList reportCsv = controller->salesReportService()
+                                      .buildShiftReportCsv(controller->buildSalesReport())
+                                      .split(QLatin1Char('\n'));
+    ASSERT_EQ(reportCsv.size(), 2);
+    EXPECT_TRUE(reportCsv[1].endsWith(
+        QStringLiteral("\"200.00\",\"253.17\",\"253.17\",\"0.00\",\"5.77\",\"47.40\"")))
+        << reportCsv[1].toStdString();
+  };
+  {
+    SCOPED_TRACE("closed now");
+    expectRows();
+  }
+  {
+    SCOPED_TRACE("closed with the double sum");
+    closed.expectedCash = 253.17000000000002;
+    Access::repository(*controller).saveSession(closed);
+    expectRows();
+  }
 }
 
 TEST_F(ControllerShifts, OpeningAgainChangesOnlyTheFloatAndGivenNotesOfTheOpenShift) {
@@ -291,7 +352,8 @@ TEST_F(ControllerShifts, TheShiftCsvListsShiftsNewestFirstWithOpenShiftsCountedN
             QStringLiteral("shiftId,operatorId,openedAt,closedAt,openingCash,expectedCash,"
                            "countedCash,difference,cashMovements,notes\n") +
                 evening +
-                QStringLiteral(",user_owner,2026-03-02T10:16:00.000Z,,20.00,1e+21,,,7.50,"
+                QStringLiteral(",user_owner,2026-03-02T10:16:00.000Z,,20.00,"
+                               "1000000000000000000000.00,,,7.50,"
                                "\"Till 2\nback room\"\n") +
                 morning +
                 QStringLiteral(",user_owner,2026-03-02T09:15:00.000Z,2026-03-02T10:15:00.000Z,"

@@ -424,15 +424,7 @@ TEST_F(FirstRunOnboardingTest, TheWholeSetUpGoesByKeyboardEachStepFocusingItsFir
   FirstRunOnboardingScreen* s = screen();
   ASSERT_NE(s, nullptr);
   QWindow* handle = window->windowHandle();
-  const auto typeKeys = [handle](const QString& text) {
-    for (const QChar c : text) {
-      QTest::sendKeyEvent(QTest::KeyAction::Click, handle, Qt::Key_unknown, c, Qt::NoModifier);
-    }
-  };
-  const auto enter = [handle] {
-    QTest::keyClick(handle, Qt::Key_Return);
-    settle();
-  };
+  const auto enter = [this] { pressEnter(); };
   const auto focused = [] { return QApplication::focusWidget(); };
 
   // The choice: its tile has the focus and Enter picks it.

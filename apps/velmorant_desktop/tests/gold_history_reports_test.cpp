@@ -370,6 +370,34 @@ TEST_F(GoldHistoryReportsTest, HistoryListsSavedWorkFindsItByTypedSearchAndOpens
                                QStringLiteral(" detail"));
 }
 
+// A debit that brings the balance to exactly 190360.895 with a transfer of
+// 87.785, both doubles a hair below their decimals: the history page reads
+// each decimal rounded half away from zero.
+TEST_F(GoldHistoryReportsTest, HistoryFiguresOnAHalfCentReadTheirDecimal) {
+  open();
+  showTab(8);
+  controller().upsertGoldCustomerMaster(
+      {.legacyCustomerCode = QStringLiteral("C-001"), .displayName = QStringLiteral("Ama Mensah")});
+  controller().recordGoldAccountMovement(
+      {.movementType = GoldAccountMovementType::customerDebit,
+       .partyCode = QStringLiteral("C-001"),
+       .partyName = QStringLiteral("Ama Mensah"),
+       .movementAtText = QStringLiteral("2026-03-02T12:00:00.000Z"),
+       .paymentMode = QStringLiteral("CASH"),
+       .movementAmount = 169968.00,
+       .transferAmount = 87.785,
+       .openingBalance = 20392.895});
+  settle();
+  GoldPartyHistoryTile* debit = tileOf(GoldTransactionHistoryEntryKind::accountMovement);
+  ASSERT_NE(debit, nullptr);
+  const auto* strip = debit->findChild<GoldRecordStatStrip*>();
+  ASSERT_NE(strip, nullptr);
+  QStringList figures;
+  for (const GoldRecordStat& stat : strip->stats()) figures << stat.label + u'=' + stat.value;
+  EXPECT_EQ(figures.mid(0, 3),
+            (QStringList{"Amount=169968.00", "Paid/received=87.79", "Balance=190360.90"}));
+}
+
 TEST_F(GoldHistoryReportsTest, TheRecordListTakesThePagesFreeHeightAndOneClickOpensARecord) {
   open();
   testing::GoldLedgerFixture ledger(Access::store(controller()));

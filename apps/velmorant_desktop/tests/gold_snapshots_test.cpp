@@ -397,7 +397,7 @@ TEST(GoldCashCapitalSummary, AnyCountedRecordOrTradeIsActivityAndLabelsKeepTheSi
             .capitalSummary = {.currentCapital = -0.004}},
            true,
            "Net cash 0.00",
-           "Current capital -0.00"},
+           "Current capital 0.00"},
           {{.stockSummary = {.sellingTransactionCount = 1},
             .capitalSummary = {.currentCapital = 0},
             .sellingTransferTotal = 0.125},

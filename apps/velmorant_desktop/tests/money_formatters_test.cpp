@@ -12,7 +12,7 @@ namespace {
 
 using testing::forEachCase;
 
-TEST(MoneyAmountText, RoundsTheExactValueToHundredthsWithTheTrimmedCode) {
+TEST(MoneyAmountText, RoundsTheDecimalToHundredthsWithTheTrimmedCode) {
   struct Case {
     double amount;
     QString code;
@@ -21,12 +21,12 @@ TEST(MoneyAmountText, RoundsTheExactValueToHundredthsWithTheTrimmedCode) {
   const double inf = std::numeric_limits<double>::infinity();
   forEachCase<Case>(
       {
-          {0.005, {}, "0.01"},  // its binary value lies above the half
-          {1.005, {}, "1.00"},  // and this one below
+          {0.005, {}, "0.01"},  // the decimal typed, whichever side of
+          {1.005, {}, "1.01"},  // the half its double lies on
           {0.125, {}, "0.13"},  // an exact half goes away from zero
           {-0.125, {}, "-0.13"},
           {-2.5, {}, "-2.50"},
-          {-0.001, {}, "-0.00"},  // a tiny negative keeps its sign
+          {-0.001, {}, "0.00"},  // never "-0.00"
           {3, {}, "3.00"},
           {1234567.891, {}, "1234567.89"},  // no grouping
           {12.5, "  GHS ", "GHS 12.50"},
@@ -43,7 +43,8 @@ TEST(MoneyAmountText, RoundsTheExactValueToHundredthsWithTheTrimmedCode) {
 TEST(FormatMoney, WritesTheShopCurrency) {
   EXPECT_EQ(formatMoney(12.5), QStringLiteral("GHS 12.50"));
   EXPECT_EQ(formatMoney(0.005), QStringLiteral("GHS 0.01"));
-  EXPECT_EQ(formatMoney(-0.004), QStringLiteral("GHS -0.00"));
+  EXPECT_EQ(formatMoney(-0.004), QStringLiteral("GHS 0.00"));
+  EXPECT_EQ(formatMoney(87.785), QStringLiteral("GHS 87.79"));
 }
 
 }  // namespace

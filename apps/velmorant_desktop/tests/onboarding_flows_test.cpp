@@ -19,6 +19,7 @@
 #include "support/network_printer_peers.h"
 #include "support/test_backend_cloud_routes.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -31,6 +32,7 @@ namespace {
 
 using testing::ControllerEnvironment;
 using testing::forEachCase;
+using testing::processEventsUntil;
 using testing::ScriptedFilePrompts;
 using testing::settle;
 using testing::TestCloudRoutes;
@@ -116,23 +118,25 @@ class OnboardingFlowsTest : public testing::ShellWindowTest {
   SyncContext mainScope;
 };
 
-TEST_F(OnboardingFlowsTest, AJoinWithAPastedCodeLinksTheDeviceAndHandsOverToTheSignIn) {
+TEST_F(OnboardingFlowsTest, AJoinWithAPastedCodeMakesItsPersonTheAdminWhoSignsInAndSells) {
   const QString code = setupCodeOf(mainShopPack());
   FirstRunOnboardingScreen& s = openOn(OnboardingFlow::joinExistingShop);
-  EXPECT_EQ(s.primaryButton()->text(), QStringLiteral("Join shop"));
+  EXPECT_EQ(s.primaryButton()->text(), QStringLiteral("Next"));
   EXPECT_EQ(s.joinTerminalField()->text(), QStringLiteral("Cashier 2"));
   shots(QStringLiteral("join"));
 
   // A blank code is refused on its field; nothing is stored.
   s.joinLinkField()->setText(QStringLiteral("   "));
   press(s);
+  EXPECT_EQ(s.step(), 0);
   EXPECT_EQ(s.errorText(), QStringLiteral("Shop link code is required to join an existing shop."));
   EXPECT_EQ(s.errorField(), s.joinLinkField());
   EXPECT_EQ(lineColour(s), AppColors::dangerRed);
   EXPECT_FALSE(Access::repository(controller()).getDeviceRegistration().has_value());
   shots(QStringLiteral("join_blank_code"));
 
-  // The terminal name is one text in three flows, the link text in two.
+  // The terminal name is one text in three flows, the link text in two,
+  // and so are the joining person's name and PIN.
   s.joinTerminalField()->setText(QStringLiteral(" Counter 2 "));
   s.joinLinkField()->setText(code);
   EXPECT_EQ(s.recoveryTerminalField()->text(), QStringLiteral(" Counter 2 "));
@@ -141,36 +145,144 @@ TEST_F(OnboardingFlowsTest, AJoinWithAPastedCodeLinksTheDeviceAndHandsOverToTheS
   s.importTerminalField()->setText(QStringLiteral("Counter 3"));
   EXPECT_EQ(s.joinTerminalField()->text(), QStringLiteral("Counter 3"));
   s.joinTerminalField()->setText(QStringLiteral("Counter 2"));
+  s.importKeeperNameField()->setText(QStringLiteral("Kojo"));
+  EXPECT_EQ(s.joinKeeperNameField()->text(), QStringLiteral("Kojo"));
+  s.joinKeeperNameField()->clear();
 
+  // Next asks for the person joining, as the new shop's owner is asked.
   press(s);
-  // The device holds the shop now, but nobody here signs in yet: the set-up
-  // stays, says the device is linked, and offers its ways in again rather
-  // than a sign-in no PIN opens.
-  EXPECT_EQ(controller().statusMessage(), kJoinedNotice);
-  EXPECT_TRUE(controller().needsOwnerOnboarding());
-  ASSERT_EQ(screen(), &s);
-  EXPECT_EQ(s.completedText(), kJoinedNotice);
-  EXPECT_EQ(s.errorText(), std::nullopt);
-  EXPECT_EQ(controller().storeProfile().name, kStoreName);
-  EXPECT_EQ(controller().terminalProfile().deviceLabel, QStringLiteral("Counter 2"));
-  shots(QStringLiteral("join_linked"));
+  ASSERT_EQ(s.step(), 1);
+  EXPECT_EQ(s.primaryButton()->text(), QStringLiteral("Join shop"));
+  EXPECT_EQ(s.stepCard()->objectName(), QStringLiteral("onboardingStep1_1"));
+  EXPECT_FALSE(Access::repository(controller()).getDeviceRegistration().has_value());
+  shots(QStringLiteral("join_account"));
 
-  // Once an account of the shop is here, the sign-in takes the window.
-  const SyncContext& joined = controller().syncContext();
-  Access::repository(controller())
-      .saveUser(UserAccount{.id = QStringLiteral("user_kojo"),
-                            .username = QStringLiteral("kojo"),
-                            .displayName = QStringLiteral("Kojo"),
-                            .tenantId = joined.tenantId,
-                            .storeId = joined.storeId,
-                            .branchId = joined.branchId,
-                            .deviceId = joined.deviceId,
-                            .pinHash = PinAuthService::hashPin(QStringLiteral("7391"))});
-  controller().logout();
+  // Its checks, in order, on their fields; nothing reaches the controller.
+  struct Case {
+    const char* name;
+    QString displayName;
+    QString pin;
+    QString confirmation;
+    QString error;
+    AppTextField* field;
+  };
+  forEachCase<Case>(
+      {
+          {"no name", "  ", "5820", "5820", "Enter the name of the person joining this computer.",
+           s.joinKeeperNameField()},
+          {"three digits", "Kojo Joiner", "582", "582", "PIN must be exactly 4 digits.",
+           s.joinKeeperPinField()},
+          {"a letter", "Kojo Joiner", "58a0", "58a0", "PIN must be exactly 4 digits.",
+           s.joinKeeperPinField()},
+          {"a different confirmation", "Kojo Joiner", "5820", "5821",
+           "PIN and confirmation do not match.", s.joinKeeperPinConfirmationField()},
+      },
+      [&](const Case& c) {
+        SCOPED_TRACE(c.name);
+        s.joinKeeperNameField()->setText(c.displayName);
+        s.joinKeeperPinField()->setText(c.pin);
+        s.joinKeeperPinConfirmationField()->setText(c.confirmation);
+        press(s);
+        EXPECT_EQ(s.step(), 1);
+        EXPECT_EQ(s.errorText(), c.error);
+        EXPECT_EQ(s.errorField(), c.field);
+        EXPECT_EQ(s.errorPlace(), QStringLiteral("Your admin account \u2014 ") + c.field->label());
+        EXPECT_TRUE(c.field->hasError());
+        EXPECT_FALSE(Access::repository(controller()).getDeviceRegistration().has_value());
+      });
+  shots(QStringLiteral("join_account_mismatch"));
+
+  // A code the controller refuses is named on its own step and field, seen
+  // from where the person stands; nobody is made.
+  s.joinKeeperPinConfirmationField()->setText(QStringLiteral("5820"));
+  s.joinLinkField()->setText(QStringLiteral("VELMORANT-SETUP:not-a-pack"));
+  press(s);
+  EXPECT_EQ(s.step(), 1);
+  EXPECT_EQ(s.errorStep(), 0);
+  EXPECT_EQ(s.errorField(), s.joinLinkField());
+  EXPECT_EQ(s.errorPlace(), QStringLiteral("Join existing shop \u2014 Shop link code"));
+  EXPECT_TRUE(s.stepErrorTextLabel()->isVisible());
+  EXPECT_TRUE(controller().needsOwnerOnboarding());
+  EXPECT_FALSE(controller().currentUser().has_value());
+  shots(QStringLiteral("join_code_refused"));
+  s.back();
   settle();
+  EXPECT_EQ(QApplication::focusWidget(), s.joinLinkField());
+  s.joinLinkField()->setText(code);
+  EXPECT_EQ(s.errorText(), std::nullopt);
+  press(s);
+  ASSERT_EQ(s.step(), 1);
+
+  // The person joining is the computer's admin, signed in: the shell opens.
+  press(s);
+  processEventsUntil([&] { return page->shell() != nullptr; });
+  ASSERT_TRUE(controller().currentUser().has_value()) << controller().statusMessage().toStdString();
+  EXPECT_EQ(controller().currentUser()->displayName, QStringLiteral("Kojo Joiner"));
+  EXPECT_EQ(controller().currentUser()->role, UserRole::admin);
+  EXPECT_EQ(controller().statusMessage(), kJoinedNotice);
   EXPECT_FALSE(controller().needsOwnerOnboarding());
   EXPECT_EQ(screen(), nullptr);
-  EXPECT_NE(qobject_cast<LoginScreen*>(page->currentScreen()), nullptr);
+  EXPECT_EQ(controller().storeProfile().name, kStoreName);
+  EXPECT_EQ(controller().syncContext().storeId, mainScope.storeId);
+  EXPECT_EQ(controller().terminalProfile().deviceLabel, QStringLiteral("Counter 2"));
+
+  // Locked, the PIN given opens it again; a sale reaches the cloud once.
+  controller().logout();
+  settle();
+  auto* login = qobject_cast<LoginScreen*>(page->currentScreen());
+  ASSERT_NE(login, nullptr);
+  for (const QChar c : QStringLiteral("5820")) login->handleKeypad(QString(c));
+  login->fireAutoSubmit();
+  settle();
+  ASSERT_NE(page->shell(), nullptr) << controller().statusMessage().toStdString();
+  controller().addQuickSaleItem(QStringLiteral("Ring cleaning"), std::nullopt, 1, 40);
+  waitForTask(controller().completeCashSale(PaymentMethod::cash));
+  const std::optional<QString> sale = controller().sellFlowCue().saleId;
+  ASSERT_TRUE(sale.has_value()) << controller().statusMessage().toStdString();
+  waitForTask(controller().runPeriodicSyncProtection(true));
+  int pushed = 0;
+  for (const JsonMap& mutation : backend.sync().appliedMutations()) {
+    if (mutation.value("entityId", std::string()) == sale->toStdString()) ++pushed;
+  }
+  EXPECT_EQ(pushed, 1);
+}
+
+// The join goes by keyboard alone: each step opens on its first empty
+// field, Enter moves on, and from the last field on to the next step or
+// the join; a mistake names its step and field and takes the focus.
+TEST_F(OnboardingFlowsTest, TheJoinGoesByKeyboardFromTheCodeToTheSignedInAdmin) {
+  const QString code = setupCodeOf(mainShopPack());
+  FirstRunOnboardingScreen& s = openOn(OnboardingFlow::joinExistingShop);
+  const auto enter = [this] { pressEnter(); };
+  const auto focused = [] { return QApplication::focusWidget(); };
+
+  settle();
+  EXPECT_EQ(focused(), s.joinLinkField());
+  s.joinLinkField()->setText(code);
+  enter();
+  EXPECT_EQ(focused(), s.joinTerminalField());
+  enter();  // the step's last field: on to the next step
+  ASSERT_EQ(s.step(), 1);
+  EXPECT_EQ(focused(), s.joinKeeperNameField());
+  typeKeys(QStringLiteral("Kojo Joiner"));
+  enter();
+  EXPECT_EQ(focused(), s.joinKeeperPinField());
+  typeKeys(QStringLiteral("58a2 0"));
+  EXPECT_EQ(s.joinKeeperPinField()->text(), QStringLiteral("5820"));
+  enter();
+  EXPECT_EQ(focused(), s.joinKeeperPinConfirmationField());
+  typeKeys(QStringLiteral("5821"));
+  enter();
+  EXPECT_EQ(s.errorText(), QStringLiteral("PIN and confirmation do not match."));
+  EXPECT_EQ(s.errorPlace(), QStringLiteral("Your admin account \u2014 Confirm PIN"));
+  EXPECT_EQ(focused(), s.joinKeeperPinConfirmationField());
+  QTest::keyClick(window->windowHandle(), Qt::Key_Backspace);
+  typeKeys(QStringLiteral("0"));
+  EXPECT_EQ(s.errorText(), std::nullopt) << "typing into the field answers its error";
+  enter();
+  processEventsUntil([&] { return page->shell() != nullptr; });
+  ASSERT_TRUE(controller().currentUser().has_value()) << controller().statusMessage().toStdString();
+  EXPECT_EQ(controller().currentUser()->displayName, QStringLiteral("Kojo Joiner"));
 }
 
 TEST_F(OnboardingFlowsTest, ADeviceHoldingShopDataImportsOnlyOnceThePersonConfirms) {
@@ -200,8 +312,15 @@ TEST_F(OnboardingFlowsTest, ADeviceHoldingShopDataImportsOnlyOnceThePersonConfir
   EXPECT_TRUE(s.localDataConfirmation()->isChecked());
   EXPECT_FALSE(s.localDataConfirmation()->hasError()) << "ticking it answers its error";
   press(s);
+  ASSERT_EQ(s.step(), 1) << s.errorText().value_or(QString()).toStdString();
+  shots(QStringLiteral("import_account"));
+  s.importKeeperNameField()->setText(QStringLiteral("Kojo Joiner"));
+  s.importKeeperPinField()->setText(QStringLiteral("5820"));
+  s.importKeeperPinConfirmationField()->setText(QStringLiteral("5820"));
+  press(s);
   EXPECT_EQ(controller().statusMessage(), kJoinedNotice);
   EXPECT_EQ(controller().storeProfile().name, kStoreName);
+  EXPECT_EQ(controller().currentUser()->displayName, QStringLiteral("Kojo Joiner"));
 }
 
 TEST_F(OnboardingFlowsTest, TheImportPrefersAFileAndThePickFillsOnlyAnEmptyPasteField) {
@@ -209,7 +328,7 @@ TEST_F(OnboardingFlowsTest, TheImportPrefersAFileAndThePickFillsOnlyAnEmptyPaste
   const QString packFile = dir.writeFile(QStringLiteral("ama-setup.json"), pack);
   ScriptedFilePrompts prompts;
   FirstRunOnboardingScreen& s = openOn(OnboardingFlow::importSetupPack);
-  EXPECT_EQ(s.primaryButton()->text(), QStringLiteral("Import setup file"));
+  EXPECT_EQ(s.primaryButton()->text(), QStringLiteral("Next"));
   EXPECT_FALSE(s.localDataConfirmation()->isVisible()) << "a fresh device holds no shop data";
   shots(QStringLiteral("import"));
 
@@ -257,12 +376,18 @@ TEST_F(OnboardingFlowsTest, TheImportPrefersAFileAndThePickFillsOnlyAnEmptyPaste
   waitForTask(s.pickSetupPackFile());
   s.importTerminalField()->setText(QStringLiteral("   "));
   press(s);
-  // A fresh terminal holds the shop now but nobody who signs in: the set-up
-  // stays with the outcome, for a way in (a recovery, another setup file).
+  ASSERT_EQ(s.step(), 1) << s.errorText().value_or(QString()).toStdString();
+  EXPECT_EQ(s.primaryButton()->text(), QStringLiteral("Import setup file"));
+  s.importKeeperNameField()->setText(QStringLiteral("Kojo Joiner"));
+  s.importKeeperPinField()->setText(QStringLiteral("5820"));
+  s.importKeeperPinConfirmationField()->setText(QStringLiteral("5820"));
+  press(s);
+  // The person joining is signed in: the set-up gives way to the shell.
   EXPECT_EQ(controller().statusMessage(), kJoinedNotice);
-  EXPECT_TRUE(controller().needsOwnerOnboarding());
-  ASSERT_EQ(screen(), &s);
-  EXPECT_EQ(s.completedText(), kJoinedNotice);
+  EXPECT_FALSE(controller().needsOwnerOnboarding());
+  EXPECT_EQ(screen(), nullptr);
+  ASSERT_TRUE(controller().currentUser().has_value());
+  EXPECT_EQ(controller().currentUser()->displayName, QStringLiteral("Kojo Joiner"));
   EXPECT_EQ(controller().lastSetupPackImportPath(), packFile);
   EXPECT_EQ(controller().terminalProfile().deviceLabel, QStringLiteral("Linked cashier device"));
   EXPECT_EQ(controller().storeProfile().name, kStoreName);

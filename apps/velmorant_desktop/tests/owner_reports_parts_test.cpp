@@ -516,7 +516,15 @@ TEST(OwnerReportTabsTest, ShiftsCustomersAndStockAttention) {
                          .closedAt = reportUtc("2026-02-28T17:00:00Z"),
                          .expectedCash = 20,
                          .countedCash = 20,
-                         .difference = 0}};
+                         .difference = 0},
+                        // Closed with its expected cash summed as doubles.
+                        {.shiftId = "shift_hair",
+                         .operatorId = "owner_ama",
+                         .openedAt = reportUtc("2026-02-27T08:00:00Z"),
+                         .closedAt = reportUtc("2026-02-27T17:00:00Z"),
+                         .expectedCash = 253.17000000000002,
+                         .countedCash = 253.17,
+                         .difference = -2e-14}};
   report.customerTotals = {
       {.customerId = "c1", .customerName = "Ama", .netSales = 80, .saleIds = {"s1", "s2"}},
       {.customerName = "Walk-in", .netSales = 20, .saleIds = {"s3"}}};
@@ -525,9 +533,9 @@ TEST(OwnerReportTabsTest, ShiftsCustomersAndStockAttention) {
 
   std::unique_ptr<QWidget> shifts(buildOwnerReportTab(5, data));
   const QList<PosOwnerReportProductRow*> rows = productRowsOf(shifts.get(), "Staff shift cash check");
-  ASSERT_EQ(rows.size(), 3);
+  ASSERT_EQ(rows.size(), 4);
   EXPECT_EQ(titlesOf(rows), (QStringList{"Staff shift for Cashier", "Staff shift shift_short",
-                                         "Staff shift for Owner"}));
+                                         "Staff shift for Owner", "Staff shift for Owner"}));
   EXPECT_EQ(rows[0]->subtitle(),
             QStringLiteral("Opened 02/03/2026 09:00 - Opening GHS 100.00 - Expected GHS 160.00 - "
                            "Counted not closed yet - Difference open"));
@@ -536,6 +544,9 @@ TEST(OwnerReportTabsTest, ShiftsCustomersAndStockAttention) {
             QStringLiteral("Counted GHS 140.00 - Difference GHS -10.00"));
   EXPECT_EQ(rows[1]->badge()->tone(), StatusTone::warning);
   EXPECT_EQ(rows[2]->badge()->tone(), StatusTone::success);
+  EXPECT_EQ(rows[3]->subtitle().right(62),
+            QStringLiteral("Expected GHS 253.17 - Counted GHS 253.17 - Difference GHS 0.00"));
+  EXPECT_EQ(rows[3]->badge()->tone(), StatusTone::success);
 
   std::unique_ptr<QWidget> customers(buildOwnerReportTab(4, data));
   const QList<PosOwnerReportProductRow*> people = productRowsOf(customers.get(), "Customer balances");

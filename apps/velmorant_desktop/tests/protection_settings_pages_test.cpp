@@ -733,21 +733,7 @@ TEST_F(SettingsPageTest, ALinkFileIsSavedAndImportedOnlyAfterTheQuestion) {
 // of its admin: the manager who imports another shop's link file is told so
 // on the page, and every account, the owner's first, still signs in.
 TEST_F(SettingsPageTest, AManagerWhoImportsAnotherShopsLinkFileIsToldWhoMay) {
-  const QString otherFile = dir.filePath(QStringLiteral("kofi.tillvane-device-setup.json"));
-  {
-    auto other = start(freshTerminal(), QStringLiteral("kofi"));
-    ASSERT_TRUE(waitForTask(
-        other->completeOwnerOnboarding({.shopName = QStringLiteral("Kofi Gold"),
-                                        .phone = QStringLiteral("0244000222"),
-                                        .ownerName = QStringLiteral("Kofi Boateng"),
-                                        .ownerEmail = QStringLiteral("kofi@example.com"),
-                                        .pin = QStringLiteral("7391"),
-                                        .address = std::nullopt,
-                                        .taxProfileCode = QStringLiteral("universal_flexible")})))
-        << other->statusMessage().toStdString();
-    ASSERT_EQ(waitForTask(other->exportDeviceSetupPackFile(otherFile)), otherFile);
-    other->dispose();
-  }
+  const QString otherFile = otherShopLinkFile();
   setUpShop(freshTerminal());
   const QString managerPin = QStringLiteral("5173");
   {

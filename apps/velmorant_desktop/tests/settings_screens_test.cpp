@@ -23,6 +23,7 @@
 #include "features/setup/system_settings_restore_dialog.h"
 #include "shell/login_screen.h"
 #include "shell/shell_page_frame.h"
+#include "scripted_file_prompts.h"
 #include "shell_window_fixture.h"
 
 #include "core_domain/errors.h"
@@ -428,6 +429,44 @@ TEST_F(SettingsScreensTest, ANumberThatDoesNotReadIsRefusedAndTheStoredValueKept
   type(field(QStringLiteral("settingsLanPort")), QString(), true);
   EXPECT_EQ(stored().lanPort, std::nullopt) << "a blank network port stores none";
   EXPECT_EQ(controller().lanReadinessLabel(), QStringLiteral("Enabled: 10.0.0.2:0"));
+}
+
+// The owner imports another shop's link file on the page and works on
+// signed in: the settings and the shift are the joined shop's at once, so
+// a tax rate typed next is stored and the shift closes and opens there.
+TEST_F(SettingsScreensTest, AfterALinkFileImportTheSettingsAndTheShiftAreTheJoinedShops) {
+  const QString otherFile = otherShopLinkFile();
+  openSettings();
+  ASSERT_TRUE(controller().activeSession().has_value());
+  const QString oldShift = controller().activeSession()->id;
+  showPageTab(SetupDashboard::Tab::storeDevice);
+  testing::ScriptedFilePrompts prompts;
+  prompts.answerOpen(otherFile);
+  QTest::mouseClick(settingsPage->dashboard()->importLinkButton(), Qt::LeftButton);
+  settle();
+  auto* question = window->findChild<ReplaceShopDataDialog*>();
+  ASSERT_NE(question, nullptr);
+  QTest::mouseClick(question->importButton(), Qt::LeftButton);
+  waitUntilIdle();
+  settle();
+  ASSERT_EQ(controller().storeProfile().name, QStringLiteral("Kofi Gold"))
+      << controller().statusMessage().toStdString();
+  const SyncContext joined = controller().syncContext();
+  ASSERT_TRUE(controller().currentUser().has_value());
+  ASSERT_TRUE(controller().activeSession().has_value());
+  EXPECT_NE(controller().activeSession()->id, oldShift);
+  EXPECT_EQ(controller().activeSession()->storeId, joined.storeId);
+  EXPECT_EQ(stored().storeId, joined.storeId);
+
+  showPageTab(SetupDashboard::Tab::appDefaults);
+  openTab(Tab::discountsTax);
+  type(field(QStringLiteral("settingsTaxRate")), QStringLiteral("20"), true);
+  EXPECT_EQ(stored().defaultTaxRate, 20) << bar()->text().toStdString();
+  EXPECT_NE(bar()->tone(), StatusTone::danger) << bar()->text().toStdString();
+  EXPECT_EQ(field(QStringLiteral("settingsTaxRate"))->text(), QStringLiteral("20.00"));
+  EXPECT_TRUE(waitForTask(controller().closeSession(0))) << controller().statusMessage().toStdString();
+  EXPECT_TRUE(waitForTask(controller().openShift(50))) << controller().statusMessage().toStdString();
+  EXPECT_EQ(controller().activeSession()->storeId, joined.storeId);
 }
 
 TEST_F(SettingsScreensTest, AFailedSaveShowsItsErrorAndTheChoiceGoesBack) {

@@ -24,6 +24,7 @@
 #include "widget_probes.h"
 
 #include <QApplication>
+#include <QtTest/QTest>
 
 #include <functional>
 #include <memory>
@@ -71,6 +72,38 @@ class ShellWindowTest : public ControllerTest {
     first->dispose();
     // The next start comes a while later.
     clock.advanceMicroseconds(std::int64_t{5} * 60 * 1000 * 1000);
+  }
+
+  // The link file of another shop ("Kofi Gold", set up by its owner in a
+  // data folder of its own), written to `name` in the test's folder.
+  QString otherShopLinkFile(const QString& name = QStringLiteral("kofi.tillvane-device-setup.json")) {
+    const QString path = dir.filePath(name);
+    auto other = start(freshTerminal(), QStringLiteral("kofi"));
+    EXPECT_TRUE(waitForTask(
+        other->completeOwnerOnboarding({.shopName = QStringLiteral("Kofi Gold"),
+                                        .phone = QStringLiteral("0244000222"),
+                                        .ownerName = QStringLiteral("Kofi Boateng"),
+                                        .ownerEmail = QStringLiteral("kofi@example.com"),
+                                        .pin = QStringLiteral("7391"),
+                                        .address = std::nullopt,
+                                        .taxProfileCode = QStringLiteral("universal_flexible")})))
+        << other->statusMessage().toStdString();
+    EXPECT_EQ(waitForTask(other->exportDeviceSetupPackFile(path)), path);
+    other->dispose();
+    return path;
+  }
+
+  // Keys typed on the window, one at a time, as a person types them.
+  void typeKeys(const QString& text) const {
+    for (const QChar c : text) {
+      QTest::sendKeyEvent(QTest::KeyAction::Click, window->windowHandle(), Qt::Key_unknown, c,
+                          Qt::NoModifier);
+    }
+  }
+  // Enter on the window, and what it starts settled.
+  void pressEnter() const {
+    QTest::keyClick(window->windowHandle(), Qt::Key_Return);
+    settle();
   }
 
   // The program's window over the data folder, 1024 x 700, shown and (with

@@ -779,7 +779,7 @@ TEST_F(StaffCardsTest, AnOwnerRunsAShiftFromTheShiftsTabAndCopiesTheReport) {
   auto* close = openDialogOf<ShiftCloseDialog>(card);
   ASSERT_NE(close, nullptr);
   const double expected = controller().expectedCashForSession(*controller().activeSession());
-  EXPECT_EQ(close->countedField()->text(), doubleToFixedText(expected, 2));
+  EXPECT_EQ(close->countedField()->text(), figureText(expected));
   for (const QString& typed : {QStringLiteral("1,000"), QStringLiteral("abc"), QString()}) {
     SCOPED_TRACE(typed.toStdString());
     retype(close->countedField(), typed);
@@ -790,7 +790,7 @@ TEST_F(StaffCardsTest, AnOwnerRunsAShiftFromTheShiftsTabAndCopiesTheReport) {
     EXPECT_EQ(close->countedError()->text(), QStringLiteral("Counted closing cash must be a number."));
   }
   shotWithDialog(close, QStringLiteral("shift_close_dialog_message"));
-  retype(close->countedField(), doubleToFixedText(expected, 2));
+  retype(close->countedField(), figureText(expected));
   QTest::keyClick(close->countedField(), Qt::Key_Return);
   waitUntilIdle();
   EXPECT_EQ(messageBarText(), QStringLiteral("Shift closed"));
@@ -1022,6 +1022,29 @@ TEST_F(StaffCardsTest, TheCardListsFiveShiftsAndThreeMovementsInLocalTime) {
   settle();
   EXPECT_EQ(card->historyLines()[0]->box()->objectName(),
             ShiftManagementCard::sessionHistoryRowKeyFor(openId));
+}
+
+// A shift an earlier version closed with its expected cash summed as doubles,
+// a hair above the 200 counted: no difference, "Diff 0.00", never "-0.00".
+TEST_F(StaffCardsTest, ACountEqualToTheExpectedCashShowsNoDifference) {
+  auto shop = start(freshTerminal());
+  signIn(*shop, UserRole::owner);
+  ASSERT_TRUE(waitForTask(shop->openShift(200)));
+  ASSERT_TRUE(waitForTask(shop->closeSession(200)));
+  SessionRecord closed = shop->sessions().front();
+  closed.expectedCash = 200.00000000000003;
+  Access::repository(*shop).saveSession(closed);
+  QWidget host;
+  host.resize(1024, 700);
+  auto* card = new ShiftManagementCard(*shop, &host);
+  card->resize(900, 700);
+  host.show();
+  settle();
+
+  const std::vector<ShiftHistoryLine*> history = card->historyLines();
+  ASSERT_EQ(history.size(), 1u);
+  EXPECT_EQ(badgeLabelsOf(history[0]->badges()), (QStringList{"Expected 200.00", "Diff 0.00"}));
+  EXPECT_EQ(history[0]->badges()[1]->tone(), StatusTone::success);
 }
 
 }  // namespace

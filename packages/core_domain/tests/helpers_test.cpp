@@ -125,6 +125,72 @@ TEST(FixedText, RoundsTheExactBinaryValueWithTiesAwayFromZero) {
   EXPECT_THROW(doubleToFixedText(1.0, 21), RangeError);
 }
 
+// The text every money figure is read in: the value's decimal (a double's
+// shortest round-trip text) rounded half away from zero, never "-0.00".
+TEST(FigureText, RoundsTheDecimalAPersonTypedHalfAwayFromZeroAndNeverReadsMinusZero) {
+  struct Case {
+    double value;
+    int digits;
+    QString expected;
+  };
+  const double inf = std::numeric_limits<double>::infinity();
+  forEachCase<Case>(
+      {
+          // Ties at the third decimal, in both signs.
+          {0.125, 2, "0.13"},
+          {-0.125, 2, "-0.13"},
+          {2763473.795, 2, "2763473.80"},
+          {-2763473.795, 2, "-2763473.80"},
+          {379516.545, 2, "379516.55"},
+          {190360.895, 2, "190360.90"},
+          {-190360.895, 2, "-190360.90"},
+          // Doubles a hair below the half read as the decimal typed.
+          {87.785, 2, "87.79"},
+          {-87.785, 2, "-87.79"},
+          {1.005, 2, "1.01"},
+          {2.675, 2, "2.68"},
+          {9.995, 2, "10.00"},
+          {-9.995, 2, "-10.00"},
+          // A hair above the half, and a hair below it as decimals.
+          {0.0050000000000005596, 2, "0.01"},
+          {0.0049999999999999, 2, "0.00"},
+          {1.0049999999999999, 2, "1.01"},  // the same double as 1.005
+          {1.00499999999999, 2, "1.00"},
+          // Sums a hair off their decimal.
+          {0.1 + 0.2, 2, "0.30"},
+          {253.17000000000002, 2, "253.17"},
+          // Zero from a negative sum: never "-0.00".
+          {-0.001, 2, "0.00"},
+          {-0.004, 2, "0.00"},
+          {-0.0049999, 2, "0.00"},
+          {-0.005, 2, "-0.01"},
+          {-0.0, 2, "0.00"},
+          {0.0, 2, "0.00"},
+          {-2.8421709430404007e-14, 2, "0.00"},
+          // Large values, and tiny ones.
+          {8467045.445, 2, "8467045.45"},
+          {999999999999.995, 2, "1000000000000.00"},
+          {1234567890123.455, 2, "1234567890123.46"},
+          {1e20, 2, "100000000000000000000.00"},
+          {-1.5e21, 2, "-1500000000000000000000.00"},
+          {5e-324, 2, "0.00"},
+          // Other places: grams at three, none at all.
+          {341.0405, 3, "341.041"},
+          {0.0005, 3, "0.001"},
+          {2.5, 0, "3"},
+          {-0.5, 0, "-1"},
+          {-0.4, 0, "0"},
+          {0.1, 20, "0.10000000000000000000"},
+          {std::nan(""), 2, "NaN"},
+          {inf, 2, "Infinity"},
+          {-inf, 2, "-Infinity"},
+      },
+      [](const Case& c) { EXPECT_EQ(figureText(c.value, c.digits), c.expected) << c.value; });
+  EXPECT_EQ(figureText(12.5), "12.50");
+  EXPECT_THROW(figureText(1.0, 21), RangeError);
+  EXPECT_THROW(figureText(1.0, -1), RangeError);
+}
+
 TEST(ShortestText, WritesDoublesAsTheSystemShowsThem) {
   struct Case {
     double value;

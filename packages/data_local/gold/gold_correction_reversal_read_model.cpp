@@ -97,7 +97,7 @@ QList<GoldOriginalSideEffectLine> originalSideEffectsOf(const GoldTransactionHis
         .kind = kind,
         .originalTable = entry.legacyTable,
         .originalRecordId = entry.id,
-        .signedAmountText = doubleToFixedText(amount, GoldOriginalSideEffectLine::kAmountScale),
+        .signedAmountText = figureText(amount, GoldOriginalSideEffectLine::kAmountScale),
         .amountScale = GoldOriginalSideEffectLine::kAmountScale,
         .originalDirectionLabel = directionLabel});
   };

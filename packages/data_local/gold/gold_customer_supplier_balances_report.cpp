@@ -1,5 +1,6 @@
 #include "data_local/gold/gold_customer_supplier_balances_report.h"
 
+#include "core_domain/number_text.h"
 #include "data_local/gold/gold_exact_amount.h"
 
 #include <cmath>
@@ -9,7 +10,6 @@ namespace velmorant {
 namespace {
 
 using gold_summary::outputOf;
-using gold_summary::reportAmount;
 
 std::int64_t nonZeroBalances(const std::vector<GoldPartyAccountSummary>& summaries) {
   std::int64_t n = 0;
@@ -25,12 +25,12 @@ GoldReportRows partyRows(const std::vector<GoldPartyAccountSummary>& summaries) 
   rows.reserve(summaries.size());
   for (const auto& party : summaries) {
     rows.push_back({party.displayName + QStringLiteral(" / ") + party.legacyPartyCode,
-                    QStringLiteral("balance ") + reportAmount(party.currentBalance) +
-                        QStringLiteral(" | opening ") + reportAmount(party.openingBalance) +
+                    QStringLiteral("balance ") + figureText(party.currentBalance) +
+                        QStringLiteral(" | opening ") + figureText(party.openingBalance) +
                         QStringLiteral(" | transactions ") +
                         QString::number(party.transactionCount) + QStringLiteral(" | payments ") +
-                        goldTotalText(party.paymentTotal) + QStringLiteral(" | debits ") +
-                        goldTotalText(party.debitTotal) + QStringLiteral(" | latest ") +
+                        figureText(party.paymentTotal) + QStringLiteral(" | debits ") +
+                        figureText(party.debitTotal) + QStringLiteral(" | latest ") +
                         party.latestEventAt.value_or(QStringLiteral("none"))});
   }
   return rows;
@@ -159,20 +159,20 @@ void VelmorantCustomerSupplierBalancesReport::fillRows() {
        QString::number(static_cast<std::int64_t>(m_supplierSummaries.size()))},
       {QStringLiteral("Total party count"), QString::number(partyCount())},
       {QStringLiteral("Non-zero party balance count"), QString::number(nonZeroPartyBalanceCount())},
-      {QStringLiteral("Customer balance total"), goldTotalText(customerBalanceTotal())},
-      {QStringLiteral("Supplier balance total"), goldTotalText(supplierBalanceTotal())},
-      {QStringLiteral("Net party balance total"), goldTotalText(netPartyBalanceTotal())},
-      {QStringLiteral("Customer payment total"), goldTotalText(customerPaymentTotal())},
-      {QStringLiteral("Supplier payment total"), goldTotalText(supplierPaymentTotal())},
-      {QStringLiteral("Customer debit total"), goldTotalText(customerDebitTotal())},
-      {QStringLiteral("Supplier debit total"), goldTotalText(supplierDebitTotal())},
+      {QStringLiteral("Customer balance total"), figureText(customerBalanceTotal())},
+      {QStringLiteral("Supplier balance total"), figureText(supplierBalanceTotal())},
+      {QStringLiteral("Net party balance total"), figureText(netPartyBalanceTotal())},
+      {QStringLiteral("Customer payment total"), figureText(customerPaymentTotal())},
+      {QStringLiteral("Supplier payment total"), figureText(supplierPaymentTotal())},
+      {QStringLiteral("Customer debit total"), figureText(customerDebitTotal())},
+      {QStringLiteral("Supplier debit total"), figureText(supplierDebitTotal())},
       {QStringLiteral("Legacy debit total"),
-       goldTotalText(goldExactTotal({customerLegacyDebitTotal(), supplierLegacyDebitTotal()}))},
+       figureText(goldExactTotal({customerLegacyDebitTotal(), supplierLegacyDebitTotal()}))},
       {QStringLiteral("Legacy credit total"),
-       goldTotalText(goldExactTotal({customerLegacyCreditTotal(), supplierLegacyCreditTotal()}))},
+       figureText(goldExactTotal({customerLegacyCreditTotal(), supplierLegacyCreditTotal()}))},
       {QStringLiteral("Largest balance party"),
        largest ? largest->displayName + QStringLiteral(" / ") + largest->legacyPartyCode +
-                     QStringLiteral(" / ") + reportAmount(largest->currentBalance)
+                     QStringLiteral(" / ") + figureText(largest->currentBalance)
                : QStringLiteral("none")},
   };
   m_customerRows = partyRows(m_customerSummaries);

@@ -13,8 +13,9 @@
 //       repository.goldReceiptReportDao().listOutputDescriptors(scope.filter()));
 //
 // A value built once per request; its figures are recomputed from its lists
-// on every call. Amounts with two decimals, counts as whole numbers; every
-// total is an exact sum shown with goldTotalText (gold_exact_amount.h).
+// on every call. Counts as whole numbers; every amount, a party's row as
+// well as a total (an exact sum, gold_exact_amount.h), reads as figureText
+// writes it, so the rows shown add up to the total beside them.
 
 #include "data_local/gold/gold_ledger_scope.h"
 #include "data_local/gold/gold_party_account_summary.h"

@@ -1,7 +1,6 @@
 #include "data_local/gold/gold_exact_amount.h"
 
 #include "core_domain/errors.h"
-#include "core_domain/number_text.h"
 
 #include <algorithm>
 #include <charconv>
@@ -214,11 +213,6 @@ double goldExactTotal(const std::vector<double>& amounts) {
 
 double goldExactTotal(std::initializer_list<double> amounts) {
   return goldExactTotal(std::vector<double>(amounts));
-}
-
-QString goldTotalText(double total, int fractionDigits) {
-  if (!std::isfinite(total)) return doubleToFixedText(total, fractionDigits);
-  return GoldExactAmount::ofDouble(total).toDecimal(fractionDigits).toFixedString();
 }
 
 }  // namespace velmorant

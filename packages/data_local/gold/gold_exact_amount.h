@@ -67,20 +67,15 @@ class GoldExactAmount {
 };
 
 // Totals shown to a person. A total is the exact sum of its amounts, each
-// taken as its shortest decimal text, and it is shown with two decimals
-// rounded half away from zero from that exact sum: 601.255 + 19791.64 +
-// 169968.00 is 190360.895 and shows "190360.90", never the .89 of the
-// double nearest to it.
+// taken as its shortest decimal text, rounded to a double once; a sum of up
+// to 15 significant digits survives that double, so its shortest text is the
+// exact sum again, and figureText shows it rounded half away from zero from
+// there: 601.255 + 19791.64 + 169968.00 is 190360.895 and shows
+// "190360.90", never the .89 of the double nearest to it.
 //
 // The exact sum of `amounts`, rounded to a double once; the plain double
 // sum when an amount is not finite.
 double goldExactTotal(std::initializer_list<double> amounts);
 double goldExactTotal(const std::vector<double>& amounts);
-// The text of a total with `fractionDigits` decimals (0 to 11): the double
-// read back as its shortest decimal text, which is the exact sum it was
-// rounded from (a sum of up to 15 significant digits survives its double),
-// rounded half away from zero; "0.00" for a total that rounds to zero. A
-// total that is not finite gets the fixed text of the double.
-QString goldTotalText(double total, int fractionDigits = 2);
 
 }  // namespace velmorant

@@ -1,13 +1,12 @@
 #include "data_local/gold/gold_history_read_models.h"
 
+#include "core_domain/number_text.h"
 #include "core_domain/text_utils.h"
 #include "gold_domain/payments/gold_account_movement_type.h"
 
 namespace velmorant {
 
 namespace {
-
-using gold_summary::reportAmount;
 
 // A text as the dialogs show it: trimmed, "—" when blank or missing.
 QString detailValue(const std::optional<QString>& text) {
@@ -35,9 +34,9 @@ GoldTransactionHistoryDetailReadModel GoldTransactionHistoryDetailReadModel::fro
           {QStringLiteral("Legacy table"), entry.legacyTable},
           {QStringLiteral("Event date/time"), entry.eventDateText},
           {QStringLiteral("Business date"), detailValue(entry.businessDate)},
-          {QStringLiteral("Amount"), reportAmount(entry.amount)},
-          {QStringLiteral("Transfer/payment"), reportAmount(entry.transferOrPaymentAmount)},
-          {QStringLiteral("Balance after"), reportAmount(entry.balanceAfter)},
+          {QStringLiteral("Amount"), figureText(entry.amount)},
+          {QStringLiteral("Transfer/payment"), figureText(entry.transferOrPaymentAmount)},
+          {QStringLiteral("Balance after"), figureText(entry.balanceAfter)},
           {QStringLiteral("Payment mode"), detailValue(entry.paymentMode)},
           {QStringLiteral("Reference/description"), detailValue(entry.reference)},
           {QStringLiteral("Reversal state"),
@@ -61,9 +60,9 @@ GoldPostTransactionReceiptReadModel GoldPostTransactionReceiptReadModel::fromEnt
       QStringLiteral("Party: ") + detailValue(entry.displayName),
       QStringLiteral("Party code: ") + detailValue(entry.partyCode),
       QStringLiteral("Reference: ") + detailValue(entry.reference),
-      QStringLiteral("Amount: ") + reportAmount(entry.amount),
-      QStringLiteral("Transfer/payment: ") + reportAmount(entry.transferOrPaymentAmount),
-      QStringLiteral("Balance after: ") + reportAmount(entry.balanceAfter),
+      QStringLiteral("Amount: ") + figureText(entry.amount),
+      QStringLiteral("Transfer/payment: ") + figureText(entry.transferOrPaymentAmount),
+      QStringLiteral("Balance after: ") + figureText(entry.balanceAfter),
       QStringLiteral("Payment mode: ") + detailValue(entry.paymentMode),
       QStringLiteral("Receipt descriptor: ") +
           (descriptor ? descriptor->descriptor.reportGroup() : notLoaded),

@@ -30,7 +30,7 @@ struct GoldPartyAccountSummary {
   // Movement amounts of the payments (the balance goes down by the amount)
   // and of the debits (it goes up); a credit or debit edit that states its
   // balance is in neither. Exact sums rounded to a double once: shown with
-  // goldTotalText.
+  // figureText.
   double paymentTotal = 0;
   double debitTotal = 0;
   // The date text of the latest event, as stored; none without an event.
@@ -42,7 +42,7 @@ struct GoldPartyAccountSummary {
 namespace gold_party_summary {
 
 // Exact sums of the parties' figures, each as its shortest decimal text,
-// rounded to a double once (goldExactTotal); show them with goldTotalText.
+// rounded to a double once (goldExactTotal); show them with figureText.
 double sumLegacyCredit(const std::vector<GoldPartyAccountSummary>& summaries);
 double sumLegacyDebit(const std::vector<GoldPartyAccountSummary>& summaries);
 double sumPayment(const std::vector<GoldPartyAccountSummary>& summaries);

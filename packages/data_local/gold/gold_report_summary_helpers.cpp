@@ -191,10 +191,8 @@ double sumAccountMovements(const std::vector<GoldAccountMovementLocalRecord>& ac
   });
 }
 
-QString reportAmount(double value) { return doubleToFixedText(value, 2); }
-
 QString reportNullableAmount(const std::optional<double>& value) {
-  return value ? reportAmount(*value) : notAvailable();
+  return value ? figureText(*value) : notAvailable();
 }
 
 std::optional<GoldReceiptReportOutputLocalRecord> outputOf(

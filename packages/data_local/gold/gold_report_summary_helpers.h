@@ -89,7 +89,7 @@ std::optional<double> latestInitialCapital(
 // The sum of what `valueOf(record)` reads over `records` (the buying,
 // selling and expense sums of the reports): exact, each amount as its
 // shortest decimal text, rounded to a double once (goldExactTotal); the
-// reports show it with goldTotalText.
+// reports show it with figureText.
 template <typename Record, typename ValueOf>
 double sumOf(const std::vector<Record>& records, ValueOf valueOf) {
   std::vector<double> amounts;
@@ -116,10 +116,7 @@ double sumCapitalComponents(const std::vector<GoldCapitalMovementLocalRecord>& c
 // The exact sum of the movement amounts of the payments and debits.
 double sumAccountMovements(const std::vector<GoldAccountMovementLocalRecord>& accountMovements);
 
-// The amount with exactly two decimals, rounded from the double's exact
-// value, halves away from zero, the minus sign kept ("-0.00" for -0.004).
-QString reportAmount(double value);
-// reportAmount, or "not available" for none.
+// The amount as figureText writes it, or "not available" for none.
 QString reportNullableAmount(const std::optional<double>& value);
 
 // The first output, in the given order, whose output contract is exactly

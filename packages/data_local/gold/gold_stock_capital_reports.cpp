@@ -4,6 +4,7 @@
 #include "data_local/gold/gold_exact_amount.h"
 #include "data_local/gold/gold_stock_capital_report_summary_service.h"
 
+#include "core_domain/number_text.h"
 #include "core_domain/text_utils.h"
 #include "gold_domain/expenses/gold_capital_movement_type.h"
 #include "gold_domain/payments/gold_account_movement_type.h"
@@ -13,7 +14,6 @@ namespace velmorant {
 namespace {
 
 using gold_summary::outputOf;
-using gold_summary::reportAmount;
 using gold_summary::reportNullableAmount;
 using gold_summary::selectReportOutputByContract;
 using gold_summary::sumOf;
@@ -112,8 +112,8 @@ template <typename Record>
 QString tradeLine(const Record& record, const char* grams) {
   const auto& input = record.draft.input();
   return input.transactionAtText() + QStringLiteral(" | ") + input.partyDisplayName() +
-         QLatin1String(grams) + reportAmount(input.grossWeightGrams()) +
-         QStringLiteral(" | amount ") + reportAmount(calculatedAmount(record));
+         QLatin1String(grams) + figureText(input.grossWeightGrams()) +
+         QStringLiteral(" | amount ") + figureText(calculatedAmount(record));
 }
 
 std::int64_t movementsOfType(const std::vector<GoldCapitalMovementLocalRecord>& records,
@@ -261,22 +261,22 @@ void VelmorantGoldStockInventoryProfitReport::fillRows() {
       {QStringLiteral("Inventory row count"), count(inventoryRowCount())},
       {QStringLiteral("Profit row count"), count(sizeOf(m_profitTransactions))},
       {QStringLiteral("Unmatched profit row count"), count(unmatchedProfitRowCount())},
-      {QStringLiteral("Buy gross grams total"), goldTotalText(buyGrossWeightGramsTotal())},
-      {QStringLiteral("Sell gross grams total"), goldTotalText(sellGrossWeightGramsTotal())},
+      {QStringLiteral("Buy gross grams total"), figureText(buyGrossWeightGramsTotal())},
+      {QStringLiteral("Sell gross grams total"), figureText(sellGrossWeightGramsTotal())},
       {QStringLiteral("Net observed inventory grams"),
-       goldTotalText(netObservedInventoryWeightGrams())},
+       figureText(netObservedInventoryWeightGrams())},
       {QStringLiteral("Latest gold grams snapshot"),
        reportNullableAmount(snapshot ? snapshot->goldGramsSnapshot : std::nullopt)},
       {QStringLiteral("Latest gold volume snapshot"),
        reportNullableAmount(snapshot ? snapshot->goldVolumeSnapshot : std::nullopt)},
       {QStringLiteral("Latest gold snapshot at"), snapshot ? snapshot->atText : notAvailable()},
-      {QStringLiteral("Buying amount total"), goldTotalText(buyAmountTotal())},
-      {QStringLiteral("Selling amount total"), goldTotalText(sellAmountTotal())},
+      {QStringLiteral("Buying amount total"), figureText(buyAmountTotal())},
+      {QStringLiteral("Selling amount total"), figureText(sellAmountTotal())},
       {QStringLiteral("Matched profit bought amount total"),
-       goldTotalText(matchedProfitBoughtAmountTotal())},
+       figureText(matchedProfitBoughtAmountTotal())},
       {QStringLiteral("Matched profit sold amount total"),
-       goldTotalText(matchedProfitSoldAmountTotal())},
-      {QStringLiteral("Matched profit total"), goldTotalText(matchedProfitTotal())},
+       figureText(matchedProfitSoldAmountTotal())},
+      {QStringLiteral("Matched profit total"), figureText(matchedProfitTotal())},
   };
 
   m_inventoryRows.clear();
@@ -284,9 +284,8 @@ void VelmorantGoldStockInventoryProfitReport::fillRows() {
     const GoldBuyingInput& input = buy.draft.input();
     m_inventoryRows.push_back({QStringLiteral("BUY ") + input.legacyReceiptRefNo(),
                                tradeLine(buy, " | +grams ") + QStringLiteral(" | snapshot ") +
-                                   reportAmount(input.goldGramsSnapshot()) + QStringLiteral("g/") +
-                                   reportAmount(input.goldVolumeSnapshot()) +
-                                   QStringLiteral("vol")});
+                                   figureText(input.goldGramsSnapshot()) + QStringLiteral("g/") +
+                                   figureText(input.goldVolumeSnapshot()) + QStringLiteral("vol")});
   }
   for (const auto& sale : m_sellingTransactions) {
     m_inventoryRows.push_back({QStringLiteral("SELL ") + sale.id, tradeLine(sale, " | -grams ")});
@@ -299,9 +298,8 @@ void VelmorantGoldStockInventoryProfitReport::fillRows() {
     const std::optional<double> bought = input.amountBoughtForProfit();
     m_profitRows.push_back(
         {sale.id, input.transactionAtText() + QStringLiteral(" | ") + input.partyDisplayName() +
-                      QStringLiteral(" | sold ") + reportAmount(sold) +
-                      QStringLiteral(" | bought ") + reportNullableAmount(bought) +
-                      QStringLiteral(" | profit ") +
+                      QStringLiteral(" | sold ") + figureText(sold) + QStringLiteral(" | bought ") +
+                      reportNullableAmount(bought) + QStringLiteral(" | profit ") +
                       reportNullableAmount(bought ? std::optional(sold - *bought) : std::nullopt)});
   }
 }
@@ -421,17 +419,16 @@ void VelmorantCapitalCashExpenseReport::fillRows() {
       {QStringLiteral("Cash movement count"), count(sizeOf(m_cashMovements))},
       {QStringLiteral("Initial capital"), reportNullableAmount(initialCapital())},
       {QStringLiteral("Current capital"), reportNullableAmount(currentCapital())},
-      {QStringLiteral("Capital injection total"), goldTotalText(capitalInjectionTotal())},
-      {QStringLiteral("Capital withdrawal total"), goldTotalText(capitalWithdrawalTotal())},
-      {QStringLiteral("Expense total"), goldTotalText(expenseTotal())},
-      {QStringLiteral("Customer cash movement total"), goldTotalText(customerCashMovementTotal())},
-      {QStringLiteral("Supplier cash movement total"), goldTotalText(supplierCashMovementTotal())},
-      {QStringLiteral("Cash movement total"), goldTotalText(cashMovementTotal())},
-      {QStringLiteral("Transfer total"), goldTotalText(transferTotal())},
-      {QStringLiteral("Cash inflow total"), goldTotalText(cashInflowTotal())},
-      {QStringLiteral("Cash outflow total"), goldTotalText(cashOutflowTotal())},
-      {QStringLiteral("Net cash/capital/expense total"),
-       goldTotalText(netCashCapitalExpenseTotal())},
+      {QStringLiteral("Capital injection total"), figureText(capitalInjectionTotal())},
+      {QStringLiteral("Capital withdrawal total"), figureText(capitalWithdrawalTotal())},
+      {QStringLiteral("Expense total"), figureText(expenseTotal())},
+      {QStringLiteral("Customer cash movement total"), figureText(customerCashMovementTotal())},
+      {QStringLiteral("Supplier cash movement total"), figureText(supplierCashMovementTotal())},
+      {QStringLiteral("Cash movement total"), figureText(cashMovementTotal())},
+      {QStringLiteral("Transfer total"), figureText(transferTotal())},
+      {QStringLiteral("Cash inflow total"), figureText(cashInflowTotal())},
+      {QStringLiteral("Cash outflow total"), figureText(cashOutflowTotal())},
+      {QStringLiteral("Net cash/capital/expense total"), figureText(netCashCapitalExpenseTotal())},
   };
 
   const QString separator = QStringLiteral(" | ");
@@ -441,20 +438,20 @@ void VelmorantCapitalCashExpenseReport::fillRows() {
     m_capitalRows.push_back(
         {state.id,
          input.movementDateText() + separator + goldCapitalMovementTypeName(input.movementType()) +
-             QStringLiteral(" | current ") + reportAmount(state.draft.currentCapitalAfter()) +
-             QStringLiteral(" | initial ") + reportAmount(input.initialCapitalAmount())});
+             QStringLiteral(" | current ") + figureText(state.draft.currentCapitalAfter()) +
+             QStringLiteral(" | initial ") + figureText(input.initialCapitalAmount())});
   }
   for (const auto& movement : m_capitalMovements) {
     const GoldCapitalMovementInput& input = movement.draft.input();
     m_capitalRows.push_back(
         {movement.id,
          input.movementDateText() + separator + goldCapitalMovementTypeName(input.movementType()) +
-             QStringLiteral(" | payment ") + reportAmount(input.paymentAmount()) +
-             QStringLiteral(" | buying ") + reportAmount(input.buyingAmount()) +
-             QStringLiteral(" | expenses ") + reportAmount(input.expenseAmount()) +
-             QStringLiteral(" | selling ") + reportAmount(input.sellingAmount()) +
-             QStringLiteral(" | profit ") + reportAmount(input.profitAmount()) +
-             QStringLiteral(" | current ") + reportAmount(movement.draft.currentCapitalAfter())});
+             QStringLiteral(" | payment ") + figureText(input.paymentAmount()) +
+             QStringLiteral(" | buying ") + figureText(input.buyingAmount()) +
+             QStringLiteral(" | expenses ") + figureText(input.expenseAmount()) +
+             QStringLiteral(" | selling ") + figureText(input.sellingAmount()) +
+             QStringLiteral(" | profit ") + figureText(input.profitAmount()) +
+             QStringLiteral(" | current ") + figureText(movement.draft.currentCapitalAfter())});
   }
 
   m_cashMovementRows.clear();
@@ -464,9 +461,9 @@ void VelmorantCapitalCashExpenseReport::fillRows() {
         {movement.id, input.movementAtText() + separator +
                           goldAccountMovementTypeName(input.movementType()) + separator +
                           input.partyDisplayName() + QStringLiteral(" | amount ") +
-                          reportAmount(input.movementAmount()) + QStringLiteral(" | transfer ") +
-                          reportAmount(input.transferAmount()) + QStringLiteral(" | balance ") +
-                          reportAmount(movement.draft.balanceAfter())});
+                          figureText(input.movementAmount()) + QStringLiteral(" | transfer ") +
+                          figureText(input.transferAmount()) + QStringLiteral(" | balance ") +
+                          figureText(movement.draft.balanceAfter())});
   }
 
   m_expenseRows.clear();
@@ -475,7 +472,7 @@ void VelmorantCapitalCashExpenseReport::fillRows() {
     m_expenseRows.push_back({expense.id, input.expenseDateText() + separator +
                                              input.categoryName() + separator +
                                              input.description() + QStringLiteral(" | amount ") +
-                                             reportAmount(expense.draft.amount())});
+                                             figureText(expense.draft.amount())});
   }
 }
 
@@ -550,16 +547,15 @@ void VelmorantDailyBuyingSellingBusinessReport::fillRows() {
       {QStringLiteral("Business date"), m_businessDate},
       {QStringLiteral("Buying transaction count"), count(sizeOf(m_buyingTransactions))},
       {QStringLiteral("Selling transaction count"), count(sizeOf(m_sellingTransactions))},
-      {QStringLiteral("Daily buy gross grams"), goldTotalText(dailyBuyGrossWeightGrams())},
-      {QStringLiteral("Daily sell gross grams"), goldTotalText(dailySellGrossWeightGrams())},
-      {QStringLiteral("Daily net observed trade grams"),
-       goldTotalText(dailyNetObservedTradeGrams())},
-      {QStringLiteral("Daily buy amount total"), goldTotalText(dailyBuyAmountTotal())},
-      {QStringLiteral("Daily sell amount total"), goldTotalText(dailySellAmountTotal())},
+      {QStringLiteral("Daily buy gross grams"), figureText(dailyBuyGrossWeightGrams())},
+      {QStringLiteral("Daily sell gross grams"), figureText(dailySellGrossWeightGrams())},
+      {QStringLiteral("Daily net observed trade grams"), figureText(dailyNetObservedTradeGrams())},
+      {QStringLiteral("Daily buy amount total"), figureText(dailyBuyAmountTotal())},
+      {QStringLiteral("Daily sell amount total"), figureText(dailySellAmountTotal())},
       {QStringLiteral("Daily buy transfer/payment total"),
-       goldTotalText(dailyBuyTransferOrPaymentTotal())},
+       figureText(dailyBuyTransferOrPaymentTotal())},
       {QStringLiteral("Daily sell transfer/payment total"),
-       goldTotalText(dailySellTransferOrPaymentTotal())},
+       figureText(dailySellTransferOrPaymentTotal())},
   };
   m_buyingRows.clear();
   for (const auto& buy : m_buyingTransactions) {
@@ -624,15 +620,15 @@ GoldDailyBusinessReportReadModel GoldDailyBusinessReportReadModel::fromSummaries
       {QStringLiteral("Buying transactions"), count(stockSummary.buyingTransactionCount)},
       {QStringLiteral("Selling transactions"), count(stockSummary.sellingTransactionCount)},
       {QStringLiteral("Payment/debit snapshots"), count(stockSummary.goldSnapshotMovementCount)},
-      {QStringLiteral("Buy gross grams"), goldTotalText(stockSummary.buyGrossWeightGramsTotal)},
-      {QStringLiteral("Sell gross grams"), goldTotalText(stockSummary.sellGrossWeightGramsTotal)},
+      {QStringLiteral("Buy gross grams"), figureText(stockSummary.buyGrossWeightGramsTotal)},
+      {QStringLiteral("Sell gross grams"), figureText(stockSummary.sellGrossWeightGramsTotal)},
       {QStringLiteral("Net observed trade grams"),
-       goldTotalText(goldExactTotal(
+       figureText(goldExactTotal(
            {stockSummary.buyGrossWeightGramsTotal, -stockSummary.sellGrossWeightGramsTotal}))},
-      {QStringLiteral("Buy amount total"), goldTotalText(stockSummary.buyAmountTotal)},
-      {QStringLiteral("Sell amount total"), goldTotalText(stockSummary.sellAmountTotal)},
+      {QStringLiteral("Buy amount total"), figureText(stockSummary.buyAmountTotal)},
+      {QStringLiteral("Sell amount total"), figureText(stockSummary.sellAmountTotal)},
       {QStringLiteral("Expense count"), count(capitalSummary.expenseCount)},
-      {QStringLiteral("Expense total"), goldTotalText(capitalSummary.expenseTotal)},
+      {QStringLiteral("Expense total"), figureText(capitalSummary.expenseTotal)},
       {QStringLiteral("Capital movement count"), count(capitalSummary.capitalMovementCount)},
       {QStringLiteral("Current capital"), reportNullableAmount(capitalSummary.currentCapital)},
       {QStringLiteral("Latest activity"), latestActivity.value_or(QStringLiteral("none"))},

@@ -15,7 +15,7 @@
 // GoldStockCapitalReportSummaryService builds them for a scope (its build
 // operations); a report is a value, built once per request and never
 // updated, whose figures are recomputed from its lists on every call.
-// Amounts are shown with two decimals (gold_summary::reportAmount), counts
+// Amounts, in rows and totals alike, read as figureText writes them, counts
 // as whole numbers.
 
 #include "data_local/gold/gold_ledger_scope.h"

@@ -1,6 +1,7 @@
 #include "data_local/gold/gold_transaction_history.h"
 
 #include "data_local/gold/gold_date_text.h"
+#include "data_local/gold/gold_exact_amount.h"
 #include "data_local/gold/gold_transaction_local_record.h"
 
 #include "core_domain/errors.h"
@@ -240,13 +241,9 @@ GoldTransactionHistoryEntry goldHistoryEntryFromCapitalMovement(
   entry.legacyTable =
       type.writesCapitalDetails ? QStringLiteral("CapitalDetails") : QStringLiteral("Capital");
   entry.eventDateText = input.movementDateText();
-  double amount = input.paymentAmount();
-  amount += input.buyingAmount();
-  amount += input.expenseAmount();
-  amount += input.sellingAmount();
-  amount += input.profitAmount();
-  amount += input.initialCapitalAmount();
-  entry.amount = amount;
+  entry.amount =
+      goldExactTotal({input.paymentAmount(), input.buyingAmount(), input.expenseAmount(),
+                      input.sellingAmount(), input.profitAmount(), input.initialCapitalAmount()});
   entry.balanceAfter = record.draft.currentCapitalAfter();
   entry.reference = type.ruleId;
   entry.searchTokens = goldHistorySearchTokens(

@@ -153,9 +153,10 @@ TEST_F(GoldHistoryReadModels, TextsAreTrimmedOrShownAsADash) {
                                          {"Event date/time", " 2024-05-02 "},
                                          {"Business date", "\u2014"},
                                          {"Amount", "12.50"},
-                                         {"Transfer/payment", "-0.00"},
-                                         // The double below 1.005.
-                                         {"Balance after", "1.00"},
+                                         // Never "-0.00".
+                                         {"Transfer/payment", "0.00"},
+                                         // The decimal 1.005, not the double below it.
+                                         {"Balance after", "1.01"},
                                          {"Payment mode", "Cash"},
                                          {"Reference/description", "\u2014"},
                                          {"Reversal state", "Active"}}));

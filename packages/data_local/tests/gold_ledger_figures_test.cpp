@@ -5,6 +5,7 @@
 // figures are missing, of another version or behind its rows is found as
 // such, read the plain way, and has its figures made once.
 #include "data_local/gold/gold_ledger_figures.h"
+#include "core_domain/number_text.h"
 #include "data_local/gold/gold_exact_amount.h"
 #include "data_local/gold/gold_party_account_summary_service.h"
 #include "data_local/gold/gold_stock_capital_report_summary_service.h"
@@ -488,14 +489,14 @@ TEST_F(GoldLedgerFigures, AReadTheDiskRefusesEndsTheRebuildAndTheNextStartMakesT
   }
 }
 
-// Gross weights whose sum, added as doubles, shows 12.74 or 12.75 by the
+// Gross weights whose sum, added as doubles, is one of two doubles by the
 // order they are added in; their exact sum is 12.745, shown 12.75 (rounded
 // half away from zero from the exact sum, not from its nearest double, which
 // lies below it) whatever order the buys were written in.
 TEST(GoldLedgerFigureTotals, AWholeLedgerTotalIsTheExactSumWhateverTheOrderOfItsRows) {
   std::vector<double> weights = {5.7, 1.998, 5.047};
   std::sort(weights.begin(), weights.end());
-  std::set<QString> readOrderTexts;
+  std::set<double> readOrderSums;
   int orders = 0;
   do {
     SCOPED_TRACE(++orders);
@@ -522,8 +523,7 @@ TEST(GoldLedgerFigureTotals, AWholeLedgerTotalIsTheExactSumWhateverTheOrderOfIts
     const GoldStockSummary stock = summaries.summarizeGoldStock(scope);
     EXPECT_EQ(stock.buyGrossWeightGramsTotal, 12.745);
     EXPECT_EQ(stock, testing::plainGoldStock(repository, scope));
-    EXPECT_EQ(gold_summary::reportAmount(stock.buyGrossWeightGramsTotal), QStringLiteral("12.74"));
-    EXPECT_EQ(goldTotalText(stock.buyGrossWeightGramsTotal), QStringLiteral("12.75"));
+    EXPECT_EQ(figureText(stock.buyGrossWeightGramsTotal), QStringLiteral("12.75"));
     const GoldReportRows rows = summaries.buildDailyBusinessReport(scope).summaryRows();
     EXPECT_EQ(rows.at(3),
               (GoldReportRow{QStringLiteral("Buy gross grams"), QStringLiteral("12.75")}));
@@ -537,11 +537,11 @@ TEST(GoldLedgerFigureTotals, AWholeLedgerTotalIsTheExactSumWhateverTheOrderOfIts
          repository.goldTransactionDao().listBuyingTransactions(terminal.filter())) {
       readOrderSum += buy.draft.input().grossWeightGrams();
     }
-    readOrderTexts.insert(gold_summary::reportAmount(readOrderSum));
+    readOrderSums.insert(readOrderSum);
   } while (std::next_permutation(weights.begin(), weights.end()));
   EXPECT_EQ(orders, 6);
-  // Adding as doubles in the reads' order would show either text.
-  EXPECT_EQ(readOrderTexts, (std::set<QString>{QStringLiteral("12.74"), QStringLiteral("12.75")}));
+  // Adding as doubles in the reads' order would land on either double.
+  EXPECT_EQ(readOrderSums, (std::set<double>{12.745, 12.745000000000001}));
 }
 
 TEST(GoldExactAmount, AmountsAreTheirShortestDecimalsAndAddWithoutRounding) {

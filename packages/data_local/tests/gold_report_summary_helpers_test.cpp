@@ -1,4 +1,5 @@
 #include "data_local/gold/gold_report_summary_helpers.h"
+#include "core_domain/number_text.h"
 #include "data_local/gold/gold_date_text.h"
 #include "data_local/gold/gold_exact_amount.h"
 
@@ -21,23 +22,21 @@ using Capital = GoldCapitalMovementType;
 
 const UtcDateTime kUpdated = UtcDateTime::fromUtcFields(2024, 6, 1);
 
-TEST(GoldReportAmounts, RoundTheExactValueHalvesAwayFromZeroAndKeepTheSign) {
+TEST(GoldReportAmounts, RoundTheDecimalHalvesAwayFromZeroAndNeverReadMinusZero) {
   struct Case {
     double value;
     QString text;
   };
-  forEachCase<Case>({{0.125, "0.13"},
-                     // 1.005 lies just below 1.005 as a double.
-                     {1.005, "1.00"},
-                     {-0.004, "-0.00"},
-                     {2.5, "2.50"},
-                     {-1.5, "-1.50"},
-                     {0, "0.00"},
-                     {1500, "1500.00"}},
-                    [](const Case& c) {
-                      EXPECT_EQ(gold_summary::reportAmount(c.value), c.text);
-                      EXPECT_EQ(gold_summary::reportNullableAmount(c.value), c.text);
-                    });
+  forEachCase<Case>(
+      {{0.125, "0.13"},
+       // The decimal typed, not the double a hair below it.
+       {1.005, "1.01"},
+       {-0.004, "0.00"},
+       {2.5, "2.50"},
+       {-1.5, "-1.50"},
+       {0, "0.00"},
+       {1500, "1500.00"}},
+      [](const Case& c) { EXPECT_EQ(gold_summary::reportNullableAmount(c.value), c.text); });
   EXPECT_EQ(gold_summary::reportNullableAmount(std::nullopt), "not available");
 }
 
@@ -61,16 +60,16 @@ TEST(GoldReportAmounts, TotalsAreTheExactSumRoundedHalfAwayFromZero) {
       [](const Case& c) {
         SCOPED_TRACE(c.name);
         const double total = goldExactTotal(c.amounts);
-        EXPECT_EQ(goldTotalText(total), c.text);
+        EXPECT_EQ(figureText(total), c.text);
         GoldExactAmount exact;
         for (const double amount : c.amounts) exact += GoldExactAmount::ofDouble(amount);
         EXPECT_EQ(exact.toDecimal(2).toFixedString(), c.text);
       });
   // Grams at three decimals.
-  EXPECT_EQ(goldTotalText(goldExactTotal({390.50, 294.68, -344.14}), 3), "341.040");
-  EXPECT_EQ(goldTotalText(0.0005, 3), "0.001");
+  EXPECT_EQ(figureText(goldExactTotal({390.50, 294.68, -344.14}), 3), "341.040");
+  EXPECT_EQ(figureText(0.0005, 3), "0.001");
   // A figure that is not a number is shown as it is.
-  EXPECT_EQ(goldTotalText(goldExactTotal({1.0, std::nan("")}), 2), "NaN");
+  EXPECT_EQ(figureText(goldExactTotal({1.0, std::nan("")}), 2), "NaN");
 }
 
 TEST(GoldDateTexts, CompareInstantsWhenBothReadAndTextsOtherwise) {

@@ -6,7 +6,7 @@
 namespace velmorant {
 
 QString moneyAmountText(double amount, const QString& currencyCode) {
-  const QString digits = doubleToFixedText(amount, 2);
+  const QString digits = figureText(amount);
   const QString code = trimText(currencyCode);
   if (code.isEmpty()) return digits;
   return code + QLatin1Char(' ') + digits;

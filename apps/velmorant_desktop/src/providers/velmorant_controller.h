@@ -949,6 +949,14 @@ class VelmorantController : public QObject {
   QString generateDeviceSetupPackJson() const;
   // "<shop name>-device-setup-<UTC time, ':' as '-'>.tillvane-device-setup.json".
   QString deviceSetupPackDefaultFileName() const;
+  // The person who joins a computer to a shop from the set-up: they become
+  // the counter's keeper, an admin of the joined shop on this computer who
+  // adds its cashiers. The name and PIN are trimmed; the PIN is 4 ASCII
+  // digits that no other active operator uses.
+  struct JoiningKeeperInput {
+    QString displayName{};
+    QString pin{};
+  };
   // Busy-guarded ("Import setup file"): joins the shop of a setup file. A
   // device with local shop data needs `allowReplacingActiveLocalData`. A
   // blank label gives "Linked cashier device". True when joined.
@@ -958,16 +966,23 @@ class VelmorantController : public QObject {
   // shop's keeper (requireJoinKeepsTheShopKeeper); while it waits for its
   // set-up there is nobody to ask. The keeper keeps their account in the
   // joined shop and stays signed in, so the terminal always keeps somebody
-  // who can manage it; should nobody of the joined scope be able to sign
-  // in, the set-up shows again (needsOwnerOnboarding).
+  // who can manage it. A terminal waiting for its set-up joins only with
+  // `keeper`, whose account is made in the joined shop with the join and
+  // signed in; a terminal with staff who sign in takes none. Everything
+  // held for the scope the terminal leaves follows it: its open shifts are
+  // closed there, the joined scope's settings are loaded, and the keeper
+  // works on in a shift of the joined scope.
   QCoro::Task<bool> importDeviceSetupPackFile(bool allowReplacingActiveLocalData,
-                                              QString deviceLabel, QString filePath);
+                                              QString deviceLabel, QString filePath,
+                                              std::optional<JoiningKeeperInput> keeper = {});
   // The same from the setup file's text pasted by the user (or a setup code).
   QCoro::Task<bool> joinExistingShopWithSetupPackJson(bool allowReplacingActiveLocalData,
-                                                      QString deviceLabel, QString jsonText);
+                                                      QString deviceLabel, QString jsonText,
+                                                      std::optional<JoiningKeeperInput> keeper = {});
   // Busy-guarded ("Join shop"): joins from a setup code (or pasted setup
   // file text); a device holding another shop's identity is refused.
-  QCoro::Task<bool> joinExistingShopWithSetupCode(QString deviceLabel, QString setupCode);
+  QCoro::Task<bool> joinExistingShopWithSetupCode(QString deviceLabel, QString setupCode,
+                                                  std::optional<JoiningKeeperInput> keeper = {});
   // Whether an import would replace shop data of this device: the shop has
   // its owner, the device has joined or registered, a sale exists or a
   // shift is open. Such a device imports only when the person confirms.
@@ -1021,18 +1036,36 @@ class VelmorantController : public QObject {
   // another shop's link file that would switch off an account the importer
   // could not switch off on the staff page.
   void requireJoinKeepsTheShopKeeper(const DeviceSetupPack& pack, const QString& action);
+  // The keeper a join takes, checked before anything is read or written: a
+  // terminal waiting for its set-up needs one (a name, and a PIN of 4 digits
+  // no active operator uses), a terminal with staff who sign in takes none.
+  // The trimmed keeper, or none.
+  std::optional<JoiningKeeperInput> requireJoiningKeeper(
+      const std::optional<JoiningKeeperInput>& keeper);
   // Reads the pack from `text`, joins its shop and lays the new identity
   // over the profiles and the runtime scope; the status text of the join.
   QString joinExistingShopWithSetupPackJsonInternal(bool allowReplacingActiveLocalData,
                                                     const QString& deviceLabel, const QString& text,
-                                                    const std::optional<QString>& importedPath);
-  // The identity service's join and the profiles that follow it, with the
-  // join's audit event (`auditEventType`, details made by `auditDetails`),
-  // in one transaction; the runtime scope then follows the joined shop.
+                                                    const std::optional<QString>& importedPath,
+                                                    const std::optional<JoiningKeeperInput>& keeper);
+  // The identity service's join, the profiles that follow it, the signed-in
+  // keeper's account moved (or `keeper`'s made) into the joined shop, the
+  // open shifts of the scope it leaves closed and the join's audit event
+  // (`auditEventType`, details made by `auditDetails`), in one transaction;
+  // the runtime scope, the settings and the keeper's shift then follow the
+  // joined shop.
   OfflineFirstIdentityResult joinAndApplyToProfiles(
       const QString& deviceLabel, const DeviceSetupPack& pack, bool allowReplacingActiveLocalData,
-      const QString& auditEventType,
+      const std::optional<JoiningKeeperInput>& keeper, const QString& auditEventType,
       const std::function<JsonMap(const OfflineFirstIdentityResult&)>& auditDetails);
+  // Closes, inside the caller's transaction, every open shift of the running
+  // scope, which the terminal leaves for the shop `joinedShopName`: the
+  // drawer is not counted, so each closes at its expected cash with a note
+  // saying so, queued and audited like any close.
+  void closeShiftsLeftByJoin(const QString& joinedShopName);
+  // Whether the running scope holds staff (an account other than the sample
+  // ones) or records of its own (a sale, a shift, a queued or synced task).
+  bool holdsStaffOrRecords();
 
  public:
   // ---- Recovery

@@ -5,6 +5,8 @@
 
 #include "core_domain/json_map.h"
 #include "core_domain/staff/user_account.h"
+#include "core_domain/sync/sync_context.h"
+#include "core_domain/utc_date_time.h"
 
 #include <QString>
 
@@ -40,6 +42,13 @@ std::optional<UserRole> shopKeeperRole(const std::vector<UserAccount>& accounts)
 // role, unless they are an owner); none when they may.
 std::optional<QString> accountChangeRefusal(const UserAccount& operatorAccount,
                                             const UserAccount& account);
+
+// A new admin account of `scope` for `displayName` (its username made from
+// the name), with the role's permissions and a digest of `pin`: the first
+// account of a shop made by set-up, or the person who joins a computer to a
+// shop (velmorant_controller_onboarding.cpp).
+UserAccount newAdminAccount(const QString& displayName, const QString& pin,
+                            const SyncContext& scope, UtcDateTime now);
 
 // An audit event's details: a JSON object of the given entries, in order.
 inline JsonMap detailsOf(std::initializer_list<std::pair<const char*, JsonMap>> entries) {

@@ -41,6 +41,28 @@ bool hasPin(const UserAccount& user) { return !isBlank(user.pinHash) || !isBlank
 
 }  // namespace
 
+UserAccount newAdminAccount(const QString& displayName, const QString& pin,
+                            const SyncContext& scope, UtcDateTime now) {
+  const QString username = onboardingSlugFor(displayName);
+  return UserAccount{
+      .id = ScopedIdFactory::create(QStringLiteral("admin"), {username},
+                                    {.tenantId = scope.tenantId,
+                                     .storeId = scope.storeId,
+                                     .deviceId = scope.deviceId,
+                                     .now = now}),
+      .username = username,
+      .displayName = displayName,
+      .role = UserRole::admin,
+      .tenantId = scope.tenantId,
+      .storeId = scope.storeId,
+      .branchId = scope.branchId,
+      .deviceId = scope.deviceId,
+      .pinHash = PinAuthService::hashPin(pin),
+      .isActive = true,
+      .permissions = defaultPermissions(UserRole::admin),
+  };
+}
+
 // ---- Completing the wizard
 
 QCoro::Task<bool> VelmorantController::completeOwnerOnboarding(OwnerOnboardingInput input) {
@@ -150,24 +172,7 @@ UserAccount VelmorantController::commitOwnerOnboarding(const OwnerOnboardingInpu
                                      : CloudProvisioningStatus::localOnly,
       .cloudProvisioningError = std::nullopt,
   });
-  const QString username = onboardingSlugFor(input.ownerName);
-  const UserAccount admin{
-      .id = ScopedIdFactory::create(QStringLiteral("admin"), {username},
-                                    {.tenantId = context.tenantId,
-                                     .storeId = context.storeId,
-                                     .deviceId = context.deviceId,
-                                     .now = now}),
-      .username = username,
-      .displayName = input.ownerName,
-      .role = UserRole::admin,
-      .tenantId = context.tenantId,
-      .storeId = context.storeId,
-      .branchId = context.branchId,
-      .deviceId = context.deviceId,
-      .pinHash = PinAuthService::hashPin(input.pin),
-      .isActive = true,
-      .permissions = defaultPermissions(UserRole::admin),
-  };
+  const UserAccount admin = newAdminAccount(input.ownerName, input.pin, context, now);
 
   const PosRepository& repository = *m_state->repository;
   try {

@@ -3,6 +3,7 @@
 // A join links the device locally only; the cloud link follows through the
 // next sync run, which sees the joined registration.
 
+#include "auth/pin_auth_service.h"
 #include "common/capped_file_read.h"
 #include "core_domain/audit/audit_event.h"
 #include "core_domain/clock.h"
@@ -15,6 +16,7 @@
 #include "core_domain/whole_file.h"
 #include "providers/onboarding_texts.h"
 #include "providers/sample_shop_data.h"
+#include "providers/staff_permission_label.h"
 #include "providers/velmorant_controller.h"
 #include "providers/velmorant_controller_internal.h"
 #include "providers/velmorant_controller_state.h"
@@ -30,6 +32,9 @@ namespace {
 const QString kLinkedCashierDevice = QStringLiteral("Linked cashier device");
 const QString kLocalDataNeedsConfirmation = QStringLiteral(
     "This device already has local shop data. Confirm before importing a setup file.");
+// The entity types of a shift and of an account in the queue and the audit.
+const QString kShiftRecordType = QStringLiteral("session");
+const QString kAccountRecordType = QStringLiteral("staff");
 
 // Writes the whole text as UTF-8, so a failed write leaves no half-written
 // setup file, creating the folder when missing.
@@ -103,6 +108,25 @@ QString joinedStatusText() {
          QStringLiteral(". Sync will start when cloud setup is available.");
 }
 
+// The running scope a join's mapping gives the terminal.
+SyncContext scopeOfMapping(const LocalCloudIdentityMapping& mapping) {
+  return {.tenantId = mapping.localTenantId,
+          .storeId = mapping.localStoreId,
+          .branchId = mapping.localBranchId,
+          .deviceId = mapping.localDeviceId};
+}
+
+// Whether an active account of `users` (not a sample one) of the joined
+// scope signs in with `pin`.
+bool pinUsedInJoinedScope(std::vector<UserAccount> users, const LocalCloudIdentityMapping& mapping,
+                          const QString& pin) {
+  const PinAuthService scope(std::move(users), mapping.localTenantId, mapping.localStoreId,
+                             mapping.localBranchId);
+  const std::vector<PinMatch> matches = scope.matchPin(pin).inScopeMatches();
+  return std::any_of(matches.begin(), matches.end(),
+                     [](const PinMatch& match) { return !isSampleUserId(match.user.id); });
+}
+
 }  // namespace
 
 // ---- The setup file of this shop
@@ -163,6 +187,34 @@ void VelmorantController::requireJoinKeepsTheShopKeeper(const DeviceSetupPack& p
       m_state->identityService->currentMapping();
   const bool cloudLinked =
       mapping && mapping->mappingStatus == LocalCloudMappingStatus::cloudLinked;
+  const std::optional<UserAccount> operatorAccount = m_state->currentUser;
+  // The refusal's audit event, written by itself; the refusal's `message`,
+  // with the event's failure after it when it could not be written.
+  const auto auditRefusal = [&](const QString& reason, const std::optional<QString>& accountId,
+                                const QString& message) {
+    JsonMap details = JsonMap::object();
+    details["action"] = action.toStdString();
+    details["requiredPermission"] = staffPermissionName(StaffPermission::settings).toStdString();
+    details["operatorRole"] =
+        operatorAccount ? JsonMap(userRoleName(operatorAccount->role).toStdString())
+                        : JsonMap(nullptr);
+    details["reason"] = reason.toStdString();
+    details["accountId"] = accountId ? JsonMap(accountId->toStdString()) : JsonMap(nullptr);
+    return recordAuditEventAlone(message, details, QStringLiteral("shop_replacement"),
+                                 QStringLiteral("authorization"), QStringLiteral("access.denied"));
+  };
+  // Another branch of the shop this terminal works in would leave its
+  // accounts, shifts and records in the branch it leaves: nobody could sign
+  // in again, nor see them. A terminal holding none of these may move.
+  if (ownShop && pack.localBranchId != scope.branchId && holdsStaffOrRecords()) {
+    throw StateError(auditRefusal(
+        QStringLiteral("other_branch_of_joined_shop"), std::nullopt,
+        QStringLiteral("This computer already belongs to ") +
+            deviceSetupPackBranchName(m_state->storeProfile.branchId) +
+            QStringLiteral(" of the shop \"") + shop +
+            QStringLiteral("\", and this link file is for ") + trimText(pack.branchName) +
+            QStringLiteral(". Nothing was changed here.")));
+  }
   // The shop's own file would give this terminal a new device id and hide
   // every account and record it holds under the old one (a joined terminal
   // keeps its id and joins again). A terminal linked to the cloud is refused
@@ -175,26 +227,18 @@ void VelmorantController::requireJoinKeepsTheShopKeeper(const DeviceSetupPack& p
   // A terminal waiting for its set-up has nobody whom a join could lock out.
   if (needsOwnerOnboarding()) return;
 
-  const UserAccount& operatorAccount = *m_state->currentUser;  // checked by requireJoinPermission
+  const UserAccount& importer = *operatorAccount;  // checked by requireJoinPermission
   const std::vector<UserAccount> accounts = accountsOfShop(*m_state->repository, scope);
   const std::optional<UserRole> keeper = shopKeeperRole(accounts);
   const auto refuse = [&](const QString& reason, const std::optional<QString>& accountId,
                           const QString& message) {
-    JsonMap details = JsonMap::object();
-    details["action"] = action.toStdString();
-    details["requiredPermission"] = staffPermissionName(StaffPermission::settings).toStdString();
-    details["operatorRole"] = userRoleName(operatorAccount.role).toStdString();
-    details["reason"] = reason.toStdString();
-    details["accountId"] = accountId ? JsonMap(accountId->toStdString()) : JsonMap(nullptr);
-    throw AccessDeniedError(
-        recordAuditEventAlone(message, details, QStringLiteral("shop_replacement"),
-                              QStringLiteral("authorization"), QStringLiteral("access.denied")));
+    throw AccessDeniedError(auditRefusal(reason, accountId, message));
   };
   // Replacing the shop is the act of the account that keeps it: its owner,
   // or in a shop made by set-up its admin. Whoever else holds Settings
   // could otherwise take the shop from under its owner.
   const UserRole keeperRole = keeper.value_or(UserRole::owner);
-  if (!keeper || operatorAccount.role != keeperRole) {
+  if (!keeper || importer.role != keeperRole) {
     refuse(QStringLiteral("shop_keeper_required"), std::nullopt,
            QStringLiteral("Only ") + withArticle(keeperRole) +
                QStringLiteral(" of the shop \"") + shop +
@@ -206,16 +250,50 @@ void VelmorantController::requireJoinKeepsTheShopKeeper(const DeviceSetupPack& p
   // one the importer could not switch off on the staff page.
   for (const UserAccount& user : accounts) {
     if (!user.isActive || isSampleUserId(user.id)) continue;
-    if (const std::optional<QString> reason = accountChangeRefusal(operatorAccount, user)) {
+    if (const std::optional<QString> reason = accountChangeRefusal(importer, user)) {
       refuse(*reason, user.id,
              QStringLiteral("The link file would switch off the account of ") +
                  trimText(user.displayName) + QStringLiteral(" (") + userRoleName(user.role) +
                  QStringLiteral("), which you cannot change. Only ") +
                  withArticle(UserRole::owner) +
                  QStringLiteral(" can replace a shop with more than one ") +
-                 userRoleName(operatorAccount.role) + QStringLiteral("."));
+                 userRoleName(importer.role) + QStringLiteral("."));
     }
   }
+}
+
+std::optional<VelmorantController::JoiningKeeperInput> VelmorantController::requireJoiningKeeper(
+    const std::optional<JoiningKeeperInput>& keeper) {
+  if (!needsOwnerOnboarding()) {
+    if (keeper) {
+      throw StateError(QStringLiteral(
+          "This computer already has staff who sign in. Add this counter's people on the "
+          "Staff page."));
+    }
+    return std::nullopt;
+  }
+  // Nobody signs in here yet: the join names who will.
+  const JoiningKeeperInput trimmed{.displayName = keeper ? trimText(keeper->displayName) : QString(),
+                                   .pin = keeper ? trimText(keeper->pin) : QString()};
+  if (trimmed.displayName.isEmpty()) {
+    throw StateError(QStringLiteral("Enter the name of the person joining this computer."));
+  }
+  if (!PinAuthService::isFourDigitPin(trimmed.pin)) {
+    throw StateError(QStringLiteral("PIN must be exactly 4 digits."));
+  }
+  if (isPinAlreadyAssigned(trimmed.pin, std::nullopt, true)) {
+    throw StateError(QStringLiteral("This PIN is already used by another operator."));
+  }
+  return trimmed;
+}
+
+bool VelmorantController::holdsStaffOrRecords() {
+  for (const UserAccount& user : staffUsers()) {
+    if (!isSampleUserId(user.id)) return true;
+  }
+  const StoreScopeFilter scope = syncScopeFilter();
+  return !sessions().empty() || !m_state->repository->listSales(scope).empty() ||
+         !syncTasks().empty() || m_state->repository->countSyncedSyncTasks(scope) > 0;
 }
 
 QString VelmorantController::setupPackReplacementText() {
@@ -257,9 +335,9 @@ bool VelmorantController::hasActiveLocalDataBeforeImport() {
          m_state->activeSession.has_value();
 }
 
-QCoro::Task<bool> VelmorantController::importDeviceSetupPackFile(bool allowReplacingActiveLocalData,
-                                                                 QString deviceLabel,
-                                                                 QString filePath) {
+QCoro::Task<bool> VelmorantController::importDeviceSetupPackFile(
+    bool allowReplacingActiveLocalData, QString deviceLabel, QString filePath,
+    std::optional<JoiningKeeperInput> keeper) {
   BusyOperationBody body = [=, this]() -> QCoro::Task<QString> {
     requireJoinPermission(QStringLiteral("Import setup file"));
     const QString path = trimText(filePath);
@@ -268,8 +346,9 @@ QCoro::Task<bool> VelmorantController::importDeviceSetupPackFile(bool allowRepla
     if (!allowReplacingActiveLocalData && hasActiveLocalDataBeforeImport()) {
       throw StateError(kLocalDataNeedsConfirmation);
     }
-    co_return joinExistingShopWithSetupPackJsonInternal(allowReplacingActiveLocalData, deviceLabel,
-                                                        readSetupFileText(path), path);
+    const std::optional<JoiningKeeperInput> joiningKeeper = requireJoiningKeeper(keeper);
+    co_return joinExistingShopWithSetupPackJsonInternal(
+        allowReplacingActiveLocalData, deviceLabel, readSetupFileText(path), path, joiningKeeper);
   };
   const BusyOperationOutcome outcome =
       co_await runBusyOperation(QStringLiteral("Import setup file"), std::move(body));
@@ -277,15 +356,17 @@ QCoro::Task<bool> VelmorantController::importDeviceSetupPackFile(bool allowRepla
 }
 
 QCoro::Task<bool> VelmorantController::joinExistingShopWithSetupPackJson(
-    bool allowReplacingActiveLocalData, QString deviceLabel, QString jsonText) {
+    bool allowReplacingActiveLocalData, QString deviceLabel, QString jsonText,
+    std::optional<JoiningKeeperInput> keeper) {
   BusyOperationBody body = [=, this]() -> QCoro::Task<QString> {
     requireJoinPermission(QStringLiteral("Import setup file"));
     if (!allowReplacingActiveLocalData && hasActiveLocalDataBeforeImport()) {
       throw StateError(kLocalDataNeedsConfirmation);
     }
     requireSetupTextWithinLimit(jsonText);
+    const std::optional<JoiningKeeperInput> joiningKeeper = requireJoiningKeeper(keeper);
     co_return joinExistingShopWithSetupPackJsonInternal(allowReplacingActiveLocalData, deviceLabel,
-                                                        jsonText, std::nullopt);
+                                                        jsonText, std::nullopt, joiningKeeper);
   };
   const BusyOperationOutcome outcome =
       co_await runBusyOperation(QStringLiteral("Import setup file"), std::move(body));
@@ -294,10 +375,10 @@ QCoro::Task<bool> VelmorantController::joinExistingShopWithSetupPackJson(
 
 QString VelmorantController::joinExistingShopWithSetupPackJsonInternal(
     bool allowReplacingActiveLocalData, const QString& deviceLabel, const QString& text,
-    const std::optional<QString>& importedPath) {
+    const std::optional<QString>& importedPath, const std::optional<JoiningKeeperInput>& keeper) {
   const DeviceSetupPack pack = DeviceSetupPack::fromJoinSource(text);
   requireJoinKeepsTheShopKeeper(pack, QStringLiteral("Import setup file"));
-  joinAndApplyToProfiles(deviceLabel, pack, allowReplacingActiveLocalData,
+  joinAndApplyToProfiles(deviceLabel, pack, allowReplacingActiveLocalData, keeper,
                          QStringLiteral("device.joined_from_setup_pack"),
                          [&](const OfflineFirstIdentityResult& joined) {
                            JsonMap details = JsonMap::object();
@@ -314,8 +395,8 @@ QString VelmorantController::joinExistingShopWithSetupPackJsonInternal(
   return joinedStatusText();
 }
 
-QCoro::Task<bool> VelmorantController::joinExistingShopWithSetupCode(QString deviceLabel,
-                                                                     QString setupCode) {
+QCoro::Task<bool> VelmorantController::joinExistingShopWithSetupCode(
+    QString deviceLabel, QString setupCode, std::optional<JoiningKeeperInput> keeper) {
   BusyOperationBody body = [=, this]() -> QCoro::Task<QString> {
     requireJoinPermission(QStringLiteral("Join shop"));
     requireSetupTextWithinLimit(setupCode);
@@ -323,6 +404,7 @@ QCoro::Task<bool> VelmorantController::joinExistingShopWithSetupCode(QString dev
     if (code.isEmpty()) {
       throw StateError(QStringLiteral("Setup code is required to join an existing shop."));
     }
+    const std::optional<JoiningKeeperInput> joiningKeeper = requireJoiningKeeper(keeper);
     const DeviceSetupPack pack = DeviceSetupPack::fromJoinSource(code);
     requireJoinKeepsTheShopKeeper(pack, QStringLiteral("Join shop"));
     // A device holding another shop's identity is refused by the identity
@@ -335,8 +417,8 @@ QCoro::Task<bool> VelmorantController::joinExistingShopWithSetupCode(QString dev
       map["branchName"] = pack.branchName.toStdString();
       return map;
     };
-    joinAndApplyToProfiles(deviceLabel, pack, false, QStringLiteral("device.joined_existing_shop"),
-                           details);
+    joinAndApplyToProfiles(deviceLabel, pack, false, joiningKeeper,
+                           QStringLiteral("device.joined_existing_shop"), details);
     co_return joinedStatusText();
   };
   const BusyOperationOutcome outcome =
@@ -349,22 +431,42 @@ QCoro::Task<bool> VelmorantController::joinExistingShopWithSetupCode(QString dev
 // transaction. The store profile keeps this device's contact, money, tax and
 // cloud details under the shop's name; the terminal waits for its cloud link.
 // The running scope then follows the joined shop, so the next sync run links
-// this device to the shop it joined (nothing is sent here).
+// this device to the shop it joined (nothing is sent here), and with it
+// everything held for the scope it left: that scope's open shifts are
+// closed in the same transaction (their sales and tasks stay with them),
+// the joined scope's settings and basics are loaded as a start would, and
+// the keeper works on in a shift of the joined scope.
 OfflineFirstIdentityResult VelmorantController::joinAndApplyToProfiles(
     const QString& deviceLabel, const DeviceSetupPack& pack, bool allowReplacingActiveLocalData,
-    const QString& auditEventType,
+    const std::optional<JoiningKeeperInput>& keeper, const QString& auditEventType,
     const std::function<JsonMap(const OfflineFirstIdentityResult&)>& auditDetails) {
   const StoreProfile previousStore = m_state->storeProfile;
   const TerminalProfile previousTerminal = m_state->terminalProfile;
+  const SyncContext previousContext = m_state->syncContext;
   const std::optional<UserAccount> signedIn = m_state->currentUser;
   std::optional<UserAccount> staysSignedIn;
   const UtcDateTime now = Clock::now();
+  // Only a terminal that joined already keeps its device id; any other
+  // takes a new one and so leaves its scope, as does one given another shop.
+  const std::optional<DeviceRegistrationRecord> registration =
+      m_state->identityService->currentDeviceRegistration();
+  const bool keepsDevice = registration &&
+                           registration->setupMode == DeviceSetupMode::joinExistingShop &&
+                           registration->localDeviceId == previousContext.deviceId;
+  const bool leavesScope = !keepsDevice || pack.localTenantId != previousContext.tenantId ||
+                           pack.localStoreId != previousContext.storeId ||
+                           pack.localBranchId != previousContext.branchId;
   OfflineFirstIdentityResult joined;
+  bool scopeChanged = false;
   try {
     m_state->repository->runInImmediateTransaction([&] {
+      // Closed in the scope they belong to, while its identity still holds:
+      // their tasks are queued there.
+      if (leavesScope) closeShiftsLeftByJoin(pack.shopName);
       joined = m_state->identityService->joinExistingShopFromSetupPack(
           deviceLabel, pack, allowReplacingActiveLocalData);
       const LocalCloudIdentityMapping& mapping = joined.mapping;
+      scopeChanged = leavesScope || !(scopeOfMapping(mapping) == previousContext);
       const StoreProfile store = previousStore.copyWith({.id = mapping.localStoreId,
                                                          .tenantId = mapping.localTenantId,
                                                          .branchId = mapping.localBranchId,
@@ -383,41 +485,109 @@ OfflineFirstIdentityResult VelmorantController::joinAndApplyToProfiles(
           .cloudProvisioningStatus = CloudProvisioningStatus::pending,
           .cloudProvisioningError = std::nullopt,
       }));
-      if (signedIn) {
+      if (keeper) {
+        // The set-up's join: its person becomes the counter's keeper, and
+        // the shop's recorded admin on this computer.
+        const UserFilter joinedScope{.tenantId = mapping.localTenantId,
+                                     .storeId = mapping.localStoreId,
+                                     .deviceId = mapping.localDeviceId};
+        if (pinUsedInJoinedScope(m_state->repository->listUsers(joinedScope), mapping,
+                                 keeper->pin)) {
+          throw StateError(QStringLiteral("This PIN is already used by another operator."));
+        }
+        // An admin with the role's permissions, so they add this counter's cashiers.
+        const UserAccount account =
+            newAdminAccount(keeper->displayName, keeper->pin, scopeOfMapping(mapping), now);
+        m_state->repository->saveUser(account);
+        LocalCloudIdentityMapping kept = mapping;
+        kept.localOwnerAdminId = account.id;
+        kept.updatedAt = now;
+        m_state->repository->saveLocalCloudIdentityMapping(kept);
+        joined.mapping = kept;
+        recordAuditEvent(detailsOf({{"username", json::text(account.username)},
+                                    {"role", json::text(userRoleName(account.role))},
+                                    {"isActive", true},
+                                    {"tenantId", json::text(account.tenantId)},
+                                    {"storeId", json::text(account.storeId)},
+                                    {"branchId", json::text(account.branchId)},
+                                    {"permissions", json::textList(sortedPermissionNames(account))},
+                                    {"pinChanged", true},
+                                    {"createdBy", "device_join"}}),
+                         account.id, kAccountRecordType, QStringLiteral("staff.created"));
+        staysSignedIn = account;
+      } else if (signedIn) {
         staysSignedIn = signedInAccountAfterJoin(*m_state->repository, *signedIn, mapping);
       }
       // Recorded as the joined shop's, by whoever stays signed in there.
-      m_state->repository->saveAuditEvent(
-          buildAuditEventFor(SyncContext{.tenantId = mapping.localTenantId,
-                                         .storeId = mapping.localStoreId,
-                                         .branchId = mapping.localBranchId,
-                                         .deviceId = mapping.localDeviceId},
-                             staysSignedIn, auditDetails(joined), joined.registration.localDeviceId,
-                             QStringLiteral("deviceRegistration"), auditEventType));
+      m_state->repository->saveAuditEvent(buildAuditEventFor(
+          scopeOfMapping(joined.mapping), staysSignedIn, auditDetails(joined),
+          joined.registration.localDeviceId, QStringLiteral("deviceRegistration"), auditEventType));
     });
   } catch (...) {
     m_state->storeProfile = previousStore;
     m_state->terminalProfile = previousTerminal;
     throw;
   }
-  const LocalCloudIdentityMapping& mapping = joined.mapping;
-  rebuildRuntimeScope(SyncContext{.tenantId = mapping.localTenantId,
-                                  .storeId = mapping.localStoreId,
-                                  .branchId = mapping.localBranchId,
-                                  .deviceId = mapping.localDeviceId});
+  rebuildRuntimeScope(scopeOfMapping(joined.mapping));
+  if (scopeChanged) {
+    // What a start gives the scope: its settings (the defaults of a scope
+    // that has none) and its basic categories and unit types. The cart and
+    // the customer belonged to the shop that was left.
+    loadSystemSettings();
+    seedCategoriesIfMissing();
+    seedUnitTypesIfMissing();
+    m_state->cart.clear();
+    m_state->selectedCustomerId.reset();
+  }
   refreshAuthService();
   // Whoever has no account in the joined shop leaves with the shop they
   // joined from; with nobody left who can sign in, the set-up shows again.
-  if (signedIn) {
-    if (staysSignedIn) {
-      m_state->currentUser = staysSignedIn;
-    } else {
+  if (staysSignedIn) {
+    m_state->currentUser = staysSignedIn;
+    // The keeper's shift is one of the joined scope (the one left behind
+    // was closed with the join).
+    if (scopeChanged || !signedIn) {
       m_state->activeSession.reset();
-      m_state->currentUser.reset();
-      m_state->cart.clear();
+      ensureSession();
     }
+  } else if (signedIn) {
+    m_state->activeSession.reset();
+    m_state->currentUser.reset();
+    m_state->cart.clear();
   }
   return joined;
+}
+
+void VelmorantController::closeShiftsLeftByJoin(const QString& joinedShopName) {
+  const SyncContext& context = m_state->syncContext;
+  const UtcDateTime now = Clock::now();
+  const QString notes = QStringLiteral("Closed when this computer joined the shop \"") +
+                        trimText(joinedShopName) +
+                        QStringLiteral("\"; the drawer was not counted.");
+  for (const SessionRecord& session : m_state->repository->listSessions(
+           {.tenantId = context.tenantId, .storeId = context.storeId, .deviceId = context.deviceId})) {
+    if (session.closedAt) continue;
+    const double expected = expectedCashForSession(session);
+    const SessionRecord closed = session.copyWith(
+        {.closedAt = now, .closingCash = expected, .expectedCash = expected, .notes = notes});
+    const PreparedMutableSyncMutation mutation =
+        prepareOperatorMutation(closed.id, kShiftRecordType, SyncOperation::update, closed.toMap());
+    m_state->repository->saveSession(closed);
+    for (const ResolvedSyncTaskRecord& superseded : mutation.supersededRecords) {
+      m_state->store->finalizeResolvedSyncTaskInCurrentTransaction(superseded);
+    }
+    m_state->store->enqueue(mutation.task);
+    recordAuditEvent(detailsOf({{"closingCash", expected},
+                                {"expectedCash", expected},
+                                {"difference", 0.0},
+                                {"notes", json::text(notes)},
+                                {"counted", false},
+                                {"reason", "device_joined_shop"}}),
+                     closed.id, kShiftRecordType, QStringLiteral("shift.closed"));
+    for (const AuditEvent& event : withSupersededAudit({}, closed.id, kShiftRecordType, mutation)) {
+      m_state->repository->saveAuditEvent(event);
+    }
+  }
 }
 
 }  // namespace velmorant

@@ -14,14 +14,17 @@
 #include "core_domain/sales/sale.h"
 #include "core_domain/sync/scoped_id_factory.h"
 #include "core_domain/text_utils.h"
+#include "data_local/gold/gold_exact_amount.h"
 #include "data_local/retail/scoped_mutation_batch_options.h"
 #include "providers/velmorant_controller.h"
 #include "providers/velmorant_controller_internal.h"
 #include "providers/velmorant_controller_state.h"
+#include "reports/sales_report_service.h"
 
 #include <QStringList>
 
 #include <cmath>
+#include <vector>
 
 namespace velmorant {
 
@@ -59,8 +62,6 @@ QString displayName(CashMovementType type) {
   }
   return QStringLiteral("Drawer correction");
 }
-
-QString shiftAmountText(double value) { return doubleToFixedText(value, 2); }
 
 }  // namespace
 
@@ -169,7 +170,7 @@ QCoro::Task<bool> VelmorantController::closeSession(double closingCash,
                                                    .closingCash = closingCash,
                                                    .expectedCash = expected,
                                                    .notes = trimmedOrAbsent(notes)});
-    const double difference = closingCash - expected;
+    const double difference = shiftCashDifference(closed);
     std::vector<std::pair<QString, JsonMap>> events{
         {QStringLiteral("shift.closed"), detailsOf({{"closingCash", closingCash},
                                                     {"expectedCash", expected},
@@ -249,27 +250,32 @@ QCoro::Task<bool> VelmorantController::recordCashMovement(CashMovementType type,
 
 // ---- Reads
 
+// Both are exact sums of the amounts' decimals (goldExactTotal): a float,
+// sales and movements that come to 253.17 expect 253.17, not a hair above.
 double VelmorantController::expectedCashForSession(const SessionRecord& session) const {
   const SyncContext& context = m_state->syncContext;
-  double cashTaken = 0;
+  std::vector<double> drawer = {session.openingFloat};
   for (const Sale& sale : m_state->repository->listSalesOfSession({.tenantId = context.tenantId,
                           .storeId = context.storeId,
                           .branchId = context.branchId,
                           .deviceId = context.deviceId},
                                                                   session.id)) {
     for (const Payment& payment : sale.payments) {
-      if (payment.method == PaymentMethod::cash) cashTaken += payment.amount;
+      if (payment.method == PaymentMethod::cash) drawer.push_back(payment.amount);
     }
   }
-  return session.openingFloat + cashTaken + cashMovementTotalForSession(session.id);
+  for (const CashMovement& movement : cashMovementsForSession(session.id)) {
+    drawer.push_back(signedAmount(movement));
+  }
+  return goldExactTotal(drawer);
 }
 
 double VelmorantController::cashMovementTotalForSession(const QString& sessionId) const {
-  double total = 0;
+  std::vector<double> amounts;
   for (const CashMovement& movement : cashMovementsForSession(sessionId)) {
-    total += signedAmount(movement);
+    amounts.push_back(signedAmount(movement));
   }
-  return total;
+  return goldExactTotal(amounts);
 }
 
 std::vector<CashMovement> VelmorantController::cashMovementsForSession(
@@ -316,11 +322,11 @@ QString VelmorantController::buildShiftCsv() const {
         text(session.operatorId),
         value(session.openedAt.toIsoString()),
         value(open ? QString() : session.closedAt->toIsoString()),
-        value(shiftAmountText(session.openingFloat)),
-        value(shiftAmountText(expected)),
-        value(open ? QString() : shiftAmountText(session.closingCash)),
-        value(open ? QString() : shiftAmountText(session.closingCash - session.expectedCash)),
-        value(shiftAmountText(cashMovementTotalForSession(session.id))),
+        value(figureText(session.openingFloat)),
+        value(figureText(expected)),
+        value(open ? QString() : figureText(session.closingCash)),
+        value(open ? QString() : figureText(shiftCashDifference(session))),
+        value(figureText(cashMovementTotalForSession(session.id))),
         text(session.notes.value_or(QString())),
     };
     lines.append(cells.join(QLatin1Char(',')));

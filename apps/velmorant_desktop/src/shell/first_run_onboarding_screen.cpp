@@ -53,6 +53,7 @@ constexpr QRgb kCloudGreen = 0xFF16824C;
 constexpr int kContentWidth = 520;
 
 const QString kUniversalTax = QStringLiteral("universal_flexible");
+const QString kKeeperStepTitle = QStringLiteral("Your admin account");
 const QString kGhanaTax = QStringLiteral("ghana_vat_2026");
 
 QString flowLine(const std::optional<OnboardingFlow>& flow) {
@@ -193,7 +194,7 @@ QString pasteFieldStyle(bool error) {
   return style;
 }
 
-// Three circles joined by lines: filled up to the current step, with a
+// A circle per step joined by lines: filled up to the current step, with a
 // check mark on the steps behind it.
 class StepIndicator : public QWidget {
  public:
@@ -202,10 +203,12 @@ class StepIndicator : public QWidget {
 
   explicit StepIndicator(QWidget* parent = nullptr) : QWidget(parent) {
     setObjectName(QStringLiteral("onboardingStepIndicator"));
-    setFixedSize(3 * 2 * kRadius + 2 * kLine, 2 * kRadius);
+    setSteps(3, 0);
   }
-  void setStep(int step) {
+  void setSteps(int count, int step) {
+    m_count = std::max(count, 1);
     m_step = step;
+    setFixedSize(m_count * 2 * kRadius + (m_count - 1) * kLine, 2 * kRadius);
     update();
   }
 
@@ -214,11 +217,11 @@ class StepIndicator : public QWidget {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const int centerY = kRadius;
-    for (int i = 0; i < 2; ++i) {
+    for (int i = 0; i + 1 < m_count; ++i) {
       const int x = (i + 1) * 2 * kRadius + i * kLine;
       painter.fillRect(QRectF(x, centerY - 1, kLine, 2), argb(AppColors::line));
     }
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < m_count; ++i) {
       const QPointF center(kRadius + i * (2 * kRadius + kLine), centerY);
       painter.setPen(Qt::NoPen);
       painter.setBrush(argb(i <= m_step ? AppColorScheme::primary : AppColors::line));
@@ -231,6 +234,7 @@ class StepIndicator : public QWidget {
   }
 
  private:
+  int m_count = 3;
   int m_step = 0;
 };
 
@@ -467,6 +471,9 @@ FirstRunOnboardingScreen::FirstRunOnboardingScreen(VelmorantController& controll
   // One terminal name and one shop link text, whichever flow shows them.
   shareText({m_joinTerminal, m_recoveryTerminal, m_importTerminal});
   shareText({m_joinLink, m_importLink});
+  shareText({m_joinKeeperName, m_importKeeperName});
+  shareText({m_joinKeeperPin, m_importKeeperPin});
+  shareText({m_joinKeeperPinConfirmation, m_importKeeperPinConfirmation});
   connect(m_setupFilePath, &QLineEdit::textChanged, this, [this](const QString& path) {
     m_setupFileNote->setVisible(path.isEmpty());
   });
@@ -517,6 +524,14 @@ void FirstRunOnboardingScreen::buildFields() {
   m_joinLink = named(QStringLiteral("Shop link code"), "joinLink");
   m_joinTerminal = named(QStringLiteral("Terminal name"), "joinTerminal");
   m_joinTerminal->setText(QStringLiteral("Cashier 2"));
+  // The person joining, in the join and import flows alike.
+  m_joinKeeperName = named(QStringLiteral("Your Name"), "joinKeeperName");
+  m_joinKeeperPin = named(QStringLiteral("Create PIN"), "joinKeeperPin");
+  m_joinKeeperPinConfirmation = named(QStringLiteral("Confirm PIN"), "joinKeeperPinConfirmation");
+  m_importKeeperName = named(QStringLiteral("Your Name"), "importKeeperName");
+  m_importKeeperPin = named(QStringLiteral("Create PIN"), "importKeeperPin");
+  m_importKeeperPinConfirmation =
+      named(QStringLiteral("Confirm PIN"), "importKeeperPinConfirmation");
 
   // Recovering a shop from its cloud account.
   m_cloudEmail = named(QStringLiteral("Owner/admin email"), "cloudEmail");
@@ -584,6 +599,7 @@ std::vector<QWidget*> FirstRunOnboardingScreen::stepFields(OnboardingFlow flow, 
       return {};
     case OnboardingFlow::joinExistingShop:
       if (step == 0) return {m_joinLink, m_joinTerminal};
+      if (step == 1) return {m_joinKeeperName, m_joinKeeperPin, m_joinKeeperPinConfirmation};
       return {};
     case OnboardingFlow::recoverExistingShop:
       if (step == 0) return {m_cloudEmail, m_cloudPassword, m_recoveryTerminal};
@@ -592,6 +608,9 @@ std::vector<QWidget*> FirstRunOnboardingScreen::stepFields(OnboardingFlow flow, 
       return {};
     case OnboardingFlow::importSetupPack:
       if (step == 0) return {m_setupFilePath, m_importLink, m_importTerminal, m_localDataConfirm};
+      if (step == 1) {
+        return {m_importKeeperName, m_importKeeperPin, m_importKeeperPinConfirmation};
+      }
       return {};
     case OnboardingFlow::restoreFromBackup:
       return {};
@@ -606,14 +625,14 @@ QString FirstRunOnboardingScreen::stepTitle(OnboardingFlow flow, int step) {
     case OnboardingFlow::restoreFromBackup:
       return step >= 0 && step < 3 ? QString::fromLatin1(newShop[step]) : QString();
     case OnboardingFlow::joinExistingShop:
-      return QStringLiteral("Join existing shop");
+      return step == 1 ? kKeeperStepTitle : QStringLiteral("Join existing shop");
     case OnboardingFlow::recoverExistingShop: {
       static const char* const recover[3] = {"Cloud owner login", "Choose business branch",
                                              "Create local PIN"};
       return step >= 0 && step < 3 ? QString::fromLatin1(recover[step]) : QString();
     }
     case OnboardingFlow::importSetupPack:
-      return QStringLiteral("Import setup file");
+      return step == 1 ? kKeeperStepTitle : QStringLiteral("Import setup file");
   }
   return {};
 }
@@ -621,9 +640,9 @@ QString FirstRunOnboardingScreen::stepTitle(OnboardingFlow flow, int step) {
 QString FirstRunOnboardingScreen::primaryLabel(OnboardingFlow flow, int step) {
   switch (flow) {
     case OnboardingFlow::joinExistingShop:
-      return QStringLiteral("Join shop");
+      return step == 1 ? QStringLiteral("Join shop") : QStringLiteral("Next");
     case OnboardingFlow::importSetupPack:
-      return QStringLiteral("Import setup file");
+      return step == 1 ? QStringLiteral("Import setup file") : QStringLiteral("Next");
     case OnboardingFlow::restoreFromBackup:
       return QStringLiteral("Restore backup");
     case OnboardingFlow::createNewShop:
@@ -631,6 +650,19 @@ QString FirstRunOnboardingScreen::primaryLabel(OnboardingFlow flow, int step) {
       break;
   }
   return step == 2 ? QStringLiteral("Done") : QStringLiteral("Next");
+}
+
+int FirstRunOnboardingScreen::stepCount(OnboardingFlow flow) {
+  switch (flow) {
+    case OnboardingFlow::joinExistingShop:
+    case OnboardingFlow::importSetupPack:
+      return 2;
+    case OnboardingFlow::createNewShop:
+    case OnboardingFlow::recoverExistingShop:
+    case OnboardingFlow::restoreFromBackup:
+      break;
+  }
+  return 3;
 }
 
 QString FirstRunOnboardingScreen::fieldLabel(const QWidget* field) {
@@ -889,10 +921,14 @@ QWidget* FirstRunOnboardingScreen::buildFlow() {
   add(OnboardingFlow::createNewShop, 1, ownerStep());
   add(OnboardingFlow::createNewShop, 2, pinStep());
   add(OnboardingFlow::joinExistingShop, 0, joinStep());
+  add(OnboardingFlow::joinExistingShop, 1,
+      keeperStep(m_joinKeeperName, m_joinKeeperPin, m_joinKeeperPinConfirmation));
   add(OnboardingFlow::recoverExistingShop, 0, cloudLoginStep());
   add(OnboardingFlow::recoverExistingShop, 1, branchStep());
   add(OnboardingFlow::recoverExistingShop, 2, localPinStep());
   add(OnboardingFlow::importSetupPack, 0, importStep());
+  add(OnboardingFlow::importSetupPack, 1,
+      keeperStep(m_importKeeperName, m_importKeeperPin, m_importKeeperPinConfirmation));
   add(OnboardingFlow::restoreFromBackup, 0, restoreStep());
   column->addSpacing(24);
   auto* buttons = new QHBoxLayout;
@@ -937,6 +973,10 @@ SectionCard* FirstRunOnboardingScreen::buildStepCard(OnboardingFlow flow, int st
       icon = QStringLiteral("upload");
       break;
   }
+  // The person joining, in either join flow.
+  if (flow == OnboardingFlow::joinExistingShop || flow == OnboardingFlow::importSetupPack) {
+    if (step == 1) icon = QString::fromLatin1(newShopIcons[1]);
+  }
   auto* body = new QWidget;
   auto* column = new QVBoxLayout(body);
   column->setContentsMargins(0, 0, 0, 0);
@@ -967,6 +1007,15 @@ QVBoxLayout* stepColumn(QWidget* box, int spacing = 12) {
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(spacing);
   return column;
+}
+
+// A PIN with its note and its confirmation under it, 8 apart.
+QWidget* pinPair(AppTextField* pin, AppTextField* confirmation, const QString& pinNote) {
+  auto* pins = new QWidget;
+  QVBoxLayout* pinColumn = stepColumn(pins, 8);
+  pinColumn->addWidget(pinBox(pin, pinNote));
+  pinColumn->addWidget(pinBox(confirmation));
+  return pins;
 }
 
 }  // namespace
@@ -1037,11 +1086,8 @@ QWidget* FirstRunOnboardingScreen::localPinStep() {
   QVBoxLayout* column = stepColumn(box);
   column->addWidget(withNote(m_localAdminName,
                              note(QStringLiteral("Shown on this PC for manager actions."), nullptr)));
-  auto* pins = new QWidget;
-  QVBoxLayout* pinColumn = stepColumn(pins, 8);
-  pinColumn->addWidget(pinBox(m_localPin, QStringLiteral("Used offline on this PC only.")));
-  pinColumn->addWidget(pinBox(m_localPinConfirmation));
-  column->addWidget(pins);
+  column->addWidget(pinPair(m_localPin, m_localPinConfirmation,
+                            QStringLiteral("Used offline on this PC only.")));
   return box;
 }
 
@@ -1077,6 +1123,17 @@ QWidget* FirstRunOnboardingScreen::importStep() {
   connect(pick, &QShortcut::activated, this, [this] {
     if (m_pickFile->isEnabled()) m_pickFile->click();
   });
+  return box;
+}
+
+QWidget* FirstRunOnboardingScreen::keeperStep(AppTextField* name, AppTextField* pin,
+                                              AppTextField* confirmation) {
+  auto* box = new QWidget;
+  QVBoxLayout* column = stepColumn(box);
+  column->addWidget(lead(QStringLiteral(
+      "You become this computer's admin: you sign in with this PIN and add its cashiers.")));
+  column->addWidget(name);
+  column->addWidget(pinPair(pin, confirmation, QStringLiteral("Used on this computer only.")));
   return box;
 }
 
@@ -1249,7 +1306,15 @@ void FirstRunOnboardingScreen::showControllerRefusal() {
       return;
     }
     case OnboardingFlow::joinExistingShop:
-      fail(text, mentions("setup code") || mentions("setup file") ? m_joinLink : nullptr);
+      if (mentions("pin must") || mentions("this pin")) {
+        failOn(1, m_joinKeeperPin, text);
+      } else if (mentions("person joining")) {
+        failOn(1, m_joinKeeperName, text);
+      } else if (mentions("setup code") || mentions("setup file") || mentions("link file")) {
+        failOn(0, m_joinLink, text);
+      } else {
+        fail(text);
+      }
       return;
     case OnboardingFlow::recoverExistingShop:
       if (mentions("password")) {
@@ -1267,12 +1332,16 @@ void FirstRunOnboardingScreen::showControllerRefusal() {
       }
       return;
     case OnboardingFlow::importSetupPack:
-      if (mentions("local shop data") && !m_localDataConfirm->isHidden()) {
-        fail(text, m_localDataConfirm);
+      if (mentions("pin must") || mentions("this pin")) {
+        failOn(1, m_importKeeperPin, text);
+      } else if (mentions("person joining")) {
+        failOn(1, m_importKeeperName, text);
+      } else if (mentions("local shop data") && !m_localDataConfirm->isHidden()) {
+        failOn(0, m_localDataConfirm, text);
       } else if (!m_setupFilePath->text().trimmed().isEmpty()) {
-        fail(text, m_setupFilePath);
+        failOn(0, m_setupFilePath, text);
       } else {
-        fail(text, m_importLink);
+        failOn(0, m_importLink, text);
       }
       return;
     case OnboardingFlow::restoreFromBackup:
@@ -1321,14 +1390,42 @@ QCoro::Task<> FirstRunOnboardingScreen::nextOrDone() {
   }
 }
 
+std::optional<VelmorantController::JoiningKeeperInput> FirstRunOnboardingScreen::checkedKeeper(
+    AppTextField* name, AppTextField* pin, AppTextField* confirmation) {
+  const QString displayName = name->text().trimmed();
+  const QString digits = pin->text().trimmed();
+  if (displayName.isEmpty()) {
+    fail(QStringLiteral("Enter the name of the person joining this computer."), name);
+  } else if (!PinAuthService::isFourDigitPin(digits)) {
+    fail(QStringLiteral("PIN must be exactly 4 digits."), pin);
+  } else if (digits != confirmation->text().trimmed()) {
+    fail(QStringLiteral("PIN and confirmation do not match."), confirmation);
+  } else if (m_controller.isPinAlreadyAssigned(digits, std::nullopt, true)) {
+    fail(QStringLiteral("This PIN is already used by another operator."), pin);
+  } else {
+    return VelmorantController::JoiningKeeperInput{.displayName = displayName, .pin = digits};
+  }
+  return std::nullopt;
+}
+
 QCoro::Task<> FirstRunOnboardingScreen::joinShop() {
   if (m_joinLink->text().trimmed().isEmpty()) {
-    fail(QStringLiteral("Shop link code is required to join an existing shop."), m_joinLink);
+    failOn(0, m_joinLink, QStringLiteral("Shop link code is required to join an existing shop."));
     co_return;
   }
+  if (m_step == 0) {
+    m_step = 1;
+    refresh();
+    co_return;
+  }
+  std::optional<VelmorantController::JoiningKeeperInput> keeper =
+      checkedKeeper(m_joinKeeperName, m_joinKeeperPin, m_joinKeeperPinConfirmation);
+  if (!keeper) co_return;
   QPointer<FirstRunOnboardingScreen> self(this);
+  const QString terminal = m_joinTerminal->text();
+  const QString code = m_joinLink->text();
   const bool joined =
-      co_await m_controller.joinExistingShopWithSetupCode(m_joinTerminal->text(), m_joinLink->text());
+      co_await m_controller.joinExistingShopWithSetupCode(terminal, code, std::move(keeper));
   if (self) self->handOverEnded(joined);
 }
 
@@ -1379,25 +1476,35 @@ QCoro::Task<> FirstRunOnboardingScreen::importSetupFile() {
   const QString path = m_setupFilePath->text().trimmed();
   const QString pasted = m_importLink->toPlainText().trimmed();
   if (path.isEmpty() && pasted.isEmpty()) {
-    fail(QStringLiteral("Choose a setup file or paste a setup code, setup file content, or QR "
-                        "payload."),
-         m_importLink);
+    failOn(0, m_importLink,
+           QStringLiteral("Choose a setup file or paste a setup code, setup file content, or QR "
+                          "payload."));
     co_return;
   }
   if (m_controller.hasActiveLocalDataBeforeImport() && !m_localDataConfirm->isChecked()) {
     m_localDataConfirm->show();
-    fail(m_localDataConfirm->text(), m_localDataConfirm);
+    failOn(0, m_localDataConfirm, m_localDataConfirm->text());
     co_return;
   }
+  if (m_step == 0) {
+    m_step = 1;
+    refresh();
+    co_return;
+  }
+  std::optional<VelmorantController::JoiningKeeperInput> keeper =
+      checkedKeeper(m_importKeeperName, m_importKeeperPin, m_importKeeperPinConfirmation);
+  if (!keeper) co_return;
   const bool confirmed = m_localDataConfirm->isChecked();
   QPointer<FirstRunOnboardingScreen> self(this);
   VelmorantController& controller = m_controller;
   // A chosen file wins over pasted text.
   bool joined = false;
   if (path.isEmpty()) {
-    joined = co_await controller.joinExistingShopWithSetupPackJson(confirmed, deviceLabel, pasted);
+    joined = co_await controller.joinExistingShopWithSetupPackJson(confirmed, deviceLabel, pasted,
+                                                                   std::move(keeper));
   } else {
-    joined = co_await controller.importDeviceSetupPackFile(confirmed, deviceLabel, path);
+    joined = co_await controller.importDeviceSetupPackFile(confirmed, deviceLabel, path,
+                                                           std::move(keeper));
   }
   if (self) self->handOverEnded(joined);
 }
@@ -1506,7 +1613,8 @@ void FirstRunOnboardingScreen::refresh() {
   const std::optional<QString> error = errorText();
   m_choiceError->setVisible(!m_flow && error);
   m_choiceError->setText(error.value_or(QString()));
-  static_cast<StepIndicator*>(m_indicator)->setStep(m_step);
+  static_cast<StepIndicator*>(m_indicator)
+      ->setSteps(m_flow ? stepCount(*m_flow) : 3, m_step);
   const QString place = errorPlace();
   const bool completed = m_error && m_error->completed;
   QPalette tone = palette();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/capped_file_read.h"
+#include "providers/velmorant_controller.h"
 
 #include <QAbstractButton>
 #include <QCoroTask>
@@ -24,7 +25,6 @@ namespace velmorant {
 class AppTextField;
 class ElidedLabel;
 class SectionCard;
-class VelmorantController;
 
 // The ways a device can be set up on its first run.
 enum class OnboardingFlow {
@@ -104,10 +104,14 @@ class OnboardingCheckRow : public QAbstractButton {
 // screen itself: what the controller refuses comes back as its status
 // message (a failure's plain text), shown in red on the step; a join or
 // import that completed while the shop still waits for its staff shows the
-// controller's status in the neutral tone. The fields
+// controller's status in the neutral tone. A join (by code or by setup
+// file) asks on its second step, as the new shop does, for the name and
+// PIN of the person joining, who becomes the computer's admin and is
+// signed in by the join. The fields
 // keep their text while the person moves between steps and flows; the
 // terminal name is one text shown in the join, recovery and import flows,
-// and the shop link text one text in the join and import flows.
+// the shop link text one text in the join and import flows, and so are the
+// joining person's name and PIN.
 //
 // Every step is an ordered list of fields (stepFields). The keyboard does
 // it all: the choice focuses its first open tile; a step that opens focuses
@@ -179,6 +183,8 @@ class FirstRunOnboardingScreen : public QWidget {
   QCoro::Task<> pickSetupPackFile();
   // The primary button's label for a flow's step.
   static QString primaryLabel(OnboardingFlow flow, int step);
+  // How many steps a flow has (the circles of its step line).
+  static int stepCount(OnboardingFlow flow);
 
   OnboardingFlowTile* flowTile(OnboardingFlow flow) const {
     return m_tiles[static_cast<int>(flow)];
@@ -195,6 +201,16 @@ class FirstRunOnboardingScreen : public QWidget {
   // Joining a shop.
   AppTextField* joinLinkField() const { return m_joinLink; }
   AppTextField* joinTerminalField() const { return m_joinTerminal; }
+  // The person joining the computer (the join's second step): their name
+  // and PIN, one text each in the join and import flows.
+  AppTextField* joinKeeperNameField() const { return m_joinKeeperName; }
+  AppTextField* joinKeeperPinField() const { return m_joinKeeperPin; }
+  AppTextField* joinKeeperPinConfirmationField() const { return m_joinKeeperPinConfirmation; }
+  AppTextField* importKeeperNameField() const { return m_importKeeperName; }
+  AppTextField* importKeeperPinField() const { return m_importKeeperPin; }
+  AppTextField* importKeeperPinConfirmationField() const {
+    return m_importKeeperPinConfirmation;
+  }
   // Recovering a shop.
   AppTextField* cloudEmailField() const { return m_cloudEmail; }
   AppTextField* cloudPasswordField() const { return m_cloudPassword; }
@@ -243,6 +259,12 @@ class FirstRunOnboardingScreen : public QWidget {
   QWidget* localPinStep();
   QWidget* importStep();
   QWidget* restoreStep();
+  // The join's account step over its three fields.
+  QWidget* keeperStep(AppTextField* name, AppTextField* pin, AppTextField* confirmation);
+  // The person joining, checked on the account step of the join flows with
+  // its fields; none (and the error shown) when a field is wrong.
+  std::optional<VelmorantController::JoiningKeeperInput> checkedKeeper(
+      AppTextField* name, AppTextField* pin, AppTextField* confirmation);
   // Keeps the fields of one shared text showing the same text.
   void shareText(const std::vector<QWidget*>& fields);
   void fillBranchBox();
@@ -316,6 +338,12 @@ class FirstRunOnboardingScreen : public QWidget {
 
   AppTextField* m_joinLink = nullptr;
   AppTextField* m_joinTerminal = nullptr;
+  AppTextField* m_joinKeeperName = nullptr;
+  AppTextField* m_joinKeeperPin = nullptr;
+  AppTextField* m_joinKeeperPinConfirmation = nullptr;
+  AppTextField* m_importKeeperName = nullptr;
+  AppTextField* m_importKeeperPin = nullptr;
+  AppTextField* m_importKeeperPinConfirmation = nullptr;
   AppTextField* m_cloudEmail = nullptr;
   AppTextField* m_cloudPassword = nullptr;
   AppTextField* m_recoveryTerminal = nullptr;

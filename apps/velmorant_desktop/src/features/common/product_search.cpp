@@ -60,9 +60,9 @@ QStringList productSearchTokens(const Product& product, const CategoryNamesById&
   }
   tokens << product.categoryId << QStringLiteral("other") << productUnitTypeName(product.unitType)
          << QStringLiteral("fixed") << QString::number(product.stockOnHand)
-         << QString::number(product.reorderLevel) << doubleToFixedText(product.unitPrice, 2)
-         << doubleToFixedText(product.costPrice, 2)
-         << doubleToFixedText(product.unitPrice * static_cast<double>(product.stockOnHand), 2)
+         << QString::number(product.reorderLevel) << figureText(product.unitPrice)
+         << figureText(product.costPrice)
+         << figureText(product.unitPrice * static_cast<double>(product.stockOnHand))
          << (product.isAvailable ? QStringLiteral("active") : QStringLiteral("inactive"));
   if (product.isFavorite) tokens << QStringLiteral("favorite");
   tokens << productSearchDate(product.createdAt());

@@ -64,9 +64,6 @@ ElidedLabel* text(const QString& value, TypeRole role, QWidget* parent, int maxL
   return label;
 }
 
-// Two decimals, no currency: the line amounts.
-QString plainAmount(double value) { return doubleToFixedText(value, 2); }
-
 QString paymentsText(const Sale& sale) {
   const SystemSettings labels;
   QStringList names;
@@ -80,12 +77,11 @@ QWidget* lineItemRow(int position, const SaleLine& line, QWidget* parent) {
   auto* name = text(line.productName, TypeRole::bodyMedium, nullptr, 2);
   auto* wrap = new QWidget;
   wrap->setObjectName(ReceiptPreviewDialogKeys::lineItemAmountWrap(position));
-  auto* quantity = text(QString::number(line.quantity) + QStringLiteral(" x ") +
-                            plainAmount(line.unitPrice),
-                        TypeRole::bodySmall, wrap, 1, AppColors::mutedText);
-  auto* amount =
-      text(plainAmount(static_cast<double>(line.quantity) * line.unitPrice), TypeRole::titleSmall,
-           wrap, 1);
+  auto* quantity =
+      text(QString::number(line.quantity) + QStringLiteral(" x ") + figureText(line.unitPrice),
+           TypeRole::bodySmall, wrap, 1, AppColors::mutedText);
+  auto* amount = text(figureText(static_cast<double>(line.quantity) * line.unitPrice),
+                      TypeRole::titleSmall, wrap, 1);
   auto* amounts = new QHBoxLayout(wrap);
   amounts->setContentsMargins(0, 0, 0, 0);
   amounts->setSpacing(12);

@@ -32,6 +32,7 @@
 
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace velmorant {
 namespace {
@@ -315,10 +316,11 @@ QWidget* buildGoldExpenseCapitalTab(GoldTabContext& context, GoldExpenseCapitalV
   const bool expensePart = showsExpensePart(mode);
   const bool capitalPart = showsCapitalPart(mode);
 
-  double expenseTotal = 0;
+  std::vector<double> expenseAmounts;
   for (const GoldExpenseLocalRecord& expense : *reads.expenses) {
-    expenseTotal += goldParseAmountDisplay(expense.draft.amountText());
+    expenseAmounts.push_back(goldParseAmountDisplay(expense.draft.amountText()));
   }
+  const double expenseTotal = goldExactTotal(expenseAmounts);
   const qsizetype categoryCount = static_cast<qsizetype>(reads.categories->size());
   const qsizetype expenseCount = static_cast<qsizetype>(reads.expenses->size());
   const qsizetype movementCount = static_cast<qsizetype>(reads.movements->size());
@@ -378,7 +380,7 @@ QWidget* buildGoldExpenseCapitalTab(GoldTabContext& context, GoldExpenseCapitalV
            << new StatusBadge(QStringLiteral("Expenses %1").arg(expenseCount),
                               expenseCount > 0 ? StatusTone::info : StatusTone::neutral,
                               QStringLiteral("request_quote"))
-           << new StatusBadge(QStringLiteral("Expense total ") + goldTotalText(expenseTotal),
+           << new StatusBadge(QStringLiteral("Expense total ") + moneyAmountText(expenseTotal),
                               expenseTotal != 0 ? StatusTone::info : StatusTone::neutral,
                               QStringLiteral("payments"));
   }
@@ -517,7 +519,7 @@ QWidget* buildGoldExpenseCapitalTab(GoldTabContext& context, GoldExpenseCapitalV
   if (expensePart) {
     add(rows, new GoldSummaryRow(QStringLiteral("Categories"), QString::number(categoryCount)));
     add(rows, new GoldSummaryRow(QStringLiteral("Expenses"), QString::number(expenseCount)));
-    add(rows, new GoldSummaryRow(QStringLiteral("Expense total"), goldTotalText(expenseTotal)));
+    add(rows, new GoldSummaryRow(QStringLiteral("Expense total"), moneyAmountText(expenseTotal)));
     add(rows, readyRow(QStringLiteral("Expense save"), expenseSaves));
     add(rows, readyRow(QStringLiteral("Category save"), expenseSaves));
   }

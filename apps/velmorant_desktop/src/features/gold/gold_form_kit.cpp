@@ -229,7 +229,7 @@ double goldParseAmountDisplay(const QString& text) { return goldNumberValue(text
 
 QString goldNullableAmount(std::optional<double> value) {
   if (!value) return QStringLiteral("\u2014");
-  return doubleToFixedText(*value, 2);
+  return figureText(*value);
 }
 
 QString goldNullableText(const std::optional<QString>& text) {

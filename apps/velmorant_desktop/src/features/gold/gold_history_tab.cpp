@@ -1,5 +1,6 @@
 #include "features/gold/gold_history_tab.h"
 
+#include "common/money_formatters.h"
 #include "design_system/components/empty_state_view.h"
 #include "design_system/components/search_input.h"
 #include "design_system/components/section_card.h"
@@ -23,8 +24,6 @@
 
 namespace velmorant {
 namespace {
-
-QString twoDecimals(double value) { return QString::number(value, 'f', 2); }
 
 QString trimmedOrDash(const std::optional<QString>& text) {
   const QString trimmed = text.value_or(QString()).trimmed();
@@ -193,9 +192,9 @@ GoldPartyHistoryTile::GoldPartyHistoryTile(const GoldTransactionHistoryEntry& en
   column->addLayout(heading);
 
   column->addWidget(new GoldRecordStatStrip(
-      {{QStringLiteral("Amount"), twoDecimals(entry.amount)},
-       {QStringLiteral("Paid/received"), twoDecimals(entry.transferOrPaymentAmount)},
-       {QStringLiteral("Balance"), twoDecimals(entry.balanceAfter)},
+      {{QStringLiteral("Amount"), moneyAmountText(entry.amount)},
+       {QStringLiteral("Paid/received"), moneyAmountText(entry.transferOrPaymentAmount)},
+       {QStringLiteral("Balance"), moneyAmountText(entry.balanceAfter)},
        {QStringLiteral("Reference"), trimmedOrDash(entry.reference)}},
       this));
 

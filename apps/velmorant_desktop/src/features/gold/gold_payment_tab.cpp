@@ -1,6 +1,7 @@
 #include "features/gold/gold_payment_tab.h"
 
 #include "common/money_formatters.h"
+#include "data_local/gold/gold_exact_amount.h"
 #include "data_local/gold/gold_master_local_records.h"
 #include "data_local/gold/gold_transaction_local_record.h"
 #include "design_system/components/empty_state_view.h"
@@ -26,6 +27,7 @@
 #include <QPushButton>
 
 #include <memory>
+#include <vector>
 
 namespace velmorant {
 namespace {
@@ -184,14 +186,16 @@ QWidget* buildGoldPaymentTab(GoldTabContext& context) {
   const qsizetype suppliers = static_cast<qsizetype>(controller.goldSupplierMasters().size());
 
   qsizetype customerMovements = 0;
-  double movementValue = 0;
-  double transferValue = 0;
+  std::vector<double> movementAmounts;
+  std::vector<double> transferAmounts;
   for (const GoldAccountMovementLocalRecord& record : *movements) {
     const GoldAccountMovementInput& input = record.draft.input();
     if (goldAccountMovementIsCustomerSide(input.movementType())) ++customerMovements;
-    movementValue += input.movementAmount();
-    transferValue += input.transferAmount();
+    movementAmounts.push_back(input.movementAmount());
+    transferAmounts.push_back(input.transferAmount());
   }
+  const double movementValue = goldExactTotal(movementAmounts);
+  const double transferValue = goldExactTotal(transferAmounts);
   const qsizetype listed = static_cast<qsizetype>(movements->size());
   const qsizetype supplierMovements = listed - customerMovements;
 

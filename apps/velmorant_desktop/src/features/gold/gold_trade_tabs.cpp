@@ -3,6 +3,7 @@
 #include "features/gold/gold_trade_tabs.h"
 
 #include "core_domain/staff/staff_permission.h"
+#include "data_local/gold/gold_exact_amount.h"
 #include "design_system/components/empty_state_view.h"
 #include "design_system/components/search_input.h"
 #include "design_system/components/section_card.h"
@@ -33,8 +34,6 @@ namespace velmorant {
 namespace {
 
 constexpr int kTradeTileHeight = 152;
-
-QString tradeAmountText(double value) { return goldNullableAmount(value); }
 
 StatusTone infoWhen(bool condition) { return condition ? StatusTone::info : StatusTone::neutral; }
 
@@ -179,9 +178,9 @@ QWidget* buildTradeTab(GoldTabContext& context, const TabShape& shape, int party
   QWidget* strip = goldBadgeRow(
       {new StatusBadge(shape.countLabel + QString::number(totals.count),
                        infoWhen(totals.count > 0)),
-       new StatusBadge(shape.valueLabel + tradeAmountText(totals.value),
+       new StatusBadge(shape.valueLabel + goldNullableAmount(totals.value),
                        infoWhen(totals.value != 0)),
-       new StatusBadge(shape.moneyLabel + tradeAmountText(totals.money),
+       new StatusBadge(shape.moneyLabel + goldNullableAmount(totals.money),
                        infoWhen(totals.money != 0)),
        maySave ? new StatusBadge(shape.readyBadge, StatusTone::success, QStringLiteral("check"))
                : new StatusBadge(shape.lockedBadge, StatusTone::warning, QStringLiteral("lock"))});
@@ -211,8 +210,9 @@ QWidget* buildTradeTab(GoldTabContext& context, const TabShape& shape, int party
   rowColumn->setContentsMargins(0, 0, 0, 0);
   rowColumn->setSpacing(0);
   rowColumn->addWidget(new GoldSummaryRow(shape.summaryCount, QString::number(totals.count)));
-  rowColumn->addWidget(new GoldSummaryRow(QStringLiteral("Value"), tradeAmountText(totals.value)));
-  rowColumn->addWidget(new GoldSummaryRow(shape.summaryMoney, tradeAmountText(totals.money)));
+  rowColumn->addWidget(
+      new GoldSummaryRow(QStringLiteral("Value"), goldNullableAmount(totals.value)));
+  rowColumn->addWidget(new GoldSummaryRow(shape.summaryMoney, goldNullableAmount(totals.money)));
   rowColumn->addWidget(new Divider);
   rowColumn->addWidget(maySave ? new GoldSummaryRow(shape.summaryPath, shape.summaryReady,
                                                     QStringLiteral("check"), StatusTone::success)
@@ -258,11 +258,15 @@ QString separated(const QStringList& parts) { return parts.join(QStringLiteral("
 
 GoldTradeTotals goldTradeTotals(const QList<GoldTradeFigure>& figures) {
   GoldTradeTotals totals;
+  std::vector<double> values;
+  std::vector<double> money;
   for (const GoldTradeFigure& figure : figures) {
     ++totals.count;
-    totals.value += goldParseAmountDisplay(figure.amountDisplay);
-    totals.money += figure.money;
+    values.push_back(goldParseAmountDisplay(figure.amountDisplay));
+    money.push_back(figure.money);
   }
+  totals.value = goldExactTotal(values);
+  totals.money = goldExactTotal(money);
   return totals;
 }
 
@@ -323,15 +327,16 @@ GoldBuyingTile::GoldBuyingTile(const GoldBuyingTransactionLocalRecord& record, Q
        QStringLiteral("Date ") + input.transactionAtText(),
        QStringLiteral("Payment ") + input.paymentMode()})));
   column->addWidget(new GoldRecordStatStrip(QList<GoldRecordStat>{
-      {QStringLiteral("Weight"), tradeAmountText(input.grossWeightGrams()) + QStringLiteral(" g")},
-      {QStringLiteral("Particles"), tradeAmountText(input.particleCount())},
-      {QStringLiteral("Water deduction"), tradeAmountText(input.waterDeduction())},
+      {QStringLiteral("Weight"),
+       goldNullableAmount(input.grossWeightGrams()) + QStringLiteral(" g")},
+      {QStringLiteral("Particles"), goldNullableAmount(input.particleCount())},
+      {QStringLiteral("Water deduction"), goldNullableAmount(input.waterDeduction())},
       {QStringLiteral("Pure gold"),
        GoldLegacyPrecisionContract::readableText(figures.pureCaratDisplay())},
       {QStringLiteral("Karat"), GoldLegacyPrecisionContract::readableText(figures.karatDisplay())},
       {QStringLiteral("Effective rate"), figures.effectiveValueDisplay()},
       {QStringLiteral("Amount payable"), figures.amountDisplay()},
-      {QStringLiteral("Paid"), tradeAmountText(input.transferOrPaymentAmount())},
+      {QStringLiteral("Paid"), goldNullableAmount(input.transferOrPaymentAmount())},
       {QStringLiteral("Customer balance"), record.draft.customerBalanceAfterText()}}));
   column->addStretch(1);
 }
@@ -376,14 +381,15 @@ GoldSellingTile::GoldSellingTile(const GoldSellingTransactionLocalRecord& record
   details->addWidget(cost, 0);
   column->addLayout(details);
   column->addWidget(new GoldRecordStatStrip(QList<GoldRecordStat>{
-      {QStringLiteral("Weight"), tradeAmountText(input.grossWeightGrams()) + QStringLiteral(" g")},
-      {QStringLiteral("Water deduction"), tradeAmountText(input.waterDeduction())},
+      {QStringLiteral("Weight"),
+       goldNullableAmount(input.grossWeightGrams()) + QStringLiteral(" g")},
+      {QStringLiteral("Water deduction"), goldNullableAmount(input.waterDeduction())},
       {QStringLiteral("Pure gold"),
        GoldLegacyPrecisionContract::readableText(figures.pureCaratDisplay())},
       {QStringLiteral("Karat"), GoldLegacyPrecisionContract::readableText(figures.karatDisplay())},
       {QStringLiteral("Effective rate"), figures.effectiveValueDisplay()},
       {QStringLiteral("Sale amount"), figures.amountDisplay()},
-      {QStringLiteral("Received"), tradeAmountText(input.transferOrPaymentAmount())},
+      {QStringLiteral("Received"), goldNullableAmount(input.transferOrPaymentAmount())},
       {QStringLiteral("Supplier balance"), record.draft.supplierBalanceAfterText()}}));
   column->addStretch(1);
 }

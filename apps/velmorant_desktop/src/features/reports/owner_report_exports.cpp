@@ -92,9 +92,8 @@ QString ReportCsvExport::stockRisk(const std::vector<Product>& products) {
         QString::number(product.stockOnHand),
         QString::number(product.reorderLevel),
         stockStatus(product),
-        // + 0.0: a free item without stock is 0.00, not -0.00.
-        doubleToFixedText(product.costPrice * stock + 0.0, 2),
-        doubleToFixedText(product.unitPrice * stock + 0.0, 2),
+        figureText(product.costPrice * stock),
+        figureText(product.unitPrice * stock),
         product.expiryDate ? product.expiryDate->toIsoString() : QString(),
         trimText(product.imageUrl.value_or(QString())).isEmpty() ? QStringLiteral("missing")
                                                                  : QStringLiteral("ready"),

@@ -332,7 +332,9 @@ QWidget* shiftCashTab(const OwnerReportData& data, QWidget* parent) {
         (shift.countedCash ? formatMoney(*shift.countedCash) : QStringLiteral("not closed yet")) +
         QStringLiteral(" - Difference ") +
         (shift.difference ? formatMoney(*shift.difference) : QStringLiteral("open"));
-    const bool balanced = !shift.difference || *shift.difference == 0;
+    // Balanced when the difference reads as none, also for a shift closed
+    // with an expected cash a hair off its decimal.
+    const bool balanced = !shift.difference || formatMoney(*shift.difference) == formatMoney(0);
     shifts.addRow(title, subtitle, formatMoney(shift.netSales),
                   balanced ? StatusTone::success : StatusTone::warning);
   }

@@ -40,9 +40,7 @@ double salesTrendBarHeight(double value, double largest) {
   return std::isfinite(height) ? std::max(kBarFloor, height) : kBarFloor;
 }
 
-QString salesTrendValueText(double value) {
-  return QStringLiteral("GHS ") + doubleToFixedText(value, 0);
-}
+QString salesTrendValueText(double value) { return QStringLiteral("GHS ") + figureText(value, 0); }
 
 // ---- SalesTrendChart ----------------------------------------------------------
 

@@ -14,8 +14,6 @@ namespace {
 // The smallest effective tax that gets a breakdown line of its own.
 constexpr double kSmallestListedTax = 0.01;
 
-QString amountText(double amount) { return doubleToFixedText(amount, 2); }
-
 QString textCell(const QString& text) { return posCsvCell(text, CsvCellKind::text); }
 QString valueCell(const QString& value) { return posCsvCell(value, CsvCellKind::value); }
 
@@ -35,14 +33,14 @@ QString taxBreakdownText(const Sale& sale) {
                      .ratePercent = 0,
                      .amount = effectiveTax});
   }
-  const QString base = amountText(sale.effectiveSubtotalAmount() - sale.discountAmount);
+  const QString base = figureText(sale.effectiveSubtotalAmount() - sale.discountAmount);
   QStringList parts;
   for (const SaleTaxLine& line : lines) {
     QString part = line.label;
     if (line.ratePercent > 0) {
       part += QLatin1Char(' ') + formatReportRate(line.ratePercent) + QLatin1Char('%');
     }
-    part += QStringLiteral(" on ") + base + QStringLiteral(" = ") + amountText(line.amount);
+    part += QStringLiteral(" on ") + base + QStringLiteral(" = ") + figureText(line.amount);
     parts.append(part);
   }
   return parts.join(QStringLiteral(" | "));
@@ -56,11 +54,11 @@ QString saleLine(const Sale& sale) {
       textCell(sale.customerName.value_or(QString())),
       textCell(paymentMethodsText(sale)),
       valueCell(QString::number(sale.totalItems())),
-      valueCell(amountText(sale.effectiveSubtotalAmount())),
-      valueCell(amountText(sale.discountAmount)),
-      valueCell(amountText(sale.effectiveTaxAmount())),
+      valueCell(figureText(sale.effectiveSubtotalAmount())),
+      valueCell(figureText(sale.discountAmount)),
+      valueCell(figureText(sale.effectiveTaxAmount())),
       textCell(taxBreakdownText(sale)),
-      valueCell(amountText(sale.totalAmount)),
+      valueCell(figureText(sale.totalAmount)),
       valueCell(saleStatusName(sale.status)),
       valueCell(sale.syncedAt ? QStringLiteral("synced") : QStringLiteral("local")),
       textCell(friendlyOperatorLabel(sale.operatorId)),

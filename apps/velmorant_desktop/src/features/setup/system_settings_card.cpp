@@ -101,7 +101,7 @@ QWidget* tabBody(const QList<QWidget*>& parts, const QString& objectName) {
 QString discountRuleLabel(const DiscountRule& rule) {
   const QString value = rule.type == DiscountType::percentage
                             ? doubleToFixedText(rule.value, 1) + QStringLiteral("%")
-                            : doubleToFixedText(rule.value, 2);
+                            : figureText(rule.value);
   return rule.name + QStringLiteral(" \u2022 ") + value;
 }
 

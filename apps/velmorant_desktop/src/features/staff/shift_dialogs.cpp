@@ -257,7 +257,7 @@ ShiftCloseDialog::ShiftCloseDialog(double expectedCash, const QString& currencyC
   m_expected->setObjectName(QStringLiteral("close_shift_expected_cash"));
   column->addWidget(m_expected);
   m_counted = makeAmountField(kCountedKey, QStringLiteral("Counted closing cash"),
-                          doubleToFixedText(expectedCash, 2));
+                              figureText(expectedCash));
   m_error = makeDialogErrorLine(QStringLiteral("close_shift_counted_cash_error"));
   column->addWidget(withErrorLine(m_counted, m_error));
   column->addWidget(notesBox(kNotesKey, QStringLiteral("Reconciliation notes"), &m_notes));

@@ -1,7 +1,6 @@
 #include "features/staff/shift_management_card.h"
 
 #include "common/money_formatters.h"
-#include "core_domain/number_text.h"
 #include "core_domain/text_utils.h"
 #include "design_system/components/section_card.h"
 #include "design_system/components/status_badge.h"
@@ -14,12 +13,12 @@
 #include "design_system/widgets/elided_label.h"
 #include "design_system/widgets/icon_tile.h"
 #include "design_system/widgets/message_bar.h"
+#include "features/common/counter_dialog_kit.h"
 #include "features/common/desktop_date_time_formatters.h"
 #include "features/common/friendly_operator_label.h"
 #include "features/common/guarded_action.h"
 #include "features/common/status_badge_wrap.h"
 #include "features/common/text_clipboard.h"
-#include "features/common/counter_dialog_kit.h"
 #include "features/staff/rows_by_id.h"
 #include "features/staff/shift_dialogs.h"
 #include "providers/velmorant_controller.h"
@@ -197,15 +196,16 @@ ShiftHistoryLine::ShiftHistoryLine(const QString& sessionId, QWidget* parent) : 
 
 void ShiftHistoryLine::setSession(const SessionRecord& session, double expectedCash) {
   const bool closed = session.closedAt.has_value();
-  const double difference = closed ? session.closingCash - session.expectedCash : 0.0;
+  const double difference = closed ? shiftCashDifference(session) : 0.0;
   m_text->setText((closed ? QStringLiteral("Closed") : QStringLiteral("Open")) +
                   QStringLiteral(" - ") + friendlyOperatorLabel(session.operatorId) +
                   QStringLiteral(" - ") + shortDateTime(session.openedAt));
   std::vector<ShownBadge> wanted{
-      {QStringLiteral("Expected ") + doubleToFixedText(expectedCash, 2), StatusTone::info, {}}};
+      {QStringLiteral("Expected ") + moneyAmountText(expectedCash), StatusTone::info, {}}};
   if (closed) {
-    wanted.push_back({QStringLiteral("Diff ") + doubleToFixedText(difference, 2),
-                      shiftDifferenceTone(difference), {}});
+    wanted.push_back({QStringLiteral("Diff ") + moneyAmountText(difference),
+                      shiftDifferenceTone(difference),
+                      {}});
   }
   if (wanted == m_shownBadges) return;
   m_shownBadges = wanted;

@@ -49,7 +49,7 @@ QString escape(const QString& content, CsvCellKind kind) {
 
 QString stockTextCell(const QString& text) { return escape(text, CsvCellKind::text); }
 QString stockValueCell(const QString& value) { return escape(value, CsvCellKind::value); }
-QString amountCell(double amount) { return stockValueCell(doubleToFixedText(amount, 2)); }
+QString amountCell(double amount) { return stockValueCell(figureText(amount)); }
 QString flagCell(bool flag) { return flag ? QStringLiteral("true") : QStringLiteral("false"); }
 
 QString productLine(const Product& product) {

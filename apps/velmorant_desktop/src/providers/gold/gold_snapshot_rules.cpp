@@ -1,16 +1,15 @@
 #include "providers/gold/gold_snapshot_rules.h"
 
+#include "data_local/gold/gold_exact_amount.h"
 #include "data_local/gold/gold_transaction_local_record.h"
 
 #include "core_domain/number_text.h"
 
 namespace velmorant {
 
-QString goldSnapshotAmountText(double value) { return doubleToFixedText(value, 2); }
-
 QString goldCurrentCapitalLabel(const std::optional<double>& currentCapital) {
   if (!currentCapital) return QStringLiteral("Current capital not set");
-  return QStringLiteral("Current capital ") + goldSnapshotAmountText(*currentCapital);
+  return QStringLiteral("Current capital ") + figureText(*currentCapital);
 }
 
 bool isGoldPaymentMovement(const GoldAccountMovementLocalRecord& record) {
@@ -21,7 +20,7 @@ bool isGoldPaymentMovement(const GoldAccountMovementLocalRecord& record) {
 
 double goldMovementValue(const GoldAccountMovementLocalRecord& record) {
   const GoldAccountMovementInput& input = record.draft.input();
-  return input.movementAmount() + input.transferAmount();
+  return goldExactTotal({input.movementAmount(), input.transferAmount()});
 }
 
 }  // namespace velmorant

@@ -10,9 +10,6 @@ namespace velmorant {
 
 // Rules the gold view snapshots share.
 
-// Money as the gold screens show it: exactly two decimals.
-QString goldSnapshotAmountText(double value);
-
 // "Current capital " and the value with two decimals, or "Current capital
 // not set" without one.
 QString goldCurrentCapitalLabel(const std::optional<double>& currentCapital);
@@ -21,7 +18,8 @@ QString goldCurrentCapitalLabel(const std::optional<double>& currentCapital);
 // other payment or debit takes it out.
 bool isGoldPaymentMovement(const GoldAccountMovementLocalRecord& record);
 
-// What a payment or debit moved: its movement amount plus its transfer amount.
+// What a payment or debit moved: its movement amount plus its transfer
+// amount, summed exactly (goldExactTotal).
 double goldMovementValue(const GoldAccountMovementLocalRecord& record);
 
 }  // namespace velmorant

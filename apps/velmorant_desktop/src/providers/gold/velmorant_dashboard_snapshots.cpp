@@ -3,6 +3,7 @@
 #include "providers/gold/gold_snapshot_rules.h"
 #include "providers/gold/velmorant_date_text.h"
 
+#include "core_domain/number_text.h"
 #include "data_local/gold/gold_exact_amount.h"
 #include "data_local/gold/gold_transaction_local_record.h"
 
@@ -99,27 +100,27 @@ double VelmorantDashboardExposureSnapshot::cashBalance() const {
 }
 
 QString VelmorantDashboardExposureSnapshot::netGoldWeightGramsText() const {
-  return goldTotalText(netGoldWeightGrams());
+  return figureText(netGoldWeightGrams());
 }
 
 QString VelmorantDashboardExposureSnapshot::cashBalanceText() const {
-  return goldTotalText(cashBalance());
+  return figureText(cashBalance());
 }
 
 QString VelmorantDashboardTodayTotalsSnapshot::buyingGrossWeightGramsText() const {
-  return goldTotalText(m_fields.buyingGrossWeightGrams);
+  return figureText(m_fields.buyingGrossWeightGrams);
 }
 
 QString VelmorantDashboardTodayTotalsSnapshot::buyingAmountTotalText() const {
-  return goldTotalText(m_fields.buyingAmountTotal);
+  return figureText(m_fields.buyingAmountTotal);
 }
 
 QString VelmorantDashboardTodayTotalsSnapshot::sellingGrossWeightGramsText() const {
-  return goldTotalText(m_fields.sellingGrossWeightGrams);
+  return figureText(m_fields.sellingGrossWeightGrams);
 }
 
 QString VelmorantDashboardTodayTotalsSnapshot::sellingAmountTotalText() const {
-  return goldTotalText(m_fields.sellingAmountTotal);
+  return figureText(m_fields.sellingAmountTotal);
 }
 
 QString VelmorantDashboardProtectionSnapshot::backupHeadline() const {
@@ -205,14 +206,12 @@ double VelmorantCashCapitalSummarySnapshot::netCashFlow() const {
                          -m_fields.expenseTotal});
 }
 
-QString VelmorantCashCapitalSummarySnapshot::cashInText() const { return goldTotalText(cashIn()); }
+QString VelmorantCashCapitalSummarySnapshot::cashInText() const { return figureText(cashIn()); }
 
-QString VelmorantCashCapitalSummarySnapshot::cashOutText() const {
-  return goldTotalText(cashOut());
-}
+QString VelmorantCashCapitalSummarySnapshot::cashOutText() const { return figureText(cashOut()); }
 
 QString VelmorantCashCapitalSummarySnapshot::netCashFlowLabel() const {
-  return QStringLiteral("Net cash ") + goldTotalText(netCashFlow());
+  return QStringLiteral("Net cash ") + figureText(netCashFlow());
 }
 
 QString VelmorantCashCapitalSummarySnapshot::currentCapitalLabel() const {

@@ -21,7 +21,7 @@ namespace velmorant {
 // is a debit; a movement is worth its movement amount plus its transfer
 // amount; money texts have exactly two decimals. Every total is the exact
 // sum of its amounts rounded to a double once (goldExactTotal) and shown
-// rounded half away from zero from that exact sum (goldTotalText).
+// rounded half away from zero from that exact sum (figureText).
 
 // Today's trade on this terminal's local calendar.
 class VelmorantDashboardTodayTotalsSnapshot {
@@ -62,7 +62,7 @@ class VelmorantDashboardTodayTotalsSnapshot {
   std::int64_t sellingCount() const { return m_fields.sellingCount; }
   double sellingGrossWeightGrams() const { return m_fields.sellingGrossWeightGrams; }
   double sellingAmountTotal() const { return m_fields.sellingAmountTotal; }
-  // The totals as the dashboard shows them, two decimals (goldTotalText).
+  // The totals as the dashboard shows them, two decimals (figureText).
   QString buyingGrossWeightGramsText() const;
   QString buyingAmountTotalText() const;
   QString sellingGrossWeightGramsText() const;
@@ -99,7 +99,7 @@ class VelmorantDashboardExposureSnapshot {
   double netGoldWeightGrams() const;
   // Cash in minus cash out.
   double cashBalance() const;
-  // Both as the dashboard shows them, two decimals (goldTotalText).
+  // Both as the dashboard shows them, two decimals (figureText).
   QString netGoldWeightGramsText() const;
   QString cashBalanceText() const;
 
@@ -196,7 +196,7 @@ class VelmorantCashCapitalSummarySnapshot {
   // Purchase money + debits + capital withdrawn + expenses.
   double cashOut() const;
   double netCashFlow() const;
-  // Cash in and cash out with two decimals (goldTotalText).
+  // Cash in and cash out with two decimals (figureText).
   QString cashInText() const;
   QString cashOutText() const;
   // "Net cash " and the net cash flow with two decimals.

@@ -72,12 +72,12 @@ VelmorantSellingConstraintCheck VelmorantSellingConstraintSnapshot::evaluateDraf
   if (m_fields.currentCapital) {
     const double current = *m_fields.currentCapital;
     if (current < 0) {
-      messages << QStringLiteral("Current capital ") + doubleToFixedText(current, 2) +
+      messages << QStringLiteral("Current capital ") + figureText(current) +
                       QStringLiteral(" is already negative before selling.");
     }
-    const double projected = current + draft.input().transferOrPaymentAmount();
+    const double projected = goldExactTotal({current, draft.input().transferOrPaymentAmount()});
     if (projected < 0) {
-      messages << QStringLiteral("Projected capital ") + doubleToFixedText(projected, 2) +
+      messages << QStringLiteral("Projected capital ") + figureText(projected) +
                       QStringLiteral(" would be negative after selling payment-in.");
     }
   }
