@@ -1,6 +1,7 @@
 #include "design_system/app_theme.h"
 
 #include "design_system/foundation/app_style.h"
+#include "design_system/foundation/field_wheel_guard.h"
 #include "design_system/tokens/app_colors.h"
 #include "design_system/tokens/app_typography.h"
 
@@ -137,6 +138,7 @@ QString AppTheme::styleSheet() {
 }
 
 void AppTheme::apply(QApplication& app) {
+  FieldWheelGuard::install(app);
   QApplication::setStyle(new AppStyle);
   QApplication::setPalette(palette());
   QApplication::setFont(defaultFont());

@@ -13,7 +13,8 @@ namespace velmorant {
 // The program's one light theme. `apply` installs it once, at start: the
 // Fusion-based AppStyle (which draws the text inputs), a palette from the
 // colour scheme, the body font of the type scale and one style sheet for
-// buttons, dialogs and tooltips. Every screen inherits it.
+// buttons, dialogs and tooltips; and the wheel rule of the choice fields
+// (FieldWheelGuard). Every screen inherits it.
 class AppTheme {
  public:
   static void apply(QApplication& app);

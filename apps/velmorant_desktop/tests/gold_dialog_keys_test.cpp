@@ -1,10 +1,13 @@
 // The gold page's dialogs in the program's window at 1366 x 768, driven by
-// keys and clicks as a shopkeeper drives them: Enter moves from field to
-// field and from the last one runs the dialog's check or save, so a filled
-// form is never thrown away and the keyboard never lands on "Cancel"; a
-// refusal leaves the dialog once it is put right; and a figure cut on its
-// decimal point reads in the refusal as in the preview, without the point.
+// keys, wheel and clicks as a shopkeeper drives them: Enter moves from
+// field to field and from the last one runs the dialog's check or save, so
+// a filled form is never thrown away and the keyboard never lands on
+// "Cancel"; a refusal leaves the dialog once it is put right; a figure cut
+// on its decimal point reads in the refusal as in the preview, without the
+// point; and the wheel scrolls a form without changing the drop-down under
+// the pointer.
 
+#include "features/common/outlined_drop_down.h"
 #include "features/gold/gold_account_movement_dialog.h"
 #include "features/gold/gold_buying_dialog.h"
 #include "features/gold/gold_form_kit.h"
@@ -20,6 +23,7 @@
 #include "gold_dialog_probe.h"
 #include "shell_window_fixture.h"
 #include "support/table_cases.h"
+#include "support/wheel_turn.h"
 #include "widget_probes.h"
 
 #include <QApplication>
@@ -28,9 +32,12 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QtTest/QTest>
 
 #include <functional>
+#include <tuple>
 
 namespace velmorant {
 namespace {
@@ -391,6 +398,109 @@ TEST_F(GoldDialogKeysTest, ABuyGoldRefusalLeavesOnceItIsPutRight) {
   pressEnterIn(QApplication::focusWidget());
   EXPECT_TRUE(dialog.isNull() || !dialog->isVisible());
   EXPECT_EQ(controller().findGoldBuyingTransactions(QStringLiteral("R-081")).size(), 1u);
+}
+
+// The scroll area `widget` lies in, nearest first.
+QScrollArea* scrollAreaAround(QWidget* widget) {
+  for (QWidget* up = widget->parentWidget(); up != nullptr; up = up->parentWidget()) {
+    if (auto* area = qobject_cast<QScrollArea*>(up)) return area;
+  }
+  return nullptr;
+}
+
+// Buy Gold, customer C002 chosen, the keyboard in "Weight in grams": the
+// wheel turned over "Select customer", then over "Payment method", scrolls
+// the form and changes neither choice nor the customer's code, name and
+// opening balance. Given the keyboard, the drop-down takes the wheel.
+TEST_F(GoldDialogKeysTest, TheWheelOverADropDownWithoutTheKeyboardScrollsTheFormAndChangesNothing) {
+  openShop(false);
+  for (const auto& [code, name, balance] :
+       QList<std::tuple<QString, QString, double>>{{"C001", "Abena Owusu", 120},
+                                                   {"C002", "Kwame Asante", 250},
+                                                   {"C003", "Yaw Darko", 0}}) {
+    controller().upsertGoldCustomerMaster(
+        {.legacyCustomerCode = code, .displayName = name, .legacyBalanceAmount = balance});
+  }
+  showTab(1);
+  clickOn(pageButton("goldBuyingNewPurchase"));
+  QPointer<GoldBuyingDialog> dialog = qobject_cast<GoldBuyingDialog*>(gold()->openDialog());
+  ASSERT_NE(dialog, nullptr);
+  OutlinedDropDown* customer = dialog->customerDropDown();
+  OutlinedDropDown* payment = dialog->paymentMode()->dropDown();
+  customer->setFocus(Qt::TabFocusReason);
+  QTest::keyClick(customer, Qt::Key_Down);
+  QTest::keyClick(customer, Qt::Key_Down);
+  settle();
+  ASSERT_TRUE(customer->currentText().startsWith(QStringLiteral("C002")))
+      << customer->currentText().toStdString();
+  GoldTextField* weight = dialog->field(QStringLiteral("Weight in grams *"));
+  QTest::mouseClick(weight, Qt::LeftButton);
+  settle();
+  ASSERT_EQ(QApplication::focusWidget(), weight);
+  const auto customerFields = [&dialog] {
+    QStringList texts;
+    for (const char* label : {"Customer code *", "Customer name *", "Opening customer balance"}) {
+      GoldTextField* field = dialog->field(QString::fromLatin1(label));
+      texts << (field != nullptr ? field->text() : QStringLiteral("<none>"));
+    }
+    return texts;
+  };
+  const QStringList chosen = customerFields();
+  ASSERT_EQ(chosen.at(0), QStringLiteral("C002"));
+  ASSERT_EQ(chosen.at(1), QStringLiteral("Kwame Asante"));
+  const QString paymentBefore = payment->currentText();
+  QScrollArea* area = scrollAreaAround(customer);
+  ASSERT_NE(area, nullptr);
+  ASSERT_EQ(scrollAreaAround(payment), area);
+  QScrollBar* bar = area->verticalScrollBar();
+  ASSERT_GT(bar->maximum(), 0) << "the form needs scrolling at 1366 x 768";
+
+  struct Case {
+    const char* name;
+    OutlinedDropDown* dropDown;
+  };
+  testing::forEachCase<Case>(
+      {{"select customer", customer}, {"payment method", payment}}, [&](const Case& c) {
+        SCOPED_TRACE(c.name);
+        bar->setValue(0);
+        area->ensureWidgetVisible(c.dropDown, 0, 0);
+        settle();
+        ASSERT_TRUE(testing::shownWhole(c.dropDown));
+        ASSERT_LT(bar->value(), bar->maximum());
+        const int before = bar->value();
+        testing::turnWheelOver(c.dropDown, -1);
+        settle();
+        EXPECT_GT(bar->value(), before) << "the form scrolled";
+        EXPECT_TRUE(customer->currentText().startsWith(QStringLiteral("C002")))
+            << customer->currentText().toStdString();
+        EXPECT_EQ(customerFields(), chosen);
+        EXPECT_EQ(payment->currentText(), paymentBefore);
+        EXPECT_EQ(QApplication::focusWidget(), weight) << "the wheel took no keyboard";
+      });
+  for (const QSize& size : testing::screenSizes()) {
+    window->resize(size);
+    settle();
+    testing::saveShotWithDialogInPlace(
+        window.get(), dialog,
+        QStringLiteral("gold_wheel_buy_scrolled_%1.png").arg(testing::sizeText(size)));
+  }
+  window->resize(1366, 768);
+  settle();
+
+  // With the keyboard on "Select customer" the wheel moves its choice on.
+  bar->setValue(0);
+  area->ensureWidgetVisible(customer, 0, 0);
+  customer->setFocus(Qt::TabFocusReason);
+  settle();
+  const int before = bar->value();
+  testing::turnWheelOver(customer, -1);
+  settle();
+  EXPECT_TRUE(customer->currentText().startsWith(QStringLiteral("C003")))
+      << customer->currentText().toStdString();
+  EXPECT_EQ(customerFields().at(0), QStringLiteral("C003"));
+  EXPECT_EQ(bar->value(), before);
+  dialog->reject();
+  settle();
 }
 
 }  // namespace

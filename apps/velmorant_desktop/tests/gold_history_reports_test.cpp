@@ -39,10 +39,13 @@
 #include <QFontMetricsF>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QtTest/QTest>
+
+#include <algorithm>
 
 namespace velmorant {
 namespace {
@@ -508,10 +511,10 @@ TEST_F(GoldHistoryReportsTest, ReportLabelsAndTradeFiguresShowWholeWhereThereIsR
     settle();
     const GoldDetailRowsView* rows = dialog->rowsView();
     const GoldDetailLines& lines = rows->rowsModel()->lines();
-    // A label reads whole unless it is longer than half the view (a saved
-    // row's id), which is cut with an ellipsis.
+    // A label reads whole unless it is longer than two fifths of the view
+    // (a saved row's id), which is cut with an ellipsis.
     const QFontMetrics labelMetrics(AppTypography::style(TypeRole::bodySmall).font());
-    const int half = rows->viewport()->width() / 2;
+    const int half = rows->viewport()->width() * 2 / 5;
     for (int row = 0; row < static_cast<int>(lines.size()); ++row) {
       const GoldDetailLine& line = lines[static_cast<std::size_t>(row)];
       if (line.kind != GoldDetailLine::Kind::row) continue;
@@ -577,6 +580,85 @@ TEST_F(GoldHistoryReportsTest, ReportLabelsAndTradeFiguresShowWholeWhereThereIsR
   EXPECT_TRUE(sideways->horizontalScrollBar()->isVisible());
   gold()->findChild<QScrollArea*>(QStringLiteral("goldPageScroll"))->ensureWidgetVisible(strip);
   shot(QStringLiteral("gold_trade_list_2_800x600.png"));
+}
+
+// The balances and the cash reports in the window at every size: each row
+// reads whole, its figures carried onto further lines where the dialog is
+// too narrow for them, never cut with an ellipsis; a 50-character
+// customer's name is cut in its own column and leaves the figures three
+// fifths of the view.
+TEST_F(GoldHistoryReportsTest, ReportRowsReadWholeAndALongPartyNameKeepsToItsColumn) {
+  open();
+  tradeOneDay();
+  const QString longName = QStringLiteral("Nana Akosua Serwaa Boatemaa Owusu-Ansah Trading Co");
+  ASSERT_EQ(longName.size(), 50);
+  controller().upsertGoldCustomerMaster(
+      {.legacyCustomerCode = QStringLiteral("C-050"), .displayName = longName});
+  controller().recordGoldAccountMovement({.movementType = GoldAccountMovementType::customerPayment,
+                                          .partyCode = QStringLiteral("C-050"),
+                                          .partyName = longName,
+                                          .movementAtText = QStringLiteral("2026-03-02T13:00:00.000Z"),
+                                          .paymentMode = QStringLiteral("CASH"),
+                                          .movementAmount = 192});
+  controller().recordGoldCapitalMovement({.movementType = GoldCapitalMovementType::addition,
+                                          .movementDateText = QStringLiteral("2026-03-02"),
+                                          .legacyMonthLabel = QStringLiteral("March"),
+                                          .legacyYear = 2026,
+                                          .openingCurrentCapital = 5000,
+                                          .paymentAmount = 25});
+  settle();
+  showTab(9);
+  struct Case {
+    GoldReportKind kind;
+    // A row that must read whole, by a part of its value.
+    QString figures;
+  };
+  for (const QSize& size : testing::screenSizes()) {
+    const QString sizeName = testing::sizeText(size);
+    window->resize(size);
+    settle();
+    forEachCase<Case>(
+        {{GoldReportKind::balances, QStringLiteral("payments 192.00")},
+         {GoldReportKind::cashExpenses, QStringLiteral("profit 0.00 | current ")}},
+        [&](const Case& c) {
+          SCOPED_TRACE(sizeName.toStdString() + " " + goldReportTexts(c.kind).dialogKey);
+          clickAndSettle(reports()->openButton(c.kind));
+          QPointer<GoldReportDialog> dialog = qobject_cast<GoldReportDialog*>(gold()->openDialog());
+          ASSERT_NE(dialog, nullptr);
+          settle();
+          GoldDetailRowsView* rows = dialog->rowsView();
+          const GoldDetailLines& lines = rows->rowsModel()->lines();
+          const int view = rows->viewport()->width();
+          EXPECT_LE(rows->labelColumnWidth(), std::max(GoldDetailRowsView::kLabelWidth, view * 2 / 5));
+          int named = -1;
+          for (int row = 0; row < static_cast<int>(lines.size()); ++row) {
+            const GoldDetailLine& line = lines[static_cast<std::size_t>(row)];
+            if (line.kind != GoldDetailLine::Kind::row) continue;
+            EXPECT_EQ(rows->shownText(row, 1), line.value) << line.label.toStdString();
+            if (line.value.contains(c.figures) && named < 0) named = row;
+          }
+          ASSERT_GE(named, 0) << "a row with " << c.figures.toStdString();
+          const GoldDetailLine& line = lines[static_cast<std::size_t>(named)];
+          EXPECT_GT(rows->rowHeight(named), GoldDetailRowsView::kRowHeight)
+              << "the figures go on over another line";
+          if (c.kind == GoldReportKind::balances) {
+            EXPECT_TRUE(line.label.startsWith(longName)) << line.label.toStdString();
+            EXPECT_TRUE(rows->shownText(named, 0).endsWith(QChar(0x2026)))
+                << rows->shownText(named, 0).toStdString();
+            EXPECT_TRUE(line.value.contains(QStringLiteral(" | debits "))) << line.value.toStdString();
+            EXPECT_TRUE(line.value.contains(QStringLiteral(" | latest "))) << line.value.toStdString();
+          }
+          rows->scrollTo(rows->rowsModel()->index(named, 1), QAbstractItemView::PositionAtCenter);
+          settle();
+          testing::saveShotWithDialog(
+              window.get(), dialog,
+              QStringLiteral("gold_report_rows_%1_%2.png")
+                  .arg(static_cast<int>(c.kind))
+                  .arg(sizeName));
+          clickAndSettle(dialog->closeButton());
+          EXPECT_TRUE(dialog.isNull());
+        });
+  }
 }
 
 TEST_F(GoldHistoryReportsTest, LongHistoriesShowSeventyFiveAndAskForANarrowerSearchPastAThousand) {

@@ -479,14 +479,21 @@ TEST_F(OwnerReportsPageTest, ClosingTheShiftKeepsTheDialogForTextAndShowsTheCont
   EXPECT_EQ(dialog->notesField()->text(), QString());
   EXPECT_EQ(QApplication::focusWidget(), dialog->countedCashField());
 
-  // Text that is not a number keeps the dialog, with the reason under the field.
+  // Text that is not a number keeps the dialog, with the reason under the
+  // field. Enter moves on to the notes, the last field, and there runs
+  // "Close shift".
   const QString statusBefore = controller().statusMessage();
   for (const char* typed : {"abc", "12,5"}) {
     dialog->countedCashField()->selectAll();
     QTest::keyClicks(dialog->countedCashField(), QString::fromLatin1(typed));
     QTest::keyClick(dialog->countedCashField(), Qt::Key_Return);
     settle();
+    ASSERT_EQ(QApplication::focusWidget(), dialog->notesField()) << typed;
+    EXPECT_TRUE(dialog->countedCashError()->isHidden()) << "nothing checked before the last field";
+    QTest::keyClick(dialog->notesField(), Qt::Key_Return);
+    settle();
     ASSERT_EQ(reports->closeShiftDialog(), dialog) << typed;
+    EXPECT_EQ(QApplication::focusWidget(), dialog->countedCashField()) << typed;
     EXPECT_TRUE(dialog->isVisible());
     EXPECT_FALSE(dialog->countedCashError()->isHidden());
     EXPECT_EQ(dialog->countedCashError()->text(),
@@ -521,7 +528,7 @@ TEST_F(OwnerReportsPageTest, ClosingTheShiftKeepsTheDialogForTextAndShowsTheCont
   dialog = reports->closeShiftDialog();
   ASSERT_NE(dialog, nullptr);
   QTest::keyClicks(dialog->notesField(), QStringLiteral("  Counted twice  "));
-  QTest::keyClick(dialog->countedCashField(), Qt::Key_Return);
+  QTest::keyClick(dialog->notesField(), Qt::Key_Return);
   settle();
   EXPECT_EQ(reports->closeShiftDialog(), nullptr);
   EXPECT_FALSE(controller().activeSession().has_value());

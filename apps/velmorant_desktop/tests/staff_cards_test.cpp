@@ -42,6 +42,9 @@
 #include <QTabBar>
 #include <QtTest/QTest>
 
+#include <functional>
+#include <string>
+
 namespace velmorant {
 namespace {
 
@@ -407,8 +410,9 @@ class StaffCardsTest : public testing::ShellWindowTest {
   }
   StatusTone messageBarTone() const { return MessageBar::of(window.get())->tone(); }
 
-  void shotWithDialog(QDialog* dialog, const QString& name) {
-    for (const QSize size : {QSize(1366, 768), QSize(800, 600)}) {
+  void shotWithDialog(QDialog* dialog, const QString& name,
+                      const QList<QSize>& sizes = testing::wideAndSmallScreenSizes()) {
+    for (const QSize size : sizes) {
       window->resize(size);
       settle();
       // As the dialog opens over a window of this size.
@@ -441,16 +445,27 @@ TEST_F(StaffCardsTest, AnOwnerAddsAndEditsOperatorsAndARefusalShowsAsAnError) {
             (QStringList{"Admin", "Active", "Signed in"}));
 
   // A new operator by keys: texts as typed, saved trimmed and lower-cased.
+  // Enter walks name, login, role and PIN, and saves from the PIN.
   card->addButton()->setFocus();
   QTest::keyClick(card->addButton(), Qt::Key_Space);
-  auto* dialog = openDialogOf<StaffMemberDialog>(card);
+  QPointer<StaffMemberDialog> dialog = openDialogOf<StaffMemberDialog>(card);
   ASSERT_NE(dialog, nullptr);
-  QTest::keyClicks(dialog->nameField(), QStringLiteral("  Esi Owusu "));
-  QTest::keyClicks(dialog->loginField(), QStringLiteral(" ESI "));
-  QTest::keyClicks(dialog->pinField(), QStringLiteral("1357"));
-  shotWithDialog(dialog, QStringLiteral("staff_dialog_add"));
-  QTest::keyClick(dialog->loginField(), Qt::Key_Return);
+  ASSERT_EQ(QApplication::focusWidget(), dialog->nameField());
+  QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("  Esi Owusu "));
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+  ASSERT_EQ(QApplication::focusWidget(), dialog->loginField());
+  QTest::keyClicks(QApplication::focusWidget(), QStringLiteral(" ESI "));
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+  ASSERT_EQ(QApplication::focusWidget(), dialog->roleField());
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+  ASSERT_EQ(QApplication::focusWidget(), dialog->pinField());
   waitUntilIdle();
+  EXPECT_EQ(controller().staffUsers().size(), 2u) << "nothing saved before the last field";
+  QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("1357"));
+  shotWithDialog(dialog, QStringLiteral("staff_dialog_add"));
+  QTest::keyClick(dialog->pinField(), Qt::Key_Return);
+  waitUntilIdle();
+  EXPECT_TRUE(dialog.isNull() || !dialog->isVisible());
   EXPECT_EQ(messageBarText(), QStringLiteral("Staff saved: Esi Owusu"));
   EXPECT_EQ(messageBarTone(), StatusTone::success);
   ASSERT_EQ(card->rows().size(), 3u);
@@ -629,6 +644,114 @@ TEST_F(StaffCardsTest, TheStaffDialogTakesDigitsOnlyChecksItselfAndKeepsWhatWasT
   EXPECT_EQ(controller().staffUsers().size(), accounts + 1);
 }
 
+// A refusal in the staff dialog stays while the person changes fields it
+// does not name, and leaves once the field it names is changed: the PIN
+// another operator holds, a login left out, the shop's last admin switched
+// off. Driven by keys in the window at 1366 x 768.
+TEST_F(StaffCardsTest, AStaffDialogRefusalLeavesOnceTheFieldItNamesIsChanged) {
+  openSignedIn();
+  UsersPage* staff = openStaffPage();
+  ASSERT_NE(staff, nullptr);
+  window->resize(1366, 768);
+  settle();
+  StaffManagementCard* card = staff->staffCard();
+  const std::size_t accounts = controller().staffUsers().size();
+  const QString ownId = controller().currentUser()->id;
+  // Types into the field with the keyboard now, then presses Enter there
+  // until "Save operator" ran from the last field.
+  const auto typeAndEnterToTheEnd = [](const QStringList& texts) {
+    for (const QString& text : texts) {
+      ASSERT_NE(QApplication::focusWidget(), nullptr) << "the dialog closed before its last field";
+      if (!text.isEmpty()) QTest::keyClicks(QApplication::focusWidget(), text);
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+      settle();
+    }
+  };
+  struct Case {
+    const char* name;
+    // Opens the dialog and has it refused.
+    std::function<StaffMemberDialog*()> refuse;
+    QString refusal;
+    // A change to a field the refusal does not name, and one to the field
+    // it names.
+    std::function<void(StaffMemberDialog*)> other;
+    std::function<void(StaffMemberDialog*)> named;
+  };
+  forEachCase<Case>(
+      {{"pin in use",
+        [&] {
+          QTest::mouseClick(card->addButton(), Qt::LeftButton);
+          auto* dialog = openDialogOf<StaffMemberDialog>(card);
+          typeAndEnterToTheEnd(
+              {QStringLiteral("Yaw Darko"), QStringLiteral("yaw"), QString(), kCashierPin});
+          waitUntilIdle();
+          return dialog;
+        },
+        QStringLiteral("Staff save failed: PIN is already assigned to another active operator"),
+        [](StaffMemberDialog* dialog) { QTest::keyClicks(dialog->nameField(), QStringLiteral(" Jr")); },
+        [](StaffMemberDialog* dialog) { QTest::keyClick(dialog->pinField(), Qt::Key_Backspace); }},
+       {"no login",
+        [&] {
+          QTest::mouseClick(card->addButton(), Qt::LeftButton);
+          auto* dialog = openDialogOf<StaffMemberDialog>(card);
+          typeAndEnterToTheEnd(
+              {QStringLiteral("Yaw Darko"), QString(), QString(), QStringLiteral("7531")});
+          return dialog;
+        },
+        QStringLiteral("Enter a login name."),
+        [](StaffMemberDialog* dialog) { QTest::keyClick(dialog->pinField(), Qt::Key_Backspace); },
+        [](StaffMemberDialog* dialog) { QTest::keyClicks(dialog->loginField(), QStringLiteral("y")); }},
+       {"last admin off",
+        [&] {
+          QTest::mouseClick(card->rowFor(ownId)->editButton(), Qt::LeftButton);
+          auto* dialog = openDialogOf<StaffMemberDialog>(card);
+          dialog->activeSwitch()->setFocus(Qt::TabFocusReason);
+          QTest::keyClick(dialog->activeSwitch(), Qt::Key_Space);
+          QTest::mouseClick(dialog->saveButton(), Qt::LeftButton);
+          waitUntilIdle();
+          return dialog;
+        },
+        QStringLiteral("Staff save failed: This is the shop's last active admin"),
+        [](StaffMemberDialog* dialog) { QTest::keyClicks(dialog->pinField(), QStringLiteral("1")); },
+        [](StaffMemberDialog* dialog) {
+          dialog->activeSwitch()->setFocus(Qt::TabFocusReason);
+          QTest::keyClick(dialog->activeSwitch(), Qt::Key_Space);
+        }}},
+      [&](const Case& c) {
+        SCOPED_TRACE(c.name);
+        QPointer<StaffMemberDialog> dialog = c.refuse();
+        ASSERT_FALSE(dialog.isNull());
+        ASSERT_TRUE(dialog->isVisible());
+        ASSERT_TRUE(dialog->errorText().startsWith(c.refusal)) << dialog->errorText().toStdString();
+        auto* line = dialog->findChild<ElidedLabel*>(QString::fromLatin1(StaffMemberDialog::kErrorKey));
+        ASSERT_NE(line, nullptr);
+        EXPECT_TRUE(line->isVisible());
+        if (std::string(c.name) == "pin in use") {
+          EXPECT_TRUE(dialog->pinField()->hasError());
+          EXPECT_EQ(QApplication::focusWidget(), dialog->pinField());
+          shotWithDialog(dialog, QStringLiteral("staff_dialog_pin_in_use"), testing::screenSizes());
+          window->resize(1366, 768);
+          settle();
+        }
+        c.other(dialog);
+        settle();
+        EXPECT_TRUE(dialog->errorText().startsWith(c.refusal)) << "a field it does not name";
+        c.named(dialog);
+        settle();
+        EXPECT_EQ(dialog->errorText(), QString());
+        EXPECT_FALSE(line->isVisible());
+        for (const AppTextField* field :
+             {dialog->nameField(), dialog->loginField(), dialog->pinField()}) {
+          EXPECT_FALSE(field->hasError()) << field->objectName().toStdString();
+        }
+        QTest::keyClick(dialog, Qt::Key_Escape);
+        settle();
+        EXPECT_TRUE(dialog.isNull() || !dialog->isVisible());
+      });
+  EXPECT_EQ(controller().staffUsers().size(), accounts);
+  EXPECT_TRUE(controller().currentUser()->isActive);
+}
+
 // A stored digest no PIN check computes (here one naming hours of work, as
 // a tampered file could hold) marks its account on the staff page until the
 // account is given a new PIN.
@@ -780,18 +903,23 @@ TEST_F(StaffCardsTest, AnOwnerRunsAShiftFromTheShiftsTabAndCopiesTheReport) {
   ASSERT_NE(close, nullptr);
   const double expected = controller().expectedCashForSession(*controller().activeSession());
   EXPECT_EQ(close->countedField()->text(), figureText(expected));
+  // Enter moves on to the notes, the last field, where it confirms.
   for (const QString& typed : {QStringLiteral("1,000"), QStringLiteral("abc"), QString()}) {
     SCOPED_TRACE(typed.toStdString());
     retype(close->countedField(), typed);
     QTest::keyClick(close->countedField(), Qt::Key_Return);
+    ASSERT_EQ(QApplication::focusWidget(), close->notesField());
+    QTest::keyClick(close->notesField(), Qt::Key_Return);
     settle();
     EXPECT_TRUE(close->isVisible());
+    EXPECT_EQ(QApplication::focusWidget(), close->countedField());
     EXPECT_TRUE(close->countedError()->isVisible());
     EXPECT_EQ(close->countedError()->text(), QStringLiteral("Counted closing cash must be a number."));
   }
   shotWithDialog(close, QStringLiteral("shift_close_dialog_message"));
   retype(close->countedField(), figureText(expected));
   QTest::keyClick(close->countedField(), Qt::Key_Return);
+  QTest::keyClick(close->notesField(), Qt::Key_Return);
   waitUntilIdle();
   EXPECT_EQ(messageBarText(), QStringLiteral("Shift closed"));
   ASSERT_FALSE(controller().activeSession().has_value());
@@ -833,13 +961,18 @@ TEST_F(StaffCardsTest, AnOwnerRunsAShiftFromTheShiftsTabAndCopiesTheReport) {
     SCOPED_TRACE(typed.toStdString());
     retype(movement->amountField(), typed);
     QTest::keyClick(movement->amountField(), Qt::Key_Return);
+    ASSERT_EQ(QApplication::focusWidget(), movement->reasonField());
+    QTest::keyClick(movement->reasonField(), Qt::Key_Return);
+    ASSERT_EQ(QApplication::focusWidget(), movement->notesField());
+    QTest::keyClick(movement->notesField(), Qt::Key_Return);
     settle();
     EXPECT_TRUE(movement->isVisible());
+    EXPECT_EQ(QApplication::focusWidget(), movement->amountField());
     EXPECT_EQ(movement->amountError()->text(), QStringLiteral("Amount must be a number."));
   }
   shotWithDialog(movement, QStringLiteral("shift_movement_dialog_message"));
   retype(movement->amountField(), QString());
-  QTest::keyClick(movement->amountField(), Qt::Key_Return);
+  QTest::keyClick(movement->notesField(), Qt::Key_Return);
   waitUntilIdle();
   EXPECT_EQ(messageBarText(), QStringLiteral("Cash movement failed: Cash movement "
                                              "amount must be greater than zero"));
@@ -863,6 +996,8 @@ TEST_F(StaffCardsTest, AnOwnerRunsAShiftFromTheShiftsTabAndCopiesTheReport) {
     retype(movement->amountField(), entry.amount);
     QTest::keyClicks(movement->reasonField(), entry.reason);
     QTest::keyClick(movement->reasonField(), Qt::Key_Return);
+    ASSERT_EQ(QApplication::focusWidget(), movement->notesField());
+    QTest::keyClick(movement->notesField(), Qt::Key_Return);
     waitUntilIdle();
     EXPECT_EQ(messageBarText(), entry.message);
   }
@@ -889,6 +1024,7 @@ TEST_F(StaffCardsTest, AnOwnerRunsAShiftFromTheShiftsTabAndCopiesTheReport) {
   EXPECT_EQ(close->notesField()->toPlainText(), QStringLiteral("=1+1"));
   retype(close->countedField(), QStringLiteral("29.99"));
   QTest::keyClick(close->countedField(), Qt::Key_Return);
+  QTest::keyClick(close->notesField(), Qt::Key_Return);
   waitUntilIdle();
   EXPECT_EQ(messageBarText(), QStringLiteral("Shift closed"));
   ASSERT_EQ(card->historyLines().size(), 2u);

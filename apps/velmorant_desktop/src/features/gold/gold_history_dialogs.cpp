@@ -32,6 +32,7 @@
 #include <cmath>
 #include <functional>
 #include <map>
+#include <numeric>
 
 namespace velmorant {
 namespace {
@@ -131,13 +132,29 @@ QString cellShownText(const QString& text, const TypeStyle& style, int width) {
   return QFontMetrics(style.font()).elidedText(text, Qt::ElideRight, width);
 }
 
+// A value as it is laid out over lines: one of figures joined by " | "
+// ("payments 192.00 | debits 0.00") breaks only between its figures, the
+// bar staying at the end of the line; any other breaks between words.
+QString wrappableValue(const QString& value) {
+  static const QString separator = QStringLiteral(" | ");
+  if (!value.contains(separator)) return value;
+  const QChar nonBreaking(0x00A0);
+  QStringList figures = value.split(separator);
+  for (QString& figure : figures) figure.replace(u' ', nonBreaking);
+  return figures.join(QString(nonBreaking) + QStringLiteral("| "));
+}
+
+// The height of a row whose value takes `textHeight`.
+int rowHeightFor(int textHeight) {
+  return std::max(GoldDetailRowsView::kRowHeight, textHeight + 2 * kWrapPadding);
+}
+
 // Paints the rows: headings in small bold type, labels small and muted,
-// values in body type; the selected cells tinted, the current one framed
-// while the view has the keyboard.
+// values in body type over as many lines as they take; the selected cells
+// tinted, the current one framed while the view has the keyboard.
 class RowsDelegate : public QStyledItemDelegate {
  public:
-  RowsDelegate(const bool& wrapValues, QObject* parent)
-      : QStyledItemDelegate(parent), m_wrapValues(wrapValues) {}
+  explicit RowsDelegate(QObject* parent) : QStyledItemDelegate(parent) {}
 
   void paint(QPainter* painter, const QStyleOptionViewItem& option,
              const QModelIndex& index) const override {
@@ -152,13 +169,15 @@ class RowsDelegate : public QStyledItemDelegate {
     painter->setPen(argb(style.color));
     const QRect textBox = cellTextBox(box, heading);
     const QString full = index.data(Qt::DisplayRole).toString();
-    if (m_wrapValues && !heading && index.column() == 1) {
-      QTextLayout layout(full, style.font());
+    if (!heading && index.column() == 1) {
+      QTextLayout layout(wrappableValue(full), style.font());
       layOutWrapped(layout, textBox.width());
+      painter->setClipRect(box);
       layout.draw(painter, QPointF(textBox.left(), textBox.top() + kWrapPadding));
+      painter->setClipping(false);
     } else {
       const QString text = cellShownText(full, style, textBox.width());
-      const Qt::Alignment vertical = m_wrapValues && !heading ? Qt::AlignTop : Qt::AlignVCenter;
+      const Qt::Alignment vertical = heading ? Qt::AlignVCenter : Qt::AlignTop;
       painter->drawText(textBox.adjusted(0, vertical == Qt::AlignTop ? kWrapPadding + 2 : 0, 0, 0),
                         Qt::AlignLeft | vertical, text);
     }
@@ -186,9 +205,6 @@ class RowsDelegate : public QStyledItemDelegate {
 
   // Read only: nothing goes back.
   void setModelData(QWidget*, QAbstractItemModel*, const QModelIndex&) const override {}
-
- private:
-  const bool& m_wrapValues;
 };
 
 QWidget* sectionHeading(const QString& text) {
@@ -288,7 +304,7 @@ GoldDetailRowsView::GoldDetailRowsView(GoldDetailLines lines, QWidget* parent)
                                       this)) {
   setObjectName(QStringLiteral("goldDetailRows"));
   setModel(m_model);
-  setItemDelegate(new RowsDelegate(m_wrapValues, this));
+  setItemDelegate(new RowsDelegate(this));
   horizontalHeader()->hide();
   verticalHeader()->hide();
   setShowGrid(false);
@@ -315,23 +331,27 @@ GoldDetailRowsView::GoldDetailRowsView(GoldDetailLines lines, QWidget* parent)
 
   const GoldDetailLines& all = m_model->lines();
   const QFontMetrics labelMetrics(cellStyle(false, 0).font());
+  const QFontMetrics valueMetrics(valueFont());
+  m_valueWidths.reserve(all.size());
   for (const GoldDetailLine& line : all) {
-    if (line.kind != GoldDetailLine::Kind::row) continue;
+    if (line.kind != GoldDetailLine::Kind::row) {
+      m_valueWidths.push_back(0);
+      continue;
+    }
     m_labelNeeds.push_back(labelMetrics.horizontalAdvance(line.label) + 2 * kCellPadding + 1);
+    m_valueWidths.push_back(valueMetrics.horizontalAdvance(wrappableValue(line.value)) + 1);
   }
   std::sort(m_labelNeeds.begin(), m_labelNeeds.end(), std::greater<>());
-  m_contentHeight = static_cast<int>(all.size()) * kRowHeight;
   for (std::size_t row = 0; row < all.size(); ++row) {
     if (all[row].kind != GoldDetailLine::Kind::heading) continue;
     const int index = static_cast<int>(row);
     setSpan(index, 0, 1, 2);
     verticalHeader()->resizeSection(index, kHeadingHeight);
-    m_contentHeight += kHeadingHeight - kRowHeight;
   }
 }
 
 void GoldDetailRowsView::fitToContent() {
-  m_wrapValues = true;
+  m_fitsContent = true;
   setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   fitRows(width());
 }
@@ -343,48 +363,72 @@ QString GoldDetailRowsView::shownText(int row, int column) const {
   if (!index.isValid()) return {};
   const bool heading = index.data(GoldDetailRowsModel::kHeadingRole).toBool();
   const int width = heading ? viewport()->width() : columnWidth(column);
-  const QRect box = cellTextBox(QRect(0, 0, width, kRowHeight), heading);
-  return cellShownText(index.data(Qt::DisplayRole).toString(), cellStyle(heading, column),
-                       box.width());
+  const QRect box = cellTextBox(QRect(0, 0, width, rowHeight(row)), heading);
+  const QString text = index.data(Qt::DisplayRole).toString();
+  if (heading || column == 0) return cellShownText(text, cellStyle(heading, column), box.width());
+  // The lines of the value that its row has room for.
+  QTextLayout layout(wrappableValue(text), valueFont());
+  layOutWrapped(layout, box.width());
+  const qreal room = box.height() - kWrapPadding;
+  int shown = 0;
+  for (int i = 0; i < layout.lineCount(); ++i) {
+    const QTextLine line = layout.lineAt(i);
+    if (kWrapPadding + line.y() + line.height() > room + 0.5) break;
+    shown = line.textStart() + line.textLength();
+  }
+  return shown >= text.size() ? text : text.left(shown) + QChar(0x2026);
 }
 
-void GoldDetailRowsView::fitLabelColumn(int width) {
+int GoldDetailRowsView::labelWidthAt(int width) const {
   // The labels take the width they need while the values keep at least
-  // half of the view.
-  const int widest = std::max(kLabelWidth, width / 2);
+  // three fifths of the view.
+  const int widest = std::max(kLabelWidth, width * 2 / 5);
   const auto fitting = std::lower_bound(m_labelNeeds.begin(), m_labelNeeds.end(), widest,
                                         std::greater<>());
-  const int label = fitting == m_labelNeeds.end() ? kLabelWidth : std::max(kLabelWidth, *fitting);
-  if (columnWidth(0) != label) horizontalHeader()->resizeSection(0, label);
+  return fitting == m_labelNeeds.end() ? kLabelWidth : std::max(kLabelWidth, *fitting);
+}
+
+const std::vector<int>& GoldDetailRowsView::rowHeightsAt(int width) const {
+  if (width == m_heightsWidth) return m_heights;
+  const int valueWidth = std::max(width - labelWidthAt(width) - 2 * kCellPadding, 40);
+  const QFont font = valueFont();
+  // A value on one line: the height of any one line.
+  QTextLayout probe(QStringLiteral("0"), font);
+  const int oneLine = rowHeightFor(layOutWrapped(probe, valueWidth));
+  const GoldDetailLines& all = m_model->lines();
+  m_heights.assign(all.size(), oneLine);
+  for (std::size_t row = 0; row < all.size(); ++row) {
+    if (all[row].kind == GoldDetailLine::Kind::heading) {
+      m_heights[row] = kHeadingHeight;
+    } else if (m_valueWidths[row] > valueWidth) {
+      QTextLayout layout(wrappableValue(all[row].value), font);
+      m_heights[row] = rowHeightFor(layOutWrapped(layout, valueWidth));
+    }
+  }
+  m_heightsWidth = width;
+  return m_heights;
+}
+
+int GoldDetailRowsView::contentHeightAt(int width) const {
+  const std::vector<int>& heights = rowHeightsAt(width);
+  return std::accumulate(heights.begin(), heights.end(), 0);
 }
 
 void GoldDetailRowsView::fitRows(int width) {
-  fitLabelColumn(width);
-  const int valueWidth = std::max(width - labelColumnWidth() - 2 * kCellPadding, 40);
-  const QFont font = valueFont();
-  const GoldDetailLines& all = m_model->lines();
-  int total = 0;
-  for (std::size_t row = 0; row < all.size(); ++row) {
-    int height = kHeadingHeight;
-    if (all[row].kind == GoldDetailLine::Kind::row) {
-      QTextLayout layout(all[row].value, font);
-      height = std::max(kRowHeight, layOutWrapped(layout, valueWidth) + 2 * kWrapPadding);
-    }
-    verticalHeader()->resizeSection(static_cast<int>(row), height);
-    total += height;
+  const int label = labelWidthAt(width);
+  if (columnWidth(0) != label) horizontalHeader()->resizeSection(0, label);
+  const std::vector<int>& heights = rowHeightsAt(width);
+  for (std::size_t row = 0; row < heights.size(); ++row) {
+    const int index = static_cast<int>(row);
+    if (rowHeight(index) != heights[row]) verticalHeader()->resizeSection(index, heights[row]);
   }
-  m_contentHeight = total;
-  setFixedHeight(std::max(total, 1) + 2 * frameWidth());
+  if (m_fitsContent) setFixedHeight(std::max(contentHeightAt(width), 1) + 2 * frameWidth());
 }
 
 void GoldDetailRowsView::resizeEvent(QResizeEvent* event) {
   QTableView::resizeEvent(event);
   if (event->size().width() == event->oldSize().width()) return;
-  if (m_wrapValues) {
-    fitRows(event->size().width());
-  } else {
-    fitLabelColumn(viewport()->width());
-  }
+  fitRows(event->size().width());
 }
 
 QString GoldDetailRowsView::selectedText() const {

@@ -92,11 +92,14 @@ class GoldDetailRowsModel : public QAbstractTableModel {
 };
 
 // The label in small muted type in a column at least 170 wide and as wide
-// as the widest label that fits in half the view (a longer one, a saved
-// row's id say, is cut with an ellipsis), the value beside it; a heading
-// across both. Read only: a value cell opens as selectable text,
-// never as an edit; Ctrl+C copies the selected cells (a tab between the
-// two of a row, a line break between rows).
+// as the widest label that fits in two fifths of the view (a longer one, a
+// long party name or a saved row's id, is cut with an ellipsis and leaves
+// the rest to the value), the value beside it, wrapped over as many lines
+// as it needs: a value of figures joined by " | " breaks between its
+// figures, never inside one; a heading across both. Read only: a value
+// cell opens as selectable text, never as an edit; Ctrl+C copies the
+// selected cells (a tab between the two of a row, a line break between
+// rows).
 class GoldDetailRowsView : public QTableView {
   Q_OBJECT
 
@@ -108,17 +111,17 @@ class GoldDetailRowsView : public QTableView {
   explicit GoldDetailRowsView(GoldDetailLines lines, QWidget* parent = nullptr);
 
   GoldDetailRowsModel* rowsModel() const { return m_model; }
-  // The height of every line together.
-  int contentHeight() const { return m_contentHeight; }
+  // The height of every line together in a view `width` wide.
+  int contentHeightAt(int width) const;
   // The text Ctrl+C copies now.
   QString selectedText() const;
   // The label column's width now.
   int labelColumnWidth() const;
   // A cell's text as drawn at the view's width now: whole, or cut with an
-  // ellipsis where its column is too narrow for it.
+  // ellipsis where its cell is too small for it.
   QString shownText(int row, int column) const;
-  // Shows every line without scrolling of its own, a long value wrapped
-  // over more lines (short lists inside a scrolling dialog body).
+  // Shows every line without scrolling of its own (short lists inside a
+  // scrolling dialog body).
   void fitToContent();
 
  protected:
@@ -127,14 +130,20 @@ class GoldDetailRowsView : public QTableView {
 
  private:
   void fitRows(int width);
-  void fitLabelColumn(int width);
+  // The label column's width in a view `width` wide.
+  int labelWidthAt(int width) const;
+  // Each line's height in a view `width` wide (kept for the last width
+  // asked).
+  const std::vector<int>& rowHeightsAt(int width) const;
 
   GoldDetailRowsModel* m_model;
-  int m_contentHeight = 0;
   // The widths the labels need with their cells' padding, widest first.
   std::vector<int> m_labelNeeds;
-  // Short lists wrap long values over as many lines as they need.
-  bool m_wrapValues = false;
+  // Each value's width on one line (0 for a heading).
+  std::vector<int> m_valueWidths;
+  mutable int m_heightsWidth = -1;
+  mutable std::vector<int> m_heights;
+  bool m_fitsContent = false;
 };
 
 // ---- The dialogs -------------------------------------------------------------------

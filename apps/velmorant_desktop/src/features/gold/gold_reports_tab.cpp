@@ -180,7 +180,7 @@ class ReportDialogBody : public GoldBoundedBody {
     const int width = bounds.width();
     const int fixedParts = m_intro->heightForWidth(width) + m_closing->heightForWidth(width) +
                            2 * kSpacing;
-    const int natural = fixedParts + std::max(m_rows->contentHeight(), kMinRows);
+    const int natural = fixedParts + std::max(m_rows->contentHeightAt(width), kMinRows);
     setFixedWidth(width);
     int height = std::max(std::min(natural, bounds.height()), fixedParts + kMinRows);
     // Within the room the dialog leaves; in a very short window the rows

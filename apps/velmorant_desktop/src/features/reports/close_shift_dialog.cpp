@@ -11,7 +11,6 @@
 #include "design_system/widgets/app_buttons.h"
 #include "design_system/widgets/app_text_field.h"
 #include "design_system/widgets/elided_label.h"
-#include "features/common/dialog_enter_keys.h"
 
 #include <QBoxLayout>
 #include <QLabel>
@@ -96,8 +95,6 @@ CloseShiftDialog::CloseShiftDialog(double expectedCash, const std::optional<QStr
 
   m_confirm->setDefault(true);
   m_cancel->setAutoDefault(false);
-  // Enter confirms wherever the keyboard is.
-  DialogEnterKeys::of(this)->setEnterSubmitsAnywhere();
   connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
   connect(m_confirm, &QPushButton::clicked, this, &CloseShiftDialog::confirm);
   connect(m_counted, &QLineEdit::textEdited, this, [this] {

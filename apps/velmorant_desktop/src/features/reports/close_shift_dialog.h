@@ -23,7 +23,9 @@ std::optional<double> countedCashValue(const QString& text);
 // the expected cash) and the closing notes. "Close shift" accepts only a
 // counted cash that is a number; otherwise the dialog stays, with
 // "Counted closing cash must be a number." under the field. The amount's
-// sign is the controller's business. "Cancel" and Escape change nothing.
+// sign is the controller's business. Enter in the counted cash moves on to
+// the notes, and Enter there closes the shift. "Cancel" and Escape change
+// nothing.
 // Opened window-modal with open(), never with a loop of its own.
 class CloseShiftDialog : public QDialog {
   Q_OBJECT

@@ -119,8 +119,8 @@ ReportRangePickerDialog::ReportRangePickerDialog(const ReportsCustomRange& initi
   m_cancel->setAutoDefault(false);
   connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
   connect(m_save, &QPushButton::clicked, this, &QDialog::accept);
-  // Enter saves wherever the keyboard is; a day of a calendar keeps its own.
-  DialogEnterKeys::of(this)->setEnterSubmitsAnywhere();
+  // A day of a calendar keeps its own Enter; a focused button takes Enter.
+  DialogEnterKeys::of(this);
   m_start->setFocus();
 }
 

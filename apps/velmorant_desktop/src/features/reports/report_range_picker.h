@@ -20,7 +20,7 @@ QDate reportRangeLastDate(const QDate& today);
 // The custom range picker: two calendars side by side, the range's first
 // day and its last, the last never before the first. Enter on the first
 // calendar moves to the second; Enter on the second, or "Save", confirms;
-// "Cancel" and Escape change nothing. Opened window-modal with open().
+// "Cancel" (Enter on it too) and Escape change nothing. Opened window-modal with open().
 class ReportRangePickerDialog : public QDialog {
   Q_OBJECT
 

@@ -10,7 +10,6 @@
 #include "design_system/widgets/app_text_field.h"
 #include "design_system/widgets/elided_label.h"
 #include "features/common/dialog_card.h"
-#include "features/common/dialog_enter_keys.h"
 #include "features/common/outlined_drop_down.h"
 #include "features/common/counter_dialog_kit.h"
 #include "features/common/settings_layout.h"
@@ -79,7 +78,8 @@ QWidget* notesBox(const char* key, const QString& label, QPlainTextEdit** edit) 
   return box;
 }
 
-// Cancel and the filled confirming button; the confirm takes Enter.
+// Cancel and the filled confirming button, which Enter in the last field
+// runs.
 void makeActions(QDialog* dialog, const QString& confirmText, const QString& icon,
                  QPushButton** cancel, QPushButton** confirm) {
   *cancel = makeButton(ButtonVariant::outlined, QStringLiteral("Cancel"), {}, dialog);
@@ -89,7 +89,6 @@ void makeActions(QDialog* dialog, const QString& confirmText, const QString& ico
                                 .arg(AppColors::deepGreen & 0xFFFFFFu, 6, 16, QLatin1Char('0')));
   (*confirm)->setDefault(true);
   (*cancel)->setAutoDefault(false);
-  DialogEnterKeys::of(dialog)->setEnterSubmitsAnywhere();
   QObject::connect(*cancel, &QPushButton::clicked, dialog, &QDialog::reject);
 }
 
@@ -100,8 +99,8 @@ void prepareDialog(QDialog* dialog, const char* name, const QString& title) {
   dialog->setWindowModality(Qt::WindowModal);
 }
 
-// Enter in a notes field confirms the dialog, as everywhere else in it;
-// Shift+Enter starts a new line.
+// Enter in the notes, the last field, confirms the dialog; Shift+Enter
+// starts a new line.
 bool enterConfirms(QObject* watched, QEvent* event, const QPlainTextEdit* notes,
                    QPushButton* confirm) {
   if (watched != notes || event->type() != QEvent::KeyPress) return false;

@@ -27,12 +27,13 @@ QString cashMovementTypeLabel(CashMovementType type);
 
 // The shift dialogs of the staff page. Each is modal, opened with open()
 // (never a loop of its own), and is not closed by a click outside it; Enter
-// confirms and Escape cancels. An amount that is not a number keeps the
+// moves from field to field and confirms from the last (the notes), and
+// Escape cancels. An amount that is not a number keeps the
 // dialog open with a line under its field; once closed confirmed, the
 // dialog's values() are what the card hands to the controller.
 
-// What the shift dialogs share: a notes box in which Enter confirms (Shift+
-// Enter starts a new line), the error line under the amount, Cancel and the
+// What the shift dialogs share: a notes box, their last field, in which
+// Enter confirms (Shift+Enter starts a new line), the error line under the amount, Cancel and the
 // confirming button, and the compact body they stand in.
 class ShiftFormDialog : public QDialog {
   Q_OBJECT

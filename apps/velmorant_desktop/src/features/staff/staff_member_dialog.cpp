@@ -12,7 +12,6 @@
 #include "features/common/ascii_pin_validator.h"
 #include "features/common/compact_filter_controls.h"
 #include "features/common/dialog_card.h"
-#include "features/common/dialog_enter_keys.h"
 #include "features/common/outlined_drop_down.h"
 #include "features/common/settings_switch_row.h"
 #include "features/staff/staff_permission_labels.h"
@@ -134,28 +133,31 @@ StaffMemberDialog::StaffMemberDialog(const std::optional<UserAccount>& user, QWi
                             .arg(AppColors::deepGreen & 0xFFFFFFu, 6, 16, QLatin1Char('0')));
   m_save->setDefault(true);
   m_cancel->setAutoDefault(false);
-  // Enter saves wherever the keyboard is.
-  DialogEnterKeys::of(this)->setEnterSubmitsAnywhere();
   layOutDialogCard(this, title,
                    user ? QStringLiteral("Change the operator's name, role, PIN or work access.")
                         : QStringLiteral("Give the new operator a login, a PIN and work access."),
                    QStringLiteral("person"), framed, {m_cancel, m_save}, DialogCardSize::free);
   connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
   connect(m_save, &QPushButton::clicked, this, &StaffMemberDialog::trySave);
-  // A field changed takes its mark away; the refusal stays until the next
-  // save.
+  // A field changed takes its mark away, and the refusal with it when the
+  // refusal names that field.
   for (AppTextField* field : {m_name, m_login, m_pin}) {
-    connect(field, &QLineEdit::textEdited, field, [field] { field->setError(false); });
+    connect(field, &QLineEdit::textEdited, this, [this, field] {
+      field->setError(false);
+      changed(field);
+    });
   }
   connect(m_roleField, &QComboBox::currentIndexChanged, this, [this](int index) {
     if (index < 0) return;
     m_role = static_cast<UserRole>(m_roleField->itemData(index).toInt());
     m_permissions = defaultPermissions(m_role);
     showChoice();
+    changed(m_roleField);
   });
   connect(m_activeSwitch, &QAbstractButton::clicked, this, [this] {
     m_active = !m_active;
     m_activeSwitch->setOn(m_active);
+    changed(m_activeSwitch);
   });
   m_name->setFocus();
 }
@@ -200,6 +202,22 @@ QString StaffMemberDialog::errorText() const {
   return m_error->isHidden() ? QString() : m_error->text();
 }
 
+QList<QWidget*> StaffMemberDialog::fieldsNamedBy(const QString& text) const {
+  if (text.contains(QStringLiteral("PIN"))) return {m_pin};
+  QList<QWidget*> named;
+  if (text.contains(QStringLiteral("operator's name")) ||
+      text.contains(QStringLiteral("display name"), Qt::CaseInsensitive)) {
+    named << m_name;
+  }
+  if (text.contains(QStringLiteral("login"), Qt::CaseInsensitive) ||
+      text.contains(QStringLiteral("username"), Qt::CaseInsensitive)) {
+    named << m_login;
+  }
+  // The shop's last keeper switched off or moved down a role.
+  if (text.contains(QStringLiteral("last active"))) named << m_roleField << m_activeSwitch;
+  return named;
+}
+
 void StaffMemberDialog::showError(const QString& text) {
   m_error->setText(text);
   // The card keeps the size its layout hints, which counts the refusal as
@@ -207,24 +225,24 @@ void StaffMemberDialog::showError(const QString& text) {
   // refusal never runs over the work access chips.
   m_error->setMinimumHeight(text.isEmpty() ? 0 : m_error->heightForWidth(m_content->width()));
   m_error->setVisible(!text.isEmpty());
-  const bool aboutPin = text.contains(QStringLiteral("PIN"));
-  m_pin->setError(aboutPin);
-  if (aboutPin) m_pin->setFocus();
+  m_refused = fieldsNamedBy(text);
+  AppTextField* first = nullptr;
+  for (AppTextField* field : {m_name, m_login, m_pin}) {
+    const bool named = !text.isEmpty() && m_refused.contains(field);
+    field->setError(named);
+    if (named && first == nullptr) first = field;
+  }
+  if (first != nullptr) first->setFocus();
+}
+
+void StaffMemberDialog::changed(QWidget* field) {
+  if (!m_error->isHidden() && m_refused.contains(field)) showError(QString());
 }
 
 void StaffMemberDialog::trySave() {
   if (m_saving) return;
-  if (const std::optional<QString> error = formError()) {
-    showError(*error);
-    AppTextField* field = m_name->text().trimmed().isEmpty()    ? m_name
-                          : m_login->text().trimmed().isEmpty() ? m_login
-                                                                : m_pin;
-    field->setError(true);
-    field->setFocus();
-    return;
-  }
-  showError(QString());
-  Q_EMIT saveRequested();
+  showError(formError().value_or(QString()));
+  if (errorText().isEmpty()) Q_EMIT saveRequested();
 }
 
 void StaffMemberDialog::setSaving(bool saving) {

@@ -5,6 +5,7 @@
 #include "providers/velmorant_controller.h"
 
 #include <QDialog>
+#include <QList>
 #include <QString>
 
 #include <optional>
@@ -21,17 +22,18 @@ class ElidedLabel;
 class OutlinedDropDown;
 class SettingsSwitchRow;
 
-// The staff dialog: "Add operator" (no account) or "Edit operator". "Save
-// operator" (or Enter) checks the form itself: a name and a login are
-// needed, and a PIN, when one is typed, has 4 digits (the PIN field takes
-// digits only, four at most, as set-up's do). A form that passes asks for
-// the save (saveRequested), and the card hands input() to the controller,
-// texts as typed; the dialog stays open, with what was typed, until the
-// save is done, and shows a refusal (its own or the controller's) in its
-// error line, marking the field it concerns. Choosing a role replaces the
-// whole work-access choice with the role's defaults; a chip adds or
-// removes its permission. Modal, opened with open(); Escape cancels, but
-// not while saving.
+// The staff dialog: "Add operator" (no account) or "Edit operator". Enter
+// moves from field to field (name, login, role, PIN), and from the last it
+// runs "Save operator", which checks the form itself: a name and a login
+// are needed, and a PIN, when one is typed, has 4 digits (the PIN field
+// takes digits only, four at most, as set-up's do). A form that passes
+// asks for the save (saveRequested), and the card hands input() to the
+// controller, texts as typed; the dialog stays open, with what was typed,
+// until the save is done, and shows a refusal (its own or the
+// controller's) in its error line, marking the field it names, until that
+// field is changed. Choosing a role replaces the whole work-access choice
+// with the role's defaults; a chip adds or removes its permission. Modal,
+// opened with open(); Escape cancels, but not while saving.
 class StaffMemberDialog : public QDialog {
   Q_OBJECT
 
@@ -69,9 +71,13 @@ class StaffMemberDialog : public QDialog {
   std::optional<QString> formError() const;
   // The refusal shown in the dialog, empty while there is none.
   QString errorText() const;
-  // Shows a refusal in the error line (the PIN field marked when it is
-  // about the PIN); an empty text clears it.
+  // Shows a refusal in the error line, the text fields it names marked and
+  // the first of them given the keyboard; an empty text clears it. The
+  // refusal leaves once one of the fields it names is changed.
   void showError(const QString& text);
+  // The fields a refusal is about: the PIN, the name, the login, or (the
+  // shop's last keeper) the role and the active switch.
+  QList<QWidget*> fieldsNamedBy(const QString& text) const;
   // While the card saves: the fields and buttons are off, "Saving...".
   void setSaving(bool saving);
   bool isSaving() const { return m_saving; }
@@ -84,6 +90,8 @@ class StaffMemberDialog : public QDialog {
 
  private:
   void trySave();
+  // `field` was changed by the person: a refusal naming it leaves.
+  void changed(QWidget* field);
   void toggle(StaffPermission permission);
   void showChoice();
 
@@ -99,6 +107,8 @@ class StaffMemberDialog : public QDialog {
   SettingsSwitchRow* m_activeSwitch = nullptr;
   std::vector<CompactFilterChip*> m_chips;
   ElidedLabel* m_error = nullptr;
+  // The fields the refusal on show names.
+  QList<QWidget*> m_refused;
   bool m_saving = false;
   QPushButton* m_cancel = nullptr;
   QPushButton* m_save = nullptr;
