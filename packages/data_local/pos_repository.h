@@ -167,6 +167,8 @@ class PosRepository {
   void commitScopedMutationBatch(const std::vector<SyncTask>& syncTasks) const;
   void commitScopedMutationBatch(const std::vector<SyncTask>& syncTasks,
                                  const ScopedMutationBatchOptions& options) const;
+  void commitScopedMutationBatchOrJoin(const std::vector<SyncTask>& syncTasks,
+                                       const ScopedMutationBatchOptions& options) const;
 
   // Sync work lookups: forwarded to the store operations of the same name,
   // listUnsyncedSales to getUnsyncedSales.

@@ -410,6 +410,10 @@ class SqliteLocalStore {
   void commitScopedMutationBatch(const std::vector<SyncTask>& syncTasks);
   void commitScopedMutationBatch(const std::vector<SyncTask>& syncTasks,
                                  const ScopedMutationBatchOptions& options);
+  // The same batch as one step of a larger change: inside the transaction of
+  // runInImmediateTransaction when one is open, else in one of its own.
+  void commitScopedMutationBatchOrJoin(const std::vector<SyncTask>& syncTasks,
+                                       const ScopedMutationBatchOptions& options);
 
   // Kept statements (data_local/store/statement_cache.h): any operation of
   // the store may take its statements from the connection's cache instead of

@@ -1,7 +1,9 @@
-// Four of the shop's changes through the controller while the disk fails: a
+// The shop's changes through the controller while the disk fails: a
 // settings save, a shift close (which replaces a queued change of the
-// shift), a recovery from the cloud and the product saves of a stock
-// import. The disk refuses one write as a full disk does, at each write of
+// shift), a recovery from the cloud, the product saves of a stock import, a
+// shop's set-up and a join of another shop (which closes the shift left
+// behind and opens the keeper's in the joined shop). The disk refuses one
+// write as a full disk does, at each write of
 // the change in turn; or it fails one sync, at each sync in turn, and the
 // power is cut after it. Afterwards what the controller told and holds is
 // what the file the restart finds holds, and every change stored there has
@@ -16,6 +18,7 @@
 
 #include <QCoreApplication>
 #include <QDirIterator>
+#include <QFile>
 
 #include <climits>
 #include <functional>
@@ -262,6 +265,101 @@ class ControllerChangesAndEvents : public ControllerOnboardingTest {
     };
   }
 
+  static Change shopSetUp() {
+    return {
+        .name = "set-up",
+        .arrange = [](VelmorantController&) {},
+        .make =
+            [](VelmorantController& controller) {
+              if (onboard(controller)) return std::vector<Told>{Told::saved};
+              return std::vector<Told>{toldOfFailure(controller.statusMessage())};
+            },
+        .held =
+            [](VelmorantController& controller) {
+              return std::vector<bool>{controller.currentUser().has_value() &&
+                                       controller.activeSession().has_value()};
+            },
+        .parts =
+            [](SQLite::Database& db) {
+              return std::vector<std::vector<std::int64_t>>{
+                  {countOf(db,
+                           "SELECT COUNT(*) FROM scoped_users WHERE display_name = 'Ama Mensah' "
+                           "AND is_active = 1"),
+                   eventsOf(db, "onboarding.tenant_admin_created", "staff"),
+                   countOf(db, "SELECT COUNT(*) FROM sessions WHERE closed_at IS NULL"),
+                   eventsOf(db, "shift.opened", "session")}};
+            },
+    };
+  }
+
+  // The set-up shop's admin, at the counter with a shift, joins the shop of
+  // another computer's link file from Settings.
+  Change settingsJoin() {
+    auto other = start({}, QStringLiteral("other"));
+    VelmorantController::OwnerOnboardingInput answers = wizardAnswers();
+    answers.shopName = QStringLiteral("Kofi Gold");
+    answers.ownerName = QStringLiteral("Kofi Boateng");
+    answers.ownerEmail = QStringLiteral("kofi@kofigold.test");
+    EXPECT_TRUE(onboard(*other, answers)) << other->statusMessage().toStdString();
+    const std::string joinedStore = other->syncContext().storeId.toStdString();
+    const QString packPath = dir.filePath(QStringLiteral("kofi.json"));
+    QFile pack(packPath);
+    EXPECT_TRUE(pack.open(QIODevice::WriteOnly));
+    pack.write(other->generateDeviceSetupPackJson().toUtf8());
+    pack.close();
+    return {
+        .name = "settings join",
+        .arrange =
+            [](VelmorantController& controller) {
+              EXPECT_TRUE(onboard(controller)) << controller.statusMessage().toStdString();
+            },
+        .make =
+            [packPath](VelmorantController& controller) {
+              for (const UserAccount& user : Access::repository(controller).listUsers()) {
+                if (user.role == UserRole::admin && user.isActive) {
+                  Access::state(controller).currentUser = user;
+                }
+              }
+              if (waitForTask(controller.importDeviceSetupPackFile(
+                      true, QStringLiteral("Linked shop computer"), packPath))) {
+                return std::vector<Told>{Told::saved};
+              }
+              return std::vector<Told>{toldOfFailure(controller.statusMessage())};
+            },
+        .held =
+            [joinedStore](VelmorantController& controller) {
+              const QString store = QString::fromStdString(joinedStore);
+              const std::optional<SessionRecord>& shift = controller.activeSession();
+              return std::vector<bool>{controller.syncContext().storeId == store &&
+                                       controller.systemSettings().storeId == store && shift &&
+                                       shift->storeId == store};
+            },
+        .parts =
+            [joinedStore](SQLite::Database& db) {
+              return std::vector<std::vector<std::int64_t>>{
+                  {countOf(db,
+                           "SELECT COUNT(*) FROM local_cloud_identity_mappings "
+                           "WHERE local_store_id = ?",
+                           {joinedStore}),
+                   eventsOf(db, "device.joined_from_setup_pack", "deviceRegistration"),
+                   countOf(db,
+                           "SELECT COUNT(*) FROM sessions WHERE closed_at IS NOT NULL "
+                           "AND store_id <> ?",
+                           {joinedStore}),
+                   eventsOf(db, "shift.closed", "session"),
+                   countOf(db,
+                           "SELECT COUNT(*) FROM sessions WHERE closed_at IS NULL AND store_id = ?",
+                           {joinedStore}),
+                   countOf(db,
+                           "SELECT COUNT(*) FROM audit_events WHERE event_type = 'shift.opened' "
+                           "AND store_id = ?",
+                           {joinedStore}),
+                   countOf(db, "SELECT COUNT(*) FROM system_settings WHERE store_id = ?",
+                           {joinedStore})}};
+            },
+    };
+  }
+
   // ---- The trials
 
   // The shop every trial of `change` starts from, built once in its folder,
@@ -420,6 +518,14 @@ TEST_F(ControllerChangesAndEvents, ARecoveryAndItsEventStandOrFallTogether) {
 
 TEST_F(ControllerChangesAndEvents, EachImportedProductAndItsEventStandOrFallTogether) {
   everyFaultOf(stockImport());
+}
+
+TEST_F(ControllerChangesAndEvents, ASetUpWithItsShiftAndItsEventsStandOrFallTogether) {
+  everyFaultOf(shopSetUp());
+}
+
+TEST_F(ControllerChangesAndEvents, AJoinWithBothShiftsItsSettingsAndItsEventsStandOrFallTogether) {
+  everyFaultOf(settingsJoin());
 }
 
 }  // namespace

@@ -996,7 +996,8 @@ class VelmorantController : public QObject {
   // Onboarding
   QCoro::Task<QString> runOwnerOnboarding(OwnerOnboardingInput input);
   // The writes of a completed wizard, all in one transaction with its audit
-  // event; on failure the held profiles are restored and the error passed on.
+  // event and the admin's shift (the admin is then at the counter); on
+  // failure the held profiles and operator are restored and the error passed on.
   UserAccount commitOwnerOnboarding(const OwnerOnboardingInput& input, UtcDateTime now);
   void recordOwnerOnboardingAudit(const UserAccount& admin);
   // Whether local onboarding is complete; lays what it found over the
@@ -1293,7 +1294,9 @@ class VelmorantController : public QObject {
                                  const std::function<void()>& saveRecord);
   // A shift's new or changed record with its queued task and its audit
   // events (type and details, on the shift; "sync_queue.superseded" added
-  // when the change replaced queued tasks), in one batch.
+  // when the change replaced queued tasks), in one batch: a step of the
+  // caller's transaction when one is open (a join, a set-up), so the shift
+  // stands or falls with the rest of it.
   void commitSessionChange(const SessionRecord& session, SyncOperation operation,
                            const std::vector<std::pair<QString, JsonMap>>& auditEvents);
   // The cue and its message as the status message; does not notify.

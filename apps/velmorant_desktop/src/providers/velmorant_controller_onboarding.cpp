@@ -109,14 +109,8 @@ QCoro::Task<QString> VelmorantController::runOwnerOnboarding(OwnerOnboardingInpu
   // One time stamps the whole setup.
   const UtcDateTime now = Clock::now();
   const UserAccount admin = commitOwnerOnboarding(input, now);
-
-  // What follows the commit: the admin at the counter with an open shift.
   refreshAuthService();
-  m_state->currentUser = admin;
-  m_state->activeSession.reset();
-  ensureSession();
   const StoreProfile store = m_state->storeProfile;
-  queueCloudTenantProvisioning(admin, now, store, m_state->terminalProfile);
 
   const QPointer<VelmorantController> alive(this);
   co_await syncAfterWrite();
@@ -133,13 +127,17 @@ QCoro::Task<QString> VelmorantController::runOwnerOnboarding(OwnerOnboardingInpu
 }
 
 // The store and terminal profiles, the sample accounts made inactive, the
-// offline shop identity, the admin and the seeded basics: all of it or none.
-// The identity service's writes join the transaction.
+// offline shop identity, the admin and the seeded basics, the set-up's audit
+// event, the admin at the counter with an open shift and the shop's request
+// to the cloud: all of it or none. The identity service's writes join the
+// transaction.
 UserAccount VelmorantController::commitOwnerOnboarding(const OwnerOnboardingInput& input,
                                                        UtcDateTime now) {
   const SyncContext context = m_state->syncContext;
   const StoreProfile previousStore = m_state->storeProfile;
   const TerminalProfile previousTerminal = m_state->terminalProfile;
+  const std::optional<UserAccount> previousUser = m_state->currentUser;
+  const std::optional<SessionRecord> previousSession = m_state->activeSession;
 
   // The shop keeps no contact detail of the sample profile it may be set up
   // over: the wizard gives the phone, e-mail and address (none when left
@@ -200,10 +198,16 @@ UserAccount VelmorantController::commitOwnerOnboarding(const OwnerOnboardingInpu
       seedCategoriesIfMissing();
       seedIfEmpty();
       recordOwnerOnboardingAudit(admin);
+      m_state->currentUser = admin;
+      m_state->activeSession.reset();
+      ensureSession();
+      queueCloudTenantProvisioning(admin, now, store, m_state->terminalProfile);
     });
   } catch (...) {
     m_state->storeProfile = previousStore;
     m_state->terminalProfile = previousTerminal;
+    m_state->currentUser = previousUser;
+    m_state->activeSession = previousSession;
     throw;
   }
   return admin;

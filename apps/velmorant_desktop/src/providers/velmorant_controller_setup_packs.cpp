@@ -32,8 +32,7 @@ namespace {
 const QString kLinkedCashierDevice = QStringLiteral("Linked cashier device");
 const QString kLocalDataNeedsConfirmation = QStringLiteral(
     "This device already has local shop data. Confirm before importing a setup file.");
-// The entity types of a shift and of an account in the queue and the audit.
-const QString kShiftRecordType = QStringLiteral("session");
+// The entity type of an account in the queue and the audit.
 const QString kAccountRecordType = QStringLiteral("staff");
 
 // Writes the whole text as UTF-8, so a failed write leaves no half-written
@@ -430,12 +429,13 @@ QCoro::Task<bool> VelmorantController::joinExistingShopWithSetupCode(
 // and the controller's profiles moved into the joined shop's scope, in one
 // transaction. The store profile keeps this device's contact, money, tax and
 // cloud details under the shop's name; the terminal waits for its cloud link.
-// The running scope then follows the joined shop, so the next sync run links
-// this device to the shop it joined (nothing is sent here), and with it
-// everything held for the scope it left: that scope's open shifts are
-// closed in the same transaction (their sales and tasks stay with them),
-// the joined scope's settings and basics are loaded as a start would, and
-// the keeper works on in a shift of the joined scope.
+// The running scope follows the joined shop, so the next sync run links this
+// device to the shop it joined (nothing is sent here), and with it
+// everything held for the scope it left, in the same transaction: that
+// scope's open shifts are closed (their sales and tasks stay with them), the
+// joined scope's settings and basics are stored as a start would, and the
+// keeper works on in a shift of the joined scope. The join stands or falls
+// whole, so what the terminal shows after it is what the file holds.
 OfflineFirstIdentityResult VelmorantController::joinAndApplyToProfiles(
     const QString& deviceLabel, const DeviceSetupPack& pack, bool allowReplacingActiveLocalData,
     const std::optional<JoiningKeeperInput>& keeper, const QString& auditEventType,
@@ -443,6 +443,9 @@ OfflineFirstIdentityResult VelmorantController::joinAndApplyToProfiles(
   const StoreProfile previousStore = m_state->storeProfile;
   const TerminalProfile previousTerminal = m_state->terminalProfile;
   const SyncContext previousContext = m_state->syncContext;
+  const SystemSettings previousSettings = m_state->systemSettings;
+  const std::optional<QString> previousPrinterName = m_state->receiptPrinterName;
+  const std::optional<SessionRecord> previousSession = m_state->activeSession;
   const std::optional<UserAccount> signedIn = m_state->currentUser;
   std::optional<UserAccount> staysSignedIn;
   const UtcDateTime now = Clock::now();
@@ -522,20 +525,35 @@ OfflineFirstIdentityResult VelmorantController::joinAndApplyToProfiles(
       m_state->repository->saveAuditEvent(buildAuditEventFor(
           scopeOfMapping(joined.mapping), staysSignedIn, auditDetails(joined),
           joined.registration.localDeviceId, QStringLiteral("deviceRegistration"), auditEventType));
+
+      rebuildRuntimeScope(scopeOfMapping(joined.mapping));
+      if (scopeChanged) {
+        // What a start gives the scope: its settings (the defaults of a
+        // scope that has none) and its basic categories and unit types.
+        loadSystemSettings();
+        seedCategoriesIfMissing();
+        seedUnitTypesIfMissing();
+      }
+      // The keeper's shift is one of the joined scope (the one left behind
+      // was closed above).
+      if (staysSignedIn && (scopeChanged || !signedIn)) {
+        m_state->currentUser = staysSignedIn;
+        m_state->activeSession.reset();
+        ensureSession();
+      }
     });
   } catch (...) {
     m_state->storeProfile = previousStore;
     m_state->terminalProfile = previousTerminal;
+    m_state->systemSettings = previousSettings;
+    m_state->receiptPrinterName = previousPrinterName;
+    m_state->currentUser = signedIn;
+    m_state->activeSession = previousSession;
+    rebuildRuntimeScope(previousContext);
     throw;
   }
-  rebuildRuntimeScope(scopeOfMapping(joined.mapping));
   if (scopeChanged) {
-    // What a start gives the scope: its settings (the defaults of a scope
-    // that has none) and its basic categories and unit types. The cart and
-    // the customer belonged to the shop that was left.
-    loadSystemSettings();
-    seedCategoriesIfMissing();
-    seedUnitTypesIfMissing();
+    // The cart and the customer belonged to the shop that was left.
     m_state->cart.clear();
     m_state->selectedCustomerId.reset();
   }
@@ -544,12 +562,6 @@ OfflineFirstIdentityResult VelmorantController::joinAndApplyToProfiles(
   // joined from; with nobody left who can sign in, the set-up shows again.
   if (staysSignedIn) {
     m_state->currentUser = staysSignedIn;
-    // The keeper's shift is one of the joined scope (the one left behind
-    // was closed with the join).
-    if (scopeChanged || !signedIn) {
-      m_state->activeSession.reset();
-      ensureSession();
-    }
   } else if (signedIn) {
     m_state->activeSession.reset();
     m_state->currentUser.reset();
@@ -570,23 +582,14 @@ void VelmorantController::closeShiftsLeftByJoin(const QString& joinedShopName) {
     const double expected = expectedCashForSession(session);
     const SessionRecord closed = session.copyWith(
         {.closedAt = now, .closingCash = expected, .expectedCash = expected, .notes = notes});
-    const PreparedMutableSyncMutation mutation =
-        prepareOperatorMutation(closed.id, kShiftRecordType, SyncOperation::update, closed.toMap());
-    m_state->repository->saveSession(closed);
-    for (const ResolvedSyncTaskRecord& superseded : mutation.supersededRecords) {
-      m_state->store->finalizeResolvedSyncTaskInCurrentTransaction(superseded);
-    }
-    m_state->store->enqueue(mutation.task);
-    recordAuditEvent(detailsOf({{"closingCash", expected},
-                                {"expectedCash", expected},
-                                {"difference", 0.0},
-                                {"notes", json::text(notes)},
-                                {"counted", false},
-                                {"reason", "device_joined_shop"}}),
-                     closed.id, kShiftRecordType, QStringLiteral("shift.closed"));
-    for (const AuditEvent& event : withSupersededAudit({}, closed.id, kShiftRecordType, mutation)) {
-      m_state->repository->saveAuditEvent(event);
-    }
+    commitSessionChange(
+        closed, SyncOperation::update,
+        {{QStringLiteral("shift.closed"), detailsOf({{"closingCash", expected},
+                                                     {"expectedCash", expected},
+                                                     {"difference", 0.0},
+                                                     {"notes", json::text(notes)},
+                                                     {"counted", false},
+                                                     {"reason", "device_joined_shop"}})}});
   }
 }
 

@@ -76,7 +76,7 @@ void VelmorantController::commitSessionChange(
   for (const auto& [eventType, details] : auditEvents) {
     events.push_back(buildAuditEvent(details, session.id, kSessionEntityType, eventType));
   }
-  m_state->repository->commitScopedMutationBatch(
+  m_state->repository->commitScopedMutationBatchOrJoin(
       {mutation.task}, {.sessionsToUpsert = {session},
                         .resolvedSyncTaskRecords = mutation.supersededRecords,
                         .auditEvents = withSupersededAudit(std::move(events), session.id,
