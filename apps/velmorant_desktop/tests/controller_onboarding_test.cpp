@@ -462,8 +462,10 @@ TEST_F(ControllerOnboarding, TheWizardNamesNoFirstOwnerOverAShopSomebodySignsInT
 
 // The shop always keeps an account above manager who can sign in: its
 // owner, or in a shop made by set-up its admin. The last one can neither
-// switch themselves off nor step down; with a second one beside them, they
-// can. The refusal says why and changes nothing.
+// switch themselves off nor step down; with a second owner beside them, an
+// owner can. The set-up admin keeps her place beside a second admin too:
+// she alone changes the other admins, and nobody could name another. The
+// refusal says why and changes nothing.
 TEST_F(ControllerOnboarding, TheLastOwnerOrSetUpAdminCannotRemoveThemselves) {
   const QString adminPin = QStringLiteral("4826");
   const QString ownerPin = QStringLiteral("9051");
@@ -516,25 +518,34 @@ TEST_F(ControllerOnboarding, TheLastOwnerOrSetUpAdminCannotRemoveThemselves) {
                                                         .role = c.role,
                                                         .isActive = c.isActive})));
 
-        EXPECT_EQ(shop->statusMessage(), c.withOwner ? refusal("owner", "an owner")
-                                                     : refusal("admin", "an admin"));
+        const QString amaKeeps = QStringLiteral(
+            "Staff save failed: Ama Mensah set up the shop and keeps it: that account stays "
+            "active as an admin with the User management and Settings permissions.");
+        EXPECT_EQ(shop->statusMessage(), c.withOwner ? refusal("owner", "an owner") : amaKeeps);
         expectUnchanged(before, snapshot(*shop));
         shop->logout();
         EXPECT_TRUE(shop->authenticateByPin(keeperPin));
         EXPECT_EQ(shop->currentUser()->role, keeper.role);
 
-        // With a second account of the keeper's role beside them, they may.
+        // With a second account of the keeper's role beside them, an owner
+        // may; the set-up admin may not.
         const QString secondPin = QStringLiteral("3917");
         ASSERT_TRUE(waitForTask(shop->saveStaffMember({.username = QStringLiteral("kojo"),
                                                        .displayName = QStringLiteral("Kojo"),
                                                        .role = keeper.role,
                                                        .pin = secondPin})));
-        EXPECT_TRUE(waitForTask(shop->saveStaffMember({.userId = keeper.id,
-                                                       .username = keeper.username,
-                                                       .displayName = keeper.displayName,
-                                                       .role = c.role,
-                                                       .isActive = c.isActive})))
-            << shop->statusMessage().toStdString();
+        const bool steppedDown =
+            waitForTask(shop->saveStaffMember({.userId = keeper.id,
+                                               .username = keeper.username,
+                                               .displayName = keeper.displayName,
+                                               .role = c.role,
+                                               .isActive = c.isActive}));
+        if (!c.withOwner) {
+          EXPECT_FALSE(steppedDown);
+          EXPECT_EQ(shop->statusMessage(), amaKeeps);
+          return;
+        }
+        EXPECT_TRUE(steppedDown) << shop->statusMessage().toStdString();
         // The second one is now the last.
         shop->logout();
         ASSERT_TRUE(shop->authenticateByPin(secondPin));
@@ -543,8 +554,7 @@ TEST_F(ControllerOnboarding, TheLastOwnerOrSetUpAdminCannotRemoveThemselves) {
                                                         .username = second.username,
                                                         .displayName = second.displayName,
                                                         .role = UserRole::cashier})));
-        EXPECT_EQ(shop->statusMessage(), c.withOwner ? refusal("owner", "an owner")
-                                                     : refusal("admin", "an admin"));
+        EXPECT_EQ(shop->statusMessage(), refusal("owner", "an owner"));
       });
 }
 

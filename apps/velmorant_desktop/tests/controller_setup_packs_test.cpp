@@ -579,12 +579,12 @@ TEST_F(ControllerSetupPacks, ALinkFileOfAnotherShopNeverLeavesTheTerminalWithout
     EXPECT_EQ(shop->currentUser()->id, owner.id);
   }
   {
-    SCOPED_TRACE("a manager is told before the import that only the admin may");
+    SCOPED_TRACE("a manager is told before the import that only the set-up admin may");
     const auto shop = onboardedOffline(QStringLiteral("manager"));
     signIn(*shop, UserRole::manager);
     EXPECT_TRUE(shop->setupPackReplacementText().endsWith(
-        QStringLiteral("only an admin of the shop can do this: ask them to sign in and import "
-                       "the file.")))
+        QStringLiteral("only Ama Mensah, who set up the shop, can do this: ask them to sign in "
+                       "and import the file.")))
         << shop->setupPackReplacementText().toStdString();
   }
   {
@@ -597,11 +597,12 @@ TEST_F(ControllerSetupPacks, ALinkFileOfAnotherShopNeverLeavesTheTerminalWithout
 }
 
 // Replacing a shop that has staff is its keeper's act: its owner, or in a
-// shop made by set-up (whose first account is an admin) its admin. Nobody
-// else with Settings may, a join never switches off an account the importer
-// could not switch off on the staff page, and the shop's own link file never
-// gives the terminal a new device id. Each refusal changes nothing: the
-// keeper still signs in with their PIN and sees the records of before.
+// shop made by set-up (whose first account is an admin) the admin the set-up
+// made, who stands above the admins she adds. Nobody else with Settings may,
+// a join never switches off an account the importer could not switch off on
+// the staff page, and the shop's own link file never gives the terminal a
+// new device id. Each refusal changes nothing: the keeper still signs in
+// with their PIN and sees the records of before.
 TEST_F(ControllerSetupPacks, OnlyTheShopsKeeperReplacesItAndNeverWithItsOwnLinkFile) {
   const QString otherShop = otherShopPackFile(QStringLiteral("kofi.json"));
   const QString amaPin = QStringLiteral("4826");  // the set-up admin's
@@ -617,6 +618,9 @@ TEST_F(ControllerSetupPacks, OnlyTheShopsKeeperReplacesItAndNeverWithItsOwnLinkF
            QStringLiteral(" of the shop \"Ama Gold Traders\" can replace it on this computer. "
                           "Ask them to sign in and import the link file.");
   };
+  const QString onlyAma = QStringLiteral(
+      "Only Ama Mensah, who set up the shop \"Ama Gold Traders\", can replace it on this "
+      "computer. Ask them to sign in and import the link file.");
   struct Case {
     const char* name;
     bool withOwner;      // an owner besides the set-up admin
@@ -628,16 +632,15 @@ TEST_F(ControllerSetupPacks, OnlyTheShopsKeeperReplacesItAndNeverWithItsOwnLinkF
   };
   forEachCase<Case>(
       {
-          {"a manager, another shop's file", false, false, managerPin, false, onlyThe("an admin"),
+          {"a manager, another shop's file", false, false, managerPin, false, onlyAma,
            "shop_keeper_required"},
           {"a cashier given Settings, another shop's file", false, false, cashierPin, false,
-           onlyThe("an admin"), "shop_keeper_required"},
+           onlyAma, "shop_keeper_required"},
           {"a manager, the shop's own file", false, false, managerPin, true, ownShop},
           {"the admin, the shop's own file", false, false, amaPin, true, ownShop},
-          {"the set-up admin beside a peer admin", false, true, amaPin, false,
-           "The link file would switch off the account of kojo (admin), which you cannot "
-           "change. Only an owner can replace a shop with more than one admin.",
-           "account_role_same_as_operator"},
+          {"an admin the set-up admin added, another shop's file", false, true, peerAdminPin, false,
+           onlyAma, "shop_keeper_required"},
+          {"the set-up admin beside an admin she added", false, true, amaPin, false, {}},
           {"an admin in a shop with an owner", true, false, amaPin, false, onlyThe("an owner"),
            "shop_keeper_required"},
           {"the owner, the shop's own file", true, false, ownerPin, true, ownShop},

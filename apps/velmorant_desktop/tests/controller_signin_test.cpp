@@ -770,8 +770,8 @@ TEST_F(ControllerSignIn, PinsRefusedAsAlreadyAssignedLockTheTerminal) {
 
 // Nobody changes an account above their own role, hands out a higher role
 // or a permission they do not hold; only an owner changes an owner, or
-// another account of the owner's own role. The refusal is worded as the
-// missing permission, audited, and changes nothing.
+// another account of the owner's own role. The refusal names its reason, is
+// audited, and changes nothing.
 TEST_F(ControllerSignIn, StaffChangesStayWithinTheOperatorsOwnRoleAndPermissions) {
   const auto controller = start(demoWithSampleData());
   struct Case {
@@ -779,7 +779,7 @@ TEST_F(ControllerSignIn, StaffChangesStayWithinTheOperatorsOwnRoleAndPermissions
     UserRole operatorRole;
     std::optional<StaffPermissionSet> operatorPermissions;
     VelmorantController::StaffMemberInput input;
-    bool allowed;
+    const char* refusal;               // none: saved
     const char* reason = nullptr;      // the refusal's audited reason, when checked
     const char* operatorId = nullptr;  // a stored account at the counter, else a new one
   };
@@ -799,49 +799,63 @@ TEST_F(ControllerSignIn, StaffChangesStayWithinTheOperatorsOwnRoleAndPermissions
     return input;
   };
   const StaffPermissionSet managing{StaffPermission::userManagement, StaffPermission::sell};
+  const char* const ownerAboveManager =
+      "The account of Store Owner (owner) is above your role (manager): you cannot change it.";
+  const char* const peerManager =
+      "The account of Store Manager (manager) has your own role: only a higher role can change "
+      "it.";
   forEachCase<Case>(
       {
           {"a manager resets the owner's PIN", UserRole::manager, std::nullopt,
-           owner({.pin = QStringLiteral("8642")}), false},
+           owner({.pin = QStringLiteral("8642")}), ownerAboveManager,
+           "account_role_above_operator"},
           {"a manager deactivates the owner", UserRole::manager, std::nullopt,
-           owner({.isActive = false}), false},
+           owner({.isActive = false}), ownerAboveManager},
           {"a manager makes themselves owner", UserRole::manager, std::nullopt,
-           account("user_manager", UserRole::owner), false},
+           account("user_manager", UserRole::owner),
+           "You cannot give the role owner: it is above your own (manager).",
+           "role_above_operator"},
           {"a manager creates an admin", UserRole::manager, std::nullopt,
-           account("new_admin", UserRole::admin, {.userId = std::nullopt}), false},
-          {"an admin edits the owner", UserRole::admin, std::nullopt, owner({}), false},
+           account("new_admin", UserRole::admin, {.userId = std::nullopt}),
+           "You cannot give the role admin: it is above your own (manager)."},
+          {"an admin edits the owner", UserRole::admin, std::nullopt, owner({}),
+           "The account of Store Owner (owner) is above your role (admin): you cannot change it."},
           {"a manager gives a peer a new PIN", UserRole::manager, std::nullopt,
-           account("mgr_001", UserRole::manager, {.pin = QStringLiteral("8642")}), false,
+           account("mgr_001", UserRole::manager, {.pin = QStringLiteral("8642")}), peerManager,
            "account_role_same_as_operator"},
           {"a manager deactivates a peer", UserRole::manager, std::nullopt,
-           account("mgr_001", UserRole::manager, {.isActive = false}), false,
+           account("mgr_001", UserRole::manager, {.isActive = false}), peerManager,
            "account_role_same_as_operator"},
           {"a manager demotes a peer", UserRole::manager, std::nullopt,
-           account("mgr_001", UserRole::cashier), false, "account_role_same_as_operator"},
+           account("mgr_001", UserRole::cashier), peerManager, "account_role_same_as_operator"},
           {"an admin edits another admin", UserRole::admin, std::nullopt,
-           account("adm_001", UserRole::admin), false, "account_role_same_as_operator"},
+           account("adm_001", UserRole::admin),
+           "The account of Store Admin (admin) has your own role: only an owner can change it.",
+           "account_role_same_as_operator"},
           {"a manager grants what they lack", UserRole::manager, managing,
            account("cash_001", UserRole::cashier,
                    {.permissions =
                         StaffPermissionSet{StaffPermission::sell, StaffPermission::settings}}),
-           false},
+           "You cannot give the Settings permission: you do not hold it yourself.",
+           "permission_not_held"},
           {"a manager grants a role whose defaults they lack", UserRole::manager, managing,
-           account("cash_001", UserRole::manager), false},
+           account("cash_001", UserRole::manager),
+           "You cannot give the Refund permission: you do not hold it yourself."},
           {"a manager edits a cashier", UserRole::manager, std::nullopt,
-           account("cash_001", UserRole::cashier, {.pin = QStringLiteral("8642")}), true},
+           account("cash_001", UserRole::cashier, {.pin = QStringLiteral("8642")}), nullptr},
           {"a manager keeps a cashier's permission they lack", UserRole::manager, managing,
-           account("cash_001", UserRole::cashier), true},
+           account("cash_001", UserRole::cashier), nullptr},
           {"a manager creates a manager", UserRole::manager, std::nullopt,
-           account("new_manager", UserRole::manager, {.userId = std::nullopt}), true},
-          {"an owner edits the owner", UserRole::owner, std::nullopt, owner({}), true},
+           account("new_manager", UserRole::manager, {.userId = std::nullopt}), nullptr},
+          {"an owner edits the owner", UserRole::owner, std::nullopt, owner({}), nullptr},
           {"an admin creates an admin", UserRole::admin, std::nullopt,
-           account("new_admin", UserRole::admin, {.userId = std::nullopt}), true},
+           account("new_admin", UserRole::admin, {.userId = std::nullopt}), nullptr},
           {"a manager edits their own account", UserRole::manager, std::nullopt,
-           account("mgr_001", UserRole::manager), true, nullptr, "mgr_001"},
+           account("mgr_001", UserRole::manager), nullptr, nullptr, "mgr_001"},
           {"an admin edits a manager", UserRole::admin, std::nullopt,
-           account("mgr_001", UserRole::manager, {.isActive = false}), true},
+           account("mgr_001", UserRole::manager, {.isActive = false}), nullptr},
           {"an owner edits an admin", UserRole::owner, std::nullopt,
-           account("adm_001", UserRole::admin, {.pin = QStringLiteral("9753")}), true},
+           account("adm_001", UserRole::admin, {.pin = QStringLiteral("9753")}), nullptr},
       },
       [&](const Case& c) {
         SCOPED_TRACE(c.name);
@@ -856,12 +870,11 @@ TEST_F(ControllerSignIn, StaffChangesStayWithinTheOperatorsOwnRoleAndPermissions
         Access::state(*controller).currentUser = operatorAccount;
         const auto rowsBefore = rowCounts(*controller);
         const std::size_t deniedBefore = auditEvents(*controller, "access.denied").size();
-        EXPECT_EQ(waitForTask(controller->saveStaffMember(c.input)), c.allowed)
+        EXPECT_EQ(waitForTask(controller->saveStaffMember(c.input)), c.refusal == nullptr)
             << controller->statusMessage().toStdString();
-        if (c.allowed) return;
+        if (c.refusal == nullptr) return;
         EXPECT_EQ(controller->statusMessage(),
-                  QStringLiteral("Staff save failed: Staff save requires User "
-                                 "management permission"));
+                  QStringLiteral("Staff save failed: ") + QString::fromUtf8(c.refusal));
         auto rowsAfter = rowCounts(*controller);
         rowsAfter["audit_events"] -= 1;
         EXPECT_EQ(rowsAfter, rowsBefore);
@@ -869,6 +882,7 @@ TEST_F(ControllerSignIn, StaffChangesStayWithinTheOperatorsOwnRoleAndPermissions
         ASSERT_EQ(denied.size(), deniedBefore + 1);
         EXPECT_EQ(detailsOf(denied.back())["operatorRole"],
                   userRoleName(c.operatorRole).toStdString());
+        EXPECT_EQ(detailsOf(denied.back())["requiredPermission"], "userManagement");
         if (c.reason != nullptr) {
           EXPECT_EQ(detailsOf(denied.back())["reason"], c.reason);
         }

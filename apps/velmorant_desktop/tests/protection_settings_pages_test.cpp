@@ -772,16 +772,17 @@ TEST_F(SettingsPageTest, AManagerWhoImportsAnotherShopsLinkFileIsToldWhoMay) {
   auto* questionText = question->findChild<ElidedLabel*>(QStringLiteral("replaceShopDataText"));
   ASSERT_NE(questionText, nullptr);
   EXPECT_TRUE(questionText->text().endsWith(
-      QStringLiteral("only an admin of the shop can do this: ask them to sign in and import the "
+      QStringLiteral("only ") + kOwnerName +
+      QStringLiteral(", who set up the shop, can do this: ask them to sign in and import the "
                      "file.")))
       << questionText->text().toStdString();
   QTest::mouseClick(question->importButton(), Qt::LeftButton);
   waitUntilIdle();
   settle();
-  EXPECT_EQ(bar()->text(),
-            QStringLiteral("Import setup file failed: Only an admin of the shop \"") + kStoreName +
-                QStringLiteral("\" can replace it on this computer. Ask them to sign in and "
-                               "import the link file."));
+  EXPECT_EQ(bar()->text(), QStringLiteral("Import setup file failed: Only ") + kOwnerName +
+                               QStringLiteral(", who set up the shop \"") + kStoreName +
+                               QStringLiteral("\", can replace it on this computer. Ask them to "
+                                              "sign in and import the link file."));
   shot(QStringLiteral("settings_manager_link_file_refused_1024x700.png"));
   EXPECT_EQ(controller().storeProfile().name, kStoreName);
   EXPECT_EQ(controller().currentUser()->role, UserRole::manager);

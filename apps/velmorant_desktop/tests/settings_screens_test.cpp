@@ -832,6 +832,31 @@ class StoreProfileEditorTest : public SettingsScreensTest {
     }
     return editor;
   }
+
+  // "Save profile" clicked: the editor stays open with `reason` in its
+  // banner.
+  void expectSaveRefused(StoreProfileEditor* editor, const QString& reason) {
+    QTest::mouseClick(editor->saveButton(), Qt::LeftButton);
+    settle();
+    ASSERT_TRUE(editor->isVisible());
+    EXPECT_TRUE(editor->errorBanner()->isVisible());
+    EXPECT_EQ(editor->saveError(), reason);
+  }
+
+  // The editor over the window at each screen size (after `check`), as a
+  // PNG named `stem` and the size; the window is 1024 x 700 again after.
+  void shootEditor(StoreProfileEditor* editor, const QString& stem,
+                   const std::function<void(QSize)>& check = {}) {
+    for (const QSize& size : screenSizes()) {
+      window->resize(size);
+      settle();
+      if (check) check(size);
+      EXPECT_TRUE(editor->grab().save(
+          testing::screenshotPath(stem + sizeText(size) + QStringLiteral(".png"))));
+    }
+    window->resize(1024, 700);
+    settle();
+  }
 };
 
 TEST_F(StoreProfileEditorTest, EmailNameAndLimitsAreCheckedAsTheUserTypes) {
@@ -956,13 +981,8 @@ TEST_F(StoreProfileEditorTest, ARefusalShowsItsBareReasonAndBusyGivesItsOwnSente
 
   // Clearing the owner's e-mail before the cloud link: the controller's reason.
   type(editor->emailField(), QString());
-  QTest::mouseClick(editor->saveButton(), Qt::LeftButton);
-  settle();
-  ASSERT_TRUE(editor->isVisible());
-  EXPECT_TRUE(editor->errorBanner()->isVisible());
-  EXPECT_EQ(editor->saveError(),
-            QStringLiteral("Owner/admin email must stay valid until cloud web portal setup is "
-                           "complete."));
+  expectSaveRefused(editor, QStringLiteral("Owner/admin email must stay valid until cloud web "
+                                           "portal setup is complete."));
   EXPECT_TRUE(editor->emailField()->isEnabled());
   EXPECT_TRUE(editor->emailField()->text().isEmpty());
 
@@ -982,14 +1002,9 @@ TEST_F(StoreProfileEditorTest, ARefusalShowsItsBareReasonAndBusyGivesItsOwnSente
             QStringLiteral("Another task is still running. Try again when it finishes."));
   EXPECT_FALSE(editor->isSaving());
   EXPECT_TRUE(editor->saveButton()->isEnabled());
-  for (const QSize& size : screenSizes()) {
-    window->resize(size);
-    settle();
+  shootEditor(editor, QStringLiteral("store_profile_editor_banner_"), [&](QSize size) {
     EXPECT_EQ(editor->content()->width(), std::clamp(size.width() - 96, 320, 522));
-    EXPECT_TRUE(editor->grab().save(testing::screenshotPath(
-        QStringLiteral("store_profile_editor_banner_") + sizeText(size) + QStringLiteral(".png"))));
-  }
-  window->resize(1024, 700);
+  });
   gate.open();
   settle();
 
@@ -1011,6 +1026,55 @@ TEST_F(StoreProfileEditorTest, ARefusalShowsItsBareReasonAndBusyGivesItsOwnSente
   EXPECT_EQ(
       StoreProfileEditor::saveErrorText(QStringLiteral("Store profile save failed: disk full ")),
       QStringLiteral("disk full"));
+}
+
+// The owner/admin e-mail is the shop's web admin login: a manager signed in
+// by PIN who types another is told in the banner who may change it, keeps
+// what was typed, and the profile keeps its e-mail; without the new e-mail
+// the same save goes through. The admin who set the shop up changes it.
+TEST_F(StoreProfileEditorTest, OnlyTheSetUpAdminChangesTheOwnerEmail) {
+  openSettings();
+  ASSERT_TRUE(waitForTask(controller().saveStaffMember({.username = QStringLiteral("mona"),
+                                                        .displayName = QStringLiteral("Mona"),
+                                                        .role = UserRole::manager,
+                                                        .pin = QStringLiteral("5173")})));
+  const auto signInAgain = [&](const QString& pin) {
+    controller().logout();
+    settle();
+    signInWithPin(pin);
+    waitUntilIdle();
+    page->openRoute(VelmorantShellRoute::setup);
+    settle();
+    settingsPage = qobject_cast<SettingsPage*>(page->currentScreen());
+    ASSERT_NE(settingsPage, nullptr) << page->currentScreenKey().toStdString();
+  };
+  signInAgain(QStringLiteral("5173"));
+  ASSERT_EQ(controller().currentUser()->username, QStringLiteral("mona"));
+  StoreProfileEditor* editor = openEditor();
+  ASSERT_NE(editor, nullptr);
+  type(editor->emailField(), QStringLiteral("mona@elsewhere.test"));
+  type(editor->phoneField(), QStringLiteral("0200 111 222"));
+  expectSaveRefused(editor, QStringLiteral("Only Ama Mensah, who set up the shop, can change the "
+                                           "owner/admin email: it is the shop's web admin "
+                                           "login."));
+  EXPECT_EQ(editor->emailField()->text(), QStringLiteral("mona@elsewhere.test"));
+  EXPECT_EQ(controller().storeProfile().email, QStringLiteral("ama@example.com"));
+  EXPECT_EQ(audits(QStringLiteral("access.denied")), 1u);
+  shootEditor(editor, QStringLiteral("store_profile_editor_owner_email_"));
+  type(editor->emailField(), QStringLiteral("ama@example.com"));
+  QTest::keyClick(editor, Qt::Key_S, Qt::ControlModifier);
+  settle();
+  EXPECT_EQ(window->findChild<StoreProfileEditor*>(), nullptr);
+  EXPECT_EQ(controller().storeProfile().phone, QStringLiteral("0200 111 222"));
+
+  signInAgain(kOwnerPin);
+  editor = openEditor();
+  ASSERT_NE(editor, nullptr);
+  type(editor->emailField(), QStringLiteral("ama.mensah@example.com"));
+  QTest::keyClick(editor, Qt::Key_S, Qt::ControlModifier);
+  settle();
+  EXPECT_EQ(window->findChild<StoreProfileEditor*>(), nullptr);
+  EXPECT_EQ(controller().storeProfile().email, QStringLiteral("ama.mensah@example.com"));
 }
 
 // ---- The Windows printer picker -------------------------------------------------

@@ -553,9 +553,10 @@ TEST_F(StaffCardsTest, AnOwnerAddsAndEditsOperatorsAndARefusalShowsAsAnError) {
   QTest::mouseClick(last->saveButton(), Qt::LeftButton);
   waitUntilIdle();
   ASSERT_FALSE(last.isNull());
-  EXPECT_TRUE(last->errorText().startsWith(
-      QStringLiteral("Staff save failed: This is the shop's last active admin")))
-      << last->errorText().toStdString();
+  EXPECT_EQ(last->errorText(),
+            QStringLiteral("Staff save failed: ") + kOwnerName +
+                QStringLiteral(" set up the shop and keeps it: that account stays active as an "
+                               "admin with the User management and Settings permissions."));
   settle();
   auto* error = last->findChild<ElidedLabel*>(QString::fromLatin1(StaffMemberDialog::kErrorKey));
   ASSERT_NE(error, nullptr);
@@ -711,7 +712,8 @@ TEST_F(StaffCardsTest, AStaffDialogRefusalLeavesOnceTheFieldItNamesIsChanged) {
           waitUntilIdle();
           return dialog;
         },
-        QStringLiteral("Staff save failed: This is the shop's last active admin"),
+        QStringLiteral("Staff save failed: ") + kOwnerName +
+            QStringLiteral(" set up the shop and keeps it"),
         [](StaffMemberDialog* dialog) { QTest::keyClicks(dialog->pinField(), QStringLiteral("1")); },
         [](StaffMemberDialog* dialog) {
           dialog->activeSwitch()->setFocus(Qt::TabFocusReason);
@@ -847,8 +849,8 @@ TEST_F(StaffCardsTest, AManagerIsRefusedAboveTheirRoleAndNoAccessOrBusyDisablesT
   processEventsUntil([&] { return !shop->busy(); });
   settle();
   EXPECT_EQ(shop->statusMessage(),
-            QStringLiteral("Staff save failed: Staff save requires User management "
-                           "permission"));
+            QStringLiteral("Staff save failed: The account of owner_1 (owner) is above your role "
+                           "(manager): you cannot change it."));
   // Shown in the dialog, which keeps what was typed.
   ASSERT_FALSE(dialog.isNull());
   EXPECT_EQ(dialog->errorText(), shop->statusMessage());

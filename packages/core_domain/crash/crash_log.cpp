@@ -58,12 +58,16 @@ const std::vector<Redaction>& redactions() {
         R"((?<![a-z0-9_\-])(?:(?:new|old|current|operator|user|staff|admin|owner)[_-]?)?)"
         R"(pin(?:[_-]?(?:hash|code))?(?![a-z0-9]))");
     // The credential key words, with the prefixes they come with ("idToken",
-    // "client_secret", "Set-Cookie").
-    const QString credentialKey =
-        QStringLiteral(R"((?:[a-z0-9_\-]*(?:password|passwd|passphrase|pwd|secret|api[_-]?key|)"
-                       R"(authorization|token|)"
-                       R"(cookie|provisioning[_-]?key)|)") +
-        pinKey + QStringLiteral(")");
+    // "client_secret", "Set-Cookie") and the suffixes that still name the
+    // secret itself ("secret_key", "secretKey", "password_hash",
+    // "secret_access_key"), never another thing ("passwordHint").
+    const QString credentialWord =
+        QStringLiteral(R"((?:password|passwd|passphrase|pwd|secret|api[_-]?key|)"
+                       R"(authorization|token|cookie|provisioning[_-]?key|private[_-]?key))");
+    const QString credentialSuffix = QStringLiteral(R"((?:[_-]?(?:access[_-]?)?key|[_-]?hash))");
+    const QString credentialKey = QStringLiteral(R"((?:[a-z0-9_\-]*)") + credentialWord +
+                                  credentialSuffix + QStringLiteral("?|") + pinKey +
+                                  QStringLiteral(")");
     // The separator may stand on the line after its key ("password", then
     // "=" on a line of its own).
     const QString separator = blank + QStringLiteral("*(?:") + lineBreak + blank +
@@ -93,7 +97,6 @@ const std::vector<Redaction>& redactions() {
       return QStringLiteral("(?:(?<gap>") + lineBreak + blank + QStringLiteral("*)") + ownLine +
              notRedacted + QStringLiteral("|") + notAKey + QStringLiteral(")") + word;
     };
-    const QString plainValue = valueOf(QStringLiteral(R"(\S+)"));
     // What may follow a quoted value: a delimiter or the end of the line.
     const QString valueEnd =
         QStringLiteral("(?=") + blank + QStringLiteral(R"(*(?:[,;}\])\r\n]|\z)))");
@@ -115,6 +118,14 @@ const std::vector<Redaction>& redactions() {
       return quote + QStringLiteral("(?:") + notAKeyInside + QStringLiteral("[^") + quote +
              QStringLiteral(R"(\\\r\n]|\\[^\r\n])*)") + quote;
     };
+    // The value of an unquoted key: a quoted text, blanks and all, that a
+    // blank or a delimiter follows ("password=\"correct horse\""), else up to
+    // the next blank.
+    const QString quotedValue = QStringLiteral("(?:") + quotedText(QStringLiteral("\"")) +
+                                QStringLiteral("|") + quotedText(QStringLiteral("'")) +
+                                QStringLiteral(")");
+    const QString plainValue =
+        valueOf(QStringLiteral("(?:") + quotedValue + QStringLiteral(R"((?=[\s,;})\]]|\z)|\S+))"));
     // A quoted text closed by a quote that `after` follows.
     const auto closedBy = [&](const QString& quote, const QString& after) {
       return quote + quotedChar + QStringLiteral("*?") + quote + after;
@@ -191,15 +202,18 @@ const std::vector<Redaction>& redactions() {
                   (gap.isEmpty() ? QStringLiteral(" ") : gap) + q + QStringLiteral("[redacted]") +
                   q;
          }},
-        // The whole value of an authorization header: its scheme and the
-        // credentials after it ("Basic dXNl…", every parameter of a
-        // "Digest"), in any letter case.
-        {ignoringCase(QStringLiteral("authorization:") + blank +
-                      QStringLiteral(R"(*(?:Digest[^\S\r\n]+[^\r\n]*|)") +
-                      tokenAfter(scheme, scheme) + QStringLiteral(")")),
+        // The whole value of an authorization header or key: its scheme and
+        // the credentials after it ("Basic dXNl…", every parameter of a
+        // "Digest"), or a quoted text, in any letter case.
+        {ignoringCase(QStringLiteral("authorization") + blank + QStringLiteral("*(?:") + lineBreak +
+                      blank + QStringLiteral("*)?(?<sep>[:=])") + blank +
+                      QStringLiteral(R"(*(?:Digest[^\S\r\n]+[^\r\n]*|)") + quotedValue +
+                      QStringLiteral("|") + tokenAfter(scheme, scheme) + QStringLiteral(")")),
          [](const QRegularExpressionMatch& match) {
+           const QString separator = match.captured(QStringLiteral("sep"));
            const QString gap = match.captured(QStringLiteral("gap"));
-           return QStringLiteral("authorization:") + (gap.isEmpty() ? QStringLiteral(" ") : gap) +
+           return QStringLiteral("authorization") + separator +
+                  (gap.isEmpty() && separator == QLatin1String(":") ? QStringLiteral(" ") : gap) +
                   QStringLiteral("[redacted]");
          }},
         {ignoringCase(QStringLiteral("Bearer") + tokenAfter(blank + QStringLiteral("+"), {})),
@@ -238,6 +252,10 @@ const std::vector<Redaction>& redactions() {
         keyed(QStringLiteral("secret"), QStringLiteral("secret")),
         keyed(QStringLiteral("api[_-]?key"), QStringLiteral("api_key")),
         keyedAsWritten(QStringLiteral(R"([a-z0-9_\-]*(?:token|provisioning[_-]?key))")),
+        // Suffixed credential words and private keys keep their own name
+        // ("secret_key=", "privateKey:").
+        keyedAsWritten(QStringLiteral(R"([a-z0-9_\-]*(?:)") + credentialWord + credentialSuffix +
+                       QStringLiteral(R"(|private[_-]?key))")),
         keyedAsWritten(pinKey),
         // A PIN or PIN digest after its key and a blank ("operator_pin 2468"):
         // four digits or more, an Argon2 text or 64 hexadecimal digits.
@@ -249,8 +267,14 @@ const std::vector<Redaction>& redactions() {
            return keyedReplacement(match.captured(QStringLiteral("key")), match);
          }},
         // A bare Argon2 digest, as a PIN digest is stored
-        // ("$argon2id$v=19$m=4096,t=1,p=1$<salt>$<hash>"), wherever it stands.
-        {ignoringCase(QStringLiteral(R"(\$argon2(?:id|i|d)(?:\$[\w+/=.,\-]*[\w+/=.\-])+)")),
+        // ("$argon2id$v=19$m=4096,t=1,p=1$<salt>$<hash>"), wherever it stands,
+        // its slashes escaped ("\/") in a JSON text or not.
+        {ignoringCase(
+             QStringLiteral(R"(\$argon2(?:id|i|d)(?:\$(?:[\w+/=.,\-]|\\/)*(?:[\w+/=.\-]|\\/))+)")),
+         fixed("[redacted]")},
+        // The legacy PIN digest, an unsalted SHA-256 of 64 hexadecimal digits
+        // (ten thousand tries give the PIN back), wherever it stands alone.
+        {ignoringCase(QStringLiteral(R"((?<![0-9a-z])[0-9a-f]{64}(?![0-9a-z]))")),
          fixed("[redacted]")},
         // A bare JSON web token: a header and claims that are base64url
         // JSON objects, and a signature.

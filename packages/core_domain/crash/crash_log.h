@@ -23,10 +23,12 @@ void writeSanitizedCrashEntry(const QString& path, const QString& message,
 // The text with credentials replaced: database connection URLs, the user
 // and password of any URL, tokens in query strings, bearer tokens, whole
 // authorization and cookie header values, bare JSON web tokens, passwords,
-// secrets, API keys, tokens of any name (access, refresh, sync, id...),
-// PINs and PIN digests (also after a mere blank) and the provisioning key,
-// written as key=value, key: value (also with the separator or the value on
-// the next line) or as quoted JSON keys.
+// secrets, API keys, private keys, tokens of any name (access, refresh,
+// sync, id...), PINs and PIN digests (also after a mere blank, and a digest
+// standing alone, Argon2 or the legacy SHA-256) and the provisioning key,
+// also under suffixed keys ("secret_key", "secretKey"), written as
+// key=value, key: value (also with the separator or the value on the next
+// line, and a quoted value whole, blanks and all) or as quoted JSON keys.
 QString sanitizeCrashMessage(const QString& text);
 
 }  // namespace velmorant

@@ -159,6 +159,32 @@ TEST(SanitizeCrashMessage, RedactsCredentialsInTheirUsualForms) {
           {"https://api.example.com/v1 ok", "https://api.example.com/v1 ok"},
           {"token eyJhbGciOiJIUzI1NiJ9.eyJzdWIiOiIxIn0.c2lnX3gtMQ rejected",
            "token [redacted] rejected"},
+          // A quoted value with blanks after an unquoted key goes whole.
+          {R"(password="correct horse battery" next)", "password=[redacted] next"},
+          {R"(Password: 'correct horse battery', user=ama)", "password=[redacted], user=ama"},
+          {R"(token = "a \"b\" c" tail)", "token=[redacted] tail"},
+          {"secret:\n  'a b c' tail", "secret=\n  [redacted] tail"},
+          {R"(password="ab"cd next)", "password=[redacted] next"},
+          // An authorization written as key=value.
+          {"authorization=Basic dXNlcjpwYXNz== next", "authorization=[redacted] next"},
+          {"Authorization = Bearer abc def", "authorization=[redacted] def"},
+          // Credential words with a suffix, and private keys.
+          {"secret_key=abc next", "secret_key=[redacted] next"},
+          {R"({"secretKey":"k1","n":1})", R"({"secretKey": "[redacted]","n":1})"},
+          {"private_key: abc privateKey=def", "private_key=[redacted] privateKey=[redacted]"},
+          {"aws_secret_access_key = wJalr tail", "aws_secret_access_key=[redacted] tail"},
+          {"password_hash: abc passwordHint: blue", "password_hash=[redacted] passwordHint: blue"},
+          // The legacy PIN digest (unsalted SHA-256) standing alone; a shorter
+          // or longer run of hex digits stays.
+          {"stored 03ac674216f3e15c761ee1a5e255f067953623c8b388b4459e13f978d7c846f4 for ama",
+           "stored [redacted] for ama"},
+          {"[03AC674216F3E15C761EE1A5E255F067953623C8B388B4459E13F978D7C846F4]", "[[redacted]]"},
+          {"commit 1a2b3c4d5e6f", "commit 1a2b3c4d5e6f"},
+          {"x03ac674216f3e15c761ee1a5e255f067953623c8b388b4459e13f978d7c846f4",
+           "x03ac674216f3e15c761ee1a5e255f067953623c8b388b4459e13f978d7c846f4"},
+          // An Argon2 digest with its slashes escaped in a JSON text.
+          {R"({\"stored\":\"$argon2id$v=19$m=4096,t=1,p=1$c2Fs\/dA$aGFz\/\/aA\"})",
+           R"({\"stored\":\"[redacted]\"})"},
       },
       [](const Case& c) {
         EXPECT_EQ(sanitizeCrashMessage(c.text), c.expected) << c.text.toStdString();
@@ -200,7 +226,12 @@ TEST(SanitizeCrashMessage, LeavesNoPlantedSecretInAnyMessageShape) {
                             "X-Velmorant-Provisioning-Key",
                             "token",
                             "idToken",
-                            "id_token"};
+                            "id_token",
+                            "secret_key",
+                            "secretKey",
+                            "private_key",
+                            "privateKey",
+                            "authorization"};
   const QStringList shapes = {
       "%1=%2",
       "%1: %2",
@@ -222,6 +253,9 @@ TEST(SanitizeCrashMessage, LeavesNoPlantedSecretInAnyMessageShape) {
       "'password': '%1': '%2' (masked)",
       "'password':'x '%1': '%2'  y",
       "{\"password\": \"a \"%1\": \"%2\", \"n\": 1}",
+      "%1=\"x %2 y\" tail",
+      "%1: 'x %2 y', n=1",
+      "failed: %1 = \"%2 y z\"\nnext line",
   };
   const QStringList headerShapes = {
       "Authorization: Bearer %2",
@@ -276,12 +310,20 @@ TEST(SanitizeCrashMessage, LeavesNoPlantedSecretInAnyMessageShape) {
       }
     }
   }
-  // A PIN digest alone, in any shape.
-  const QString digest = "$argon2id$v=19$m=4096,t=1,p=1$c2FsdA$aGFzaA";
-  for (const QString& shape :
-       QStringList{"%1", "hash %1 refused", "\"%1\"", "[%1]", "(%1).", "x\n%1\ny"}) {
-    check(shape.arg(digest), QStringLiteral("aGFzaA"));
-    check(shape.arg(digest), QStringLiteral("c2FsdA"));
+  // A PIN digest alone, in any shape: Argon2 (its slashes escaped or not)
+  // and the legacy SHA-256.
+  const QString legacy = "03ac674216f3e15c761ee1a5e255f067953623c8b388b4459e13f978d7c846f4";
+  for (const QString& digest :
+       {QStringLiteral("$argon2id$v=19$m=4096,t=1,p=1$c2FsdA$aGFzaA"),
+        QStringLiteral(R"($argon2id$v=19$m=4096,t=1,p=1$c2F\/sdA$aGFz\/aA)"), legacy}) {
+    for (const QString& shape : QStringList{"%1", "hash %1 refused", "\"%1\"", "[%1]", "(%1).",
+                                            "x\n%1\ny", R"({\"stored\":\"%1\"})"}) {
+      const QString message = shape.arg(digest);
+      for (const QString& part : digest == legacy ? QStringList{legacy.left(32), legacy.right(32)}
+                                                  : QStringList{"aGFz", "sdA"}) {
+        check(message, part);
+      }
+    }
   }
   const QString jwt = "eyJhbGciOiJSUzI1NiJ9.eyJkZXZpY2UiOiJ0aWxsLTEifQ.U2lnbmF0dXJlXzEyMw";
   for (const QString& shape : QStringList{"%1", "failed: %1.", "jwt=%1", "\"%1\"", "[%1]"}) {

@@ -250,7 +250,9 @@ class VelmorantController : public QObject {
 
   // Busy-guarded ("Store profile save"): true when the profile was saved.
   // Until the terminal is linked to its cloud shop, a stored owner e-mail may
-  // not be cleared and a new one must be well formed.
+  // not be cleared and a new one must be well formed. The owner/admin e-mail
+  // is the shop's web admin login: only the shop's keeper (ShopKeeping)
+  // changes it, anyone else is refused (audited as access.denied).
   QCoro::Task<bool> saveStoreProfile(StoreProfileInput input);
 
   // ---- Sync runtime scope (velmorant_controller_runtime_scope.cpp)
@@ -1033,9 +1035,9 @@ class VelmorantController : public QObject {
   // shop's keeper out: the shop's own link file on a terminal that is not a
   // joined one (it would take a new device id and hide every record); a
   // join of a terminal with staff by anyone but the shop's keeper
-  // (shopKeeperRole: its owner, or in a shop made by set-up its admin); and
-  // another shop's link file that would switch off an account the importer
-  // could not switch off on the staff page.
+  // (ShopKeeping: its owner, or in a shop made by set-up its set-up admin);
+  // and another shop's link file that would switch off an account the
+  // importer could not switch off on the staff page.
   void requireJoinKeepsTheShopKeeper(const DeviceSetupPack& pack, const QString& action);
   // The keeper a join takes, checked before anything is read or written: a
   // terminal waiting for its set-up needs one (a name, and a PIN of 4 digits
@@ -1277,15 +1279,20 @@ class VelmorantController : public QObject {
   void reportUncheckablePins(const std::vector<UserAccount>& accounts);
   // Refuses a staff change the signed-in operator may not make: an account
   // whose role is above their own (only an owner changes an owner), another
-  // account of their own role unless they are an owner, a role above their
-  // own, or permissions they do not hold themselves. The refusal is audited
-  // and worded as the missing permission.
+  // account of their own role unless they are an owner (or, in a shop made
+  // by set-up, its set-up admin), a role above their own, or permissions
+  // they do not hold themselves. The refusal is audited and names its
+  // reason.
   void requireStaffChangeWithinOwnRole(const std::optional<UserAccount>& existing, UserRole role,
                                        const std::optional<StaffPermissionSet>& permissions);
   // Refuses a staff save after which the shop would have no active account
-  // of its keeper's role (shopKeeperRole: an owner, or in a shop made by
-  // set-up an admin) who can sign in.
+  // of its keeper's role (shopKeeping: an owner, or in a shop made by set-up
+  // an admin) who can sign in and holds "User management" and "Settings",
+  // or after which the set-up admin would no longer keep the shop.
   void requireShopKeeperAfterStaffSave(const UserAccount& saved) const;
+  // The id of the admin the shop's set-up made (or a recovery), as the
+  // identity mapping records it; none without a mapping.
+  std::optional<QString> setUpAdminId() const;
   // The staff sync payload of an account ("user" tasks).
   JsonMap staffSyncPayload(const UserAccount& user) const;
   // One immediate transaction: `saveRecord`, the older tasks the change

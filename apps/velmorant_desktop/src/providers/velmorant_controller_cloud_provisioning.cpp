@@ -210,9 +210,17 @@ bool VelmorantController::recordCloudProvisioningFailure(const QString& userText
 }
 
 UserAccount VelmorantController::primaryOwnerAdminForCloudProvisioning() const {
+  // The cloud's admin is the shop's owner as its set-up recorded her, not
+  // whichever admin happens to be signed in.
+  const std::vector<UserAccount> staff = staffUsers();
+  if (const std::optional<QString> setUpAdmin = setUpAdminId()) {
+    for (const UserAccount& user : staff) {
+      if (user.id == *setUpAdmin && user.isActive && isOwnerOrAdmin(user)) return user;
+    }
+  }
   const std::optional<UserAccount>& current = m_state->currentUser;
   if (current && current->isActive && isOwnerOrAdmin(*current)) return *current;
-  for (const UserAccount& user : staffUsers()) {
+  for (const UserAccount& user : staff) {
     if (user.isActive && isOwnerOrAdmin(user)) return user;
   }
   throw StateError(QStringLiteral(

@@ -26,22 +26,47 @@ inline bool isOwnerOrAdmin(const UserAccount& user) {
   return user.role == UserRole::owner || user.role == UserRole::admin;
 }
 
-// The account is active, not a sample account, and has a PIN: somebody who
-// can sign in (velmorant_controller_staff.cpp, like the two below).
+// The account is active, not a sample account, and has a PIN digest the
+// sign-in can check: somebody who can sign in (velmorant_controller_staff.cpp,
+// like those below).
 bool canSignInWithPin(const UserAccount& user);
 
-// The role of the account that keeps the shop among `accounts`: an owner
-// when one of them who can sign in is an owner, else an admin when one is an
-// admin (a shop made by set-up, whose first account is an admin); none when
-// nobody above manager can sign in.
-std::optional<UserRole> shopKeeperRole(const std::vector<UserAccount>& accounts);
+// Who keeps the shop among its accounts. Only an account that can sign in
+// and holds both "User management" and "Settings" keeps it: an owner when one
+// of those is an owner; else an admin (a shop made by set-up, whose first
+// account is an admin), and there the admin the set-up made stands above the
+// other admins while she keeps it.
+struct ShopKeeping {
+  // None: nobody above manager keeps the shop.
+  std::optional<UserRole> role{};
+  // In a shop kept by an admin: the account the set-up made, while it keeps
+  // the shop.
+  std::optional<UserAccount> setUpAdmin{};
+
+  // Whether `user` acts as the shop's keeper: any owner; an admin when no
+  // owner keeps the shop, and then only the set-up admin while there is one.
+  bool isKeptBy(const UserAccount& user) const;
+  // Who that is, after "Only ": "an owner of the shop", "an admin of the
+  // shop "Ama Gold"" or "Ama Mensah, who set up the shop "Ama Gold","
+  // (the shop's name only when given).
+  QString keeperTitle(const QString& shopName = {}) const;
+};
+
+// The keeping among `accounts`, given the id of the admin the shop's set-up
+// made (none when unknown).
+ShopKeeping shopKeeping(const std::vector<UserAccount>& accounts,
+                        const std::optional<QString>& setUpAdminId);
+
+// "an owner", "an admin", "a manager", "a cashier".
+QString withArticle(UserRole role);
 
 // Why `operatorAccount` may not change `account` on the staff page, as the
 // audit names it: "account_role_above_operator" (only an owner changes an
 // owner), "account_role_same_as_operator" (another account of their own
-// role, unless they are an owner); none when they may.
+// role, unless they are an owner, or the set-up admin of a shop an admin
+// keeps); none when they may.
 std::optional<QString> accountChangeRefusal(const UserAccount& operatorAccount,
-                                            const UserAccount& account);
+                                            const UserAccount& account, const ShopKeeping& keeping);
 
 // A new admin account of `scope` for `displayName` (its username made from
 // the name), with the role's permissions and a digest of `pin`: the first

@@ -248,10 +248,29 @@ QCoro::Task<bool> VelmorantController::saveStoreProfile(StoreProfileInput input)
     const QString name = trimText(input.name);
     if (name.isEmpty()) throw StateError(QStringLiteral("Business name is required."));
 
-    // Until the cloud web portal knows the shop, this e-mail is how its
-    // owner or admin is reached: it may not be dropped or malformed.
+    // The e-mail is the login the cloud gives the shop's web admin (and with
+    // it "Recover shop"): only the shop's keeper names it.
     const StoreProfile& current = m_state->storeProfile;
     const std::optional<QString> email = fieldValue(input.email);
+    if (email != trimmedOrAbsent(current.email)) {
+      const UserAccount& operatorAccount = *m_state->currentUser;  // checked by requirePermission
+      const ShopKeeping keeping = shopKeeping(staffUsers(), setUpAdminId());
+      if (!keeping.isKeptBy(operatorAccount)) {
+        throw AccessDeniedError(recordAuditEventAlone(
+            QStringLiteral("Only ") + keeping.keeperTitle() +
+                QStringLiteral(" can change the owner/admin email: it is the shop's web admin "
+                               "login."),
+            detailsOf(
+                {{"action", "Store profile update"},
+                 {"requiredPermission", json::text(staffPermissionName(StaffPermission::settings))},
+                 {"operatorRole", json::text(userRoleName(operatorAccount.role))},
+                 {"reason", "shop_keeper_required"}}),
+            QStringLiteral("store_profile_update"), QStringLiteral("authorization"),
+            QStringLiteral("access.denied")));
+      }
+    }
+    // Until the cloud web portal knows the shop, this e-mail is how its
+    // owner or admin is reached: it may not be dropped or malformed.
     if (!hasCloudIdentityLink() &&
         ((!isBlank(current.email) && !email) || (email && !isWellFormedEmailAddress(*email)))) {
       throw StateError(QStringLiteral(

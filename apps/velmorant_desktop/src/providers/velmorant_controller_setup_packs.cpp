@@ -96,12 +96,6 @@ std::vector<UserAccount> accountsOfShop(const PosRepository& repository,
   return accounts;
 }
 
-QString withArticle(UserRole role) {
-  return role == UserRole::owner || role == UserRole::admin
-             ? QStringLiteral("an ") + userRoleName(role)
-             : QStringLiteral("a ") + userRoleName(role);
-}
-
 QString joinedStatusText() {
   return UserFacingStatusLabels::labelFor(QStringLiteral("join-linked")) +
          QStringLiteral(". Sync will start when cloud setup is available.");
@@ -228,20 +222,18 @@ void VelmorantController::requireJoinKeepsTheShopKeeper(const DeviceSetupPack& p
 
   const UserAccount& importer = *operatorAccount;  // checked by requireJoinPermission
   const std::vector<UserAccount> accounts = accountsOfShop(*m_state->repository, scope);
-  const std::optional<UserRole> keeper = shopKeeperRole(accounts);
+  const ShopKeeping keeping = shopKeeping(accounts, setUpAdminId());
   const auto refuse = [&](const QString& reason, const std::optional<QString>& accountId,
                           const QString& message) {
     throw AccessDeniedError(auditRefusal(reason, accountId, message));
   };
   // Replacing the shop is the act of the account that keeps it: its owner,
-  // or in a shop made by set-up its admin. Whoever else holds Settings
-  // could otherwise take the shop from under its owner.
-  const UserRole keeperRole = keeper.value_or(UserRole::owner);
-  if (!keeper || importer.role != keeperRole) {
+  // or in a shop made by set-up its (set-up) admin. Whoever else holds
+  // Settings could otherwise take the shop from under its owner.
+  if (!keeping.role || !keeping.isKeptBy(importer)) {
     refuse(QStringLiteral("shop_keeper_required"), std::nullopt,
-           QStringLiteral("Only ") + withArticle(keeperRole) +
-               QStringLiteral(" of the shop \"") + shop +
-               QStringLiteral("\" can replace it on this computer. Ask them to sign in and "
+           QStringLiteral("Only ") + keeping.keeperTitle(shop) +
+               QStringLiteral(" can replace it on this computer. Ask them to sign in and "
                               "import the link file."));
   }
   if (ownShop) return;
@@ -249,7 +241,7 @@ void VelmorantController::requireJoinKeepsTheShopKeeper(const DeviceSetupPack& p
   // one the importer could not switch off on the staff page.
   for (const UserAccount& user : accounts) {
     if (!user.isActive || isSampleUserId(user.id)) continue;
-    if (const std::optional<QString> reason = accountChangeRefusal(importer, user)) {
+    if (const std::optional<QString> reason = accountChangeRefusal(importer, user, keeping)) {
       refuse(*reason, user.id,
              QStringLiteral("The link file would switch off the account of ") +
                  trimText(user.displayName) + QStringLiteral(" (") + userRoleName(user.role) +
@@ -308,11 +300,11 @@ QString VelmorantController::setupPackReplacementText() {
                                     QStringLiteral(" active staff accounts")) +
                  QStringLiteral(". A link file of another shop replaces them on this computer: ");
   const std::optional<UserAccount>& signedIn = m_state->currentUser;
-  const std::optional<UserRole> keeper =
-      shopKeeperRole(accountsOfShop(*m_state->repository, m_state->syncContext));
-  if (signedIn && keeper && signedIn->role != *keeper) {
-    return text + QStringLiteral("only ") + withArticle(*keeper) +
-           QStringLiteral(" of the shop can do this: ask them to sign in and import the file.");
+  const ShopKeeping keeping =
+      shopKeeping(accountsOfShop(*m_state->repository, m_state->syncContext), setUpAdminId());
+  if (signedIn && keeping.role && !keeping.isKeptBy(*signedIn)) {
+    return text + QStringLiteral("only ") + keeping.keeperTitle() +
+           QStringLiteral(" can do this: ask them to sign in and import the file.");
   }
   if (signedIn && isOwnerOrAdmin(*signedIn)) {
     return text + QStringLiteral(

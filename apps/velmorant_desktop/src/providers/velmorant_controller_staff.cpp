@@ -2,13 +2,17 @@
 // stored only as a digest; every save is queued for sync with the account's
 // staff payload, audited, and rebuilds the PIN service. Nobody changes an
 // account above their own role, grants a higher role or a permission they
-// do not hold; another account of one's own role only an owner changes. The
-// shop always keeps an owner (or, made by set-up, an admin) who can sign in.
+// do not hold; another account of one's own role only an owner changes (in a
+// shop made by set-up, the admin the set-up made changes the other admins).
+// The shop always keeps an owner (or, made by set-up, an admin) who can sign
+// in and holds "User management" and "Settings".
 
 #include "core_domain/audit/audit_event.h"
 #include "core_domain/clock.h"
 #include "core_domain/errors.h"
+#include "core_domain/identity/local_cloud_identity_mapping.h"
 #include "core_domain/json_map.h"
+#include "core_domain/security/pin_digest.h"
 #include "core_domain/sync/scoped_id_factory.h"
 #include "core_domain/text_utils.h"
 #include "providers/sample_shop_data.h"
@@ -52,48 +56,117 @@ int roleRank(UserRole role) {
 
 bool isRoleAbove(UserRole role, UserRole other) { return roleRank(role) > roleRank(other); }
 
+// An owner or admin who can sign in and holds what keeping the shop takes.
+bool canKeepTheShop(const UserAccount& user) {
+  return isOwnerOrAdmin(user) && canSignInWithPin(user) &&
+         user.hasPermission(StaffPermission::userManagement) &&
+         user.hasPermission(StaffPermission::settings);
+}
+
+QString quotedShopName(const QString& shopName) {
+  return shopName.isEmpty() ? QString() : QStringLiteral(" \"") + shopName + QLatin1Char('"');
+}
+
 }  // namespace
 
 bool canSignInWithPin(const UserAccount& user) {
-  return user.isActive && !isSampleUserId(user.id) &&
-         (!isBlank(user.pinHash) || !isBlank(user.pin));
+  if (!user.isActive || isSampleUserId(user.id)) return false;
+  // The sign-in checks digests only, and never one it cannot read; a plain
+  // PIN is stored as its digest.
+  if (!isBlank(user.pinHash)) return PinDigest::isCheckable(*user.pinHash);
+  return !isBlank(user.pin);
 }
 
-std::optional<UserRole> shopKeeperRole(const std::vector<UserAccount>& accounts) {
-  std::optional<UserRole> keeper;
-  for (const UserAccount& user : accounts) {
-    if (!canSignInWithPin(user)) continue;
-    if (user.role == UserRole::owner) return UserRole::owner;
-    if (user.role == UserRole::admin) keeper = UserRole::admin;
+bool ShopKeeping::isKeptBy(const UserAccount& user) const {
+  if (user.role == UserRole::owner) return true;
+  if (user.role != UserRole::admin || role == UserRole::owner) return false;
+  return !setUpAdmin || setUpAdmin->id == user.id;
+}
+
+QString ShopKeeping::keeperTitle(const QString& shopName) const {
+  if (setUpAdmin) {
+    return trimText(setUpAdmin->displayName) + QStringLiteral(", who set up the shop") +
+           quotedShopName(shopName) + QLatin1Char(',');
   }
-  return keeper;
+  return withArticle(role.value_or(UserRole::owner)) + QStringLiteral(" of the shop") +
+         quotedShopName(shopName);
+}
+
+ShopKeeping shopKeeping(const std::vector<UserAccount>& accounts,
+                        const std::optional<QString>& setUpAdminId) {
+  ShopKeeping keeping;
+  for (const UserAccount& user : accounts) {
+    if (!canKeepTheShop(user)) continue;
+    if (user.role == UserRole::owner) return ShopKeeping{.role = UserRole::owner};
+    keeping.role = UserRole::admin;
+    if (setUpAdminId && user.id == *setUpAdminId) keeping.setUpAdmin = user;
+  }
+  return keeping;
+}
+
+QString withArticle(UserRole role) {
+  return role == UserRole::owner || role == UserRole::admin
+             ? QStringLiteral("an ") + userRoleName(role)
+             : QStringLiteral("a ") + userRoleName(role);
 }
 
 std::optional<QString> accountChangeRefusal(const UserAccount& operatorAccount,
-                                            const UserAccount& account) {
+                                            const UserAccount& account,
+                                            const ShopKeeping& keeping) {
   if (isRoleAbove(account.role, operatorAccount.role)) {
     return QStringLiteral("account_role_above_operator");
   }
   // A manager (or admin) changes their own account and those below it; a
   // peer's account, its PIN and its active flag included, is the owner's to
-  // change.
+  // change, or in a shop made by set-up the set-up admin's.
+  const bool standsAbovePeers = operatorAccount.role == UserRole::owner ||
+                                (operatorAccount.role == UserRole::admin && keeping.setUpAdmin &&
+                                 keeping.setUpAdmin->id == operatorAccount.id);
   if (account.id != operatorAccount.id && account.role == operatorAccount.role &&
-      operatorAccount.role != UserRole::owner) {
+      !standsAbovePeers) {
     return QStringLiteral("account_role_same_as_operator");
   }
   return std::nullopt;
+}
+
+std::optional<QString> VelmorantController::setUpAdminId() const {
+  const std::optional<LocalCloudIdentityMapping> mapping =
+      m_state->identityService->currentMapping();
+  return mapping ? trimmedOrAbsent(mapping->localOwnerAdminId) : std::nullopt;
 }
 
 void VelmorantController::requireStaffChangeWithinOwnRole(
     const std::optional<UserAccount>& existing, UserRole role,
     const std::optional<StaffPermissionSet>& permissions) {
   const UserAccount& operatorAccount = *m_state->currentUser;  // checked by requirePermission
+  const ShopKeeping keeping = shopKeeping(staffUsers(), setUpAdminId());
   QString reason;
+  QString message;
   if (const std::optional<QString> refusal =
-          existing ? accountChangeRefusal(operatorAccount, *existing) : std::nullopt) {
+          existing ? accountChangeRefusal(operatorAccount, *existing, keeping) : std::nullopt) {
     reason = *refusal;
+    const QString account = QStringLiteral("The account of ") + trimText(existing->displayName) +
+                            QStringLiteral(" (") + userRoleName(existing->role) +
+                            QStringLiteral(")");
+    if (reason == QLatin1String("account_role_above_operator")) {
+      message = account + QStringLiteral(" is above your role (") +
+                userRoleName(operatorAccount.role) + QStringLiteral("): you cannot change it.");
+    } else if (keeping.setUpAdmin && keeping.setUpAdmin->id == existing->id) {
+      message = trimText(existing->displayName) +
+                QStringLiteral(" set up the shop, so no other admin can change that account.");
+    } else {
+      QString changer = QStringLiteral("a higher role");
+      if (existing->role == UserRole::admin) {
+        changer = keeping.setUpAdmin ? keeping.keeperTitle() : QStringLiteral("an owner");
+      }
+      message = account + QStringLiteral(" has your own role: only ") + changer +
+                QStringLiteral(" can change it.");
+    }
   } else if (isRoleAbove(role, operatorAccount.role)) {
     reason = QStringLiteral("role_above_operator");
+    message = QStringLiteral("You cannot give the role ") + userRoleName(role) +
+              QStringLiteral(": it is above your own (") + userRoleName(operatorAccount.role) +
+              QStringLiteral(").");
   } else {
     // Only what the account did not hold already counts as granted.
     const UserAccount changed{.role = role, .permissions = permissions};
@@ -102,14 +175,15 @@ void VelmorantController::requireStaffChangeWithinOwnRole(
     for (const StaffPermission permission : changed.effectivePermissions()) {
       if (!held.contains(permission) && !operatorAccount.hasPermission(permission)) {
         reason = QStringLiteral("permission_not_held");
+        message = QStringLiteral("You cannot give the ") + staffPermissionLabel(permission) +
+                  QStringLiteral(" permission: you do not hold it yourself.");
         break;
       }
     }
   }
   if (reason.isEmpty()) return;
-  const QString action = QStringLiteral("Staff save");
   JsonMap details = JsonMap::object();
-  details["action"] = action.toStdString();
+  details["action"] = "Staff save";
   details["requiredPermission"] =
       staffPermissionName(StaffPermission::userManagement).toStdString();
   details["operatorRole"] = userRoleName(operatorAccount.role).toStdString();
@@ -117,17 +191,16 @@ void VelmorantController::requireStaffChangeWithinOwnRole(
   details["accountRole"] = userRoleName(existing ? existing->role : role).toStdString();
   details["requestedRole"] = userRoleName(role).toStdString();
   details["accountId"] = existing ? JsonMap(existing->id.toStdString()) : JsonMap(nullptr);
-  throw AccessDeniedError(recordAuditEventAlone(
-      action + QStringLiteral(" requires ") +
-          staffPermissionLabel(StaffPermission::userManagement) + QStringLiteral(" permission"),
-      details, QStringLiteral("staff_save"), QStringLiteral("authorization"),
-      QStringLiteral("access.denied")));
+  throw AccessDeniedError(recordAuditEventAlone(message, details, QStringLiteral("staff_save"),
+                                                QStringLiteral("authorization"),
+                                                QStringLiteral("access.denied")));
 }
 
 void VelmorantController::requireShopKeeperAfterStaffSave(const UserAccount& saved) const {
   std::vector<UserAccount> staff = staffUsers();
-  const std::optional<UserRole> keeper = shopKeeperRole(staff);
-  if (!keeper) return;
+  const std::optional<QString> setUpAdmin = setUpAdminId();
+  const ShopKeeping before = shopKeeping(staff, setUpAdmin);
+  if (!before.role) return;
   bool replaced = false;
   for (UserAccount& user : staff) {
     if (user.id == saved.id && user.branchId == saved.branchId) {
@@ -136,16 +209,36 @@ void VelmorantController::requireShopKeeperAfterStaffSave(const UserAccount& sav
     }
   }
   if (!replaced) staff.push_back(saved);
-  const std::optional<UserRole> after = shopKeeperRole(staff);
-  if (after && roleRank(*after) >= roleRank(*keeper)) return;
+  const ShopKeeping after = shopKeeping(staff, setUpAdmin);
+  const QString keepRights =
+      QStringLiteral(" with the ") + staffPermissionLabel(StaffPermission::userManagement) +
+      QStringLiteral(" and ") + staffPermissionLabel(StaffPermission::settings) +
+      QStringLiteral(" permissions");
+  // The set-up admin stands above the other admins and nobody can name
+  // another: like the last owner, she keeps her place.
+  if (before.setUpAdmin && !after.setUpAdmin && after.role != UserRole::owner) {
+    throw StateError(trimText(before.setUpAdmin->displayName) +
+                     QStringLiteral(" set up the shop and keeps it: that account stays active as "
+                                    "an admin") +
+                     keepRights + QLatin1Char('.'));
+  }
+  if (after.role && roleRank(*after.role) >= roleRank(*before.role)) return;
   // Nobody but an owner names an owner, and nobody but an owner or admin
   // changes a manager: without one the shop could never be managed again.
-  const QString role = userRoleName(*keeper);
+  const QString role = userRoleName(*before.role);
+  if (saved.role == *before.role && canSignInWithPin(saved)) {
+    throw StateError(QStringLiteral("This is the shop's last active ") + role +
+                     QStringLiteral(" who can sign in") + keepRights +
+                     QStringLiteral(", and without them nobody could manage the staff or the "
+                                    "settings again. Keep both permissions on this account, or "
+                                    "give them to another ") +
+                     role + QStringLiteral(" first."));
+  }
   throw StateError(QStringLiteral("This is the shop's last active ") + role +
                    QStringLiteral(" who can sign in, and without one nobody could manage the "
                                   "staff again. Keep this account active as ") +
-                   (*keeper == UserRole::owner ? QStringLiteral("an owner") : QStringLiteral("an admin")) +
-                   QStringLiteral(", or make another account ") + role + QStringLiteral(" first."));
+                   withArticle(*before.role) + QStringLiteral(", or make another account ") + role +
+                   QStringLiteral(" first."));
 }
 
 JsonMap VelmorantController::staffSyncPayload(const UserAccount& user) const {

@@ -213,8 +213,12 @@ QList<QWidget*> StaffMemberDialog::fieldsNamedBy(const QString& text) const {
       text.contains(QStringLiteral("username"), Qt::CaseInsensitive)) {
     named << m_login;
   }
-  // The shop's last keeper switched off or moved down a role.
-  if (text.contains(QStringLiteral("last active"))) named << m_roleField << m_activeSwitch;
+  // The shop's last keeper, or the admin who set it up, switched off or
+  // moved down a role.
+  if (text.contains(QStringLiteral("last active")) ||
+      text.contains(QStringLiteral("set up the shop and keeps it"))) {
+    named << m_roleField << m_activeSwitch;
+  }
   return named;
 }
 

@@ -76,7 +76,8 @@ class StaffMemberDialog : public QDialog {
   // refusal leaves once one of the fields it names is changed.
   void showError(const QString& text);
   // The fields a refusal is about: the PIN, the name, the login, or (the
-  // shop's last keeper) the role and the active switch.
+  // shop's last keeper, or the admin who set it up) the role and the active
+  // switch.
   QList<QWidget*> fieldsNamedBy(const QString& text) const;
   // While the card saves: the fields and buttons are off, "Saving...".
   void setSaving(bool saving);
