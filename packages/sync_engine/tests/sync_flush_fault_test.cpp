@@ -120,23 +120,7 @@ TEST_F(SyncFlushFaultTest, AHeldOrRefusedTaskAndItsAuditEventStandOrFallTogether
   forEachCase<Case>(
       {
           {"held for review: its payload names another store", "sync_queue.boundary_violation",
-           [&] {
-             const SyncTask foreign(SyncTask::Fields{
-                 .id = QStringLiteral("sync_product_p9"),
-                 .entityType = QStringLiteral("product"),
-                 .entityId = QStringLiteral("p9"),
-                 .operation = SyncOperation::update,
-                 .payloadJson = QStringLiteral(R"({"id":"p9","storeId":"store-2","price":3})"),
-                 .tenantId = testing::kTerminal.tenantId,
-                 .storeId = testing::kTerminal.storeId,
-                 .branchId = testing::kTerminal.branchId,
-                 .deviceId = testing::kTerminal.deviceId,
-                 .idempotencyKey = QStringLiteral("sync_product_p9"),
-                 .sequenceNumber = 1,
-                 .createdAt = clock.now()});
-             store->enqueue(foreign);
-             return foreign;
-           }},
+           [&] { return queueTaskOfAnotherStore(); }},
           {"refused for good by the backend", "sync_queue.remote_rejection",
            [&] {
              backend.setFault(
