@@ -609,6 +609,7 @@ TEST_F(GoldTradeTest,
                            "have been saved: restart Velmorant and look for it before saving it "
                            "again."));
   EXPECT_EQ(dialog->messageTone(), StatusTone::danger);
+  EXPECT_FALSE(dialog->saveButton()->isEnabled()) << "nothing invites a second save";
   shotsWithDialog(QStringLiteral("gold_buying_outcome_unknown"), dialog);
 
   dialog->reject();

@@ -698,6 +698,17 @@ void showGoldSaveFailure(QWidget* context, const QString& area, const std::excep
     const QString text = goldSaveOutcomeUnknownText(area);
     if (GoldDialog* dialog = goldDialogOf(context)) {
       dialog->showMessage(text, StatusTone::danger);
+      // Saving again before the restart is what the message warns against:
+      // the save is off, the way out has the keyboard.
+      for (QPushButton* action : dialog->actions()) {
+        if (action->objectName() == QLatin1String("goldDialogSave")) action->setEnabled(false);
+      }
+      for (QPushButton* action : dialog->actions()) {
+        if (action->objectName() == QLatin1String("goldDialogCancel") ||
+            action->objectName() == QLatin1String("goldDialogClose")) {
+          action->setFocus(Qt::OtherFocusReason);
+        }
+      }
     } else {
       showGoldMessage(context, text, StatusTone::danger);
     }
