@@ -285,6 +285,7 @@ TEST_F(CheckoutPageTest, ASaleTheDiskFailedToSaveIsToldAsPossiblySavedAndIsThere
     EXPECT_EQ(salePanel()->paymentBar()->helperText(), unknown);
     EXPECT_EQ(cartQuantity(), inCart);
     EXPECT_FALSE(previewOpen());
+    EXPECT_FALSE(salePanel()->paymentBar()->button(PaymentMethod::cash)->isEnabled());
   };
   told(1);
   // Nothing offers to sell it again: after another scan, the next press

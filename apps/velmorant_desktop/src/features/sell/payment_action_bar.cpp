@@ -92,7 +92,9 @@ bool isCompletingMethod(PaymentMethod method, const PaymentActionBarState& state
 }
 
 bool paymentButtonEnabled(PaymentMethod method, const PaymentActionBarState& state) {
-  return state.canCheckout && !state.busy && state.enabledMethods.contains(method);
+  // After a sale the disk may have kept, nothing offers to take it again.
+  return state.canCheckout && !state.busy && state.enabledMethods.contains(method) &&
+         state.cue.type != CashierSellFlowCueType::checkoutOutcomeUnknown;
 }
 
 QString paymentButtonLabel(PaymentMethod method, const PaymentActionBarState& state) {
