@@ -69,6 +69,14 @@ class StateError : public VelmorantError {
   explicit StateError(const QString& message);
 };
 
+// A commit the disk failed to confirm (its sync, or its writes, failed): the
+// change may or may not be in the file the next opening finds, so it is
+// neither reported saved nor offered again. The message is the store's.
+class CommitOutcomeUnknownError : public StateError {
+ public:
+  explicit CommitOutcomeUnknownError(const QString& message) : StateError(message) {}
+};
+
 // Decimal, date-time and JSON parsing failures; shown as the message itself.
 class FormatError : public VelmorantError {
  public:

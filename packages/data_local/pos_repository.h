@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core_domain/audit/audit_event.h"
 #include "data_local/identity/shop_identity_tables.h"
 #include "data_local/staff/staff_tables.h"
 #include "data_local/store/store_scope_filter.h"
@@ -165,10 +166,13 @@ class PosRepository {
   // Mutation batches: forwarded to the store's batches of the same names.
   void commitSaleMutationBatch(const std::vector<Product>& products, const std::vector<Sale>& sales,
                                const std::vector<StockMovement>& stockMovements,
-                               const std::vector<SyncTask>& syncTasks) const;
+                               const std::vector<SyncTask>& syncTasks,
+                               const std::vector<AuditEvent>& auditEvents = {}) const;
   void commitScopedMutationBatch(const std::vector<SyncTask>& syncTasks) const;
   void commitScopedMutationBatch(const std::vector<SyncTask>& syncTasks,
                                  const ScopedMutationBatchOptions& options) const;
+  void commitScopedMutationBatchOrJoin(const std::vector<SyncTask>& syncTasks,
+                                       const ScopedMutationBatchOptions& options) const;
 
   // Sync work lookups: forwarded to the store operations of the same name,
   // listUnsyncedSales to getUnsyncedSales.

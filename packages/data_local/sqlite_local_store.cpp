@@ -33,9 +33,12 @@ bool isDiskFailure(int resultCode) {
   return (resultCode & 0xFF) == SQLITE_IOERR && resultCode != SQLITE_IOERR_NOMEM;
 }
 
-QString diskFailureText(int resultCode) {
+// `atCommit`: the disk failed a commit, which may stand all the same (its
+// log pages may reach the disk and the next opening recover them).
+QString diskFailureText(int resultCode, bool atCommit) {
   return QStringLiteral("Velmorant could not save to the disk: ") +
          QString::fromUtf8(sqlite3_errstr(resultCode)) +
+         (atCommit ? QStringLiteral(". The last change may have been saved") : QString()) +
          QStringLiteral(
              ". Nothing more is saved until Velmorant is restarted: restart it, have "
              "the disk checked and look over the last change.");
@@ -148,7 +151,7 @@ void SqliteLocalStore::noteUnconfirmedCommit() {
   if (!m_commitUnconfirmed || !m_connection) return;
   m_commitUnconfirmed = false;
   const int resultCode = sqlite3_extended_errcode(m_connection->getHandle());
-  if (isDiskFailure(resultCode)) noteDiskFailure(resultCode);
+  if (isDiskFailure(resultCode)) noteDiskFailure(resultCode, /*atCommit=*/true);
 }
 
 int SqliteLocalStore::beforeCommit(void* store) {
@@ -175,9 +178,9 @@ void SqliteLocalStore::setDiskFailureHandler(std::function<void(const QString&)>
   m_diskFailureHandler = std::move(handler);
 }
 
-void SqliteLocalStore::noteDiskFailure(int resultCode) {
+void SqliteLocalStore::noteDiskFailure(int resultCode, bool atCommit) {
   if (m_diskFailure) return;
-  m_diskFailure = diskFailureText(resultCode);
+  m_diskFailure = diskFailureText(resultCode, atCommit);
   // The close would otherwise copy the log into a file whose last writes
   // the disk may have lost; the log stays for the next opening instead.
   sqlite3_db_config(m_connection->getHandle(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
@@ -212,9 +215,12 @@ void SqliteLocalStore::commitImmediate() {
     cachedStatement(kCommit).exec();
   } catch (const SQLite::Exception& error) {
     if (!isDiskFailure(error.getExtendedErrorCode())) throw;
-    noteDiskFailure(error.getExtendedErrorCode());
+    m_commitUnconfirmed = false;
+    noteDiskFailure(error.getExtendedErrorCode(), /*atCommit=*/true);
     applyDiskFailure();
-    throw StateError(*m_diskFailure);
+    // The log may hold the whole transaction, unsynced: the caller cannot
+    // tell whether it stands.
+    throw CommitOutcomeUnknownError(*m_diskFailure);
   }
   connection();  // tells a failure of the commit's checkpoint
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core_domain/audit/audit_event.h"
 #include "data_local/gold/gold_local_records_fwd.h"
 #include "data_local/gold/gold_write_fwd.h"
 #include "data_local/identity/shop_identity_tables.h"
@@ -102,7 +103,8 @@ class SqliteLocalStore {
   void dispose();
 
   // The status line's text for the disk's refusal, once the store met it:
-  // "Velmorant could not save to the disk: <SQLite's reason>. ..." Every
+  // "Velmorant could not save to the disk: <SQLite's reason>. ..." (saying
+  // the last change may have been saved when a commit met it). Every
   // transaction and checkpoint after it fails with a StateError of this text.
   const std::optional<QString>& diskFailure();
   // Called once with that text when the failure is met, outside SQLite's own
@@ -117,7 +119,9 @@ class SqliteLocalStore {
   // fails at its BEGIN with the database's error. When the action or the
   // commit fails, everything is rolled back, the depth returns to its earlier
   // value and the action's error propagates (with the rollback's failure
-  // added to its text when the rollback fails too).
+  // added to its text when the rollback fails too). A COMMIT the disk failed
+  // is a CommitOutcomeUnknownError: its log pages may still reach the file,
+  // where the next opening finds the transaction.
   void runInImmediateTransaction(const std::function<void()>& action);
 
   // The transaction that a single operation (a mutation batch, a sync
@@ -396,16 +400,22 @@ class SqliteLocalStore {
   // called while a transaction is open fails at its BEGIN and leaves that
   // transaction untouched. A task whose id is already queued stays as it is.
   // A completed sale or a refund: the products, then the stock movements,
-  // then each sale with its lines, payments and tax lines, then the tasks.
+  // then each sale with its lines, payments and tax lines, then the audit
+  // events that record the change, then the tasks.
   void commitSaleMutationBatch(const std::vector<Product>& products, const std::vector<Sale>& sales,
                                const std::vector<StockMovement>& stockMovements,
-                               const std::vector<SyncTask>& syncTasks);
+                               const std::vector<SyncTask>& syncTasks,
+                               const std::vector<AuditEvent>& auditEvents = {});
   // Any mix of shop records (see ScopedMutationBatchOptions, written in its
   // member order), then the resolution of the superseded tasks, then the
   // new tasks. Without options it only queues the tasks.
   void commitScopedMutationBatch(const std::vector<SyncTask>& syncTasks);
   void commitScopedMutationBatch(const std::vector<SyncTask>& syncTasks,
                                  const ScopedMutationBatchOptions& options);
+  // The same batch as one step of a larger change: inside the transaction of
+  // runInImmediateTransaction when one is open, else in one of its own.
+  void commitScopedMutationBatchOrJoin(const std::vector<SyncTask>& syncTasks,
+                                       const ScopedMutationBatchOptions& options);
 
   // Kept statements (data_local/store/statement_cache.h): any operation of
   // the store may take its statements from the connection's cache instead of
@@ -709,10 +719,11 @@ class SqliteLocalStore {
   // failure stops the store.
   void beginImmediate();
   void commitImmediate();
-  // Records the disk's refusal (SQLite's result code) and stops writes that
-  // SQLite would make on its own; applyDiskFailure() stops the rest and tells
-  // the handler, outside SQLite's calls.
-  void noteDiskFailure(int resultCode);
+  // Records the disk's refusal (SQLite's result code; `atCommit` when it
+  // failed a commit, whose change may stand) and stops writes that SQLite
+  // would make on its own; applyDiskFailure() stops the rest and tells the
+  // handler, outside SQLite's calls.
+  void noteDiskFailure(int resultCode, bool atCommit = false);
   void applyDiskFailure();
   // A commit SQLite began and never confirmed (a statement's own commit, or
   // a COMMIT) failed with the connection's last error, or wrote nothing.

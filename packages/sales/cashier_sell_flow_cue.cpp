@@ -20,6 +20,8 @@ QString cashierSellFlowCueTypeName(CashierSellFlowCueType type) {
       return QStringLiteral("checkoutCompleted");
     case CashierSellFlowCueType::checkoutFailed:
       return QStringLiteral("checkoutFailed");
+    case CashierSellFlowCueType::checkoutOutcomeUnknown:
+      return QStringLiteral("checkoutOutcomeUnknown");
     case CashierSellFlowCueType::receiptPrintSucceeded:
       return QStringLiteral("receiptPrintSucceeded");
     case CashierSellFlowCueType::receiptPrintFailed:
@@ -41,6 +43,7 @@ bool needsOperatorAttention(CashierSellFlowCueType type) {
     case CashierSellFlowCueType::scanIgnored:
     case CashierSellFlowCueType::scanNotFound:
     case CashierSellFlowCueType::checkoutFailed:
+    case CashierSellFlowCueType::checkoutOutcomeUnknown:
     case CashierSellFlowCueType::receiptPrintFailed:
     case CashierSellFlowCueType::receiptReprintFailed:
       return true;

@@ -17,13 +17,15 @@ enum class CashierSellFlowCueType {
   checkoutStarted,
   checkoutCompleted,
   checkoutFailed,
+  // The disk failed while the sale was being saved: it may be in the file.
+  checkoutOutcomeUnknown,
   receiptPrintSucceeded,
   receiptPrintFailed,
   receiptReprintSucceeded,
   receiptReprintFailed,
 };
 
-inline constexpr std::array<CashierSellFlowCueType, 11> kCashierSellFlowCueTypes{
+inline constexpr std::array<CashierSellFlowCueType, 12> kCashierSellFlowCueTypes{
     CashierSellFlowCueType::ready,
     CashierSellFlowCueType::scanIgnored,
     CashierSellFlowCueType::scanNotFound,
@@ -31,6 +33,7 @@ inline constexpr std::array<CashierSellFlowCueType, 11> kCashierSellFlowCueTypes
     CashierSellFlowCueType::checkoutStarted,
     CashierSellFlowCueType::checkoutCompleted,
     CashierSellFlowCueType::checkoutFailed,
+    CashierSellFlowCueType::checkoutOutcomeUnknown,
     CashierSellFlowCueType::receiptPrintSucceeded,
     CashierSellFlowCueType::receiptPrintFailed,
     CashierSellFlowCueType::receiptReprintSucceeded,
@@ -42,7 +45,8 @@ QString cashierSellFlowCueTypeName(CashierSellFlowCueType type);
 // "CashierSellFlowCueType.scanIgnored".
 QString cashierSellFlowCueTypeText(CashierSellFlowCueType type);
 // True for the events the cashier has to look at: a scan ignored or not
-// found, a failed checkout, print or reprint.
+// found, a failed checkout or one whose outcome is unknown, a failed print
+// or reprint.
 bool needsOperatorAttention(CashierSellFlowCueType type);
 
 // The counter's last event and what it concerned. The controller holds one

@@ -84,8 +84,10 @@ bool CheckoutService::canBeRefunded(const Sale& sale) {
   return sale.status != SaleStatus::refunded;
 }
 
-Sale CheckoutService::refundSale(const QString& operatorId, const Sale& original,
-                                 const QString& refundId, const std::optional<QString>& sessionId) {
+Sale CheckoutService::refundSale(
+    const QString& operatorId, const Sale& original, const QString& refundId,
+    const std::optional<QString>& sessionId,
+    const std::function<std::vector<AuditEvent>(const Sale& refund)>& auditOf) {
   const SyncContext& scope = m_coordinator->context();
   // The caller's copy may be older than a refund made since: the store decides.
   const std::optional<Sale> stored = m_repository.getSaleById(
@@ -155,7 +157,8 @@ Sale CheckoutService::refundSale(const QString& operatorId, const Sale& original
   }
 
   m_repository.commitSaleMutationBatch(stock.products, {refundedOriginal, refund}, stock.movements,
-                                       tasks);
+                                       tasks,
+                                       auditOf ? auditOf(refund) : std::vector<AuditEvent>{});
   return refund;
 }
 

@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -74,8 +75,11 @@ class CheckoutService {
   // read again from the store first; StateError, with nothing written, when
   // it is not there ("Sale not found: " and its id) or is already refunded
   // ("Sale already refunded: " and its id). Returns the refund sale.
+  // `auditOf`, when given, makes the audit events of the refund, which are
+  // written in its batch.
   Sale refundSale(const QString& operatorId, const Sale& original, const QString& refundId,
-                  const std::optional<QString>& sessionId);
+                  const std::optional<QString>& sessionId,
+                  const std::function<std::vector<AuditEvent>(const Sale& refund)>& auditOf = {});
 
  private:
   struct StockAdjustmentBatch {

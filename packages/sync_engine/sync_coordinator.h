@@ -117,6 +117,8 @@ class SyncCoordinator : public std::enable_shared_from_this<SyncCoordinator> {
   std::optional<SyncTask> stillQueued(const SyncTask& listed);
   void completeFromReceipt(const SyncTask& ready, const JsonMap& receipt);
   void recordTaskFailure(const SyncTask& task, std::exception_ptr failure);
+  // The refused task stored as `failed`, archived as resolved and audited,
+  // in one transaction.
   void resolveRejectedTask(const SyncTask& failed, const RemoteSyncRejectedException& refusal,
                            UtcDateTime now);
 

@@ -163,18 +163,21 @@ void SyncCoordinator::recordTaskFailure(const SyncTask& task, std::exception_ptr
       m_store->updateTask(retryLater);
       return;
     }
-    const SyncTask refused = failed.copyWith({.nextAttemptAt = std::optional<UtcDateTime>()});
-    m_store->updateTask(refused);
-    resolveRejectedTask(refused, refusal, now);
+    resolveRejectedTask(failed.copyWith({.nextAttemptAt = std::optional<UtcDateTime>()}), refusal,
+                        now);
   } catch (const SyncBoundaryViolation&) {
-    // Held out of later runs until a manager adopts or resolves it.
-    m_store->updateTask(failed.copyWith(
-        {.nextAttemptAt = std::optional<UtcDateTime>(), .requiresManagerReview = true}));
+    // Held out of later runs until a manager adopts or resolves it; the hold
+    // and its audit event stand or fall together.
     JsonMap extra = JsonMap::object();
     extra["retryCountAfterFailure"] = retryCount;
     extra["quarantinedForManagerReview"] = true;
-    recordBoundaryAudit(
-        {.stage = QStringLiteral("flush"), .task = &task, .extraDetails = std::move(extra)}, text);
+    m_store->runInImmediateTransaction([&] {
+      m_store->updateTask(failed.copyWith(
+          {.nextAttemptAt = std::optional<UtcDateTime>(), .requiresManagerReview = true}));
+      recordBoundaryAudit(
+          {.stage = QStringLiteral("flush"), .task = &task, .extraDetails = std::move(extra)},
+          text);
+    });
   } catch (...) {
     m_store->updateTask(retryLater);
   }
@@ -185,7 +188,6 @@ void SyncCoordinator::resolveRejectedTask(const SyncTask& failed,
                                           UtcDateTime now) {
   const ResolvedSyncTaskRecord record =
       m_resolution.buildResolutionRecord(refusal.resolutionReason(), now, m_context, failed);
-  m_store->finalizeResolvedSyncTask(record);
 
   JsonMap details = JsonMap::object();
   details["phase"] = "flush";
@@ -196,7 +198,7 @@ void SyncCoordinator::resolveRejectedTask(const SyncTask& failed,
   details["message"] = refusal.message().toStdString();
   details["resolutionReason"] = record.resolutionReason.toStdString();
   const UtcDateTime auditedAt = UtcDateTime::now();
-  m_store->recordAuditEvent(AuditEvent{
+  const AuditEvent event{
       .id = ScopedIdFactory::create(
           QStringLiteral("audit"),
           {QStringLiteral("sync_remote_rejection"), QStringLiteral("flush")},
@@ -213,6 +215,13 @@ void SyncCoordinator::resolveRejectedTask(const SyncTask& failed,
       .entityType = failed.entityType(),
       .entityId = failed.entityId(),
       .detailJson = json::encode(details),
+  };
+  // The refused task as stored, archived as resolved, and its audit event:
+  // all of it or none.
+  m_store->runInImmediateTransaction([&] {
+    m_store->updateTask(failed);
+    m_store->finalizeResolvedSyncTaskInCurrentTransaction(record);
+    m_store->recordAuditEvent(event);
   });
 }
 

@@ -27,6 +27,7 @@
 #include "hardware/receipt/esc_pos_receipt.h"
 #include "features/common/counter_scan_field.h"
 
+#include "support/faulty_vfs.h"
 #include "support/network_printer_peers.h"
 #include "widget_probes.h"
 
@@ -257,6 +258,56 @@ TEST_F(CheckoutPageTest, AScanAndF4StoreOneSalePrintItAndOpenItsPreviewThenFocus
   EXPECT_FALSE(previewOpen());
   EXPECT_EQ(printer.jobs().back(), printer.jobs().front());
   EXPECT_EQ(focused(), scanInput());
+}
+
+// The disk fails the sync of the sale's commit: the sale may be in the file
+// the restart finds (its log pages stayed in the system's cache), so the
+// counter says so, keeps the cart and sells nothing again before the
+// restart; after it the sale is there once.
+TEST_F(CheckoutPageTest, ASaleTheDiskFailedToSaveIsToldAsPossiblySavedAndIsThereOnceAfterARestart) {
+  const QString unknown = QStringLiteral(
+      "The disk failed while this sale was being saved. It may have been saved: restart "
+      "Velmorant and look it up in Sales before selling it again.");
+  testing::FaultyVfs vfs;
+  openCounter();
+  scan(QStringLiteral("RING"));
+  ASSERT_EQ(cartQuantity(), 1);
+  // The cashier's shift is open: the sale's commit is the first to sync.
+  Access::ensureSession(controller());
+
+  vfs.arm({.call = testing::FaultyVfs::Call::sync, .resultCode = SQLITE_IOERR_FSYNC});
+  press(Qt::Key_F4);
+  waitUntilFree();
+  ASSERT_EQ(vfs.failures(), 1);
+  const auto told = [&](std::int64_t inCart) {
+    EXPECT_EQ(controller().sellFlowCue().type, CashierSellFlowCueType::checkoutOutcomeUnknown);
+    EXPECT_EQ(stripMessage(), unknown);
+    EXPECT_EQ(salePanel()->paymentBar()->helperText(), unknown);
+    EXPECT_EQ(cartQuantity(), inCart);
+    EXPECT_FALSE(previewOpen());
+    EXPECT_FALSE(salePanel()->paymentBar()->button(PaymentMethod::cash)->isEnabled());
+  };
+  told(1);
+  // Nothing offers to sell it again: after another scan, the next press
+  // says the same again.
+  scan(QStringLiteral("RING"));
+  EXPECT_EQ(stripMessage(), QStringLiteral("Added Gold ring"));
+  press(Qt::Key_F4);
+  waitUntilFree();
+  told(2);
+  for (const QSize& size : {QSize(1366, 768), QSize(1024, 700), QSize(800, 600)}) {
+    window->resize(size);
+    settle();
+    shot(QStringLiteral("checkout_page_outcome_unknown_%1x%2.png")
+             .arg(size.width())
+             .arg(size.height()));
+  }
+
+  window.reset();
+  vfs.disarm();
+  const auto restarted = start(freshTerminal());
+  ASSERT_EQ(restarted->sales().size(), 1u);
+  EXPECT_EQ(restarted->sales().front().totalAmount, 25);
 }
 
 TEST_F(CheckoutPageTest, AScanArrivingWhileTheCounterIsBusyStillLandsInTheCart) {

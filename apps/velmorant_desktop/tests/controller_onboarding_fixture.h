@@ -115,4 +115,22 @@ class ControllerOnboardingTest : public ControllerTest {
   TestCloudRoutes cloud{backend};
 };
 
+// A shop in the test backend's cloud whose owner can recover it on a
+// terminal: one store with one branch, and the owner's cloud account.
+struct RecoverableCloudShop {
+  static inline const QString kTenant = QStringLiteral("t-adum");
+  static inline const QString kStore = QStringLiteral("s-adum");
+  static inline const QString kBranch = QStringLiteral("b-main");
+  static inline const QString kOptionKey = QStringLiteral("t-adum:s-adum:b-main");
+  static inline const QString kEmail = QStringLiteral("owner.adum@adum.test");
+  static inline const QString kPassword = QStringLiteral("goldpass1");
+
+  static void addTo(TestCloudRoutes& cloud) {
+    cloud.addTenant(kTenant);
+    cloud.addStore(kTenant, kStore, QStringLiteral("Adum Gold Traders"));
+    cloud.addBranch(kTenant, kStore, kBranch, QStringLiteral("Main counter"));
+    cloud.addAccount({.email = kEmail, .password = kPassword, .tenantId = kTenant});
+  }
+};
+
 }  // namespace velmorant::testing

@@ -253,10 +253,17 @@ TEST_F(ControllerOnboarding, WithProvisioningTheTenantRequestIsQueuedAndClosedBy
   EXPECT_TRUE(controller->syncTasks().empty());
   EXPECT_FALSE(backend.requestsTo(testing::TestBackend::kPushPath).empty());
 
+  // The set-up's event is written with the set-up, of the shop as it was
+  // made; the link that followed has an event of its own.
   const JsonMap details =
       detailsOf(auditEvents(*controller, QStringLiteral("onboarding.tenant_admin_created"))[0]);
-  EXPECT_EQ(details["cloudProvisioningStatus"], "linked");
-  EXPECT_EQ(details["webMobileVisibility"], "Web and mobile can see this store after sync.");
+  EXPECT_EQ(details["cloudProvisioningStatus"], "pending");
+  EXPECT_EQ(details["webMobileVisibility"],
+            "Web and mobile will see this store after cloud setup completes.");
+  const auto linked = auditEvents(*controller, QStringLiteral("cloud_tenant.linked"));
+  ASSERT_EQ(linked.size(), 1u);
+  EXPECT_EQ(detailsOf(linked[0])["webMobileVisibility"],
+            "Web and mobile can see this store after sync.");
 }
 
 TEST_F(ControllerOnboarding, AFailureAtAnyWriteLeavesTheShopAsItWas) {

@@ -10,6 +10,7 @@
 #include "data_local/pos_repository.h"
 #include "data_local/sqlite_local_store.h"
 #include "providers/catalog_rules.h"
+#include "support/file_size_limit.h"
 #include "support/local_zone.h"
 
 #include <SQLiteCpp/Database.h>
@@ -699,18 +700,82 @@ TEST_F(ControllerStockAlerts, SettingsAreKeptInTheReceiptsFolderAndReadBackAtSta
       });
 }
 
-TEST_F(ControllerStockAlerts, AFolderThatCannotBeWrittenKeepsTheSettingsInMemoryOnly) {
-  // The receipts folder's place is taken by a file.
-  const QString receipts = dir.filePath(QStringLiteral("blocked"));
-  QFile blocker(receipts);
-  ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
-  blocker.close();
-  const auto controller = start({{"VELMORANT_RECEIPTS_DIR", receipts}});
-  controller->updateStockAlertSettings(false, 12);
-  EXPECT_FALSE(controller->stockAlertsEnabled());
-  EXPECT_EQ(controller->expiryWarningDays(), 12);
-  EXPECT_EQ(controller->statusMessage(), QStringLiteral("Stock login alerts disabled"));
-  EXPECT_TRUE(QFileInfo(receipts).isFile());
+// The small files the controller keeps beside the receipts (the stock alert
+// settings, the chosen receipt printer), saved where the disk refuses them:
+// the failure is told in the status line, and the value shown, the file
+// and what the next start reads stay as they were.
+TEST_F(ControllerStockAlerts, ASmallFileThatCannotBeSavedKeepsItsValueAndSaysSo) {
+  struct File {
+    const char* name;
+    QString fileName;
+    // Saves the first (false) or the second (true) value.
+    std::function<void(VelmorantController&, bool second)> save;
+    std::function<QString(VelmorantController&)> shown;
+    QString failure;
+  };
+  const std::vector<File> files{
+      {"stock alert settings", QStringLiteral("velmorant_stock_alert_settings.json"),
+       [](VelmorantController& controller, bool second) {
+         controller.updateStockAlertSettings(second, second ? 12 : 45);
+       },
+       [](VelmorantController& controller) {
+         return QStringLiteral("%1 %2")
+             .arg(controller.stockAlertsEnabled())
+             .arg(controller.expiryWarningDays());
+       },
+       QStringLiteral("Stock login alerts were not saved: ")},
+      {"receipt printer", QStringLiteral("velmorant_receipt_printer.txt"),
+       [](VelmorantController& controller, bool second) {
+         controller.setReceiptPrinterName(second ? QStringLiteral("POS-80")
+                                                 : QStringLiteral("POS-58"));
+       },
+       [](VelmorantController& controller) { return controller.receiptPrinterLabel(); },
+       QStringLiteral("Receipt printer preference was not saved: ")},
+  };
+  struct Fault {
+    const char* name;
+    // Blocks the receipts folder before the start (no first save), or
+    // fills the disk during the second save.
+    bool folderBlocked;
+    QString reason;
+  };
+  const std::vector<Fault> faults{
+      {"a folder that cannot be made", true, QStringLiteral("Could not create the folder ")},
+      {"a full disk", false, QStringLiteral("File too large")}};
+  int shop = 0;
+  for (const File& file : files) {
+    for (const Fault& fault : faults) {
+      SCOPED_TRACE(std::string(file.name) + ", " + fault.name);
+      const QString receipts = dir.filePath(QStringLiteral("receipts%1").arg(++shop));
+      if (fault.folderBlocked) dir.writeFile(QStringLiteral("receipts%1").arg(shop), "a file");
+      const testing::ControllerEnvironment environment{{"VELMORANT_RECEIPTS_DIR", receipts}};
+      const QString path = receipts + QLatin1Char('/') + file.fileName;
+      const QString folder = QStringLiteral("alerts%1").arg(shop);
+      auto controller = start(environment, folder);
+      if (!fault.folderBlocked) file.save(*controller, false);
+      const QString before = file.shown(*controller);
+      QFile stored(path);
+      const QByteArray storedBefore = stored.open(QIODevice::ReadOnly) ? stored.readAll() : "";
+      stored.close();
+      EXPECT_EQ(storedBefore.isEmpty(), fault.folderBlocked);
+      {
+        std::optional<testing::FullDiskForFiles> full;
+        if (!fault.folderBlocked) full.emplace();
+        file.save(*controller, true);
+      }
+      EXPECT_TRUE(controller->statusMessage().startsWith(file.failure))
+          << controller->statusMessage().toStdString();
+      EXPECT_TRUE(controller->statusMessage().contains(fault.reason))
+          << controller->statusMessage().toStdString();
+      EXPECT_EQ(file.shown(*controller), before);
+      QByteArray storedAfter;
+      if (stored.open(QIODevice::ReadOnly)) storedAfter = stored.readAll();
+      stored.close();
+      EXPECT_EQ(storedAfter, storedBefore);
+      controller.reset();
+      EXPECT_EQ(file.shown(*start(environment, folder)), before);
+    }
+  }
 }
 
 }  // namespace

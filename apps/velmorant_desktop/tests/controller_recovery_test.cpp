@@ -31,22 +31,18 @@ using testing::forEachCase;
 using testing::TestCloudRoutes;
 using testing::waitForTask;
 
-const QString kTenant = QStringLiteral("t-adum");
-const QString kStore = QStringLiteral("s-adum");
-const QString kBranch = QStringLiteral("b-main");
-const QString kOptionKey = QStringLiteral("t-adum:s-adum:b-main");
-const QString kEmail = QStringLiteral("owner.adum@adum.test");
-const QString kPassword = QStringLiteral("goldpass1");
+using Shop = testing::RecoverableCloudShop;
+const QString kTenant = Shop::kTenant;
+const QString kStore = Shop::kStore;
+const QString kBranch = Shop::kBranch;
+const QString kOptionKey = Shop::kOptionKey;
+const QString kEmail = Shop::kEmail;
+const QString kPassword = Shop::kPassword;
 const QString kPin = QStringLiteral("5931");
 
 class ControllerRecovery : public ControllerOnboardingTest {
  protected:
-  void SetUp() override {
-    cloud.addTenant(kTenant);
-    cloud.addStore(kTenant, kStore, QStringLiteral("Adum Gold Traders"));
-    cloud.addBranch(kTenant, kStore, kBranch, QStringLiteral("Main counter"));
-    cloud.addAccount({.email = kEmail, .password = kPassword, .tenantId = kTenant});
-  }
+  void SetUp() override { Shop::addTo(cloud); }
 
   static bool signInToCloud(VelmorantController& controller, const QString& email = kEmail,
                             const QString& password = kPassword) {

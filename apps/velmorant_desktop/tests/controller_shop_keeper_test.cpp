@@ -19,7 +19,7 @@ using StaffInput = VelmorantController::StaffMemberInput;
 const QString kAmaPin = QStringLiteral("4826");  // the set-up admin's (wizardAnswers)
 const QString kKojoPin = QStringLiteral("3917");
 const QString kManagerPin = QStringLiteral("5173");
-const QString kCashierPin = QStringLiteral("6284");
+const QString kShopCashierPin = QStringLiteral("6284");
 const QString kAmaKeeps = QStringLiteral(
     "Ama Mensah set up the shop and keeps it: that account stays active as an admin with the "
     "User management and Settings permissions.");
@@ -97,7 +97,7 @@ TEST_F(ControllerShopKeeper, TheSetUpAdminChangesTheAdminsSheAddsAndTheyCannotCh
   const UserAccount ama = *shop->currentUser();
   add(*shop, QStringLiteral("Kojo"), UserRole::admin, kKojoPin);
   signInWithPin(*shop, kKojoPin);
-  add(*shop, QStringLiteral("Kwame"), UserRole::admin, kCashierPin);
+  add(*shop, QStringLiteral("Kwame"), UserRole::admin, kShopCashierPin);
 
   const auto amaWith = [&](const std::function<void(StaffInput&)>& change) {
     StaffInput input = edit(*shop, ama.username);
@@ -262,7 +262,7 @@ TEST_F(ControllerShopKeeper, OnlyTheKeeperNamesTheEmailTheCloudAdminIsMadeFor) {
   const UserAccount ama = *shop->currentUser();
   add(*shop, QStringLiteral("Kojo"), UserRole::admin, kKojoPin);
   add(*shop, QStringLiteral("Mona"), UserRole::manager, kManagerPin);
-  add(*shop, QStringLiteral("Yaw"), UserRole::cashier, kCashierPin,
+  add(*shop, QStringLiteral("Yaw"), UserRole::cashier, kShopCashierPin,
       StaffPermissionSet{StaffPermission::sell, StaffPermission::settings});
   const auto profileWith = [&](const QString& email, const QString& name) {
     const StoreProfile& store = shop->storeProfile();
@@ -272,7 +272,7 @@ TEST_F(ControllerShopKeeper, OnlyTheKeeperNamesTheEmailTheCloudAdminIsMadeFor) {
                              .address = store.address.value_or(QString())};
   };
   const QString mona = QStringLiteral("mona@elsewhere.test");
-  for (const QString& pin : {kManagerPin, kCashierPin, kKojoPin}) {
+  for (const QString& pin : {kManagerPin, kShopCashierPin, kKojoPin}) {
     SCOPED_TRACE(pin.toStdString());
     signInWithPin(*shop, pin);
     expectRefused(

@@ -30,6 +30,7 @@
 #include "gold_dialog_probe.h"
 #include "shell_window_fixture.h"
 
+#include "support/faulty_vfs.h"
 #include "support/local_zone.h"
 #include "widget_probes.h"
 
@@ -584,6 +585,42 @@ TEST_F(GoldTradeTest, AReceiptNumberUsedBeforeIsRefusedAndASecondPressWaitsForTh
   EXPECT_TRUE(dialog.isNull());
   EXPECT_EQ(controller().findGoldBuyingTransactions({}).size(), 2U);
   EXPECT_TRUE(barText().startsWith(QStringLiteral("Buying saved: r-stock / "))) << barText().toStdString();
+}
+
+// The disk fails the sync of the purchase's commit: it may be in the file
+// the restart finds, so the dialog says so in place of a refusal, and after
+// the restart the purchase is there once.
+TEST_F(GoldTradeTest,
+       APurchaseTheDiskFailedToSaveIsToldAsPossiblySavedAndIsThereOnceAfterARestart) {
+  testing::FaultyVfs vfs;
+  open();
+  QPointer<GoldBuyingDialog> dialog = newPurchase();
+  ASSERT_NE(dialog, nullptr);
+  fillPurchase(dialog, QStringLiteral("R-2001"));
+  clickButton(dialog->checkButton());
+  ASSERT_TRUE(dialog->previewCurrent());
+
+  vfs.arm({.call = testing::FaultyVfs::Call::sync, .resultCode = SQLITE_IOERR_FSYNC});
+  clickButton(dialog->saveButton());
+  ASSERT_EQ(vfs.failures(), 1);
+  ASSERT_FALSE(dialog.isNull());
+  EXPECT_EQ(dialog->messageText(),
+            QStringLiteral("The disk failed while this buying record was being saved. It may "
+                           "have been saved: restart Velmorant and look for it before saving it "
+                           "again."));
+  EXPECT_EQ(dialog->messageTone(), StatusTone::danger);
+  EXPECT_FALSE(dialog->saveButton()->isEnabled()) << "nothing invites a second save";
+  shotsWithDialog(QStringLiteral("gold_buying_outcome_unknown"), dialog);
+
+  dialog->reject();
+  window.reset();
+  vfs.disarm();
+  const auto restarted = start(freshTerminal());
+  std::size_t found = 0;
+  for (const auto& buy : restarted->findGoldBuyingTransactions({})) {
+    if (buy.draft.input().legacyReceiptRefNo() == QStringLiteral("R-2001")) ++found;
+  }
+  EXPECT_EQ(found, 1u);
 }
 
 TEST_F(GoldTradeTest, ACashierSeesTheTabsLockedAndIsRefusedOnSave) {

@@ -2,11 +2,10 @@
 
 #include "core_domain/errors.h"
 #include "core_domain/security/sodium_start.h"
+#include "core_domain/whole_file.h"
 
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
-#include <QSaveFile>
 
 #include <sodium.h>
 
@@ -43,11 +42,9 @@ QByteArray FileKeySecretProtector::key() const {
   }
   QByteArray fresh(crypto_secretbox_KEYBYTES, Qt::Uninitialized);
   crypto_secretbox_keygen(reinterpret_cast<unsigned char*>(fresh.data()));
-  QDir().mkpath(QFileInfo(m_keyFilePath).absolutePath());
-  QSaveFile file(m_keyFilePath);
-  if (!file.open(QIODevice::WriteOnly) ||
-      !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) ||
-      file.write(fresh) != fresh.size() || !file.commit()) {
+  if (saveWholeFile(m_keyFilePath, fresh,
+                    {.createFolder = true,
+                     .permissions = QFileDevice::ReadOwner | QFileDevice::WriteOwner})) {
     throw StateError(
         QStringLiteral("The key that protects stored secrets could not be written to ") +
         m_keyFilePath);

@@ -2,7 +2,8 @@
 // written together with its outgoing sync tasks in one immediate transaction.
 //
 // Each batch opens its own transaction, which is not counted in the store's
-// transaction depth; the sales are therefore written through SalesTables
+// transaction depth (a scoped batch may instead be one step of the caller's
+// transaction); the sales are therefore written through SalesTables
 // directly (saveSale would open a second transaction at depth 0).
 
 #include "core_domain/sales/sale.h"
@@ -25,17 +26,43 @@ StoreScopeFilter ownScopeOf(const ScopedRecord& record) {
                           .deviceId = record.deviceId};
 }
 
+// The rows of a scoped batch, inside the transaction that holds them.
+void writeScopedBatch(SqliteLocalStore& store, const std::vector<SyncTask>& syncTasks,
+                      const ScopedMutationBatchOptions& options) {
+  if (options.storeProfile) store.upsertStoreProfile(*options.storeProfile);
+  if (options.systemSettings) store.upsertSystemSettings(*options.systemSettings);
+  for (const Category& category : options.categoriesToUpsert) store.upsertCategory(category);
+  for (const Category& category : options.categoriesToDelete) {
+    store.deleteCategory(category, ownScopeOf(category));
+  }
+  for (const UnitType& unitType : options.unitTypesToUpsert) store.upsertUnitType(unitType);
+  for (const UnitType& unitType : options.unitTypesToDelete) {
+    store.deleteUnitType(unitType, ownScopeOf(unitType));
+  }
+  for (const Product& product : options.productsToUpsert) store.upsertProduct(product);
+  for (const SessionRecord& session : options.sessionsToUpsert) store.saveSession(session);
+  for (const StockMovement& movement : options.stockMovements) store.recordStockMovement(movement);
+  for (const ResolvedSyncTaskRecord& record : options.resolvedSyncTaskRecords) {
+    store.finalizeResolvedSyncTaskWithoutOpeningTransaction(
+        QStringLiteral("scoped batch resolved finalization"), record);
+  }
+  for (const AuditEvent& event : options.auditEvents) store.recordAuditEvent(event);
+  for (const SyncTask& task : syncTasks) store.enqueue(task);
+}
+
 }  // namespace
 
 void SqliteLocalStore::commitSaleMutationBatch(const std::vector<Product>& products,
                                                const std::vector<Sale>& sales,
                                                const std::vector<StockMovement>& stockMovements,
-                                               const std::vector<SyncTask>& syncTasks) {
+                                               const std::vector<SyncTask>& syncTasks,
+                                               const std::vector<AuditEvent>& auditEvents) {
   runInOwnImmediateTransaction([&] {
     for (const Product& product : products) upsertProduct(product);
     for (const StockMovement& movement : stockMovements) recordStockMovement(movement);
     const SalesTables salesTables(connection(), &statementCache());
     for (const Sale& sale : sales) salesTables.saveSaleRows(sale);
+    for (const AuditEvent& event : auditEvents) recordAuditEvent(event);
     for (const SyncTask& task : syncTasks) enqueue(task);
   });
 }
@@ -46,33 +73,20 @@ void SqliteLocalStore::commitScopedMutationBatch(const std::vector<SyncTask>& sy
 
 void SqliteLocalStore::commitScopedMutationBatch(const std::vector<SyncTask>& syncTasks,
                                                  const ScopedMutationBatchOptions& options) {
-  runInOwnImmediateTransaction([&] {
-    if (options.storeProfile) upsertStoreProfile(*options.storeProfile);
-    if (options.systemSettings) upsertSystemSettings(*options.systemSettings);
-    for (const Category& category : options.categoriesToUpsert) upsertCategory(category);
-    for (const Category& category : options.categoriesToDelete) {
-      deleteCategory(category, ownScopeOf(category));
-    }
-    for (const UnitType& unitType : options.unitTypesToUpsert) upsertUnitType(unitType);
-    for (const UnitType& unitType : options.unitTypesToDelete) {
-      deleteUnitType(unitType, ownScopeOf(unitType));
-    }
-    for (const Product& product : options.productsToUpsert) upsertProduct(product);
-    for (const SessionRecord& session : options.sessionsToUpsert) saveSession(session);
-    for (const StockMovement& movement : options.stockMovements) recordStockMovement(movement);
-    for (const ResolvedSyncTaskRecord& record : options.resolvedSyncTaskRecords) {
-      finalizeResolvedSyncTaskWithoutOpeningTransaction(
-          QStringLiteral("scoped batch resolved finalization"), record);
-    }
-    for (const SyncTask& task : syncTasks) enqueue(task);
-  });
+  runInOwnImmediateTransaction([&] { writeScopedBatch(*this, syncTasks, options); });
+}
+
+void SqliteLocalStore::commitScopedMutationBatchOrJoin(const std::vector<SyncTask>& syncTasks,
+                                                       const ScopedMutationBatchOptions& options) {
+  runInImmediateTransactionOrJoin([&] { writeScopedBatch(*this, syncTasks, options); });
 }
 
 void PosRepository::commitSaleMutationBatch(const std::vector<Product>& products,
                                             const std::vector<Sale>& sales,
                                             const std::vector<StockMovement>& stockMovements,
-                                            const std::vector<SyncTask>& syncTasks) const {
-  m_store->commitSaleMutationBatch(products, sales, stockMovements, syncTasks);
+                                            const std::vector<SyncTask>& syncTasks,
+                                            const std::vector<AuditEvent>& auditEvents) const {
+  m_store->commitSaleMutationBatch(products, sales, stockMovements, syncTasks, auditEvents);
 }
 
 void PosRepository::commitScopedMutationBatch(const std::vector<SyncTask>& syncTasks) const {
@@ -82,6 +96,11 @@ void PosRepository::commitScopedMutationBatch(const std::vector<SyncTask>& syncT
 void PosRepository::commitScopedMutationBatch(const std::vector<SyncTask>& syncTasks,
                                               const ScopedMutationBatchOptions& options) const {
   m_store->commitScopedMutationBatch(syncTasks, options);
+}
+
+void PosRepository::commitScopedMutationBatchOrJoin(
+    const std::vector<SyncTask>& syncTasks, const ScopedMutationBatchOptions& options) const {
+  m_store->commitScopedMutationBatchOrJoin(syncTasks, options);
 }
 
 }  // namespace velmorant

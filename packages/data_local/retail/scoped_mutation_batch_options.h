@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core_domain/audit/audit_event.h"
 #include "core_domain/catalog/category.h"
 #include "core_domain/catalog/product.h"
 #include "core_domain/catalog/stock_movement.h"
@@ -36,6 +37,8 @@ struct ScopedMutationBatchOptions {
   // The older queued tasks that this change supersedes: each must still
   // match its live task, which is archived as resolved and removed.
   std::vector<ResolvedSyncTaskRecord> resolvedSyncTaskRecords{};
+  // The audit events that record the change: they stand or fall with it.
+  std::vector<AuditEvent> auditEvents{};
 };
 
 }  // namespace velmorant

@@ -52,6 +52,8 @@ void rethrowWithRollbackFailure(std::exception_ptr error, const QString& rollbac
     QString shown = e.displayText();
     if (shown.startsWith(prefix)) shown = shown.mid(prefix.size());
     throw ArgumentError(e.name(), shown + suffix);
+  } catch (const CommitOutcomeUnknownError& e) {
+    throw CommitOutcomeUnknownError(e.message() + suffix);
   } catch (const StateError& e) {
     throw StateError(e.message() + suffix);
   } catch (const FormatError& e) {

@@ -161,11 +161,24 @@ ResolvedSyncTaskRecord supersededRecordOf(const SyncTask& task) {
                                          QStringLiteral("superseded"));
 }
 
+// The audit event a change's batch writes beside it.
+AuditEvent batchAudit(const QString& id, const QString& entityId) {
+  return AuditEvent{.id = id,
+                    .eventType = QStringLiteral("product.updated"),
+                    .occurredAt = batchAt(4),
+                    .tenantId = kScope.tenantId,
+                    .storeId = kScope.storeId,
+                    .entityType = QStringLiteral("product"),
+                    .entityId = entityId,
+                    .detailJson = QStringLiteral("{}")};
+}
+
 // Every table a batch writes, in full.
 const std::vector<std::string> kBatchTables{
-    "stores",     "system_settings", "scoped_categories", "scoped_unit_types",
-    "products",   "sessions",        "stock_movements",   "sales",
-    "sale_lines", "payments",        "sync_tasks",        "resolved_sync_tasks"};
+    "stores",      "system_settings", "scoped_categories", "scoped_unit_types",
+    "products",    "sessions",        "stock_movements",   "sales",
+    "sale_lines",  "payments",        "sync_tasks",        "resolved_sync_tasks",
+    "audit_events"};
 
 class MutationBatchTest : public testing::SyncStoreFixture {
  protected:
@@ -231,18 +244,20 @@ TEST_F(MutationBatchTest, SaleBatchWritesProductsMovementsSalesAndTasksInThatOrd
                                              movement("m2", "p2", -1, "s1")};
   const std::vector<SyncTask> tasks{taskFor("t-sale", "sale", "s1", 1),
                                     taskFor("t-m1", "stock_movement", "m1", 2)};
+  const std::vector<AuditEvent> events{batchAudit("a-sale", "s1")};
 
-  repository.commitSaleMutationBatch(products, {completed}, movements, tasks);
+  repository.commitSaleMutationBatch(products, {completed}, movements, tasks, events);
 
   EXPECT_EQ(store.getAllProducts(), products);
   EXPECT_EQ(store.getStockMovements(), movements);
   EXPECT_EQ(store.getAllSales(), std::vector<Sale>{completed});
   EXPECT_EQ(store.getAllSyncTasks(), tasks);
-  EXPECT_EQ(writeLog(),
-            (std::vector<std::string>{
-                "INSERT products", "INSERT products", "INSERT stock_movements",
-                "INSERT stock_movements", "INSERT sales", "INSERT sale_lines", "INSERT sale_lines",
-                "INSERT payments", "INSERT payments", "INSERT sync_tasks", "INSERT sync_tasks"}));
+  EXPECT_EQ(store.getAuditEvents(), events);
+  EXPECT_EQ(writeLog(), (std::vector<std::string>{
+                            "INSERT products", "INSERT products", "INSERT stock_movements",
+                            "INSERT stock_movements", "INSERT sales", "INSERT sale_lines",
+                            "INSERT sale_lines", "INSERT payments", "INSERT payments",
+                            "INSERT audit_events", "INSERT sync_tasks", "INSERT sync_tasks"}));
   expectNoTransactionLeftOpen();
 }
 
@@ -311,7 +326,8 @@ TEST_F(MutationBatchTest, FailedSaleBatchLeavesNothingOfItself) {
         c.spoil(sales, tasks);
         try {
           repository.commitSaleMutationBatch({batchProduct("p1", 8), batchProduct("p3")}, sales,
-                                             {movement("m1", "p1", -2, "s1")}, tasks);
+                                             {movement("m1", "p1", -2, "s1")}, tasks,
+                                             {batchAudit("a-s1", "s1")});
           ADD_FAILURE() << "the batch committed";
         } catch (const SQLite::Exception& error) {
           EXPECT_NE(std::string(error.what()).find(c.expectedError), std::string::npos)
@@ -359,6 +375,7 @@ TEST_F(MutationBatchTest, ScopedBatchWritesEveryKindInOrderAndRetiresSupersededT
       .sessionsToUpsert = {session("shift-1")},
       .stockMovements = {opening},
       .resolvedSyncTaskRecords = {supersededRecordOf(queuedTask)},
+      .auditEvents = {batchAudit("a-p3", "p3")},
   };
 
   store.commitScopedMutationBatch({next}, options);
@@ -373,13 +390,14 @@ TEST_F(MutationBatchTest, ScopedBatchWritesEveryKindInOrderAndRetiresSupersededT
             (std::vector<StockMovement>{opening, movement("m-old", "p1", -1, "old")}));
   EXPECT_EQ(store.getResolvedSyncTasks(), options.resolvedSyncTaskRecords);
   EXPECT_EQ(store.getAllSyncTasks(), std::vector<SyncTask>{next});
+  EXPECT_EQ(store.getAuditEvents(), options.auditEvents);
   // The store profile and the settings of the scope are rewritten in place.
-  EXPECT_EQ(writeLog(),
-            (std::vector<std::string>{
-                "UPDATE stores", "UPDATE system_settings", "INSERT scoped_categories",
-                "DELETE scoped_categories", "INSERT scoped_unit_types", "DELETE scoped_unit_types",
-                "INSERT products", "INSERT sessions", "INSERT stock_movements",
-                "INSERT resolved_sync_tasks", "DELETE sync_tasks", "INSERT sync_tasks"}));
+  EXPECT_EQ(writeLog(), (std::vector<std::string>{
+                            "UPDATE stores", "UPDATE system_settings", "INSERT scoped_categories",
+                            "DELETE scoped_categories", "INSERT scoped_unit_types",
+                            "DELETE scoped_unit_types", "INSERT products", "INSERT sessions",
+                            "INSERT stock_movements", "INSERT resolved_sync_tasks",
+                            "DELETE sync_tasks", "INSERT audit_events", "INSERT sync_tasks"}));
   expectNoTransactionLeftOpen();
 }
 
@@ -444,6 +462,7 @@ TEST_F(MutationBatchTest, FailedScopedBatchLeavesNothingOfItself) {
             .sessionsToUpsert = {session("shift-1")},
             .stockMovements = {movement("m-open", "p3", 10)},
             .resolvedSyncTaskRecords = {supersededRecordOf(queuedTask)},
+            .auditEvents = {batchAudit("a-p3", "p3")},
         };
         c.spoil(tasks, options);
         if (c.expectedStateError.isEmpty()) {

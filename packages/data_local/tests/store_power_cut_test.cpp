@@ -23,6 +23,7 @@ using testing::queryInt;
 using testing::queryText;
 
 const QString kDiskFailurePrefix = QStringLiteral("Velmorant could not save to the disk: ");
+const QString kMayHaveBeenSaved = QStringLiteral("The last change may have been saved.");
 
 // A shop's store under a file system whose power can be cut: what a commit
 // reported saved must be in the file found after the cut.
@@ -87,10 +88,14 @@ TEST_F(StorePowerCuts, EveryCommitReportedSavedSurvivesAPowerCut) {
 // checkpoints (after a commit, asked for, and the closing one), then the
 // power is cut. The failure is told once, in the system's words; nothing
 // more is written or checkpointed on that connection; every commit reported
-// saved is in the file found after the restart, and the file is whole.
+// saved is in the file found after the restart, and the file is whole. The
+// commit whose sync failed is told as one that may have been saved (it may
+// stand after the restart); a change refused before its commit is not there.
 TEST_F(StorePowerCuts, AFailedSyncAnywhereIsToldStopsTheWritesAndLosesNoReportedCommit) {
   struct Outcome {
     std::set<std::string> saved;
+    std::set<std::string> unknown;
+    std::set<std::string> refused;
     int failures = 0;
   };
   // One run on a fresh shop; the armed fault lets `skip` syncs through.
@@ -108,16 +113,26 @@ TEST_F(StorePowerCuts, AFailedSyncAnywhereIsToldStopsTheWritesAndLosesNoReported
     const auto step = [&](const std::function<void()>& action, const std::string& saving) {
       try {
         action();
+      } catch (const CommitOutcomeUnknownError& error) {
+        // Only the commit that met the failure: later ones are refused first.
+        EXPECT_FALSE(stopped);
+        EXPECT_TRUE(error.message().startsWith(kDiskFailurePrefix))
+            << error.message().toStdString();
+        stopped = true;
+        outcome.unknown.insert(saving);
+        return;
       } catch (const StateError& error) {
         EXPECT_TRUE(error.message().startsWith(kDiskFailurePrefix))
             << error.message().toStdString();
         stopped = true;
+        if (!saving.empty()) outcome.refused.insert(saving);
         return;
       } catch (const SQLite::Exception& error) {
         // A statement's own commit fails with SQLite's error, the store
         // stops all the same; once stopped, SQLite refuses such a statement.
         const int code = error.getErrorCode() & 0xFF;
         EXPECT_TRUE(code == SQLITE_IOERR || (stopped && code == SQLITE_READONLY)) << error.what();
+        (code == SQLITE_IOERR ? outcome.unknown : outcome.refused).insert(saving);
         stopped = true;
         return;
       }
@@ -152,18 +167,23 @@ TEST_F(StorePowerCuts, AFailedSyncAnywhereIsToldStopsTheWritesAndLosesNoReported
       if (told.empty()) return outcome;
       EXPECT_TRUE(told.front().startsWith(kDiskFailurePrefix + QStringLiteral("disk I/O error.")))
           << told.front().toStdString();
+      // It says the last change may stand only when a commit met it.
+      EXPECT_EQ(told.front().contains(kMayHaveBeenSaved), !outcome.unknown.empty())
+          << told.front().toStdString();
     } else {
       EXPECT_TRUE(told.empty());
     }
     const AfterRestart found = reopen();
     EXPECT_EQ(found.integrity, "ok");
     for (const std::string& id : outcome.saved) EXPECT_TRUE(found.events.contains(id)) << id;
+    for (const std::string& id : outcome.refused) EXPECT_FALSE(found.events.contains(id)) << id;
     return outcome;
   };
 
   // Commits, one of which makes the log long enough for the automatic
   // checkpoint; then commits that leave every checkpoint to the one asked
   // for and the close.
+  int unknownRuns = 0;
   for (const int autoCheckpointPages : {0, INT_MAX}) {
     SCOPED_TRACE(autoCheckpointPages);
     int syncs = 0;
@@ -176,12 +196,31 @@ TEST_F(StorePowerCuts, AFailedSyncAnywhereIsToldStopsTheWritesAndLosesNoReported
       SCOPED_TRACE(skip);
       const Outcome outcome = run(autoCheckpointPages, skip, nullptr);
       EXPECT_EQ(outcome.failures, 1);
+      if (!outcome.unknown.empty()) ++unknownRuns;
       // The last sync is the closing checkpoint's: every commit was saved.
       if (skip == syncs - 1) {
         EXPECT_EQ(outcome.saved.size(), 6u);
       }
     }
   }
+  // Each commit's own sync was among the points.
+  EXPECT_GE(unknownRuns, 6);
+}
+
+// Why a commit whose sync failed is not told "not saved": the log's pages
+// written before the sync stay in the system's cache, and the next opening
+// recovers the transaction from them.
+TEST_F(StorePowerCuts, ACommitWhoseSyncFailedMayStandAfterTheRestart) {
+  FaultyVfs vfs;
+  openStore();
+  vfs.arm({.call = FaultyVfs::Call::sync, .resultCode = SQLITE_IOERR_FSYNC});
+  EXPECT_THROW(store->runInImmediateTransaction([&] { insertEvent(*store, "e1"); }),
+               CommitOutcomeUnknownError);
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_TRUE(told.front().contains(kMayHaveBeenSaved)) << told.front().toStdString();
+  store->dispose();
+  vfs.disarm();
+  EXPECT_EQ(reopen().events, std::set<std::string>{"e1"});
 }
 
 }  // namespace

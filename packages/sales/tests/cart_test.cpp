@@ -92,7 +92,8 @@ TEST(CashierSellFlowCue, StartsReadyAndNamesWhatNeedsTheCashier) {
   EXPECT_EQ(CashierSellFlowCue::ready().message, "Ready");
   EXPECT_FALSE(CashierSellFlowCue::ready().needsOperatorAttention());
 
-  const std::vector<QString> attention = {"scanIgnored", "scanNotFound", "checkoutFailed",
+  const std::vector<QString> attention = {"scanIgnored",        "scanNotFound",
+                                          "checkoutFailed",     "checkoutOutcomeUnknown",
                                           "receiptPrintFailed", "receiptReprintFailed"};
   std::vector<QString> flagged;
   for (CashierSellFlowCueType type : kCashierSellFlowCueTypes) {

@@ -47,6 +47,26 @@ SyncTask SyncCoordinatorTest::queueRetriedProduct(const QString& productId) {
   return retried;
 }
 
+SyncTask SyncCoordinatorTest::queueTaskOfAnotherStore() {
+  const SyncTask foreign(SyncTask::Fields{
+      .id = QStringLiteral("sync_product_p9"),
+      .entityType = QStringLiteral("product"),
+      .entityId = QStringLiteral("p9"),
+      .operation = SyncOperation::update,
+      .payloadJson = QStringLiteral(R"({"id":"p9","storeId":"store-2","price":3})"),
+      .tenantId = kTerminal.tenantId,
+      .storeId = kTerminal.storeId,
+      .branchId = kTerminal.branchId,
+      .deviceId = kTerminal.deviceId,
+      .idempotencyKey = QStringLiteral("sync_product_p9"),
+      .sequenceNumber = 1,
+      .retryCount = 2,
+      .state = SyncState::failed,
+      .createdAt = clock.now()});
+  store->enqueue(foreign);
+  return foreign;
+}
+
 SyncTask SyncCoordinatorTest::applyWithoutAnswer(const SyncTask& queued) {
   const SyncTask ready = SyncBoundaryGuard().normalizeTask(kTerminal, queued);
   waitForTask(coordinator->port().pushTask(ready));

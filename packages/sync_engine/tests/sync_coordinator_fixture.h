@@ -44,6 +44,9 @@ class SyncCoordinatorTest : public ::testing::Test {
   SyncTask queueProduct(const QString& productId, SyncOperation operation = SyncOperation::create);
   // Queues the change as if an earlier run had failed it once and its back-off had passed.
   SyncTask queueRetriedProduct(const QString& productId);
+  // Queues, as an older program did, a product change failed twice whose
+  // payload names another store ("store-2").
+  SyncTask queueTaskOfAnotherStore();
   // Sends the task to the backend directly (as an earlier run whose answer
   // was lost did) and leaves it queued in state syncing.
   SyncTask applyWithoutAnswer(const SyncTask& queued);

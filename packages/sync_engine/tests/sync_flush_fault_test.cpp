@@ -2,7 +2,11 @@
 
 #include "core_domain/sync/synced_sync_task_record.h"
 
+#include "support/faulty_vfs.h"
+
+#include <functional>
 #include <map>
+#include <optional>
 #include <random>
 #include <set>
 #include <string>
@@ -13,6 +17,8 @@ namespace {
 using testing::BackendAnswer;
 using testing::BackendFault;
 using testing::BackendRequest;
+using testing::FaultyVfs;
+using testing::forEachCase;
 using testing::TestBackend;
 using namespace std::chrono_literals;
 
@@ -98,6 +104,61 @@ TEST_F(SyncFlushFaultTest, EveryTaskReachesTheBackendExactlyOnceThroughFaults) {
   EXPECT_EQ(archived.size(), static_cast<std::size_t>(kTasks));
   EXPECT_TRUE(store->getResolvedSyncTasks().empty());
   EXPECT_TRUE(store->getAuditEvents().empty());
+}
+
+// A task held for a manager's review or refused for good by the backend is
+// stored so with its audit event, in one transaction: when the disk refuses
+// the event, as a full disk does, neither stands after the restart and the
+// task waits in the queue for the next run.
+TEST_F(SyncFlushFaultTest, AHeldOrRefusedTaskAndItsAuditEventStandOrFallTogether) {
+  struct Case {
+    const char* name;
+    std::string eventType;
+    // Queues the task whose run ends in the event.
+    std::function<SyncTask()> queue;
+  };
+  forEachCase<Case>(
+      {
+          {"held for review: its payload names another store", "sync_queue.boundary_violation",
+           [&] { return queueTaskOfAnotherStore(); }},
+          {"refused for good by the backend", "sync_queue.remote_rejection",
+           [&] {
+             backend.setFault(
+                 TestBackend::kPushPath,
+                 BackendFault::replaceWith(BackendAnswer::error(422, "weight_out_of_range",
+                                                                "Weight must be positive.", false))
+                     .times(1));
+             return queueProduct(QStringLiteral("p1"));
+           }},
+      },
+      [&](const Case& c) {
+        SCOPED_TRACE(c.name);
+        const QString path = store->databasePath();
+        std::optional<SyncTask> task;
+        {
+          FaultyVfs disk;
+          // The store and its coordinator as a start opens them, through the disk.
+          store->dispose();
+          store = std::make_shared<SqliteLocalStore>(path);
+          coordinator = makeCoordinator();
+          task = c.queue();
+          disk.arm({.call = FaultyVfs::Call::write,
+                    .resultCode = SQLITE_FULL,
+                    .bytesHolding = c.eventType});
+
+          EXPECT_ANY_THROW(flush());
+
+          EXPECT_EQ(disk.failures(), 1);
+          store->dispose();
+        }
+        store = std::make_shared<SqliteLocalStore>(path);  // the restart
+        const std::optional<SyncTask> queued = store->getLiveSyncTask(task->id());
+        ASSERT_TRUE(queued.has_value()) << "the task left the queue";
+        EXPECT_FALSE(queued->requiresManagerReview());
+        EXPECT_EQ(queued->retryCount(), task->retryCount());
+        EXPECT_TRUE(store->getResolvedSyncTasks().empty());
+        EXPECT_TRUE(auditEvents(QString::fromStdString(c.eventType)).empty());
+      });
 }
 
 }  // namespace

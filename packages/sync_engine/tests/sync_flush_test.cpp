@@ -286,23 +286,7 @@ TEST_F(SyncFlushTest, RepeatedFailuresBackOffUpToFiveMinutes) {
 }
 
 TEST_F(SyncFlushTest, TaskOutsideTheScopeIsHeldForManagerReviewWithAnAudit) {
-  // Queued by an older program: its payload names another store.
-  const SyncTask foreign(SyncTask::Fields{
-      .id = QStringLiteral("sync_product_p9"),
-      .entityType = QStringLiteral("product"),
-      .entityId = QStringLiteral("p9"),
-      .operation = SyncOperation::update,
-      .payloadJson = QStringLiteral(R"({"id":"p9","storeId":"store-2","price":3})"),
-      .tenantId = testing::kTerminal.tenantId,
-      .storeId = testing::kTerminal.storeId,
-      .branchId = testing::kTerminal.branchId,
-      .deviceId = testing::kTerminal.deviceId,
-      .idempotencyKey = QStringLiteral("sync_product_p9"),
-      .sequenceNumber = 1,
-      .retryCount = 2,
-      .state = SyncState::failed,
-      .createdAt = clock.now()});
-  store->enqueue(foreign);
+  const SyncTask foreign = queueTaskOfAnotherStore();
 
   EXPECT_EQ(flush(), 0);
 

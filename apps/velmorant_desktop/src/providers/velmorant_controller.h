@@ -997,9 +997,11 @@ class VelmorantController : public QObject {
  private:
   // Onboarding
   QCoro::Task<QString> runOwnerOnboarding(OwnerOnboardingInput input);
-  // The writes of a completed wizard, all in one transaction; on failure
-  // the held profiles are restored and the error passed on.
+  // The writes of a completed wizard, all in one transaction with its audit
+  // event and the admin's shift (the admin is then at the counter); on
+  // failure the held profiles and operator are restored and the error passed on.
   UserAccount commitOwnerOnboarding(const OwnerOnboardingInput& input, UtcDateTime now);
+  void recordOwnerOnboardingAudit(const UserAccount& admin);
   // Whether local onboarding is complete; lays what it found over the
   // profiles (see velmorant_controller_onboarding.cpp).
   LocalOnboardingCompletion localOnboardingCompletion();
@@ -1050,14 +1052,15 @@ class VelmorantController : public QObject {
                                                     const std::optional<QString>& importedPath,
                                                     const std::optional<JoiningKeeperInput>& keeper);
   // The identity service's join, the profiles that follow it, the signed-in
-  // keeper's account moved (or `keeper`'s made) into the joined shop and the
-  // open shifts of the scope it leaves closed, in one transaction; the
-  // runtime scope, the settings and the keeper's shift then follow the
+  // keeper's account moved (or `keeper`'s made) into the joined shop, the
+  // open shifts of the scope it leaves closed and the join's audit event
+  // (`auditEventType`, details made by `auditDetails`), in one transaction;
+  // the runtime scope, the settings and the keeper's shift then follow the
   // joined shop.
-  OfflineFirstIdentityResult joinAndApplyToProfiles(const QString& deviceLabel,
-                                                    const DeviceSetupPack& pack,
-                                                    bool allowReplacingActiveLocalData,
-                                                    const std::optional<JoiningKeeperInput>& keeper);
+  OfflineFirstIdentityResult joinAndApplyToProfiles(
+      const QString& deviceLabel, const DeviceSetupPack& pack, bool allowReplacingActiveLocalData,
+      const std::optional<JoiningKeeperInput>& keeper, const QString& auditEventType,
+      const std::function<JsonMap(const OfflineFirstIdentityResult&)>& auditDetails);
   // Closes, inside the caller's transaction, every open shift of the running
   // scope, which the terminal leaves for the shop `joinedShopName`: the
   // drawer is not counted, so each closes at its expected cash with a note
@@ -1193,20 +1196,36 @@ class VelmorantController : public QObject {
   void requirePermission(StaffPermission permission, const QString& action);
   // An audit event of the running scope and operator, its time strictly
   // after the previous one's; buildAuditEvent leaves it to the caller to
-  // store (inside its own transaction).
+  // store (inside the transaction of the change it records).
   AuditEvent buildAuditEvent(const JsonMap& details, const std::optional<QString>& entityId,
                              const QString& entityType, const QString& eventType);
+  // The same for a change that moves the terminal into `scope` with `actor`
+  // signed in, written before the running scope follows it.
+  AuditEvent buildAuditEventFor(const SyncContext& scope, const std::optional<UserAccount>& actor,
+                                const JsonMap& details, const std::optional<QString>& entityId,
+                                const QString& entityType, const QString& eventType);
+  // Writes the event; inside a transaction, as part of it.
   void recordAuditEvent(const JsonMap& details, const std::optional<QString>& entityId,
                         const QString& entityType, const QString& eventType);
+  // The event of something that stands whether or not it is recorded (a
+  // refusal, a file written, a backup made, a repair run), written by
+  // itself: a failed write does not take the place of what happened.
+  // Returns `message` as it is once the event is stored, else with a
+  // sentence after it saying the audit log could not record it.
+  QString recordAuditEventAlone(const QString& message, const JsonMap& details,
+                                const std::optional<QString>& entityId, const QString& entityType,
+                                const QString& eventType);
   // A mutable record's queued change with the operator as actor of the tasks
   // it supersedes; the caller stores it with the record.
   PreparedMutableSyncMutation prepareOperatorMutation(const QString& entityId,
                                                       const QString& entityType,
                                                       SyncOperation operation,
                                                       const JsonMap& payload);
-  // "sync_queue.superseded" on the record when its change replaced queued tasks.
-  void recordSupersededAudit(const QString& entityId, const QString& entityType,
-                             const PreparedMutableSyncMutation& mutation);
+  // `events` followed, when the change replaced queued tasks, by the
+  // record's "sync_queue.superseded": what the change's batch writes.
+  std::vector<AuditEvent> withSupersededAudit(std::vector<AuditEvent> events,
+                                              const QString& entityId, const QString& entityType,
+                                              const PreparedMutableSyncMutation& mutation);
 
   // ---- Terminal and store profiles, seeding (velmorant_controller_profiles.cpp,
   // velmorant_controller_seeding.cpp)
@@ -1280,9 +1299,13 @@ class VelmorantController : public QObject {
   // supersedes archived, the new task queued. All or nothing.
   void commitMutableRecordChange(const PreparedMutableSyncMutation& mutation,
                                  const std::function<void()>& saveRecord);
-  // A shift's new or changed record with its queued task, in one batch.
-  PreparedMutableSyncMutation commitSessionChange(const SessionRecord& session,
-                                                  SyncOperation operation);
+  // A shift's new or changed record with its queued task and its audit
+  // events (type and details, on the shift; "sync_queue.superseded" added
+  // when the change replaced queued tasks), in one batch: a step of the
+  // caller's transaction when one is open (a join, a set-up), so the shift
+  // stands or falls with the rest of it.
+  void commitSessionChange(const SessionRecord& session, SyncOperation operation,
+                           const std::vector<std::pair<QString, JsonMap>>& auditEvents);
   // The cue and its message as the status message; does not notify.
   void publishSellFlowCue(const CashierSellFlowCue& cue);
   // ---- Settings (velmorant_controller_settings.cpp)
@@ -1421,9 +1444,9 @@ class VelmorantController : public QObject {
                                    UtcDateTime occurredAt) const;
   // "<receipts folder>/velmorant_stock_alert_settings.json".
   QString stockAlertSettingsPath() const;
-  // Writes the alert settings' file; a file that cannot be written leaves
-  // the settings in memory only.
-  void persistStockAlertSettings() const;
+  // Writes the alert settings' file with these values (saveWholeFile); why
+  // it could not be written, nothing once it is.
+  std::optional<QString> persistStockAlertSettings(bool enabled, int expiryWarningDays) const;
 
   std::unique_ptr<VelmorantControllerState> m_state;
 };

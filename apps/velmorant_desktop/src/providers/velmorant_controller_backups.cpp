@@ -30,9 +30,9 @@ void VelmorantController::runStartupBackups() {
     const OperationalBackupResult result = runVerifiedBackups();
     keepBackupResult(result);
     m_state->lastProtectionAt = Clock::now();
-    recordAuditEvent(backupAuditDetails(result, false), m_state->storeProfile.id, kStoreEntityType,
-                     QStringLiteral("backup.startup.completed"));
-    m_state->statusMessage = startupBackupStatusMessage(result);
+    m_state->statusMessage = recordAuditEventAlone(
+        startupBackupStatusMessage(result), backupAuditDetails(result, false),
+        m_state->storeProfile.id, kStoreEntityType, QStringLiteral("backup.startup.completed"));
   } catch (...) {
     m_state->statusMessage = startupBackupFailedMessage();
   }
@@ -44,8 +44,12 @@ QCoro::Task<std::optional<OperationalBackupResult>> VelmorantController::runPeri
   try {
     const OperationalBackupResult result = runVerifiedBackups();
     keepBackupResult(result);
-    recordAuditEvent(backupAuditDetails(result, true), m_state->storeProfile.id, kStoreEntityType,
-                     QStringLiteral("backup.auto.completed"));
+    // The scheduled backup has no message of its own: only a record that
+    // could not be kept is told.
+    const QString recorded =
+        recordAuditEventAlone(QString(), backupAuditDetails(result, true), m_state->storeProfile.id,
+                              kStoreEntityType, QStringLiteral("backup.auto.completed"));
+    if (!recorded.isEmpty()) m_state->statusMessage = recorded;
     notifyListeners();
     co_return result;
   } catch (...) {
@@ -64,9 +68,10 @@ QCoro::Task<> VelmorantController::runOperationalProtectionBackupNow() {
       const OperationalBackupResult result = runVerifiedBackups();
       keepBackupResult(result);
       m_state->lastProtectionAt = Clock::now();
-      recordAuditEvent(backupAuditDetails(result, false), m_state->storeProfile.id,
-                       kStoreEntityType, QStringLiteral("backup.operational.completed"));
-      co_return protectionBackupStatusMessage(result, m_state->config);
+      co_return recordAuditEventAlone(protectionBackupStatusMessage(result, m_state->config),
+                                      backupAuditDetails(result, false), m_state->storeProfile.id,
+                                      kStoreEntityType,
+                                      QStringLiteral("backup.operational.completed"));
     } catch (...) {
       co_return protectionBackupFailedMessage();
     }

@@ -2,10 +2,12 @@
 // Every list and count reads the store again; the writes are busy-guarded,
 // stored with their sync task in one batch, audited, and pushed at once.
 
+#include "core_domain/audit/audit_event.h"
 #include "core_domain/clock.h"
 #include "core_domain/errors.h"
 #include "core_domain/json_map.h"
 #include "core_domain/text_utils.h"
+#include "core_domain/whole_file.h"
 #include "data_local/retail/scoped_mutation_batch_options.h"
 #include "providers/catalog_rules.h"
 #include "providers/sample_shop_data.h"
@@ -13,10 +15,7 @@
 #include "providers/velmorant_controller_state.h"
 
 #include <QDateTime>
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
-#include <QSaveFile>
 #include <QSet>
 
 #include <algorithm>
@@ -147,15 +146,15 @@ QCoro::Task<bool> VelmorantController::saveOrUpdateCategory(std::optional<QStrin
     const PreparedMutableSyncMutation mutation = prepareOperatorMutation(
         id, kCategoryEntityType, exists ? SyncOperation::update : SyncOperation::create,
         category.toMap());
-    m_state->repository->commitScopedMutationBatch(
-        {mutation.task},
-        {.categoriesToUpsert = {category}, .resolvedSyncTaskRecords = mutation.supersededRecords});
-
     JsonMap details = namedDetails(trimmedName);
     details["productCount"] = productCountForCategory(id);
-    recordAuditEvent(
+    const AuditEvent saved = buildAuditEvent(
         details, id, kCategoryEntityType,
         exists ? QStringLiteral("category.updated") : QStringLiteral("category.created"));
+    m_state->repository->commitScopedMutationBatch(
+        {mutation.task}, {.categoriesToUpsert = {category},
+                          .resolvedSyncTaskRecords = mutation.supersededRecords,
+                          .auditEvents = {saved}});
     co_return (exists ? QStringLiteral("Category updated: ") : QStringLiteral("Category added: ")) +
         trimmedName;
   };
@@ -181,11 +180,13 @@ QCoro::Task<bool> VelmorantController::deleteCategory(Category category) {
                            .deviceId = context.deviceId};
     const PreparedMutableSyncMutation mutation = prepareOperatorMutation(
         removed.id, kCategoryEntityType, SyncOperation::delete_, removed.toMap());
+    const AuditEvent deleted =
+        buildAuditEvent(namedDetails(removed.name), removed.id, kCategoryEntityType,
+                        QStringLiteral("category.deleted"));
     m_state->repository->commitScopedMutationBatch(
-        {mutation.task},
-        {.categoriesToDelete = {removed}, .resolvedSyncTaskRecords = mutation.supersededRecords});
-    recordAuditEvent(namedDetails(removed.name), removed.id, kCategoryEntityType,
-                     QStringLiteral("category.deleted"));
+        {mutation.task}, {.categoriesToDelete = {removed},
+                          .resolvedSyncTaskRecords = mutation.supersededRecords,
+                          .auditEvents = {deleted}});
     co_return QStringLiteral("Category deleted: ") + removed.name;
   };
   const BusyOperationOutcome outcome =
@@ -225,16 +226,16 @@ QCoro::Task<bool> VelmorantController::saveOrUpdateUnitType(bool isStockTrackedB
     const PreparedMutableSyncMutation mutation = prepareOperatorMutation(
         id, kUnitTypeEntityType, exists ? SyncOperation::update : SyncOperation::create,
         unitType.toMap());
-    m_state->repository->commitScopedMutationBatch(
-        {mutation.task},
-        {.unitTypesToUpsert = {unitType}, .resolvedSyncTaskRecords = mutation.supersededRecords});
-
     JsonMap details = namedDetails(trimmedName);
     details["productCount"] = productCountForUnitType(id);
     details["isStockTrackedByDefault"] = unitType.isStockTrackedByDefault;
-    recordAuditEvent(
+    const AuditEvent saved = buildAuditEvent(
         details, id, kUnitTypeEntityType,
         exists ? QStringLiteral("unit_type.updated") : QStringLiteral("unit_type.created"));
+    m_state->repository->commitScopedMutationBatch(
+        {mutation.task}, {.unitTypesToUpsert = {unitType},
+                          .resolvedSyncTaskRecords = mutation.supersededRecords,
+                          .auditEvents = {saved}});
     co_return (exists ? QStringLiteral("Unit type updated: ")
                       : QStringLiteral("Unit type added: ")) +
         trimmedName;
@@ -265,11 +266,13 @@ QCoro::Task<bool> VelmorantController::deleteUnitType(UnitType unitType) {
                            .isStockTrackedByDefault = unitType.isStockTrackedByDefault};
     const PreparedMutableSyncMutation mutation = prepareOperatorMutation(
         removed.id, kUnitTypeEntityType, SyncOperation::delete_, removed.toMap());
+    const AuditEvent deleted =
+        buildAuditEvent(namedDetails(removed.name), removed.id, kUnitTypeEntityType,
+                        QStringLiteral("unit_type.deleted"));
     m_state->repository->commitScopedMutationBatch(
-        {mutation.task},
-        {.unitTypesToDelete = {removed}, .resolvedSyncTaskRecords = mutation.supersededRecords});
-    recordAuditEvent(namedDetails(removed.name), removed.id, kUnitTypeEntityType,
-                     QStringLiteral("unit_type.deleted"));
+        {mutation.task}, {.unitTypesToDelete = {removed},
+                          .resolvedSyncTaskRecords = mutation.supersededRecords,
+                          .auditEvents = {deleted}});
     co_return QStringLiteral("Unit type deleted: ") + removed.name;
   };
   const BusyOperationOutcome outcome =
@@ -365,29 +368,32 @@ QString VelmorantController::stockAlertSettingsPath() const {
   return config.joinPath(config.resolvedReceiptDirectory(), kStockAlertSettingsFileName);
 }
 
+// The settings change only once their file holds them: a file that cannot
+// be written leaves both the file and the screen as they were.
 void VelmorantController::updateStockAlertSettings(bool enabled, std::int64_t expiryWarningDays) {
+  const int days = clampedExpiryWarningDays(expiryWarningDays);
+  if (const std::optional<QString> failure = persistStockAlertSettings(enabled, days)) {
+    finishPlainOperation(QStringLiteral("Stock login alerts were not saved: ") + *failure);
+    return;
+  }
   m_state->stockAlertsEnabled = enabled;
-  m_state->expiryWarningDays = clampedExpiryWarningDays(expiryWarningDays);
-  persistStockAlertSettings();
+  m_state->expiryWarningDays = days;
   finishPlainOperation(enabled ? QStringLiteral("Stock login alerts enabled (") +
-                                     QString::number(m_state->expiryWarningDays) +
-                                     QStringLiteral(" day expiry window)")
+                                     QString::number(days) + QStringLiteral(" day expiry window)")
                                : QStringLiteral("Stock login alerts disabled"));
 }
 
-void VelmorantController::persistStockAlertSettings() const {
+std::optional<QString> VelmorantController::persistStockAlertSettings(bool enabled,
+                                                                      int expiryWarningDays) const {
+  JsonMap content = JsonMap::object();
+  content["enabled"] = enabled;
+  content["expiryWarningDays"] = expiryWarningDays;
   try {
-    const QString path = stockAlertSettingsPath();
-    if (!QDir().mkpath(QFileInfo(path).absolutePath())) return;
-    JsonMap content = JsonMap::object();
-    content["enabled"] = m_state->stockAlertsEnabled;
-    content["expiryWarningDays"] = m_state->expiryWarningDays;
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) return;
-    file.write(json::encode(content).toUtf8());
-    file.commit();
-  } catch (const std::exception&) {
-    // The settings stay as set in memory.
+    return saveWholeFile(stockAlertSettingsPath(), json::encode(content).toUtf8(),
+                         {.createFolder = true});
+  } catch (const std::exception& error) {
+    // The receipts folder's own checks (a link, another owner) refuse it.
+    return errorPlainText(error);
   }
 }
 

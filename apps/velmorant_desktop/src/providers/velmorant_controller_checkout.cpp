@@ -2,6 +2,7 @@
 // settings, the stock check before a sale, the sale and its refund stored
 // through the checkout service, then the receipt and one forced push.
 
+#include "core_domain/audit/audit_event.h"
 #include "core_domain/clock.h"
 #include "core_domain/errors.h"
 #include "core_domain/json_map.h"
@@ -78,6 +79,14 @@ QCoro::Task<> VelmorantController::completeCashSale(PaymentMethod method,
   if (m_state->cart.isEmpty() || m_state->busy) co_return;
   const QString methodName = paymentMethodName(method);
 
+  // A sale that may already be in the file is not sold again before the
+  // restart shows whether it is (the store saves nothing more until then).
+  if (m_state->saleOutcomeUnknown) {
+    publishSellFlowCue(*m_state->saleOutcomeUnknown);
+    notifyListeners();
+    co_return;
+  }
+
   if (!m_state->systemSettings.isPaymentMethodEnabled(method)) {
     const QString message =
         fixedPaymentMethodLabel(method) + QStringLiteral(" is disabled in System Settings");
@@ -103,6 +112,8 @@ QCoro::Task<> VelmorantController::completeCashSale(PaymentMethod method,
   BusyOperationBody body = [this, method, methodName, paymentReference,
                             &completed]() -> QCoro::Task<QString> {
     std::optional<Sale> stored;
+    bool saving = false;
+    bool outcomeUnknown = false;
     try {
       const SessionRecord session = ensureSession();
       if (!m_state->currentUser) throw StateError(QStringLiteral("No authenticated operator"));
@@ -116,6 +127,7 @@ QCoro::Task<> VelmorantController::completeCashSale(PaymentMethod method,
                                                       .storeId = context.storeId,
                                                       .deviceId = context.deviceId,
                                                       .now = now});
+      saving = true;
       stored = m_state->checkoutService->completeSale(
           m_state->cart, {.saleId = saleId,
                           .tenantId = context.tenantId,
@@ -133,7 +145,25 @@ QCoro::Task<> VelmorantController::completeCashSale(PaymentMethod method,
                           .paymentMethod = method,
                           .paymentReference = paymentReference,
                           .notes = amounts.notes});
+    } catch (const CommitOutcomeUnknownError&) {
+      // Unknown for the sale only when the disk failed its own commit.
+      outcomeUnknown = saving;
     } catch (...) {
+    }
+    if (!stored && outcomeUnknown) {
+      // The sale may be in the file the restart finds: the cart stays, and
+      // nothing offers to sell it again.
+      m_state->saleOutcomeUnknown = CashierSellFlowCue{
+          .type = CashierSellFlowCueType::checkoutOutcomeUnknown,
+          .message = QStringLiteral(
+              "The disk failed while this sale was being saved. It may have been saved: "
+              "restart Velmorant and look it up in Sales before selling it again."),
+          .amount = m_state->cart.subtotal(),
+          .paymentMethodName = methodName};
+      publishSellFlowCue(*m_state->saleOutcomeUnknown);
+      co_return m_state->statusMessage;
+    }
+    if (!stored) {
       // Nothing was stored: the cart stays for another try.
       publishSellFlowCue({.type = CashierSellFlowCueType::checkoutFailed,
                           .message = QStringLiteral("Sale not completed. Retry or ask a manager."),
@@ -183,19 +213,22 @@ QCoro::Task<> VelmorantController::refundSale(QString saleId) {
                                  .storeId = context.storeId,
                                  .deviceId = context.deviceId,
                                  .now = Clock::now()});
-    const Sale refund =
-        m_state->checkoutService->refundSale(operatorId, *original, refundId, session.id);
+    // The refund's audit event is written in its batch.
+    const auto refundedEvent = [&](const Sale& stored) {
+      JsonMap details = JsonMap::object();
+      details["refundSaleId"] = stored.id.toStdString();
+      details["amount"] = stored.totalAmount;
+      return std::vector<AuditEvent>{buildAuditEvent(details, original->id, QStringLiteral("sale"),
+                                                     QStringLiteral("sale.refunded"))};
+    };
+    const Sale refund = m_state->checkoutService->refundSale(operatorId, *original, refundId,
+                                                             session.id, refundedEvent);
     refunded = true;
 
     const QPointer<VelmorantController> alive(this);
     const QString printedMessage = QStringLiteral("Refund recorded for ") + original->id;
     co_await printSaleReceipt(refund, printedMessage, false, original);
     if (!alive) co_return QString();
-    JsonMap details = JsonMap::object();
-    details["refundSaleId"] = refund.id.toStdString();
-    details["amount"] = refund.totalAmount;
-    recordAuditEvent(details, original->id, QStringLiteral("sale"),
-                     QStringLiteral("sale.refunded"));
     co_return m_state->statusMessage;
   };
   const QPointer<VelmorantController> alive(this);

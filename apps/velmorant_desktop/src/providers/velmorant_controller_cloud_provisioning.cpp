@@ -2,6 +2,7 @@
 // shop's tenant, or a joined device's place in the existing one) and
 // fetching a fresh device sync token for a linked terminal.
 
+#include "core_domain/audit/audit_event.h"
 #include "core_domain/clock.h"
 #include "core_domain/email_address.h"
 #include "core_domain/errors.h"
@@ -103,47 +104,57 @@ QCoro::Task<bool> VelmorantController::provisionCloudTenantNow(bool force) {
       throw StateError(
           QStringLiteral("Cloud did not return a terminal sync token for this linked terminal."));
     }
-    const LocalCloudIdentityMapping mapping =
-        m_state->identityService->saveCloudLink({.cloudTenantId = result.cloudTenantId,
-                                                 .cloudStoreId = result.cloudStoreId,
-                                                 .cloudBranchId = result.cloudBranchId,
-                                                 .cloudDeviceId = result.cloudDeviceId,
-                                                 .cloudOwnerAdminId = result.cloudOwnerAdminId});
-    const StoreProfile store =
-        m_state->storeProfile.copyWith({.id = mapping.localStoreId,
+    // The link, the profiles that carry it and its audit event, together.
+    const StoreProfile previousStore = m_state->storeProfile;
+    const TerminalProfile previousTerminal = m_state->terminalProfile;
+    StoreProfile store;
+    try {
+      m_state->repository->runInImmediateTransaction([&] {
+        const LocalCloudIdentityMapping mapping = m_state->identityService->saveCloudLink(
+            {.cloudTenantId = result.cloudTenantId,
+             .cloudStoreId = result.cloudStoreId,
+             .cloudBranchId = result.cloudBranchId,
+             .cloudDeviceId = result.cloudDeviceId,
+             .cloudOwnerAdminId = result.cloudOwnerAdminId});
+        store = previousStore.copyWith({.id = mapping.localStoreId,
                                         .tenantId = mapping.localTenantId,
                                         .branchId = mapping.localBranchId,
                                         .deviceId = mapping.localDeviceId,
                                         .cloudTenantId = result.cloudTenantId,
                                         .cloudStoreId = result.cloudStoreId,
                                         .cloudBranchId = result.cloudBranchId});
-    m_state->storeProfile = store;
-    m_state->repository->saveStoreProfile(store);
-    keepTerminalProfile(m_state->terminalProfile.copyWith({
-        .lastProvisioningAttemptAt = now,
-        .cloudTenantId = result.cloudTenantId,
-        .cloudStoreId = result.cloudStoreId,
-        .cloudBranchId = result.cloudBranchId,
-        .cloudDeviceId = result.cloudDeviceId,
-        .cloudProvisioningStatus = CloudProvisioningStatus::linked,
-        .cloudProvisioningError = std::nullopt,
-        .cloudLinkedAt = result.linkedAt,
-        .deviceSyncToken = *token,
-        .deviceSyncTokenIssuedAt = result.deviceSyncTokenIssuedAt,
-        .deviceSyncTokenExpiresAt = result.deviceSyncTokenExpiresAt,
-    }));
+        m_state->storeProfile = store;
+        m_state->repository->saveStoreProfile(store);
+        keepTerminalProfile(previousTerminal.copyWith({
+            .lastProvisioningAttemptAt = now,
+            .cloudTenantId = result.cloudTenantId,
+            .cloudStoreId = result.cloudStoreId,
+            .cloudBranchId = result.cloudBranchId,
+            .cloudDeviceId = result.cloudDeviceId,
+            .cloudProvisioningStatus = CloudProvisioningStatus::linked,
+            .cloudProvisioningError = std::nullopt,
+            .cloudLinkedAt = result.linkedAt,
+            .deviceSyncToken = *token,
+            .deviceSyncTokenIssuedAt = result.deviceSyncTokenIssuedAt,
+            .deviceSyncTokenExpiresAt = result.deviceSyncTokenExpiresAt,
+        }));
+        JsonMap details = JsonMap::object();
+        details["cloudTenantId"] = result.cloudTenantId.toStdString();
+        details["cloudStoreId"] = result.cloudStoreId.toStdString();
+        details["cloudBranchId"] = result.cloudBranchId.toStdString();
+        details["cloudDeviceId"] = result.cloudDeviceId.toStdString();
+        details["webMobileVisibility"] = webMobileVisibilityLabel().toStdString();
+        recordAuditEvent(details, m_state->syncContext.tenantId, kTenantEntityType,
+                         QStringLiteral("cloud_tenant.linked"));
+      });
+    } catch (...) {
+      m_state->storeProfile = previousStore;
+      m_state->terminalProfile = previousTerminal;
+      throw;
+    }
     // The new HTTP sync client carries the new token.
     rebuildRuntimeScope(m_state->syncContext);
     finalizeCloudTenantOnboardingTasks(result.linkedAt, result.responseBody);
-
-    JsonMap details = JsonMap::object();
-    details["cloudTenantId"] = result.cloudTenantId.toStdString();
-    details["cloudStoreId"] = result.cloudStoreId.toStdString();
-    details["cloudBranchId"] = result.cloudBranchId.toStdString();
-    details["cloudDeviceId"] = result.cloudDeviceId.toStdString();
-    details["webMobileVisibility"] = webMobileVisibilityLabel().toStdString();
-    recordAuditEvent(details, m_state->syncContext.tenantId, kTenantEntityType,
-                     QStringLiteral("cloud_tenant.linked"));
 
     m_state->statusMessage =
         isBlank(result.cloudOwnerAdminId)
@@ -176,16 +187,24 @@ bool VelmorantController::recordCloudProvisioningFailure(const QString& userText
                 "Terminal sync token refresh could not complete. Local work remains saved and "
                 "will retry automatically.")
           : userText;
-  keepTerminalProfile(m_state->terminalProfile.copyWith(
-      {.lastProvisioningAttemptAt = now,
-       .cloudProvisioningStatus =
-           linked ? CloudProvisioningStatus::linked : CloudProvisioningStatus::failed,
-       .cloudProvisioningError = message}));
+  const TerminalProfile previousTerminal = m_state->terminalProfile;
+  try {
+    m_state->repository->runInImmediateTransaction([&] {
+      keepTerminalProfile(previousTerminal.copyWith(
+          {.lastProvisioningAttemptAt = now,
+           .cloudProvisioningStatus =
+               linked ? CloudProvisioningStatus::linked : CloudProvisioningStatus::failed,
+           .cloudProvisioningError = message}));
+      JsonMap details = JsonMap::object();
+      details["message"] = message.toStdString();
+      recordAuditEvent(details, m_state->syncContext.tenantId, kTenantEntityType,
+                       QStringLiteral("cloud_tenant.provisioning_failed"));
+    });
+  } catch (...) {
+    m_state->terminalProfile = previousTerminal;
+    throw;
+  }
   m_state->statusMessage = message;
-  JsonMap details = JsonMap::object();
-  details["message"] = message.toStdString();
-  recordAuditEvent(details, m_state->syncContext.tenantId, kTenantEntityType,
-                   QStringLiteral("cloud_tenant.provisioning_failed"));
   notifyListeners();
   return false;
 }

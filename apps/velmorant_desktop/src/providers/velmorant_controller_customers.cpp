@@ -89,12 +89,13 @@ Customer VelmorantController::upsertCustomer(const QString& name,
   };
   const PreparedMutableSyncMutation mutation = prepareOperatorMutation(
       customer.id, QStringLiteral("customer"), SyncOperation::create, customer.toMap());
-  commitMutableRecordChange(mutation, [&] { m_state->repository->upsertCustomer(customer); });
-
   JsonMap details = JsonMap::object();
   details["name"] = customerName.toStdString();
-  recordAuditEvent(details, customer.id, QStringLiteral("customer"),
-                   QStringLiteral("customer.created"));
+  commitMutableRecordChange(mutation, [&] {
+    m_state->repository->upsertCustomer(customer);
+    recordAuditEvent(details, customer.id, QStringLiteral("customer"),
+                     QStringLiteral("customer.created"));
+  });
   finishPlainOperation(QStringLiteral("Customer created: ") + customerName);
   return customer;
 }

@@ -125,10 +125,11 @@ void VelmorantController::requirePermission(StaffPermission permission, const QS
   details["operatorRole"] = m_state->currentUser
                                 ? JsonMap(userRoleName(m_state->currentUser->role).toStdString())
                                 : JsonMap(nullptr);
-  recordAuditEvent(details, actionEntityId(action), QStringLiteral("authorization"),
-                   QStringLiteral("access.denied"));
-  throw AccessDeniedError(action + QStringLiteral(" requires ") + staffPermissionLabel(permission) +
-                          QStringLiteral(" permission"));
+  throw AccessDeniedError(
+      recordAuditEventAlone(action + QStringLiteral(" requires ") +
+                                staffPermissionLabel(permission) + QStringLiteral(" permission"),
+                            details, actionEntityId(action), QStringLiteral("authorization"),
+                            QStringLiteral("access.denied")));
 }
 
 // ---- Audit events
@@ -137,14 +138,19 @@ AuditEvent VelmorantController::buildAuditEvent(const JsonMap& details,
                                                 const std::optional<QString>& entityId,
                                                 const QString& entityType,
                                                 const QString& eventType) {
+  return buildAuditEventFor(m_state->syncContext, m_state->currentUser, details, entityId,
+                            entityType, eventType);
+}
+
+AuditEvent VelmorantController::buildAuditEventFor(
+    const SyncContext& context, const std::optional<UserAccount>& actor, const JsonMap& details,
+    const std::optional<QString>& entityId, const QString& entityType, const QString& eventType) {
   UtcDateTime occurredAt = Clock::now();
   if (m_state->lastAuditAt && occurredAt <= *m_state->lastAuditAt) {
     occurredAt = m_state->lastAuditAt->addMicroseconds(1);
   }
   m_state->lastAuditAt = occurredAt;
 
-  const SyncContext& context = m_state->syncContext;
-  const std::optional<UserAccount>& actor = m_state->currentUser;
   return AuditEvent{
       .id = ScopedIdFactory::create(
           QStringLiteral("audit"),
@@ -174,6 +180,25 @@ void VelmorantController::recordAuditEvent(const JsonMap& details,
   m_state->repository->saveAuditEvent(buildAuditEvent(details, entityId, entityType, eventType));
 }
 
+QString VelmorantController::recordAuditEventAlone(const QString& message, const JsonMap& details,
+                                                   const std::optional<QString>& entityId,
+                                                   const QString& entityType,
+                                                   const QString& eventType) {
+  try {
+    recordAuditEvent(details, entityId, entityType, eventType);
+    return message;
+  } catch (const std::exception& error) {
+    QString reason = trimText(errorPlainText(error));
+    while (reason.endsWith(QLatin1Char('.'))) reason.chop(1);
+    const QString text = trimText(message);
+    const QString lead = text.isEmpty()                    ? QString()
+                         : text.endsWith(QLatin1Char('.')) ? text + QLatin1Char(' ')
+                                                           : text + QStringLiteral(". ");
+    return lead + QStringLiteral("The audit log could not record this: ") + reason +
+           QLatin1Char('.');
+  }
+}
+
 // ---- Queued changes of mutable records
 
 PreparedMutableSyncMutation VelmorantController::prepareOperatorMutation(const QString& entityId,
@@ -187,13 +212,16 @@ PreparedMutableSyncMutation VelmorantController::prepareOperatorMutation(const Q
       actor ? std::optional(actor->id) : std::nullopt);
 }
 
-void VelmorantController::recordSupersededAudit(const QString& entityId, const QString& entityType,
-                                                const PreparedMutableSyncMutation& mutation) {
-  if (mutation.supersededRecords.empty()) return;
+std::vector<AuditEvent> VelmorantController::withSupersededAudit(
+    std::vector<AuditEvent> events, const QString& entityId, const QString& entityType,
+    const PreparedMutableSyncMutation& mutation) {
+  if (mutation.supersededRecords.empty()) return events;
   JsonMap details = JsonMap::object();
   details["supersededCount"] = static_cast<std::int64_t>(mutation.supersededRecords.size());
   details["replacementTaskId"] = mutation.task.id().toStdString();
-  recordAuditEvent(details, entityId, entityType, QStringLiteral("sync_queue.superseded"));
+  events.push_back(
+      buildAuditEvent(details, entityId, entityType, QStringLiteral("sync_queue.superseded")));
+  return events;
 }
 
 }  // namespace velmorant

@@ -34,8 +34,9 @@ QCoro::Task<> VelmorantController::repairCloudLinkFromBackupSync() {
       if (alive) {
         JsonMap details = JsonMap::object();
         details["message"] = errorPlainText(error).toStdString();
-        recordAuditEvent(details, m_state->terminalProfile.deviceId, kRepairEntityType,
-                         QStringLiteral("cloud_link.repair_failed"));
+        // The repair's own failure is what is told, recorded or not.
+        recordAuditEventAlone(QString(), details, m_state->terminalProfile.deviceId,
+                              kRepairEntityType, QStringLiteral("cloud_link.repair_failed"));
       }
       throw;
     }
@@ -74,15 +75,15 @@ QCoro::Task<QString> VelmorantController::runCloudLinkRepair() {
     details["onlineSyncConfigured"] = onlineSyncConfigured();
     details["pendingBefore"] = before.queuedCount;
     details["failedBefore"] = before.alertCount;
-    recordAuditEvent(details, m_state->terminalProfile.deviceId, kRepairEntityType,
-                     QStringLiteral("cloud_link.repair_blocked"));
-    co_return linked
-        ? QStringLiteral(
-              "Cloud link repair saved a backup, but the terminal token could not be refreshed. "
-              "Local work remains saved here.")
-        : QStringLiteral(
-              "Cloud link repair saved a backup, but this terminal is not linked to the cloud "
-              "yet.");
+    const QString message =
+        linked ? QStringLiteral(
+                     "Cloud link repair saved a backup, but the terminal token could not be "
+                     "refreshed. Local work remains saved here.")
+               : QStringLiteral(
+                     "Cloud link repair saved a backup, but this terminal is not linked to the "
+                     "cloud yet.");
+    co_return recordAuditEventAlone(message, details, m_state->terminalProfile.deviceId,
+                                    kRepairEntityType, QStringLiteral("cloud_link.repair_blocked"));
   }
 
   backfillLinkedCloudSyncMetadata();
@@ -113,14 +114,14 @@ QCoro::Task<QString> VelmorantController::runCloudLinkRepair() {
   details["pendingAfter"] = after.queuedCount;
   details["failedAfter"] = after.alertCount;
   details["syncedDuringRepair"] = synced;
-  recordAuditEvent(details, m_state->terminalProfile.deviceId, kRepairEntityType,
-                   QStringLiteral("cloud_link.repaired"));
-  if (after.alertCount == 0) {
-    co_return QStringLiteral(
-        "Cloud link repaired. Backup saved, token checked, and online sync is ready.");
-  }
-  co_return QStringLiteral("Cloud link checked and backup saved. ") +
-      QString::number(after.alertCount) + QStringLiteral(" item(s) still need review.");
+  const QString message =
+      after.alertCount == 0
+          ? QStringLiteral(
+                "Cloud link repaired. Backup saved, token checked, and online sync is ready.")
+          : QStringLiteral("Cloud link checked and backup saved. ") +
+                QString::number(after.alertCount) + QStringLiteral(" item(s) still need review.");
+  co_return recordAuditEventAlone(message, details, m_state->terminalProfile.deviceId,
+                                  kRepairEntityType, QStringLiteral("cloud_link.repaired"));
 }
 
 }  // namespace velmorant

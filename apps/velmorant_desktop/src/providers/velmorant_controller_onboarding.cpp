@@ -3,6 +3,7 @@
 // left behind laid over the profiles at every start.
 
 #include "auth/pin_auth_service.h"
+#include "core_domain/audit/audit_event.h"
 #include "core_domain/clock.h"
 #include "core_domain/email_address.h"
 #include "core_domain/errors.h"
@@ -108,14 +109,8 @@ QCoro::Task<QString> VelmorantController::runOwnerOnboarding(OwnerOnboardingInpu
   // One time stamps the whole setup.
   const UtcDateTime now = Clock::now();
   const UserAccount admin = commitOwnerOnboarding(input, now);
-
-  // What follows the commit: the admin at the counter with an open shift.
   refreshAuthService();
-  m_state->currentUser = admin;
-  m_state->activeSession.reset();
-  ensureSession();
   const StoreProfile store = m_state->storeProfile;
-  queueCloudTenantProvisioning(admin, now, store, m_state->terminalProfile);
 
   const QPointer<VelmorantController> alive(this);
   co_await syncAfterWrite();
@@ -128,33 +123,21 @@ QCoro::Task<QString> VelmorantController::runOwnerOnboarding(OwnerOnboardingInpu
                          QStringLiteral(
                              " + the cloud password after setup/reset; the 4-digit PIN stays "
                              "local to this desktop.");
-
-  const AppConfig& config = m_state->config;
-  JsonMap details = JsonMap::object();
-  details["username"] = admin.username.toStdString();
-  details["role"] = userRoleName(admin.role).toStdString();
-  details["tenantId"] = json::text(admin.tenantId);
-  details["storeId"] = json::text(admin.storeId);
-  details["branchId"] = json::text(admin.branchId);
-  details["tenantMode"] = tenantOperatingModeName(config.tenantOperatingMode()).toStdString();
-  details["onboardingMode"] = onboardingModeName(config.onboardingMode()).toStdString();
-  details["cloudProvisioningStatus"] =
-      name(m_state->terminalProfile.cloudProvisioningStatus).toStdString();
-  details["webMobileVisibility"] = webMobileVisibilityLabel().toStdString();
-  details["permissions"] = json::textList(sortedPermissionNames(admin));
-  recordAuditEvent(details, admin.id, QStringLiteral("staff"),
-                   QStringLiteral("onboarding.tenant_admin_created"));
   co_return status;
 }
 
 // The store and terminal profiles, the sample accounts made inactive, the
-// offline shop identity, the admin and the seeded basics: all of it or none.
-// The identity service's writes join the transaction.
+// offline shop identity, the admin and the seeded basics, the set-up's audit
+// event, the admin at the counter with an open shift and the shop's request
+// to the cloud: all of it or none. The identity service's writes join the
+// transaction.
 UserAccount VelmorantController::commitOwnerOnboarding(const OwnerOnboardingInput& input,
                                                        UtcDateTime now) {
   const SyncContext context = m_state->syncContext;
   const StoreProfile previousStore = m_state->storeProfile;
   const TerminalProfile previousTerminal = m_state->terminalProfile;
+  const std::optional<UserAccount> previousUser = m_state->currentUser;
+  const std::optional<SessionRecord> previousSession = m_state->activeSession;
 
   // The shop keeps no contact detail of the sample profile it may be set up
   // over: the wizard gives the phone, e-mail and address (none when left
@@ -214,13 +197,41 @@ UserAccount VelmorantController::commitOwnerOnboarding(const OwnerOnboardingInpu
       repository.saveUser(admin);
       seedCategoriesIfMissing();
       seedIfEmpty();
+      recordOwnerOnboardingAudit(admin);
+      m_state->currentUser = admin;
+      m_state->activeSession.reset();
+      ensureSession();
+      queueCloudTenantProvisioning(admin, now, store, m_state->terminalProfile);
     });
   } catch (...) {
     m_state->storeProfile = previousStore;
     m_state->terminalProfile = previousTerminal;
+    m_state->currentUser = previousUser;
+    m_state->activeSession = previousSession;
     throw;
   }
   return admin;
+}
+
+// The set-up's audit event, by its admin, in the set-up's transaction: the
+// shop as it stands when made (its cloud link has an event of its own).
+void VelmorantController::recordOwnerOnboardingAudit(const UserAccount& admin) {
+  const AppConfig& config = m_state->config;
+  JsonMap details = JsonMap::object();
+  details["username"] = admin.username.toStdString();
+  details["role"] = userRoleName(admin.role).toStdString();
+  details["tenantId"] = json::text(admin.tenantId);
+  details["storeId"] = json::text(admin.storeId);
+  details["branchId"] = json::text(admin.branchId);
+  details["tenantMode"] = tenantOperatingModeName(config.tenantOperatingMode()).toStdString();
+  details["onboardingMode"] = onboardingModeName(config.onboardingMode()).toStdString();
+  details["cloudProvisioningStatus"] =
+      name(m_state->terminalProfile.cloudProvisioningStatus).toStdString();
+  details["webMobileVisibility"] = webMobileVisibilityLabel().toStdString();
+  details["permissions"] = json::textList(sortedPermissionNames(admin));
+  m_state->repository->saveAuditEvent(
+      buildAuditEventFor(m_state->syncContext, admin, details, admin.id, QStringLiteral("staff"),
+                         QStringLiteral("onboarding.tenant_admin_created")));
 }
 
 void VelmorantController::queueCloudTenantProvisioning(const UserAccount& admin,

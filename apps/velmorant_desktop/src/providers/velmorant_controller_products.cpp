@@ -2,6 +2,7 @@
 // stock adjustments with their movements. Both are busy-guarded, store the
 // record with its sync tasks in one batch, are audited, and push at once.
 
+#include "core_domain/audit/audit_event.h"
 #include "core_domain/clock.h"
 #include "core_domain/errors.h"
 #include "core_domain/json_map.h"
@@ -234,11 +235,6 @@ QCoro::Task<bool> VelmorantController::saveOrUpdateProduct(ProductInput input) {
           movement->id, kStockMovementEntityType, SyncOperation::create, movement->toMap(),
           productSequence ? std::optional(*productSequence + 1) : std::nullopt));
     }
-    m_state->repository->commitScopedMutationBatch(
-        tasks, {.productsToUpsert = {product},
-                .stockMovements = movement ? std::vector{*movement} : std::vector<StockMovement>{},
-                .resolvedSyncTaskRecords = mutation.supersededRecords});
-
     JsonMap details = JsonMap::object();
     details["sku"] = product.sku.toStdString();
     details["stockOnHand"] = product.stockOnHand;
@@ -246,23 +242,28 @@ QCoro::Task<bool> VelmorantController::saveOrUpdateProduct(ProductInput input) {
     details["unitType"] = product.unitTypeName().toStdString();
     details["isFavorite"] = product.isFavorite;
     details["isStockTracked"] = product.isStockTracked;
-    // The save's audit events are written together, after its batch.
-    m_state->repository->runInImmediateTransaction([&] {
-      recordAuditEvent(
-          details, product.id, kProductEntityType,
-          existing ? QStringLiteral("product.updated") : QStringLiteral("product.created"));
-      recordSupersededAudit(product.id, kProductEntityType, mutation);
-      if (movement) {
-        JsonMap adjusted = JsonMap::object();
-        adjusted["quantityDelta"] = movement->quantityDelta;
-        adjusted["reason"] = kSaveStockReason.toStdString();
-        adjusted["reference"] = kSaveStockReference.toStdString();
-        adjusted["stockOnHand"] = product.stockOnHand;
-        recordAuditEvent(adjusted, product.id, kProductEntityType,
-                         movement->quantityDelta < 0 ? QStringLiteral("product.adjusted")
-                                                     : QStringLiteral("product.restocked"));
-      }
-    });
+    // The save's audit events are written in its batch.
+    std::vector<AuditEvent> events =
+        withSupersededAudit({buildAuditEvent(details, product.id, kProductEntityType,
+                                             existing ? QStringLiteral("product.updated")
+                                                      : QStringLiteral("product.created"))},
+                            product.id, kProductEntityType, mutation);
+    if (movement) {
+      JsonMap adjusted = JsonMap::object();
+      adjusted["quantityDelta"] = movement->quantityDelta;
+      adjusted["reason"] = kSaveStockReason.toStdString();
+      adjusted["reference"] = kSaveStockReference.toStdString();
+      adjusted["stockOnHand"] = product.stockOnHand;
+      events.push_back(buildAuditEvent(adjusted, product.id, kProductEntityType,
+                                       movement->quantityDelta < 0
+                                           ? QStringLiteral("product.adjusted")
+                                           : QStringLiteral("product.restocked")));
+    }
+    m_state->repository->commitScopedMutationBatch(
+        tasks, {.productsToUpsert = {product},
+                .stockMovements = movement ? std::vector{*movement} : std::vector<StockMovement>{},
+                .resolvedSyncTaskRecords = mutation.supersededRecords,
+                .auditEvents = std::move(events)});
     QString status =
         (existing ? QStringLiteral("Product updated: ") : QStringLiteral("Product added: ")) +
         product.name;
@@ -348,23 +349,22 @@ QCoro::Task<bool> VelmorantController::adjustProductStock(QString productId,
     const SyncTask movementTask = m_state->syncCoordinator->preparePendingTask(
         movement.id, kStockMovementEntityType, SyncOperation::create, movement.toMap(),
         productSequence ? std::optional(*productSequence + 1) : std::nullopt);
-    m_state->repository->commitScopedMutationBatch(
-        {mutation.task, movementTask}, {.productsToUpsert = {updated},
-                                        .stockMovements = {movement},
-                                        .resolvedSyncTaskRecords = mutation.supersededRecords});
-
     JsonMap details = JsonMap::object();
     details["quantityDelta"] = quantityChange;
     details["reason"] = reason.toStdString();
     details["reference"] = reference.toStdString();
     details["stockOnHand"] = updated.stockOnHand;
     const bool takenAway = quantityChange < 0;
-    m_state->repository->runInImmediateTransaction([&] {
-      recordAuditEvent(
-          details, updated.id, kProductEntityType,
-          takenAway ? QStringLiteral("product.adjusted") : QStringLiteral("product.restocked"));
-      recordSupersededAudit(updated.id, kProductEntityType, mutation);
-    });
+    std::vector<AuditEvent> events =
+        withSupersededAudit({buildAuditEvent(details, updated.id, kProductEntityType,
+                                             takenAway ? QStringLiteral("product.adjusted")
+                                                       : QStringLiteral("product.restocked"))},
+                            updated.id, kProductEntityType, mutation);
+    m_state->repository->commitScopedMutationBatch(
+        {mutation.task, movementTask}, {.productsToUpsert = {updated},
+                                        .stockMovements = {movement},
+                                        .resolvedSyncTaskRecords = mutation.supersededRecords,
+                                        .auditEvents = std::move(events)});
     co_return (takenAway ? QStringLiteral("Adjusted ") : QStringLiteral("Restocked ")) +
         updated.name + QStringLiteral(" by ") + QString::number(quantityChange);
   };

@@ -170,70 +170,72 @@ SupportBundleIntakeRecord VelmorantController::buildSupportBundleIntakeRecord(
 
 // Construction step 21: the bundles taken in for this terminal are inspected
 // again; the newest one that still verifies is kept, records of other scopes
-// and of bundles that are gone or changed are dropped. Never fails the
-// start: a store that cannot be read here leaves the intake empty.
+// and of bundles that are gone or changed are dropped, in one transaction
+// with the audit event of the pass. Never fails the start: a store that
+// cannot be read or written here leaves the intake empty.
 void VelmorantController::restoreLastSupportBundleIntake() {
   m_state->lastSupportBundleInspection.reset();
   m_state->lastSupportBundleIntakeRecord.reset();
   try {
     const SyncContext context = m_state->syncContext;
     SqliteLocalStore& store = *m_state->store;
-
-    std::int64_t foreignCount = 0;
-    for (const SupportBundleIntakeRecord& record : store.getSupportBundleIntakeRecords()) {
-      if (record.tenantId != context.tenantId || record.storeId != context.storeId ||
-          record.deviceId != context.deviceId) {
-        ++foreignCount;
-      }
-    }
-    store.purgeSupportBundleIntakeRecordsOutsideScope(context.tenantId, context.storeId,
-                                                      context.deviceId);
-
-    const std::vector<SupportBundleIntakeRecord> scoped = supportBundleIntakeRecords();
-    if (scoped.empty()) return;
-    const SupportBundleTerminalScope terminal{.tenantId = context.tenantId,
-                                              .storeId = context.storeId,
-                                              .branchId = context.branchId,
-                                              .deviceId = context.deviceId};
-    std::int64_t restored = 0;
-    std::int64_t purged = 0;
-    for (const SupportBundleIntakeRecord& record : scoped) {
-      try {
-        const SupportBundleInspection inspection =
-            SqliteLocalStore::inspectSupportBundle(record.bundlePath, terminal);
-        const QueueReconciliationReport report = queueReconciliationReport();
-        const QueueRecoveryChecklist checklist = m_state->queueRecoveryChecklist.build(
-            queueRecoveryGuidance(), report, inspection.boundaryWarnings);
-        const QueueSupportHandoffPacket handoff =
-            m_state->queueSupportHandoff.build(inspection, checklist, queueRecoveryGuidance());
-        const QueueSupportIntakePacket packet =
-            m_state->queueSupportIntake.build(inspection, handoff);
-        const SupportBundleIntakeRecord renewed =
-            buildSupportBundleIntakeRecord(inspection, record.bundlePath, packet, record.recordId);
-        store.recordSupportBundleIntake(renewed);
-        if (!m_state->lastSupportBundleIntakeRecord) {
-          m_state->lastSupportBundleInspection = inspection;
-          m_state->lastSupportBundleIntakeRecord = renewed;
+    // The newest bundle that still verifies first.
+    std::vector<std::pair<SupportBundleInspection, SupportBundleIntakeRecord>> renewedRecords;
+    store.runInImmediateTransaction([&] {
+      std::int64_t foreignCount = 0;
+      for (const SupportBundleIntakeRecord& record : store.getSupportBundleIntakeRecords()) {
+        if (record.tenantId != context.tenantId || record.storeId != context.storeId ||
+            record.deviceId != context.deviceId) {
+          ++foreignCount;
         }
-        ++restored;
-      } catch (...) {
-        store.removeSupportBundleIntakeRecord(record.recordId);
-        ++purged;
       }
-    }
+      store.purgeSupportBundleIntakeRecordsOutsideScope(context.tenantId, context.storeId,
+                                                        context.deviceId);
 
-    const std::optional<QString> restoredId =
-        m_state->lastSupportBundleIntakeRecord
-            ? std::optional(m_state->lastSupportBundleIntakeRecord->recordId)
-            : std::nullopt;
-    JsonMap details = JsonMap::object();
-    details["scopedRecordCount"] = static_cast<std::int64_t>(scoped.size());
-    details["foreignScopedPurgedCount"] = foreignCount;
-    details["restoredCount"] = restored;
-    details["purgedCount"] = purged;
-    details["restoredRecordId"] = json::text(restoredId);
-    recordAuditEvent(details, restoredId, QStringLiteral("supportBundleIntake"),
-                     QStringLiteral("support_bundle.intake_reconciled"));
+      const std::vector<SupportBundleIntakeRecord> scoped = supportBundleIntakeRecords();
+      if (scoped.empty()) return;
+      const SupportBundleTerminalScope terminal{.tenantId = context.tenantId,
+                                                .storeId = context.storeId,
+                                                .branchId = context.branchId,
+                                                .deviceId = context.deviceId};
+      std::vector<QString> goneRecordIds;
+      for (const SupportBundleIntakeRecord& record : scoped) {
+        try {
+          const SupportBundleInspection inspection =
+              SqliteLocalStore::inspectSupportBundle(record.bundlePath, terminal);
+          const QueueReconciliationReport report = queueReconciliationReport();
+          const QueueRecoveryChecklist checklist = m_state->queueRecoveryChecklist.build(
+              queueRecoveryGuidance(), report, inspection.boundaryWarnings);
+          const QueueSupportHandoffPacket handoff =
+              m_state->queueSupportHandoff.build(inspection, checklist, queueRecoveryGuidance());
+          const QueueSupportIntakePacket packet =
+              m_state->queueSupportIntake.build(inspection, handoff);
+          renewedRecords.emplace_back(
+              inspection, buildSupportBundleIntakeRecord(inspection, record.bundlePath, packet,
+                                                         record.recordId));
+        } catch (...) {
+          goneRecordIds.push_back(record.recordId);
+        }
+      }
+      for (const auto& renewed : renewedRecords) store.recordSupportBundleIntake(renewed.second);
+      for (const QString& recordId : goneRecordIds) store.removeSupportBundleIntakeRecord(recordId);
+
+      const std::optional<QString> restoredId =
+          renewedRecords.empty() ? std::nullopt
+                                 : std::optional(renewedRecords.front().second.recordId);
+      JsonMap details = JsonMap::object();
+      details["scopedRecordCount"] = static_cast<std::int64_t>(scoped.size());
+      details["foreignScopedPurgedCount"] = foreignCount;
+      details["restoredCount"] = static_cast<std::int64_t>(renewedRecords.size());
+      details["purgedCount"] = static_cast<std::int64_t>(goneRecordIds.size());
+      details["restoredRecordId"] = json::text(restoredId);
+      recordAuditEvent(details, restoredId, QStringLiteral("supportBundleIntake"),
+                       QStringLiteral("support_bundle.intake_reconciled"));
+    });
+    if (!renewedRecords.empty()) {
+      m_state->lastSupportBundleInspection = renewedRecords.front().first;
+      m_state->lastSupportBundleIntakeRecord = renewedRecords.front().second;
+    }
   } catch (...) {
     // The intake is a support aid; the terminal starts without it.
   }

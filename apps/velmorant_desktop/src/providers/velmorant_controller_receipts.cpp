@@ -14,6 +14,7 @@
 #include "core_domain/sync/scoped_id_factory.h"
 #include "core_domain/sync/sync_task.h"
 #include "core_domain/text_utils.h"
+#include "core_domain/whole_file.h"
 #include "hardware/receipt/esc_pos_receipt.h"
 #include "hardware/receipt/receipt_transport.h"
 #include "providers/receipt_print_texts.h"
@@ -24,7 +25,6 @@
 #include <QDir>
 #include <QFile>
 #include <QPointer>
-#include <QSaveFile>
 
 namespace velmorant {
 
@@ -45,16 +45,6 @@ EscPosReceiptOptions receiptOptionsFor(const SystemSettings& settings) {
   return {.paperWidth = receiptPaperWidthFromName(settings.receiptPaperWidth),
           .codePage = settings.receiptCodePage,
           .cashDrawerKick = settings.receiptCashDrawerKick};
-}
-
-// Writes `content` as the whole file, replacing it; the reason on failure.
-std::optional<QString> writeReceiptFile(const QString& path, const QByteArray& content) {
-  QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size() || !file.commit()) {
-    return QDir::toNativeSeparators(path) + QStringLiteral(" could not be written: ") +
-           file.errorString();
-  }
-  return std::nullopt;
 }
 
 }  // namespace
@@ -161,10 +151,12 @@ QCoro::Task<> VelmorantController::printSaleReceipt(Sale sale, QString successMe
   QString failureReason;
   try {
     if (!isReprint) {
-      recordAuditEvent(details("generated"), sale.id, kSaleEntityType,
-                       QStringLiteral("receipt.generated"));
-      queueReceiptActivitySync(QStringLiteral("generated"), false, sale,
-                               QStringLiteral("generated"));
+      m_state->repository->runInImmediateTransaction([&] {
+        recordAuditEvent(details("generated"), sale.id, kSaleEntityType,
+                         QStringLiteral("receipt.generated"));
+        queueReceiptActivitySync(QStringLiteral("generated"), false, sale,
+                                 QStringLiteral("generated"));
+      });
     }
     // Held here: the printer must outlive its print.
     const std::shared_ptr<ReceiptPrinter> printer = receiptPrinterForCurrentSettings();
@@ -188,17 +180,20 @@ QCoro::Task<> VelmorantController::printSaleReceipt(Sale sale, QString successMe
                         .amount = sale.totalAmount,
                         .paymentMethodName = methodName});
     try {
-      if (archivedOnly) {
-        JsonMap archived = details("archived");
-        archived["isReprint"] = isReprint;
-        recordAuditEvent(archived, sale.id, kSaleEntityType, QStringLiteral("receipt.archived"));
-      } else {
-        recordAuditEvent(
-            details("printed"), sale.id, kSaleEntityType,
-            isReprint ? QStringLiteral("receipt.reprinted") : QStringLiteral("receipt.printed"));
-      }
-      queueReceiptActivitySync(isReprint ? QStringLiteral("reprinted") : QStringLiteral("printed"),
-                               isReprint, sale, QStringLiteral("printed"));
+      m_state->repository->runInImmediateTransaction([&] {
+        if (archivedOnly) {
+          JsonMap archived = details("archived");
+          archived["isReprint"] = isReprint;
+          recordAuditEvent(archived, sale.id, kSaleEntityType, QStringLiteral("receipt.archived"));
+        } else {
+          recordAuditEvent(
+              details("printed"), sale.id, kSaleEntityType,
+              isReprint ? QStringLiteral("receipt.reprinted") : QStringLiteral("receipt.printed"));
+        }
+        queueReceiptActivitySync(
+            isReprint ? QStringLiteral("reprinted") : QStringLiteral("printed"), isReprint, sale,
+            QStringLiteral("printed"));
+      });
     } catch (...) {
       // The receipt is out; a record the store cannot take now changes nothing for the sale.
     }
@@ -214,14 +209,16 @@ QCoro::Task<> VelmorantController::printSaleReceipt(Sale sale, QString successMe
        .amount = sale.totalAmount,
        .paymentMethodName = methodName});
   try {
-    JsonMap failed = details("failed");
-    failed["failureReason"] = failureReason.toStdString();
-    recordAuditEvent(failed, sale.id, kSaleEntityType,
-                     isReprint ? QStringLiteral("receipt.reprint_failed")
-                               : QStringLiteral("receipt.print_failed"));
-    queueReceiptActivitySync(
-        isReprint ? QStringLiteral("reprint_failed") : QStringLiteral("print_failed"), isReprint,
-        sale, QStringLiteral("failed"), failureReason);
+    m_state->repository->runInImmediateTransaction([&] {
+      JsonMap failed = details("failed");
+      failed["failureReason"] = failureReason.toStdString();
+      recordAuditEvent(failed, sale.id, kSaleEntityType,
+                       isReprint ? QStringLiteral("receipt.reprint_failed")
+                                 : QStringLiteral("receipt.print_failed"));
+      queueReceiptActivitySync(
+          isReprint ? QStringLiteral("reprint_failed") : QStringLiteral("print_failed"), isReprint,
+          sale, QStringLiteral("failed"), failureReason);
+    });
   } catch (...) {
     // The status line and the cue already tell the cashier to reprint.
   }
@@ -311,18 +308,19 @@ QCoro::Task<> VelmorantController::testReceiptPrinter() {
                               QString::number(Clock::now().millisecondsSinceEpoch());
       co_await archive->send(bytes, jobName);
       if (!alive) co_return QString();
-      JsonMap details = JsonMap::object();
-      details["mode"] = settings.receiptPrinterMode.toStdString();
-      details["dryRun"] = true;
-      details["paperWidth"] = settings.receiptPaperWidth.toStdString();
-      details["archiveFallback"] = settings.receiptArchiveFallback;
-      recordAuditEvent(details, settings.id, QStringLiteral("systemSettings"),
-                       QStringLiteral("settings.receiptPrinter.tested"));
     } catch (const std::exception& error) {
       co_return QStringLiteral("Receipt printer test failed: ") +
           sanitizeReceiptFailureReason(error);
     }
-    co_return QStringLiteral("Receipt printer test generated in the local receipt archive.");
+    JsonMap details = JsonMap::object();
+    details["mode"] = settings.receiptPrinterMode.toStdString();
+    details["dryRun"] = true;
+    details["paperWidth"] = settings.receiptPaperWidth.toStdString();
+    details["archiveFallback"] = settings.receiptArchiveFallback;
+    co_return recordAuditEventAlone(
+        QStringLiteral("Receipt printer test generated in the local receipt archive."), details,
+        settings.id, QStringLiteral("systemSettings"),
+        QStringLiteral("settings.receiptPrinter.tested"));
   };
   co_await runBusyOperation(QStringLiteral("Receipt printer test"), std::move(body));
 }
@@ -359,22 +357,16 @@ void VelmorantController::updateReceiptPrinterSettings(const ReceiptPrinterSetti
 
 void VelmorantController::setReceiptPrinterName(const QString& name) {
   const std::optional<QString> chosen = trimmedOrAbsent(std::optional<QString>(name));
-  // The choice serves this session even when the file cannot keep it.
-  m_state->chosenReceiptPrinterName = chosen;
+  // The choice is taken once the file keeps it: a failure leaves both the
+  // file and the printer in use as they were.
   std::optional<QString> failure;
   try {
-    const QString directory = m_state->config.resolvedReceiptDirectory();
     const QString path = receiptPrinterPreferencePath();
-    if (!QDir().mkpath(directory)) {
-      failure = QDir::toNativeSeparators(directory) + QStringLiteral(" could not be created");
-    } else if (!chosen) {
-      QFile file(path);
-      if (file.exists() && !file.remove()) {
-        failure = QDir::toNativeSeparators(path) + QStringLiteral(" could not be removed: ") +
-                  file.errorString();
-      }
-    } else {
-      failure = writeReceiptFile(path, chosen->toUtf8());
+    if (chosen) {
+      failure = saveWholeFile(path, chosen->toUtf8(), {.createFolder = true});
+    } else if (QFile file(path); file.exists() && !file.remove()) {
+      failure = QDir::toNativeSeparators(path) + QStringLiteral(" could not be removed: ") +
+                file.errorString();
     }
   } catch (const std::exception& error) {
     failure = errorPlainText(error);
@@ -382,7 +374,11 @@ void VelmorantController::setReceiptPrinterName(const QString& name) {
   if (failure) {
     m_state->statusMessage = QStringLiteral("Receipt printer preference was not saved: ") +
                              sanitizeReceiptFailureReason(*failure);
-  } else if (chosen) {
+    notifyListeners();
+    return;
+  }
+  m_state->chosenReceiptPrinterName = chosen;
+  if (chosen) {
     m_state->statusMessage = QStringLiteral("Receipt printer selected: ") + *chosen;
   } else {
     m_state->statusMessage = QStringLiteral("Receipt printer reset to Windows default");

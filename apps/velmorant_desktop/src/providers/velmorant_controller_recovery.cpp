@@ -5,6 +5,7 @@
 // new admin signed in.
 
 #include "auth/pin_auth_service.h"
+#include "core_domain/audit/audit_event.h"
 #include "core_domain/clock.h"
 #include "core_domain/email_address.h"
 #include "core_domain/errors.h"
@@ -232,9 +233,33 @@ QCoro::Task<QString> VelmorantController::runShopRecovery(QString deviceLabel, Q
       .permissions = defaultPermissions(UserRole::admin),
   };
 
+  const auto count = [](std::size_t value) { return static_cast<std::int64_t>(value); };
+  const auto recoveredDetails = [&](const CloudRecoveryBaselineApplyReport& applied) {
+    JsonMap details = JsonMap::object();
+    details["storeId"] = option.storeId.toStdString();
+    details["branchId"] = option.branchId.toStdString();
+    details["cloudDeviceId"] = download.cloudDeviceId.toStdString();
+    details["pulledItems"] = count(download.baselineItems.size());
+    details["appliedItems"] = applied.appliedItems;
+    details["skippedItems"] = applied.skippedItems;
+    details["malformedItems"] = applied.malformedItems;
+    details["unsupportedItems"] = applied.unsupportedItems;
+    details["baselinePages"] = download.baselinePages;
+    details["nextRevision"] = download.nextRevision.toStdString();
+    details["hasMore"] = download.hasMore;
+    return details;
+  };
+  const SyncContext recovered{.tenantId = option.tenantId,
+                              .storeId = option.storeId,
+                              .branchId = option.branchId,
+                              .deviceId = deviceId};
+
   // All of the local shop or none of it. The previous shop's profile rows
   // and device registrations go: a later start must find the recovered
-  // identity, not the one it replaced.
+  // identity, not the one it replaced. The terminal works in the recovered
+  // branch from the end of it, with the recovered settings (or the defaults
+  // of the new scope when the baseline carried none), stored with the
+  // recovery's audit event.
   const PosRepository& repository = *m_state->repository;
   CloudRecoveryBaselineApplyReport report;
   try {
@@ -253,6 +278,11 @@ QCoro::Task<QString> VelmorantController::runShopRecovery(QString deviceLabel, Q
       repository.saveUser(admin);
       report = applyCloudRecoveryBaseline(download.baselineItems, session.email, deviceId, adminId,
                                           option);
+      rebuildRuntimeScope(recovered);
+      loadSystemSettings();
+      repository.saveAuditEvent(buildAuditEventFor(
+          recovered, admin, recoveredDetails(report), deviceId,
+          QStringLiteral("deviceRegistration"), QStringLiteral("device.recovered_existing_shop")));
     });
   } catch (...) {
     m_state->storeProfile = previousStore;
@@ -263,46 +293,29 @@ QCoro::Task<QString> VelmorantController::runShopRecovery(QString deviceLabel, Q
     throw;
   }
 
-  // The terminal now works in the recovered branch, as the new admin.
-  rebuildRuntimeScope(SyncContext{.tenantId = option.tenantId,
-                                  .storeId = option.storeId,
-                                  .branchId = option.branchId,
-                                  .deviceId = deviceId});
-  // The recovered settings, or the defaults of the new scope when the
-  // baseline carried none.
-  loadSystemSettings();
-  refreshAuthService();
+  // The shop is recovered: the new admin is signed in here.
   m_state->cart.clear();
   m_state->selectedCustomerId.reset();
   m_state->currentUser = admin;
   m_state->activeSession.reset();
-  ensureSession();
   m_state->cloudRecoverySession.reset();
   m_state->cloudRecoveryPassword.reset();
-
-  const auto count = [](std::size_t value) { return static_cast<std::int64_t>(value); };
-  JsonMap details = JsonMap::object();
-  details["storeId"] = option.storeId.toStdString();
-  details["branchId"] = option.branchId.toStdString();
-  details["cloudDeviceId"] = download.cloudDeviceId.toStdString();
-  details["pulledItems"] = count(download.baselineItems.size());
-  details["appliedItems"] = report.appliedItems;
-  details["skippedItems"] = report.skippedItems;
-  details["malformedItems"] = report.malformedItems;
-  details["unsupportedItems"] = report.unsupportedItems;
-  details["baselinePages"] = download.baselinePages;
-  details["nextRevision"] = download.nextRevision.toStdString();
-  details["hasMore"] = download.hasMore;
-  recordAuditEvent(details, deviceId, QStringLiteral("deviceRegistration"),
-                   QStringLiteral("device.recovered_existing_shop"));
-
-  co_return QStringLiteral("Recovered ") + option.storeName + QStringLiteral(" / ") +
-      option.branchName + QStringLiteral(". Downloaded ") +
-      QString::number(download.baselineItems.size()) +
+  const QString recoveredText =
+      QStringLiteral("Recovered ") + option.storeName + QStringLiteral(" / ") + option.branchName +
+      QStringLiteral(". Downloaded ") + QString::number(download.baselineItems.size()) +
       QStringLiteral(" cloud baseline record(s) across ") +
       QString::number(download.baselinePages) + QStringLiteral(" page(s), restored ") +
-      QString::number(report.appliedItems) +
-      QStringLiteral(". You can continue offline with the new local PIN.");
+      QString::number(report.appliedItems) + QStringLiteral(".");
+  // What follows stands on its own: the recovery stays done when it fails.
+  try {
+    refreshAuthService();
+    ensureSession();
+  } catch (const std::exception& error) {
+    co_return recoveredText + QStringLiteral(" The admin's shift could not be opened (") +
+        errorPlainText(error) +
+        QStringLiteral("): restart Velmorant and sign in with the new PIN.");
+  }
+  co_return recoveredText + QStringLiteral(" You can continue offline with the new local PIN.");
 }
 
 }  // namespace velmorant

@@ -62,7 +62,8 @@ void VelmorantController::seedCategoriesIfMissing() {
   if (!repository.listCategories(fullScope(context)).empty()) return;
   std::vector<Category> categories =
       m_state->config.allowsSampleData() ? sampleCategories() : std::vector{generalCategory()};
-  // Owner onboarding seeds inside its own transaction: the rows join it.
+  // Owner onboarding and a join seed inside their own transaction: the rows
+  // join it.
   m_state->store->runInImmediateTransactionOrJoin([&] {
     for (Category& category : categories) {
       category.tenantId = context.tenantId;
@@ -78,7 +79,8 @@ void VelmorantController::seedUnitTypesIfMissing() {
   const SyncContext& context = m_state->syncContext;
   const PosRepository& repository = *m_state->repository;
   if (!repository.listUnitTypes(fullScope(context)).empty()) return;
-  repository.runInImmediateTransaction([&] {
+  // A join seeds inside its own transaction: the rows join it.
+  m_state->store->runInImmediateTransactionOrJoin([&] {
     for (UnitType unitType : builtInUnitTypes()) {
       unitType.tenantId = context.tenantId;
       unitType.storeId = context.storeId;

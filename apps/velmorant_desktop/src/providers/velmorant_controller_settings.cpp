@@ -1,7 +1,7 @@
 // The settings record of the running scope and the store profile: loaded at
-// start, changed only here. Every change needs the settings permission, is
-// stored in one batch with its own sync task (superseding the record's older
-// queued ones), and is then audited.
+// start, changed only here. Every change needs the settings permission and
+// is stored in one batch with its own sync task (superseding the record's
+// older queued ones) and its audit events.
 
 #include "core_domain/audit/audit_event.h"
 #include "core_domain/clock.h"
@@ -51,20 +51,22 @@ void VelmorantController::loadSystemSettings() {
   m_state->receiptPrinterName = settings.receiptPrinterName;
 }
 
-// The settings become the controller's only once they are stored: a failed
-// batch leaves both the database and the screen as they were.
+// The settings become the controller's only once they are stored with their
+// audit events: a failed batch leaves both the database and the screen as
+// they were.
 void VelmorantController::saveSystemSettings(const SystemSettings& settings, const JsonMap& details,
                                              const QString& eventType) {
   const SystemSettings updated = settings.copyWith({.updatedAt = Clock::now()});
   const PreparedMutableSyncMutation mutation = prepareOperatorMutation(
       updated.id, kSettingsSyncEntityType, SyncOperation::update, updated.toMap());
   m_state->repository->commitScopedMutationBatch(
-      {mutation.task},
-      {.systemSettings = updated, .resolvedSyncTaskRecords = mutation.supersededRecords});
+      {mutation.task}, {.systemSettings = updated,
+                        .resolvedSyncTaskRecords = mutation.supersededRecords,
+                        .auditEvents = withSupersededAudit(
+                            {buildAuditEvent(details, updated.id, kSettingsEntityType, eventType)},
+                            updated.id, kSettingsEntityType, mutation)});
   m_state->systemSettings = updated;
   m_state->receiptPrinterName = updated.receiptPrinterName;
-  recordAuditEvent(details, updated.id, kSettingsEntityType, eventType);
-  recordSupersededAudit(updated.id, kSettingsEntityType, mutation);
   finishPlainOperation(QStringLiteral("System settings saved"));
 }
 
@@ -254,17 +256,17 @@ QCoro::Task<bool> VelmorantController::saveStoreProfile(StoreProfileInput input)
       const UserAccount& operatorAccount = *m_state->currentUser;  // checked by requirePermission
       const ShopKeeping keeping = shopKeeping(staffUsers(), setUpAdminId());
       if (!keeping.isKeptBy(operatorAccount)) {
-        recordAuditEvent(
+        throw AccessDeniedError(recordAuditEventAlone(
+            QStringLiteral("Only ") + keeping.keeperTitle() +
+                QStringLiteral(" can change the owner/admin email: it is the shop's web admin "
+                               "login."),
             detailsOf(
                 {{"action", "Store profile update"},
                  {"requiredPermission", json::text(staffPermissionName(StaffPermission::settings))},
                  {"operatorRole", json::text(userRoleName(operatorAccount.role))},
                  {"reason", "shop_keeper_required"}}),
             QStringLiteral("store_profile_update"), QStringLiteral("authorization"),
-            QStringLiteral("access.denied"));
-        throw AccessDeniedError(QStringLiteral("Only ") + keeping.keeperTitle() +
-                                QStringLiteral(" can change the owner/admin email: it is the "
-                                               "shop's web admin login."));
+            QStringLiteral("access.denied")));
       }
     }
     // Until the cloud web portal knows the shop, this e-mail is how its
@@ -287,19 +289,20 @@ QCoro::Task<bool> VelmorantController::saveStoreProfile(StoreProfileInput input)
     });
     const PreparedMutableSyncMutation mutation = prepareOperatorMutation(
         profile.id, kStoreEntityType, SyncOperation::update, profile.toMap());
+    const AuditEvent updated = buildAuditEvent(
+        detailsOf({{"name", json::text(profile.name)},
+                   {"phone", json::text(profile.phone)},
+                   {"emailSet", profile.email.has_value()},
+                   {"receiptFooterSet", profile.receiptFooter.has_value()},
+                   {"taxProfileSet", profile.taxDisplayName.has_value() ||
+                                         profile.taxRegistrationNumber.has_value()}}),
+        profile.id, kStoreEntityType, QStringLiteral("store.updated"));
     m_state->repository->commitScopedMutationBatch(
         {mutation.task},
-        {.storeProfile = profile, .resolvedSyncTaskRecords = mutation.supersededRecords});
+        {.storeProfile = profile,
+         .resolvedSyncTaskRecords = mutation.supersededRecords,
+         .auditEvents = withSupersededAudit({updated}, profile.id, kStoreEntityType, mutation)});
     m_state->storeProfile = profile;
-
-    recordAuditEvent(detailsOf({{"name", json::text(profile.name)},
-                                {"phone", json::text(profile.phone)},
-                                {"emailSet", profile.email.has_value()},
-                                {"receiptFooterSet", profile.receiptFooter.has_value()},
-                                {"taxProfileSet", profile.taxDisplayName.has_value() ||
-                                                      profile.taxRegistrationNumber.has_value()}}),
-                     profile.id, kStoreEntityType, QStringLiteral("store.updated"));
-    recordSupersededAudit(profile.id, kStoreEntityType, mutation);
     co_return QStringLiteral("Store profile updated");
   };
   const BusyOperationOutcome outcome =

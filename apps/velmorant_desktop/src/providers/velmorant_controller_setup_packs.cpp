@@ -5,6 +5,7 @@
 
 #include "auth/pin_auth_service.h"
 #include "common/capped_file_read.h"
+#include "core_domain/audit/audit_event.h"
 #include "core_domain/clock.h"
 #include "core_domain/errors.h"
 #include "core_domain/identity/user_facing_status_labels.h"
@@ -12,6 +13,7 @@
 #include "core_domain/setup/device_setup_pack.h"
 #include "core_domain/staff/staff_permission.h"
 #include "core_domain/text_utils.h"
+#include "core_domain/whole_file.h"
 #include "providers/onboarding_texts.h"
 #include "providers/sample_shop_data.h"
 #include "providers/staff_permission_label.h"
@@ -19,9 +21,7 @@
 #include "providers/velmorant_controller_internal.h"
 #include "providers/velmorant_controller_state.h"
 
-#include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <algorithm>
 
@@ -32,21 +32,15 @@ namespace {
 const QString kLinkedCashierDevice = QStringLiteral("Linked cashier device");
 const QString kLocalDataNeedsConfirmation = QStringLiteral(
     "This device already has local shop data. Confirm before importing a setup file.");
-// The entity types of a shift and of an account in the queue and the audit.
-const QString kShiftRecordType = QStringLiteral("session");
+// The entity type of an account in the queue and the audit.
 const QString kAccountRecordType = QStringLiteral("staff");
 
-// Writes the whole text as UTF-8 through a temporary file, so a failed write
-// leaves no half-written setup file, creating the folder when missing.
+// Writes the whole text as UTF-8, so a failed write leaves no half-written
+// setup file, creating the folder when missing.
 void writeTextFile(const QString& path, const QString& text) {
-  if (!QDir().mkpath(QFileInfo(path).absolutePath())) {
-    throw PlainError(QStringLiteral("Could not create the folder of ") + path + QLatin1Char('.'));
-  }
-  const QByteArray bytes = text.toUtf8();
-  QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-    throw PlainError(QStringLiteral("Could not write ") + path + QStringLiteral(": ") +
-                     file.errorString());
+  if (const std::optional<QString> failure =
+          saveWholeFile(path, text.toUtf8(), {.createFolder = true})) {
+    throw PlainError(*failure);
   }
 }
 
@@ -155,10 +149,10 @@ QCoro::Task<std::optional<QString>> VelmorantController::exportDeviceSetupPackFi
     details["allowedDeviceRole"] = "cashier";
     details["validForHours"] = 24;
     details["containsSecrets"] = false;
-    recordAuditEvent(details, fileName.isEmpty() ? QStringLiteral("device_setup_pack") : fileName,
-                     QStringLiteral("deviceSetupPack"),
-                     QStringLiteral("device.setup_pack_exported"));
-    co_return QStringLiteral("Device setup file saved. Use it to join another device.");
+    co_return recordAuditEventAlone(
+        QStringLiteral("Device setup file saved. Use it to join another device."), details,
+        fileName.isEmpty() ? QStringLiteral("device_setup_pack") : fileName,
+        QStringLiteral("deviceSetupPack"), QStringLiteral("device.setup_pack_exported"));
   };
   co_await runBusyOperation(QStringLiteral("Device setup file export"), std::move(body));
   co_return *written;
@@ -187,7 +181,10 @@ void VelmorantController::requireJoinKeepsTheShopKeeper(const DeviceSetupPack& p
   const bool cloudLinked =
       mapping && mapping->mappingStatus == LocalCloudMappingStatus::cloudLinked;
   const std::optional<UserAccount> operatorAccount = m_state->currentUser;
-  const auto auditRefusal = [&](const QString& reason, const std::optional<QString>& accountId) {
+  // The refusal's audit event, written by itself; the refusal's `message`,
+  // with the event's failure after it when it could not be written.
+  const auto auditRefusal = [&](const QString& reason, const std::optional<QString>& accountId,
+                                const QString& message) {
     JsonMap details = JsonMap::object();
     details["action"] = action.toStdString();
     details["requiredPermission"] = staffPermissionName(StaffPermission::settings).toStdString();
@@ -196,20 +193,20 @@ void VelmorantController::requireJoinKeepsTheShopKeeper(const DeviceSetupPack& p
                         : JsonMap(nullptr);
     details["reason"] = reason.toStdString();
     details["accountId"] = accountId ? JsonMap(accountId->toStdString()) : JsonMap(nullptr);
-    recordAuditEvent(details, QStringLiteral("shop_replacement"), QStringLiteral("authorization"),
-                     QStringLiteral("access.denied"));
+    return recordAuditEventAlone(message, details, QStringLiteral("shop_replacement"),
+                                 QStringLiteral("authorization"), QStringLiteral("access.denied"));
   };
   // Another branch of the shop this terminal works in would leave its
   // accounts, shifts and records in the branch it leaves: nobody could sign
   // in again, nor see them. A terminal holding none of these may move.
   if (ownShop && pack.localBranchId != scope.branchId && holdsStaffOrRecords()) {
-    auditRefusal(QStringLiteral("other_branch_of_joined_shop"), std::nullopt);
-    throw StateError(QStringLiteral("This computer already belongs to ") +
-                     deviceSetupPackBranchName(m_state->storeProfile.branchId) +
-                     QStringLiteral(" of the shop \"") + shop +
-                     QStringLiteral("\", and this link file is for ") +
-                     trimText(pack.branchName) +
-                     QStringLiteral(". Nothing was changed here."));
+    throw StateError(auditRefusal(
+        QStringLiteral("other_branch_of_joined_shop"), std::nullopt,
+        QStringLiteral("This computer already belongs to ") +
+            deviceSetupPackBranchName(m_state->storeProfile.branchId) +
+            QStringLiteral(" of the shop \"") + shop +
+            QStringLiteral("\", and this link file is for ") + trimText(pack.branchName) +
+            QStringLiteral(". Nothing was changed here.")));
   }
   // The shop's own file would give this terminal a new device id and hide
   // every account and record it holds under the old one (a joined terminal
@@ -228,8 +225,7 @@ void VelmorantController::requireJoinKeepsTheShopKeeper(const DeviceSetupPack& p
   const ShopKeeping keeping = shopKeeping(accounts, setUpAdminId());
   const auto refuse = [&](const QString& reason, const std::optional<QString>& accountId,
                           const QString& message) {
-    auditRefusal(reason, accountId);
-    throw AccessDeniedError(message);
+    throw AccessDeniedError(auditRefusal(reason, accountId, message));
   };
   // Replacing the shop is the act of the account that keeps it: its owner,
   // or in a shop made by set-up its (set-up) admin. Whoever else holds
@@ -373,19 +369,20 @@ QString VelmorantController::joinExistingShopWithSetupPackJsonInternal(
     const std::optional<QString>& importedPath, const std::optional<JoiningKeeperInput>& keeper) {
   const DeviceSetupPack pack = DeviceSetupPack::fromJoinSource(text);
   requireJoinKeepsTheShopKeeper(pack, QStringLiteral("Import setup file"));
-  const OfflineFirstIdentityResult joined =
-      joinAndApplyToProfiles(deviceLabel, pack, allowReplacingActiveLocalData, keeper);
+  joinAndApplyToProfiles(deviceLabel, pack, allowReplacingActiveLocalData, keeper,
+                         QStringLiteral("device.joined_from_setup_pack"),
+                         [&](const OfflineFirstIdentityResult& joined) {
+                           JsonMap details = JsonMap::object();
+                           details["setupMode"] = name(joined.registration.setupMode).toStdString();
+                           details["registrationState"] =
+                               name(joined.registration.registrationState).toStdString();
+                           details["shopName"] = pack.shopName.toStdString();
+                           details["branchName"] = pack.branchName.toStdString();
+                           details["setupPackId"] = pack.setupPackId.toStdString();
+                           details["importedFromFile"] = importedPath.has_value();
+                           return details;
+                         });
   m_state->lastSetupPackImportPath = importedPath;
-
-  JsonMap details = JsonMap::object();
-  details["setupMode"] = name(joined.registration.setupMode).toStdString();
-  details["registrationState"] = name(joined.registration.registrationState).toStdString();
-  details["shopName"] = pack.shopName.toStdString();
-  details["branchName"] = pack.branchName.toStdString();
-  details["setupPackId"] = pack.setupPackId.toStdString();
-  details["importedFromFile"] = importedPath.has_value();
-  recordAuditEvent(details, joined.registration.localDeviceId, QStringLiteral("deviceRegistration"),
-                   QStringLiteral("device.joined_from_setup_pack"));
   return joinedStatusText();
 }
 
@@ -403,17 +400,16 @@ QCoro::Task<bool> VelmorantController::joinExistingShopWithSetupCode(
     requireJoinKeepsTheShopKeeper(pack, QStringLiteral("Join shop"));
     // A device holding another shop's identity is refused by the identity
     // service: a code join never replaces local data.
-    const OfflineFirstIdentityResult joined =
-        joinAndApplyToProfiles(deviceLabel, pack, false, joiningKeeper);
-
-    JsonMap details = JsonMap::object();
-    details["setupMode"] = name(joined.registration.setupMode).toStdString();
-    details["registrationState"] = name(joined.registration.registrationState).toStdString();
-    details["shopName"] = pack.shopName.toStdString();
-    details["branchName"] = pack.branchName.toStdString();
-    recordAuditEvent(details, joined.registration.localDeviceId,
-                     QStringLiteral("deviceRegistration"),
-                     QStringLiteral("device.joined_existing_shop"));
+    const auto details = [&pack](const OfflineFirstIdentityResult& joined) {
+      JsonMap map = JsonMap::object();
+      map["setupMode"] = name(joined.registration.setupMode).toStdString();
+      map["registrationState"] = name(joined.registration.registrationState).toStdString();
+      map["shopName"] = pack.shopName.toStdString();
+      map["branchName"] = pack.branchName.toStdString();
+      return map;
+    };
+    joinAndApplyToProfiles(deviceLabel, pack, false, joiningKeeper,
+                           QStringLiteral("device.joined_existing_shop"), details);
     co_return joinedStatusText();
   };
   const BusyOperationOutcome outcome =
@@ -425,18 +421,23 @@ QCoro::Task<bool> VelmorantController::joinExistingShopWithSetupCode(
 // and the controller's profiles moved into the joined shop's scope, in one
 // transaction. The store profile keeps this device's contact, money, tax and
 // cloud details under the shop's name; the terminal waits for its cloud link.
-// The running scope then follows the joined shop, so the next sync run links
-// this device to the shop it joined (nothing is sent here), and with it
-// everything held for the scope it left: that scope's open shifts are
-// closed in the same transaction (their sales and tasks stay with them),
-// the joined scope's settings and basics are loaded as a start would, and
-// the keeper works on in a shift of the joined scope.
+// The running scope follows the joined shop, so the next sync run links this
+// device to the shop it joined (nothing is sent here), and with it
+// everything held for the scope it left, in the same transaction: that
+// scope's open shifts are closed (their sales and tasks stay with them), the
+// joined scope's settings and basics are stored as a start would, and the
+// keeper works on in a shift of the joined scope. The join stands or falls
+// whole, so what the terminal shows after it is what the file holds.
 OfflineFirstIdentityResult VelmorantController::joinAndApplyToProfiles(
     const QString& deviceLabel, const DeviceSetupPack& pack, bool allowReplacingActiveLocalData,
-    const std::optional<JoiningKeeperInput>& keeper) {
+    const std::optional<JoiningKeeperInput>& keeper, const QString& auditEventType,
+    const std::function<JsonMap(const OfflineFirstIdentityResult&)>& auditDetails) {
   const StoreProfile previousStore = m_state->storeProfile;
   const TerminalProfile previousTerminal = m_state->terminalProfile;
   const SyncContext previousContext = m_state->syncContext;
+  const SystemSettings previousSettings = m_state->systemSettings;
+  const std::optional<QString> previousPrinterName = m_state->receiptPrinterName;
+  const std::optional<SessionRecord> previousSession = m_state->activeSession;
   const std::optional<UserAccount> signedIn = m_state->currentUser;
   std::optional<UserAccount> staysSignedIn;
   const UtcDateTime now = Clock::now();
@@ -512,20 +513,39 @@ OfflineFirstIdentityResult VelmorantController::joinAndApplyToProfiles(
       } else if (signedIn) {
         staysSignedIn = signedInAccountAfterJoin(*m_state->repository, *signedIn, mapping);
       }
+      // Recorded as the joined shop's, by whoever stays signed in there.
+      m_state->repository->saveAuditEvent(buildAuditEventFor(
+          scopeOfMapping(joined.mapping), staysSignedIn, auditDetails(joined),
+          joined.registration.localDeviceId, QStringLiteral("deviceRegistration"), auditEventType));
+
+      rebuildRuntimeScope(scopeOfMapping(joined.mapping));
+      if (scopeChanged) {
+        // What a start gives the scope: its settings (the defaults of a
+        // scope that has none) and its basic categories and unit types.
+        loadSystemSettings();
+        seedCategoriesIfMissing();
+        seedUnitTypesIfMissing();
+      }
+      // The keeper's shift is one of the joined scope (the one left behind
+      // was closed above).
+      if (staysSignedIn && (scopeChanged || !signedIn)) {
+        m_state->currentUser = staysSignedIn;
+        m_state->activeSession.reset();
+        ensureSession();
+      }
     });
   } catch (...) {
     m_state->storeProfile = previousStore;
     m_state->terminalProfile = previousTerminal;
+    m_state->systemSettings = previousSettings;
+    m_state->receiptPrinterName = previousPrinterName;
+    m_state->currentUser = signedIn;
+    m_state->activeSession = previousSession;
+    rebuildRuntimeScope(previousContext);
     throw;
   }
-  rebuildRuntimeScope(scopeOfMapping(joined.mapping));
   if (scopeChanged) {
-    // What a start gives the scope: its settings (the defaults of a scope
-    // that has none) and its basic categories and unit types. The cart and
-    // the customer belonged to the shop that was left.
-    loadSystemSettings();
-    seedCategoriesIfMissing();
-    seedUnitTypesIfMissing();
+    // The cart and the customer belonged to the shop that was left.
     m_state->cart.clear();
     m_state->selectedCustomerId.reset();
   }
@@ -534,12 +554,6 @@ OfflineFirstIdentityResult VelmorantController::joinAndApplyToProfiles(
   // joined from; with nobody left who can sign in, the set-up shows again.
   if (staysSignedIn) {
     m_state->currentUser = staysSignedIn;
-    // The keeper's shift is one of the joined scope (the one left behind
-    // was closed with the join).
-    if (scopeChanged || !signedIn) {
-      m_state->activeSession.reset();
-      ensureSession();
-    }
   } else if (signedIn) {
     m_state->activeSession.reset();
     m_state->currentUser.reset();
@@ -560,21 +574,14 @@ void VelmorantController::closeShiftsLeftByJoin(const QString& joinedShopName) {
     const double expected = expectedCashForSession(session);
     const SessionRecord closed = session.copyWith(
         {.closedAt = now, .closingCash = expected, .expectedCash = expected, .notes = notes});
-    const PreparedMutableSyncMutation mutation =
-        prepareOperatorMutation(closed.id, kShiftRecordType, SyncOperation::update, closed.toMap());
-    m_state->repository->saveSession(closed);
-    for (const ResolvedSyncTaskRecord& superseded : mutation.supersededRecords) {
-      m_state->store->finalizeResolvedSyncTaskInCurrentTransaction(superseded);
-    }
-    m_state->store->enqueue(mutation.task);
-    recordAuditEvent(detailsOf({{"closingCash", expected},
-                                {"expectedCash", expected},
-                                {"difference", 0.0},
-                                {"notes", json::text(notes)},
-                                {"counted", false},
-                                {"reason", "device_joined_shop"}}),
-                     closed.id, kShiftRecordType, QStringLiteral("shift.closed"));
-    recordSupersededAudit(closed.id, kShiftRecordType, mutation);
+    commitSessionChange(
+        closed, SyncOperation::update,
+        {{QStringLiteral("shift.closed"), detailsOf({{"closingCash", expected},
+                                                     {"expectedCash", expected},
+                                                     {"difference", 0.0},
+                                                     {"notes", json::text(notes)},
+                                                     {"counted", false},
+                                                     {"reason", "device_joined_shop"}})}});
   }
 }
 

@@ -6,6 +6,7 @@
 // operator's shift) and its signed movements.
 
 #include "common/csv_text.h"
+#include "core_domain/audit/audit_event.h"
 #include "core_domain/clock.h"
 #include "core_domain/errors.h"
 #include "core_domain/json_map.h"
@@ -66,14 +67,20 @@ QString displayName(CashMovementType type) {
 
 // ---- Opening, ensuring and closing
 
-PreparedMutableSyncMutation VelmorantController::commitSessionChange(const SessionRecord& session,
-                                                                     SyncOperation operation) {
+void VelmorantController::commitSessionChange(
+    const SessionRecord& session, SyncOperation operation,
+    const std::vector<std::pair<QString, JsonMap>>& auditEvents) {
   const PreparedMutableSyncMutation mutation =
       prepareOperatorMutation(session.id, kSessionEntityType, operation, session.toMap());
-  m_state->repository->commitScopedMutationBatch(
-      {mutation.task},
-      {.sessionsToUpsert = {session}, .resolvedSyncTaskRecords = mutation.supersededRecords});
-  return mutation;
+  std::vector<AuditEvent> events;
+  for (const auto& [eventType, details] : auditEvents) {
+    events.push_back(buildAuditEvent(details, session.id, kSessionEntityType, eventType));
+  }
+  m_state->repository->commitScopedMutationBatchOrJoin(
+      {mutation.task}, {.sessionsToUpsert = {session},
+                        .resolvedSyncTaskRecords = mutation.supersededRecords,
+                        .auditEvents = withSupersededAudit(std::move(events), session.id,
+                                                           kSessionEntityType, mutation)});
 }
 
 SessionRecord VelmorantController::openSession(double openingFloat,
@@ -97,10 +104,9 @@ SessionRecord VelmorantController::openSession(double openingFloat,
       .openingFloat = openingFloat,
       .notes = notes,
   };
-  commitSessionChange(session, SyncOperation::create);
-  m_state->activeSession = session;
   details["operatorId"] = operatorAccount.id.toStdString();
-  recordAuditEvent(details, session.id, kSessionEntityType, QStringLiteral("shift.opened"));
+  commitSessionChange(session, SyncOperation::create, {{QStringLiteral("shift.opened"), details}});
+  m_state->activeSession = session;
   return session;
 }
 
@@ -132,14 +138,12 @@ QCoro::Task<bool> VelmorantController::openShift(double openingCash, std::option
       // The open shift keeps its id and opening time.
       const SessionRecord updated =
           m_state->activeSession->copyWith({.openingFloat = opening, .notes = givenNotes});
-      const PreparedMutableSyncMutation mutation =
-          commitSessionChange(updated, SyncOperation::update);
+      commitSessionChange(updated, SyncOperation::update,
+                          {{QStringLiteral("shift.opened"),
+                            detailsOf({{"openingCash", opening},
+                                       {"operatorId", json::text(updated.operatorId)},
+                                       {"mode", "updated_open_shift"}})}});
       m_state->activeSession = updated;
-      recordAuditEvent(detailsOf({{"openingCash", opening},
-                                  {"operatorId", json::text(updated.operatorId)},
-                                  {"mode", "updated_open_shift"}}),
-                       updated.id, kSessionEntityType, QStringLiteral("shift.opened"));
-      recordSupersededAudit(updated.id, kSessionEntityType, mutation);
       co_return QStringLiteral("Shift opening cash updated");
     }
 
@@ -166,22 +170,19 @@ QCoro::Task<bool> VelmorantController::closeSession(double closingCash,
                                                    .closingCash = closingCash,
                                                    .expectedCash = expected,
                                                    .notes = trimmedOrAbsent(notes)});
-    const PreparedMutableSyncMutation mutation = commitSessionChange(closed, SyncOperation::update);
-
     const double difference = shiftCashDifference(closed);
-    recordAuditEvent(detailsOf({{"closingCash", closingCash},
-                                {"expectedCash", expected},
-                                {"difference", difference},
-                                {"notes", json::text(closed.notes)}}),
-                     closed.id, kSessionEntityType, QStringLiteral("shift.closed"));
+    std::vector<std::pair<QString, JsonMap>> events{
+        {QStringLiteral("shift.closed"), detailsOf({{"closingCash", closingCash},
+                                                    {"expectedCash", expected},
+                                                    {"difference", difference},
+                                                    {"notes", json::text(closed.notes)}})}};
     if (std::abs(difference) > kReconciliationTolerance) {
-      recordAuditEvent(detailsOf({{"closingCash", closingCash},
-                                  {"expectedCash", expected},
-                                  {"difference", difference}}),
-                       closed.id, kSessionEntityType,
-                       QStringLiteral("shift.reconciliation_difference"));
+      events.emplace_back(QStringLiteral("shift.reconciliation_difference"),
+                          detailsOf({{"closingCash", closingCash},
+                                     {"expectedCash", expected},
+                                     {"difference", difference}}));
     }
-    recordSupersededAudit(closed.id, kSessionEntityType, mutation);
+    commitSessionChange(closed, SyncOperation::update, events);
     m_state->activeSession.reset();
     co_return QStringLiteral("Shift closed");
   };
@@ -232,14 +233,14 @@ QCoro::Task<bool> VelmorantController::recordCashMovement(CashMovementType type,
     m_state->repository->runInImmediateTransaction([&] {
       m_state->repository->saveCashMovement(movement);
       m_state->store->enqueue(task);
+      recordAuditEvent(detailsOf({{"sessionId", json::text(movement.sessionId)},
+                                  {"type", json::text(cashMovementTypeName(type))},
+                                  {"amount", amount},
+                                  {"signedAmount", signedAmount(movement)},
+                                  {"reason", json::text(movement.reason)}}),
+                       movement.id, QStringLiteral("cashMovement"),
+                       QStringLiteral("cash_movement.created"));
     });
-    recordAuditEvent(detailsOf({{"sessionId", json::text(movement.sessionId)},
-                                {"type", json::text(cashMovementTypeName(type))},
-                                {"amount", amount},
-                                {"signedAmount", signedAmount(movement)},
-                                {"reason", json::text(movement.reason)}}),
-                     movement.id, QStringLiteral("cashMovement"),
-                     QStringLiteral("cash_movement.created"));
     co_return displayName(type) + QStringLiteral(" recorded");
   };
   const BusyOperationOutcome outcome =

@@ -7,6 +7,7 @@
 // The shop always keeps an owner (or, made by set-up, an admin) who can sign
 // in and holds "User management" and "Settings".
 
+#include "core_domain/audit/audit_event.h"
 #include "core_domain/clock.h"
 #include "core_domain/errors.h"
 #include "core_domain/identity/local_cloud_identity_mapping.h"
@@ -190,9 +191,9 @@ void VelmorantController::requireStaffChangeWithinOwnRole(
   details["accountRole"] = userRoleName(existing ? existing->role : role).toStdString();
   details["requestedRole"] = userRoleName(role).toStdString();
   details["accountId"] = existing ? JsonMap(existing->id.toStdString()) : JsonMap(nullptr);
-  recordAuditEvent(details, QStringLiteral("staff_save"), QStringLiteral("authorization"),
-                   QStringLiteral("access.denied"));
-  throw AccessDeniedError(message);
+  throw AccessDeniedError(recordAuditEventAlone(message, details, QStringLiteral("staff_save"),
+                                                QStringLiteral("authorization"),
+                                                QStringLiteral("access.denied")));
 }
 
 void VelmorantController::requireShopKeeperAfterStaffSave(const UserAccount& saved) const {
@@ -342,14 +343,6 @@ QCoro::Task<bool> VelmorantController::saveStaffMember(StaffMemberInput input) {
     const PreparedMutableSyncMutation mutation = prepareOperatorMutation(
         account.id, kUserSyncEntityType, existing ? SyncOperation::update : SyncOperation::create,
         staffSyncPayload(account));
-    commitMutableRecordChange(mutation, [&] { m_state->repository->saveUser(account); });
-    refreshAuthService();
-    // An operator who changed their own account works on with it as saved
-    // (role, permissions, active flag).
-    if (m_state->currentUser && m_state->currentUser->id == account.id) {
-      m_state->currentUser = account;
-    }
-
     JsonMap details = JsonMap::object();
     details["username"] = username.toStdString();
     details["role"] = userRoleName(account.role).toStdString();
@@ -359,17 +352,30 @@ QCoro::Task<bool> VelmorantController::saveStaffMember(StaffMemberInput input) {
     details["branchId"] = json::text(account.branchId);
     details["permissions"] = permissionNames(account);
     details["pinChanged"] = pin.has_value();
-    recordAuditEvent(details, account.id, kStaffEntityType,
-                     existing ? QStringLiteral("staff.updated") : QStringLiteral("staff.created"));
+    std::vector<AuditEvent> events{buildAuditEvent(
+        details, account.id, kStaffEntityType,
+        existing ? QStringLiteral("staff.updated") : QStringLiteral("staff.created"))};
     JsonMap named = JsonMap::object();
     named["username"] = username.toStdString();
     if (!account.isActive) {
-      recordAuditEvent(named, account.id, kStaffEntityType, QStringLiteral("staff.deactivated"));
+      events.push_back(buildAuditEvent(named, account.id, kStaffEntityType,
+                                       QStringLiteral("staff.deactivated")));
     }
     if (pin) {
-      recordAuditEvent(named, account.id, kStaffEntityType, QStringLiteral("staff.pin_reset"));
+      events.push_back(
+          buildAuditEvent(named, account.id, kStaffEntityType, QStringLiteral("staff.pin_reset")));
     }
-    recordSupersededAudit(account.id, kStaffEntityType, mutation);
+    events = withSupersededAudit(std::move(events), account.id, kStaffEntityType, mutation);
+    commitMutableRecordChange(mutation, [&] {
+      m_state->repository->saveUser(account);
+      for (const AuditEvent& event : events) m_state->repository->saveAuditEvent(event);
+    });
+    refreshAuthService();
+    // An operator who changed their own account works on with it as saved
+    // (role, permissions, active flag).
+    if (m_state->currentUser && m_state->currentUser->id == account.id) {
+      m_state->currentUser = account;
+    }
     co_return QStringLiteral("Staff saved: ") + displayName;
   };
   const BusyOperationOutcome outcome =

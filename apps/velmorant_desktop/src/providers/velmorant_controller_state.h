@@ -87,6 +87,9 @@ struct VelmorantControllerState {
   std::optional<QString> selectedCustomerId;
   QString statusMessage = QStringLiteral("Ready");
   CashierSellFlowCue sellFlowCue = CashierSellFlowCue::ready();
+  // The cue of a sale the disk failed while it was being saved: until the
+  // restart, the counter says so again instead of selling.
+  std::optional<CashierSellFlowCue> saleOutcomeUnknown;
   bool busy = false;
   std::optional<QString> lastBackupPath;
   std::optional<UtcDateTime> lastProtectionAt;

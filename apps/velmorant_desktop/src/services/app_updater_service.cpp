@@ -6,6 +6,7 @@
 #include "common/safe_error_message.h"
 #include "core_domain/clock.h"
 #include "core_domain/errors.h"
+#include "core_domain/whole_file.h"
 #include "data_local/sqlite_local_store.h"
 #include "hardware/process_runner.h"
 #include "hardware/program_exit.h"
@@ -16,7 +17,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
-#include <QSaveFile>
 #include <QStringDecoder>
 #include <QTemporaryDir>
 
@@ -72,12 +72,8 @@ QString integrityFailure(const QString& expected, const QString& actual) {
 // Windows PowerShell reads a script without a byte-order mark in the
 // system's code page; with the mark, paths outside that code page survive.
 void writeScript(const QString& path, const QString& script) {
-  QSaveFile file(path);
   const QByteArray bytes = QByteArray("\xEF\xBB\xBF") + script.toUtf8();
-  if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-    throw PlainError(QStringLiteral("Could not write the update script ") + path +
-                     QStringLiteral(": ") + file.errorString());
-  }
+  if (const std::optional<QString> failure = saveWholeFile(path, bytes)) throw PlainError(*failure);
 }
 
 QString strictUtf8(const QByteArray& bytes) {

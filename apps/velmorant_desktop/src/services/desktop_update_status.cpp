@@ -2,23 +2,16 @@
 
 #include "core_domain/errors.h"
 #include "core_domain/json_map.h"
+#include "core_domain/whole_file.h"
 
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
-#include <QSaveFile>
 
 namespace velmorant {
 namespace {
 
 void writeWholeFile(const QString& path, const QByteArray& bytes) {
-  if (!QDir().mkpath(QFileInfo(path).absolutePath())) {
-    throw PlainError(QStringLiteral("Could not create the folder of ") + path + QLatin1Char('.'));
-  }
-  QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-    throw PlainError(QStringLiteral("Could not write ") + path + QStringLiteral(": ") +
-                     file.errorString());
+  if (const std::optional<QString> failure = saveWholeFile(path, bytes, {.createFolder = true})) {
+    throw PlainError(*failure);
   }
 }
 

@@ -1,12 +1,11 @@
 #include "features/common/file_prompts.h"
 
 #include "core_domain/errors.h"
+#include "core_domain/whole_file.h"
 
 #include <QCoroSignal>
-#include <QDir>
 #include <QFileDialog>
 #include <QPointer>
-#include <QSaveFile>
 
 namespace velmorant {
 
@@ -76,11 +75,7 @@ QCoro::Task<std::optional<QString>> QtFilePrompts::openPath(QWidget* parent,
 }
 
 void writeWhole(const QString& path, const QByteArray& bytes) {
-  QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-    throw PlainError(QStringLiteral("Could not write ") + QDir::toNativeSeparators(path) +
-                     QStringLiteral(": ") + file.errorString());
-  }
+  if (const std::optional<QString> failure = saveWholeFile(path, bytes)) throw PlainError(*failure);
 }
 
 }  // namespace velmorant

@@ -15,6 +15,7 @@
 #include "common/safe_error_message.h"
 #include "core_domain/clock.h"
 #include "core_domain/errors.h"
+#include "core_domain/whole_file.h"
 #include "design_system/components/page_header.h"
 #include "design_system/components/section_card.h"
 #include "design_system/layout/breakpoint_box.h"
@@ -24,12 +25,10 @@
 #include "providers/velmorant_controller.h"
 
 #include <QBoxLayout>
-#include <QDir>
 #include <QListView>
 #include <QPointer>
 #include <QPushButton>
 #include <QResizeEvent>
-#include <QSaveFile>
 #include <QScrollArea>
 #include <QShortcut>
 
@@ -49,11 +48,7 @@ bool customerFieldContains(const std::optional<QString>& field, const QString& n
 }
 
 void writeCustomersFile(const QString& path, const QByteArray& bytes) {
-  QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-    throw PlainError(QStringLiteral("Could not write ") + QDir::toNativeSeparators(path) +
-                     QStringLiteral(": ") + file.errorString());
-  }
+  if (const std::optional<QString> failure = saveWholeFile(path, bytes)) throw PlainError(*failure);
 }
 
 FilePromptRequest customersExportRequest(const UtcDateTime& now) {

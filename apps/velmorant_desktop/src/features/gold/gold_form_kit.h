@@ -504,8 +504,14 @@ void showGoldMessage(QWidget* context, const QString& message,
 // with the keyboard on the first field the messages name; elsewhere in the
 // window's message bar.
 bool showGoldValidationErrors(QWidget* context, const QString& area, const QStringList& messages);
-// A failed save, in the form of a validation message.
+// A failed save, in the form of a validation message; a save whose commit
+// the disk failed is no field's fault and may stand: its dialog says so, in
+// the danger tone (goldSaveOutcomeUnknownText), asks for no retry and
+// turns its save button off.
 void showGoldSaveFailure(QWidget* context, const QString& area, const std::exception& error);
+// "The disk failed while this <area> record was being saved. It may have
+// been saved: restart Velmorant and look for it before saving it again."
+QString goldSaveOutcomeUnknownText(const QString& area);
 // The gold dialog `context` belongs to, or null.
 GoldDialog* goldDialogOf(QWidget* context);
 

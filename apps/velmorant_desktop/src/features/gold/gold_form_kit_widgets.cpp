@@ -7,6 +7,7 @@
 #include "common/safe_error_message.h"
 #include "features/common/dialog_card.h"
 
+#include "core_domain/errors.h"
 #include "design_system/components/app_compact_dialog_content.h"
 #include "design_system/components/app_dialog_frame.h"
 #include "design_system/components/status_badge.h"
@@ -693,7 +694,34 @@ bool showGoldValidationErrors(QWidget* context, const QString& area, const QStri
 }
 
 void showGoldSaveFailure(QWidget* context, const QString& area, const std::exception& error) {
+  if (dynamic_cast<const CommitOutcomeUnknownError*>(&error) != nullptr) {
+    const QString text = goldSaveOutcomeUnknownText(area);
+    if (GoldDialog* dialog = goldDialogOf(context)) {
+      dialog->showMessage(text, StatusTone::danger);
+      // Saving again before the restart is what the message warns against:
+      // the save is off, the way out has the keyboard.
+      for (QPushButton* action : dialog->actions()) {
+        if (action->objectName() == QLatin1String("goldDialogSave")) action->setEnabled(false);
+      }
+      for (QPushButton* action : dialog->actions()) {
+        if (action->objectName() == QLatin1String("goldDialogCancel") ||
+            action->objectName() == QLatin1String("goldDialogClose")) {
+          action->setFocus(Qt::OtherFocusReason);
+        }
+      }
+    } else {
+      showGoldMessage(context, text, StatusTone::danger);
+    }
+    return;
+  }
   showGoldValidationErrors(context, area, goldValidationMessagesFromException(area, error));
+}
+
+QString goldSaveOutcomeUnknownText(const QString& area) {
+  return QStringLiteral("The disk failed while this ") + area +
+         QStringLiteral(
+             " record was being saved. It may have been saved: restart Velmorant and look for "
+             "it before saving it again.");
 }
 
 std::optional<QString> goldPickedBalanceText(QWidget* context,

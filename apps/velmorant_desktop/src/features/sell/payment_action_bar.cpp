@@ -59,6 +59,7 @@ const MethodTexts& methodTextsOf(PaymentMethod method) {
 
 bool isFailureCue(CashierSellFlowCueType type) {
   return type == CashierSellFlowCueType::checkoutFailed ||
+         type == CashierSellFlowCueType::checkoutOutcomeUnknown ||
          type == CashierSellFlowCueType::receiptPrintFailed ||
          type == CashierSellFlowCueType::receiptReprintFailed;
 }
@@ -91,7 +92,9 @@ bool isCompletingMethod(PaymentMethod method, const PaymentActionBarState& state
 }
 
 bool paymentButtonEnabled(PaymentMethod method, const PaymentActionBarState& state) {
-  return state.canCheckout && !state.busy && state.enabledMethods.contains(method);
+  // After a sale the disk may have kept, nothing offers to take it again.
+  return state.canCheckout && !state.busy && state.enabledMethods.contains(method) &&
+         state.cue.type != CashierSellFlowCueType::checkoutOutcomeUnknown;
 }
 
 QString paymentButtonLabel(PaymentMethod method, const PaymentActionBarState& state) {
@@ -110,6 +113,9 @@ std::optional<QString> paymentHelperText(const PaymentActionBarState& state) {
   switch (state.cue.type) {
     case CashierSellFlowCueType::checkoutFailed:
       return QStringLiteral("Sale not completed. Retry or ask a manager.");
+    case CashierSellFlowCueType::checkoutOutcomeUnknown:
+      // Whole, on as many lines as it takes: the cashier must not sell again.
+      return state.cue.message;
     case CashierSellFlowCueType::receiptPrintFailed:
       return QStringLiteral("Sale saved. Check printer, then reprint from Sales.");
     case CashierSellFlowCueType::receiptReprintFailed:
@@ -207,9 +213,11 @@ PaymentActionBar::PaymentActionBar(PaymentActionBarActions actions, QWidget* par
   auto* icon = new QLabel(m_helper);
   icon->setFixedSize(14, 14);
   m_helperIcon = icon;
-  helperRow->addWidget(icon, 0, Qt::AlignVCenter);
+  helperRow->addWidget(icon, 0, Qt::AlignTop);
   m_helperText = new ElidedLabel(QString(), AppTypography::style(TypeRole::bodySmall), m_helper);
   m_helperText->setObjectName(QStringLiteral("payment-action-helper-label"));
+  // A long word to the cashier is read whole, on the lines it takes.
+  m_helperText->setMaxLines(0);
   helperRow->addWidget(m_helperText, 1);
 
   setState(m_state);
@@ -255,6 +263,7 @@ void PaymentActionBar::setState(const PaymentActionBarState& state) {
 
   const std::optional<QString> helper = paymentHelperText(state);
   const bool wasShown = !m_helper->isHidden();
+  const QString wasText = m_helperText->text();
   if (helper) {
     const QRgb color =
         isFailureCue(state.cue.type) ? AppColors::dangerRed : AppColors::strongSecondaryText;
@@ -264,7 +273,8 @@ void PaymentActionBar::setState(const PaymentActionBarState& state) {
         ->setPixmap(AppIcons::pixmap(QStringLiteral("info"), 14, argb(color)));
   }
   m_helper->setVisible(helper.has_value());
-  if (wasShown != helper.has_value()) {
+  // Another text may take another number of lines.
+  if (wasShown != helper.has_value() || m_helperText->text() != wasText) {
     updateGeometry();
     placeButtons();
   }
@@ -282,7 +292,7 @@ int PaymentActionBar::gridHeightFor(int width) const {
 
 int PaymentActionBar::heightForWidth(int width) const {
   int height = gridHeightFor(width);
-  if (!m_helper->isHidden()) height += kHelperGap + m_helperText->sizeHint().height();
+  if (!m_helper->isHidden()) height += kHelperGap + helperHeightFor(width);
   return height;
 }
 
@@ -314,7 +324,12 @@ void PaymentActionBar::placeButtons() {
                                                         right - left, cellHeight);
   }
   const int gridHeight = gridHeightFor(total);
-  m_helper->setGeometry(0, gridHeight + kHelperGap, total, m_helperText->sizeHint().height());
+  m_helper->setGeometry(0, gridHeight + kHelperGap, total, helperHeightFor(total));
+}
+
+int PaymentActionBar::helperHeightFor(int width) const {
+  const int wrapped = m_helper->heightForWidth(width);
+  return wrapped > 0 ? wrapped : m_helperText->sizeHint().height();
 }
 
 }  // namespace velmorant

@@ -112,6 +112,8 @@ class PaymentActionBar : public QWidget {
 
  private:
   int gridHeightFor(int width) const;
+  // The helper line's height at `width`: its text wraps.
+  int helperHeightFor(int width) const;
   void placeButtons();
 
   PaymentActionBarActions m_actions;

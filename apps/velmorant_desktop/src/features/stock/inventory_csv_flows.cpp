@@ -9,13 +9,13 @@
 #include "common/safe_error_message.h"
 #include "core_domain/clock.h"
 #include "core_domain/errors.h"
+#include "core_domain/whole_file.h"
 #include "design_system/widgets/message_bar.h"
 #include "providers/velmorant_controller.h"
 
 #include <QCoroSignal>
 #include <QDir>
 #include <QHash>
-#include <QSaveFile>
 #include <QScopeGuard>
 #include <QSet>
 
@@ -35,11 +35,8 @@ QString stockFlowsKeyOf(const QString& sku) { return sku.trimmed().toUpper(); }
 
 // Writes the text whole as UTF-8 (a failed write leaves no file behind).
 void writeStockCsvFile(const QString& path, const QString& text) {
-  const QByteArray bytes = text.toUtf8();
-  QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-    throw PlainError(QStringLiteral("Could not write ") + QDir::toNativeSeparators(path) +
-                     QStringLiteral(": ") + file.errorString());
+  if (const std::optional<QString> failure = saveWholeFile(path, text.toUtf8())) {
+    throw PlainError(*failure);
   }
 }
 
