@@ -5,7 +5,10 @@
 // payload rewrite (by SQLite's JSON functions, in one statement), one sync,
 // one SHA-256 through libcrypto, the integrity check and the counts; and the verification of a
 // finished backup of each shop (digest, integrity check, coverage counts,
-// identity). The ratio of each pair is printed after the run.
+// identity). The unsynced shop's export is also set beside a raw copy of
+// the file that sanitises nothing (the same steps without the sanitising
+// transaction), the floor of any export: target within 3x of it. The ratio
+// of each pair is printed after the run.
 #include "core_domain/catalog/stock_movement.h"
 #include "core_domain/json_map.h"
 #include "core_domain/sales/sale.h"
@@ -228,7 +231,30 @@ std::vector<std::string> coverageTables() {
   return tables;
 }
 
-std::string rawExport(sqlite3* live, const std::string& folder, int n) {
+// The export's sanitising transaction on the working copy.
+void sanitiseCopy(sqlite3* copy) {
+  exec(copy, "BEGIN IMMEDIATE;");
+  exec(copy, "DELETE FROM support_bundle_intake_records;");
+  exec(copy, "DELETE FROM terminal_profile;");
+  exec(copy, "UPDATE stores SET device_id = NULL;");
+  exec(copy, "DELETE FROM sync_tasks WHERE entity_type = 'terminalProfile';");
+  // The same payload rewrite as the export ("deviceId" moved to
+  // "restoredFromDeviceId"), done by SQLite's JSON functions in one
+  // statement.
+  exec(copy,
+       "UPDATE sync_tasks SET (payload_json, device_id, requires_manager_review) = (SELECT "
+       "CASE WHEN ok THEN json_remove(CASE WHEN source <> '' AND "
+       "json_extract(payload_json, '$.restoredFromDeviceId') IS NULL THEN "
+       "json_set(payload_json, '$.restoredFromDeviceId', source) ELSE payload_json END, "
+       "'$.deviceId') ELSE payload_json END, CASE WHEN ok THEN NULL ELSE device_id END, 1 FROM "
+       "(SELECT json_valid(payload_json) AND json_type(payload_json) = 'object' AND "
+       "coalesce(json_type(payload_json, '$.deviceId'), 'null') IN ('text', 'null') AS ok, "
+       "coalesce(json_extract(payload_json, '$.deviceId'), device_id) AS source))");
+  exec(copy, "COMMIT;");
+}
+
+// With `sanitise` false, a raw copy: the sanitising transaction is left out.
+std::string rawExport(sqlite3* live, const std::string& folder, int n, bool sanitise) {
   const std::string path = folder + "/raw_backup_" + std::to_string(n) + ".db";
   const std::string working = path + ".incomplete";
   {
@@ -248,24 +274,7 @@ std::string rawExport(sqlite3* live, const std::string& folder, int n) {
   exec(copy, "PRAGMA journal_mode = MEMORY;");
   exec(copy, "PRAGMA synchronous = OFF;");
   exec(copy, "PRAGMA secure_delete = ON;");
-  exec(copy, "BEGIN IMMEDIATE;");
-  exec(copy, "DELETE FROM support_bundle_intake_records;");
-  exec(copy, "DELETE FROM terminal_profile;");
-  exec(copy, "UPDATE stores SET device_id = NULL;");
-  exec(copy, "DELETE FROM sync_tasks WHERE entity_type = 'terminalProfile';");
-  // The same payload rewrite as the export ("deviceId" moved to
-  // "restoredFromDeviceId"), done by SQLite's JSON functions in one
-  // statement.
-  exec(copy,
-       "UPDATE sync_tasks SET (payload_json, device_id, requires_manager_review) = (SELECT "
-       "CASE WHEN ok THEN json_remove(CASE WHEN source <> '' AND "
-       "json_extract(payload_json, '$.restoredFromDeviceId') IS NULL THEN "
-       "json_set(payload_json, '$.restoredFromDeviceId', source) ELSE payload_json END, "
-       "'$.deviceId') ELSE payload_json END, CASE WHEN ok THEN NULL ELSE device_id END, 1 FROM "
-       "(SELECT json_valid(payload_json) AND json_type(payload_json) = 'object' AND "
-       "coalesce(json_type(payload_json, '$.deviceId'), 'null') IN ('text', 'null') AS ok, "
-       "coalesce(json_extract(payload_json, '$.deviceId'), device_id) AS source))");
-  exec(copy, "COMMIT;");
+  if (sanitise) sanitiseCopy(copy);
   sqlite3_close(copy);
   {
     QFile file(QString::fromStdString(working));
@@ -290,13 +299,13 @@ std::string rawExport(sqlite3* live, const std::string& folder, int n) {
   return path;
 }
 
-void BM_RawExportBackup(benchmark::State& state, int taskEvery) {
+void BM_RawExportBackup(benchmark::State& state, int taskEvery, bool sanitise) {
   Shop& shop = shopWith(taskEvery);
   QDir().mkpath(shop.folder());
   sqlite3* live = shop.store->connection().getHandle();
   int n = 0;
   for (auto _ : state) {
-    const std::string path = rawExport(live, shop.folder().toStdString(), n++);
+    const std::string path = rawExport(live, shop.folder().toStdString(), n++, sanitise);
     state.PauseTiming();
     removeBackup(QString::fromStdString(path));
     state.ResumeTiming();
@@ -341,10 +350,17 @@ void registerAll() {
     benchmark::RegisterBenchmark(("store:export" + name).c_str(), BM_ExportBackup, taskEvery)
         ->Unit(benchmark::kMillisecond)
         ->Iterations(3);
-    benchmark::RegisterBenchmark(("raw:export" + name).c_str(), BM_RawExportBackup, taskEvery)
+    benchmark::RegisterBenchmark(("raw:export" + name).c_str(), BM_RawExportBackup, taskEvery,
+                                 true)
         ->Unit(benchmark::kMillisecond)
         ->Iterations(3);
   }
+  benchmark::RegisterBenchmark("store:export_unsynced_vs_copy/100000", BM_ExportBackup, 0)
+      ->Unit(benchmark::kMillisecond)
+      ->Iterations(3);
+  benchmark::RegisterBenchmark("raw:export_unsynced_vs_copy/100000", BM_RawExportBackup, 0, false)
+      ->Unit(benchmark::kMillisecond)
+      ->Iterations(3);
   for (const auto& [name, taskEvery] : shops) {
     benchmark::RegisterBenchmark(("store:verify" + name).c_str(), BM_VerifyBackup, taskEvery)
         ->Unit(benchmark::kMillisecond);
@@ -357,10 +373,10 @@ void registerAll() {
 
 int main(int argc, char** argv) {
   registerAll();
-  return velmorant::bench::runWithRatios(
-      argc, argv,
-      {{"export/100000", 1.5},
-       {"export_unsynced/100000", 1.5},
-       {"verify/100000", 1.5},
-       {"verify_unsynced/100000", 1.5}});
+  return velmorant::bench::runWithRatios(argc, argv,
+                                         {{"export/100000", 1.5},
+                                          {"export_unsynced/100000", 1.5},
+                                          {"export_unsynced_vs_copy/100000", 3.0},
+                                          {"verify/100000", 1.5},
+                                          {"verify_unsynced/100000", 1.5}});
 }

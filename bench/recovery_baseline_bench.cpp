@@ -5,8 +5,8 @@
 // reading of each field, the category and unit type lookups and the
 // product's upsert. Beside it, raw SQLite writing the same 50,000 product
 // rows in one immediate transaction with one statement prepared once. Both
-// roll back at the end so every round starts from the same shop.
-// Target: within 3x.
+// roll back at the end so every round starts from the same shop. The
+// rebuild writes no audit rows or sync tasks: target within 1.5x.
 #include "services/app_config.h"
 #include "bench_shop_config.h"
 #include "core_domain/json_map.h"
@@ -182,5 +182,5 @@ int main(int argc, char** argv) {
   benchmark::RegisterBenchmark("raw:baseline_50000", BM_RawBaselineInsert)
       ->Unit(benchmark::kMillisecond)
       ->UseRealTime();
-  return velmorant::bench::runWithRatios(argc, argv, {{"baseline_50000", 3.0}});
+  return velmorant::bench::runWithRatios(argc, argv, {{"baseline_50000", 1.5}});
 }

@@ -2,8 +2,8 @@
 // file of the first release (safety copy, added columns, legacy moves) and a
 // file that is already current, small, with 100,000 sales or with 500,000
 // gold trades. The fresh and current openings run beside raw SQLite doing
-// the same database work (open, pragmas, version and schema reads; for a
-// fresh file the same schema texts in one transaction), with the ratio of
+// the same database work (open, pragmas, version and the schema cookie; for
+// a fresh file the same schema texts in one transaction), with the ratio of
 // each pair printed after the run.
 #include "data_local/gold/gold_schema.h"
 #include "data_local/sqlite_local_store.h"
@@ -212,8 +212,9 @@ void BM_OpenCurrentFile(benchmark::State& state, std::string kind) {
   }
 }
 
-// Open, pragmas, the version, and one read of the schema's tables, indexes
-// and columns.
+// Open, pragmas, the version, and one read of the schema cookie beside the
+// one remembered when the schema was last found complete (the store reads
+// the schema's tables, indexes and columns only when they differ).
 void BM_RawOpenCurrentFile(benchmark::State& state, std::string kind) {
   const std::string path = currentFile(kind).toStdString();
   for (auto _ : state) {
@@ -225,16 +226,15 @@ void BM_RawOpenCurrentFile(benchmark::State& state, std::string kind) {
     benchmark::DoNotOptimize(sqlite3_column_int(version, 0));
     sqlite3_finalize(version);
     applyPragmas(db);
-    for (const char* sql :
-         {"SELECT type, name FROM sqlite_master WHERE type IN ('table', 'index')",
-          "SELECT m.name, c.name FROM sqlite_master AS m, pragma_table_info(m.name) AS c WHERE "
-          "m.type = 'table'"}) {
-      sqlite3_stmt* read = nullptr;
-      sqlite3_prepare_v2(db, sql, -1, &read, nullptr);
-      while (sqlite3_step(read) == SQLITE_ROW)
-        benchmark::DoNotOptimize(sqlite3_column_text(read, 1));
-      sqlite3_finalize(read);
+    sqlite3_stmt* remembered = nullptr;
+    sqlite3_prepare_v2(db,
+                       "SELECT schema_cookie = (SELECT schema_version FROM pragma_schema_version) "
+                       "FROM local_schema_check WHERE id = 1",
+                       -1, &remembered, nullptr);
+    if (sqlite3_step(remembered) != SQLITE_ROW || sqlite3_column_int(remembered, 0) != 1) {
+      state.SkipWithError("the schema check is not remembered");
     }
+    sqlite3_finalize(remembered);
     sqlite3_close(db);
   }
 }

@@ -219,27 +219,65 @@ QString doubleToText(double value) {
   return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-double parseDoubleText(const QString& text) {
-  const QString trimmed = text.trimmed();
-  if (trimmed == QLatin1String("NaN")) return std::nan("");
-  if (trimmed == QLatin1String("Infinity")) return INFINITY;
-  if (trimmed == QLatin1String("-Infinity")) return -INFINITY;
-  const std::string utf8 = trimmed.toStdString();
-  double value = 0;
-  const char* begin = utf8.data();
-  if (!utf8.empty() && utf8.front() == '+') ++begin;
-  auto [ptr, ec] = std::from_chars(begin, utf8.data() + utf8.size(), value);
-  if (utf8.empty() || ec == std::errc::invalid_argument || ptr != utf8.data() + utf8.size()) {
-    throw FormatError(QStringLiteral("Invalid double: ") + text);
+namespace {
+
+enum class NumberTextReading { number, notANumber, beyondRange };
+
+// A trimmed number text in UTF-8: "NaN", "Infinity", "-Infinity" or a
+// decimal number with an optional sign; a number too small for a double is
+// the zero of its sign.
+NumberTextReading readTrimmedNumberText(std::string_view text, double& value) {
+  if (text == "NaN") {
+    value = std::nan("");
+    return NumberTextReading::number;
+  }
+  if (text == "Infinity" || text == "-Infinity") {
+    value = text.front() == '-' ? -INFINITY : INFINITY;
+    return NumberTextReading::number;
+  }
+  const char* begin = text.data();
+  const char* end = text.data() + text.size();
+  if (!text.empty() && text.front() == '+') ++begin;
+  auto [ptr, ec] = std::from_chars(begin, end, value);
+  if (text.empty() || ec == std::errc::invalid_argument || ptr != end) {
+    return NumberTextReading::notANumber;
   }
   if (ec == std::errc::result_out_of_range) {
     // Too large for a double is an error; too small is the zero of its sign,
     // the nearest double.
-    if (decimalMagnitudeIsAboveOne(std::string_view(begin, utf8.data() + utf8.size()))) {
+    if (decimalMagnitudeIsAboveOne(std::string_view(begin, end))) {
+      return NumberTextReading::beyondRange;
+    }
+    value = text.front() == '-' ? -0.0 : 0.0;
+  }
+  return NumberTextReading::number;
+}
+
+}  // namespace
+
+double parseDoubleText(const QString& text) {
+  const std::string utf8 = text.trimmed().toStdString();
+  double value = 0;
+  switch (readTrimmedNumberText(utf8, value)) {
+    case NumberTextReading::number:
+      break;
+    case NumberTextReading::notANumber:
+      throw FormatError(QStringLiteral("Invalid double: ") + text);
+    case NumberTextReading::beyondRange:
       throw FormatError(QStringLiteral("Invalid double: ") + text +
                         QStringLiteral(" is beyond the range of a double"));
-    }
-    return utf8.front() == '-' ? -0.0 : 0.0;
+  }
+  return value;
+}
+
+std::optional<double> finiteNumberOfAsciiText(std::string_view text) {
+  // QString::trimmed takes these blanks off a text of ASCII characters.
+  const auto blank = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+  while (!text.empty() && blank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && blank(text.back())) text.remove_suffix(1);
+  double value = 0;
+  if (readTrimmedNumberText(text, value) != NumberTextReading::number || !std::isfinite(value)) {
+    return std::nullopt;
   }
   return value;
 }

@@ -2,6 +2,9 @@
 
 #include <QString>
 
+#include <optional>
+#include <string_view>
+
 namespace velmorant {
 
 // Fixed text of a double with `fractionDigits` digits after the point: the
@@ -30,5 +33,9 @@ QString doubleToText(double value);
 // The nearest double of a number text; fails with a FormatError naming the
 // text when it is not a number.
 double parseDoubleText(const QString& text);
+
+// The number parseDoubleText reads from a text of ASCII characters, read
+// where it stands; nothing where that fails or gives NaN or an infinity.
+std::optional<double> finiteNumberOfAsciiText(std::string_view text);
 
 }  // namespace velmorant

@@ -106,21 +106,22 @@ void appendDigits(char*& out, std::int64_t value, int width) {
 // times are nearly all in this form, and a read of many rows reads one per
 // row. Nothing when the text has another form (the general reader then
 // decides) or names no valid date and time.
-std::optional<std::optional<UtcDateTime>> tryParseWrittenForm(const QString& text) {
-  const qsizetype length = text.size();
+// `unitAt(i)` gives the text's i-th UTF-16 unit (or byte: the form is ASCII).
+template <typename UnitAt>
+std::optional<std::optional<UtcDateTime>> tryParseWrittenForm(qsizetype length, UnitAt unitAt) {
   if (length != 24 && length != 27) return std::nullopt;
-  const QChar* c = text.constData();
-  const auto digitsAt = [c](int from, int count, std::int64_t& value) {
+  const auto c = [&](qsizetype i) { return unitAt(i); };
+  const auto digitsAt = [&](int from, int count, std::int64_t& value) {
     value = 0;
     for (int i = from; i < from + count; ++i) {
-      const char16_t u = c[i].unicode();
+      const char16_t u = c(i);
       if (u < u'0' || u > u'9') return false;
       value = value * 10 + (u - u'0');
     }
     return true;
   };
-  if (c[4] != u'-' || c[7] != u'-' || c[10] != u'T' || c[13] != u':' || c[16] != u':' ||
-      c[19] != u'.' || c[length - 1] != u'Z') {
+  if (c(4) != u'-' || c(7) != u'-' || c(10) != u'T' || c(13) != u':' || c(16) != u':' ||
+      c(19) != u'.' || c(length - 1) != u'Z') {
     return std::nullopt;
   }
   std::int64_t year, month, day, hour, minute, second, fraction;
@@ -137,6 +138,40 @@ std::optional<std::optional<UtcDateTime>> tryParseWrittenForm(const QString& tex
   }
   const std::int64_t microsOfDay = ((hour * 60 + minute) * 60 + second) * 1000000LL + fraction;
   return UtcDateTime::fromMicrosecondsSinceEpoch(*microsOf(daysFromCivil(year, m, d), microsOfDay));
+}
+
+std::optional<std::optional<UtcDateTime>> tryParseWrittenForm(const QString& text) {
+  const QChar* units = text.constData();
+  return tryParseWrittenForm(text.size(), [units](qsizetype i) { return units[i].unicode(); });
+}
+
+// The text form of a time into `buffer`; its length.
+std::size_t writeIsoText(std::int64_t micros, std::array<char, 40>& buffer) {
+  const Fields f = split(micros);
+  char* out = buffer.data();
+  const std::int64_t y = f.date.year;
+  if (y >= 0 && y <= 9999) {
+    appendDigits(out, y, 4);
+  } else {
+    *out++ = y < 0 ? '-' : '+';
+    appendDigits(out, y < 0 ? -y : y, 6);
+  }
+  const std::int64_t us = f.microsOfDay;
+  *out++ = '-';
+  appendDigits(out, f.date.month, 2);
+  *out++ = '-';
+  appendDigits(out, f.date.day, 2);
+  *out++ = 'T';
+  appendDigits(out, us / 3600000000LL, 2);
+  *out++ = ':';
+  appendDigits(out, us / 60000000LL % 60, 2);
+  *out++ = ':';
+  appendDigits(out, us / 1000000LL % 60, 2);
+  *out++ = '.';
+  appendDigits(out, us / 1000 % 1000, 3);
+  if (us % 1000 != 0) appendDigits(out, us % 1000, 3);
+  *out++ = 'Z';
+  return static_cast<std::size_t>(out - buffer.data());
 }
 
 }  // namespace
@@ -183,32 +218,22 @@ int UtcDateTime::microsecond() const {
 }
 
 QString UtcDateTime::toIsoString() const {
-  const Fields f = split(m_micros);
   std::array<char, 40> buffer{};
-  char* out = buffer.data();
-  const std::int64_t y = f.date.year;
-  if (y >= 0 && y <= 9999) {
-    appendDigits(out, y, 4);
-  } else {
-    *out++ = y < 0 ? '-' : '+';
-    appendDigits(out, y < 0 ? -y : y, 6);
-  }
-  const std::int64_t us = f.microsOfDay;
-  *out++ = '-';
-  appendDigits(out, f.date.month, 2);
-  *out++ = '-';
-  appendDigits(out, f.date.day, 2);
-  *out++ = 'T';
-  appendDigits(out, us / 3600000000LL, 2);
-  *out++ = ':';
-  appendDigits(out, us / 60000000LL % 60, 2);
-  *out++ = ':';
-  appendDigits(out, us / 1000000LL % 60, 2);
-  *out++ = '.';
-  appendDigits(out, us / 1000 % 1000, 3);
-  if (us % 1000 != 0) appendDigits(out, us % 1000, 3);
-  *out++ = 'Z';
-  return QString::fromLatin1(buffer.data(), out - buffer.data());
+  const std::size_t length = writeIsoText(m_micros, buffer);
+  return QString::fromLatin1(buffer.data(), static_cast<qsizetype>(length));
+}
+
+std::string UtcDateTime::toIsoUtf8() const {
+  std::array<char, 40> buffer{};
+  return std::string(buffer.data(), writeIsoText(m_micros, buffer));
+}
+
+std::optional<UtcDateTime> UtcDateTime::tryParse(std::string_view utf8) {
+  const auto written = tryParseWrittenForm(
+      static_cast<qsizetype>(utf8.size()),
+      [utf8](qsizetype i) { return static_cast<char16_t>(static_cast<unsigned char>(utf8[i])); });
+  if (written) return *written;
+  return tryParse(QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())));
 }
 
 std::optional<UtcDateTime> UtcDateTime::tryParse(const QString& text) {

@@ -6,6 +6,8 @@
 #include <compare>
 #include <cstdint>
 #include <optional>
+#include <string>
+#include <string_view>
 
 namespace velmorant {
 
@@ -44,12 +46,16 @@ class UtcDateTime {
   // FormatError "Invalid date format" and the text.
   static UtcDateTime parse(const QString& text);
   static std::optional<UtcDateTime> tryParse(const QString& text);
+  // The same reading of a UTF-8 text, its written form read where it stands.
+  static std::optional<UtcDateTime> tryParse(std::string_view utf8);
 
   std::int64_t microsecondsSinceEpoch() const { return m_micros; }
   std::int64_t millisecondsSinceEpoch() const;  // rounded down
   QDateTime toQDateTime() const;                // UTC, milliseconds rounded down
 
   QString toIsoString() const;
+  // The same text in UTF-8.
+  std::string toIsoUtf8() const;
 
   UtcDateTime addMicroseconds(std::int64_t micros) const {
     return fromMicrosecondsSinceEpoch(m_micros + micros);

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -37,6 +38,7 @@ struct SyncedSyncTaskRecord;
 struct Category;
 struct Customer;
 struct Product;
+class ProductRowWriter;
 struct Sale;
 struct StockMovement;
 struct UnitType;
@@ -88,6 +90,8 @@ class PosRepository {
   std::optional<Product> findProductByBarcode(const QString& code,
                                               const StoreScopeFilter& scope = {}) const;
   void upsertProduct(const Product& product) const;
+  // A writer of many product rows in one go (data_local/retail/product_row.h).
+  std::unique_ptr<ProductRowWriter> productRowWriter() const;
   std::vector<Category> listCategories(const StoreScopeFilter& scope = {}) const;
   void saveCategory(const Category& category) const;
   std::vector<UnitType> listUnitTypes(const StoreScopeFilter& scope = {}) const;

@@ -46,6 +46,7 @@ struct SupportBundleTerminalScope;
 struct Category;
 struct Customer;
 struct Product;
+class ProductRowWriter;
 struct Sale;
 struct StockMovement;
 struct StoredTerminalPinLock;
@@ -283,6 +284,7 @@ class SqliteLocalStore {
                                               const StoreScopeFilter& scope = {});
   bool hasProducts();
   void upsertProduct(const Product& product);
+  std::unique_ptr<ProductRowWriter> productRowWriter();
   std::vector<Category> getAllCategories(const StoreScopeFilter& scope = {});
   void upsertCategory(const Category& category);
   void deleteCategory(const Category& category, const StoreScopeFilter& scope);

@@ -1,6 +1,6 @@
 #include "sync_engine/backend_sync_port.h"
 
-#include "sync_engine/compact_json_object.h"
+#include "core_domain/compact_json_object.h"
 
 #include <string_view>
 

@@ -1,8 +1,8 @@
 #include "sync_engine/sync_boundary_guard.h"
 
+#include "core_domain/compact_json_object.h"
 #include "core_domain/errors.h"
 #include "core_domain/text_utils.h"
-#include "sync_engine/compact_json_object.h"
 #include "sync_engine/sync_boundary_violation.h"
 #include "sync_engine/velmorant_sync_contract.h"
 

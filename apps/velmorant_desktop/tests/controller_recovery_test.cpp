@@ -788,6 +788,179 @@ TEST_F(ControllerRecovery, MovementsWithoutTheirStockAfterAddTheirChangeToThePro
       });
 }
 
+// Every accepted spelling of a product's fields, taken in its order of
+// preference whatever order the record lists its keys in: a null, blank or
+// unreadable value gives way to the next spelling; texts are trimmed
+// (Unicode blanks too), numbers and truth values read from text, lists and
+// numbers read as text. The item's own scope ids, or its payload's when the
+// item names fewer, place the record.
+TEST_F(ControllerRecovery, EverySpellingOfAProductIsReadInItsOrderOfPreference) {
+  const QString branchId = QStringLiteral("b-spellings");
+  cloud.addBranch(kTenant, kStore, branchId, QStringLiteral("Spellings"));
+  const std::string branch = branchId.toStdString();
+  const auto add = [&](const char* entityType, const char* entityId, const char* payload,
+                       bool itemNamesBranch = true) {
+    JsonMap item = JsonMap::object();
+    item["entityType"] = entityType;
+    if (entityId) item["entityId"] = entityId;
+    item["tenantId"] = kTenant.toStdString();
+    item["storeId"] = kStore.toStdString();
+    if (itemNamesBranch) item["branchId"] = branch;
+    item["payload"] = JsonMap::parse(payload);
+    cloud.addBaselineItem(kTenant, kStore, branchId, std::move(item));
+  };
+  add("product", "ignored", R"({"id":"p-camel","sku":"CAM-1","name":"Camel ring",
+      "categoryId":"rings","unitType":"gram_weight","unitPrice":"12.50","stockOnHand":5,
+      "barcode":"6001","imageUrl":"https://img.test/1.png","costPrice":7.25,"reorderLevel":"3",
+      "isAvailable":"no","isFavorite":1,"posColor":"#ff0000","isStockTracked":"yes",
+      "expiryDate":"2027-01-01T00:00:00Z","updatedAt":"2026-02-27T10:00:00.000Z"})");
+  add("Inventory-Item", "p-snake-entity", R"({"selling_price":9,"price":"4.5","unitPrice":"  ",
+      "qty":2,"quantity":null,"stock":"7.9","stockOnHand":"lots","cost_price":"1",
+      "cost":" 2.5 ","lowStockLevel":9,"reorder_level":"-5.7","is_active":"0",
+      "available":"active","isAvailable":"maybe","is_favorite":true,"favorite":"Y",
+      "is_stock_tracked":1,"stockTracked":0,"pos_color":" blue ","posColor":"",
+      "expiresAt":"2028-01-01","expiry_date":"2027-06-30T08:00:00.5+02:00",
+      "expiryDate":"not a date","updated_at":"2026-02-27 11:00:00Z","image_url":" /img/2.png ",
+      "imageUrl":"   ","productName":"  Snake chain ","name":null,"category_id":"Chains",
+      "unit":"Pack of-6","unit_type":"  ","code":123,"sku":"","id":" p-snake "})");
+  add("product", "p-uni",
+      "{\"name\":\"\u00a0\u0186d\u0254 ring \u2014 \u20b55\u00a0\","
+      "\"sku\":\"\u3000SKU-\u00dc\u3000\",\"categoryId\":\"Gold Coins\","
+      "\"unitType\":\"\u0186kwan Kilo\",\"barcode\":600123,\"posColor\":[\"r\",\"g\"],"
+      "\"unitPrice\":1e3,\"stockOnHand\":1e20,\"stock\":-3,\"costPrice\":\"-0\","
+      "\"reorderLevel\":\"\u00a012\",\"isAvailable\":\"TRUE\",\"isFavorite\":\"n\","
+      "\"isStockTracked\":0.0,\"imageUrl\":{\"a\":1},"
+      "\"updatedAt\":\"2026-02-27T10:00:00+01:00\"}");
+  add("product", " p-entity ", R"({"name":"Entity only","branch_id":"b-spellings",
+      "unitType":"SERVICE","unitPrice":"1e2","stockOnHand":"12abc","costPrice":"Infinity"})",
+      /*itemNamesBranch=*/false);
+  add("product", "p-twice", R"({"name":"First","stockOnHand":1})");
+  add("product", "p-twice", R"({"name":"Second","stockOnHand":2,"unit":"kg"})");
+  add("product", "p-moved", R"({"name":"Moved","stockOnHand":10,
+      "updatedAt":"2026-02-20T10:00:00.000Z"})");
+  add("stock_movement", "m-1", R"({"productId":"p-moved","quantityDelta":-2,
+      "occurredAt":"2026-02-21T10:00:00.000Z"})");
+  add("product", "p-untimed", R"({"name":"Untimed","stockOnHand":10})");
+  add("stock_movement", "m-2", R"({"productId":"p-untimed","quantityDelta":-1,
+      "quantityAfter":4,"occurredAt":"2026-02-22T10:00:00.000Z"})");
+  add("product", "p-nameless", R"({"name":"  ","productName":null})");
+
+  const auto controller = start({}, QStringLiteral("spellings"));
+  ASSERT_TRUE(signInToCloud(*controller));
+  ASSERT_TRUE(recover(*controller, kTenant + u':' + kStore + u':' + branchId))
+      << controller->statusMessage().toStdString();
+
+  const QString deviceId = controller->terminalProfile().deviceId;
+  const StoreScopeFilter shop{.tenantId = kTenant, .storeId = kStore};
+  PosRepository& repository = Access::repository(*controller);
+  std::vector<std::string> products;
+  for (Product product : repository.listProducts(shop)) {
+    EXPECT_EQ(product.deviceId, deviceId);
+    product.deviceId = QStringLiteral("<device>");
+    products.push_back(json::encode(product.toMap()).toStdString());
+  }
+  std::sort(products.begin(), products.end());
+  EXPECT_EQ(
+      products,
+      (std::vector<std::string>{
+          R"({"id":"p-camel","sku":"CAM-1","name":"Camel ring","categoryId":"rings",)"
+          R"("tenantId":"t-adum","storeId":"s-adum","branchId":"b-spellings",)"
+          R"("deviceId":"<device>","unitPrice":12.5,"stockOnHand":5,"barcode":"6001",)"
+          R"("imageUrl":"https://img.test/1.png","costPrice":7.25,"reorderLevel":3,)"
+          R"("isAvailable":false,"unitType":"gram_weight","isFavorite":true,)"
+          R"("posColor":"#ff0000","isStockTracked":true,)"
+          R"("expiryDate":"2027-01-01T00:00:00.000Z","updatedAt":"2026-02-27T10:00:00.000Z"})",
+          R"({"id":"p-entity","sku":"p-entity","name":"Entity only",)"
+          R"("categoryId":"recovered_uncategorized","tenantId":"t-adum","storeId":"s-adum",)"
+          R"("branchId":"b-spellings","deviceId":"<device>","unitPrice":100.0,"stockOnHand":0,)"
+          R"("barcode":null,"imageUrl":null,"costPrice":0.0,"reorderLevel":0,)"
+          R"("isAvailable":true,"unitType":"service","isFavorite":false,"posColor":null,)"
+          R"("isStockTracked":true,"expiryDate":null,"updatedAt":"2026-03-02T09:15:00.000Z"})",
+          // Its movement after its record takes 2 off.
+          R"({"id":"p-moved","sku":"p-moved","name":"Moved",)"
+          R"("categoryId":"recovered_uncategorized","tenantId":"t-adum","storeId":"s-adum",)"
+          R"("branchId":"b-spellings","deviceId":"<device>","unitPrice":0.0,"stockOnHand":8,)"
+          R"("barcode":null,"imageUrl":null,"costPrice":0.0,"reorderLevel":0,)"
+          R"("isAvailable":true,"unitType":"unit","isFavorite":false,"posColor":null,)"
+          R"("isStockTracked":true,"expiryDate":null,"updatedAt":"2026-02-20T10:00:00.000Z"})",
+          R"({"id":"p-snake","sku":"123","name":"Snake chain","categoryId":"Chains",)"
+          R"("tenantId":"t-adum","storeId":"s-adum","branchId":"b-spellings",)"
+          R"("deviceId":"<device>","unitPrice":4.5,"stockOnHand":7,"barcode":null,)"
+          R"("imageUrl":"/img/2.png","costPrice":2.5,"reorderLevel":-5,"isAvailable":true,)"
+          R"("unitType":"pack_of_6","isFavorite":true,"posColor":"blue","isStockTracked":false,)"
+          R"("expiryDate":"2027-06-30T06:00:00.500Z","updatedAt":"2026-02-27T11:00:00.000Z"})",
+          R"({"id":"p-twice","sku":"p-twice","name":"Second",)"
+          R"("categoryId":"recovered_uncategorized","tenantId":"t-adum","storeId":"s-adum",)"
+          R"("branchId":"b-spellings","deviceId":"<device>","unitPrice":0.0,"stockOnHand":2,)"
+          R"("barcode":null,"imageUrl":null,"costPrice":0.0,"reorderLevel":0,)"
+          R"("isAvailable":true,"unitType":"kg","isFavorite":false,"posColor":null,)"
+          R"("isStockTracked":true,"expiryDate":null,"updatedAt":"2026-03-02T09:15:00.000Z"})",
+          "{\"id\":\"p-uni\",\"sku\":\"SKU-\u00dc\",\"name\":\"\u0186d\u0254 ring \u2014 "
+          "\u20b55\",\"categoryId\":\"Gold Coins\",\"tenantId\":\"t-adum\",\"storeId\":"
+          "\"s-adum\",\"branchId\":\"b-spellings\",\"deviceId\":\"<device>\",\"unitPrice\":"
+          "1000.0,\"stockOnHand\":-3,\"barcode\":\"600123\",\"imageUrl\":\"{\\\"a\\\":1}\","
+          "\"costPrice\":0.0,\"reorderLevel\":12,\"isAvailable\":true,\"unitType\":"
+          "\"kwan_kilo\",\"isFavorite\":false,\"posColor\":\"[\\\"r\\\",\\\"g\\\"]\","
+          "\"isStockTracked\":false,\"expiryDate\":null,\"updatedAt\":"
+          "\"2026-02-27T09:00:00.000Z\"}",
+          // Its movement's stock after settles it: it has no time of its own.
+          R"({"id":"p-untimed","sku":"p-untimed","name":"Untimed",)"
+          R"("categoryId":"recovered_uncategorized","tenantId":"t-adum","storeId":"s-adum",)"
+          R"("branchId":"b-spellings","deviceId":"<device>","unitPrice":0.0,"stockOnHand":4,)"
+          R"("barcode":null,"imageUrl":null,"costPrice":0.0,"reorderLevel":0,)"
+          R"("isAvailable":true,"unitType":"unit","isFavorite":false,"posColor":null,)"
+          R"("isStockTracked":true,"expiryDate":null,"updatedAt":"2026-03-02T09:15:00.000Z"})",
+      }));
+  std::vector<std::string> kept;
+  for (const Category& category : repository.listCategories(shop)) {
+    kept.push_back("category " + category.id.toStdString() + " " + category.name.toStdString() +
+                   " " + category.branchId.value_or(QStringLiteral("-")).toStdString());
+  }
+  for (const UnitType& unit : repository.listUnitTypes(shop)) {
+    kept.push_back("unit " + unit.id.toStdString() + " " + unit.name.toStdString() + " " +
+                   unit.branchId.value_or(QStringLiteral("-")).toStdString() +
+                   (unit.isStockTrackedByDefault ? " tracked" : " untracked"));
+  }
+  std::sort(kept.begin(), kept.end());
+  EXPECT_EQ(kept, (std::vector<std::string>{
+                      "category Chains Recovered category b-spellings",
+                      "category Gold Coins Recovered category b-spellings",
+                      "category recovered_uncategorized Recovered uncategorized b-spellings",
+                      "category rings Recovered category b-spellings",
+                      "unit gram_weight Gram Weight b-spellings tracked",
+                      "unit kg Kg b-spellings tracked",
+                      "unit kwan_kilo Kwan Kilo b-spellings tracked",
+                      "unit pack_of_6 Pack Of 6 b-spellings tracked",
+                      "unit service Service b-spellings untracked",
+                      "unit unit unit b-spellings tracked",
+                  }));
+}
+
+// Stock that the movements would carry past what can be kept stops the
+// recovery, naming the product as it was recorded.
+TEST_F(ControllerRecovery, StockMovedBeyondWhatCanBeKeptStopsTheRecoveryNamingTheProduct) {
+  const QString branchId = QStringLiteral("b-overflow");
+  cloud.addBranch(kTenant, kStore, branchId, QStringLiteral("Overflow"));
+  for (const char* text :
+       {R"({"entityType":"product","payload":{"id":"p-bar","name":"  Kilo bar ",)"
+        R"("stockOnHand":9223372036854775000,"updatedAt":"2026-02-20T10:00:00.000Z"}})",
+        R"({"entityType":"stock_movement","payload":{"id":"m-1","productId":"p-bar",)"
+        R"("quantityDelta":10000,"occurredAt":"2026-02-21T10:00:00.000Z"}})"}) {
+    cloud.addBaselineItem(kTenant, kStore, branchId, JsonMap::parse(text));
+  }
+  const auto controller = start({}, QStringLiteral("overflow"));
+  ASSERT_TRUE(signInToCloud(*controller));
+
+  EXPECT_FALSE(recover(*controller, kTenant + u':' + kStore + u':' + branchId));
+
+  EXPECT_TRUE(controller->statusMessage().contains(QStringLiteral(
+      "The recovered stock movements of Kilo bar add up to more stock than can be kept.")))
+      << controller->statusMessage().toStdString();
+  EXPECT_TRUE(Access::repository(*controller)
+                  .listProducts({.tenantId = kTenant, .storeId = kStore})
+                  .empty());
+}
+
 TEST_F(ControllerRecoveryRebuild, AnApplierFailureUndoesTheWholeRecovery) {
   feedBaselineFixture(cloud, kTenant, kStore, kBranch,
                       QStringLiteral("recovery_baseline_bad_discount_rule.json"));

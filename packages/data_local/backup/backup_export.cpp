@@ -20,6 +20,7 @@
 
 #include "data_local/backup/backup_export_leftovers.h"
 #include "data_local/backup/backup_manifest.h"
+#include "data_local/backup/task_payload_sanitizer.h"
 #include "data_local/store/copy_integrity.h"
 #include "data_local/store/database_file_copy.h"
 #include "data_local/store/file_digest.h"
@@ -214,72 +215,67 @@ void ensureManagerReviewColumn(SQLite::Database& db) {
   }
 }
 
-// The payload without "deviceId" and with the device it came from as
-// "restoredFromDeviceId"; nothing when the payload cannot be read as a JSON
-// object whose "deviceId" is text or null. The payload is decoded from its
-// stored UTF-8 bytes as they are and written back the way json::encode
-// writes, without a round trip through UTF-16.
-std::optional<std::string> sanitizedPayload(std::string_view payload,
-                                            const std::optional<std::string>& rowDeviceId) {
-  JsonMap object;
-  try {
-    object = JsonMap::parse(payload.begin(), payload.end());
-  } catch (const nlohmann::json::exception&) {
-    return std::nullopt;
-  }
-  if (!object.is_object()) return std::nullopt;
-  std::optional<std::string> sourceDevice = rowDeviceId;
-  if (const auto found = object.find("deviceId"); found != object.end() && !found->is_null()) {
-    if (!found->is_string()) return std::nullopt;
-    sourceDevice = found->get<std::string>();
-  }
-  if (sourceDevice && !sourceDevice->empty()) {
-    const auto restored = object.find("restoredFromDeviceId");
-    if (restored == object.end() || restored->is_null()) {
-      object["restoredFromDeviceId"] = *sourceDevice;
-    }
-  }
-  object.erase("deviceId");
-  return object.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-}
-
 // The SQL function that the task rewrite calls once per task: the sanitised
 // payload of (payload_json, device_id), or NULL when there is none, counting
 // the tasks that had none.
 constexpr const char* kSanitizedTaskPayloadFunction = "velmorant_sanitized_task_payload";
 
 struct TaskPayloadRewrite {
+  TaskPayloadSanitizer sanitizer;
+  std::string rewritten;
   std::int64_t unsanitized = 0;
 };
 
-std::optional<std::string> taskRowDeviceText(sqlite3_value* value) {
-  if (sqlite3_value_type(value) == SQLITE_NULL) return std::nullopt;
+std::string_view sqlText(sqlite3_value* value) {
   const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(value));
-  return std::string(text, static_cast<std::size_t>(sqlite3_value_bytes(value)));
+  return std::string_view(text, static_cast<std::size_t>(sqlite3_value_bytes(value)));
 }
 
 void sanitizedTaskPayloadFunction(sqlite3_context* context, int, sqlite3_value** values) {
   auto* rewrite = static_cast<TaskPayloadRewrite*>(sqlite3_user_data(context));
   try {
-    std::optional<std::string> sanitized;
+    using Outcome = TaskPayloadSanitizer::Outcome;
+    Outcome outcome = Outcome::unreadable;
     if (sqlite3_value_type(values[0]) != SQLITE_NULL) {
-      const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(values[0]));
-      sanitized = sanitizedPayload(
-          std::string_view(text, static_cast<std::size_t>(sqlite3_value_bytes(values[0]))),
-          taskRowDeviceText(values[1]));
+      std::optional<std::string_view> rowDeviceId;
+      if (sqlite3_value_type(values[1]) != SQLITE_NULL) rowDeviceId = sqlText(values[1]);
+      outcome = rewrite->sanitizer.sanitize(sqlText(values[0]), rowDeviceId, rewrite->rewritten);
     }
-    if (!sanitized) {
-      ++rewrite->unsanitized;
-      sqlite3_result_null(context);
-      return;
+    switch (outcome) {
+      case Outcome::unreadable:
+        ++rewrite->unsanitized;
+        sqlite3_result_null(context);
+        return;
+      case Outcome::unchanged:
+        sqlite3_result_value(context, values[0]);
+        return;
+      case Outcome::rewritten:
+        sqlite3_result_text64(context, rewrite->rewritten.data(), rewrite->rewritten.size(),
+                              SQLITE_TRANSIENT, SQLITE_UTF8);
+        return;
     }
-    sqlite3_result_text64(context, sanitized->data(), sanitized->size(), SQLITE_TRANSIENT,
-                          SQLITE_UTF8);
   } catch (const std::bad_alloc&) {
     sqlite3_result_error_nomem(context);
   } catch (const std::exception& error) {
     sqlite3_result_error(context, error.what(), -1);
   }
+}
+
+// The queue's count index holds both columns the rewrite changes in every
+// row; moving each row's entry in it would cost more than the rewrite
+// itself. It is dropped before the rewrite and made again after it from its
+// own text, in one pass over the table. Only ever on the working copy.
+constexpr const char* kTaskStateCountsIndex = "idx_sync_tasks_state_counts";
+
+std::optional<std::string> dropTaskStateCountsIndex(SQLite::Database& copy) {
+  SQLite::Statement definition(
+      copy, "SELECT sql FROM sqlite_master WHERE type = 'index' AND name = ?1 AND sql IS NOT NULL");
+  definition.bind(1, kTaskStateCountsIndex);
+  if (!definition.executeStep()) return std::nullopt;
+  std::string sql = definition.getColumn(0).getString();
+  definition.reset();
+  copy.exec(std::string("DROP INDEX \"") + kTaskStateCountsIndex + "\"");
+  return sql;
 }
 
 // Holds every queued task of the copy for a manager's review, without a
@@ -310,10 +306,12 @@ std::int64_t sanitizeSyncTasks(SQLite::Database& copy) {
                                  nullptr, nullptr, nullptr, nullptr);
     }
   } unregisterAfterRewrite{handle};
+  const std::optional<std::string> countsIndex = dropTaskStateCountsIndex(copy);
   copy.exec(
       "UPDATE sync_tasks SET (payload_json, device_id, requires_manager_review) = ("
       "SELECT coalesce(sanitized, payload_json), CASE WHEN sanitized IS NULL THEN device_id END, 1 "
       "FROM (SELECT velmorant_sanitized_task_payload(payload_json, device_id) AS sanitized))");
+  if (countsIndex) copy.exec(*countsIndex);
   return rewrite.unsanitized;
 }
 

@@ -8,6 +8,7 @@
 #include "core_domain/sales/customer.h"
 #include "data_local/pos_repository.h"
 #include "data_local/retail/catalog_tables.h"
+#include "data_local/retail/product_row.h"
 #include "data_local/sqlite_local_store.h"
 #include "data_local/store/record_rows.h"
 #include "data_local/store/statement_cache.h"
@@ -54,6 +55,10 @@ bool SqliteLocalStore::hasProducts() { return CatalogTables(connection()).hasPro
 
 void SqliteLocalStore::upsertProduct(const Product& product) {
   CatalogTables(connection(), &statementCache()).upsertProduct(product);
+}
+
+std::unique_ptr<ProductRowWriter> SqliteLocalStore::productRowWriter() {
+  return std::make_unique<ProductRowWriter>(connection());
 }
 
 std::vector<Category> SqliteLocalStore::getAllCategories(const StoreScopeFilter& scope) {
@@ -161,6 +166,9 @@ std::vector<Product> PosRepository::listProductsWithSkuKey(const QString& skuKey
 }
 
 void PosRepository::upsertProduct(const Product& product) const { m_store->upsertProduct(product); }
+std::unique_ptr<ProductRowWriter> PosRepository::productRowWriter() const {
+  return m_store->productRowWriter();
+}
 
 std::vector<Category> PosRepository::listCategories(const StoreScopeFilter& scope) const {
   return m_store->getAllCategories(scope);

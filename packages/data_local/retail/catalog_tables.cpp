@@ -7,6 +7,7 @@
 #include "core_domain/clock.h"
 #include "core_domain/sales/customer.h"
 #include "core_domain/text_utils.h"
+#include "data_local/retail/product_row.h"
 #include "data_local/store/record_rows.h"
 #include "data_local/store/startup_migration.h"
 #include "data_local/store/statement_cache.h"
@@ -262,31 +263,107 @@ bool CatalogTables::hasProducts() const {
   return !count.isNull() && count.getInt64() > 0;
 }
 
+ProductRow productRowOf(const Product& product) {
+  const auto text = [](const std::optional<QString>& value) {
+    return value ? std::optional<std::string>(value->toStdString()) : std::nullopt;
+  };
+  return ProductRow{
+      .id = product.id.toStdString(),
+      .sku = product.sku.toStdString(),
+      .name = product.name.toStdString(),
+      .categoryId = product.categoryId.toStdString(),
+      .tenantId = text(product.tenantId),
+      .storeId = text(product.storeId),
+      .branchId = text(product.branchId),
+      .deviceId = text(product.deviceId),
+      .barcode = text(product.barcode),
+      .imageUrl = text(product.imageUrl),
+      .unitPrice = product.unitPrice,
+      .costPrice = product.costPrice,
+      .stockOnHand = product.stockOnHand,
+      .reorderLevel = product.reorderLevel,
+      .isAvailable = product.isAvailable,
+      .unitTypeName = product.unitTypeName().toStdString(),
+      .isFavorite = product.isFavorite,
+      .posColor = text(product.posColor),
+      .isStockTracked = product.isStockTracked,
+      .expiryDate = product.expiryDate ? std::optional<std::string>(product.expiryDate->toIsoUtf8())
+                                       : std::nullopt,
+      .updatedAt = product.updatedAt.value_or(Clock::now()).toIsoUtf8(),
+  };
+}
+
 void CatalogTables::upsertProduct(const Product& product) const {
+  upsertProductRow(productRowOf(product));
+}
+
+namespace {
+
+// Binds a product row to the parameters of productUpsertSql, its texts where
+// they are.
+void bindProductRow(SQLite::Statement& statement, const ProductRow& row) {
+  int index = 0;
+  const auto text = [&](const std::string& value) { statement.bindNoCopy(++index, value); };
+  const auto optionalText = [&](const std::optional<std::string>& value) {
+    if (value) {
+      text(*value);
+    } else {
+      statement.bind(++index);
+    }
+  };
+  const auto integer = [&](std::int64_t value) { statement.bind(++index, value); };
+  text(row.id);
+  text(row.sku);
+  text(row.name);
+  text(row.categoryId);
+  optionalText(row.tenantId);
+  optionalText(row.storeId);
+  optionalText(row.branchId);
+  optionalText(row.deviceId);
+  optionalText(row.barcode);
+  optionalText(row.imageUrl);
+  statement.bind(++index, row.unitPrice);
+  statement.bind(++index, row.costPrice);
+  integer(row.stockOnHand);
+  integer(row.reorderLevel);
+  integer(row.isAvailable ? 1 : 0);
+  text(row.unitTypeName);
+  integer(row.isFavorite ? 1 : 0);
+  optionalText(row.posColor);
+  integer(row.isStockTracked ? 1 : 0);
+  optionalText(row.expiryDate);
+  text(row.updatedAt);
+}
+
+}  // namespace
+
+void CatalogTables::upsertProductRow(const ProductRow& row) const {
   const StatementUse upsert(m_db, m_cache, productUpsertSql());
-  RecordRowBinder(*upsert)
-      .text(product.id)
-      .text(product.sku)
-      .text(product.name)
-      .text(product.categoryId)
-      .text(product.tenantId)
-      .text(product.storeId)
-      .text(product.branchId)
-      .text(product.deviceId)
-      .text(product.barcode)
-      .text(product.imageUrl)
-      .number(product.unitPrice)
-      .number(product.costPrice)
-      .integer(product.stockOnHand)
-      .integer(product.reorderLevel)
-      .flag(product.isAvailable)
-      .text(product.unitTypeName())
-      .flag(product.isFavorite)
-      .text(product.posColor)
-      .flag(product.isStockTracked)
-      .time(product.expiryDate)
-      .time(product.updatedAt.value_or(Clock::now()));
+  // The kept statement points at the row no longer, however the write ends.
+  struct ClearBindings {
+    SQLite::Statement& statement;
+    ~ClearBindings() {
+      try {
+        statement.clearBindings();
+      } catch (const SQLite::Exception&) {
+      }
+    }
+  } clearBindings{*upsert};
+  bindProductRow(*upsert, row);
   upsert->exec();
+}
+
+ProductRowWriter::ProductRowWriter(SQLite::Database& db)
+    : m_upsert(std::make_unique<SQLite::Statement>(db, productUpsertSql())) {}
+
+ProductRowWriter::~ProductRowWriter() = default;
+
+void ProductRowWriter::upsert(const ProductRow& row) {
+  // A row that failed was reported where it failed.
+  m_upsert->tryReset();
+  // Every parameter is bound again for each row.
+  bindProductRow(*m_upsert, row);
+  m_upsert->exec();
 }
 
 // Categories and unit types.

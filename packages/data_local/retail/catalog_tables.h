@@ -19,6 +19,7 @@ class StatementCache;
 struct Category;
 struct Customer;
 struct Product;
+struct ProductRow;
 struct StockMovement;
 struct UnitType;
 
@@ -65,6 +66,8 @@ class CatalogTables {
   // Inserts the product or rewrites every column of its row. A product
   // without `updatedAt` is stored with the current time.
   void upsertProduct(const Product& product) const;
+  // The same for a row given as it is stored (productRowOf).
+  void upsertProductRow(const ProductRow& row) const;
 
   // By name, ASCII letters without case.
   std::vector<Category> getAllCategories(const StoreScopeFilter& scope) const;

@@ -7,6 +7,7 @@
 #include "data_local/store/immediate_transaction.h"
 #include "data_local/store/local_schema.h"
 #include "data_local/store/record_rows.h"
+#include "data_local/store/schema_check_record.h"
 #include "data_local/sync/archived_sequence_run_table.h"
 
 #include "core_domain/clock.h"
@@ -14,6 +15,7 @@
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
+#include <QCryptographicHash>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -93,7 +95,11 @@ void StartupMigration::runSchemaSteps() {
   migrateUsersToScopedTable();
   migrateCategoriesToScopedTable();
   ensureArchivedSequenceRuns(m_db);
+  m_db.exec(schemaCheckTableStatement());
   applySchemaVersion();
+  // The schema the steps leave is read once here and, found complete,
+  // remembered: the next start need not read it again.
+  schemaIsComplete();
 }
 
 namespace {
@@ -123,7 +129,24 @@ struct ExpectedSchema {
   NameSet indexes;
   std::map<std::string, NameSet, std::less<>> columns;  // by table
   std::size_t columnCount = 0;
+  // A digest of every name above, by which a passed check is remembered.
+  std::string digest;
 };
+
+std::string digestOf(const ExpectedSchema& expected) {
+  QCryptographicHash hash(QCryptographicHash::Sha256);
+  const auto add = [&](std::string_view kind, const NameSet& names) {
+    for (const std::string& name : names) {
+      hash.addData(QByteArrayView(kind.data(), qsizetype(kind.size())));
+      hash.addData(QByteArrayView(name.data(), qsizetype(name.size())));
+      hash.addData(QByteArrayView("\n", 1));
+    }
+  };
+  add("table ", expected.tables);
+  add("index ", expected.indexes);
+  for (const auto& [table, columns] : expected.columns) add("column " + table + ".", columns);
+  return hash.result().toHex().toStdString();
+}
 
 const ExpectedSchema& expectedSchema() {
   static const ExpectedSchema schema = [] {
@@ -153,7 +176,9 @@ const ExpectedSchema& expectedSchema() {
         collectCreatedNames(index, "INDEX", expected.indexes);
       }
     }
+    expected.tables.emplace(kSchemaCheckTable);
     for (const auto& [table, columns] : expected.columns) expected.columnCount += columns.size();
+    expected.digest = digestOf(expected);
     return expected;
   }();
   return schema;
@@ -167,7 +192,7 @@ std::string_view columnText(const SQLite::Statement& row, int index) {
 
 }  // namespace
 
-bool StartupMigration::schemaIsComplete() {
+bool StartupMigration::schemaObjectsAreComplete() {
   // Names are unique within the schema, so counting the expected ones that
   // are found tells whether all are there.
   const ExpectedSchema& expected = expectedSchema();
@@ -201,7 +226,19 @@ bool StartupMigration::schemaIsComplete() {
       if (tableColumns->find(columnText(found, 1)) != tableColumns->end()) ++columns;
     }
   }
-  if (columns != expected.columnCount) return false;
+  return columns == expected.columnCount;
+}
+
+bool StartupMigration::schemaIsComplete() {
+  const ExpectedSchema& expected = expectedSchema();
+  const bool remembered = schemaCheckStillHolds(m_db, expected.digest);
+  std::optional<SchemaStamp> stamp;
+  if (!remembered) {
+    // Read before the schema: a change made while the check reads it
+    // leaves the file with a later cookie than the one remembered.
+    stamp = readSchemaStamp(m_db);
+    if (!schemaObjectsAreComplete()) return false;
+  }
 
   // In one statement: the gold schema's metadata rows all there, no rows
   // left in the tables that the scoped staff and category tables replaced,
@@ -227,8 +264,13 @@ bool StartupMigration::schemaIsComplete() {
   SQLite::Statement leftWork(m_db, leftWorkSql);
   leftWork.bind(1, text(kGoldBusinessDatePattern));
   if (!leftWork.executeStep() || leftWork.getColumn(0).getInt() == 0) return false;
-  // The archived sequence-number runs, their triggers and a trusted state.
-  return archivedSequenceRunsAreKept(m_db);
+  // The archived sequence-number runs, their triggers and a trusted state
+  // (the tables and triggers are part of the schema a remembered check found).
+  if (!(remembered ? archivedSequenceRunStateIsCurrent(m_db) : archivedSequenceRunsAreKept(m_db))) {
+    return false;
+  }
+  if (stamp) recordSchemaCheck(m_db, *stamp, expected.digest);
+  return true;
 }
 
 void StartupMigration::ensureColumn(std::string_view column, const std::string& alterStatement,

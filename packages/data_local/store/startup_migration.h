@@ -42,8 +42,14 @@ class StartupMigration {
   // Whether every table, column and index that the steps would create is
   // there, with the gold metadata rows, no legacy staff or category rows and
   // no trade row awaiting its business date: then the steps would change
-  // nothing. Read from the schema in a few queries.
+  // nothing. The tables, columns and indexes are read from the schema only
+  // when the file's schema changed since the check last passed (see
+  // schema_check_record.h); a check that passes after reading them is
+  // remembered.
   bool schemaIsComplete();
+  // The tables, columns and indexes part of it, read from the schema in two
+  // queries.
+  bool schemaObjectsAreComplete();
   void runSchemaSteps();
   void ensureColumn(std::string_view column, const std::string& alterStatement,
                     std::string_view table);

@@ -228,6 +228,10 @@ bool archivedSequenceRunsAreKept(SQLite::Database& db) {
           static_cast<std::int64_t>(archivedSequenceRunObjectNames().size())) {
     return false;
   }
+  return archivedSequenceRunStateIsCurrent(db);
+}
+
+bool archivedSequenceRunStateIsCurrent(SQLite::Database& db) {
   SQLite::Statement state(db,
                           "SELECT is_current FROM " + sequenceRunText(kRunStateTable) + " WHERE id = 1");
   return state.executeStep() && state.getColumn(0).getInt64() == 1;

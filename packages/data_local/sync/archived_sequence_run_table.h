@@ -33,6 +33,8 @@ const std::vector<std::string>& archivedSequenceRunObjectNames();
 // are filled in the same transaction that creates the triggers, so then they
 // hold exactly the archived numbers.
 bool archivedSequenceRunsAreKept(SQLite::Database& db);
+// Its last part: the state row says the runs are current.
+bool archivedSequenceRunStateIsCurrent(SQLite::Database& db);
 
 // The start-up step: when the runs are not kept (a file written before they
 // existed, or one whose triggers are missing), drops whatever is left of

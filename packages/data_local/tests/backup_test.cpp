@@ -241,6 +241,133 @@ TEST_F(Backups, PayloadsAreSanitisedOneByOneAndUnreadableOnesAreHeldAsTheyWere) 
   });
 }
 
+// What the export wrote for a payload when it decoded every payload whole,
+// changed it and encoded it again: the text each exported payload must
+// still have, or nothing when the payload is kept as it was.
+std::optional<std::string> payloadDecodedAndEncodedAgain(
+    const std::string& payload, const std::optional<std::string>& rowDeviceId) {
+  JsonMap object;
+  try {
+    object = JsonMap::parse(payload.begin(), payload.end());
+  } catch (const nlohmann::json::exception&) {
+    return std::nullopt;
+  }
+  if (!object.is_object()) return std::nullopt;
+  std::optional<std::string> sourceDevice = rowDeviceId;
+  if (const auto found = object.find("deviceId"); found != object.end() && !found->is_null()) {
+    if (!found->is_string()) return std::nullopt;
+    sourceDevice = found->get<std::string>();
+  }
+  if (sourceDevice && !sourceDevice->empty()) {
+    const auto restored = object.find("restoredFromDeviceId");
+    if (restored == object.end() || restored->is_null()) {
+      object["restoredFromDeviceId"] = *sourceDevice;
+    }
+  }
+  object.erase("deviceId");
+  return object.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+TEST_F(Backups, EveryExportedPayloadIsTheTextItsDecodingAndEncodingGives) {
+  const auto nested = [](std::size_t depth) {
+    return std::string(depth, '[') + std::string(depth, ']');
+  };
+  const std::vector<std::string> payloads = {
+      // Where the two keys are, and what they hold.
+      R"({})", R"({"deviceId":"dev-1"})", R"({"deviceId":null})", R"({"deviceId":""})",
+      R"({"a":1,"deviceId":"d","b":2})", R"({"deviceId":"d","a":1})", R"({"a":1,"deviceId":"d"})",
+      R"({"restoredFromDeviceId":null})", R"({"restoredFromDeviceId":"x","deviceId":"d"})",
+      R"({"restoredFromDeviceId":null,"a":[1,2],"deviceId":"d"})",
+      R"({"deviceId":"d","restoredFromDeviceId":null,"z":0})",
+      R"({"restoredFromDeviceId":7,"deviceId":"d"})", R"({"restoredFromDeviceId":""})",
+      R"({"deviceId":7})", R"({"deviceId":{"x":1}})", R"({"deviceId":[]})",
+      R"({"deviceId":false})", R"({"deviceId":"a","deviceId":"b"})",
+      R"({"deviceId":"a","x":1,"deviceId":null})", R"({"de\u0076iceId":"x"})",
+      R"({"k\"ey":1,"deviceId":"d"})", R"({"deviceId":"d\"q\\\n\u0001\u001f"})",
+      R"({"deviceId":"caf\u00e9"})", "{\"deviceId\":\"d\xc3\xa9v-\xe2\x82\xb5-\xf0\x9f\x98\x80\"}",
+      // Nested values, as the counter queues them.
+      R"({"deviceId":"d","sale":{"deviceId":"inner","lines":[{"id":"l1","qty":1,"price":12.5},)"
+      R"({"id":"l2","tags":[],"meta":{}}]},"n":null,"t":true,"f":false})",
+      R"({"a":{"k":1,"k":2},"deviceId":"d"})", R"({"a":[{"k":1},{"k":1}],"deviceId":"d"})",
+      R"({"a":[[[{"b":[[]]}]]],"c":{"d":{"e":{}}}})", "{\"deep\":" + nested(70) + "}",
+      "{\"deeper\":" + nested(300) + ",\"deviceId\":\"d\"}",
+      // Numbers.
+      R"({"v":0})", R"({"v":-1})", R"({"v":1e3})", R"({"v":1E3})", R"({"v":0.1})",
+      R"({"v":1.0})", R"({"v":1000.0})", R"({"v":12.50})", R"({"v":12.5})", R"({"v":-0})",
+      R"({"v":-0.0})", R"({"v":1.5e300})", R"({"v":1.5e+300})", R"({"v":1e-7})",
+      R"({"v":1e-07})", R"({"v":0.30000000000000004})", R"({"v":5e-324})",
+      R"({"v":1.7976931348623157e+308})", R"({"v":123456789012345678901234567890})",
+      R"({"v":18446744073709551615})", R"({"v":18446744073709551616})",
+      R"({"v":-9223372036854775808})", R"({"v":-9223372036854775809})",
+      R"({"v":9007199254740993})", R"({"v":1e400})", R"({"v":01})", R"({"v":.5})",
+      R"({"v":1.})", R"({"v":+1})", R"({"v":-})", R"({"v":1-2})", R"({"v":NaN})",
+      // Escapes and text.
+      R"({"s":"\/"})", R"({"s":"\u0041"})", R"({"s":"\u00e9"})", R"({"s":"\uD83D\uDE00"})",
+      R"({"s":"\ud83d"})", R"({"s":"\u001F"})", R"({"s":"\u001f"})", R"({"s":"\u0008"})",
+      R"({"s":"\b\f\n\r\t\"\\"})", R"({"s":"\u007f"})", "{\"s\":\"\x7f\"}",
+      R"({"s":"\u0000"})", std::string("{\"s\":\"a\0b\"}", 11), "{\"s\":\"tab\there\"}",
+      R"({"s":"\x"})", R"({"s":"\u00"})", R"({"s":"end\"})",
+      "{\"s\":\"\xc0\x80\"}", "{\"s\":\"\xed\xa0\x80\"}", "{\"s\":\"\xf4\x90\x80\x80\"}",
+      "{\"s\":\"\xe2\x82\"}", "{\"s\":\"\x80\"}", "{\"s\":\"\xf5\x80\x80\x80\"}",
+      "{\"s\":\"\xf0\x9f\x98\x80\"}", "{\"\xc3\xa9\":\"\xc3\xbc\",\"deviceId\":\"d\"}",
+      // Spacing and other kinds of value.
+      R"({ "a" : 1 })", "{\"a\":1} ", "{\"a\":1}\n", " {\"a\":1}", R"([1,2])", R"("text")",
+      R"(5)", R"(null)", R"(true)",
+      // Not JSON.
+      "not json {", R"({"a":1)", R"({"a":1}})", R"({"a":1,})", "", R"({'a':1})",
+      R"({"a":tru})", R"({"a" 1})", R"({"a":1 "b":2})", R"({,})",
+  };
+  const std::vector<std::optional<std::string>> rowDevices = {
+      std::nullopt, "", "dev-row", "d\xc3\xa9v-\xe2\x82\xb5", "q\"b\\s", "\t", "\xff bad"};
+  struct Case {
+    std::string id;
+    std::string payload;
+    std::optional<std::string> rowDeviceId;
+  };
+  std::vector<Case> cases;
+  for (const std::string& payload : payloads) {
+    for (const auto& rowDeviceId : rowDevices) {
+      cases.push_back({"p" + std::to_string(cases.size()), payload, rowDeviceId});
+      insertSyncTask(store.connection(), cases.back().id, "sale", payload, rowDeviceId);
+    }
+  }
+
+  const BackupExportResult result =
+      store.exportBackupWithReport(dir.filePath(QStringLiteral("out")));
+
+  auto copy = testing::openRaw(result.backupPath);
+  SQLite::Statement row(*copy,
+                        "SELECT payload_json, device_id, requires_manager_review FROM sync_tasks "
+                        "WHERE id = ?");
+  std::int64_t unsanitized = 0;
+  std::int64_t withoutDevice = 0;  // after the export
+  testing::forEachCase<Case>(cases, [&](const Case& c) {
+    SCOPED_TRACE(c.payload + " / " + c.rowDeviceId.value_or("(null)"));
+    const std::optional<std::string> expected = payloadDecodedAndEncodedAgain(c.payload, c.rowDeviceId);
+    row.reset();
+    row.bind(1, c.id);
+    ASSERT_TRUE(row.executeStep());
+    EXPECT_EQ(row.getColumn(0).getString(), expected.value_or(c.payload));
+    const SQLite::Column device = row.getColumn(1);
+    EXPECT_EQ(device.isNull() ? std::nullopt : std::optional<std::string>(device.getString()),
+              expected ? std::nullopt : c.rowDeviceId);
+    EXPECT_EQ(row.getColumn(2).getInt(), 1);
+    if (!expected) ++unsanitized;
+    if (expected || !c.rowDeviceId) ++withoutDevice;
+  });
+  EXPECT_EQ(result.unsanitizedSyncTaskCount, unsanitized);
+  // The queue's count index is there as the shop's file has it, and holds
+  // the rows as they are now.
+  const std::string indexSql =
+      "SELECT sql FROM sqlite_master WHERE name = 'idx_sync_tasks_state_counts'";
+  EXPECT_EQ(queryText(*copy, indexSql), queryText(store.connection(), indexSql));
+  EXPECT_EQ(queryInt(*copy,
+                     "SELECT COUNT(*) FROM sync_tasks INDEXED BY idx_sync_tasks_state_counts "
+                     "WHERE tenant_id IS NULL AND device_id IS NULL"),
+            withoutDevice);
+  EXPECT_EQ(queryText(*copy, "PRAGMA integrity_check"), "ok");
+}
+
 TEST_F(Backups, RowsStillInTheWriteAheadLogAreInBothKindsOfCopy) {
   seedShop();
   store.checkpoint();

@@ -3,6 +3,7 @@
 #include "data_local/store/local_schema.h"
 #include "store_test_support.h"
 #include "support/fixed_clock.h"
+#include "support/table_cases.h"
 #include "support/temp_data_dir.h"
 
 #include <SQLiteCpp/Statement.h>
@@ -206,6 +207,76 @@ TEST(SchemaLayout, AStartOnACurrentFileStillFinishesWhatIsLeft) {
   EXPECT_EQ(testing::schemaDump(store.connection()), schemaBefore);
   EXPECT_EQ(queryInt(store.connection(), "SELECT COUNT(*) FROM gold_schema_migration_metadata"), 8);
   EXPECT_EQ(queryInt(store.connection(), "SELECT COUNT(*) FROM schema_migration_events"), 1);
+}
+
+// The names the schema check looks for: every table, index and trigger,
+// and every table's columns.
+std::vector<TextRow> schemaNames(SQLite::Database& db) {
+  std::vector<TextRow> names = queryRows(db, "SELECT type, name FROM sqlite_master ORDER BY 1, 2");
+  const std::vector<TextRow> columns =
+      queryRows(db,
+                "SELECT m.name, c.name FROM sqlite_master AS m, pragma_table_info(m.name) AS c "
+                "WHERE m.type = 'table' ORDER BY 1, 2");
+  names.insert(names.end(), columns.begin(), columns.end());
+  return names;
+}
+
+// Whether the file remembers a passed check for its present schema.
+bool checkRemembered(SQLite::Database& db) {
+  return queryRows(db,
+                   "SELECT schema_cookie = (SELECT schema_version FROM pragma_schema_version), "
+                   "user_version = (SELECT user_version FROM pragma_user_version) FROM "
+                   "local_schema_check") == std::vector<TextRow>{{"1", "1"}};
+}
+
+TEST(SchemaLayout, AStartAfterAnotherProgramChangedTheSchemaReadsItAgain) {
+  // A start that makes the schema or finds it complete remembers the
+  // file's schema cookie, and the next start reads no further while the
+  // cookie is the same. Every change of the schema, by any connection,
+  // raises it.
+  struct Case {
+    const char* name;
+    std::string change;
+    bool repaired;
+  };
+  testing::forEachCase<Case>(
+      {
+          {"a dropped index", "DROP INDEX idx_sync_tasks_entity;", true},
+          {"a dropped column", "ALTER TABLE stores DROP COLUMN receipt_footer;", true},
+          {"a dropped table", "DROP TABLE audit_events;", true},
+          {"a dropped trigger", "DROP TRIGGER synced_sync_tasks_sequence_runs_after_insert;", true},
+          {"a check remembered for another schema",
+           "DROP INDEX idx_sync_tasks_entity; UPDATE local_schema_check SET schema_cookie = "
+           "(SELECT schema_version FROM pragma_schema_version), expected_schema = 'another';",
+           true},
+          // The remembered check stands in for the reading: a file that
+          // names its present cookie as checked is not read again.
+          {"a check remembered for the changed file",
+           "DROP INDEX idx_sync_tasks_entity; UPDATE local_schema_check SET schema_cookie = "
+           "(SELECT schema_version FROM pragma_schema_version);",
+           false},
+      },
+      [](const Case& c) {
+        SCOPED_TRACE(c.name);
+        testing::TempDataDir dir;
+        const QString path = dir.filePath(QStringLiteral("velmorant.db"));
+        std::vector<TextRow> namesBefore;
+        {
+          SqliteLocalStore store(path);
+          EXPECT_TRUE(checkRemembered(store.connection()));
+          namesBefore = schemaNames(store.connection());
+        }
+        testing::openRaw(path)->exec(c.change);
+
+        SqliteLocalStore store(path);
+        SQLite::Database& db = store.connection();
+        EXPECT_EQ(schemaNames(db) == namesBefore, c.repaired);
+        EXPECT_EQ(queryInt(db,
+                           "SELECT COUNT(*) FROM sqlite_master WHERE name = "
+                           "'idx_sync_tasks_entity'"),
+                  c.repaired ? 1 : 0);
+        EXPECT_EQ(queryInt(db, "SELECT COUNT(*) FROM schema_migration_events"), 1);
+      });
 }
 
 TEST(GoldTables, DatabaseRefusesDuplicatesAndMalformedValues) {

@@ -2,12 +2,12 @@
 // guard that prepares them for the backend; and the hand-built tasks of the
 // other sync tests held against them.
 
-#include "sync_engine/compact_json_object.h"
 #include "sync_engine/sync_boundary_guard.h"
 
 #include "data_local/gold/gold_write_boundaries.h"
 #include "data_local/gold/velmorant_pending_sync_task_builders.h"
 
+#include "core_domain/compact_json_object.h"
 #include "core_domain/json_map.h"
 #include "support/gold_ledger_fixture.h"
 #include "support/gold_trade_inputs.h"

@@ -21,23 +21,26 @@
 #include "core_domain/staff/cash_movement.h"
 #include "core_domain/staff/session_record.h"
 #include "core_domain/text_utils.h"
+#include "data_local/retail/product_row.h"
 #include "data_remote/cloud_shop_recovery.h"
 #include "data_remote/json_answer_fields.h"
 #include "providers/catalog_rules.h"
 #include "providers/velmorant_controller.h"
 #include "providers/velmorant_controller_state.h"
 
-#include <QHash>
-#include <QSet>
-
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <initializer_list>
 #include <limits>
 #include <map>
+#include <memory>
 #include <optional>
+#include <set>
 #include <stdexcept>
+#include <string>
+#include <string_view>
 #include <tuple>
 #include <vector>
 
@@ -60,6 +63,142 @@ class BaselineRecordTypeError : public std::runtime_error {
 // The value under `key`, when present and not null.
 const JsonMap* usableValue(const JsonMap& map, const char* key) { return jsonMember(&map, key); }
 
+constexpr std::size_t kMaxSpellings = 8;
+
+// The values a record holds for one field under its accepted spellings, in
+// their order of preference: each one present and not null (a spelling the
+// record lacks is passed over).
+class FieldValues {
+ public:
+  class Iterator {
+   public:
+    Iterator(const JsonMap* const* at, const JsonMap* const* end) : m_at(at), m_end(end) {
+      skipAbsent();
+    }
+    const JsonMap* operator*() const { return *m_at; }
+    Iterator& operator++() {
+      ++m_at;
+      skipAbsent();
+      return *this;
+    }
+    bool operator!=(const Iterator& other) const { return m_at != other.m_at; }
+
+   private:
+    void skipAbsent() {
+      while (m_at != m_end && *m_at == nullptr) ++m_at;
+    }
+    const JsonMap* const* m_at;
+    const JsonMap* const* m_end;
+  };
+
+  FieldValues(const JsonMap* const* first, const JsonMap* const* last)
+      : m_first(first), m_last(last) {}
+  Iterator begin() const { return Iterator(m_first, m_last); }
+  Iterator end() const { return Iterator(m_last, m_last); }
+  const JsonMap* first() const {
+    const Iterator at = begin();
+    return at != end() ? *at : nullptr;
+  }
+
+ private:
+  const JsonMap* const* m_first;
+  const JsonMap* const* m_last;
+};
+
+// The values of a field looked up by its spellings one by one.
+class KeyedValues {
+ public:
+  KeyedValues(const JsonMap& payload, Keys keys) {
+    if (keys.size() > kMaxSpellings) throw std::logic_error("A field has too many spellings.");
+    for (const char* key : keys) m_values[m_count++] = usableValue(payload, key);
+  }
+  operator FieldValues() const { return FieldValues(m_values.data(), m_values.data() + m_count); }
+
+ private:
+  std::array<const JsonMap*, kMaxSpellings> m_values{};
+  std::size_t m_count = 0;
+};
+
+KeyedValues valuesOf(const JsonMap& payload, Keys keys) { return KeyedValues(payload, keys); }
+
+// The accepted spellings of a kind of record, each field's in its order of
+// preference, with the place of every spelling among all of them.
+template <typename Field>
+class RecordSpellings {
+ public:
+  struct FieldSpellings {
+    Field field;
+    Keys keys;
+  };
+  explicit RecordSpellings(std::initializer_list<FieldSpellings> fields) {
+    for (const FieldSpellings& entry : fields) {
+      if (entry.keys.size() > kMaxSpellings) {
+        throw std::logic_error("A field has too many spellings.");
+      }
+      Range& range = m_ranges[static_cast<std::size_t>(entry.field)];
+      range.first = m_count;
+      range.count = entry.keys.size();
+      for (const char* key : entry.keys) {
+        const std::string_view spelling(key);
+        if (spelling.size() >= m_byLength.size()) m_byLength.resize(spelling.size() + 1);
+        m_byLength[spelling.size()].push_back({spelling, m_count++});
+      }
+    }
+  }
+  std::size_t count() const { return m_count; }
+  // The place of a spelling, or none. The spellings are few and short: those
+  // of the key's length are compared, without hashing the key.
+  std::optional<std::size_t> placeOf(std::string_view key) const {
+    if (key.size() >= m_byLength.size()) return std::nullopt;
+    for (const Spelling& spelling : m_byLength[key.size()]) {
+      // Told apart by their last letter, most of them.
+      if (spelling.text.back() == key.back() && spelling.text == key) return spelling.place;
+    }
+    return std::nullopt;
+  }
+  struct Range {
+    std::size_t first = 0;
+    std::size_t count = 0;
+  };
+  const Range& rangeOf(Field field) const { return m_ranges[static_cast<std::size_t>(field)]; }
+
+ private:
+  struct Spelling {
+    std::string_view text;
+    std::size_t place = 0;
+  };
+  // The spellings by their length.
+  std::vector<std::vector<Spelling>> m_byLength;
+  std::array<Range, static_cast<std::size_t>(Field::count)> m_ranges{};
+  std::size_t m_count = 0;
+};
+
+// A record read in one pass over its keys: the value under every accepted
+// spelling (the first of a key listed twice), present and not null.
+template <typename Field, std::size_t Places>
+class RecordFields {
+ public:
+  RecordFields(const JsonMap& record, const RecordSpellings<Field>& spellings)
+      : m_spellings(spellings) {
+    if (spellings.count() > Places) throw std::logic_error("A record has too many spellings.");
+    if (!record.is_object()) return;
+    for (const auto& [key, value] : record.get_ref<const JsonMap::object_t&>()) {
+      if (value.is_null()) continue;
+      const std::optional<std::size_t> place = spellings.placeOf(key);
+      if (place && m_values[*place] == nullptr) m_values[*place] = &value;
+    }
+  }
+  FieldValues operator[](Field field) const {
+    const auto& range = m_spellings.rangeOf(field);
+    const JsonMap* const* first = m_values.data() + range.first;
+    return FieldValues(first, first + range.count);
+  }
+
+ private:
+  const RecordSpellings<Field>& m_spellings;
+  std::array<const JsonMap*, Places> m_values{};
+};
+
 // Any JSON value as text: a string as it is, a number in its shortest form,
 // a truth value as "true" or "false", a list or object as compact JSON.
 QString valueText(const JsonMap& value) {
@@ -74,28 +213,85 @@ QString valueText(const JsonMap& value) {
   return json::encode(value);
 }
 
-// The first key whose value, as trimmed text, is not empty; otherwise the
-// fallback when it is not blank, else none.
-std::optional<QString> readOptionalString(const JsonMap& payload, Keys keys,
+// The first value whose text, trimmed, is not empty; otherwise the fallback
+// when it is not blank, else none.
+std::optional<QString> readOptionalString(const FieldValues& values,
                                           const std::optional<QString>& fallback = std::nullopt) {
-  for (const char* key : keys) {
-    if (const JsonMap* value = usableValue(payload, key)) {
-      QString text = trimText(valueText(*value));
-      if (!text.isEmpty()) return text;
-    }
+  for (const JsonMap* value : values) {
+    QString text = trimText(valueText(*value));
+    if (!text.isEmpty()) return text;
   }
   if (!isBlank(fallback)) return fallback;
   return std::nullopt;
 }
 
-QString readString(const JsonMap& payload, Keys keys, const QString& fallback = QString()) {
-  for (const char* key : keys) {
-    if (const JsonMap* value = usableValue(payload, key)) {
-      QString text = trimText(valueText(*value));
-      if (!text.isEmpty()) return text;
-    }
+std::optional<QString> readOptionalString(const JsonMap& payload, Keys keys,
+                                          const std::optional<QString>& fallback = std::nullopt) {
+  return readOptionalString(valuesOf(payload, keys), fallback);
+}
+
+QString readString(const FieldValues& values, const QString& fallback = QString()) {
+  for (const JsonMap* value : values) {
+    QString text = trimText(valueText(*value));
+    if (!text.isEmpty()) return text;
   }
   return fallback;
+}
+
+QString readString(const JsonMap& payload, Keys keys, const QString& fallback = QString()) {
+  return readString(valuesOf(payload, keys), fallback);
+}
+
+bool isAsciiText(std::string_view text) {
+  return std::all_of(text.begin(), text.end(),
+                     [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+// What trimText takes off a text of ASCII characters.
+bool isAsciiBlank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+std::string_view trimmedAscii(std::string_view text) {
+  while (!text.empty() && isAsciiBlank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && isAsciiBlank(text.back())) text.remove_suffix(1);
+  return text;
+}
+
+// readOptionalString in UTF-8, as QString::toStdString would give it: a text
+// of ASCII characters is trimmed where it stands; any other value is read as
+// readOptionalString reads it and kept in `storage`.
+std::optional<std::string_view> readUtf8(const FieldValues& values, std::string& storage) {
+  for (const JsonMap* value : values) {
+    if (value->is_string()) {
+      const std::string& text = value->get_ref<const std::string&>();
+      if (isAsciiText(text)) {
+        const std::string_view trimmed = trimmedAscii(text);
+        if (!trimmed.empty()) return trimmed;
+        continue;
+      }
+    }
+    const QString text = trimText(valueText(*value));
+    if (!text.isEmpty()) {
+      storage = text.toStdString();
+      return std::string_view(storage);
+    }
+  }
+  return std::nullopt;
+}
+
+// A text in ASCII letters in lower case, with `-` as `_` when asked: ASCII
+// text where it stands, any other through QString.
+std::string lowerWord(std::string_view text, bool dashAsUnderscore) {
+  if (!isAsciiText(text)) {
+    QString word = QString::fromUtf8(text.data(), qsizetype(text.size())).toLower();
+    if (dashAsUnderscore) word.replace(QLatin1Char('-'), QLatin1Char('_'));
+    return word.toStdString();
+  }
+  std::string word(text);
+  for (char& c : word) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (dashAsUnderscore && c == '-') c = '_';
+  }
+  return word;
 }
 
 // A finite double truncated toward zero, when it fits.
@@ -138,37 +334,52 @@ std::optional<std::int64_t> integerOf(const JsonMap& value) {
   return std::nullopt;
 }
 
-std::optional<std::int64_t> readOptionalInt(const JsonMap& payload, Keys keys) {
-  for (const char* key : keys) {
-    if (const JsonMap* value = usableValue(payload, key)) {
-      if (const std::optional<std::int64_t> integer = integerOf(*value)) return integer;
-    }
+std::optional<std::int64_t> readOptionalInt(const FieldValues& values) {
+  for (const JsonMap* value : values) {
+    if (const std::optional<std::int64_t> integer = integerOf(*value)) return integer;
   }
   return std::nullopt;
 }
 
-std::int64_t readInt(const JsonMap& payload, Keys keys, std::int64_t fallback = 0) {
-  return readOptionalInt(payload, keys).value_or(fallback);
+std::optional<std::int64_t> readOptionalInt(const JsonMap& payload, Keys keys) {
+  return readOptionalInt(valuesOf(payload, keys));
 }
 
-double readDouble(const JsonMap& payload, Keys keys, double fallback = 0) {
-  for (const char* key : keys) {
-    const JsonMap* value = usableValue(payload, key);
-    if (!value) continue;
+std::int64_t readInt(const FieldValues& values, std::int64_t fallback = 0) {
+  return readOptionalInt(values).value_or(fallback);
+}
+
+std::int64_t readInt(const JsonMap& payload, Keys keys, std::int64_t fallback = 0) {
+  return readInt(valuesOf(payload, keys), fallback);
+}
+
+// A text number: one of ASCII characters read where it stands, any other
+// through QString.
+std::optional<double> stringNumber(const std::string& text) {
+  if (isAsciiText(text)) return finiteNumberOfAsciiText(text);
+  return textNumber(QString::fromStdString(text));
+}
+
+double readDouble(const FieldValues& values, double fallback = 0) {
+  for (const JsonMap* value : values) {
     if (value->is_number()) {
       const double number = value->get<double>();
       if (std::isfinite(number)) return number;
     } else if (value->is_string()) {
-      if (const std::optional<double> number = textNumber(valueText(*value))) return *number;
+      if (const std::optional<double> number = stringNumber(value->get_ref<const std::string&>())) {
+        return *number;
+      }
     }
   }
   return fallback;
 }
 
-bool readBool(const JsonMap& payload, Keys keys, bool fallback = false) {
-  for (const char* key : keys) {
-    const JsonMap* value = usableValue(payload, key);
-    if (!value) continue;
+double readDouble(const JsonMap& payload, Keys keys, double fallback = 0) {
+  return readDouble(valuesOf(payload, keys), fallback);
+}
+
+bool readBool(const FieldValues& values, bool fallback = false) {
+  for (const JsonMap* value : values) {
     if (value->is_boolean()) return value->get<bool>();
     if (value->is_number()) return value->get<double>() != 0;
     if (value->is_string()) {
@@ -185,16 +396,25 @@ bool readBool(const JsonMap& payload, Keys keys, bool fallback = false) {
   return fallback;
 }
 
-std::optional<UtcDateTime> readDate(const JsonMap& payload, Keys keys) {
-  for (const char* key : keys) {
-    const JsonMap* value = usableValue(payload, key);
-    if (!value || !value->is_string()) continue;
-    if (const std::optional<UtcDateTime> time =
-            UtcDateTime::tryParse(trimText(valueText(*value)))) {
-      return time;
-    }
+bool readBool(const JsonMap& payload, Keys keys, bool fallback = false) {
+  return readBool(valuesOf(payload, keys), fallback);
+}
+
+std::optional<UtcDateTime> readDate(const FieldValues& values) {
+  for (const JsonMap* value : values) {
+    if (!value->is_string()) continue;
+    // A text of ASCII characters is read where it stands.
+    const std::string& text = value->get_ref<const std::string&>();
+    const std::optional<UtcDateTime> time =
+        isAsciiText(text) ? UtcDateTime::tryParse(trimmedAscii(text))
+                          : UtcDateTime::tryParse(trimText(QString::fromStdString(text)));
+    if (time) return time;
   }
   return std::nullopt;
+}
+
+std::optional<UtcDateTime> readDate(const JsonMap& payload, Keys keys) {
+  return readDate(valuesOf(payload, keys));
 }
 
 // The object elements of the first key that holds a list.
@@ -316,68 +536,160 @@ enum class BaselineKind {
   stockMovement,
 };
 
-std::optional<BaselineKind> baselineKindOf(const QString& entityType) {
-  static const QHash<QString, BaselineKind> kinds{
-      {QStringLiteral("system_settings"), BaselineKind::systemSettings},
-      {QStringLiteral("systemsettings"), BaselineKind::systemSettings},
-      {QStringLiteral("settings"), BaselineKind::systemSettings},
-      {QStringLiteral("store"), BaselineKind::store},
-      {QStringLiteral("business"), BaselineKind::store},
-      {QStringLiteral("category"), BaselineKind::category},
-      {QStringLiteral("product_category"), BaselineKind::category},
-      {QStringLiteral("unit_type"), BaselineKind::unitType},
-      {QStringLiteral("unit"), BaselineKind::unitType},
-      {QStringLiteral("product_unit_type"), BaselineKind::unitType},
-      {QStringLiteral("product"), BaselineKind::product},
-      {QStringLiteral("inventory_item"), BaselineKind::product},
-      {QStringLiteral("customer"), BaselineKind::customer},
-      {QStringLiteral("user"), BaselineKind::user},
-      {QStringLiteral("staff"), BaselineKind::user},
-      {QStringLiteral("staff_user"), BaselineKind::user},
-      {QStringLiteral("session"), BaselineKind::session},
-      {QStringLiteral("shift"), BaselineKind::session},
-      {QStringLiteral("cash_session"), BaselineKind::session},
-      {QStringLiteral("cash_movement"), BaselineKind::cashMovement},
-      {QStringLiteral("cashmovement"), BaselineKind::cashMovement},
-      {QStringLiteral("cash_drawer_movement"), BaselineKind::cashMovement},
-      {QStringLiteral("sale"), BaselineKind::sale},
-      {QStringLiteral("stock_movement"), BaselineKind::stockMovement},
-      {QStringLiteral("stockmovement"), BaselineKind::stockMovement},
-      {QStringLiteral("inventory_movement"), BaselineKind::stockMovement},
+// The kind of an item by its entity type, in lower case with `_` for `-`.
+std::optional<BaselineKind> baselineKindOf(std::string_view entityType) {
+  static const std::map<std::string_view, BaselineKind, std::less<>> kinds{
+      {"system_settings", BaselineKind::systemSettings},
+      {"systemsettings", BaselineKind::systemSettings},
+      {"settings", BaselineKind::systemSettings},
+      {"store", BaselineKind::store},
+      {"business", BaselineKind::store},
+      {"category", BaselineKind::category},
+      {"product_category", BaselineKind::category},
+      {"unit_type", BaselineKind::unitType},
+      {"unit", BaselineKind::unitType},
+      {"product_unit_type", BaselineKind::unitType},
+      {"product", BaselineKind::product},
+      {"inventory_item", BaselineKind::product},
+      {"customer", BaselineKind::customer},
+      {"user", BaselineKind::user},
+      {"staff", BaselineKind::user},
+      {"staff_user", BaselineKind::user},
+      {"session", BaselineKind::session},
+      {"shift", BaselineKind::session},
+      {"cash_session", BaselineKind::session},
+      {"cash_movement", BaselineKind::cashMovement},
+      {"cashmovement", BaselineKind::cashMovement},
+      {"cash_drawer_movement", BaselineKind::cashMovement},
+      {"sale", BaselineKind::sale},
+      {"stock_movement", BaselineKind::stockMovement},
+      {"stockmovement", BaselineKind::stockMovement},
+      {"inventory_movement", BaselineKind::stockMovement},
   };
-  const auto found = kinds.constFind(entityType);
-  if (found == kinds.constEnd()) return std::nullopt;
-  return *found;
+  const auto found = kinds.find(entityType);
+  if (found == kinds.end()) return std::nullopt;
+  return found->second;
 }
 
-// The item lies in the chosen branch: every scope id the item itself names
-// must be the option's, and when it names fewer than all three, so must every
-// one its payload names. An item without scope ids belongs to the branch.
-bool cloudRecoveryItemMatchesScope(const JsonMap& payload, const JsonMap& item,
-                                   const CloudShopRecoveryOption& option) {
-  // False when `map` names an id other than `expected`; counts a match.
-  const auto idMatches = [](const JsonMap& map, Keys keys, const QString& expected, int& named) {
-    const std::optional<QString> id = readOptionalString(map, keys);
+// What the walk reads of every item, and of a product's record, each read
+// in one pass over the record's keys.
+enum class ItemField {
+  entityType,
+  operation,
+  deleted,
+  payload,
+  entityId,
+  tenantId,
+  storeId,
+  branchId,
+  count
+};
+
+const RecordSpellings<ItemField>& itemSpellings() {
+  static const RecordSpellings<ItemField> spellings{
+      {ItemField::entityType, {"entityType", "entity_type"}},
+      {ItemField::operation, {"operation"}},
+      {ItemField::deleted, {"deleted"}},
+      {ItemField::payload, {"payload"}},
+      {ItemField::entityId, {"entityId", "entity_id"}},
+      {ItemField::tenantId, {"tenantId", "tenant_id"}},
+      {ItemField::storeId, {"storeId", "store_id"}},
+      {ItemField::branchId, {"branchId", "branch_id"}},
+  };
+  return spellings;
+}
+using ItemFields = RecordFields<ItemField, 16>;
+
+enum class ProductField {
+  id,
+  name,
+  categoryId,
+  unitType,
+  sku,
+  branchId,
+  unitPrice,
+  stockOnHand,
+  barcode,
+  imageUrl,
+  costPrice,
+  reorderLevel,
+  isAvailable,
+  isFavorite,
+  posColor,
+  isStockTracked,
+  expiryDate,
+  updatedAt,
+  count
+};
+
+const RecordSpellings<ProductField>& productSpellings() {
+  static const RecordSpellings<ProductField> spellings{
+      {ProductField::id, {"id"}},
+      {ProductField::name, {"name", "productName"}},
+      {ProductField::categoryId, {"categoryId", "category_id"}},
+      {ProductField::unitType, {"unitType", "unit_type", "unit"}},
+      {ProductField::sku, {"sku", "code"}},
+      {ProductField::branchId, {"branchId", "branch_id"}},
+      {ProductField::unitPrice, {"unitPrice", "price", "sellingPrice", "selling_price"}},
+      {ProductField::stockOnHand, {"stockOnHand", "stock", "quantity", "qty"}},
+      {ProductField::barcode, {"barcode"}},
+      {ProductField::imageUrl, {"imageUrl", "image_url"}},
+      {ProductField::costPrice, {"costPrice", "cost", "cost_price"}},
+      {ProductField::reorderLevel, {"reorderLevel", "reorder_level", "lowStockLevel"}},
+      {ProductField::isAvailable, {"isAvailable", "available", "is_active"}},
+      {ProductField::isFavorite, {"isFavorite", "favorite", "is_favorite"}},
+      {ProductField::posColor, {"posColor", "pos_color"}},
+      {ProductField::isStockTracked, {"isStockTracked", "stockTracked", "is_stock_tracked"}},
+      {ProductField::expiryDate, {"expiryDate", "expiry_date", "expiresAt"}},
+      {ProductField::updatedAt, {"updatedAt", "updated_at"}},
+  };
+  return spellings;
+}
+using ProductFields = RecordFields<ProductField, 48>;
+
+// The chosen branch's scope ids in UTF-8.
+struct RecoveryScope {
+  std::string tenantId;
+  std::string storeId;
+  std::string branchId;
+};
+
+// False when a record names a scope id other than the chosen one; counts the
+// ids it names.
+bool namesOnlyTheChosenScope(const FieldValues& tenantId, const FieldValues& storeId,
+                             const FieldValues& branchId, const RecoveryScope& scope, int& named) {
+  std::string storage;
+  const auto idMatches = [&](const FieldValues& values, const std::string& expected) {
+    const std::optional<std::string_view> id = readUtf8(values, storage);
     if (!id) return true;
     if (*id != expected) return false;
     ++named;
     return true;
   };
-  const auto matches = [&](const JsonMap& map, int& named) {
-    return idMatches(map, {"tenantId", "tenant_id"}, option.tenantId, named) &&
-           idMatches(map, {"storeId", "store_id"}, option.storeId, named) &&
-           idMatches(map, {"branchId", "branch_id"}, option.branchId, named);
-  };
+  return idMatches(tenantId, scope.tenantId) && idMatches(storeId, scope.storeId) &&
+         idMatches(branchId, scope.branchId);
+}
+
+// The item lies in the chosen branch: every scope id the item itself names
+// must be the option's, and when it names fewer than all three, so must every
+// one its payload names. An item without scope ids belongs to the branch.
+bool cloudRecoveryItemMatchesScope(const JsonMap& payload, const ItemFields& item,
+                                   const RecoveryScope& scope) {
   int namedByItem = 0;
-  if (!matches(item, namedByItem)) return false;
+  if (!namesOnlyTheChosenScope(item[ItemField::tenantId], item[ItemField::storeId],
+                               item[ItemField::branchId], scope, namedByItem)) {
+    return false;
+  }
   if (namedByItem == 3) return true;
   int namedByPayload = 0;
-  return matches(payload, namedByPayload);
+  return namesOnlyTheChosenScope(
+      valuesOf(payload, {"tenantId", "tenant_id"}), valuesOf(payload, {"storeId", "store_id"}),
+      valuesOf(payload, {"branchId", "branch_id"}), scope, namedByPayload);
 }
 
 // A recovered stock movement, as far as the product's stock needs it.
 struct RecoveredMovement {
-  QString productId;
+  std::string productId;
   UtcDateTime occurredAt;
   // The place of the item in the download; of two movements at the same
   // instant, the one listed later is the later.
@@ -391,6 +703,13 @@ bool movedLater(const RecoveredMovement& movement, const RecoveredMovement& than
          std::tie(than.occurredAt, than.listedAt);
 }
 
+// What the stock needs of a recovered product's record.
+struct RecoveredProduct {
+  std::string id;
+  std::int64_t stockOnHand = 0;
+  std::optional<UtcDateTime> updatedAt;
+};
+
 // The stock a recovered product had when the baseline was taken. A movement
 // that names the stock it left (`quantityAfter`) settles it when it is the
 // newest such movement and came after the product's record was written;
@@ -398,8 +717,9 @@ bool movedLater(const RecoveredMovement& movement, const RecoveredMovement& than
 // adds its change: the counter's sales and refunds carry only their change,
 // and the product's record is not written again for them. A record without
 // a time keeps its stock, as there is no telling which changes it holds.
-std::int64_t settledStock(const Product& product,
-                          const std::vector<const RecoveredMovement*>& movements) {
+// Nothing when the movements add up to more stock than can be kept.
+std::optional<std::int64_t> settledStock(const RecoveredProduct& product,
+                                         const std::vector<const RecoveredMovement*>& movements) {
   const RecoveredMovement* settled = nullptr;
   for (const RecoveredMovement* movement : movements) {
     if (movement->quantityAfter && (!settled || movedLater(*movement, *settled))) {
@@ -414,10 +734,7 @@ std::int64_t settledStock(const Product& product,
     const bool after =
         settled ? movedLater(*movement, *settled) : movement->occurredAt > *product.updatedAt;
     if (!after) continue;
-    if (__builtin_add_overflow(stock, movement->quantityDelta, &stock)) {
-      throw StateError(QStringLiteral("The recovered stock movements of ") + product.name +
-                       QStringLiteral(" add up to more stock than can be kept."));
-    }
+    if (__builtin_add_overflow(stock, movement->quantityDelta, &stock)) return std::nullopt;
   }
   return stock;
 }
@@ -431,43 +748,52 @@ class RecoveryBaselineWalk {
 
   RecoveryBaselineWalk(VelmorantControllerState& state, QString sessionEmail,
                        QString newLocalDeviceId, QString newAdminId,
-                       const CloudShopRecoveryOption& option)
+                       const CloudShopRecoveryOption& option, std::size_t itemCount)
       : m_state(state),
         m_repository(*state.repository),
         m_email(std::move(sessionEmail)),
         m_deviceId(std::move(newLocalDeviceId)),
         m_adminId(std::move(newAdminId)),
         m_option(option),
+        m_scope{option.tenantId.toStdString(), option.storeId.toStdString(),
+                option.branchId.toStdString()},
+        m_deviceIdText(m_deviceId.toStdString()),
         m_now(Clock::now()) {
     const StoreScopeFilter shop{.tenantId = option.tenantId, .storeId = option.storeId};
     for (const Category& category : m_repository.listCategories(shop)) {
-      m_categoryIds.insert(category.id);
+      m_categoryIds.insert(category.id.toStdString());
     }
     for (const UnitType& unitType : m_repository.listUnitTypes(shop)) {
-      m_unitTypeIds.insert(unitType.id);
+      m_unitTypeIds.insert(unitType.id.toStdString());
     }
+    // Nearly every item of a large baseline is a product.
+    m_products.reserve(itemCount);
   }
 
   void walk(const JsonMap& item) {
-    const QString entityType = readString(item, {"entityType", "entity_type"})
-                                   .toLower()
-                                   .replace(QLatin1Char('-'), QLatin1Char('_'));
-    const QString operation = readString(item, {"operation"}).toLower();
-    const JsonMap* deleted = usableValue(item, "deleted");
+    const ItemFields fields(item, itemSpellings());
+    std::string storage;
+    const std::string entityType =
+        lowerWord(readUtf8(fields[ItemField::entityType], storage).value_or(""), true);
+    const std::string operation =
+        lowerWord(readUtf8(fields[ItemField::operation], storage).value_or(""), false);
+    const JsonMap* deleted = fields[ItemField::deleted].first();
     // Deletions are never applied.
-    if (operation == u"delete" || operation == u"deleted" ||
+    if (operation == "delete" || operation == "deleted" ||
         (deleted && deleted->is_boolean() && deleted->get<bool>())) {
       ++m_report.skippedItems;
       return;
     }
-    const JsonMap* payloadValue = usableValue(item, "payload");
+    const JsonMap* payloadValue = fields[ItemField::payload].first();
     const JsonMap& payload = payloadValue && payloadValue->is_object() ? *payloadValue : item;
-    const QString entityId = readString(item, {"entityId", "entity_id"});
-    if (!cloudRecoveryItemMatchesScope(payload, item, m_option)) {
+    const std::string entityId(readUtf8(fields[ItemField::entityId], storage).value_or(""));
+    if (!cloudRecoveryItemMatchesScope(payload, fields, m_scope)) {
       ++m_report.skippedItems;
       return;
     }
-    m_itemBranchId = readOptionalString(item, {"branchId", "branch_id"});
+    const std::optional<std::string_view> itemBranch =
+        readUtf8(fields[ItemField::branchId], storage);
+    m_itemBranchId = itemBranch ? std::optional<std::string>(*itemBranch) : std::nullopt;
     const std::optional<BaselineKind> kind = baselineKindOf(entityType);
     if (!kind) {
       ++m_report.unsupportedItems;
@@ -475,7 +801,9 @@ class RecoveryBaselineWalk {
     }
     bool applied = false;
     try {
-      applied = apply(*kind, payload, entityId);
+      applied = *kind == BaselineKind::product
+                    ? applyProduct(payload, entityId)
+                    : apply(*kind, payload, QString::fromStdString(entityId));
     } catch (const StateError&) {
       applied = false;
     } catch (const FormatError&) {
@@ -488,17 +816,32 @@ class RecoveryBaselineWalk {
   // own record was written gets the stock those movements left, so the shop
   // starts with the stock it had, not the stock of the product's last edit.
   void finish() {
-    std::map<QString, std::vector<const RecoveredMovement*>> byProduct;
+    if (m_movements.empty()) return;
+    std::map<std::string, std::vector<const RecoveredMovement*>, std::less<>> byProduct;
     for (const auto& [id, movement] : m_movements)
       byProduct[movement.productId].push_back(&movement);
-    for (const auto& [productId, product] : m_products) {
-      const auto movements = byProduct.find(productId);
-      if (movements == byProduct.end()) continue;
-      const std::int64_t stock = settledStock(product, movements->second);
+    // The products that moved, each as it was last listed.
+    std::map<std::string_view, const RecoveredProduct*> moved;
+    for (const RecoveredProduct& product : m_products) {
+      if (byProduct.find(product.id) != byProduct.end()) moved[product.id] = &product;
+    }
+    for (const auto& [productId, movements] : byProduct) {
+      const auto found = moved.find(productId);
+      if (found == moved.end()) continue;
+      const RecoveredProduct& product = *found->second;
+      const std::optional<std::int64_t> stock = settledStock(product, movements);
       if (stock == product.stockOnHand) continue;
-      Product moved = product;
-      moved.stockOnHand = stock;
-      m_repository.upsertProduct(moved);
+      // The record as it was stored, with the stock it had.
+      std::optional<Product> record =
+          m_repository.getProductById(QString::fromStdString(productId));
+      if (!record) continue;
+      if (!stock) {
+        throw StateError(QStringLiteral("The recovered stock movements of ") + record->name +
+                         QStringLiteral(" add up to more stock than can be kept."));
+      }
+      record->stockOnHand = *stock;
+      record->updatedAt = product.updatedAt;
+      m_repository.upsertProduct(*record);
     }
   }
 
@@ -516,7 +859,7 @@ class RecoveryBaselineWalk {
       case BaselineKind::unitType:
         return applyUnitType(payload, entityId);
       case BaselineKind::product:
-        return applyProduct(payload, entityId);
+        return applyProduct(payload, entityId.toStdString());
       case BaselineKind::customer:
         return applyCustomer(payload, entityId);
       case BaselineKind::user:
@@ -537,7 +880,7 @@ class RecoveryBaselineWalk {
   // one. The payload was written by the terminal that pushed the record and
   // may carry that terminal's local branch id; the item's is the cloud's.
   QString branchOf(const JsonMap& payload) const {
-    if (m_itemBranchId) return *m_itemBranchId;
+    if (m_itemBranchId) return QString::fromStdString(*m_itemBranchId);
     return readString(payload, {"branchId", "branch_id"}, m_option.branchId);
   }
 
@@ -676,55 +1019,88 @@ class RecoveryBaselineWalk {
     return true;
   }
 
-  bool applyProduct(const JsonMap& payload, const QString& entityId) {
-    const QString id = readString(payload, {"id"}, entityId);
-    const QString name = readString(payload, {"name", "productName"});
-    if (id.isEmpty() || name.isEmpty()) return false;
+  // A product's record is read in one pass over its keys and written as
+  // UTF-8, as it came: only texts that need it go through QString.
+  bool applyProduct(const JsonMap& payload, std::string_view entityId) {
+    const ProductFields fields(payload, productSpellings());
+    ProductRow& row = m_productRow;
+    const auto text = [&](ProductField field, std::string& out, std::string_view fallback) {
+      out.assign(readUtf8(fields[field], m_textStorage).value_or(fallback));
+    };
+    const auto optionalText = [&](ProductField field, std::optional<std::string>& out) {
+      const std::optional<std::string_view> value = readUtf8(fields[field], m_textStorage);
+      if (!value) {
+        out.reset();
+      } else if (out) {
+        out->assign(*value);
+      } else {
+        out.emplace(*value);
+      }
+    };
+    text(ProductField::id, row.id, entityId);
+    text(ProductField::name, row.name, {});
+    if (row.id.empty() || row.name.empty()) return false;
 
-    static const QString kUncategorized = QStringLiteral("recovered_uncategorized");
-    const QString categoryId = readString(payload, {"categoryId", "category_id"}, kUncategorized);
-    if (!m_categoryIds.contains(categoryId)) {
-      saveCategory(categoryId,
-                   categoryId == kUncategorized ? QStringLiteral("Recovered uncategorized")
-                                                : QStringLiteral("Recovered category"),
+    constexpr std::string_view kUncategorized = "recovered_uncategorized";
+    text(ProductField::categoryId, row.categoryId, kUncategorized);
+    if (!m_categoryIds.contains(row.categoryId)) {
+      saveCategory(QString::fromStdString(row.categoryId),
+                   row.categoryId == kUncategorized ? QStringLiteral("Recovered uncategorized")
+                                                    : QStringLiteral("Recovered category"),
                    m_option.branchId);
     }
-    QString unitId = normalizeCategoryId(
-        readString(payload, {"unitType", "unit_type", "unit"}, QStringLiteral("unit")));
-    if (unitId.isEmpty()) unitId = QStringLiteral("unit");
+    const std::string& unitId =
+        unitIdOf(readUtf8(fields[ProductField::unitType], m_textStorage).value_or("unit"));
     if (!m_unitTypeIds.contains(unitId)) {
-      saveUnitType(unitId, unitId == u"unit" ? unitId : prettyCategoryName(unitId),
-                   m_option.branchId, unitId != u"service");
+      const QString id = QString::fromStdString(unitId);
+      saveUnitType(id, unitId == "unit" ? id : prettyCategoryName(id), m_option.branchId,
+                   unitId != "service");
     }
 
-    const Product product{
-        .id = id,
-        .sku = readString(payload, {"sku", "code"}, id),
-        .name = name,
-        .categoryId = categoryId,
-        .tenantId = m_option.tenantId,
-        .storeId = m_option.storeId,
-        .branchId = branchOf(payload),
-        .deviceId = m_deviceId,
-        .unitPrice = readDouble(payload, {"unitPrice", "price", "sellingPrice", "selling_price"}),
-        .stockOnHand = readInt(payload, {"stockOnHand", "stock", "quantity", "qty"}),
-        .barcode = readOptionalString(payload, {"barcode"}),
-        .imageUrl = readOptionalString(payload, {"imageUrl", "image_url"}),
-        .costPrice = readDouble(payload, {"costPrice", "cost", "cost_price"}),
-        .reorderLevel = readInt(payload, {"reorderLevel", "reorder_level", "lowStockLevel"}),
-        .isAvailable = readBool(payload, {"isAvailable", "available", "is_active"}, true),
-        .unitType = productUnitTypeFromName(unitId),
-        .customUnitTypeName = unitId,
-        .isFavorite = readBool(payload, {"isFavorite", "favorite", "is_favorite"}),
-        .posColor = readOptionalString(payload, {"posColor", "pos_color"}),
-        .isStockTracked =
-            readBool(payload, {"isStockTracked", "stockTracked", "is_stock_tracked"}, true),
-        .expiryDate = readDate(payload, {"expiryDate", "expiry_date", "expiresAt"}),
-        .updatedAt = readDate(payload, {"updatedAt", "updated_at"}),
-    };
-    m_repository.upsertProduct(product);
-    m_products.insert_or_assign(id, product);
+    text(ProductField::sku, row.sku, row.id);
+    row.tenantId = m_scope.tenantId;
+    row.storeId = m_scope.storeId;
+    if (m_itemBranchId) {
+      row.branchId = *m_itemBranchId;
+    } else {
+      row.branchId.emplace();
+      text(ProductField::branchId, *row.branchId, m_scope.branchId);
+    }
+    row.deviceId = m_deviceIdText;
+    row.unitPrice = readDouble(fields[ProductField::unitPrice]);
+    row.stockOnHand = readInt(fields[ProductField::stockOnHand]);
+    optionalText(ProductField::barcode, row.barcode);
+    optionalText(ProductField::imageUrl, row.imageUrl);
+    row.costPrice = readDouble(fields[ProductField::costPrice]);
+    row.reorderLevel = readInt(fields[ProductField::reorderLevel]);
+    row.isAvailable = readBool(fields[ProductField::isAvailable], true);
+    row.unitTypeName = unitId;
+    row.isFavorite = readBool(fields[ProductField::isFavorite]);
+    optionalText(ProductField::posColor, row.posColor);
+    row.isStockTracked = readBool(fields[ProductField::isStockTracked], true);
+    const std::optional<UtcDateTime> expiryDate = readDate(fields[ProductField::expiryDate]);
+    row.expiryDate =
+        expiryDate ? std::optional<std::string>(expiryDate->toIsoUtf8()) : std::nullopt;
+    const std::optional<UtcDateTime> updatedAt = readDate(fields[ProductField::updatedAt]);
+    row.updatedAt = updatedAt ? updatedAt->toIsoUtf8() : Clock::now().toIsoUtf8();
+    if (!m_productWriter) m_productWriter = m_repository.productRowWriter();
+    m_productWriter->upsert(row);
+    m_products.push_back(RecoveredProduct{row.id, row.stockOnHand, updatedAt});
     return true;
+  }
+
+  // The unit type id of a product's unit text (normalizeCategoryId; "unit"
+  // when that leaves nothing), worked out once for each text.
+  const std::string& unitIdOf(std::string_view unitText) {
+    auto found = m_unitIds.find(unitText);
+    if (found == m_unitIds.end()) {
+      std::string id =
+          normalizeCategoryId(QString::fromUtf8(unitText.data(), qsizetype(unitText.size())))
+              .toStdString();
+      if (id.empty()) id = "unit";
+      found = m_unitIds.emplace(std::string(unitText), std::move(id)).first;
+    }
+    return found->second;
   }
 
   bool applyCustomer(const JsonMap& payload, const QString& entityId) {
@@ -913,7 +1289,7 @@ class RecoveryBaselineWalk {
     const std::int64_t quantityDelta =
         readInt(payload, {"quantityDelta", "quantity_delta", "delta"});
     // A movement listed again replaces its earlier copy, as its row does.
-    m_movements.insert_or_assign(id, RecoveredMovement{.productId = productId,
+    m_movements.insert_or_assign(id, RecoveredMovement{.productId = productId.toStdString(),
                                                        .occurredAt = *occurredAt,
                                                        .listedAt = m_listed++,
                                                        .quantityDelta = quantityDelta,
@@ -944,7 +1320,7 @@ class RecoveryBaselineWalk {
                                        .storeId = m_option.storeId,
                                        .branchId = branchId,
                                        .deviceId = m_deviceId});
-    m_categoryIds.insert(id);
+    m_categoryIds.insert(id.toStdString());
   }
 
   void saveUnitType(const QString& id, const QString& name, const QString& branchId,
@@ -956,7 +1332,7 @@ class RecoveryBaselineWalk {
                                        .branchId = branchId,
                                        .deviceId = m_deviceId,
                                        .isStockTrackedByDefault = isStockTrackedByDefault});
-    m_unitTypeIds.insert(id);
+    m_unitTypeIds.insert(id.toStdString());
   }
 
   VelmorantControllerState& m_state;
@@ -965,16 +1341,27 @@ class RecoveryBaselineWalk {
   const QString m_deviceId;
   const QString m_adminId;
   const CloudShopRecoveryOption& m_option;
+  const RecoveryScope m_scope;
+  const std::string m_deviceIdText;
   const UtcDateTime m_now;
   // The category and unit type ids of the option's tenant and store, stored
   // before the walk or by it.
-  QSet<QString> m_categoryIds;
-  QSet<QString> m_unitTypeIds;
+  std::set<std::string, std::less<>> m_categoryIds;
+  std::set<std::string, std::less<>> m_unitTypeIds;
+  // The unit type id of each unit text met.
+  std::map<std::string, std::string, std::less<>> m_unitIds;
   // The branch the item being applied names itself, if any.
-  std::optional<QString> m_itemBranchId;
-  // The recovered products as stored, and the recovered stock movements by
-  // id, each with its place in the list.
-  std::map<QString, Product> m_products;
+  std::optional<std::string> m_itemBranchId;
+  // The row of the product being applied, and room for a text read through
+  // QString, both kept between items.
+  ProductRow m_productRow;
+  std::string m_textStorage;
+  std::unique_ptr<ProductRowWriter> m_productWriter;
+  // The stock of every recovered product as listed (one listed again is
+  // listed twice; the later stands), and the recovered stock movements by
+  // id, each with its place in the list. Only the products that moved are
+  // looked up, once all items are in.
+  std::vector<RecoveredProduct> m_products;
   std::map<QString, RecoveredMovement> m_movements;
   std::size_t m_listed = 0;
   Report m_report;
@@ -988,7 +1375,8 @@ VelmorantController::applyCloudRecoveryBaseline(const std::vector<JsonMap>& item
                                                 const QString& newLocalDeviceId,
                                                 const QString& newAdminId,
                                                 const CloudShopRecoveryOption& option) {
-  RecoveryBaselineWalk walk(*m_state, sessionEmail, newLocalDeviceId, newAdminId, option);
+  RecoveryBaselineWalk walk(*m_state, sessionEmail, newLocalDeviceId, newAdminId, option,
+                            items.size());
   for (const JsonMap& item : items) walk.walk(item);
   walk.finish();
   return walk.report();

@@ -1,4 +1,4 @@
-#include "sync_engine/compact_json_object.h"
+#include "core_domain/compact_json_object.h"
 
 #include "core_domain/json_map.h"
 

@@ -2,6 +2,7 @@
 
 #include "core_domain/json_map.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -28,6 +29,25 @@ class CompactJsonObject {
   // Absent when `text` is not a compact object text as described above.
   // The object refers to `text`, which must outlive it.
   static std::optional<CompactJsonObject> read(std::string_view text);
+
+  // A top-level entry of such a text, as written: its key between its
+  // quotes, the offsets of the key's opening quote and of its value, and
+  // the end of its value.
+  struct Entry {
+    std::string_view key;
+    std::size_t begin = 0;
+    std::size_t valueBegin = 0;
+    std::size_t end = 0;
+  };
+  // The top-level entries of `text` in their order, each value checked but
+  // not read, for a caller that edits a few entries of many texts in place;
+  // false when `text` is not a compact object text. `entries` is filled
+  // anew (its room is kept between texts).
+  static bool readEntries(std::string_view text, std::vector<Entry>& entries);
+
+  // `text` as the compact dump writes a string, with its quotes; invalid
+  // UTF-8 replaced.
+  static void appendString(std::string& out, std::string_view text);
 
   // The top-level entries in their order. A nested object or array stands
   // in as a binary value (a type no JSON text and no change writes) whose

@@ -1,4 +1,4 @@
-#include "sync_engine/compact_json_object.h"
+#include "core_domain/compact_json_object.h"
 
 #include <algorithm>
 #include <array>
@@ -359,67 +359,78 @@ class CompactReader {
 
 }  // namespace
 
-std::optional<CompactJsonObject> CompactJsonObject::read(std::string_view text) {
+bool CompactJsonObject::readEntries(std::string_view text, std::vector<Entry>& entries) {
+  entries.clear();
   CompactReader reader(text.data(), text.data() + text.size());
-  if (!reader.take('{')) return std::nullopt;
-  JsonMap members = JsonMap::object();
-  auto& entries = members.get_ref<JsonMap::object_t&>();
-  // Room for the payloads the queue holds and the entries the guard adds,
-  // so that the keys (constant, hence copied) are not copied as they grow.
-  entries.reserve(kRoomForEntries);
-  std::vector<std::string_view> nested;
+  const auto offset = [&](const char* at) { return static_cast<std::size_t>(at - text.data()); };
+  if (!reader.take('{')) return false;
   std::vector<std::string_view> keyTexts;
   KeySet keys(keyTexts);
   if (!reader.take('}')) {
     do {
+      const char* keyStart = reader.position();
       std::string_view key;
-      if (!reader.string(key) || !keys.add(key) || !reader.take(':') || reader.atEnd()) {
-        return std::nullopt;
-      }
-      JsonMap value;
-      const char* start = reader.position();
-      switch (*start) {
-        case '"': {
-          std::string_view content;
-          if (!reader.string(content)) return std::nullopt;
-          value = unescape(content);
-          break;
-        }
-        case '{':
-        case '[':
-          if (!reader.value(0)) return std::nullopt;
-          nested.emplace_back(start, static_cast<std::size_t>(reader.position() - start));
-          value = JsonMap::binary(JsonMap::binary_t::container_type{}, nested.size() - 1);
-          break;
-        case 't':
-        case 'f':
-        case 'n':
-          if (!reader.value(0)) return std::nullopt;
-          value = *start == 't' ? JsonMap(true) : *start == 'f' ? JsonMap(false) : JsonMap();
-          break;
-        default:
-          if (!reader.number(&value)) return std::nullopt;
-          break;
-      }
-      entries.emplace_back(unescape(key), std::move(value));
+      if (!reader.string(key) || !keys.add(key) || !reader.take(':')) return false;
+      const char* valueStart = reader.position();
+      if (!reader.value(0)) return false;
+      entries.push_back(Entry{key, offset(keyStart), offset(valueStart), offset(reader.position())});
     } while (reader.take(','));
-    if (!reader.take('}')) return std::nullopt;
+    if (!reader.take('}')) return false;
   }
-  if (!reader.atEnd()) return std::nullopt;
+  return reader.atEnd();
+}
+
+std::optional<CompactJsonObject> CompactJsonObject::read(std::string_view text) {
+  std::vector<Entry> entries;
+  entries.reserve(kRoomForEntries);
+  if (!readEntries(text, entries)) return std::nullopt;
+  JsonMap members = JsonMap::object();
+  auto& objectEntries = members.get_ref<JsonMap::object_t&>();
+  // Room for the payloads the queue holds and the entries the guard adds,
+  // so that the keys (constant, hence copied) are not copied as they grow.
+  objectEntries.reserve(kRoomForEntries);
+  std::vector<std::string_view> nested;
+  for (const Entry& entry : entries) {
+    const std::string_view written = text.substr(entry.valueBegin, entry.end - entry.valueBegin);
+    JsonMap value;
+    switch (written.front()) {
+      case '"':
+        value = unescape(written.substr(1, written.size() - 2));
+        break;
+      case '{':
+      case '[':
+        nested.push_back(written);
+        value = JsonMap::binary(JsonMap::binary_t::container_type{}, nested.size() - 1);
+        break;
+      case 't':
+        value = true;
+        break;
+      case 'f':
+        value = false;
+        break;
+      case 'n':
+        break;
+      default:
+        // Checked already: read again for its value.
+        CompactReader(written.data(), written.data() + written.size()).number(&value);
+        break;
+    }
+    objectEntries.emplace_back(unescape(entry.key), std::move(value));
+  }
   return CompactJsonObject(std::move(members), std::move(nested));
 }
 
-namespace {
-
-void appendString(std::string& out, const std::string& text) {
+void CompactJsonObject::appendString(std::string& out, std::string_view text) {
   if (isPlain(text)) {
     out += '"';
     out += text;
     out += '"';
   } else {
-    out += JsonMap(text).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    out += JsonMap(std::string(text)).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
   }
 }
+
+namespace {
 
 // Integers are written in plain decimal, as the dump writes them.
 template <typename Integer>
