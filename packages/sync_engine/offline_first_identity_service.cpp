@@ -362,6 +362,19 @@ std::optional<QString> OfflineFirstIdentityService::createNewShopBlocker() const
   return std::nullopt;
 }
 
+void OfflineFirstIdentityService::requireDeviceMayJoin(bool allowReplacingActiveLocalData) const {
+  const auto mapping = m_repository->getLocalCloudIdentityMapping();
+  const auto registration = m_repository->getDeviceRegistration();
+  if (mapping && mapping->mappingStatus == LocalCloudMappingStatus::cloudLinked) {
+    throw StateError(QStringLiteral("This device is already linked to a shop."));
+  }
+  if ((mapping || registration) && !isJoinedDevice(registration) &&
+      !allowReplacingActiveLocalData) {
+    throw StateError(QStringLiteral(
+        "This device already has local shop data. Confirm before importing a setup file."));
+  }
+}
+
 OfflineFirstIdentityResult OfflineFirstIdentityService::joinExistingShopFromSetupPack(
     const QString& deviceLabel, const DeviceSetupPack& pack,
     bool allowReplacingActiveLocalData) const {
@@ -374,16 +387,10 @@ OfflineFirstIdentityResult OfflineFirstIdentityService::joinExistingShopFromPayl
     bool allowReplacingActiveLocalData, const QString& deviceLabel, const QString& deviceRole,
     const OnboardingJoinPayload& payload) const {
   payload.validateForDeviceJoin();
+  requireDeviceMayJoin(allowReplacingActiveLocalData);
   const auto mapping = m_repository->getLocalCloudIdentityMapping();
   const auto registration = m_repository->getDeviceRegistration();
   const bool alreadyJoined = isJoinedDevice(registration);
-  if (mapping && mapping->mappingStatus == LocalCloudMappingStatus::cloudLinked) {
-    throw StateError(QStringLiteral("This device is already linked to a shop."));
-  }
-  if ((mapping || registration) && !alreadyJoined && !allowReplacingActiveLocalData) {
-    throw StateError(QStringLiteral(
-        "This device already has local shop data. Confirm before importing a setup file."));
-  }
 
   const UtcDateTime now = UtcDateTime::now();
   const QString deviceId =

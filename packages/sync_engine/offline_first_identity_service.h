@@ -131,6 +131,14 @@ class OfflineFirstIdentityService {
   // Why this device may not create a new shop, or nothing when it may.
   std::optional<QString> createNewShopBlocker() const;
 
+  // The device checks of every join, made before it writes: refuses a
+  // device linked to a shop in the cloud ("This device is already linked to
+  // a shop."), and one holding a shop identity of its own that it did not
+  // get by joining, unless `allowReplacingActiveLocalData` ("This device
+  // already has local shop data. Confirm before importing a setup file.").
+  // Reads only.
+  void requireDeviceMayJoin(bool allowReplacingActiveLocalData) const;
+
   // Joins the shop of a validated setup pack as a cashier device.
   OfflineFirstIdentityResult joinExistingShopFromSetupPack(
       const QString& deviceLabel, const DeviceSetupPack& pack,

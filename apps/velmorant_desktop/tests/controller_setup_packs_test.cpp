@@ -14,6 +14,7 @@
 #include "support/faulty_vfs.h"
 
 #include <QFile>
+#include <QUrl>
 
 #include <functional>
 
@@ -473,6 +474,110 @@ TEST_F(ControllerSetupPacks, ALinkFileOrTextOverOneMiBIsRefusedOnEveryPathUnread
         EXPECT_FALSE(waitForTask(c.join(*fresh)));
         EXPECT_EQ(fresh->statusMessage(), c.message);
         expectUnchanged(before, snapshot(*fresh));
+      });
+}
+
+// The check the set-up makes where a link is given, before it asks who
+// joins, refuses what the join refuses, in the join's words, and writes
+// nothing; a shop link file's path given as the code joins as its code does.
+TEST_F(ControllerSetupPacks, TheLinkCheckRefusesWhatTheJoinRefusesInItsWordsAndWritesNothing) {
+  const auto main = onboardedOffline(QStringLiteral("main"));
+  const auto linked = onboardedAndLinked(QStringLiteral("linked"));
+  const QString packJson = main->generateDeviceSetupPackJson();
+  QString tampered = packJson;
+  tampered.replace(QStringLiteral("Ama Gold Traders"), QStringLiteral("Ama Gold traders"));
+  const QString packFile = writeFile(QStringLiteral("ama setup.json"), packJson.toUtf8());
+  const QString edited = writeFile(QStringLiteral("edited.json"), tampered.toUtf8());
+  const QString absent = dir.filePath(QStringLiteral("absent.json"));
+  const QString large = writeFile(QStringLiteral("large.json"), {});
+  {
+    QFile grow(large);
+    ASSERT_TRUE(grow.resize(qint64{20} << 20));
+  }
+  const QString integrity = QStringLiteral(
+      "Setup file integrity check failed. Generate a new setup file from the main device.");
+
+  enum class On { freshComputer, mainComputer, linkedComputer };
+  struct Case {
+    const char* name;
+    QString text;                  // typed or pasted
+    std::optional<QString> chosen;  // a chosen file
+    QString message;               // none: the join goes on to who joins
+    On on = On::freshComputer;
+    bool aboutTheLink = true;
+    std::int64_t hoursLater = 0;
+  };
+  forEachCase<Case>(
+      {
+          {"a blank code", "   ", {}, "Setup code is required to join an existing shop."},
+          {"a file's name alone", "ama setup", {},
+           "Setup code is not valid. Use a setup file, QR payload, or a code generated from "
+           "the main device."},
+          {"a code cut short", "VELMORANT-SETUP:eyJzaG9w", {},
+           "Setup code could not be read. Generate a new code from the main device."},
+          {"a path to no file", absent, {},
+           "Could not read " + absent + ": No such file or directory"},
+          {"a path to a 20 MiB file", large, {},
+           "Setup file is too large (20.0 MiB). A setup file is at most 1 MiB."},
+          {"a path to an edited file", edited, {}, integrity},
+          {"an edited file chosen", {}, edited, integrity},
+          {"a file chosen a day late", {}, packFile,
+           "Setup file has expired. Generate a new setup file from the main device.",
+           On::freshComputer, true, 25},
+          {"the shop's own file on its main computer", packFile, {},
+           "This computer already belongs to the shop \"Ama Gold Traders\". Its link file is "
+           "for joining other computers to the shop; nothing was changed here.",
+           On::mainComputer},
+          {"a computer linked to its cloud shop", setupCodeOf(linked->generateDeviceSetupPackJson()),
+           {}, "This device is already linked to a shop.", On::linkedComputer, false},
+          {"the setup code", setupCodeOf(packJson), {}, {}},
+          {"the file's path", packFile, {}, {}},
+          {"its path in quotes", " \"" + packFile + "\" ", {}, {}},
+          {"its file address", QUrl::fromLocalFile(packFile).toString(), {}, {}},
+          {"the file chosen", "not a code", packFile, {}},
+      },
+      [&, folder = 0](const Case& c) mutable {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<VelmorantController> fresh;
+        VelmorantController* device = c.on == On::mainComputer     ? main.get()
+                                      : c.on == On::linkedComputer ? linked.get()
+                                                                   : nullptr;
+        if (device == nullptr) {
+          fresh = start(withProvisioning(), QStringLiteral("check%1").arg(++folder));
+          device = fresh.get();
+        }
+        const UtcDateTime started = clock.now();
+        clock.advanceSeconds(c.hoursLater * 3600);
+        const auto before = snapshot(*device);
+
+        const std::optional<VelmorantController::ShopLinkRefusal> refusal =
+            device->shopLinkRefusal({.text = c.text, .filePath = c.chosen}, false);
+        expectUnchanged(before, snapshot(*device));
+        EXPECT_EQ(refusal ? std::optional<QString>(refusal->text) : std::nullopt,
+                  c.message.isEmpty() ? std::nullopt : std::optional<QString>(c.message));
+        if (refusal) {
+          EXPECT_EQ(refusal->aboutTheLink, c.aboutTheLink);
+        }
+
+        // The join the set-up then runs: refused in the same words, or joined.
+        std::optional<Keeper> keeper;
+        if (fresh) keeper = kojo();
+        const bool joined =
+            c.chosen ? waitForTask(device->importDeviceSetupPackFile(false, {}, *c.chosen, keeper))
+                     : waitForTask(device->joinExistingShopWithSetupCode({}, c.text, keeper));
+        clock.set(started);
+        if (c.message.isEmpty()) {
+          EXPECT_TRUE(joined) << device->statusMessage().toStdString();
+          EXPECT_EQ(device->storeProfile().id, main->syncContext().storeId);
+          EXPECT_EQ(device->currentUser()->displayName, QStringLiteral("Kojo Joiner"));
+          return;
+        }
+        EXPECT_FALSE(joined);
+        EXPECT_EQ(device->statusMessage(),
+                  (c.chosen ? QStringLiteral("Import setup file failed: ")
+                            : QStringLiteral("Join shop failed: ")) +
+                      c.message);
+        expectUnchanged(before, snapshot(*device));
       });
 }
 

@@ -285,6 +285,144 @@ TEST_F(OnboardingFlowsTest, TheJoinGoesByKeyboardFromTheCodeToTheSignedInAdmin) 
   EXPECT_EQ(controller().currentUser()->displayName, QStringLiteral("Kojo Joiner"));
 }
 
+// The join's first step reads and checks the code or file it was given:
+// what the join would refuse is refused there, on the code box, before
+// anyone is asked their name and PIN; the file the main computer saved is
+// chosen with the folder button beside the box (or typed as its path).
+TEST_F(OnboardingFlowsTest, TheJoinStepRefusesABadCodeWhereItWasTypedAndTakesTheSavedFile) {
+  const QString pack = mainShopPack();
+  const QString packFile = dir.writeFile(QStringLiteral("ama-setup.json"), pack.toUtf8());
+  QString tampered = pack;
+  tampered.replace(kStoreName, QStringLiteral("Ama Gold traders"));
+  const QString edited = dir.writeFile(QStringLiteral("edited.json"), tampered.toUtf8());
+  const QString absent = dir.filePath(QStringLiteral("absent.json"));
+  ScriptedFilePrompts prompts;
+  FirstRunOnboardingScreen& s = openOn(OnboardingFlow::joinExistingShop);
+  const auto focused = [] { return QApplication::focusWidget(); };
+  settle();
+  ASSERT_EQ(focused(), s.joinLinkField());
+
+  struct Case {
+    const char* name;
+    QString typed;
+    QString error;
+  };
+  forEachCase<Case>(
+      {
+          {"the file's name alone", QStringLiteral("ama-setup"),
+           QStringLiteral("Setup code is not valid. Use a setup file, QR payload, or a code "
+                          "generated from the main device. For the shop link file the main "
+                          "computer saved, use the folder button beside the code (Ctrl+O).")},
+          {"a code cut short", QStringLiteral("VELMORANT-SETUP:eyJzaG9w"),
+           QStringLiteral("Setup code could not be read. Generate a new code from the main "
+                          "device.")},
+          {"the path of an edited file", edited,
+           QStringLiteral("Setup file integrity check failed. Generate a new setup file from "
+                          "the main device.")},
+          {"a path to no file", absent,
+           QStringLiteral("Could not read ") + absent + QStringLiteral(": No such file or directory")},
+      },
+      [&](const Case& c) {
+        SCOPED_TRACE(c.name);
+        s.joinLinkField()->setFocus();
+        s.joinLinkField()->clear();
+        typeKeys(c.typed);
+        pressEnter();  // on to the terminal name
+        EXPECT_EQ(focused(), s.joinTerminalField());
+        pressEnter();  // the step's last field: the step is checked
+        EXPECT_EQ(s.step(), 0);
+        EXPECT_EQ(s.errorText(), c.error);
+        EXPECT_EQ(s.errorField(), s.joinLinkField());
+        EXPECT_EQ(s.errorPlace(), QStringLiteral("Join existing shop \u2014 Shop link code"));
+        EXPECT_TRUE(s.joinLinkField()->hasError());
+        EXPECT_TRUE(s.stepErrorTextLabel()->isVisible());
+        EXPECT_EQ(focused(), s.joinLinkField());
+        EXPECT_FALSE(Access::repository(controller()).getDeviceRegistration().has_value());
+      });
+  s.joinLinkField()->setText(QStringLiteral("ama-setup"));
+  press(s);
+  ASSERT_EQ(s.step(), 0);
+  shots(QStringLiteral("join_code_not_valid"));
+
+  // Ctrl+O opens the import's file prompt; the chosen file's path fills
+  // the box, which answers its error.
+  prompts.answerOpen(packFile);
+  QTest::keyClick(window->windowHandle(), Qt::Key_O, Qt::ControlModifier);
+  settle();
+  ASSERT_EQ(prompts.openRequests().size(), 1);
+  EXPECT_EQ(prompts.openRequests().front().title, QStringLiteral("Choose setup file"));
+  EXPECT_EQ(prompts.openRequests().front().extensions, QStringList{QStringLiteral("json")});
+  EXPECT_EQ(s.joinLinkField()->text(), packFile);
+  EXPECT_EQ(s.errorText(), std::nullopt);
+  EXPECT_FALSE(s.joinLinkField()->hasError());
+  EXPECT_EQ(focused(), s.joinLinkField());
+  EXPECT_EQ(s.joinLinkFileButton()->toolTip(), QStringLiteral("Choose setup file (Ctrl+O)"));
+  shots(QStringLiteral("join_file_chosen"));
+
+  // A cancelled prompt leaves the box as it is.
+  QTest::mouseClick(s.joinLinkFileButton(), Qt::LeftButton);
+  settle();
+  EXPECT_EQ(prompts.openRequests().size(), 2);
+  EXPECT_EQ(s.joinLinkField()->text(), packFile);
+
+  // The file checked, the person joining is asked, then joins by keyboard.
+  s.joinLinkField()->setFocus();
+  pressEnter();
+  pressEnter();
+  ASSERT_EQ(s.step(), 1) << s.errorText().value_or(QString()).toStdString();
+  EXPECT_EQ(focused(), s.joinKeeperNameField());
+  typeKeys(QStringLiteral("Kojo Joiner"));
+  pressEnter();
+  typeKeys(QStringLiteral("5820"));
+  pressEnter();
+  typeKeys(QStringLiteral("5820"));
+  pressEnter();
+  processEventsUntil([&] { return page->shell() != nullptr; });
+  ASSERT_TRUE(controller().currentUser().has_value()) << controller().statusMessage().toStdString();
+  EXPECT_EQ(controller().currentUser()->displayName, QStringLiteral("Kojo Joiner"));
+  EXPECT_EQ(controller().storeProfile().name, kStoreName);
+  EXPECT_EQ(controller().syncContext().storeId, mainScope.storeId);
+}
+
+// The import's first step reads and checks the chosen file as the join
+// will: an edited file is refused on "Selected setup file" before anyone is
+// asked who joins, and another file chosen answers it.
+TEST_F(OnboardingFlowsTest, TheImportStepRefusesAnEditedFileBeforeAskingWhoJoins) {
+  const QString pack = mainShopPack();
+  QString tampered = pack;
+  tampered.replace(kStoreName, QStringLiteral("Ama Gold traders"));
+  const QString edited = dir.writeFile(QStringLiteral("edited.json"), tampered.toUtf8());
+  const QString packFile = dir.writeFile(QStringLiteral("ama-setup.json"), pack.toUtf8());
+  ScriptedFilePrompts prompts;
+  FirstRunOnboardingScreen& s = openOn(OnboardingFlow::importSetupPack);
+
+  // Pasted text that is no setup code is refused on the paste field.
+  s.importLinkField()->setPlainText(QStringLiteral("ama-setup"));
+  press(s);
+  EXPECT_EQ(s.step(), 0);
+  EXPECT_EQ(s.errorText(), QStringLiteral("Setup code is not valid. Use a setup file, QR payload, "
+                                          "or a code generated from the main device."));
+  EXPECT_EQ(s.errorField(), s.importLinkField());
+
+  prompts.answerOpen(edited);
+  waitForTask(s.pickSetupPackFile());
+  press(s);
+  EXPECT_EQ(s.step(), 0);
+  EXPECT_EQ(s.errorText(), QStringLiteral("Setup file integrity check failed. Generate a new "
+                                          "setup file from the main device."));
+  EXPECT_EQ(s.errorField(), s.setupFilePathField());
+  EXPECT_EQ(s.errorPlace(), QStringLiteral("Import setup file \u2014 Selected setup file"));
+  EXPECT_TRUE(s.setupFilePathField()->hasError());
+  EXPECT_FALSE(Access::repository(controller()).getDeviceRegistration().has_value());
+  shots(QStringLiteral("import_file_refused"));
+
+  prompts.answerOpen(packFile);
+  waitForTask(s.pickSetupPackFile());
+  EXPECT_EQ(s.errorText(), std::nullopt);
+  press(s);
+  EXPECT_EQ(s.step(), 1) << s.errorText().value_or(QString()).toStdString();
+}
+
 TEST_F(OnboardingFlowsTest, ADeviceHoldingShopDataImportsOnlyOnceThePersonConfirms) {
   const QString pack = mainShopPack();
   FirstRunOnboardingScreen& s = openOn(OnboardingFlow::importSetupPack);

@@ -236,9 +236,13 @@ DeviceSetupPack DeviceSetupPack::fromJson(const QString& text) {
   return fromMap(value);
 }
 
+bool DeviceSetupPack::startsAsSetupCode(const QString& text) {
+  return trimText(text).startsWith(kSetupCodePrefix, Qt::CaseInsensitive);
+}
+
 DeviceSetupPack DeviceSetupPack::fromSetupCode(const QString& code) {
   const QString trimmed = trimText(code);
-  if (!trimmed.startsWith(kSetupCodePrefix, Qt::CaseInsensitive)) {
+  if (!startsAsSetupCode(trimmed)) {
     throw StateError(
         QStringLiteral("Setup code is not valid. Use a setup file, QR payload, or a code generated "
                        "from the main device."));

@@ -60,6 +60,9 @@ struct DeviceSetupPack {
   static DeviceSetupPack fromSetupCode(const QString& code);
   // Setup file JSON when the trimmed text begins with "{", else a setup code.
   static DeviceSetupPack fromJoinSource(const QString& text);
+  // Whether the trimmed text begins as a setup code does ("VELMORANT-SETUP:",
+  // in any letter case).
+  static bool startsAsSetupCode(const QString& text);
 
   // The current UTC time is after expiresAt.
   bool isExpired() const;

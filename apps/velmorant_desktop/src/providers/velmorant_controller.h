@@ -959,6 +959,29 @@ class VelmorantController : public QObject {
     QString displayName{};
     QString pin{};
   };
+  // A shop link as a person gives it to a join: a setup code, a setup
+  // file's text, or the path of a shop link file, typed or pasted; or a
+  // chosen shop link file, which is read in place of the text.
+  struct ShopLink {
+    QString text{};
+    std::optional<QString> filePath{};
+  };
+  // Why a join would refuse a shop link, found before it asks who joins.
+  struct ShopLinkRefusal {
+    QString text{};
+    // About the link (unreadable, not a link, edited, expired, not for this
+    // computer); otherwise about this computer, whatever link it is given.
+    bool aboutTheLink = true;
+  };
+  // Reads and checks `link` as every join does before it needs the joining
+  // person (velmorant_controller_shop_link.cpp): the file or text read, the
+  // pack read from it, whether this computer may take it, and the pack's
+  // own checks (join mode, expiry, shop details and ids, private fields,
+  // integrity). Needs no permission; writes nothing. The refusal the join
+  // would give, or nothing when the join would go ahead to the person.
+  std::optional<ShopLinkRefusal> shopLinkRefusal(const ShopLink& link,
+                                                 bool allowReplacingActiveLocalData);
+
   // Busy-guarded ("Import setup file"): joins the shop of a setup file. A
   // device with local shop data needs `allowReplacingActiveLocalData`. A
   // blank label gives "Linked cashier device". True when joined.
@@ -977,12 +1000,14 @@ class VelmorantController : public QObject {
   QCoro::Task<bool> importDeviceSetupPackFile(bool allowReplacingActiveLocalData,
                                               QString deviceLabel, QString filePath,
                                               std::optional<JoiningKeeperInput> keeper = {});
-  // The same from the setup file's text pasted by the user (or a setup code).
+  // The same from the setup file's text pasted by the user (or a setup code,
+  // or the path of a shop link file).
   QCoro::Task<bool> joinExistingShopWithSetupPackJson(bool allowReplacingActiveLocalData,
                                                       QString deviceLabel, QString jsonText,
                                                       std::optional<JoiningKeeperInput> keeper = {});
   // Busy-guarded ("Join shop"): joins from a setup code (or pasted setup
-  // file text); a device holding another shop's identity is refused.
+  // file text, or the path of a shop link file); a device holding another
+  // shop's identity is refused.
   QCoro::Task<bool> joinExistingShopWithSetupCode(QString deviceLabel, QString setupCode,
                                                   std::optional<JoiningKeeperInput> keeper = {});
   // Whether an import would replace shop data of this device: the shop has
@@ -1039,16 +1064,30 @@ class VelmorantController : public QObject {
   // and another shop's link file that would switch off an account the
   // importer could not switch off on the staff page.
   void requireJoinKeepsTheShopKeeper(const DeviceSetupPack& pack, const QString& action);
+  // The refusals of requireJoinKeepsTheShopKeeper that no importer can
+  // answer, as they are about the link and this computer: another branch
+  // of the shop this computer works in, while it holds staff or records
+  // (audited by the join under `auditReason`); the shop's own link file on
+  // a computer that holds its shop but did not join it. Reads only.
+  struct OwnShopLinkRefusal {
+    QString text{};
+    std::optional<QString> auditReason{};
+  };
+  std::optional<OwnShopLinkRefusal> ownShopLinkRefusal(const DeviceSetupPack& pack);
+  // The pack of `link`: the chosen file's text, else the text given (the
+  // file it names when it is a path rather than a code or a file's text),
+  // read as a setup code or setup file. Throws what the join shows.
+  DeviceSetupPack readShopLink(const ShopLink& link);
   // The keeper a join takes, checked before anything is read or written: a
   // terminal waiting for its set-up needs one (a name, and a PIN of 4 digits
   // no active operator uses), a terminal with staff who sign in takes none.
   // The trimmed keeper, or none.
   std::optional<JoiningKeeperInput> requireJoiningKeeper(
       const std::optional<JoiningKeeperInput>& keeper);
-  // Reads the pack from `text`, joins its shop and lays the new identity
+  // Reads the pack of `link`, joins its shop and lays the new identity
   // over the profiles and the runtime scope; the status text of the join.
   QString joinExistingShopWithSetupPackJsonInternal(bool allowReplacingActiveLocalData,
-                                                    const QString& deviceLabel, const QString& text,
+                                                    const QString& deviceLabel, const ShopLink& link,
                                                     const std::optional<QString>& importedPath,
                                                     const std::optional<JoiningKeeperInput>& keeper);
   // The identity service's join, the profiles that follow it, the signed-in

@@ -172,14 +172,6 @@ void VelmorantController::requireJoinKeepsTheShopKeeper(const DeviceSetupPack& p
   const QString shop = trimText(m_state->storeProfile.name);
   const bool ownShop =
       pack.localStoreId == scope.storeId && pack.localTenantId == scope.tenantId;
-  const std::optional<DeviceRegistrationRecord> registration =
-      m_state->identityService->currentDeviceRegistration();
-  const bool joinedDevice =
-      registration && registration->setupMode == DeviceSetupMode::joinExistingShop;
-  const std::optional<LocalCloudIdentityMapping> mapping =
-      m_state->identityService->currentMapping();
-  const bool cloudLinked =
-      mapping && mapping->mappingStatus == LocalCloudMappingStatus::cloudLinked;
   const std::optional<UserAccount> operatorAccount = m_state->currentUser;
   // The refusal's audit event, written by itself; the refusal's `message`,
   // with the event's failure after it when it could not be written.
@@ -196,26 +188,13 @@ void VelmorantController::requireJoinKeepsTheShopKeeper(const DeviceSetupPack& p
     return recordAuditEventAlone(message, details, QStringLiteral("shop_replacement"),
                                  QStringLiteral("authorization"), QStringLiteral("access.denied"));
   };
-  // Another branch of the shop this terminal works in would leave its
-  // accounts, shifts and records in the branch it leaves: nobody could sign
-  // in again, nor see them. A terminal holding none of these may move.
-  if (ownShop && pack.localBranchId != scope.branchId && holdsStaffOrRecords()) {
-    throw StateError(auditRefusal(
-        QStringLiteral("other_branch_of_joined_shop"), std::nullopt,
-        QStringLiteral("This computer already belongs to ") +
-            deviceSetupPackBranchName(m_state->storeProfile.branchId) +
-            QStringLiteral(" of the shop \"") + shop +
-            QStringLiteral("\", and this link file is for ") + trimText(pack.branchName) +
-            QStringLiteral(". Nothing was changed here.")));
-  }
-  // The shop's own file would give this terminal a new device id and hide
-  // every account and record it holds under the old one (a joined terminal
-  // keeps its id and joins again). A terminal linked to the cloud is refused
-  // by the join itself.
-  if (ownShop && !joinedDevice && !cloudLinked && hasActiveLocalDataBeforeImport()) {
-    throw StateError(QStringLiteral("This computer already belongs to the shop \"") + shop +
-                     QStringLiteral("\". Its link file is for joining other computers to the "
-                                    "shop; nothing was changed here."));
+  // Another branch of the shop this terminal works in, or the shop's own
+  // file on the terminal that holds it (ownShopLinkRefusal).
+  if (const std::optional<OwnShopLinkRefusal> refusal = ownShopLinkRefusal(pack)) {
+    if (refusal->auditReason) {
+      throw StateError(auditRefusal(*refusal->auditReason, std::nullopt, refusal->text));
+    }
+    throw StateError(refusal->text);
   }
   // A terminal waiting for its set-up has nobody whom a join could lock out.
   if (needsOwnerOnboarding()) return;
@@ -338,8 +317,9 @@ QCoro::Task<bool> VelmorantController::importDeviceSetupPackFile(
       throw StateError(kLocalDataNeedsConfirmation);
     }
     const std::optional<JoiningKeeperInput> joiningKeeper = requireJoiningKeeper(keeper);
-    co_return joinExistingShopWithSetupPackJsonInternal(
-        allowReplacingActiveLocalData, deviceLabel, readSetupFileText(path), path, joiningKeeper);
+    const ShopLink link{.text = {}, .filePath = path};
+    co_return joinExistingShopWithSetupPackJsonInternal(allowReplacingActiveLocalData, deviceLabel,
+                                                        link, path, joiningKeeper);
   };
   const BusyOperationOutcome outcome =
       co_await runBusyOperation(QStringLiteral("Import setup file"), std::move(body));
@@ -356,8 +336,9 @@ QCoro::Task<bool> VelmorantController::joinExistingShopWithSetupPackJson(
     }
     requireSetupTextWithinLimit(jsonText);
     const std::optional<JoiningKeeperInput> joiningKeeper = requireJoiningKeeper(keeper);
+    const ShopLink link{.text = jsonText, .filePath = std::nullopt};
     co_return joinExistingShopWithSetupPackJsonInternal(allowReplacingActiveLocalData, deviceLabel,
-                                                        jsonText, std::nullopt, joiningKeeper);
+                                                        link, std::nullopt, joiningKeeper);
   };
   const BusyOperationOutcome outcome =
       co_await runBusyOperation(QStringLiteral("Import setup file"), std::move(body));
@@ -365,9 +346,9 @@ QCoro::Task<bool> VelmorantController::joinExistingShopWithSetupPackJson(
 }
 
 QString VelmorantController::joinExistingShopWithSetupPackJsonInternal(
-    bool allowReplacingActiveLocalData, const QString& deviceLabel, const QString& text,
+    bool allowReplacingActiveLocalData, const QString& deviceLabel, const ShopLink& link,
     const std::optional<QString>& importedPath, const std::optional<JoiningKeeperInput>& keeper) {
-  const DeviceSetupPack pack = DeviceSetupPack::fromJoinSource(text);
+  const DeviceSetupPack pack = readShopLink(link);
   requireJoinKeepsTheShopKeeper(pack, QStringLiteral("Import setup file"));
   joinAndApplyToProfiles(deviceLabel, pack, allowReplacingActiveLocalData, keeper,
                          QStringLiteral("device.joined_from_setup_pack"),
@@ -396,7 +377,8 @@ QCoro::Task<bool> VelmorantController::joinExistingShopWithSetupCode(
       throw StateError(QStringLiteral("Setup code is required to join an existing shop."));
     }
     const std::optional<JoiningKeeperInput> joiningKeeper = requireJoiningKeeper(keeper);
-    const DeviceSetupPack pack = DeviceSetupPack::fromJoinSource(code);
+    const ShopLink link{.text = code, .filePath = std::nullopt};
+    const DeviceSetupPack pack = readShopLink(link);
     requireJoinKeepsTheShopKeeper(pack, QStringLiteral("Join shop"));
     // A device holding another shop's identity is refused by the identity
     // service: a code join never replaces local data.

@@ -53,6 +53,11 @@ constexpr QRgb kCloudGreen = 0xFF16824C;
 constexpr int kContentWidth = 520;
 
 const QString kUniversalTax = QStringLiteral("universal_flexible");
+// Where the join's code box takes a shop link file, said after a refusal of
+// text that is no setup code.
+const QString kJoinLinkFileHint = QStringLiteral(
+    "For the shop link file the main computer saved, use the folder button beside the code "
+    "(Ctrl+O).");
 const QString kKeeperStepTitle = QStringLiteral("Your admin account");
 const QString kGhanaTax = QStringLiteral("ghana_vat_2026");
 
@@ -171,6 +176,27 @@ QWidget* pinBox(AppTextField* input, const QString& noteText = {}) {
   column->addWidget(input);
   column->addWidget(under);
   return box;
+}
+
+// The folder button at the end of a field that takes a setup file.
+QToolButton* setupFileFolderButton(const QString& name) {
+  auto* button = new QToolButton;
+  button->setObjectName(name);
+  button->setToolTip(QStringLiteral("Choose setup file (Ctrl+O)"));
+  button->setAccessibleName(QStringLiteral("Choose setup file"));
+  button->setIcon(AppIcons::icon(QStringLiteral("folder"), argb(AppColorScheme::primary)));
+  button->setIconSize(QSize(22, 22));
+  button->setAutoRaise(true);
+  button->setCursor(Qt::PointingHandCursor);
+  button->setFixedSize(36, 36);
+  return button;
+}
+
+// A refusal of the join's code box, with where a file goes when the text
+// given was no setup code at all.
+QString joinLinkRefusalText(const QString& text) {
+  if (!text.contains(QStringLiteral("Setup code is not valid."))) return text;
+  return text + QLatin1Char(' ') + kJoinLinkFileHint;
 }
 
 // A line of small text above a group of fields.
@@ -522,6 +548,13 @@ void FirstRunOnboardingScreen::buildFields() {
 
   // Joining a shop.
   m_joinLink = named(QStringLiteral("Shop link code"), "joinLink");
+  // The shop link file goes into the same box, as its path.
+  m_joinPickFile = setupFileFolderButton(QStringLiteral("chooseJoinLinkFile"));
+  m_joinLink->setTrailingWidget(m_joinPickFile);
+  connect(m_joinPickFile, &QToolButton::clicked, this, [this] {
+    startGuardedAction(this, [this] { return pickJoinLinkFile(); },
+                       QStringLiteral("Choose setup file"));
+  });
   m_joinTerminal = named(QStringLiteral("Terminal name"), "joinTerminal");
   m_joinTerminal->setText(QStringLiteral("Cashier 2"));
   // The person joining, in the join and import flows alike.
@@ -550,15 +583,7 @@ void FirstRunOnboardingScreen::buildFields() {
   // Importing a setup file.
   m_setupFilePath = named(QStringLiteral("Selected setup file"), "setupFilePath");
   m_setupFilePath->setReadOnly(true);
-  m_pickFile = new QToolButton;
-  m_pickFile->setObjectName(QStringLiteral("chooseSetupFile"));
-  m_pickFile->setToolTip(QStringLiteral("Choose setup file (Ctrl+O)"));
-  m_pickFile->setAccessibleName(QStringLiteral("Choose setup file"));
-  m_pickFile->setIcon(AppIcons::icon(QStringLiteral("folder"), argb(AppColorScheme::primary)));
-  m_pickFile->setIconSize(QSize(22, 22));
-  m_pickFile->setAutoRaise(true);
-  m_pickFile->setCursor(Qt::PointingHandCursor);
-  m_pickFile->setFixedSize(36, 36);
+  m_pickFile = setupFileFolderButton(QStringLiteral("chooseSetupFile"));
   m_setupFilePath->setTrailingWidget(m_pickFile);
   connect(m_pickFile, &QToolButton::clicked, this, [this] {
     startGuardedAction(this, [this] { return pickSetupPackFile(); },
@@ -1058,6 +1083,12 @@ QWidget* FirstRunOnboardingScreen::joinStep() {
       withNote(m_joinLink, note(QStringLiteral("Get this from the main device or invite."), nullptr)));
   column->addWidget(withNote(
       m_joinTerminal, note(QStringLiteral("Example: Cashier 2 or stock-room terminal"), nullptr)));
+  // Ctrl+O chooses the shop link file from anywhere in the step.
+  auto* pick = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_O), box);
+  pick->setContext(Qt::WidgetWithChildrenShortcut);
+  connect(pick, &QShortcut::activated, this, [this] {
+    if (m_joinPickFile->isEnabled()) m_joinPickFile->click();
+  });
   return box;
 }
 
@@ -1310,8 +1341,9 @@ void FirstRunOnboardingScreen::showControllerRefusal() {
         failOn(1, m_joinKeeperPin, text);
       } else if (mentions("person joining")) {
         failOn(1, m_joinKeeperName, text);
-      } else if (mentions("setup code") || mentions("setup file") || mentions("link file")) {
-        failOn(0, m_joinLink, text);
+      } else if (mentions("setup code") || mentions("setup file") || mentions("link file") ||
+                 mentions("setup text") || mentions("could not read") || mentions("utf-8")) {
+        failOn(0, m_joinLink, joinLinkRefusalText(text));
       } else {
         fail(text);
       }
@@ -1408,12 +1440,29 @@ std::optional<VelmorantController::JoiningKeeperInput> FirstRunOnboardingScreen:
   return std::nullopt;
 }
 
+bool FirstRunOnboardingScreen::checkedShopLink(const VelmorantController::ShopLink& link,
+                                               bool allowReplacingActiveLocalData,
+                                               QWidget* field) {
+  const std::optional<VelmorantController::ShopLinkRefusal> refusal =
+      m_controller.shopLinkRefusal(link, allowReplacingActiveLocalData);
+  if (!refusal) return true;
+  QString text = safeErrorMessage(refusal->text, kErrorTextLimit, true);
+  if (field == m_joinLink) text = joinLinkRefusalText(text);
+  fail(text, refusal->aboutTheLink ? field : nullptr);
+  return false;
+}
+
 QCoro::Task<> FirstRunOnboardingScreen::joinShop() {
   if (m_joinLink->text().trimmed().isEmpty()) {
     failOn(0, m_joinLink, QStringLiteral("Shop link code is required to join an existing shop."));
     co_return;
   }
   if (m_step == 0) {
+    // The code or file is read and checked here, where it was given; a
+    // code join never replaces a shop this computer holds.
+    const VelmorantController::ShopLink link{.text = m_joinLink->text(),
+                                             .filePath = std::nullopt};
+    if (!checkedShopLink(link, false, m_joinLink)) co_return;
     m_step = 1;
     refresh();
     co_return;
@@ -1487,6 +1536,14 @@ QCoro::Task<> FirstRunOnboardingScreen::importSetupFile() {
     co_return;
   }
   if (m_step == 0) {
+    // A chosen file wins over pasted text, here as in the import.
+    VelmorantController::ShopLink link{.text = pasted, .filePath = std::nullopt};
+    if (!path.isEmpty()) link.filePath = path;
+    if (!checkedShopLink(link, m_localDataConfirm->isChecked(),
+                         path.isEmpty() ? static_cast<QWidget*>(m_importLink)
+                                        : m_setupFilePath)) {
+      co_return;
+    }
     m_step = 1;
     refresh();
     co_return;
@@ -1599,6 +1656,22 @@ QCoro::Task<> FirstRunOnboardingScreen::pickSetupPackFile() {
   clearError();
 }
 
+QCoro::Task<> FirstRunOnboardingScreen::pickJoinLinkFile() {
+  QPointer<FirstRunOnboardingScreen> self(this);
+  FilePromptRequest request;
+  request.title = QStringLiteral("Choose setup file");
+  request.extensions = QStringList{QStringLiteral("json")};
+  const std::optional<QString> chosen =
+      co_await FilePrompts::current().openPath(this, std::move(request));
+  if (!self || !chosen || chosen->trimmed().isEmpty()) co_return;
+  // Read and checked with "Next", as a typed code is.
+  m_joinLink->setText(*chosen);
+  clearError();
+  if (m_flow == OnboardingFlow::joinExistingShop && m_step == 0 && m_joinLink->isVisible()) {
+    m_joinLink->setFocus(Qt::OtherFocusReason);
+  }
+}
+
 // ---- Showing the state --------------------------------------------------------------
 
 void FirstRunOnboardingScreen::refresh() {
@@ -1641,6 +1714,7 @@ void FirstRunOnboardingScreen::refresh() {
   m_back->setEnabled(!busy);
   m_primary->setEnabled(!busy);
   m_pickFile->setEnabled(!busy);
+  m_joinPickFile->setEnabled(!busy);
   m_setupFileNote->setVisible(m_setupFilePath->text().isEmpty());
   if (m_flow == OnboardingFlow::recoverExistingShop) fillBranchBox();
   // The confirmation is asked only of a device that holds shop data.

@@ -105,9 +105,13 @@ class OnboardingCheckRow : public QAbstractButton {
 // message (a failure's plain text), shown in red on the step; a join or
 // import that completed while the shop still waits for its staff shows the
 // controller's status in the neutral tone. A join (by code or by setup
-// file) asks on its second step, as the new shop does, for the name and
-// PIN of the person joining, who becomes the computer's admin and is
-// signed in by the join. The fields
+// file) reads and checks the code or file on its first step, as the join
+// itself will (VelmorantController::shopLinkRefusal), so a link it would
+// refuse is refused there; it then asks on its second step, as the new
+// shop does, for the name and PIN of the person joining, who becomes the
+// computer's admin and is signed in by the join. The join's code box
+// takes the shop link file too: its folder button puts the chosen file's
+// path in the box, and a path typed there is read as the file. The fields
 // keep their text while the person moves between steps and flows; the
 // terminal name is one text shown in the join, recovery and import flows,
 // the shop link text one text in the join and import flows, and so are the
@@ -181,6 +185,10 @@ class FirstRunOnboardingScreen : public QWidget {
   // paste field is filled with the file's text when it is readable UTF-8
   // of at most kSetupFileReadLimit bytes.
   QCoro::Task<> pickSetupPackFile();
+  // The join flow's folder button, the same prompt: the chosen file's path
+  // goes into the code box (the join reads it as the file) and the error
+  // goes.
+  QCoro::Task<> pickJoinLinkFile();
   // The primary button's label for a flow's step.
   static QString primaryLabel(OnboardingFlow flow, int step);
   // How many steps a flow has (the circles of its step line).
@@ -200,6 +208,7 @@ class FirstRunOnboardingScreen : public QWidget {
   AppTextField* pinConfirmationField() const { return m_pinConfirmation; }
   // Joining a shop.
   AppTextField* joinLinkField() const { return m_joinLink; }
+  QToolButton* joinLinkFileButton() const { return m_joinPickFile; }
   AppTextField* joinTerminalField() const { return m_joinTerminal; }
   // The person joining the computer (the join's second step): their name
   // and PIN, one text each in the join and import flows.
@@ -261,6 +270,11 @@ class FirstRunOnboardingScreen : public QWidget {
   QWidget* restoreStep();
   // The join's account step over its three fields.
   QWidget* keeperStep(AppTextField* name, AppTextField* pin, AppTextField* confirmation);
+  // The first step of the join flows: the link given read and checked as
+  // the join will; true when it may go on, else the refusal is shown on
+  // `field` (or on the step, when it is about this computer).
+  bool checkedShopLink(const VelmorantController::ShopLink& link, bool allowReplacingActiveLocalData,
+                       QWidget* field);
   // The person joining, checked on the account step of the join flows with
   // its fields; none (and the error shown) when a field is wrong.
   std::optional<VelmorantController::JoiningKeeperInput> checkedKeeper(
@@ -337,6 +351,7 @@ class FirstRunOnboardingScreen : public QWidget {
   AppTextField* m_pinConfirmation = nullptr;
 
   AppTextField* m_joinLink = nullptr;
+  QToolButton* m_joinPickFile = nullptr;
   AppTextField* m_joinTerminal = nullptr;
   AppTextField* m_joinKeeperName = nullptr;
   AppTextField* m_joinKeeperPin = nullptr;

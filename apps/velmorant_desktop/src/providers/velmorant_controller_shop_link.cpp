@@ -1,0 +1,122 @@
+// Shop links before a join: a setup code, a setup file's text or a shop
+// link file, read and checked as every join reads and checks them, so that
+// the set-up refuses a link on the step where it was given, before it asks
+// who joins, with the words the join itself would use.
+
+#include "common/capped_file_read.h"
+#include "core_domain/errors.h"
+#include "core_domain/setup/device_setup_pack.h"
+#include "core_domain/text_utils.h"
+#include "providers/velmorant_controller.h"
+#include "providers/velmorant_controller_state.h"
+
+#include <QUrl>
+
+namespace velmorant {
+
+namespace {
+
+// The file a shop link text names, when it is a path rather than a setup
+// code or a setup file's text: the blanks, and the quotes a file manager's
+// "copy as path" puts around it, dropped; a file: address as its local
+// path. Nothing for a text that does not read as a path (no folder
+// separator, no ".json" at its end).
+std::optional<QString> shopLinkFileNamedBy(const QString& text) {
+  QString path = trimText(text);
+  if (path.startsWith(QLatin1Char('{')) || DeviceSetupPack::startsAsSetupCode(path)) {
+    return std::nullopt;
+  }
+  if (path.size() >= 2 && path.startsWith(QLatin1Char('"')) && path.endsWith(QLatin1Char('"'))) {
+    path = trimText(path.mid(1, path.size() - 2));
+  }
+  if (path.startsWith(QStringLiteral("file:"), Qt::CaseInsensitive)) {
+    const QUrl address(path);
+    if (address.isLocalFile()) path = address.toLocalFile();
+  }
+  const bool readsAsPath = path.contains(QLatin1Char('/')) || path.contains(QLatin1Char('\\')) ||
+                           path.endsWith(QStringLiteral(".json"), Qt::CaseInsensitive);
+  if (path.isEmpty() || !readsAsPath) return std::nullopt;
+  return path;
+}
+
+}  // namespace
+
+DeviceSetupPack VelmorantController::readShopLink(const ShopLink& link) {
+  const QString chosen = link.filePath ? trimText(*link.filePath) : QString();
+  if (!chosen.isEmpty()) return DeviceSetupPack::fromJoinSource(readSetupFileText(chosen));
+  requireSetupTextWithinLimit(link.text);
+  const QString text = trimText(link.text);
+  if (text.isEmpty()) {
+    throw StateError(QStringLiteral("Setup code is required to join an existing shop."));
+  }
+  if (const std::optional<QString> path = shopLinkFileNamedBy(text)) {
+    return DeviceSetupPack::fromJoinSource(readSetupFileText(*path));
+  }
+  return DeviceSetupPack::fromJoinSource(text);
+}
+
+std::optional<VelmorantController::OwnShopLinkRefusal> VelmorantController::ownShopLinkRefusal(
+    const DeviceSetupPack& pack) {
+  const SyncContext scope = m_state->syncContext;
+  if (pack.localStoreId != scope.storeId || pack.localTenantId != scope.tenantId) {
+    return std::nullopt;
+  }
+  const QString shop = trimText(m_state->storeProfile.name);
+  // Another branch of the shop this terminal works in would leave its
+  // accounts, shifts and records in the branch it leaves: nobody could sign
+  // in again, nor see them. A terminal holding none of these may move.
+  if (pack.localBranchId != scope.branchId && holdsStaffOrRecords()) {
+    return OwnShopLinkRefusal{
+        .text = QStringLiteral("This computer already belongs to ") +
+                deviceSetupPackBranchName(m_state->storeProfile.branchId) +
+                QStringLiteral(" of the shop \"") + shop +
+                QStringLiteral("\", and this link file is for ") + trimText(pack.branchName) +
+                QStringLiteral(". Nothing was changed here."),
+        .auditReason = QStringLiteral("other_branch_of_joined_shop")};
+  }
+  // The shop's own file would give this terminal a new device id and hide
+  // every account and record it holds under the old one (a joined terminal
+  // keeps its id and joins again). A terminal linked to the cloud is refused
+  // by the join itself.
+  const std::optional<DeviceRegistrationRecord> registration =
+      m_state->identityService->currentDeviceRegistration();
+  const bool joinedDevice =
+      registration && registration->setupMode == DeviceSetupMode::joinExistingShop;
+  const std::optional<LocalCloudIdentityMapping> mapping =
+      m_state->identityService->currentMapping();
+  const bool cloudLinked =
+      mapping && mapping->mappingStatus == LocalCloudMappingStatus::cloudLinked;
+  if (!joinedDevice && !cloudLinked && hasActiveLocalDataBeforeImport()) {
+    return OwnShopLinkRefusal{
+        .text = QStringLiteral("This computer already belongs to the shop \"") + shop +
+                QStringLiteral("\". Its link file is for joining other computers to the shop; "
+                               "nothing was changed here."),
+        .auditReason = std::nullopt};
+  }
+  return std::nullopt;
+}
+
+std::optional<VelmorantController::ShopLinkRefusal> VelmorantController::shopLinkRefusal(
+    const ShopLink& link, bool allowReplacingActiveLocalData) {
+  // In the order of the join: the link read, what this computer makes of
+  // it, the pack's own checks (as the identity service makes them), then
+  // the device's.
+  try {
+    const DeviceSetupPack pack = readShopLink(link);
+    if (const std::optional<OwnShopLinkRefusal> refusal = ownShopLinkRefusal(pack)) {
+      return ShopLinkRefusal{.text = refusal->text, .aboutTheLink = true};
+    }
+    pack.validateForDeviceJoin();
+    pack.toJoinPayload().validateForDeviceJoin();
+  } catch (const std::exception& error) {
+    return ShopLinkRefusal{.text = errorPlainText(error), .aboutTheLink = true};
+  }
+  try {
+    m_state->identityService->requireDeviceMayJoin(allowReplacingActiveLocalData);
+  } catch (const std::exception& error) {
+    return ShopLinkRefusal{.text = errorPlainText(error), .aboutTheLink = false};
+  }
+  return std::nullopt;
+}
+
+}  // namespace velmorant
