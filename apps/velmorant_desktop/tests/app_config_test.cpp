@@ -19,6 +19,7 @@
 #include <utility>
 
 #ifndef Q_OS_WIN
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -387,6 +388,16 @@ TEST(AppConfig, AFolderAboveThatOthersCouldChangeIsRefusedUnlessItIsSticky) {
              return QString();
            },
            {}},
+          {"data through a link of the user's own in a sticky folder everybody may write in",
+           "VELMORANT_DATA_DIR",
+           "data folder",
+           [](const testing::TempDataDir& dir) -> std::optional<QString> {
+             if (::chmod(qPrintable(dir.path()), 01777) != 0) return std::nullopt;
+             QFile::link(dir.makeDir(QStringLiteral("elsewhere/own")),
+                         dir.filePath(QStringLiteral("shop")));
+             return QString();
+           },
+           {}},
       },
       [](const Case& c) {
         SCOPED_TRACE(c.name);
@@ -419,6 +430,100 @@ TEST(AppConfig, AFolderAboveThatOthersCouldChangeIsRefusedUnlessItIsSticky) {
                   QString(c.problem).replace(QStringLiteral("%1"), QString::fromLatin1(c.what)));
         }
         EXPECT_FALSE(QFileInfo::exists(folder));
+        EXPECT_FALSE(QFileInfo::exists(dataValue.c_str()));
+      });
+}
+
+// Whoever owns a link on the way may point it elsewhere at any time, so that
+// the shop's files land in a folder of their choosing: a link of another
+// user stops the start, in a sticky folder (where anybody may make a part of
+// the way not made yet), further up, or where a link of the user's own leads.
+TEST(AppConfig, ALinkOnTheWayThatAnotherUserOwnsIsRefused) {
+  if (::geteuid() != 0) {
+    GTEST_SKIP() << "Only the superuser can make a link that belongs to another user.";
+  }
+  struct Case {
+    const char* name;
+    const char* variable;
+    const char* what;
+    // Sets up the way to the folder "<dir>/<way>" through links leading to
+    // the user's own folder "<dir>/own", the one at fault given to `owner`;
+    // gives that link.
+    const char* way;
+    uid_t owner;
+    std::function<QString(const testing::TempDataDir&, uid_t)> prepare;
+  };
+  // A link at `path` to `target`, given to `owner`.
+  const auto link = [](const QString& target, const QString& path, uid_t owner) {
+    EXPECT_EQ(::symlink(qPrintable(target), qPrintable(path)), 0) << qPrintable(path);
+    EXPECT_EQ(::lchown(qPrintable(path), owner, owner), 0) << qPrintable(path);
+    return path;
+  };
+  const auto stickyFolder = [](const testing::TempDataDir& dir) {
+    const QString sticky = dir.makeDir(QStringLiteral("sticky"));
+    EXPECT_EQ(::chmod(qPrintable(sticky), 01777), 0);
+    return sticky;
+  };
+  // The name the system gives the user, as the refusal names the owner.
+  const auto ownerText = [](uid_t owner) {
+    const passwd* entry = ::getpwuid(owner);
+    return entry != nullptr ? QString::fromLocal8Bit(entry->pw_name)
+                            : QStringLiteral("user ") + QString::number(owner);
+  };
+  forEachCase<Case>(
+      {
+          {"data through another user's link in a sticky folder", "VELMORANT_DATA_DIR",
+           "data folder", "sticky/shop/data", 65534,
+           [&](const testing::TempDataDir& dir, uid_t owner) {
+             return link(dir.filePath(QStringLiteral("own")),
+                         stickyFolder(dir) + QStringLiteral("/shop"), owner);
+           }},
+          {"receipts through another user's link further up", "VELMORANT_RECEIPTS_DIR",
+           "receipts folder", "mine/up/shop/receipts", 54321,
+           [&](const testing::TempDataDir& dir, uid_t owner) {
+             return link(dir.filePath(QStringLiteral("own")),
+                         dir.makeDir(QStringLiteral("mine")) + QStringLiteral("/up"), owner);
+           }},
+          {"backups through a link of the user's own leading through another user's",
+           "VELMORANT_BACKUPS_DIR", "backups folder", "sticky/shop/backups", 65534,
+           [&](const testing::TempDataDir& dir, uid_t owner) {
+             const QString sticky = stickyFolder(dir);
+             const QString relay =
+                 link(QStringLiteral("../own"), sticky + QStringLiteral("/relay"), owner);
+             link(QStringLiteral("relay"), sticky + QStringLiteral("/shop"), ::geteuid());
+             return relay;
+           }},
+      },
+      [&](const Case& c) {
+        SCOPED_TRACE(c.name);
+        const testing::TempDataDir dir;
+        const QString own = dir.makeDir(QStringLiteral("own"));
+        const QString atFault = c.prepare(dir, c.owner);
+        const QString folder = dir.filePath(QString::fromLatin1(c.way));
+        const std::string folderValue = folder.toStdString();
+        // The data folder lies apart unless it is the one looked at.
+        const testing::TempDataDir home;
+        const std::string dataValue = home.filePath(QStringLiteral("data")).toStdString();
+        const AppConfig config =
+            AppConfig::fromEnvironment(environmentOf({{"VELMORANT_DATA_DIR", dataValue.c_str()},
+                                                      {c.variable, folderValue.c_str()}}),
+                                       linuxShop());
+        const QString what = QString::fromLatin1(c.what);
+        try {
+          config.ensureLocalDirectories();
+          ADD_FAILURE() << "not refused";
+        } catch (const PlainError& error) {
+          EXPECT_EQ(error.message(),
+                    QStringLiteral("The link ") + atFault + QStringLiteral(" above the ") + what +
+                        QStringLiteral(" belongs to another user of this computer (") +
+                        ownerText(c.owner) +
+                        QStringLiteral("), who may point it elsewhere at any time. Choose a "
+                                       "folder of your own for the ") +
+                        what +
+                        QStringLiteral(" or have the link removed; nothing was written "
+                                       "there."));
+        }
+        EXPECT_EQ(QDir(own).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
         EXPECT_FALSE(QFileInfo::exists(dataValue.c_str()));
       });
 }

@@ -24,6 +24,8 @@
 #include <vector>
 
 #ifndef Q_OS_WIN
+#include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -501,6 +503,29 @@ TEST_F(BackupRun, AFolderOthersCouldChangeGetsNoCopyAndTheStatusSaysWhy) {
                                              "by other users of this computer. Make it writable "
                                              "by its owner alone (chmod go-w) or choose another "
                                              "folder; nothing was written there.")};
+           }},
+          {"a Documents folder named through another user's link in a sticky folder", true,
+           [&]() -> std::optional<Setup> {
+             const QString sticky = dir.makeDir(QStringLiteral("sticky"));
+             const QString link = sticky + QStringLiteral("/linked");
+             // Only the superuser gives a link away.
+             if (::geteuid() != 0 || ::chmod(qPrintable(sticky), 01777) != 0 ||
+                 !QFile::link(dir.makeDir(QStringLiteral("elsewhere")), link) ||
+                 ::lchown(qPrintable(link), 65534, 65534) != 0) {
+               return std::nullopt;
+             }
+             const passwd* owner = ::getpwuid(65534);
+             const QString named = link + QStringLiteral("/backups");
+             return Setup{named, usb, named,
+                          QStringLiteral("The link ") + link +
+                              QStringLiteral(" above the Documents backups folder belongs to "
+                                             "another user of this computer (") +
+                              (owner != nullptr ? QString::fromLocal8Bit(owner->pw_name)
+                                                : QStringLiteral("user 65534")) +
+                              QStringLiteral("), who may point it elsewhere at any time. Choose "
+                                             "a folder of your own for the Documents backups "
+                                             "folder or have the link removed; nothing was "
+                                             "written there.")};
            }},
           {"the drive's backups folder is a link", false,
            [&]() -> std::optional<Setup> {

@@ -5,9 +5,11 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <array>
 #include <vector>
 
 #ifndef Q_OS_WIN
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -41,11 +43,73 @@ struct FolderPlaceProblem {
   QString folder;
   bool itself = false;
   FolderTrustProblem problem = FolderTrustProblem::none;
+  // The one at fault is a link on the way, of the user `linkOwner`.
+  bool link = false;
+  QString linkOwner{};
 };
 
 #ifndef Q_OS_WIN
 bool isStrictlyBelow(const QString& path, const QString& folder) {
   return path.startsWith(folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/'));
+}
+
+// The user's login name, or "user <number>" for one the system does not name.
+QString userName(uid_t user) {
+  std::array<char, 4096> buffer{};
+  struct passwd entry {};
+  struct passwd* found = nullptr;
+  if (::getpwuid_r(user, &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr &&
+      found->pw_name != nullptr && found->pw_name[0] != '\0') {
+    return QString::fromLocal8Bit(found->pw_name);
+  }
+  return QStringLiteral("user ") + QString::number(user);
+}
+
+// The way the system takes to the path, following each link where it is
+// met: every folder passed and every link met, each at its real place, up to
+// the first part that is missing; `reached` is the real path of the path
+// itself, empty when a part of it is missing.
+struct FollowedWay {
+  QStringList passed;
+  QString reached;
+};
+
+FollowedWay followWay(const QString& path) {
+  // As many links as the system itself follows on one way.
+  constexpr int kMostLinks = 40;
+  FollowedWay way;
+  QStringList rest = absoluteCleanPath(path).split(QLatin1Char('/'), Qt::SkipEmptyParts);
+  QString at = QStringLiteral("/");
+  way.passed << at;
+  int links = 0;
+  while (!rest.isEmpty()) {
+    const QString part = rest.takeFirst();
+    if (part == QLatin1String(".")) continue;
+    // What is passed so far holds no link: its folder above is the real one.
+    if (part == QLatin1String("..")) {
+      at = QFileInfo(at).path();
+      continue;
+    }
+    const QString next = at.endsWith(QLatin1Char('/')) ? at + part : at + QLatin1Char('/') + part;
+    struct stat found {};
+    if (::lstat(QFile::encodeName(next).constData(), &found) != 0) return way;
+    way.passed << next;
+    if (!S_ISLNK(found.st_mode)) {
+      at = next;
+      continue;
+    }
+    std::array<char, 4096> target{};
+    const ssize_t length =
+        ::readlink(QFile::encodeName(next).constData(), target.data(), target.size());
+    if (++links > kMostLinks || length <= 0 || static_cast<size_t>(length) >= target.size()) {
+      return way;
+    }
+    const QString leadsTo = QFile::decodeName(QByteArray(target.data(), length));
+    rest = leadsTo.split(QLatin1Char('/'), Qt::SkipEmptyParts) + rest;
+    if (leadsTo.startsWith(QLatin1Char('/'))) at = QStringLiteral("/");
+  }
+  way.reached = at;
+  return way;
 }
 
 // The first problem on the folder's way, the folder itself first. With
@@ -69,25 +133,25 @@ std::optional<FolderPlaceProblem> folderPlaceProblem(const TrustedFolder& truste
   std::vector<Step> steps;
   const QStringList named = pathAndFoldersAbove(itself);
   for (const QString& path : named) steps.push_back({path, path == itself});
-  // Where a link on the way leads, the real folders are looked at too.
-  for (const QString& path : named) {
-    if (!QFileInfo::exists(path)) continue;
-    const QString real = QFileInfo(path).canonicalFilePath();
-    if (!real.isEmpty() && real != path) {
-      for (const QString& above : pathAndFoldersAbove(real)) {
-        steps.push_back({above, path == itself && above == real});
-      }
-    }
-    break;
+  // Where a link on the way leads, the real folders passed and the links
+  // met there (a link that leads through another) are looked at too.
+  const FollowedWay way = followWay(itself);
+  for (const QString& path : way.passed) {
+    steps.push_back({path, !way.reached.isEmpty() && path == way.reached});
   }
   const uid_t me = ::geteuid();
   for (const Step& step : steps) {
     struct stat found {};
     if (::lstat(QFile::encodeName(step.path).constData(), &found) != 0) continue;
     if (S_ISLNK(found.st_mode)) {
-      // A link above is only a way there: the folder holding it is looked
-      // at next, where it leads above.
       if (step.itself) return FolderPlaceProblem{step.path, true, FolderTrustProblem::link};
+      // A link above is only a way there: the folder holding it is looked
+      // at, and where it leads. Its owner, though, may point it elsewhere at
+      // any time, even in a sticky folder.
+      if (found.st_uid != me && found.st_uid != 0) {
+        return FolderPlaceProblem{step.path, false, FolderTrustProblem::otherOwner, true,
+                                  userName(found.st_uid)};
+      }
       continue;
     }
     // A file on the way: no folder can be made there, and nothing runs in it.
@@ -120,6 +184,15 @@ std::optional<FolderPlaceProblem> folderPlaceProblem(const TrustedFolder& truste
 QString folderPlaceRefusal(const TrustedFolder& trusted, const FolderPlaceProblem& found) {
   if (found.itself) return folderTrustRefusal(trusted.what, trusted.path, found.problem);
   const QString named = trusted.what.left(1).toLower() + trusted.what.mid(1);
+  if (found.link) {
+    return QStringLiteral("The link ") + QDir::toNativeSeparators(found.folder) +
+           QStringLiteral(" above ") + named +
+           QStringLiteral(" belongs to another user of this computer (") + found.linkOwner +
+           QStringLiteral(
+               "), who may point it elsewhere at any time. Choose a folder of your "
+               "own for ") +
+           named + QStringLiteral(" or have the link removed; nothing was written there.");
+  }
   const QString folder = QStringLiteral("The folder ") + QDir::toNativeSeparators(found.folder) +
                          QStringLiteral(" above ") + named;
   if (found.problem == FolderTrustProblem::otherOwner) {

@@ -64,10 +64,12 @@ struct TrustedFolder {
 // belongs to a user other than this one or the superuser, or that its group
 // or everybody may write in (unless it is sticky, as the system's temporary
 // folder is: there nobody removes or renames another's folder), lets others
-// swap the folder for their own. A folder of the program's own making that
-// this user owns and others may write in is not refused:
-// makeTrustedOwnerOnlyFolder makes it owner-only. On Windows only a link
-// (or junction) in the folder's own place is refused.
+// swap the folder for their own; so does a link on the way (where a link
+// leads too) that belongs to such a user, who may point it elsewhere at any
+// time. A folder of the program's own making that this user owns and others
+// may write in is not refused: makeTrustedOwnerOnlyFolder makes it
+// owner-only. On Windows only a link (or junction) in the folder's own place
+// is refused.
 std::optional<QString> trustedFolderRefusal(const TrustedFolder& folder);
 
 // Why a folder cannot take the program's files.
