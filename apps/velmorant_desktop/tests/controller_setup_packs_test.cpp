@@ -8,13 +8,19 @@
 #include "auth/pin_auth_service.h"
 #include "common/capped_file_read.h"
 #include "core_domain/setup/device_setup_pack.h"
+#include "data_local/gold/gold_master_local_records.h"
+#include "data_local/gold/gold_transaction_local_record.h"
+#include "gold_domain/expenses/gold_capital_movement_draft.h"
 #include "providers/gold/gold_operation_forms.h"
 #include "providers/onboarding_texts.h"
 
 #include "support/faulty_vfs.h"
 
+#include <QDir>
 #include <QFile>
 #include <QUrl>
+
+#include <SQLiteCpp/SQLiteCpp.h>
 
 #include <functional>
 
@@ -653,11 +659,10 @@ TEST_F(ControllerSetupPacks, ALinkFileOfAnotherShopNeverLeavesTheTerminalWithout
     SCOPED_TRACE("the owner imports: their account moves to the joined shop");
     const auto shop = onboardedOffline(QStringLiteral("owner"));
     const UserAccount owner = *shop->currentUser();
-    EXPECT_EQ(shop->setupPackReplacementText(),
-              QStringLiteral("This computer holds the shop \"Ama Gold Traders\" and its 1 active "
-                             "staff account. A link file of another shop replaces them on this "
-                             "computer: their accounts are switched off, except yours, which "
-                             "moves to the linked shop so you can still sign in."));
+    EXPECT_TRUE(shop->setupPackImportQuestion(packFile).text.contains(
+        QStringLiteral("\n\u2022 1 active staff account: switched off, except yours, which moves "
+                       "to \"Kofi Gold\" so you can still sign in\n")))
+        << shop->setupPackImportQuestion(packFile).text.toStdString();
 
     ASSERT_TRUE(waitForTask(shop->importDeviceSetupPackFile(true, {}, packFile)))
         << shop->statusMessage().toStdString();
@@ -687,10 +692,15 @@ TEST_F(ControllerSetupPacks, ALinkFileOfAnotherShopNeverLeavesTheTerminalWithout
     SCOPED_TRACE("a manager is told before the import that only the set-up admin may");
     const auto shop = onboardedOffline(QStringLiteral("manager"));
     signIn(*shop, UserRole::manager);
-    EXPECT_TRUE(shop->setupPackReplacementText().endsWith(
-        QStringLiteral("only Ama Mensah, who set up the shop, can do this: ask them to sign in "
+    const QString question = shop->setupPackImportQuestion(packFile).text;
+    EXPECT_TRUE(question.contains(QStringLiteral(
+        "\u2022 1 active staff account: switched off, except the account of the one who imports "
+        "it\n")))
+        << question.toStdString();
+    EXPECT_TRUE(question.endsWith(
+        QStringLiteral("\n\nOnly Ama Mensah, who set up the shop, can do this: ask them to sign in "
                        "and import the file.")))
-        << shop->setupPackReplacementText().toStdString();
+        << question.toStdString();
   }
   {
     SCOPED_TRACE("a terminal waiting for its set-up imports without anybody to ask");
@@ -1117,6 +1127,347 @@ TEST_F(ControllerSetupPacks, AJoinedTerminalRefusesAnotherBranchOfItsShopAndEver
           signInWithPin(*counter, pin);
           EXPECT_EQ(counter->sales().size(), 1u);
         }
+      });
+}
+
+// A join keeps no contact detail that is not the joined shop's: not the
+// starter shop's invented numbers on a fresh computer, nor the details of the
+// shop a computer ran before. The counter names what is still to be filled
+// in, prints no invented number and offers no mobile money without the
+// shop's own number; the default settings a join starts from are named
+// until the shop's tax and payment settings are saved here, across a restart.
+TEST_F(ControllerSetupPacks, AJoinKeepsNoOtherShopsContactDetailsAndNamesWhatIsStillToSet) {
+  const auto main = onboardedOffline(QStringLiteral("main"));
+  main->updateDiscountTaxSettings(0, 20);  // the shop charges 20 %
+  const QString packFile =
+      writeFile(QStringLiteral("ama.json"), main->generateDeviceSetupPackJson().toUtf8());
+  const StoreProfileInput kofiDetails{.name = QStringLiteral("Kofi Gold"),
+                                      .phone = QStringLiteral("0244 777 888"),
+                                      .email = QStringLiteral("kofi@kofigold.test"),
+                                      .address = QStringLiteral("3 Adum Road, Kumasi"),
+                                      .mobileMoneyNumber = QStringLiteral("0551 777 888"),
+                                      .receiptFooter = QStringLiteral("Thank you for buying at Kofi"),
+                                      .taxDisplayName = QStringLiteral("VAT"),
+                                      .taxRegistrationNumber = QStringLiteral("GH-KOFI-1")};
+  const QStringList everyContactDetail{"phone", "address", "tax number", "mobile money number"};
+  struct Case {
+    const char* name;
+    bool ranItsOwnShop;
+    QString pin;  // who signs in again after the restart
+  };
+  forEachCase<Case>(
+      {
+          {"a fresh computer joined in the set-up", false, "5820"},
+          {"a computer that ran its own shop, joined from Settings", true, "7391"},
+      },
+      [&, folder = 0](const Case& c) mutable {
+        SCOPED_TRACE(c.name);
+        const QString name = QStringLiteral("counter%1").arg(++folder);
+        auto counter = start(withProvisioning(), name);
+        std::optional<Keeper> keeper = kojo();
+        if (c.ranItsOwnShop) {
+          Access::state(*counter).cloudProvisioning = [](bool) -> QCoro::Task<bool> {
+            co_return false;
+          };
+          OnboardingInput answers = wizardAnswers();
+          answers.shopName = QStringLiteral("Kofi Gold");
+          answers.ownerEmail = QStringLiteral("kofi@kofigold.test");
+          answers.pin = c.pin;
+          ASSERT_TRUE(onboard(*counter, answers)) << counter->statusMessage().toStdString();
+          ASSERT_TRUE(waitForTask(counter->saveStoreProfile(kofiDetails)))
+              << counter->statusMessage().toStdString();
+          keeper.reset();
+        } else {
+          // The fixture shows the fault: the starter shop's invented numbers.
+          ASSERT_EQ(counter->storeProfile().phone, QStringLiteral("+233 000 000 000"));
+          ASSERT_EQ(counter->storeProfile().mobileMoneyNumber, QStringLiteral("0550000000"));
+        }
+
+        ASSERT_TRUE(waitForTask(
+            counter->importDeviceSetupPackFile(c.ranItsOwnShop, {}, packFile, keeper)))
+            << counter->statusMessage().toStdString();
+
+        // The joined shop's name, and nothing of any other shop's.
+        const StoreProfile joined = counter->storeProfile();
+        EXPECT_EQ(joined.name, QStringLiteral("Ama Gold Traders"));
+        for (const auto& [field, value] :
+             {std::pair{"phone", joined.phone}, {"email", joined.email}, {"address", joined.address},
+              {"mobile money", joined.mobileMoneyNumber}, {"footer", joined.receiptFooter},
+              {"tax name", joined.taxDisplayName}, {"tax number", joined.taxRegistrationNumber}}) {
+          EXPECT_EQ(value, std::nullopt) << field;
+        }
+        EXPECT_TRUE(Access::repository(*counter).getStoreProfile() == joined);
+        VelmorantController::ShopSetupGaps gaps = counter->shopSetupGaps();
+        EXPECT_EQ(gaps.contactDetails, everyContactDetail);
+        EXPECT_TRUE(gaps.taxSettings);
+        EXPECT_TRUE(gaps.paymentSettings);
+        EXPECT_EQ(counter->systemSettings().defaultTaxRate, 0);
+        const auto loaded = auditEvents(*counter, QStringLiteral("settings.defaults.loaded"));
+        ASSERT_EQ(loaded.size(), 1u);
+        EXPECT_EQ(loaded[0].entityId, counter->systemSettings().id);
+        EXPECT_EQ(json::encode(detailsOf(loaded[0])),
+                  QStringLiteral(R"({"reason":"device_joined_shop","defaultTaxRate":0.0,)"
+                                 R"("enabledPaymentMethods":["cash","mobileMoney","card"]})"));
+
+        // No mobile money to a number that is not the shop's, and no
+        // invented number on a receipt.
+        const QString noMoMo = QStringLiteral(
+            "MoMo is not offered: the shop's mobile money number is not set (Settings, Shop "
+            "profile, Edit shop).");
+        EXPECT_EQ(counter->paymentMethodUnavailableReason(PaymentMethod::mobileMoney), noMoMo);
+        EXPECT_EQ(counter->paymentMethodUnavailableReason(PaymentMethod::cash), std::nullopt);
+        counter->addQuickSaleItem(QStringLiteral("Ring cleaning"), std::nullopt, 1, 40);
+        waitForTask(counter->completeCashSale(PaymentMethod::mobileMoney, QStringLiteral("MM-1")));
+        EXPECT_EQ(counter->sellFlowCue().type, CashierSellFlowCueType::scanIgnored);
+        EXPECT_EQ(counter->sellFlowCue().message, noMoMo);
+        EXPECT_TRUE(counter->sales().empty());
+        counter->clearCart();
+        const Sale sale = sellOne(*counter, 40);
+        const QString receipt = counter->renderSaleReceipt(sale, std::nullopt);
+        EXPECT_TRUE(receipt.startsWith(QStringLiteral("Ama Gold Traders\n"))) << receipt.toStdString();
+        for (const QString& foreign :
+             {QStringLiteral("Tel:"), QStringLiteral("+233 000 000 000"), kofiDetails.phone,
+              kofiDetails.address, kofiDetails.receiptFooter, kofiDetails.taxRegistrationNumber}) {
+          EXPECT_FALSE(receipt.contains(foreign)) << foreign.toStdString();
+        }
+
+        // The shop's tax saved here: only its payment settings are still to
+        // set, after a restart too.
+        counter->updateDiscountTaxSettings(0, 20);
+        EXPECT_FALSE(counter->shopSetupGaps().taxSettings);
+        EXPECT_TRUE(counter->shopSetupGaps().paymentSettings);
+        counter->dispose();
+        counter.reset();
+        counter = start(withProvisioning(), name);
+        signInWithPin(*counter, c.pin);
+        gaps = counter->shopSetupGaps();
+        EXPECT_EQ(gaps.contactDetails, everyContactDetail);
+        EXPECT_FALSE(gaps.taxSettings);
+        EXPECT_TRUE(gaps.paymentSettings);
+        counter->updatePaymentMethodEnabled(PaymentMethod::bankTransfer, true);
+        EXPECT_FALSE(counter->shopSetupGaps().paymentSettings);
+
+        // The shop's own details filled in: nothing is left to say, and
+        // mobile money goes to the shop's number.
+        ASSERT_TRUE(waitForTask(
+            counter->saveStoreProfile({.name = QStringLiteral("Ama Gold Traders"),
+                                       .phone = QStringLiteral("0244 000 111"),
+                                       .address = QStringLiteral("12 Ring Road, Accra"),
+                                       .mobileMoneyNumber = QStringLiteral("0244 000 222"),
+                                       .taxRegistrationNumber = QStringLiteral("GH-AMA-7")})))
+            << counter->statusMessage().toStdString();
+        gaps = counter->shopSetupGaps();
+        EXPECT_FALSE(gaps.any()) << gaps.contactDetails.join(u',').toStdString() << gaps.taxSettings
+                                 << gaps.paymentSettings;
+        EXPECT_EQ(counter->paymentMethodUnavailableReason(PaymentMethod::mobileMoney),
+                  std::nullopt);
+        counter->addQuickSaleItem(QStringLiteral("Ring cleaning"), std::nullopt, 1, 40);
+        waitForTask(counter->completeCashSale(PaymentMethod::mobileMoney, QStringLiteral("MM-2")));
+        ASSERT_EQ(counter->sales().size(), 2u) << counter->statusMessage().toStdString();
+        EXPECT_TRUE(counter->renderSaleReceipt(*counter->latestSale(), std::nullopt)
+                        .contains(QStringLiteral("Tel: 0244 000 111")));
+      });
+
+  // A shop made here keeps what its owner gave, and nothing is said to be
+  // missing but its mobile money number at the counter.
+  EXPECT_EQ(main->storeProfile().phone, QStringLiteral("0244 000 111"));
+  EXPECT_FALSE(main->shopSetupGaps().any());
+  EXPECT_TRUE(main->paymentMethodUnavailableReason(PaymentMethod::mobileMoney).has_value());
+}
+
+// A joined counter given its own shop's link file again is asked whether to
+// link again, and that is all the import does: its profile and name, staff,
+// shift, sales and settings stay, and nothing is backed up. The computer
+// that holds the shop refuses its own file before anything is asked.
+TEST_F(ControllerSetupPacks, ItsOwnShopsLinkFileLinksAJoinedCounterAgainAndChangesNothingElse) {
+  const auto main = onboardedOffline(QStringLiteral("main"));
+  const QString packFile =
+      writeFile(QStringLiteral("ama.json"), main->generateDeviceSetupPackJson().toUtf8());
+  const auto counter = start(withProvisioning(), QStringLiteral("counter"));
+  ASSERT_TRUE(waitForTask(counter->importDeviceSetupPackFile(false, QStringLiteral("Back counter"),
+                                                             packFile, kojo())))
+      << counter->statusMessage().toStdString();
+  Access::state(*counter).cloudProvisioning = [](bool) -> QCoro::Task<bool> { co_return false; };
+  ASSERT_TRUE(waitForTask(counter->saveStoreProfile({.name = QStringLiteral("Ama Gold Traders"),
+                                                     .phone = QStringLiteral("0244 000 111")})));
+  counter->updateDiscountTaxSettings(0, 20);
+  addStaff(*counter, QStringLiteral("efua"), UserRole::cashier, QStringLiteral("6284"));
+  signInWithPin(*counter, QStringLiteral("5820"));
+  sellOne(*counter, 40);
+  const QDir backups(counter->documentsBackupDirectory());
+  const QStringList backupsBefore = backups.entryList(QDir::Files);
+
+  clock.advanceSeconds(600);
+  const QString again =
+      writeFile(QStringLiteral("again.json"), main->generateDeviceSetupPackJson().toUtf8());
+  const auto before = snapshot(*counter);
+  const SystemSettings settings = counter->systemSettings();
+  const SessionRecord shift = *counter->activeSession();
+
+  const VelmorantController::SetupPackImportQuestion question =
+      counter->setupPackImportQuestion(again);
+  EXPECT_EQ(question.refusal, std::nullopt);
+  EXPECT_EQ(question.text,
+            QStringLiteral("This link file is for the shop \"Ama Gold Traders\", which this "
+                           "computer already belongs to. Importing it links this computer to the "
+                           "shop again; nothing else changes: its staff, shifts, records and "
+                           "settings stay as they are."));
+  EXPECT_EQ(question.confirmLabel, QStringLiteral("Link again"));
+  EXPECT_FALSE(question.replacesShop);
+  expectUnchanged(before, snapshot(*counter));
+
+  ASSERT_TRUE(waitForTask(
+      counter->importDeviceSetupPackFile(true, QStringLiteral("Linked shop computer"), again)))
+      << counter->statusMessage().toStdString();
+
+  EXPECT_EQ(counter->statusMessage(), kJoined);
+  const auto after = snapshot(*counter);
+  EXPECT_TRUE(after.heldStore == before.heldStore);
+  EXPECT_TRUE(after.store == before.store);
+  EXPECT_EQ(after.heldTerminal.deviceLabel, QStringLiteral("Back counter"));
+  EXPECT_EQ(after.registration->deviceName, before.registration->deviceName);
+  EXPECT_TRUE(after.users == before.users);
+  EXPECT_TRUE(counter->systemSettings() == settings);
+  ASSERT_TRUE(counter->activeSession().has_value());
+  EXPECT_EQ(counter->activeSession()->id, shift.id);
+  EXPECT_EQ(counter->currentUser()->displayName, QStringLiteral("Kojo Joiner"));
+  EXPECT_EQ(counter->sales().size(), 1u);
+  EXPECT_FALSE(counter->shopSetupGaps().taxSettings);
+  auto rows = after.rows;
+  rows["audit_events"] -= 1;  // the join's own
+  EXPECT_EQ(rows, before.rows);
+  EXPECT_EQ(backups.entryList(QDir::Files), backupsBefore);
+
+  const QString ownFile = QStringLiteral(
+      "Import setup file failed: This computer already belongs to the shop \"Ama Gold "
+      "Traders\". Its link file is for joining other computers to the shop; nothing was "
+      "changed here.");
+  const auto mainBefore = snapshot(*main);
+  EXPECT_EQ(main->setupPackImportQuestion(again).refusal, ownFile);
+  expectUnchanged(mainBefore, snapshot(*main));
+}
+
+// Another shop's link file on a computer that runs a shop of its own: the
+// question names what leaves every screen, with its counts, and what becomes
+// of the open shift, and asking changes nothing. The import backs the
+// computer's file up first, a verified copy that still holds the shop, and
+// names it; where no copy can be made, nothing is joined and the disk's words
+// say why.
+TEST_F(ControllerSetupPacks, ReplacingAShopNamesWhatLeavesTheScreensAndBacksItsFileUpFirst) {
+  const QString otherShop = otherShopPackFile(QStringLiteral("kofi.json"));
+  const QString blocked = writeFile(QStringLiteral("plain-file"), "x") + QStringLiteral("/docs");
+  struct Case {
+    const char* name;
+    QString documentsFolder;  // empty: the default one
+  };
+  forEachCase<Case>(
+      {
+          {"a backup is made", {}},
+          {"no backup can be made", blocked},
+      },
+      [&, folder = 0](const Case& c) mutable {
+        SCOPED_TRACE(c.name);
+        testing::ControllerEnvironment variables = withProvisioning();
+        if (!c.documentsFolder.isEmpty()) {
+          variables.emplace_back(QStringLiteral("VELMORANT_DOCUMENTS_BACKUPS_DIR"),
+                                 c.documentsFolder);
+        }
+        const auto shop = onboardedOffline(QStringLiteral("ama%1").arg(++folder), variables);
+        // Not linked to the cloud: a linked computer joins no other shop.
+        Access::state(*shop).cloudProvisioning = [](bool) -> QCoro::Task<bool> {
+          co_return false;
+        };
+        shop->upsertGoldCustomerMaster({.legacyCustomerCode = QStringLiteral("C-002"),
+                                        .displayName = QStringLiteral("Yaa Asantewaa"),
+                                        .legacyBalanceAmount = 669});
+        shop->upsertGoldCustomerMaster({.legacyCustomerCode = QStringLiteral("C-003"),
+                                        .displayName = QStringLiteral("Esi Badu")});
+        shop->recordGoldCapitalMovement({.movementType = GoldCapitalMovementType::initialization,
+                                         .movementDateText = QStringLiteral("2026-03-01"),
+                                         .legacyMonthLabel = QStringLiteral("March"),
+                                         .legacyYear = 2026,
+                                         .initialCapitalAmount = 20000});
+        shop->recordGoldBuyingTransaction(
+            {.customerCode = QStringLiteral("C-002"),
+             .customerName = QStringLiteral("Yaa Asantewaa"),
+             .receiptReference = QStringLiteral("R-1"),
+             .transactionAtText = QStringLiteral("2026-03-02T10:00:00.000Z"),
+             .paymentMode = QStringLiteral("CASH"),
+             .grossWeightGrams = 2,
+             .waterDeduction = 0.1,
+             .buyRate = 900,
+             .transferOrPaymentAmount = 1710});
+        sellOne(*shop, 40);
+        ASSERT_TRUE(shop->activeSession().has_value());
+        const SyncContext ownScope = shop->syncContext();
+        const QString backupsFolder = shop->documentsBackupDirectory();
+        const QStringList backupsBefore = QDir(backupsFolder).entryList(QDir::Files);
+        const auto before = snapshot(*shop);
+
+        const VelmorantController::SetupPackImportQuestion question =
+            shop->setupPackImportQuestion(otherShop);
+
+        EXPECT_EQ(question.refusal, std::nullopt);
+        EXPECT_EQ(question.confirmLabel, QStringLiteral("Import and replace"));
+        EXPECT_TRUE(question.replacesShop);
+        EXPECT_EQ(question.text,
+                  QStringLiteral(
+                      "This computer holds the shop \"Ama Gold Traders\". This link file is for "
+                      "another shop, \"Kofi Gold\": importing it moves this computer to that "
+                      "shop, and what it holds of \"Ama Gold Traders\" leaves every screen (it "
+                      "stays in this computer's file):\n"
+                      "\u2022 1 active staff account: switched off, except yours, which moves to "
+                      "\"Kofi Gold\" so you can still sign in\n"
+                      "\u2022 1 sale\n"
+                      "\u2022 2 customers, 1 of them with a balance\n"
+                      "\u2022 1 gold record (purchases, sales, payments and expenses)\n"
+                      "\u2022 capital of GHS 20000.00\n\n"
+                      "Your open shift is closed without a drawer count. To close it with its "
+                      "count, choose Cancel and close the shift first.\n\n"
+                      "Before anything changes, this computer's file is backed up to ") +
+                      backupsFolder +
+                      QStringLiteral("; the message after the import names the copy that keeps "
+                                     "\"Ama Gold Traders\"."));
+        // Asking (and so Cancel) changes nothing.
+        expectUnchanged(before, snapshot(*shop));
+
+        const bool joined = waitForTask(shop->importDeviceSetupPackFile(true, {}, otherShop));
+
+        const QStringList made =
+            QDir(backupsFolder).entryList(QStringList{QStringLiteral("*.db")}, QDir::Files);
+        if (!c.documentsFolder.isEmpty()) {
+          EXPECT_FALSE(joined);
+          EXPECT_TRUE(shop->statusMessage().startsWith(
+              QStringLiteral("Import setup file failed: The backup of this computer's shop "
+                             "\"Ama Gold Traders\" could not be made, so \"Kofi Gold\" was not "
+                             "joined: Could not create the folder ")))
+              << shop->statusMessage().toStdString();
+          expectUnchanged(before, snapshot(*shop));
+          EXPECT_TRUE(shop->syncContext() == ownScope);
+          EXPECT_EQ(shop->goldCustomerMasters().size(), 2u);
+          return;
+        }
+        ASSERT_TRUE(joined) << shop->statusMessage().toStdString();
+        QStringList newCopies = made;
+        for (const QString& old : backupsBefore) newCopies.removeAll(old);
+        ASSERT_EQ(newCopies.size(), 1) << newCopies.join(u',').toStdString();
+        const QString copy = QDir(backupsFolder).filePath(newCopies[0]);
+        EXPECT_EQ(shop->statusMessage(),
+                  kJoined + QStringLiteral(" This computer's shop \"Ama Gold Traders\" was "
+                                           "backed up first to ") +
+                      copy + QStringLiteral("; restore that copy to get it back."));
+        EXPECT_NO_THROW(SqliteLocalStore::verifyBackupIntegrity(copy));
+        {
+          // The copy still holds the shop the screens no longer show.
+          SQLite::Database held(copy.toStdString(), SQLite::OPEN_READONLY);
+          EXPECT_EQ(held.execAndGet("SELECT name FROM stores").getString(), "Ama Gold Traders");
+          EXPECT_EQ(held.execAndGet("SELECT count(*) FROM gold_customers").getInt(), 2);
+          EXPECT_EQ(held.execAndGet("SELECT count(*) FROM sales").getInt(), 1);
+        }
+        EXPECT_EQ(shop->storeProfile().name, QStringLiteral("Kofi Gold"));
+        EXPECT_TRUE(shop->goldCustomerMasters().empty());
+        EXPECT_TRUE(shop->sales().empty());
+        EXPECT_FALSE(shop->latestGoldCapitalState().has_value());
       });
 }
 

@@ -456,7 +456,11 @@ TEST_F(OnboardingFlowsTest, ADeviceHoldingShopDataImportsOnlyOnceThePersonConfir
   s.importKeeperPinField()->setText(QStringLiteral("5820"));
   s.importKeeperPinConfirmationField()->setText(QStringLiteral("5820"));
   press(s);
-  EXPECT_EQ(controller().statusMessage(), kJoinedNotice);
+  // The shift it held leaves every screen: the file was backed up first.
+  EXPECT_TRUE(controller().statusMessage().startsWith(
+      kJoinedNotice + QStringLiteral(" This computer's shop \"Dudev Odirev Odidu\" was backed up "
+                                     "first to ")))
+      << controller().statusMessage().toStdString();
   EXPECT_EQ(controller().storeProfile().name, kStoreName);
   EXPECT_EQ(controller().currentUser()->displayName, QStringLiteral("Kojo Joiner"));
 }

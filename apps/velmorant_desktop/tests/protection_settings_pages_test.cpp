@@ -5,6 +5,7 @@
 
 #include "core_domain/json_map.h"
 #include "core_domain/sync/synced_sync_task_record.h"
+#include "data_local/gold/gold_master_local_records.h"
 #include "data_local/pos_repository.h"
 #include "data_local/sqlite_local_store.h"
 #include "design_system/components/status_badge.h"
@@ -552,19 +553,39 @@ TEST_F(SettingsPageTest, TheStarterShopAndANetworkPrinterWithoutHostAreNamed) {
   const AppConfig config = configFor(freshTerminal(), QStringLiteral("starter"));
   AppUpdaterService updater(config, AppUpdaterOptions::forConfig(config), runner, programExit);
   const SyncContext scope = shop->syncContext();
-  forEachCase<std::tuple<QString, QString, bool>>(
-      {{QStringLiteral("tenant_demo"), scope.storeId, true},
-       {scope.tenantId, QStringLiteral("store_demo"), true},
-       {QStringLiteral("tenant_ama"), QStringLiteral("store_ama"), false}},
-      [&](const std::tuple<QString, QString, bool>& c) {
+  const StoreProfile starter = shop->storeProfile();
+  struct Case {
+    QString tenantId;
+    QString storeId;
+    std::optional<QString> phone;  // the starter shop's invented one counts as none
+    QString notice;                // empty: no banner
+  };
+  const QString toFill = QStringLiteral(
+      "The shop's contact details are still to be filled in: use Edit shop on the Shop profile "
+      "tab.");
+  forEachCase<Case>(
+      {{QStringLiteral("tenant_demo"), scope.storeId, QStringLiteral("0244 000 111"),
+        QStringLiteral("Starter shop details are still in use.")},
+       {scope.tenantId, QStringLiteral("store_demo"), QStringLiteral("0244 000 111"),
+        QStringLiteral("Starter shop details are still in use.")},
+       {QStringLiteral("tenant_ama"), QStringLiteral("store_ama"), QStringLiteral("0244 000 111"),
+        {}},
+       {QStringLiteral("tenant_ama"), QStringLiteral("store_ama"), starter.phone, toFill},
+       {QStringLiteral("tenant_ama"), QStringLiteral("store_ama"), std::nullopt, toFill}},
+      [&](const Case& c) {
         SyncContext context = scope;
-        context.tenantId = std::get<0>(c);
-        context.storeId = std::get<1>(c);
+        context.tenantId = c.tenantId;
+        context.storeId = c.storeId;
         Access::state(*shop).syncContext = context;
+        Access::state(*shop).storeProfile.phone = c.phone;
         SetupDashboard board(*shop, updater, {});
-        EXPECT_EQ(!board.demoBanner()->isHidden(), std::get<2>(c));
+        EXPECT_EQ(board.demoBanner()->isHidden(), c.notice.isEmpty());
+        if (!c.notice.isEmpty()) {
+          EXPECT_EQ(board.demoBanner()->options().message, c.notice);
+        }
       });
   Access::state(*shop).syncContext = scope;
+  Access::state(*shop).storeProfile = starter;
 
   VelmorantController::ReceiptPrinterSettingsInput network;
   network.connectionType = QStringLiteral("network");
@@ -634,7 +655,7 @@ TEST_F(SettingsPageTest, BusyWaitsTheButtonsButNeverTheStockAlerts) {
   EXPECT_EQ(printer->row(QStringLiteral("Selected printer"))->data().tone, StatusTone::success);
 }
 
-TEST_F(SettingsPageTest, ALinkFileIsSavedAndImportedOnlyAfterTheQuestion) {
+TEST_F(SettingsPageTest, ALinkFileIsSavedAndTheShopsOwnFileIsRefusedBeforeAnyQuestion) {
   SettingsPage* settings = openSettings();
   ASSERT_NE(settings, nullptr);
   SetupDashboard* board = settings->dashboard();
@@ -671,45 +692,16 @@ TEST_F(SettingsPageTest, ALinkFileIsSavedAndImportedOnlyAfterTheQuestion) {
   EXPECT_EQ(value(another, QStringLiteral("Last export")), QStringLiteral("Saved"));
   EXPECT_EQ(tone(another, QStringLiteral("Last export")), StatusTone::success);
 
-  // This computer holds a shop: the import asks first; Cancel keeps it.
-  prompts.answerOpen(path);
-  QTest::mouseClick(board->importLinkButton(), Qt::LeftButton);
-  settle();
-  auto* question = window->findChild<ReplaceShopDataDialog*>();
-  ASSERT_NE(question, nullptr);
-  EXPECT_TRUE(question->isVisible());
-  // It names what the import replaces.
-  auto* questionText = question->findChild<ElidedLabel*>(QStringLiteral("replaceShopDataText"));
-  ASSERT_NE(questionText, nullptr);
-  EXPECT_EQ(questionText->text(), controller().setupPackReplacementText());
-  EXPECT_TRUE(
-      questionText->text().contains(QStringLiteral("\"") + kStoreName + QStringLiteral("\"")))
-      << questionText->text().toStdString();
-  testing::saveShotWithDialog(window.get(), question, QStringLiteral("settings_replace_shop_data_1024x700.png"));
-  const QString status = controller().statusMessage();
-  QTest::mouseClick(question->cancelButton(), Qt::LeftButton);
-  settle();
-  EXPECT_EQ(controller().statusMessage(), status);
-  EXPECT_EQ(controller().lastSetupPackImportPath(), std::nullopt);
-  EXPECT_EQ(value(another, QStringLiteral("Last import")), QStringLiteral("-"));
-
-  // "Import and replace" of this shop's own file is refused where the owner
-  // looks: it would give the computer a new device id and hide every
-  // account and record of the shop. Nothing changes.
+  // This shop's own link file is refused on the computer that holds the
+  // shop before anything is asked: it would give the computer a new device
+  // id and hide every account and record of the shop. Nothing changes.
   const SyncContext scope = controller().syncContext();
   const std::size_t expenses = controller().goldExpenses().size();
   prompts.answerOpen(path);
   QTest::mouseClick(board->importLinkButton(), Qt::LeftButton);
-  settle();
-  question = nullptr;
-  for (ReplaceShopDataDialog* open : window->findChildren<ReplaceShopDataDialog*>()) {
-    if (open->isVisible()) question = open;
-  }
-  ASSERT_NE(question, nullptr);
-  EXPECT_EQ(window->findChildren<ReplaceShopDataDialog*>().size(), 1);
-  QTest::mouseClick(question->importButton(), Qt::LeftButton);
   waitUntilIdle();
   settle();
+  EXPECT_EQ(window->findChild<ReplaceShopDataDialog*>(), nullptr);
   EXPECT_EQ(bar()->text(),
             QStringLiteral("Import setup file failed: This computer already belongs to the shop "
                            "\"") +
@@ -727,6 +719,247 @@ TEST_F(SettingsPageTest, ALinkFileIsSavedAndImportedOnlyAfterTheQuestion) {
   EXPECT_FALSE(controller().needsOwnerOnboarding());
   controller().logout();
   EXPECT_TRUE(controller().authenticateByPin(kOwnerPin));
+}
+
+// Another shop's link file on a computer that runs its own shop: the
+// question names what leaves every screen, with its counts, and the open
+// shift's fate, whole and readable in the window at 800 x 600 and 1366 x
+// 768; Cancel keeps everything, "Import and replace" joins and names the
+// backup of the shop it leaves.
+TEST_F(SettingsPageTest, ReplacingTheShopIsAskedWithWhatLeavesTheScreensAndNamesItsBackup) {
+  const QString otherFile = otherShopLinkFile();
+  SettingsPage* settings = openSettings();
+  ASSERT_NE(settings, nullptr);
+  SetupDashboard* board = settings->dashboard();
+  board->showTab(SetupDashboard::Tab::storeDevice);
+  controller().upsertGoldCustomerMaster({.legacyCustomerCode = QStringLiteral("C-002"),
+                                         .displayName = QStringLiteral("Yaa Asantewaa"),
+                                         .legacyBalanceAmount = 669});
+  controller().upsertGoldSupplierMaster({.legacySupplierCode = QStringLiteral("S-010"),
+                                         .displayName = QStringLiteral("Kumasi Refiners"),
+                                         .legacyBalanceAmount = 1200});
+  controller().recordGoldCapitalMovement({.movementType = GoldCapitalMovementType::initialization,
+                                          .movementDateText = QStringLiteral("2026-03-01"),
+                                          .legacyMonthLabel = QStringLiteral("March"),
+                                          .legacyYear = 2026,
+                                          .initialCapitalAmount = 20000});
+  controller().recordGoldBuyingTransaction(
+      {.customerCode = QStringLiteral("C-002"),
+       .customerName = QStringLiteral("Yaa Asantewaa"),
+       .receiptReference = QStringLiteral("R-1"),
+       .transactionAtText = QStringLiteral("2026-03-02T10:00:00.000Z"),
+       .paymentMode = QStringLiteral("CASH"),
+       .grossWeightGrams = 2,
+       .waterDeduction = 0.1,
+       .buyRate = 900,
+       .transferOrPaymentAmount = 1710});
+  controller().addQuickSaleItem(QStringLiteral("Ring cleaning"), std::nullopt, 1, 40);
+  waitForTask(controller().completeCashSale(PaymentMethod::cash));
+  waitUntilIdle();
+  ASSERT_EQ(controller().sales().size(), 1u) << controller().statusMessage().toStdString();
+  settle();
+  testing::ScriptedFilePrompts prompts;
+  const auto openQuestion = [&]() -> ReplaceShopDataDialog* {
+    prompts.answerOpen(otherFile);
+    QTest::mouseClick(board->importLinkButton(), Qt::LeftButton);
+    settle();
+    for (ReplaceShopDataDialog* open : window->findChildren<ReplaceShopDataDialog*>()) {
+      if (open->isVisible()) return open;
+    }
+    return nullptr;
+  };
+
+  ReplaceShopDataDialog* question = openQuestion();
+  ASSERT_NE(question, nullptr);
+  auto* questionText = question->findChild<ElidedLabel*>(QStringLiteral("replaceShopDataText"));
+  ASSERT_NE(questionText, nullptr);
+  EXPECT_EQ(questionText->text(), controller().setupPackImportQuestion(otherFile).text);
+  for (const QString& part :
+       {QStringLiteral("\u2022 2 active staff accounts: switched off, except yours"),
+        QStringLiteral("\u2022 1 sale\n"), QStringLiteral("\u2022 1 customer, 1 of them with a balance"),
+        QStringLiteral("\u2022 1 supplier, 1 of them with a balance"),
+        QStringLiteral("\u2022 1 gold record (purchases, sales, payments and expenses)"),
+        QStringLiteral("\u2022 capital of GHS 20000.00"),
+        QStringLiteral("Your open shift is closed without a drawer count.")}) {
+    EXPECT_TRUE(questionText->text().contains(part)) << part.toStdString();
+  }
+  EXPECT_EQ(question->importButton()->text(), QStringLiteral("Import and replace"));
+  for (const QSize size : {QSize(800, 600), QSize(1366, 768)}) {
+    window->resize(size);
+    for (int round = 0; round < 4; ++round) settle();
+    question->adjustSize();
+    settle();
+    const QString name = QStringLiteral("settings_replace_shop_question_%1x%2.png")
+                             .arg(size.width())
+                             .arg(size.height());
+    SCOPED_TRACE(name.toStdString());
+    // Whole and readable inside the window, its buttons in reach.
+    EXPECT_LE(question->width(), size.width());
+    EXPECT_LE(question->height(), size.height());
+    EXPECT_FALSE(questionText->isElided());
+    EXPECT_GE(questionText->height(), questionText->heightForWidth(questionText->width()));
+    for (QPushButton* button : {question->cancelButton(), question->importButton()}) {
+      EXPECT_TRUE(button->isVisible());
+      EXPECT_TRUE(question->rect().contains(
+          QRect(button->mapTo(question, QPoint(0, 0)), button->size())));
+    }
+    testing::saveShotWithDialog(window.get(), question, name);
+  }
+  window->resize(1024, 700);
+  settle();
+
+  // Cancel changes nothing.
+  const QString status = controller().statusMessage();
+  QTest::mouseClick(question->cancelButton(), Qt::LeftButton);
+  settle();
+  EXPECT_EQ(controller().statusMessage(), status);
+  EXPECT_EQ(controller().storeProfile().name, kStoreName);
+  EXPECT_EQ(controller().goldCustomerMasters().size(), 1u);
+  EXPECT_EQ(controller().lastSetupPackImportPath(), std::nullopt);
+
+  // Confirmed: the computer joins, and the message names the copy that
+  // keeps the shop it left.
+  // The outcome stays on screen until read: it names the backup.
+  question = openQuestion();
+  ASSERT_NE(question, nullptr);
+  QTest::mouseClick(question->importButton(), Qt::LeftButton);
+  waitUntilIdle();
+  settle();
+  EXPECT_EQ(controller().storeProfile().name, QStringLiteral("Kofi Gold"));
+  EXPECT_TRUE(controller().goldCustomerMasters().empty());
+  ShopReplacedDialog* outcome = nullptr;
+  processEventsUntil([&] {
+    outcome = window->findChild<ShopReplacedDialog*>();
+    return outcome != nullptr && outcome->isVisible();
+  });
+  ASSERT_NE(outcome, nullptr);
+  EXPECT_EQ(outcome->text(), controller().statusMessage());
+  EXPECT_TRUE(outcome->text().startsWith(
+      QStringLiteral("Device linked. Sync will start when cloud setup is available. This "
+                     "computer's shop \"") +
+      kStoreName + QStringLiteral("\" was backed up first to ") +
+      controller().documentsBackupDirectory()))
+      << outcome->text().toStdString();
+  EXPECT_TRUE(outcome->text().endsWith(QStringLiteral("; restore that copy to get it back.")));
+  for (const QSize size : {QSize(800, 600), QSize(1366, 768)}) {
+    window->resize(size);
+    for (int round = 0; round < 4; ++round) settle();
+    EXPECT_LE(outcome->height(), size.height());
+    testing::saveShotWithDialog(window.get(), outcome,
+                                QStringLiteral("settings_replaced_shop_backed_up_%1x%2.png")
+                                    .arg(size.width())
+                                    .arg(size.height()));
+  }
+  QTest::keyClick(outcome, Qt::Key_Return);
+  settle();
+  EXPECT_FALSE(outcome->isVisible());
+}
+
+// A joined counter: Settings says, on the "Shop is not fully set up" notice
+// and over the shop profile, which of the shop's contact details and which
+// of its settings are still to be set here, until they are saved. Its own
+// shop's link file is asked as a link again, which changes nothing else.
+TEST_F(SettingsPageTest, AJoinedCounterIsToldWhatIsStillToSetAndItsOwnFileOnlyLinksItAgain) {
+  const QString kofiFile = otherShopLinkFile();
+  {
+    auto counter = start(freshTerminal());
+    ASSERT_TRUE(waitForTask(counter->importDeviceSetupPackFile(
+        false, {}, kofiFile,
+        VelmorantController::JoiningKeeperInput{.displayName = QStringLiteral("Kojo Joiner"),
+                                                .pin = QStringLiteral("5820")})))
+        << counter->statusMessage().toStdString();
+    counter->dispose();
+  }
+  openWindow(freshTerminal(), true, [this](AppUpdaterOptions& o) {
+    o.temporaryDirectory = dir.filePath(QStringLiteral("tmp"));
+  });
+  auto* login = qobject_cast<LoginScreen*>(page->currentScreen());
+  ASSERT_NE(login, nullptr) << page->currentScreenKey().toStdString();
+  for (const QChar c : QStringLiteral("5820")) login->handleKeypad(QString(c));
+  login->fireAutoSubmit();
+  settle();
+  ASSERT_NE(page->shell(), nullptr) << controller().statusMessage().toStdString();
+  waitUntilIdle();
+  auto* settings = openPage<SettingsPage>(VelmorantShellRoute::setup);
+  ASSERT_NE(settings, nullptr);
+  SetupDashboard* board = settings->dashboard();
+
+  EXPECT_FALSE(board->demoBanner()->isHidden());
+  EXPECT_EQ(board->demoBanner()->options().title, QStringLiteral("Shop is not fully set up"));
+  EXPECT_EQ(board->demoBanner()->options().message,
+            QStringLiteral("The shop's contact details are still to be filled in: use Edit "
+                           "shop on the Shop profile tab.\n"
+                           "This computer still has the default tax (0 %) and payment methods "
+                           "(Cash, Mobile money, Card/POS), not the shop's: set them under App "
+                           "defaults, Discounts & tax and Payments."));
+  EXPECT_EQ(board->profileBanner()->options().title, QStringLiteral("Contact details to fill in"));
+  EXPECT_EQ(board->profileBanner()->options().message,
+            QStringLiteral("Phone, address, tax number and mobile money number of the shop are "
+                           "still to be filled in: use Edit shop. Receipts show only what is "
+                           "filled in, and the counter offers MoMo once the mobile money number "
+                           "is set."));
+  EXPECT_EQ(board->profileBanner()->options().tone, StatusTone::warning);
+  CompactSettingsPanel* profile = board->panel(QStringLiteral("Shop receipt profile"));
+  EXPECT_EQ(value(profile, QStringLiteral("Shop")), QStringLiteral("Kofi Gold"));
+  for (const char* label : {"Phone", "Email", "Tax no.", "MoMo", "Receipt footer"}) {
+    EXPECT_EQ(value(profile, QString::fromLatin1(label)), QStringLiteral("-")) << label;
+  }
+  shots(QStringLiteral("settings_joined_counter_to_set"));
+
+  // The tax and the shop's phone saved here: the notice names the payment
+  // methods alone, and the profile's banner is the usual one.
+  controller().updateDiscountTaxSettings(0, 20);
+  ASSERT_TRUE(waitForTask(controller().saveStoreProfile(
+      {.name = QStringLiteral("Kofi Gold"), .phone = QStringLiteral("0244 000 222")})));
+  waitUntilIdle();
+  EXPECT_EQ(board->profileBanner()->options().title, QStringLiteral("Business profile"));
+  EXPECT_EQ(value(profile, QStringLiteral("Phone")), QStringLiteral("0244 000 222"));
+  EXPECT_EQ(board->demoBanner()->options().message,
+            QStringLiteral("This computer still has the default payment methods (Cash, Mobile "
+                           "money, Card/POS), not the shop's: set them under App defaults, "
+                           "Payments."));
+
+  // Its own shop's link file again: asked as a link again, which changes
+  // nothing else.
+  board->showTab(SetupDashboard::Tab::storeDevice);
+  settle();
+  const StoreProfile store = controller().storeProfile();
+  const QString label = controller().terminalProfile().deviceLabel;
+  const SessionRecord shift = *controller().activeSession();
+  testing::ScriptedFilePrompts prompts;
+  prompts.answerOpen(kofiFile);
+  QTest::mouseClick(board->importLinkButton(), Qt::LeftButton);
+  settle();
+  auto* question = window->findChild<ReplaceShopDataDialog*>();
+  ASSERT_NE(question, nullptr);
+  auto* questionText = question->findChild<ElidedLabel*>(QStringLiteral("replaceShopDataText"));
+  ASSERT_NE(questionText, nullptr);
+  EXPECT_EQ(questionText->text(),
+            QStringLiteral("This link file is for the shop \"Kofi Gold\", which this computer "
+                           "already belongs to. Importing it links this computer to the shop "
+                           "again; nothing else changes: its staff, shifts, records and settings "
+                           "stay as they are."));
+  EXPECT_EQ(question->importButton()->text(), QStringLiteral("Link again"));
+  for (const QSize size : {QSize(800, 600), QSize(1366, 768)}) {
+    window->resize(size);
+    for (int round = 0; round < 4; ++round) settle();
+    testing::saveShotWithDialog(window.get(), question,
+                                QStringLiteral("settings_link_again_question_%1x%2.png")
+                                    .arg(size.width())
+                                    .arg(size.height()));
+  }
+  window->resize(1024, 700);
+  settle();
+  QTest::mouseClick(question->importButton(), Qt::LeftButton);
+  waitUntilIdle();
+  settle();
+  EXPECT_EQ(bar()->text(),
+            QStringLiteral("Device linked. Sync will start when cloud setup is available."));
+  EXPECT_TRUE(controller().storeProfile() == store);
+  EXPECT_EQ(controller().terminalProfile().deviceLabel, label);
+  ASSERT_TRUE(controller().activeSession().has_value());
+  EXPECT_EQ(controller().activeSession()->id, shift.id);
+  EXPECT_EQ(controller().systemSettings().defaultTaxRate, 20);
 }
 
 // A manager holds Settings by default, but replacing the shop is the act
@@ -772,7 +1005,7 @@ TEST_F(SettingsPageTest, AManagerWhoImportsAnotherShopsLinkFileIsToldWhoMay) {
   auto* questionText = question->findChild<ElidedLabel*>(QStringLiteral("replaceShopDataText"));
   ASSERT_NE(questionText, nullptr);
   EXPECT_TRUE(questionText->text().endsWith(
-      QStringLiteral("only ") + kOwnerName +
+      QStringLiteral("\n\nOnly ") + kOwnerName +
       QStringLiteral(", who set up the shop, can do this: ask them to sign in and import the "
                      "file.")))
       << questionText->text().toStdString();

@@ -23,6 +23,15 @@ StoreProfile sampleStoreProfile() {
   };
 }
 
+std::optional<QString> realContactNumber(const std::optional<QString>& value) {
+  if (!value) return std::nullopt;
+  const QString number = value->trimmed();
+  if (number.isEmpty()) return std::nullopt;
+  const StoreProfile sample = sampleStoreProfile();
+  if (number == sample.phone || number == sample.mobileMoneyNumber) return std::nullopt;
+  return number;
+}
+
 const std::vector<SampleUser>& sampleUsers() {
   static const std::vector<SampleUser> users{
       {QStringLiteral("own_001"), QStringLiteral("owner"), QStringLiteral("Store Owner"),

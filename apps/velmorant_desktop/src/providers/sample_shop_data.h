@@ -9,6 +9,7 @@
 
 #include <QString>
 
+#include <optional>
 #include <vector>
 
 namespace velmorant {
@@ -23,6 +24,11 @@ inline constexpr char16_t kSampleStoreName[] = u"Dudev Odirev Odidu";
 
 // The sample store profile ("store_demo" of "tenant_demo" in Accra, GHS).
 StoreProfile sampleStoreProfile();
+
+// A contact number a customer may be given: `value` trimmed, unless it is
+// blank or one of the sample profile's invented numbers (its phone or
+// mobile money number), which belong to no shop.
+std::optional<QString> realContactNumber(const std::optional<QString>& value);
 
 // One of the four demonstration accounts (one per role). `demoPin` is the
 // PIN stored for it; it exists only on installations with sample data,

@@ -224,6 +224,29 @@ class VelmorantController : public QObject {
   QString defaultPaymentMethodLabel() const;
   // "Disabled", or "Enabled: <host or local network>:<port or 0>".
   QString lanReadinessLabel() const;
+  // Why the counter does not offer `method` although the settings enable
+  // it: mobile money while the shop has no mobile money number of its own
+  // (none, or the starter shop's invented one), so no customer pays to a
+  // number that is not the shop's. None for every other method.
+  std::optional<QString> paymentMethodUnavailableReason(PaymentMethod method) const;
+
+  // What this computer still lacks of the shop it works for, as the
+  // settings page names it; nothing when all is set.
+  struct ShopSetupGaps {
+    // The contact details not filled in ("phone", "address", "tax number",
+    // "mobile money number"), named while the shop has no phone of its own:
+    // a join keeps none of another shop's, and the starter shop's invented
+    // numbers count as none.
+    QStringList contactDetails;
+    // A join gave this computer the default settings (the link file carries
+    // none) and the shop's tax, or its payment methods, have not been saved
+    // on this computer since.
+    bool taxSettings = false;
+    bool paymentSettings = false;
+
+    bool any() const { return !contactDetails.isEmpty() || taxSettings || paymentSettings; }
+  };
+  ShopSetupGaps shopSetupGaps();
   std::int64_t autoBackupIntervalMinutes() const;
 
   // Host and port are kept only while LAN sync is on.
@@ -996,7 +1019,11 @@ class VelmorantController : public QObject {
   // signed in; a terminal with staff who sign in takes none. Everything
   // held for the scope the terminal leaves follows it: its open shifts are
   // closed there, the joined scope's settings are loaded, and the keeper
-  // works on in a shift of the joined scope.
+  // works on in a shift of the joined scope. Before another shop's file
+  // hides the shop this computer holds, its file is backed up to the
+  // Documents backups folder (no copy, no join) and the status names the
+  // copy. The joined shop's profile keeps none of another shop's contact,
+  // receipt or tax details.
   QCoro::Task<bool> importDeviceSetupPackFile(bool allowReplacingActiveLocalData,
                                               QString deviceLabel, QString filePath,
                                               std::optional<JoiningKeeperInput> keeper = {});
@@ -1014,10 +1041,31 @@ class VelmorantController : public QObject {
   // its owner, the device has joined or registered, a sale exists or a
   // shift is open. Such a device imports only when the person confirms.
   bool hasActiveLocalDataBeforeImport();
-  // What the confirmation of a link file import says is replaced: the shop
-  // this computer holds, its active staff accounts, and what becomes of the
-  // signed-in person's own account.
-  QString setupPackReplacementText();
+  // What the settings page asks before it imports the link file at
+  // `filePath` on a computer with local shop data (read and checked here,
+  // nothing written).
+  struct SetupPackImportQuestion {
+    // The file cannot be imported at all (unreadable, not a link file,
+    // expired or edited, this shop's own file on the computer that holds the
+    // shop, another branch of it while this computer holds its staff or
+    // records): the import's own failure text, and nothing is asked.
+    std::optional<QString> refusal;
+    // What the import does with this file. This shop's own file on a
+    // computer that joined it: the computer is linked again, nothing else
+    // changes. Another shop's: what this computer's shop holds that leaves
+    // every screen (its staff accounts, sales, customers and suppliers with
+    // balances, gold records and capital, with their counts), what becomes of
+    // the open shifts and of the signed-in person's account, and the backup
+    // made first.
+    QString text;
+    // "Link again", "Import" (another branch of this shop, on a computer
+    // that holds none of its staff or records) or "Import and replace".
+    QString confirmLabel;
+    // The import puts another shop in place of this computer's (and backs
+    // its file up first).
+    bool replacesShop = false;
+  };
+  SetupPackImportQuestion setupPackImportQuestion(const QString& filePath);
 
  private:
   // Onboarding
@@ -1068,7 +1116,8 @@ class VelmorantController : public QObject {
   // answer, as they are about the link and this computer: another branch
   // of the shop this computer works in, while it holds staff or records
   // (audited by the join under `auditReason`); the shop's own link file on
-  // a computer that holds its shop but did not join it. Reads only.
+  // a computer that holds its shop but did not join it
+  // (otherBranchLinkFileRefusal, then ownShopLinkFileRefusal). Reads only.
   struct OwnShopLinkRefusal {
     QString text{};
     std::optional<QString> auditReason{};
@@ -1108,6 +1157,28 @@ class VelmorantController : public QObject {
   // Whether the running scope holds staff (an account other than the sample
   // ones) or records of its own (a sale, a shift, a queued or synced task).
   bool holdsStaffOrRecords();
+  // The refusals a link file meets before anybody is asked, unaudited:
+  // this shop's own file on the computer that holds the shop, and another
+  // branch of it while this computer holds its staff or records.
+  std::optional<QString> ownShopLinkFileRefusal(const DeviceSetupPack& pack);
+  std::optional<QString> otherBranchLinkFileRefusal(const DeviceSetupPack& pack);
+  // The pack names this computer's own shop (tenant and store).
+  bool isOwnShopPack(const DeviceSetupPack& pack) const;
+  // The pack names the very scope this joined computer runs in: importing
+  // it only links the computer again.
+  bool relinksThisComputer(const DeviceSetupPack& pack) const;
+  // The question's text for another shop's link file (setupPackImportQuestion).
+  QString setupPackReplacementText(const DeviceSetupPack& pack);
+  // A computer linked to its cloud shop joins no shop (the identity
+  // service's refusal, told before anything is asked or backed up).
+  void requireNotLinkedToCloud() const;
+  // Backs this computer's file up to the Documents backups folder before a
+  // join of another shop hides the shop it holds; the copy's path. Fails,
+  // in the disk's words, when no copy was made: the join does not go ahead.
+  QString backUpBeforeJoin(const QString& joinedShopName);
+  // Whether the settings of the running scope are still the defaults a join
+  // loaded: the tax (first) and the payment methods (second).
+  std::pair<bool, bool> joinDefaultSettingsLeft();
 
  public:
   // ---- Recovery

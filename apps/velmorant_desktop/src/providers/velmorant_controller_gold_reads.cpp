@@ -29,6 +29,7 @@
 #include "providers/gold/velmorant_date_text.h"
 #include "providers/gold/velmorant_selling_constraint_snapshot.h"
 #include "providers/gold/velmorant_workflow_snapshots.h"
+#include "providers/sample_shop_data.h"
 #include "providers/velmorant_controller.h"
 #include "providers/velmorant_controller_state.h"
 
@@ -849,7 +850,7 @@ QStringList VelmorantController::goldPaymentModeOptions() const {
   DistinctTexts modes(Qt::CaseSensitive);
   const auto add = [&modes](const QString& text) { modes.add(trimText(text).toUpper()); };
   add(QStringLiteral("CASH"));
-  if (!isBlank(m_state->storeProfile.mobileMoneyNumber)) add(QStringLiteral("MOMO"));
+  if (realContactNumber(m_state->storeProfile.mobileMoneyNumber)) add(QStringLiteral("MOMO"));
   add(QStringLiteral("BANK TRANSFER"));
   add(QStringLiteral("CHEQUE"));
   const SystemSettings& settings = m_state->systemSettings;

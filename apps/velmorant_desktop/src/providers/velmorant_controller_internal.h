@@ -22,6 +22,12 @@ inline const QString kSaleEntityType = QStringLiteral("sale");
 inline const QString kStockMovementEntityType = QStringLiteral("stock_movement");
 inline const QString kStoreEntityType = QStringLiteral("store");
 
+// The audit event of a join that gave the computer the default settings of a
+// scope that had none (the link file carries no settings): until the shop's
+// tax and payment settings are saved on this computer after it, the settings
+// page says they are still to be set (shopSetupGaps).
+inline const QString kJoinDefaultSettingsEventType = QStringLiteral("settings.defaults.loaded");
+
 inline bool isOwnerOrAdmin(const UserAccount& user) {
   return user.role == UserRole::owner || user.role == UserRole::admin;
 }

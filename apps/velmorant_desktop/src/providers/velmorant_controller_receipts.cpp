@@ -18,6 +18,7 @@
 #include "hardware/receipt/esc_pos_receipt.h"
 #include "hardware/receipt/receipt_transport.h"
 #include "providers/receipt_print_texts.h"
+#include "providers/sample_shop_data.h"
 #include "providers/velmorant_controller.h"
 #include "providers/velmorant_controller_internal.h"
 #include "providers/velmorant_controller_state.h"
@@ -100,8 +101,11 @@ QString VelmorantController::receiptPrinterPreferencePath() const {
 
 SaleReceiptContext VelmorantController::receiptContext() const {
   const std::optional<UserAccount>& signedIn = m_state->currentUser;
+  // A receipt prints no invented number: the starter shop's phone is none.
+  StoreProfile store = m_state->storeProfile;
+  store.phone = realContactNumber(store.phone);
   return SaleReceiptContext{
-      .storeProfile = m_state->storeProfile,
+      .storeProfile = std::move(store),
       .terminalLabel = m_state->terminalProfile.deviceLabel,
       .deviceId = m_state->syncContext.deviceId,
       .settings = m_state->systemSettings,

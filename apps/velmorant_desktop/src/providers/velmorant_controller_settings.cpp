@@ -7,14 +7,19 @@
 #include "core_domain/clock.h"
 #include "core_domain/email_address.h"
 #include "core_domain/errors.h"
+#include "core_domain/identity/device_registration_record.h"
 #include "core_domain/json_map.h"
 #include "core_domain/text_utils.h"
+#include "data_local/identity/audit_event_reads.h"
+#include "data_local/identity/shop_identity_tables.h"
 #include "data_local/retail/scoped_mutation_batch_options.h"
+#include "providers/sample_shop_data.h"
 #include "providers/velmorant_controller.h"
 #include "providers/velmorant_controller_internal.h"
 #include "providers/velmorant_controller_state.h"
 
 #include <algorithm>
+#include <tuple>
 
 namespace velmorant {
 
@@ -26,6 +31,16 @@ const QString kSettingsSyncEntityType = QStringLiteral("system_settings");
 std::optional<QString> fieldValue(const QString& text) {
   return trimmedOrAbsent(std::optional<QString>(text));
 }
+
+// The saves that set, on this computer, the shop's tax and its payment
+// methods: after a join's default settings, each ends what is still to set.
+const QStringList kTaxSettingsSaves{QStringLiteral("settings.discountTax.updated"),
+                                    QStringLiteral("settings.imported")};
+const QStringList kPaymentSettingsSaves{
+    QStringLiteral("settings.paymentMethods.updated"),
+    QStringLiteral("settings.paymentMethods.reordered"),
+    QStringLiteral("settings.paymentMethods.customLabel.updated"),
+    QStringLiteral("settings.defaultPayment.updated"), QStringLiteral("settings.imported")};
 
 }  // namespace
 
@@ -67,6 +82,7 @@ void VelmorantController::saveSystemSettings(const SystemSettings& settings, con
                             updated.id, kSettingsEntityType, mutation)});
   m_state->systemSettings = updated;
   m_state->receiptPrinterName = updated.receiptPrinterName;
+  m_state->joinDefaultSettingsLeft.reset();
   finishPlainOperation(QStringLiteral("System settings saved"));
 }
 
@@ -238,6 +254,60 @@ QString VelmorantController::lanReadinessLabel() const {
 
 std::int64_t VelmorantController::autoBackupIntervalMinutes() const {
   return m_state->systemSettings.autoBackupIntervalMinutes;
+}
+
+std::optional<QString> VelmorantController::paymentMethodUnavailableReason(
+    PaymentMethod method) const {
+  if (method != PaymentMethod::mobileMoney) return std::nullopt;
+  if (!m_state->systemSettings.isPaymentMethodEnabled(method)) return std::nullopt;
+  if (realContactNumber(m_state->storeProfile.mobileMoneyNumber)) return std::nullopt;
+  return QStringLiteral(
+      "MoMo is not offered: the shop's mobile money number is not set (Settings, Shop profile, "
+      "Edit shop).");
+}
+
+// ---- What is still to set
+
+VelmorantController::ShopSetupGaps VelmorantController::shopSetupGaps() {
+  ShopSetupGaps gaps;
+  const StoreProfile& store = m_state->storeProfile;
+  if (!realContactNumber(store.phone)) {
+    gaps.contactDetails << QStringLiteral("phone");
+    if (isBlank(store.address)) gaps.contactDetails << QStringLiteral("address");
+    if (isBlank(store.taxRegistrationNumber)) gaps.contactDetails << QStringLiteral("tax number");
+    if (!realContactNumber(store.mobileMoneyNumber)) {
+      gaps.contactDetails << QStringLiteral("mobile money number");
+    }
+  }
+  std::tie(gaps.taxSettings, gaps.paymentSettings) = joinDefaultSettingsLeft();
+  return gaps;
+}
+
+// Told by the audit log of the running scope: the newest join that loaded
+// the default settings, and whether a save of the tax, or of the payment
+// methods, was written after it. Only a joined computer is asked; the answer is
+// kept until the scope changes or settings are saved.
+std::pair<bool, bool> VelmorantController::joinDefaultSettingsLeft() {
+  const SyncContext& scope = m_state->syncContext;
+  std::optional<VelmorantControllerState::JoinDefaultSettingsLeft>& kept =
+      m_state->joinDefaultSettingsLeft;
+  if (!kept || !(kept->scope == scope)) {
+    VelmorantControllerState::JoinDefaultSettingsLeft answer{.scope = scope};
+    const std::optional<DeviceRegistrationRecord> registration =
+        m_state->identityService->currentDeviceRegistration();
+    if (registration && registration->setupMode == DeviceSetupMode::joinExistingShop) {
+      SqliteLocalStore& store = *m_state->store;
+      const AuditEventFilter events{
+          .tenantId = scope.tenantId, .storeId = scope.storeId, .deviceId = scope.deviceId};
+      if (const std::optional<std::int64_t> loaded =
+              latestAuditEventRow(store, events, {kJoinDefaultSettingsEventType})) {
+        answer.tax = !latestAuditEventRow(store, events, kTaxSettingsSaves, loaded);
+        answer.payments = !latestAuditEventRow(store, events, kPaymentSettingsSaves, loaded);
+      }
+    }
+    kept = answer;
+  }
+  return {kept->tax, kept->payments};
 }
 
 // ---- Store profile

@@ -5,6 +5,7 @@
 
 #include "auth/pin_auth_service.h"
 #include "common/capped_file_read.h"
+#include "common/money_formatters.h"
 #include "core_domain/audit/audit_event.h"
 #include "core_domain/clock.h"
 #include "core_domain/errors.h"
@@ -14,7 +15,13 @@
 #include "core_domain/staff/staff_permission.h"
 #include "core_domain/text_utils.h"
 #include "core_domain/whole_file.h"
+#include "data_local/gold/gold_master_local_records.h"
+#include "data_local/gold/gold_party_account_summary.h"
+#include "data_local/gold/gold_transaction_local_record.h"
+#include "gold_domain/expenses/gold_capital_movement_draft.h"
+#include "providers/gold/velmorant_dashboard_snapshots.h"
 #include "providers/onboarding_texts.h"
+#include "providers/operation_status_text.h"
 #include "providers/sample_shop_data.h"
 #include "providers/staff_permission_label.h"
 #include "providers/velmorant_controller.h"
@@ -22,8 +29,10 @@
 #include "providers/velmorant_controller_state.h"
 
 #include <QFileInfo>
+#include <QProcessEnvironment>
 
 #include <algorithm>
+#include <cmath>
 
 namespace velmorant {
 
@@ -109,6 +118,18 @@ SyncContext scopeOfMapping(const LocalCloudIdentityMapping& mapping) {
           .deviceId = mapping.localDeviceId};
 }
 
+// "1 sale", "3 sales".
+QString countOf(std::int64_t count, const QString& one, const QString& many) {
+  return QString::number(count) + QLatin1Char(' ') + (count == 1 ? one : many);
+}
+
+// How many of `accounts` carry a balance (one that shows as money).
+std::int64_t withBalance(const std::vector<GoldPartyAccountSummary>& accounts) {
+  return std::count_if(accounts.begin(), accounts.end(), [](const GoldPartyAccountSummary& account) {
+    return std::abs(account.currentBalance) >= 0.005;
+  });
+}
+
 // Whether an active account of `users` (not a sample one) of the joined
 // scope signs in with `pin`.
 bool pinUsedInJoinedScope(std::vector<UserAccount> users, const LocalCloudIdentityMapping& mapping,
@@ -166,12 +187,63 @@ void VelmorantController::requireJoinPermission(const QString& action) {
   requirePermission(StaffPermission::settings, action);
 }
 
+bool VelmorantController::isOwnShopPack(const DeviceSetupPack& pack) const {
+  const SyncContext& scope = m_state->syncContext;
+  return pack.localStoreId == scope.storeId && pack.localTenantId == scope.tenantId;
+}
+
+bool VelmorantController::relinksThisComputer(const DeviceSetupPack& pack) const {
+  const SyncContext& scope = m_state->syncContext;
+  const std::optional<DeviceRegistrationRecord> registration =
+      m_state->identityService->currentDeviceRegistration();
+  return isOwnShopPack(pack) && pack.localBranchId == scope.branchId && registration &&
+         registration->setupMode == DeviceSetupMode::joinExistingShop &&
+         registration->localDeviceId == scope.deviceId;
+}
+
+// Another branch of the shop this terminal works in would leave its
+// accounts, shifts and records in the branch it leaves: nobody could sign
+// in again, nor see them. A terminal holding none of these may move.
+std::optional<QString> VelmorantController::otherBranchLinkFileRefusal(
+    const DeviceSetupPack& pack) {
+  if (!isOwnShopPack(pack) || pack.localBranchId == m_state->syncContext.branchId ||
+      !holdsStaffOrRecords()) {
+    return std::nullopt;
+  }
+  return QStringLiteral("This computer already belongs to ") +
+         deviceSetupPackBranchName(m_state->storeProfile.branchId) +
+         QStringLiteral(" of the shop \"") + trimText(m_state->storeProfile.name) +
+         QStringLiteral("\", and this link file is for ") + trimText(pack.branchName) +
+         QStringLiteral(". Nothing was changed here.");
+}
+
+// The shop's own file would give this terminal a new device id and hide
+// every account and record it holds under the old one (a joined terminal
+// keeps its id and joins again). A terminal linked to the cloud is refused
+// by the join itself.
+std::optional<QString> VelmorantController::ownShopLinkFileRefusal(const DeviceSetupPack& pack) {
+  const std::optional<DeviceRegistrationRecord> registration =
+      m_state->identityService->currentDeviceRegistration();
+  const bool joinedDevice =
+      registration && registration->setupMode == DeviceSetupMode::joinExistingShop;
+  const std::optional<LocalCloudIdentityMapping> mapping =
+      m_state->identityService->currentMapping();
+  const bool cloudLinked =
+      mapping && mapping->mappingStatus == LocalCloudMappingStatus::cloudLinked;
+  if (!isOwnShopPack(pack) || joinedDevice || cloudLinked || !hasActiveLocalDataBeforeImport()) {
+    return std::nullopt;
+  }
+  return QStringLiteral("This computer already belongs to the shop \"") +
+         trimText(m_state->storeProfile.name) +
+         QStringLiteral("\". Its link file is for joining other computers to the shop; nothing "
+                        "was changed here.");
+}
+
 void VelmorantController::requireJoinKeepsTheShopKeeper(const DeviceSetupPack& pack,
                                                         const QString& action) {
   const SyncContext scope = m_state->syncContext;
   const QString shop = trimText(m_state->storeProfile.name);
-  const bool ownShop =
-      pack.localStoreId == scope.storeId && pack.localTenantId == scope.tenantId;
+  const bool ownShop = isOwnShopPack(pack);
   const std::optional<UserAccount> operatorAccount = m_state->currentUser;
   // The refusal's audit event, written by itself; the refusal's `message`,
   // with the event's failure after it when it could not be written.
@@ -266,33 +338,170 @@ bool VelmorantController::holdsStaffOrRecords() {
          !syncTasks().empty() || m_state->repository->countSyncedSyncTasks(scope) > 0;
 }
 
-QString VelmorantController::setupPackReplacementText() {
+VelmorantController::SetupPackImportQuestion VelmorantController::setupPackImportQuestion(
+    const QString& filePath) {
+  SetupPackImportQuestion question;
+  try {
+    const DeviceSetupPack pack =
+        DeviceSetupPack::fromJoinSource(readSetupFileText(trimText(filePath)));
+    pack.validateForDeviceJoin();
+    requireNotLinkedToCloud();
+    if (const std::optional<OwnShopLinkRefusal> refusal = ownShopLinkRefusal(pack)) {
+      throw StateError(refusal->text);
+    }
+    const QString shop = trimText(m_state->storeProfile.name);
+    const std::optional<UserAccount>& signedIn = m_state->currentUser;
+    const ShopKeeping keeping =
+        shopKeeping(accountsOfShop(*m_state->repository, m_state->syncContext), setUpAdminId());
+    std::optional<QString> onlyTheKeeper;
+    if (signedIn && keeping.role && !keeping.isKeptBy(*signedIn)) {
+      onlyTheKeeper = QStringLiteral("Only ") + keeping.keeperTitle() +
+                      QStringLiteral(" can do this: ask them to sign in and import the file.");
+    }
+    if (relinksThisComputer(pack)) {
+      question.text = QStringLiteral("This link file is for the shop \"") + shop +
+                      QStringLiteral("\", which this computer already belongs to. Importing it "
+                                     "links this computer to the shop again; nothing else "
+                                     "changes: its staff, shifts, records and settings stay as "
+                                     "they are.");
+      question.confirmLabel = QStringLiteral("Link again");
+    } else if (isOwnShopPack(pack)) {
+      // A joined computer that holds nothing of its branch yet.
+      question.text = QStringLiteral("This link file is for ") + trimText(pack.branchName) +
+                      QStringLiteral(" of the shop \"") + shop +
+                      QStringLiteral("\". Importing it moves this computer to that branch; it "
+                                     "holds no staff or records of its own here.");
+      question.confirmLabel = QStringLiteral("Import");
+    } else {
+      question.text = setupPackReplacementText(pack);
+      question.confirmLabel = QStringLiteral("Import and replace");
+      question.replacesShop = true;
+    }
+    if (onlyTheKeeper) question.text += QStringLiteral("\n\n") + *onlyTheKeeper;
+  } catch (const std::exception& error) {
+    question.refusal = operationFailureText(QStringLiteral("Import setup file"), error);
+  }
+  return question;
+}
+
+QString VelmorantController::setupPackReplacementText(const DeviceSetupPack& pack) {
   const QString shop = trimText(m_state->storeProfile.name);
+  const QString joined = trimText(pack.shopName);
+  const QString bullet = QStringLiteral("\n\u2022 ");
+  QString text = QStringLiteral("This computer holds the shop \"") + shop +
+                 QStringLiteral("\". This link file is for another shop, \"") + joined +
+                 QStringLiteral("\": importing it moves this computer to that shop, and what "
+                                "it holds of \"") +
+                 shop +
+                 QStringLiteral("\" leaves every screen (it stays in this computer's file):");
+
+  // Its accounts, and what becomes of the signed-in person's own.
   const std::vector<UserAccount> staff = staffUsers();
   const auto active = std::count_if(staff.begin(), staff.end(), [](const UserAccount& user) {
     return user.isActive && !isSampleUserId(user.id);
   });
-  QString text = QStringLiteral("This computer holds the shop \"") + shop +
-                 QStringLiteral("\" and ") +
-                 (active == 1 ? QStringLiteral("its 1 active staff account")
-                              : QStringLiteral("its ") + QString::number(active) +
-                                    QStringLiteral(" active staff accounts")) +
-                 QStringLiteral(". A link file of another shop replaces them on this computer: ");
   const std::optional<UserAccount>& signedIn = m_state->currentUser;
   const ShopKeeping keeping =
       shopKeeping(accountsOfShop(*m_state->repository, m_state->syncContext), setUpAdminId());
+  text += bullet + countOf(active, QStringLiteral("active staff account"),
+                           QStringLiteral("active staff accounts"));
   if (signedIn && keeping.role && !keeping.isKeptBy(*signedIn)) {
-    return text + QStringLiteral("only ") + keeping.keeperTitle() +
-           QStringLiteral(" can do this: ask them to sign in and import the file.");
+    text += QStringLiteral(": switched off, except the account of the one who imports it");
+  } else if (signedIn && isOwnerOrAdmin(*signedIn)) {
+    text += QStringLiteral(": switched off, except yours, which moves to \"") + joined +
+            QStringLiteral("\" so you can still sign in");
+  } else {
+    text += QStringLiteral(": switched off, yours included; you are signed out and this "
+                           "computer shows the set-up again");
   }
-  if (signedIn && isOwnerOrAdmin(*signedIn)) {
-    return text + QStringLiteral(
-                      "their accounts are switched off, except yours, which moves to the linked "
-                      "shop so you can still sign in.");
+
+  // Its records, as the screens read them in its scope.
+  const auto sales = static_cast<std::int64_t>(salesHistoryLedger().size());
+  if (sales > 0) text += bullet + countOf(sales, QStringLiteral("sale"), QStringLiteral("sales"));
+  const std::vector<GoldCustomerLocalRecord> goldCustomers = goldCustomerMasters();
+  const auto customerCount =
+      static_cast<std::int64_t>(goldCustomers.size() + customers().size());
+  if (customerCount > 0) {
+    text += bullet + countOf(customerCount, QStringLiteral("customer"),
+                             QStringLiteral("customers"));
+    const std::int64_t owing = withBalance(goldCustomerAccounts(goldCustomers));
+    if (owing > 0) text += QStringLiteral(", ") + QString::number(owing) + QStringLiteral(
+                                                        " of them with a balance");
   }
-  return text + QStringLiteral(
-                    "their accounts are switched off, yours included; you are signed out and "
-                    "this computer shows the set-up again.");
+  const std::vector<GoldSupplierLocalRecord> suppliers = goldSupplierMasters();
+  if (!suppliers.empty()) {
+    text += bullet + countOf(static_cast<std::int64_t>(suppliers.size()),
+                             QStringLiteral("supplier"), QStringLiteral("suppliers"));
+    const std::int64_t owing = withBalance(goldSupplierAccounts(suppliers));
+    if (owing > 0) text += QStringLiteral(", ") + QString::number(owing) + QStringLiteral(
+                                                        " of them with a balance");
+  }
+  const VelmorantCashCapitalSummarySnapshot gold = goldCashCapitalSummarySnapshot();
+  const std::int64_t goldRecords = gold.stockSummary().buyingTransactionCount +
+                                   gold.stockSummary().sellingTransactionCount +
+                                   gold.accountMovementCount() + gold.expenseCount();
+  if (goldRecords > 0) {
+    text += bullet +
+            countOf(goldRecords, QStringLiteral("gold record"), QStringLiteral("gold records")) +
+            QStringLiteral(" (purchases, sales, payments and expenses)");
+  }
+  if (const std::optional<GoldCapitalMovementLocalRecord> capital = latestGoldCapitalState()) {
+    text += bullet + QStringLiteral("capital of ") + formatMoney(capital->draft.currentCapitalAfter());
+  }
+
+  // Its open shifts: closed where they are, uncounted, unless closed first.
+  const SyncContext& scope = m_state->syncContext;
+  std::int64_t openShifts = 0;
+  bool ownShiftOpen = false;
+  for (const SessionRecord& session : m_state->repository->listSessions(
+           {.tenantId = scope.tenantId, .storeId = scope.storeId, .deviceId = scope.deviceId})) {
+    if (session.closedAt) continue;
+    ++openShifts;
+    if (m_state->activeSession && session.id == m_state->activeSession->id) ownShiftOpen = true;
+  }
+  if (openShifts == 1 && ownShiftOpen) {
+    text += QStringLiteral("\n\nYour open shift is closed without a drawer count. To close it "
+                           "with its count, choose Cancel and close the shift first.");
+  } else if (openShifts > 0) {
+    text += QStringLiteral("\n\n") +
+            (openShifts == 1 ? QStringLiteral("The open shift is")
+                             : QStringLiteral("The ") + QString::number(openShifts) +
+                                   QStringLiteral(" open shifts are")) +
+            QStringLiteral(" closed without a drawer count. To close ") +
+            (openShifts == 1 ? QStringLiteral("it with its count") :
+                               QStringLiteral("them with their counts")) +
+            QStringLiteral(", choose Cancel and close ") +
+            (openShifts == 1 ? QStringLiteral("the shift") : QStringLiteral("the shifts")) +
+            QStringLiteral(" first.");
+  }
+  text += QStringLiteral("\n\nBefore anything changes, this computer's file is backed up to ") +
+          m_state->config.documentsBackupDirectory() +
+          QStringLiteral("; the message after the import names the copy that keeps \"") + shop +
+          QStringLiteral("\".");
+  return text;
+}
+
+void VelmorantController::requireNotLinkedToCloud() const {
+  const std::optional<LocalCloudIdentityMapping> mapping =
+      m_state->identityService->currentMapping();
+  if (mapping && mapping->mappingStatus == LocalCloudMappingStatus::cloudLinked) {
+    throw StateError(QStringLiteral("This device is already linked to a shop."));
+  }
+}
+
+QString VelmorantController::backUpBeforeJoin(const QString& joinedShopName) {
+  const QProcessEnvironment environment = m_state->config.environment();
+  const StartupBackupService backups(*m_state->processRunner, [environment](const QString& name) {
+    return environment.value(name);
+  });
+  const BackupDestinationResult copy =
+      backups.backUpToDocuments(m_state->config, *m_state->store);
+  if (copy.created() && copy.backupPath) return *copy.backupPath;
+  throw StateError(QStringLiteral("The backup of this computer's shop \"") +
+                   trimText(m_state->storeProfile.name) +
+                   QStringLiteral("\" could not be made, so \"") + trimText(joinedShopName) +
+                   QStringLiteral("\" was not joined: ") +
+                   copy.message.value_or(QStringLiteral("no copy was written.")));
 }
 
 bool VelmorantController::hasActiveLocalDataBeforeImport() {
@@ -349,8 +558,21 @@ QString VelmorantController::joinExistingShopWithSetupPackJsonInternal(
     bool allowReplacingActiveLocalData, const QString& deviceLabel, const ShopLink& link,
     const std::optional<QString>& importedPath, const std::optional<JoiningKeeperInput>& keeper) {
   const DeviceSetupPack pack = readShopLink(link);
+  // A pack that cannot be joined is refused before anything is backed up.
+  pack.validateForDeviceJoin();
   requireJoinKeepsTheShopKeeper(pack, QStringLiteral("Import setup file"));
-  joinAndApplyToProfiles(deviceLabel, pack, allowReplacingActiveLocalData, keeper,
+  // Linked again, the computer keeps its name with everything else.
+  const QString label =
+      relinksThisComputer(pack) ? m_state->terminalProfile.deviceLabel : deviceLabel;
+  // Another shop's file hides the shop this computer holds from every
+  // screen: its file is backed up first, or the join does not go ahead.
+  const QString leftShop = trimText(m_state->storeProfile.name);
+  std::optional<QString> backup;
+  if (!isOwnShopPack(pack) && hasActiveLocalDataBeforeImport()) {
+    requireNotLinkedToCloud();  // no copy for a join the identity would refuse
+    backup = backUpBeforeJoin(pack.shopName);
+  }
+  joinAndApplyToProfiles(label, pack, allowReplacingActiveLocalData, keeper,
                          QStringLiteral("device.joined_from_setup_pack"),
                          [&](const OfflineFirstIdentityResult& joined) {
                            JsonMap details = JsonMap::object();
@@ -364,7 +586,10 @@ QString VelmorantController::joinExistingShopWithSetupPackJsonInternal(
                            return details;
                          });
   m_state->lastSetupPackImportPath = importedPath;
-  return joinedStatusText();
+  if (!backup) return joinedStatusText();
+  return joinedStatusText() + QStringLiteral(" This computer's shop \"") + leftShop +
+         QStringLiteral("\" was backed up first to ") + *backup +
+         QStringLiteral("; restore that copy to get it back.");
 }
 
 QCoro::Task<bool> VelmorantController::joinExistingShopWithSetupCode(
@@ -401,8 +626,10 @@ QCoro::Task<bool> VelmorantController::joinExistingShopWithSetupCode(
 
 // The new mapping, registration and store profile of the identity service,
 // and the controller's profiles moved into the joined shop's scope, in one
-// transaction. The store profile keeps this device's contact, money, tax and
-// cloud details under the shop's name; the terminal waits for its cloud link.
+// transaction. The store profile takes the shop's name and keeps this
+// device's money and cloud details; its contact, receipt and tax details stay
+// only when the device joins its own shop again (the link file carries none
+// of another shop's); the terminal waits for its cloud link.
 // The running scope follows the joined shop, so the next sync run links this
 // device to the shop it joined (nothing is sent here), and with it
 // everything held for the scope it left, in the same transaction: that
@@ -433,6 +660,21 @@ OfflineFirstIdentityResult VelmorantController::joinAndApplyToProfiles(
   const bool leavesScope = !keepsDevice || pack.localTenantId != previousContext.tenantId ||
                            pack.localStoreId != previousContext.storeId ||
                            pack.localBranchId != previousContext.branchId;
+  // The link file carries the shop's name and ids only: of another shop's
+  // profile (or the starter shop's invented one) no contact, receipt or tax
+  // detail is the joined shop's. The fields stay empty until its people fill
+  // them in; the owner/admin e-mail, the other shop's web admin login, goes
+  // with them (the joined shop's is the main computer's).
+  StoreProfile::Changes storeChanges{.name = pack.shopName};
+  if (!isOwnShopPack(pack)) {
+    storeChanges.phone = std::nullopt;
+    storeChanges.email = std::nullopt;
+    storeChanges.address = std::nullopt;
+    storeChanges.mobileMoneyNumber = std::nullopt;
+    storeChanges.receiptFooter = std::nullopt;
+    storeChanges.taxDisplayName = std::nullopt;
+    storeChanges.taxRegistrationNumber = std::nullopt;
+  }
   OfflineFirstIdentityResult joined;
   bool scopeChanged = false;
   try {
@@ -444,11 +686,11 @@ OfflineFirstIdentityResult VelmorantController::joinAndApplyToProfiles(
           deviceLabel, pack, allowReplacingActiveLocalData);
       const LocalCloudIdentityMapping& mapping = joined.mapping;
       scopeChanged = leavesScope || !(scopeOfMapping(mapping) == previousContext);
-      const StoreProfile store = previousStore.copyWith({.id = mapping.localStoreId,
-                                                         .tenantId = mapping.localTenantId,
-                                                         .branchId = mapping.localBranchId,
-                                                         .deviceId = mapping.localDeviceId,
-                                                         .name = pack.shopName});
+      storeChanges.id = mapping.localStoreId;
+      storeChanges.tenantId = mapping.localTenantId;
+      storeChanges.branchId = mapping.localBranchId;
+      storeChanges.deviceId = mapping.localDeviceId;
+      const StoreProfile store = previousStore.copyWith(storeChanges);
       m_state->storeProfile = store;
       m_state->repository->saveStoreProfile(store);
       const QString label = trimText(deviceLabel);
@@ -500,11 +742,33 @@ OfflineFirstIdentityResult VelmorantController::joinAndApplyToProfiles(
           scopeOfMapping(joined.mapping), staysSignedIn, auditDetails(joined),
           joined.registration.localDeviceId, QStringLiteral("deviceRegistration"), auditEventType));
 
-      rebuildRuntimeScope(scopeOfMapping(joined.mapping));
+      const SyncContext joinedScope = scopeOfMapping(joined.mapping);
+      rebuildRuntimeScope(joinedScope);
       if (scopeChanged) {
         // What a start gives the scope: its settings (the defaults of a
         // scope that has none) and its basic categories and unit types.
+        const bool hadSettings = m_state->repository
+                                     ->getSystemSettings({.tenantId = joinedScope.tenantId,
+                                                          .storeId = joinedScope.storeId,
+                                                          .branchId = joinedScope.branchId,
+                                                          .deviceId = joinedScope.deviceId})
+                                     .has_value();
         loadSystemSettings();
+        if (!hadSettings) {
+          // The link file carries no settings: the shop's tax and payment
+          // settings are still to be set on this computer.
+          const SystemSettings& settings = m_state->systemSettings;
+          QStringList methods;
+          for (const PaymentMethod method : settings.enabledPaymentMethods) {
+            methods << paymentMethodName(method);
+          }
+          m_state->repository->saveAuditEvent(buildAuditEventFor(
+              joinedScope, staysSignedIn,
+              detailsOf({{"reason", "device_joined_shop"},
+                         {"defaultTaxRate", settings.defaultTaxRate},
+                         {"enabledPaymentMethods", json::textList(methods)}}),
+              settings.id, QStringLiteral("systemSettings"), kJoinDefaultSettingsEventType));
+        }
         seedCategoriesIfMissing();
         seedUnitTypesIfMissing();
       }
@@ -526,6 +790,7 @@ OfflineFirstIdentityResult VelmorantController::joinAndApplyToProfiles(
     rebuildRuntimeScope(previousContext);
     throw;
   }
+  m_state->joinDefaultSettingsLeft.reset();
   if (scopeChanged) {
     // The cart and the customer belonged to the shop that was left.
     m_state->cart.clear();

@@ -57,41 +57,12 @@ DeviceSetupPack VelmorantController::readShopLink(const ShopLink& link) {
 
 std::optional<VelmorantController::OwnShopLinkRefusal> VelmorantController::ownShopLinkRefusal(
     const DeviceSetupPack& pack) {
-  const SyncContext scope = m_state->syncContext;
-  if (pack.localStoreId != scope.storeId || pack.localTenantId != scope.tenantId) {
-    return std::nullopt;
+  if (std::optional<QString> refusal = otherBranchLinkFileRefusal(pack)) {
+    return OwnShopLinkRefusal{.text = std::move(*refusal),
+                              .auditReason = QStringLiteral("other_branch_of_joined_shop")};
   }
-  const QString shop = trimText(m_state->storeProfile.name);
-  // Another branch of the shop this terminal works in would leave its
-  // accounts, shifts and records in the branch it leaves: nobody could sign
-  // in again, nor see them. A terminal holding none of these may move.
-  if (pack.localBranchId != scope.branchId && holdsStaffOrRecords()) {
-    return OwnShopLinkRefusal{
-        .text = QStringLiteral("This computer already belongs to ") +
-                deviceSetupPackBranchName(m_state->storeProfile.branchId) +
-                QStringLiteral(" of the shop \"") + shop +
-                QStringLiteral("\", and this link file is for ") + trimText(pack.branchName) +
-                QStringLiteral(". Nothing was changed here."),
-        .auditReason = QStringLiteral("other_branch_of_joined_shop")};
-  }
-  // The shop's own file would give this terminal a new device id and hide
-  // every account and record it holds under the old one (a joined terminal
-  // keeps its id and joins again). A terminal linked to the cloud is refused
-  // by the join itself.
-  const std::optional<DeviceRegistrationRecord> registration =
-      m_state->identityService->currentDeviceRegistration();
-  const bool joinedDevice =
-      registration && registration->setupMode == DeviceSetupMode::joinExistingShop;
-  const std::optional<LocalCloudIdentityMapping> mapping =
-      m_state->identityService->currentMapping();
-  const bool cloudLinked =
-      mapping && mapping->mappingStatus == LocalCloudMappingStatus::cloudLinked;
-  if (!joinedDevice && !cloudLinked && hasActiveLocalDataBeforeImport()) {
-    return OwnShopLinkRefusal{
-        .text = QStringLiteral("This computer already belongs to the shop \"") + shop +
-                QStringLiteral("\". Its link file is for joining other computers to the shop; "
-                               "nothing was changed here."),
-        .auditReason = std::nullopt};
+  if (std::optional<QString> refusal = ownShopLinkFileRefusal(pack)) {
+    return OwnShopLinkRefusal{.text = std::move(*refusal), .auditReason = std::nullopt};
   }
   return std::nullopt;
 }

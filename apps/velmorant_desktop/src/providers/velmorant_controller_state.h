@@ -113,6 +113,16 @@ struct VelmorantControllerState {
   StoreProfile storeProfile;
   TerminalProfile terminalProfile;
   SystemSettings systemSettings;
+  // Whether the tax and the payment settings of `scope` are still the
+  // defaults a join loaded there, as the audit log answered last
+  // (joinDefaultSettingsLeft): asked again for another scope and after a
+  // settings save.
+  struct JoinDefaultSettingsLeft {
+    SyncContext scope;
+    bool tax = false;
+    bool payments = false;
+  };
+  std::optional<JoinDefaultSettingsLeft> joinDefaultSettingsLeft;
   // The Windows printer chosen for receipts (from the settings).
   std::optional<QString> receiptPrinterName;
   // The Windows printer the cashier chose (setReceiptPrinterName, or the

@@ -95,11 +95,15 @@ class StartupBackupService {
   // configured system's separator.
   static QString removableBackupFolder(const AppConfig& configuration, const QString& root);
 
+  // The run's Documents copy alone (the folder checked as above): the
+  // copy a change that hides records takes first. Its failure is kept in
+  // the result; nothing is thrown for it.
+  BackupDestinationResult backUpToDocuments(const AppConfig& configuration,
+                                            SqliteLocalStore& store) const;
+
  private:
   BackupDestinationResult backUpToRemovableDrive(const AppConfig& configuration,
                                                  SqliteLocalStore& store) const;
-  BackupDestinationResult backUpToDocuments(const AppConfig& configuration,
-                                            SqliteLocalStore& store) const;
   std::optional<QString> probeForDrive(const QString& program, const QStringList& arguments) const;
 
   ProcessRunner& m_processRunner;

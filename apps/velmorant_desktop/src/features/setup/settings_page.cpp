@@ -27,6 +27,7 @@
 #include "features/common/settings_switch_row.h"
 #include "features/setup/store_profile_editor.h"
 #include "features/setup/system_settings_card.h"
+#include "providers/sample_shop_data.h"
 #include "providers/velmorant_controller.h"
 #include "settings/velmorant_printer_settings_map_document.h"
 
@@ -63,6 +64,75 @@ bool isStarterShop(const VelmorantController& controller) {
   const SyncContext& scope = controller.syncContext();
   return scope.tenantId == QStringLiteral("tenant_demo") ||
          scope.storeId == QStringLiteral("store_demo");
+}
+
+// A contact number as the profile shows it: the starter shop's invented
+// ones are no number of the shop's.
+QString contactOrDash(const std::optional<QString>& value) {
+  return realContactNumber(value).value_or(QStringLiteral("-"));
+}
+
+// "phone", "phone and address", "phone, address and tax number".
+QString spokenList(const QStringList& items) {
+  if (items.size() <= 1) return items.value(0);
+  return QStringList(items.mid(0, items.size() - 1)).join(QStringLiteral(", ")) +
+         QStringLiteral(" and ") + items.last();
+}
+
+// What the "Shop is not fully set up" banner says: the starter shop, the
+// shop's contact details still to fill in, and the tax and payment settings
+// this computer still has at their defaults.
+QString setupNotice(bool starterShop, const VelmorantController::ShopSetupGaps& gaps,
+                    const SystemSettings& settings) {
+  QStringList parts;
+  if (starterShop) parts << QStringLiteral("Starter shop details are still in use.");
+  if (!gaps.contactDetails.isEmpty()) {
+    parts << QStringLiteral("The shop's contact details are still to be filled in: use Edit shop "
+                            "on the Shop profile tab.");
+  }
+  QStringList defaults;
+  QStringList tabs;
+  if (gaps.taxSettings) {
+    defaults << QStringLiteral("tax (") + QString::number(settings.defaultTaxRate) +
+                    QStringLiteral(" %)");
+    tabs << QStringLiteral("Discounts & tax");
+  }
+  if (gaps.paymentSettings) {
+    QStringList methods;
+    for (const PaymentMethod method : settings.orderedPaymentMethods()) {
+      if (settings.isPaymentMethodEnabled(method)) {
+        methods << settings.labelForPaymentMethod(method);
+      }
+    }
+    defaults << QStringLiteral("payment methods (") + methods.join(QStringLiteral(", ")) +
+                    QLatin1Char(')');
+    tabs << QStringLiteral("Payments");
+  }
+  if (!defaults.isEmpty()) {
+    parts << QStringLiteral("This computer still has the default ") + spokenList(defaults) +
+                 QStringLiteral(", not the shop's: set them under App defaults, ") +
+                 spokenList(tabs) + QLatin1Char('.');
+  }
+  return parts.join(QLatin1Char('\n'));
+}
+
+SyncBannerOptions businessProfileBanner(const QStringList& contactDetails) {
+  if (contactDetails.isEmpty()) {
+    return {.title = QStringLiteral("Business profile"),
+            .message = QStringLiteral("Keep the shop name, receipt identity, contact details and "
+                                      "tax information ready for daily receipts."),
+            .tone = StatusTone::info,
+            .icon = QStringLiteral("storefront")};
+  }
+  QString missing = spokenList(contactDetails);
+  missing[0] = missing[0].toUpper();
+  return {.title = QStringLiteral("Contact details to fill in"),
+          .message = missing + QStringLiteral(
+                                   " of the shop are still to be filled in: use Edit shop. "
+                                   "Receipts show only what is filled in, and the counter offers "
+                                   "MoMo once the mobile money number is set."),
+          .tone = StatusTone::warning,
+          .icon = QStringLiteral("storefront")};
 }
 
 QString registrationText(TerminalRegistrationStatus status) {
@@ -122,7 +192,8 @@ QString linkedDeviceLabel() { return QStringLiteral("Linked shop computer"); }
 
 // ---- ReplaceShopDataDialog -----------------------------------------------------------
 
-ReplaceShopDataDialog::ReplaceShopDataDialog(const QString& question, QWidget* parent)
+ReplaceShopDataDialog::ReplaceShopDataDialog(const QString& question, const QString& confirmLabel,
+                                             QWidget* parent)
     : QDialog(parent) {
   setObjectName(QString::fromLatin1(kIdentityKey));
   setWindowTitle(QStringLiteral("Import shop link file"));
@@ -134,8 +205,7 @@ ReplaceShopDataDialog::ReplaceShopDataDialog(const QString& question, QWidget* p
   text->setMinimumWidth(360);
   m_cancel = makeButton(ButtonVariant::outlined, QStringLiteral("Cancel"));
   m_cancel->setObjectName(QStringLiteral("replaceShopDataCancel"));
-  m_import = makeButton(ButtonVariant::filled, QStringLiteral("Import and replace"),
-                        QStringLiteral("upload"));
+  m_import = makeButton(ButtonVariant::filled, confirmLabel, QStringLiteral("upload"));
   m_import->setObjectName(QStringLiteral("replaceShopDataImport"));
   // A stray Enter cancels: the dialog opens on "Cancel".
   m_cancel->setAutoDefault(true);
@@ -146,6 +216,29 @@ ReplaceShopDataDialog::ReplaceShopDataDialog(const QString& question, QWidget* p
   connect(m_import, &QPushButton::clicked, this, &QDialog::accept);
   m_cancel->setFocus();
 }
+
+// ---- ShopReplacedDialog -------------------------------------------------------------
+
+ShopReplacedDialog::ShopReplacedDialog(const QString& text, QWidget* parent) : QDialog(parent) {
+  setObjectName(QString::fromLatin1(kIdentityKey));
+  setWindowTitle(QStringLiteral("Shop link file imported"));
+  setModal(true);
+  setWindowModality(Qt::WindowModal);
+  m_text = new ElidedLabel(text, AppTypography::style(TypeRole::bodyMedium));
+  m_text->setObjectName(QStringLiteral("shopReplacedText"));
+  m_text->setMaxLines(0);
+  m_text->setMinimumWidth(360);
+  m_ok = makeButton(ButtonVariant::filled, QStringLiteral("OK"));
+  m_ok->setObjectName(QStringLiteral("shopReplacedOk"));
+  m_ok->setAutoDefault(true);
+  m_ok->setDefault(true);
+  layOutDialogCard(this, QStringLiteral("Shop link file imported"), {}, QStringLiteral("info"),
+                   m_text, {m_ok});
+  connect(m_ok, &QPushButton::clicked, this, &QDialog::accept);
+  m_ok->setFocus();
+}
+
+QString ShopReplacedDialog::text() const { return m_text->text(); }
 
 // ---- SetupDashboard -----------------------------------------------------------------
 
@@ -206,12 +299,10 @@ SetupDashboard::SetupDashboard(VelmorantController& controller, AppUpdaterServic
   };
 
   // "Shop profile".
+  m_profileBanner = new SyncBanner(businessProfileBanner({}));
+  m_profileBanner->setObjectName(QStringLiteral("settingsBusinessProfileBanner"));
   auto* shopBody = new CompactTabBody(
-      {banner(QStringLiteral("Business profile"),
-              QStringLiteral("Keep the shop name, receipt identity, contact details and tax "
-                             "information ready for daily receipts."),
-              StatusTone::info, QStringLiteral("storefront")),
-       addPanel(QStringLiteral("Shop receipt profile"), m_editShop)});
+      {m_profileBanner, addPanel(QStringLiteral("Shop receipt profile"), m_editShop)});
   shopBody->setObjectName(QStringLiteral("settings_tab_shop_profile_compact"));
 
   // "Store & device": three components, side by side on a very wide window.
@@ -381,7 +472,18 @@ void SetupDashboard::refresh() {
   const QString printerLabel = c.receiptPrinterLabel();
   const bool printerChosen = c.receiptPrinterName().has_value();
 
-  m_demoBanner->setVisible(isStarterShop(c));
+  const VelmorantController::ShopSetupGaps gaps = m_controller.shopSetupGaps();
+  const bool starterShop = isStarterShop(c);
+  if (starterShop || gaps.any()) {
+    SyncBannerOptions notice = m_demoBanner->options();
+    notice.message = setupNotice(starterShop, gaps, c.systemSettings());
+    if (notice.message != m_demoBanner->options().message) m_demoBanner->setOptions(notice);
+  }
+  m_demoBanner->setVisible(starterShop || gaps.any());
+  const SyncBannerOptions profileNotice = businessProfileBanner(gaps.contactDetails);
+  if (profileNotice.message != m_profileBanner->options().message) {
+    m_profileBanner->setOptions(profileNotice);
+  }
 
   delete m_metrics;
   m_metrics = new CompactMetricStrip(
@@ -401,11 +503,12 @@ void SetupDashboard::refresh() {
   panel(QStringLiteral("Shop receipt profile"))
       ->setRows({{QStringLiteral("Shop"), store.name, StatusTone::success},
                  {QStringLiteral("Currency"), store.currencyCode, StatusTone::info},
-                 {QStringLiteral("Phone"), orDash(store.phone), StatusTone::neutral},
+                 {QStringLiteral("Phone"), contactOrDash(store.phone), StatusTone::neutral},
                  {QStringLiteral("Email"), orDash(store.email), StatusTone::neutral},
                  {QStringLiteral("Tax no."), orDash(store.taxRegistrationNumber),
                   isSet(store.taxRegistrationNumber) ? StatusTone::success : StatusTone::warning},
-                 {QStringLiteral("MoMo"), orDash(store.mobileMoneyNumber), StatusTone::neutral},
+                 {QStringLiteral("MoMo"), contactOrDash(store.mobileMoneyNumber),
+                  StatusTone::neutral},
                  {QStringLiteral("Receipt footer"), orDash(store.receiptFooter),
                   StatusTone::neutral}});
 
@@ -541,18 +644,36 @@ void SetupDashboard::importLinkFile() {
     const std::optional<QString> path =
         co_await FilePrompts::current().openPath(self, importLinkRequest());
     if (!path || path->trimmed().isEmpty() || !self) co_return;
-    // A computer that already holds shop data joins another shop only when
-    // the person says so.
+    // A computer that already holds shop data imports only when the person
+    // says so, asked what the import does with this very file; a file that
+    // cannot be imported is refused without asking.
     bool confirmed = false;
+    bool replacing = false;
     if (shop->hasActiveLocalDataBeforeImport()) {
+      const VelmorantController::SetupPackImportQuestion question =
+          shop->setupPackImportQuestion(*path);
+      if (question.refusal) {
+        showAfter(QPointer<QWidget>(self.data()), *question.refusal);
+        co_return;
+      }
       QPointer<ReplaceShopDataDialog> dialog =
-          new ReplaceShopDataDialog(shop->setupPackReplacementText(), self->window());
+          new ReplaceShopDataDialog(question.text, question.confirmLabel, self->window());
       const int answer = co_await awaitDialogClosed(dialog);
       if (dialog) dialog->deleteLater();
       if (answer != QDialog::Accepted || !self) co_return;
       confirmed = true;
+      replacing = question.replacesShop;
     }
-    co_await shop->importDeviceSetupPackFile(confirmed, linkedDeviceLabel(), *path);
+    const bool joined =
+        co_await shop->importDeviceSetupPackFile(confirmed, linkedDeviceLabel(), *path);
+    if (joined && replacing && self) {
+      // It names the backup that keeps the shop left behind: it stays until read.
+      QPointer<ShopReplacedDialog> notice =
+          new ShopReplacedDialog(shop->statusMessage(), self->window());
+      co_await awaitDialogClosed(notice);
+      if (notice) notice->deleteLater();
+      co_return;
+    }
     showAfter(QPointer<QWidget>(self.data()), shop->statusMessage());
   };
   startGuardedAction(this, std::move(action), QStringLiteral("Import shop link file"));

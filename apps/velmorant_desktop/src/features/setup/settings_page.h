@@ -18,6 +18,7 @@ class AppUpdaterService;
 class CompactMetricStrip;
 class CompactSettingsPanel;
 class DesktopVersionUpdatePanel;
+class ElidedLabel;
 class OutlinedDropDown;
 class SettingsSwitchRow;
 class StatusBadge;
@@ -25,17 +26,19 @@ class SyncBanner;
 class SystemSettingsCard;
 class VelmorantController;
 
-// Asked before a shop link file replaces the shop data this computer
-// already holds; `text` names what is replaced (the controller's
-// setupPackReplacementText). "Cancel" (the focus at first, or Escape)
-// closes it rejected, "Import and replace" accepted.
+// Asked before a shop link file is imported on a computer that already
+// holds shop data; `text` says what the import does with the file (the
+// controller's setupPackImportQuestion). "Cancel" (the focus at first, or
+// Escape) closes it rejected, the button `confirmLabel` ("Import and
+// replace", "Link again") accepted.
 class ReplaceShopDataDialog : public QDialog {
   Q_OBJECT
 
  public:
   static constexpr const char* kIdentityKey = "replace_shop_data_dialog";
 
-  explicit ReplaceShopDataDialog(const QString& text, QWidget* parent = nullptr);
+  ReplaceShopDataDialog(const QString& text, const QString& confirmLabel,
+                        QWidget* parent = nullptr);
 
   QPushButton* cancelButton() const { return m_cancel; }
   QPushButton* importButton() const { return m_import; }
@@ -45,8 +48,28 @@ class ReplaceShopDataDialog : public QDialog {
   QPushButton* m_import = nullptr;
 };
 
+// Told once a link file has replaced the shop this computer held: the
+// import's outcome, which names the backup that keeps the shop left behind,
+// stays on screen until "OK" (or Enter, or Escape).
+class ShopReplacedDialog : public QDialog {
+  Q_OBJECT
+
+ public:
+  static constexpr const char* kIdentityKey = "shop_replaced_dialog";
+
+  explicit ShopReplacedDialog(const QString& text, QWidget* parent = nullptr);
+
+  QString text() const;
+  QPushButton* okButton() const { return m_ok; }
+
+ private:
+  ElidedLabel* m_text = nullptr;
+  QPushButton* m_ok = nullptr;
+};
+
 // The settings page's content: the header, the "Shop is not fully set up"
-// banner on the starter shop, three key figures (staff, device mode, stock
+// banner on the starter shop and on a shop whose contact details or whose
+// tax and payment settings are still to be set here, three key figures (staff, device mode, stock
 // alerts) and five tabs: "Shop profile" (the receipt profile with "Edit
 // shop"), "Store & device" (this computer, adding another computer with the
 // shop link file, and the stock warnings shown after sign-in), "App
@@ -78,7 +101,12 @@ class SetupDashboard : public QWidget {
   QTabBar* tabBar() const { return m_tabs; }
   QStackedWidget* tabPages() const { return m_pages; }
   void showTab(Tab tab);
+  // "Shop is not fully set up": the starter shop, and what the shop still
+  // lacks on this computer (VelmorantController::shopSetupGaps).
   SyncBanner* demoBanner() const { return m_demoBanner; }
+  // The "Shop profile" tab's banner: "Contact details to fill in" while the
+  // shop's contact details are missing, else "Business profile".
+  SyncBanner* profileBanner() const { return m_profileBanner; }
   CompactMetricStrip* metricStrip() const { return m_metrics; }
   CompactSettingsPanel* panel(const QString& title) const;
   SystemSettingsCard* settingsCard() const { return m_card; }
@@ -107,6 +135,7 @@ class SetupDashboard : public QWidget {
   VelmorantController& m_controller;
   std::function<void()> m_editShopAction;
   SyncBanner* m_demoBanner = nullptr;
+  SyncBanner* m_profileBanner = nullptr;
   QWidget* m_metricSlot = nullptr;
   CompactMetricStrip* m_metrics = nullptr;
   QTabBar* m_tabs = nullptr;
