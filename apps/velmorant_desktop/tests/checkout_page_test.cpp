@@ -380,55 +380,9 @@ TEST_F(CheckoutPageTest, ARefusedCheckoutOpensNoPreviewAndTheStripSaysWhy) {
       });
 }
 
-// A shop without a mobile money number of its own (a shop made here gives
-// none, a joined counter keeps no other shop's) is offered no mobile money:
-// the button says so, the line under the buttons says why, F5 sells nothing
-// and the strip repeats the reason. The number filled in, the button takes
-// mobile money.
-TEST_F(CheckoutPageTest, MobileMoneyWaitsForTheShopsOwnNumberAndTheCounterSaysWhy) {
-  openCounter();
-  const QString why = QStringLiteral(
-      "MoMo is not offered: the shop's mobile money number is not set (Settings, Shop profile, "
-      "Edit shop).");
-  PaymentActionBar* payments = salePanel()->paymentBar();
-  PaymentButton* momo = payments->button(PaymentMethod::mobileMoney);
-  EXPECT_EQ(momo->text(), QStringLiteral("No MoMo number"));
-  EXPECT_FALSE(momo->isEnabled());
-  EXPECT_EQ(payments->helperText(), QStringLiteral("Cart is empty. Scan or add an item."));
-
-  scan(QStringLiteral("RING"));
-  EXPECT_EQ(momo->text(), QStringLiteral("No MoMo number"));
-  EXPECT_FALSE(momo->isEnabled());
-  EXPECT_TRUE(payments->button(PaymentMethod::cash)->isEnabled());
-  EXPECT_EQ(payments->helperText(), why);
-  for (const QSize& size : {QSize(1366, 768), QSize(800, 600)}) {
-    window->resize(size);
-    settle();
-    EXPECT_FALSE(payments->helperLine()->isHidden());
-    shot(QStringLiteral("checkout_page_no_momo_number_%1x%2.png").arg(size.width()).arg(size.height()));
-  }
-  window->resize(1024, 700);
-  settle();
-
-  press(Qt::Key_F5);
-  waitUntilFree();
-  EXPECT_EQ(window->findChildren<MobileMoneyReferenceDialog*>().size(), 0);
-  EXPECT_TRUE(controller().sales().empty());
-  EXPECT_EQ(stripMessage(), why);
-  EXPECT_EQ(cartQuantity(), 1);
-
-  Access::state(controller()).storeProfile.mobileMoneyNumber = QStringLiteral("0244 000 222");
-  Q_EMIT controller().changed();
-  settle();
-  EXPECT_EQ(momo->text(), QStringLiteral("Take MoMo"));
-  EXPECT_TRUE(momo->isEnabled());
-  EXPECT_TRUE(payments->helperLine()->isHidden());
-}
-
 TEST_F(CheckoutPageTest, MobileMoneyAsksForTheReferenceShowsTheTotalDueAndCancelKeepsTheCart) {
   openCounter();
   VelmorantControllerState& state = Access::state(controller());
-  state.storeProfile.mobileMoneyNumber = QStringLiteral("0244 000 222");
   state.systemSettings.defaultDiscountRate = 10;
   state.systemSettings.defaultTaxRate = 20;
   scan(QStringLiteral("RING"));

@@ -209,8 +209,6 @@ TEST_F(ControllerCheckout, TotalsReadTheSettingsAsTheyStandAtEachRead) {
 
 TEST_F(ControllerCheckout, ASaleIsStoredWithItsStockTasksReceiptAndPushAndTheCartIsCleared) {
   const auto controller = counter();
-  // Mobile money goes to the shop's own number.
-  Access::state(*controller).storeProfile.mobileMoneyNumber = QStringLiteral("0244 000 222");
   const SessionRecord shift = *controller->activeSession();
   const Customer customer = controller->upsertCustomer(QStringLiteral("Efua Mensah"));
   controller->selectCustomer(customer);

@@ -1133,8 +1133,8 @@ TEST_F(ControllerSetupPacks, AJoinedTerminalRefusesAnotherBranchOfItsShopAndEver
 // A join keeps no contact detail that is not the joined shop's: not the
 // starter shop's invented numbers on a fresh computer, nor the details of the
 // shop a computer ran before. The counter names what is still to be filled
-// in, prints no invented number and offers no mobile money without the
-// shop's own number; the default settings a join starts from are named
+// in, prints no invented number and offers no gold MoMo payment on a
+// number that is not the shop's; the default settings a join starts from are named
 // until the shop's tax and payment settings are saved here, across a restart.
 TEST_F(ControllerSetupPacks, AJoinKeepsNoOtherShopsContactDetailsAndNamesWhatIsStillToSet) {
   const auto main = onboardedOffline(QStringLiteral("main"));
@@ -1209,19 +1209,15 @@ TEST_F(ControllerSetupPacks, AJoinKeepsNoOtherShopsContactDetailsAndNamesWhatIsS
                   QStringLiteral(R"({"reason":"device_joined_shop","defaultTaxRate":0.0,)"
                                  R"("enabledPaymentMethods":["cash","mobileMoney","card"]})"));
 
-        // No mobile money to a number that is not the shop's, and no
+        // No gold MoMo payment to a number that is not the shop's, and no
         // invented number on a receipt.
-        const QString noMoMo = QStringLiteral(
-            "MoMo is not offered: the shop's mobile money number is not set (Settings, Shop "
-            "profile, Edit shop).");
-        EXPECT_EQ(counter->paymentMethodUnavailableReason(PaymentMethod::mobileMoney), noMoMo);
-        EXPECT_EQ(counter->paymentMethodUnavailableReason(PaymentMethod::cash), std::nullopt);
-        counter->addQuickSaleItem(QStringLiteral("Ring cleaning"), std::nullopt, 1, 40);
-        waitForTask(counter->completeCashSale(PaymentMethod::mobileMoney, QStringLiteral("MM-1")));
-        EXPECT_EQ(counter->sellFlowCue().type, CashierSellFlowCueType::scanIgnored);
-        EXPECT_EQ(counter->sellFlowCue().message, noMoMo);
-        EXPECT_TRUE(counter->sales().empty());
-        counter->clearCart();
+        EXPECT_FALSE(counter->goldPaymentModeOptions().contains(QStringLiteral("MOMO")));
+        // Nor on the starter shop's invented numbers, as a counter joined by
+        // an earlier version still holds them.
+        StoreProfile& held = Access::state(*counter).storeProfile;
+        held.phone = QStringLiteral("+233 000 000 000");
+        held.mobileMoneyNumber = QStringLiteral("0550000000");
+        EXPECT_FALSE(counter->goldPaymentModeOptions().contains(QStringLiteral("MOMO")));
         const Sale sale = sellOne(*counter, 40);
         const QString receipt = counter->renderSaleReceipt(sale, std::nullopt);
         EXPECT_TRUE(receipt.startsWith(QStringLiteral("Ama Gold Traders\n"))) << receipt.toStdString();
@@ -1230,6 +1226,8 @@ TEST_F(ControllerSetupPacks, AJoinKeepsNoOtherShopsContactDetailsAndNamesWhatIsS
               kofiDetails.address, kofiDetails.receiptFooter, kofiDetails.taxRegistrationNumber}) {
           EXPECT_FALSE(receipt.contains(foreign)) << foreign.toStdString();
         }
+        held.phone.reset();
+        held.mobileMoneyNumber.reset();
 
         // The shop's tax saved here: only its payment settings are still to
         // set, after a restart too.
@@ -1259,20 +1257,16 @@ TEST_F(ControllerSetupPacks, AJoinKeepsNoOtherShopsContactDetailsAndNamesWhatIsS
         gaps = counter->shopSetupGaps();
         EXPECT_FALSE(gaps.any()) << gaps.contactDetails.join(u',').toStdString() << gaps.taxSettings
                                  << gaps.paymentSettings;
-        EXPECT_EQ(counter->paymentMethodUnavailableReason(PaymentMethod::mobileMoney),
-                  std::nullopt);
-        counter->addQuickSaleItem(QStringLiteral("Ring cleaning"), std::nullopt, 1, 40);
-        waitForTask(counter->completeCashSale(PaymentMethod::mobileMoney, QStringLiteral("MM-2")));
-        ASSERT_EQ(counter->sales().size(), 2u) << counter->statusMessage().toStdString();
-        EXPECT_TRUE(counter->renderSaleReceipt(*counter->latestSale(), std::nullopt)
+        EXPECT_TRUE(counter->goldPaymentModeOptions().contains(QStringLiteral("MOMO")));
+        const Sale paid = sellOne(*counter, 40);
+        EXPECT_TRUE(counter->renderSaleReceipt(paid, std::nullopt)
                         .contains(QStringLiteral("Tel: 0244 000 111")));
       });
 
   // A shop made here keeps what its owner gave, and nothing is said to be
-  // missing but its mobile money number at the counter.
+  // missing.
   EXPECT_EQ(main->storeProfile().phone, QStringLiteral("0244 000 111"));
   EXPECT_FALSE(main->shopSetupGaps().any());
-  EXPECT_TRUE(main->paymentMethodUnavailableReason(PaymentMethod::mobileMoney).has_value());
 }
 
 // A joined counter given its own shop's link file again is asked whether to

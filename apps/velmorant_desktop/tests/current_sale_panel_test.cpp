@@ -959,8 +959,6 @@ TEST_F(SalePanelTest, ClearCartKeepsTheCartOnEnterAndEscapeAndClearsOnConfirm) {
 
 TEST_F(SalePanelTest, MobileMoneyAsksForTheReferenceAndShowsThePanelsTotal) {
   stock(QStringLiteral("lamp"), QStringLiteral("Desk lamp"), 10, 20);
-  // Mobile money goes to the shop's own number.
-  Access::state(*controller).storeProfile.mobileMoneyNumber = QStringLiteral("0244 000 222");
   openHost();
   signInOwner();
   controller->updateDiscountTaxSettings(20, 6.25);

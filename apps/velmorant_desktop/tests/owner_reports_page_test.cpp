@@ -96,8 +96,6 @@ class OwnerReportsPageTest : public testing::ShellWindowTest {
 
   // Rice, oil, sugar and a tray, then three sales and one refund.
   void trade() {
-    // Mobile money goes to the shop's own number.
-    Access::state(controller()).storeProfile.mobileMoneyNumber = QStringLiteral("0244 000 222");
     rice = saveProduct({.name = QStringLiteral("Rice 5kg"),
                         .category = QStringLiteral("General"),
                         .unitPrice = 85,

@@ -896,7 +896,7 @@ TEST_F(SettingsPageTest, AJoinedCounterIsToldWhatIsStillToSetAndItsOwnFileOnlyLi
   EXPECT_EQ(board->profileBanner()->options().message,
             QStringLiteral("Phone, address, tax number and mobile money number of the shop are "
                            "still to be filled in: use Edit shop. Receipts show only what is "
-                           "filled in, and the counter offers MoMo once the mobile money number "
+                           "filled in, and gold payments offer MoMo once the mobile money number "
                            "is set."));
   EXPECT_EQ(board->profileBanner()->options().tone, StatusTone::warning);
   CompactSettingsPanel* profile = board->panel(QStringLiteral("Shop receipt profile"));

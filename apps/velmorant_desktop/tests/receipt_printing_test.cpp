@@ -515,7 +515,6 @@ class ReceiptPreviewTest : public ControllerTest {
     state.systemSettings.defaultTaxRate = 20;
     state.storeProfile.countryCode = QStringLiteral("GH");
     state.storeProfile.taxDisplayName = QStringLiteral("VAT");
-    state.storeProfile.mobileMoneyNumber = QStringLiteral("0244 000 222");
     controller->addQuickSaleItem(QStringLiteral("Ring resizing"), std::nullopt, 2, 30);
     controller->addQuickSaleItem(
         QStringLiteral("Engraving of initials inside a wedding band, gold plated finish"),

@@ -494,8 +494,6 @@ class ReceiptsWorkspaceTest : public testing::ShellWindowTest {
   // Monday 2 March: rice for cash. Tuesday: oil and rice by mobile money
   // for Ama. Wednesday: oil for cash, then Monday's sale reversed.
   void trade() {
-    // Mobile money goes to the shop's own number.
-    Access::state(controller()).storeProfile.mobileMoneyNumber = QStringLiteral("0244 000 222");
     rice = saveProduct({.name = QStringLiteral("Rice 5kg"), .category = QStringLiteral("General"),
                         .unitPrice = 85, .costPrice = 60, .stockOnHand = 20});
     oil = saveProduct({.name = QStringLiteral("Palm oil 1L"), .category = QStringLiteral("General"),

@@ -224,12 +224,6 @@ class VelmorantController : public QObject {
   QString defaultPaymentMethodLabel() const;
   // "Disabled", or "Enabled: <host or local network>:<port or 0>".
   QString lanReadinessLabel() const;
-  // Why the counter does not offer `method` although the settings enable
-  // it: mobile money while the shop has no mobile money number of its own
-  // (none, or the starter shop's invented one), so no customer pays to a
-  // number that is not the shop's. None for every other method.
-  std::optional<QString> paymentMethodUnavailableReason(PaymentMethod method) const;
-
   // What this computer still lacks of the shop it works for, as the
   // settings page names it; nothing when all is set.
   struct ShopSetupGaps {

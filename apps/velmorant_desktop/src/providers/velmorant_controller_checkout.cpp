@@ -97,15 +97,6 @@ QCoro::Task<> VelmorantController::completeCashSale(PaymentMethod method,
     notifyListeners();
     co_return;
   }
-  // Mobile money goes to the shop's own number only.
-  if (const std::optional<QString> unavailable = paymentMethodUnavailableReason(method)) {
-    publishSellFlowCue({.type = CashierSellFlowCueType::scanIgnored,
-                        .message = *unavailable,
-                        .amount = m_state->cart.subtotal(),
-                        .paymentMethodName = methodName});
-    notifyListeners();
-    co_return;
-  }
   // A line cut back waits for the cashier to confirm the smaller sale.
   if (clampCartToAvailableStock()) {
     notifyListeners();

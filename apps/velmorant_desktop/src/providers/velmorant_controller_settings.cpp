@@ -256,16 +256,6 @@ std::int64_t VelmorantController::autoBackupIntervalMinutes() const {
   return m_state->systemSettings.autoBackupIntervalMinutes;
 }
 
-std::optional<QString> VelmorantController::paymentMethodUnavailableReason(
-    PaymentMethod method) const {
-  if (method != PaymentMethod::mobileMoney) return std::nullopt;
-  if (!m_state->systemSettings.isPaymentMethodEnabled(method)) return std::nullopt;
-  if (realContactNumber(m_state->storeProfile.mobileMoneyNumber)) return std::nullopt;
-  return QStringLiteral(
-      "MoMo is not offered: the shop's mobile money number is not set (Settings, Shop profile, "
-      "Edit shop).");
-}
-
 // ---- What is still to set
 
 VelmorantController::ShopSetupGaps VelmorantController::shopSetupGaps() {

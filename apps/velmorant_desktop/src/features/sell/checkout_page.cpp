@@ -155,7 +155,6 @@ CurrentSalePanelValues CartPanel::valuesFrom(const VelmorantController& c) {
               c.currentUser() ? c.currentUser()->displayName : QStringLiteral("Front Cashier"),
           .enabledPaymentMethods = PaymentMethodSet::fromRange(c.enabledPaymentMethods()),
           .otherMethodLabel = settings.labelForPaymentMethod(PaymentMethod::other),
-          .mobileMoneyUnavailable = c.paymentMethodUnavailableReason(PaymentMethod::mobileMoney),
           .hasLatestSale = c.latestSale().has_value()};
 }
 
@@ -172,11 +171,6 @@ void CartPanel::focusScanInput() {
 QCoro::Task<> CartPanel::completeMobileMoneySale(QWidget* context,
                                                  VelmorantController& controller) {
   QPointer<VelmorantController> shop(&controller);
-  // Without the shop's own number nothing is asked: the controller says why.
-  if (controller.paymentMethodUnavailableReason(PaymentMethod::mobileMoney)) {
-    co_await controller.completeCashSale(PaymentMethod::mobileMoney, std::nullopt);
-    co_return;
-  }
   const std::optional<QString> reference =
       co_await MobileMoneyReferenceDialog::ask(context, controller.currentSaleTotalDue());
   if (!shop || !reference) co_return;

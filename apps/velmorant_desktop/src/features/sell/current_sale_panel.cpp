@@ -506,7 +506,6 @@ void CurrentSalePanel::refresh() {
                           .cue = m_values.cue,
                           .enabledMethods = m_values.enabledPaymentMethods,
                           .otherLabel = m_values.otherMethodLabel,
-                          .mobileMoneyUnavailable = m_values.mobileMoneyUnavailable,
                           .hasLatestSale = m_values.hasLatestSale});
 }
 

@@ -14,7 +14,6 @@
 #include <cstdint>
 #include <functional>
 #include <map>
-#include <optional>
 #include <vector>
 
 class QBoxLayout;
@@ -45,8 +44,6 @@ struct CurrentSalePanelValues {
   QString cashierLabel = QStringLiteral("Front Cashier");  // or the operator's name
   PaymentMethodSet enabledPaymentMethods{};
   QString otherMethodLabel{};  // SystemSettings::labelForPaymentMethod(other)
-  // paymentMethodUnavailableReason(mobileMoney)
-  std::optional<QString> mobileMoneyUnavailable{};
   bool hasLatestSale = false;  // latestSale() exists
 };
 

@@ -93,7 +93,6 @@ bool isCompletingMethod(PaymentMethod method, const PaymentActionBarState& state
 
 bool paymentButtonEnabled(PaymentMethod method, const PaymentActionBarState& state) {
   // After a sale the disk may have kept, nothing offers to take it again.
-  if (method == PaymentMethod::mobileMoney && state.mobileMoneyUnavailable) return false;
   return state.canCheckout && !state.busy && state.enabledMethods.contains(method) &&
          state.cue.type != CashierSellFlowCueType::checkoutOutcomeUnknown;
 }
@@ -102,9 +101,6 @@ QString paymentButtonLabel(PaymentMethod method, const PaymentActionBarState& st
   const MethodTexts& texts = methodTextsOf(method);
   if (isCompletingMethod(method, state)) return QString::fromLatin1(texts.completing);
   if (!state.enabledMethods.contains(method)) return QString::fromLatin1(texts.off);
-  if (method == PaymentMethod::mobileMoney && state.mobileMoneyUnavailable) {
-    return QStringLiteral("No MoMo number");
-  }
   if (state.canCheckout) {
     if (method != PaymentMethod::other) return QString::fromLatin1(texts.take);
     const QString label = trimText(state.otherLabel);
@@ -128,7 +124,7 @@ std::optional<QString> paymentHelperText(const PaymentActionBarState& state) {
       break;
   }
   if (state.busy) return QStringLiteral("Payment is busy.");
-  if (state.canCheckout) return state.mobileMoneyUnavailable;
+  if (state.canCheckout) return std::nullopt;
   return QStringLiteral("Cart is empty. Scan or add an item.");
 }
 

@@ -23,10 +23,6 @@ struct PaymentActionBarState {
   CashierSellFlowCue cue{};  // the controller's sell-flow cue
   PaymentMethodSet enabledMethods{};
   QString otherLabel{};  // SystemSettings::labelForPaymentMethod(other)
-  // Why mobile money is not offered although the settings enable it (the
-  // controller's paymentMethodUnavailableReason): the shop has no mobile
-  // money number of its own.
-  std::optional<QString> mobileMoneyUnavailable{};
   bool hasLatestSale = false;
 };
 
@@ -44,18 +40,16 @@ struct PaymentActionBarActions {
 // The method's own checkout is running: busy, with a started checkout of it.
 bool isCompletingMethod(PaymentMethod method, const PaymentActionBarState& state);
 // A payment method's button may start a checkout: the cart can be checked
-// out, nothing runs, the settings enable the method and the counter offers
-// it (mobile money: the shop has its number).
+// out, nothing runs, and the settings enable the method.
 bool paymentButtonEnabled(PaymentMethod method, const PaymentActionBarState& state);
 // The button's label, by the first rule that holds: its own checkout runs
-// ("Completing Card..."), the method is off ("Card off"), mobile money
-// without the shop's number ("No MoMo number"), the cart can be checked out
-// ("Take Card"), else "Card unavailable". The other method takes the
-// shop's label trimmed ("Other payment" when blank).
+// ("Completing Card..."), the method is off ("Card off"), the cart can be
+// checked out ("Take Card"), else "Card unavailable". The other method
+// takes the shop's label trimmed ("Other payment" when blank).
 QString paymentButtonLabel(PaymentMethod method, const PaymentActionBarState& state);
 // The line under the buttons: a failed sale, print or reprint; then "Payment
-// is busy."; while the cart can be checked out, why mobile money is not
-// offered, else nothing; else "Cart is empty. Scan or add an item.".
+// is busy."; nothing while the cart can be checked out; else "Cart is
+// empty. Scan or add an item.".
 std::optional<QString> paymentHelperText(const PaymentActionBarState& state);
 // "Last receipt" with a latest sale, else "No receipt yet".
 QString lastReceiptLabel(const PaymentActionBarState& state);

@@ -129,7 +129,7 @@ SyncBannerOptions businessProfileBanner(const QStringList& contactDetails) {
   return {.title = QStringLiteral("Contact details to fill in"),
           .message = missing + QStringLiteral(
                                    " of the shop are still to be filled in: use Edit shop. "
-                                   "Receipts show only what is filled in, and the counter offers "
+                                   "Receipts show only what is filled in, and gold payments offer "
                                    "MoMo once the mobile money number is set."),
           .tone = StatusTone::warning,
           .icon = QStringLiteral("storefront")};
