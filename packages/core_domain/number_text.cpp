@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -154,17 +155,26 @@ FigureDecimal figureDecimalOf(double value) {
     return powers;
   }();
   if (magnitude >= 1e-7 && magnitude < 1e15) {
-    // floor(log10 of the magnitude) is this or one more.
-    int scale = 14 - static_cast<int>(std::floor(std::ilogb(magnitude) * 0.30102999566398120));
+    // floor(log10 of the magnitude) is floor(log10 2^e) for its binary
+    // exponent e (78913 / 2^18 is log10 2 to the digits that matter here),
+    // or one more.
+    const int binary = static_cast<int>(std::bit_cast<std::uint64_t>(magnitude) >> 52) - 1023;
+    int scale = 14 - ((binary * 78913) >> 18);
     double scaled = magnitude * kPowers[static_cast<std::size_t>(scale)];
     if (scaled >= 1e15) {
       --scale;
       scaled = magnitude * kPowers[static_cast<std::size_t>(scale)];
     }
-    const double nearest = std::nearbyint(scaled);
+    // The nearest integer, ties to even: below 2^52, adding 2^52 leaves no
+    // fraction digits to keep.
+    const double nearest = (scaled + 0x1p52) - 0x1p52;
     if (std::fabs(scaled - nearest) <= 0.375 && nearest >= 1e14 && nearest <= 1e15) {
       figure.digits = static_cast<std::uint64_t>(nearest);
       figure.exponent = -scale;
+      while (figure.digits % 10000 == 0) {
+        figure.digits /= 10000;
+        figure.exponent += 4;
+      }
       while (figure.digits % 10 == 0) {
         figure.digits /= 10;
         ++figure.exponent;

@@ -43,6 +43,18 @@ constexpr std::array<Wide, kWideDigits + 1> kWidePowers = [] {
   return powers;
 }();
 
+// Digits a figure has at most (figureDecimalOf).
+constexpr int kFigureDigits = 15;
+
+// Whether `units` × 10^shift stays below 10^38 in size, so the product
+// fits; answered by a comparison, where a checked 128-bit multiplication
+// is a call into the compiler's library.
+bool scalesWithin(Wide units, int shift) {
+  if (shift > kWideDigits) return false;
+  const Wide limit = kWidePowers[static_cast<std::size_t>(kWideDigits - shift)];
+  return units < limit && units > -limit;
+}
+
 // units / 10^scale as a plain decimal text ("-0.05", "1500").
 std::string unitsText(Wide units, int scale) {
   std::string digits = wideDigits(units);
@@ -267,16 +279,16 @@ void FigureSum::add(const Term& amount) {
     const int scale = std::max(m_scale, -figure.exponent);
     const int sumShift = scale - m_scale;
     const int figureShift = scale + figure.exponent;
-    Wide units = 0;
-    Wide addend = 0;
-    if (sumShift <= kWideDigits && figureShift <= kWideDigits &&
-        !__builtin_mul_overflow(m_units, kWidePowers[static_cast<std::size_t>(sumShift)], &units) &&
-        !__builtin_mul_overflow(static_cast<Wide>(figure.digits),
-                                kWidePowers[static_cast<std::size_t>(figureShift)], &addend) &&
-        !__builtin_add_overflow(units, figure.negative ? -addend : addend, &units)) {
-      m_units = units;
-      m_scale = scale;
-      return;
+    Wide units = m_units;
+    if (figureShift <= kWideDigits - kFigureDigits && scalesWithin(units, sumShift)) {
+      if (sumShift > 0) units *= kWidePowers[static_cast<std::size_t>(sumShift)];
+      Wide addend = static_cast<Wide>(figure.digits);
+      if (figureShift > 0) addend *= kWidePowers[static_cast<std::size_t>(figureShift)];
+      if (!__builtin_add_overflow(units, figure.negative ? -addend : addend, &units)) {
+        m_units = units;
+        m_scale = scale;
+        return;
+      }
     }
     m_wide = *GoldExactAmount::fromText(unitsText(m_units, m_scale));
   }
