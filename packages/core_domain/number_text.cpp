@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -135,26 +136,90 @@ QString doubleToFixedText(double value, int fractionDigits) {
   return QString::fromLatin1(text.data(), static_cast<qsizetype>(length));
 }
 
-QString figureText(double value, int fractionDigits) {
-  checkFractionDigits(fractionDigits);
-  if (!std::isfinite(value)) return nonFiniteText(value);
-  // The shortest digits that read back as the value, d.ddd × 10^exponent.
-  std::array<char, 64> buffer{};
-  const auto written = std::to_chars(buffer.data(), buffer.data() + buffer.size(), std::fabs(value),
-                                     std::chars_format::scientific);
+FigureDecimal figureDecimalOf(double value) {
+  const double magnitude = std::fabs(value);
+  FigureDecimal figure{.negative = std::signbit(value)};
+  // Figures from 10^-7 up to 10^15, scaled by a power of ten to 15 integer
+  // digits: the powers up to 10^22 are exact doubles and the product lies
+  // within 1/16 of its exact value, so the nearest integer is the correctly
+  // rounded reading unless the product lies near a half, which the full
+  // expansion below decides. Amounts are read many times over for every
+  // report, this way a few times faster.
+  static constexpr std::array<double, 23> kPowers = [] {
+    std::array<double, 23> powers{};
+    double power = 1;
+    for (double& entry : powers) {
+      entry = power;
+      power *= 10;
+    }
+    return powers;
+  }();
+  if (magnitude >= 1e-7 && magnitude < 1e15) {
+    // floor(log10 of the magnitude) is floor(log10 2^e) for its binary
+    // exponent e (78913 / 2^18 is log10 2 to the digits that matter here),
+    // or one more.
+    const int binary = static_cast<int>(std::bit_cast<std::uint64_t>(magnitude) >> 52) - 1023;
+    int scale = 14 - ((binary * 78913) >> 18);
+    double scaled = magnitude * kPowers[static_cast<std::size_t>(scale)];
+    if (scaled >= 1e15) {
+      --scale;
+      scaled = magnitude * kPowers[static_cast<std::size_t>(scale)];
+    }
+    // The nearest integer, ties to even: below 2^52, adding 2^52 leaves no
+    // fraction digits to keep.
+    const double nearest = (scaled + 0x1p52) - 0x1p52;
+    if (std::fabs(scaled - nearest) <= 0.375 && nearest >= 1e14 && nearest <= 1e15) {
+      figure.digits = static_cast<std::uint64_t>(nearest);
+      figure.exponent = -scale;
+      while (figure.digits % 10000 == 0) {
+        figure.digits /= 10000;
+        figure.exponent += 4;
+      }
+      while (figure.digits % 10 == 0) {
+        figure.digits /= 10;
+        ++figure.exponent;
+      }
+      return figure;
+    }
+  }
+  // The 15 significant digits, correctly rounded from the double's exact
+  // value: d.dddddddddddddde±x.
+  std::array<char, 32> buffer{};
+  const auto written = std::to_chars(buffer.data(), buffer.data() + buffer.size(), magnitude,
+                                     std::chars_format::scientific, 14);
   const std::string_view scientific(buffer.data(),
                                     static_cast<std::size_t>(written.ptr - buffer.data()));
   const std::size_t e = scientific.find('e');
-  std::string digits;
   for (const char c : scientific.substr(0, e)) {
-    if (c != '.') digits.push_back(c);
+    if (c != '.') figure.digits = figure.digits * 10 + static_cast<std::uint64_t>(c - '0');
   }
   int exponent = 0;
   const std::size_t exponentAt = e + 1 + (scientific[e + 1] == '+' ? 1 : 0);
   std::from_chars(scientific.data() + exponentAt, scientific.data() + scientific.size(), exponent);
-  // digits[i] stands at the power 10^(exponent - i); the point falls after
+  figure.exponent = exponent - 14;
+  if (figure.digits == 0) {
+    figure.exponent = 0;
+    return figure;
+  }
+  while (figure.digits % 10 == 0) {
+    figure.digits /= 10;
+    ++figure.exponent;
+  }
+  return figure;
+}
+
+QString figureText(double value, int fractionDigits) {
+  checkFractionDigits(fractionDigits);
+  if (!std::isfinite(value)) return nonFiniteText(value);
+  const FigureDecimal figure = figureDecimalOf(value);
+  std::array<char, 24> digitBuffer{};
+  const auto written =
+      std::to_chars(digitBuffer.data(), digitBuffer.data() + digitBuffer.size(), figure.digits);
+  const std::string_view digits(digitBuffer.data(),
+                                static_cast<std::size_t>(written.ptr - digitBuffer.data()));
+  // digits[i] stands at the power 10^(point - 1 - i); the point falls after
   // `point` digits, which may lie before the first digit or past the last.
-  const int point = exponent + 1;
+  const int point = static_cast<int>(digits.size()) + figure.exponent;
   const auto digitAt = [&digits](int i) {
     return i >= 0 && i < static_cast<int>(digits.size()) ? digits[static_cast<std::size_t>(i)]
                                                          : '0';
@@ -174,7 +239,7 @@ QString figureText(double value, int fractionDigits) {
     }
   }
   const bool zero = kept.find_first_not_of('0') == std::string::npos;
-  std::string text = std::signbit(value) && !zero ? "-" : "";
+  std::string text = figure.negative && !zero ? "-" : "";
   const std::size_t fraction = static_cast<std::size_t>(fractionDigits);
   text.append(kept, 0, kept.size() - fraction);
   if (fraction > 0) {

@@ -10,6 +10,7 @@
 #include <array>
 #include <cmath>
 #include <initializer_list>
+#include <optional>
 #include <vector>
 
 namespace velmorant {
@@ -82,12 +83,15 @@ bool passesFilter(const Sale& sale, const SaleFilter& filter) {
 
 constexpr std::size_t kNoSale = static_cast<std::size_t>(-1);
 
-// A breakdown row being summed. It remembers the last sale it counted, so a
-// sale paying twice by one method, or carrying one tax twice, is counted
-// once.
-template <typename Row>
+// A breakdown row being summed: its amounts as exact sums of the figures
+// (a payment's amount; a tax's taxable sales and tax; a customer's net
+// sales), set on the row once all sales are counted. It remembers the last
+// sale it counted, so a sale paying twice by one method, or carrying one tax
+// twice, is counted once.
+template <typename Row, std::size_t kAmounts = 1>
 struct RowSums {
   Row row{};
+  std::array<FigureSum, kAmounts> amounts{};
   std::size_t lastSale = kNoSale;
 
   void countSale(std::size_t saleIndex, const QString& saleId) {
@@ -100,6 +104,8 @@ struct RowSums {
 struct ProductSums {
   ProductPerformance row{};
   double unitCost = 0;  // the catalogue cost price; 0 once the product is gone
+  FigureSum revenue{};
+  FigureSum cost{};
 };
 
 // Rows of a breakdown in the order their keys were first met, found by key.
@@ -369,9 +375,20 @@ SalesReportSummary SalesReportService::buildSalesReport(
   }
 
   std::array<std::optional<RowSums<PaymentBreakdown>>, kAllPaymentMethods.size()> payments;
-  std::vector<RowSums<TaxBreakdown>> taxes;  // few: found by a look along the list
+  std::vector<RowSums<TaxBreakdown, 2>> taxes;  // few: found by a look along the list
   KeyedRows<RowSums<CustomerReportTotal>> customerTotals;
   KeyedRows<ProductSums> productRows;
+  // The totals, each the exact sum of the figures as they read (FigureSum):
+  // a month of discounts and taxable amounts on half a pesewa adds up to the
+  // decimal they stand for, not to a double sum's drift below it.
+  FigureSum grossSales;
+  FigureSum refunds;
+  FigureSum netSales;
+  FigureSum subtotalSales;
+  FigureSum discounts;
+  FigureSum tax;
+  FigureSum costOfGoodsSold;
+  FigureSum profit;  // subtotals less discounts less costs
 
   for (std::size_t n = 0; n < order.size(); ++n) {
     const Sale& sale = sales[order[n]];
@@ -380,15 +397,24 @@ SalesReportSummary SalesReportService::buildSalesReport(
     const double total = std::fabs(sale.totalAmount);
     const double subtotal = sale.effectiveSubtotalAmount();
     const double discount = sale.discountAmount;
+    // Each amount is read once for the sums it goes into.
+    const FigureSum::Term totalTerm(total);
+    const FigureSum::Term signedTotal = refund ? -totalTerm : totalTerm;
+    const FigureSum::Term subtotalTerm(subtotal);
+    const FigureSum::Term discountTerm(discount);
+    std::optional<FigureSum::Term> taxable;  // read at the sale's first tax line
 
     if (refund) {
-      summary.refunds += total;
+      refunds.add(totalTerm);
     } else {
-      summary.grossSales += total;
+      grossSales.add(totalTerm);
     }
-    summary.subtotalSales += subtotal;
-    summary.discounts += discount;
-    summary.tax += sale.effectiveTaxAmount();
+    netSales.add(signedTotal);
+    subtotalSales.add(subtotalTerm);
+    discounts.add(discountTerm);
+    profit.add(subtotalTerm);
+    profit.add(-discountTerm);
+    tax.add(sale.effectiveTaxAmount());
     for (const SaleLine& line : sale.lines) summary.itemCount += line.quantity;
 
     forEachReportTaxLine(sale, [&](const SaleTaxLine& line) {
@@ -397,20 +423,21 @@ SalesReportSummary SalesReportService::buildSalesReport(
                sameRate(entry.row.ratePercent, line.ratePercent);
       });
       if (found == taxes.end()) {
-        taxes.push_back(
-            {.row = TaxBreakdown{
-                 .code = line.code, .label = line.label, .ratePercent = line.ratePercent}});
+        taxes.push_back(RowSums<TaxBreakdown, 2>{
+            .row = TaxBreakdown{
+                .code = line.code, .label = line.label, .ratePercent = line.ratePercent}});
         found = taxes.end() - 1;
       }
-      found->row.taxableSales += subtotal - discount;
-      found->row.taxAmount += line.amount;
+      if (!taxable) taxable.emplace(subtotal - discount);
+      found->amounts[0].add(*taxable);
+      found->amounts[1].add(line.amount);
       found->countSale(n, sale.id);
     });
 
     for (const Payment& payment : sale.payments) {
       auto& entry = payments[static_cast<std::size_t>(payment.method)];
       if (!entry) entry = RowSums<PaymentBreakdown>{.row = {.method = payment.method}};
-      entry->row.amount += payment.amount;
+      entry->amounts[0].add(payment.amount);
       entry->countSale(n, sale.id);
     }
 
@@ -435,7 +462,7 @@ SalesReportSummary SalesReportService::buildSalesReport(
                                                                     : std::nullopt,
                                                   .customerName = name}};
     });
-    customer.row.netSales += sign * total;
+    customer.amounts[0].add(signedTotal);
     customer.countSale(n, sale.id);
 
     for (const SaleLine& line : sale.lines) {
@@ -451,17 +478,36 @@ SalesReportSummary SalesReportService::buildSalesReport(
       const double revenue = std::fabs(static_cast<double>(line.quantity) * line.unitPrice);
       const double cost = product.unitCost * static_cast<double>(quantity);
       product.row.quantity += refund ? -quantity : quantity;
-      product.row.revenue += sign * revenue;
-      product.row.cost += sign * cost;
-      summary.costOfGoodsSold += sign * cost;
+      const FigureSum::Term signedCost(sign * cost);
+      product.revenue.add(sign * revenue);
+      product.cost.add(signedCost);
+      costOfGoodsSold.add(signedCost);
+      profit.add(-signedCost);
     }
   }
 
-  summary.netSales = summary.grossSales - summary.refunds;
-  summary.profit = summary.subtotalSales - summary.discounts - summary.costOfGoodsSold;
+  summary.grossSales = grossSales.value();
+  summary.refunds = refunds.value();
+  summary.netSales = netSales.value();
+  summary.subtotalSales = subtotalSales.value();
+  summary.discounts = discounts.value();
+  summary.tax = tax.value();
+  summary.costOfGoodsSold = costOfGoodsSold.value();
+  summary.profit = profit.value();
 
   for (auto& entry : payments) {
-    if (entry) summary.paymentBreakdown.push_back(std::move(entry->row));
+    if (!entry) continue;
+    entry->row.amount = entry->amounts[0].value();
+    summary.paymentBreakdown.push_back(std::move(entry->row));
+  }
+  for (auto& entry : taxes) {
+    entry.row.taxableSales = entry.amounts[0].value();
+    entry.row.taxAmount = entry.amounts[1].value();
+  }
+  for (auto& entry : customerTotals.entries()) entry.row.netSales = entry.amounts[0].value();
+  for (ProductSums& entry : productRows.entries()) {
+    entry.row.revenue = entry.revenue.value();
+    entry.row.cost = entry.cost.value();
   }
   std::stable_sort(summary.paymentBreakdown.begin(), summary.paymentBreakdown.end(),
                    [](const PaymentBreakdown& a, const PaymentBreakdown& b) {

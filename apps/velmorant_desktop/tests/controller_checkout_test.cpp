@@ -6,6 +6,7 @@
 #include "controller_test_fixture.h"
 
 #include "core_domain/catalog/stock_movement.h"
+#include "features/sales/sales_csv_export.h"
 #include "hardware/receipt/esc_pos_receipt.h"
 
 #include <QSignalSpy>
@@ -424,6 +425,116 @@ TEST_F(ControllerCheckout, HalfAPesewaPrintsNoDiscountOrAdjustmentLine) {
         const qsizetype to = text.indexOf(u'\n', text.indexOf(u"Total: GHS")) + 1;
         EXPECT_EQ(text.mid(from, to - from), c.block);
       });
+}
+
+// Pesewas of the money texts "GHS 975.72" in a receipt line, as printed.
+std::int64_t printedPesewas(const QString& line) {
+  const QString figure = line.mid(line.lastIndexOf(u"GHS ") + 4);
+  const qsizetype point = figure.indexOf(u'.');
+  return figure.left(point).toLongLong() * 100 + figure.mid(point + 1).toLongLong();
+}
+
+TEST_F(ControllerCheckout, DiscountsAndTaxableAmountsOnHalfAPesewaReadAsTheDecimalTheyStandFor) {
+  // A GH shop: 5 % off, 20 % tax split three ways. 5 % of 855.90 is 42.795
+  // (the double 42.794999999999995), leaving 813.105 taxable; 5 % of
+  // 136.70 is 6.835, leaving 129.865 (the double 129.86499999999998).
+  struct Case {
+    const char* name;
+    std::vector<std::pair<double, std::int64_t>> items;  // price, quantity
+    QString notes;
+    QString block;  // the receipt from the first item line to the total line
+    QString taxBreakdown;
+  };
+  const std::vector<Case> cases{
+      {"855.90",
+       {{135.23, 6}, {1.00, 3}, {13.84, 3}},
+       "Discount GHS 42.80; VAT/NHIL/GETFund GHS 162.62",
+       "Item 1  x6  GHS 811.38\nItem 2  x3  GHS 3.00\nItem 3  x3  GHS 41.52\n---\n"
+       "Subtotal: GHS 855.90\nDiscount: GHS 42.80\nVAT (15%): GHS 121.97\n"
+       "NHIL (2.5%): GHS 20.33\nGETFund (2.5%): GHS 20.32\nTotal: GHS 975.72\n",
+       "VAT 15% on 813.11 = 121.97 | NHIL 2.5% on 813.11 = 20.33 | "
+       "GETFund 2.5% on 813.11 = 20.32"},
+      {"136.70",
+       {{136.70, 1}},
+       "Discount GHS 6.84; VAT/NHIL/GETFund GHS 25.97",
+       "Item 1  x1  GHS 136.70\n---\nSubtotal: GHS 136.70\nDiscount: GHS 6.84\n"
+       "VAT (15%): GHS 19.48\nNHIL (2.5%): GHS 3.25\nGETFund (2.5%): GHS 3.24\n"
+       "Total: GHS 155.83\n",
+       "VAT 15% on 129.87 = 19.48 | NHIL 2.5% on 129.87 = 3.25 | "
+       "GETFund 2.5% on 129.87 = 3.24"},
+  };
+  const auto controller = counter();
+  setTaxProfile(*controller, 5, 20, QStringLiteral("GH"), std::nullopt);
+  std::vector<Sale> sold;
+  forEachCase<Case>(cases, [&](const Case& c) {
+    SCOPED_TRACE(c.name);
+    clock.advanceSeconds(60);
+    int item = 0;
+    for (const auto& [price, quantity] : c.items) {
+      controller->addQuickSaleItem(QStringLiteral("Item %1").arg(++item), std::nullopt, quantity,
+                                   price);
+    }
+    EXPECT_EQ(controller->currentSaleAmounts().notes, c.notes);
+    waitForTask(controller->completeCashSale(PaymentMethod::cash));
+    const std::optional<Sale> sale = controller->latestSale();
+    ASSERT_TRUE(sale.has_value()) << controller->statusMessage().toStdString();
+    EXPECT_EQ(sale->notes, c.notes);
+    sold.push_back(*sale);
+
+    const QString text = controller->renderSaleReceipt(*sale);
+    const qsizetype from = text.indexOf(u"Item 1  x");
+    const qsizetype to = text.indexOf(u'\n', text.indexOf(u"Total: GHS")) + 1;
+    const QString block = text.mid(from, to - from);
+    EXPECT_EQ(block, c.block);
+    // What the receipt prints adds up: the items to the subtotal, and the
+    // subtotal less the discount plus the taxes to the total.
+    std::int64_t items = 0;
+    std::int64_t charged = 0;
+    std::int64_t total = -1;
+    for (const QString& line : block.split(u'\n', Qt::SkipEmptyParts)) {
+      if (line == QStringLiteral("---")) continue;
+      const std::int64_t pesewas = printedPesewas(line);
+      if (line.startsWith(u"Item ")) {
+        items += pesewas;
+      } else if (line.startsWith(u"Subtotal: ")) {
+        EXPECT_EQ(pesewas, items);
+        charged += pesewas;
+      } else if (line.startsWith(u"Discount: ")) {
+        charged -= pesewas;
+      } else if (line.startsWith(u"Total: ")) {
+        total = pesewas;
+      } else {
+        charged += pesewas;
+      }
+    }
+    EXPECT_EQ(charged, total);
+  });
+  ASSERT_EQ(sold.size(), 2u);
+
+  // The report's detailed CSV, and the receipts page's, read the same.
+  const SalesReportSummary report = controller->buildSalesReport();
+  const SalesReportService& csv = controller->salesReportService();
+  const QString detailed = csv.buildDetailedSalesCsv(report);
+  const QString receipts = SalesCsvExport::fromSales(sold);
+  for (std::size_t i = 0; i < sold.size(); ++i) {
+    SCOPED_TRACE(cases[i].name);
+    const QString discount = i == 0 ? QStringLiteral("42.80") : QStringLiteral("6.84");
+    const QString taxes = QStringLiteral("\"") + cases[i].taxBreakdown + QStringLiteral("\"");
+    const QString row = detailed.split(u'\n').filter(sold[i].id).value(0);
+    EXPECT_TRUE(row.contains(QStringLiteral("\",\"") + discount + QStringLiteral("\",\"")))
+        << row.toStdString();
+    EXPECT_TRUE(row.contains(taxes)) << row.toStdString();
+    const QString receiptRow = receipts.split(u'\n').filter(sold[i].id).value(0);
+    EXPECT_TRUE(receiptRow.contains(QStringLiteral("\",\"") + discount + QStringLiteral("\",\"")))
+        << receiptRow.toStdString();
+    EXPECT_TRUE(receiptRow.contains(taxes)) << receiptRow.toStdString();
+  }
+  // Their sums: 42.795 + 6.835 of discount, 813.105 + 129.865 taxable.
+  const QString summary = csv.buildSummaryCsv(report);
+  EXPECT_TRUE(summary.contains(QStringLiteral("\"Sales\",\"discounts\",\"49.63\"")));
+  EXPECT_TRUE(summary.contains(QStringLiteral("\"Sales\",\"netSales\",\"1131.55\"")));
+  EXPECT_TRUE(csv.buildTaxBreakdownCsv(report).contains(
+      QStringLiteral("\"VAT\",\"VAT\",\"15.00\",\"942.97\",\"141.45\",\"2\"")));
 }
 
 TEST_F(ControllerCheckout, NothingHappensForAnEmptyCartOrWhileBusy) {

@@ -13,11 +13,15 @@
 
 #include <QDate>
 
+#include <array>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <limits>
 #include <optional>
+#include <random>
 #include <stdexcept>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -125,8 +129,8 @@ TEST(FixedText, RoundsTheExactBinaryValueWithTiesAwayFromZero) {
   EXPECT_THROW(doubleToFixedText(1.0, 21), RangeError);
 }
 
-// The text every money figure is read in: the value's decimal (a double's
-// shortest round-trip text) rounded half away from zero, never "-0.00".
+// The text every money figure is read in: the value's decimal (the double
+// read at 15 significant digits) rounded half away from zero, never "-0.00".
 TEST(FigureText, RoundsTheDecimalAPersonTypedHalfAwayFromZeroAndNeverReadsMinusZero) {
   struct Case {
     double value;
@@ -189,6 +193,111 @@ TEST(FigureText, RoundsTheDecimalAPersonTypedHalfAwayFromZeroAndNeverReadsMinusZ
   EXPECT_EQ(figureText(12.5), "12.50");
   EXPECT_THROW(figureText(1.0, 21), RangeError);
   EXPECT_THROW(figureText(1.0, -1), RangeError);
+}
+
+// A figure worked out in doubles carries the arithmetic's error a few
+// digits past the 15th; it reads as the decimal it stands for, as the same
+// decimal typed reads.
+TEST(FigureText, ReadsAFigureWorkedOutInDoublesAsTheDecimalItStandsFor) {
+  struct Case {
+    const char* name;
+    double value;
+    QString expected;
+  };
+  // 0.005 and 0.01 added up one by one: the double drifts from the cents.
+  double hundredCentsAndAHalf = 0.005;
+  for (int i = 0; i < 100; ++i) hundredCentsAndAHalf += 0.01;
+  const double subtotal = 6 * 135.23 + 3 * 1.00 + 3 * 13.84;  // 855.8999999999999
+  forEachCase<Case>(
+      {
+          {"5 % of 855.90 (42.794999999999995)", 5.0 / 100 * subtotal, "42.80"},
+          {"855.90 less it (813.1049999999999)", subtotal - 5.0 / 100 * subtotal, "813.11"},
+          {"5 % of 136.70", 5.0 / 100 * 136.7, "6.84"},
+          {"136.70 less it (129.86499999999998)", 136.7 - 5.0 / 100 * 136.7, "129.87"},
+          {"a negative discount", -(5.0 / 100 * subtotal), "-42.80"},
+          {"a negative taxable amount", -(136.7 - 5.0 / 100 * 136.7), "-129.87"},
+          {"3 x 1.15 (3.4499999999999997)", 3 * 1.15, "3.45"},
+          {"-3 x 1.15", -3 * 1.15, "-3.45"},
+          {"0.1 + 0.2", 0.1 + 0.2, "0.30"},
+          {"1.005 typed", 1.005, "1.01"},
+          {"-1.005 typed", -1.005, "-1.01"},
+          {"87.785 typed", 87.785, "87.79"},
+          {"0.005 and a hundred cents (1.0050000000000006)", hundredCentsAndAHalf, "1.01"},
+          {"-0.005 typed", -0.005, "-0.01"},
+          {"a hair less than half a pesewa below zero", -0.00499999999999, "0.00"},
+          {"0.3 less 0.1 + 0.2", 0.3 - (0.1 + 0.2), "0.00"},
+          {"0.1 + 0.2 less 0.3", (0.1 + 0.2) - 0.3, "0.00"},
+          {"a hair below zero", -1e-13, "0.00"},
+      },
+      [](const Case& c) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(figureText(c.value), c.expected) << c.value;
+      });
+
+  // 5 % off every subtotal from 0.10 to 999.90 whose tens of pesewas are
+  // odd is a discount on half a pesewa, j + 1/2 pesewas: it reads j + 1,
+  // and the taxable amount left reads the subtotal less j pesewas.
+  const auto cents = [](std::int64_t pesewas) {
+    return QStringLiteral("%1.%2").arg(pesewas / 100).arg(pesewas % 100, 2, 10, QLatin1Char('0'));
+  };
+  int misread = 0;
+  for (std::int64_t j = 0; j < 50000; ++j) {
+    const std::int64_t pesewas = 10 * (2 * j + 1);
+    const double price = static_cast<double>(pesewas) / 100;
+    const double discount = 5.0 / 100 * price;
+    if (figureText(discount) != cents(j + 1) || figureText(-discount) != "-" + cents(j + 1) ||
+        figureText(price - discount) != cents(pesewas - j)) {
+      if (++misread <= 5) ADD_FAILURE() << "5 % of " << cents(pesewas).toStdString();
+    }
+  }
+  EXPECT_EQ(misread, 0);
+}
+
+// The reading a figure is shown and summed by is the double's 15
+// significant digits, correctly rounded, for every size of figure.
+TEST(FigureText, ReadsEveryDoubleAtItsFifteenSignificantDigits) {
+  const auto expected = [](double value) {
+    std::array<char, 40> buffer{};
+    const auto end = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value,
+                                   std::chars_format::scientific, 14);
+    return std::string(buffer.data(), end.ptr);
+  };
+  const auto read = [](double value) {
+    const FigureDecimal figure = figureDecimalOf(value);
+    std::string digits = std::to_string(figure.digits);
+    const int exponent = figure.exponent + static_cast<int>(digits.size()) - 1;
+    digits.resize(15, '0');
+    std::string text = figure.negative ? "-" : "";
+    text += digits.substr(0, 1) + "." + digits.substr(1) + (exponent < 0 ? "e-" : "e+");
+    if (std::abs(exponent) < 10) text += '0';
+    return text + std::to_string(std::abs(exponent));
+  };
+  std::vector<double> values{0.0,
+                             5e-324,
+                             1e-7,
+                             9.9999999999999995e-8,
+                             999999999999999.9,
+                             1e15,
+                             9.99999999999999e14,
+                             1.7976931348623157e308};
+  std::mt19937_64 random(94);
+  for (int i = 0; i < 40000; ++i) {
+    const double pesewas = static_cast<double>(i * 7) / 100;
+    values.push_back(pesewas);
+    values.push_back(-(5.0 / 100 * pesewas));
+    values.push_back(pesewas - 5.0 / 100 * pesewas);
+    values.push_back(pesewas * 17.5 / 100);
+    // Any 53-bit mantissa from 10^-12 to 10^18.
+    values.push_back(std::ldexp(static_cast<double>(random() >> 11), -53) *
+                     std::pow(10.0, static_cast<int>(random() % 30) - 12));
+  }
+  int misread = 0;
+  for (const double value : values) {
+    if (read(value) != expected(value) && ++misread <= 5) {
+      ADD_FAILURE() << expected(value) << " read as " << read(value);
+    }
+  }
+  EXPECT_EQ(misread, 0);
 }
 
 TEST(ShortestText, WritesDoublesAsTheSystemShowsThem) {

@@ -3,6 +3,7 @@
 #include "core_domain/errors.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 
@@ -32,6 +33,58 @@ std::string wideDigits(Wide value) {
   } while (value != 0);
   std::reverse(digits.begin(), digits.end());
   return digits;
+}
+
+// 10^0 .. 10^38, the powers a 128-bit value holds.
+constexpr std::array<Wide, kWideDigits + 1> kWidePowers = [] {
+  std::array<Wide, kWideDigits + 1> powers{};
+  powers[0] = 1;
+  for (std::size_t i = 1; i < powers.size(); ++i) powers[i] = powers[i - 1] * 10;
+  return powers;
+}();
+
+// Digits a figure has at most (figureDecimalOf).
+constexpr int kFigureDigits = 15;
+
+// Whether `units` × 10^shift stays below 10^38 in size, so the product
+// fits; answered by a comparison, where a checked 128-bit multiplication
+// is a call into the compiler's library.
+bool scalesWithin(Wide units, int shift) {
+  if (shift > kWideDigits) return false;
+  const Wide limit = kWidePowers[static_cast<std::size_t>(kWideDigits - shift)];
+  return units < limit && units > -limit;
+}
+
+// units / 10^scale as a plain decimal text ("-0.05", "1500").
+std::string unitsText(Wide units, int scale) {
+  std::string digits = wideDigits(units);
+  if (scale > 0) {
+    const auto fraction = static_cast<std::size_t>(scale);
+    if (digits.size() <= fraction) digits.insert(0, fraction - digits.size() + 1, '0');
+    digits.insert(digits.size() - fraction, 1, '.');
+  }
+  return units < 0 ? "-" + digits : digits;
+}
+
+// A figure's decimal as an exact amount.
+GoldExactAmount figureAmount(const FigureDecimal& figure) {
+  const Wide digits = static_cast<Wide>(figure.digits);
+  std::string text = unitsText(figure.negative ? -digits : digits, std::max(-figure.exponent, 0));
+  if (figure.exponent > 0) text.append(static_cast<std::size_t>(figure.exponent), '0');
+  return *GoldExactAmount::fromText(text);
+}
+
+double nearestDouble(const std::string& text) {
+  double value = 0;
+  const auto read = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (read.ec == std::errc::result_out_of_range) {
+    // Beyond the doubles: infinite when large, zero when tiny.
+    const bool negative = text.front() == '-';
+    const bool large = text.find_first_not_of("-0.") < text.find('.');
+    value = large ? HUGE_VAL : 0.0;
+    return negative ? -value : value;
+  }
+  return value;
 }
 
 }  // namespace
@@ -185,19 +238,7 @@ GoldSafeDecimal GoldExactAmount::toDecimal(int scale) const {
       .rescale(scale, GoldDecimalRoundingMode::halfAwayFromZero);
 }
 
-double GoldExactAmount::toDouble() const {
-  const std::string text = toText();
-  double value = 0;
-  const auto read = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (read.ec == std::errc::result_out_of_range) {
-    // Beyond the doubles: infinite when large, zero when tiny.
-    const bool negative = text.front() == '-';
-    const bool large = text.find_first_not_of("-0.") < text.find('.');
-    value = large ? HUGE_VAL : 0.0;
-    return negative ? -value : value;
-  }
-  return value;
-}
+double GoldExactAmount::toDouble() const { return nearestDouble(toText()); }
 
 double goldExactTotal(const std::vector<double>& amounts) {
   GoldExactAmount sum;
@@ -213,6 +254,51 @@ double goldExactTotal(const std::vector<double>& amounts) {
 
 double goldExactTotal(std::initializer_list<double> amounts) {
   return goldExactTotal(std::vector<double>(amounts));
+}
+
+FigureSum::Term::Term(double amount) : m_amount(amount) {
+  if (std::isfinite(amount)) m_figure = figureDecimalOf(amount);
+}
+
+FigureSum::Term FigureSum::Term::operator-() const {
+  Term negated = *this;
+  negated.m_amount = -m_amount;
+  negated.m_figure.negative = !m_figure.negative;
+  return negated;
+}
+
+void FigureSum::add(const Term& amount) {
+  m_plain += amount.m_amount;
+  if (!std::isfinite(amount.m_amount)) m_finite = false;
+  if (!m_finite) return;
+  const FigureDecimal& figure = amount.m_figure;
+  if (figure.digits == 0) return;
+  if (!m_wide) {
+    // Both the sum and the figure at the finer of their scales, in 128 bits
+    // while that fits.
+    const int scale = std::max(m_scale, -figure.exponent);
+    const int sumShift = scale - m_scale;
+    const int figureShift = scale + figure.exponent;
+    Wide units = m_units;
+    if (figureShift <= kWideDigits - kFigureDigits && scalesWithin(units, sumShift)) {
+      if (sumShift > 0) units *= kWidePowers[static_cast<std::size_t>(sumShift)];
+      Wide addend = static_cast<Wide>(figure.digits);
+      if (figureShift > 0) addend *= kWidePowers[static_cast<std::size_t>(figureShift)];
+      if (!__builtin_add_overflow(units, figure.negative ? -addend : addend, &units)) {
+        m_units = units;
+        m_scale = scale;
+        return;
+      }
+    }
+    m_wide = *GoldExactAmount::fromText(unitsText(m_units, m_scale));
+  }
+  *m_wide += figureAmount(figure);
+}
+
+double FigureSum::value() const {
+  if (!m_finite) return m_plain;
+  if (m_wide) return m_wide->toDouble();
+  return nearestDouble(unitsText(m_units, m_scale));
 }
 
 }  // namespace velmorant

@@ -7,6 +7,7 @@
 // million amounts is the exact sum of what was entered, whatever the order
 // the amounts came in; it becomes a double once, when a summary is read.
 
+#include "core_domain/number_text.h"
 #include "gold_domain/value_objects/gold_big_int.h"
 #include "gold_domain/value_objects/gold_safe_decimal.h"
 
@@ -68,14 +69,50 @@ class GoldExactAmount {
 
 // Totals shown to a person. A total is the exact sum of its amounts, each
 // taken as its shortest decimal text, rounded to a double once; a sum of up
-// to 15 significant digits survives that double, so its shortest text is the
-// exact sum again, and figureText shows it rounded half away from zero from
-// there: 601.255 + 19791.64 + 169968.00 is 190360.895 and shows
+// to 15 significant digits survives that double, so figureText, reading it
+// at those 15 digits, has the exact sum again and shows it rounded half away
+// from zero from there: 601.255 + 19791.64 + 169968.00 is 190360.895 and shows
 // "190360.90", never the .89 of the double nearest to it.
 //
 // The exact sum of `amounts`, rounded to a double once; the plain double
 // sum when an amount is not finite.
 double goldExactTotal(std::initializer_list<double> amounts);
 double goldExactTotal(const std::vector<double>& amounts);
+
+// A running total of money figures the counter works out in doubles (the
+// report's discounts, taxable amounts, taxes, line values and takings): each
+// figure is added as the decimal figureText reads it (figureDecimalOf, its
+// 15 significant digits), exactly, and the sum becomes a double once, when
+// it is read. A long double sum carries error far beyond the 15th digit,
+// which would read a taxable total of 138960.895 as .89; this sum is
+// 138960.895 and reads "138960.90". Once an amount is not finite the total
+// is the plain double sum, as written.
+class FigureSum {
+ public:
+  // An amount read once (figureDecimalOf), to be added to several sums.
+  class Term {
+   public:
+    explicit Term(double amount);
+    Term operator-() const;
+
+   private:
+    friend class FigureSum;
+    double m_amount;
+    FigureDecimal m_figure{};  // read only when the amount is finite
+  };
+
+  void add(double amount) { add(Term(amount)); }
+  void add(const Term& amount);
+  // The exact sum's nearest double.
+  double value() const;
+
+ private:
+  // sum = m_units / 10^m_scale while it fits 128 bits; then m_wide.
+  GoldExactAmountUnits m_units = 0;
+  int m_scale = 0;
+  std::optional<GoldExactAmount> m_wide;
+  double m_plain = 0;
+  bool m_finite = true;
+};
 
 }  // namespace velmorant

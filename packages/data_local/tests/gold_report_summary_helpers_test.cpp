@@ -72,6 +72,46 @@ TEST(GoldReportAmounts, TotalsAreTheExactSumRoundedHalfAwayFromZero) {
   EXPECT_EQ(figureText(goldExactTotal({1.0, std::nan("")}), 2), "NaN");
 }
 
+// Figures the counter works out in doubles, summed as they read: a month of
+// them adds up to the decimal they stand for, where the double sum drifts.
+TEST(FigureSums, AddTheFiguresAsTheyReadExactlyWhateverTheirNumber) {
+  // 136.70 less its 5 % discount, the double 129.86499999999998, 3,001
+  // times: 389724.865, which the plain double sum reads as .86.
+  const double taxable = 136.7 - 5.0 / 100 * 136.7;
+  FigureSum month;
+  double plain = 0;
+  for (int i = 0; i < 3001; ++i) {
+    month.add(taxable);
+    plain += taxable;
+  }
+  EXPECT_EQ(figureText(month.value()), "389724.87");
+  EXPECT_EQ(figureText(plain), "389724.86");  // the drift this sum is for
+
+  struct Case {
+    const char* name;
+    std::vector<double> amounts;
+    QString text;
+    int digits = 2;
+  };
+  const double discount = 5.0 / 100 * (6 * 135.23 + 3 * 1.00 + 3 * 13.84);  // 42.795
+  forEachCase<Case>(
+      {{"two discounts on half a pesewa", {discount, 5.0 / 100 * 136.7}, "49.63"},
+       {"a refund takes one back", {discount, -discount, discount}, "42.80"},
+       {"their negatives", {-discount, -(5.0 / 100 * 136.7)}, "-49.63"},
+       {"3 x 1.15 and 0.1 + 0.2", {3 * 1.15, 0.1 + 0.2}, "3.75"},
+       {"less than half a pesewa below zero", {0.001, -0.005}, "0.00"},
+       {"nothing", {}, "0.00"},
+       // Beyond 128 bits: 10^30 and 10^-10 at one scale.
+       {"a tenth of a nano beside 10^30 taken away", {1e30, 1e-10, -1e30}, "0.00000000010", 11},
+       {"not a number", {1.0, std::nan(""), 2.0}, "NaN"}},
+      [](const Case& c) {
+        SCOPED_TRACE(c.name);
+        FigureSum sum;
+        for (const double amount : c.amounts) sum.add(amount);
+        EXPECT_EQ(figureText(sum.value(), c.digits), c.text);
+      });
+}
+
 TEST(GoldDateTexts, CompareInstantsWhenBothReadAndTextsOtherwise) {
   struct Case {
     const char* name;

@@ -1,4 +1,5 @@
 #include "reports/sales_report_service.h"
+#include "core_domain/number_text.h"
 #include "support/local_zone.h"
 
 #include "support/table_cases.h"
@@ -181,6 +182,38 @@ TEST(SalesReport, ProfitSubtractsDiscountsAndRefundsTakeTheirShareBack) {
   EXPECT_DOUBLE_EQ(summary.taxBreakdown[0].taxableSales, 90.0);  // 180 − 90
   EXPECT_DOUBLE_EQ(summary.taxBreakdown[0].taxAmount, 13.5);
   EXPECT_EQ(summary.taxBreakdown[0].transactionCount(), 2);
+}
+
+TEST(SalesReport, AMonthOfFiguresOnHalfAPesewaAddsUpToTheDecimalTheyStandFor) {
+  // 3,001 sales of 136.70 at the counter's 5 % off and 20 % tax: a discount
+  // of 6.835 and a taxable amount of 129.865 (the double 129.86499999999998)
+  // each. Added up as doubles they drift below the half: 20511.83 and
+  // 389724.86.
+  std::vector<Sale> month;
+  const double discount = 5.0 / 100 * 136.7;
+  for (int i = 0; i < 3001; ++i) {
+    Sale s = sale(QStringLiteral("s%1").arg(i), {line("p1", "Lamp", 1, 136.7)},
+                  kMorning.addSeconds(i));
+    s.discountAmount = discount;
+    s.taxAmount = 25.97;
+    s.taxLines = {{.code = "TAX", .label = "VAT", .ratePercent = 20, .amount = 25.97}};
+    s.totalAmount = 155.83;
+    s.payments = {pay(PaymentMethod::cash, 155.83)};
+    month.push_back(s);
+  }
+  const auto summary = report(month);
+  const QString csv = kService.buildSummaryCsv(summary);
+  EXPECT_TRUE(csv.contains("\"Sales\",\"discounts\",\"20511.84\"")) << csv.toStdString();
+  EXPECT_TRUE(csv.contains("\"Sales\",\"profit\",\"389724.87\"")) << csv.toStdString();
+  EXPECT_TRUE(csv.contains("\"Sales\",\"netSales\",\"467645.83\"")) << csv.toStdString();
+  EXPECT_EQ(kService.buildTaxBreakdownCsv(summary),
+            "\"code\",\"label\",\"ratePercent\",\"taxableSales\",\"taxAmount\","
+            "\"transactionCount\"\n"
+            "\"TAX\",\"VAT\",\"20.00\",\"389724.87\",\"77935.97\",\"3001\"");
+  ASSERT_EQ(summary.productPerformance.size(), 1u);
+  EXPECT_EQ(figureText(summary.productPerformance[0].revenue), "410236.70");
+  EXPECT_TRUE(kService.buildDetailedSalesCsv(summary).contains(
+      "\"136.70\",\"6.84\",\"25.97\",\"VAT 20% on 129.87 = 25.97\",\"155.83\""));
 }
 
 TEST(SalesReport, BothBoundsOfTheLocalDaysAreIncluded) {

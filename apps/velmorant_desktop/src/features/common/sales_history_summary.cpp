@@ -1,95 +1,123 @@
 #include "features/common/sales_history_summary.h"
 
+#include "data_local/gold/gold_exact_amount.h"
+
 #include <cmath>
 
 namespace velmorant {
 
+namespace {
+
+// The summary's money figures as exact sums of the amounts as they read
+// (FigureSum), set on the summary at the end.
+struct SummarySums {
+  FigureSum gross;
+  FigureSum net;
+  FigureSum refunds;
+  FigureSum cash;
+  FigureSum mobileMoney;
+  FigureSum card;
+  FigureSum other;
+
+  // A sale's total into gross or refunds and net.
+  void addTotal(const Sale& sale) {
+    const FigureSum::Term amount(std::abs(sale.totalAmount));
+    if (sale.totalAmount < 0) {
+      refunds.add(amount);
+      net.add(-amount);
+    } else {
+      gross.add(amount);
+      net.add(amount);
+    }
+  }
+
+  void setOn(SalesHistorySummary& summary) const {
+    summary.grossTotal = gross.value();
+    summary.netTotal = net.value();
+    summary.refundTotal = refunds.value();
+    summary.cashTotal = cash.value();
+    summary.mobileMoneyTotal = mobileMoney.value();
+    summary.cardTotal = card.value();
+    summary.otherTotal = other.value();
+  }
+};
+
+void countSync(const Sale& sale, SalesHistorySummary& summary) {
+  if (sale.syncedAt) {
+    ++summary.syncedCount;
+  } else {
+    ++summary.queuedCount;
+  }
+}
+
+// A sale without payments counts its signed total as "other".
+void addUnpaid(const Sale& sale, SummarySums& sums) {
+  if (!sale.payments.empty()) return;
+  const double amount = std::abs(sale.totalAmount);
+  sums.other.add(sale.totalAmount < 0 ? -amount : amount);
+}
+
+}  // namespace
+
 SalesHistorySummary SalesHistorySummary::fromSales(const std::vector<Sale>& sales) {
   SalesHistorySummary summary;
+  SummarySums sums;
   for (const Sale& sale : sales) {
-    const double amount = std::abs(sale.totalAmount);
-    const bool refund = sale.totalAmount < 0;
     for (const SaleLine& line : sale.lines) summary.itemCount += line.quantity;
-    if (sale.syncedAt) {
-      ++summary.syncedCount;
-    } else {
-      ++summary.queuedCount;
-    }
+    countSync(sale, summary);
     for (const Payment& payment : sale.payments) {
       switch (payment.method) {
         case PaymentMethod::cash:
-          summary.cashTotal += payment.amount;
+          sums.cash.add(payment.amount);
           break;
         case PaymentMethod::mobileMoney:
-          summary.mobileMoneyTotal += payment.amount;
+          sums.mobileMoney.add(payment.amount);
           break;
         case PaymentMethod::card:
-          summary.cardTotal += payment.amount;
+          sums.card.add(payment.amount);
           break;
         case PaymentMethod::bankTransfer:
         case PaymentMethod::other:
-          summary.otherTotal += payment.amount;
+          sums.other.add(payment.amount);
           break;
       }
     }
-    if (sale.payments.empty()) summary.otherTotal += refund ? -amount : amount;
-    if (refund) {
-      summary.refundTotal += amount;
-      summary.netTotal -= amount;
-    } else {
-      summary.grossTotal += amount;
-      summary.netTotal += amount;
-    }
+    addUnpaid(sale, sums);
+    sums.addTotal(sale);
   }
+  sums.setOn(summary);
   summary.receiptCount = static_cast<std::int64_t>(sales.size());
   return summary;
 }
 
 SalesHistorySummary SalesHistorySummary::fromReport(const SalesReportSummary& report) {
-  SalesHistorySummary summary;
+  // The report's payment rows are exact sums already, each read back as the
+  // decimal it holds.
+  SummarySums sums;
   for (const PaymentBreakdown& row : report.paymentBreakdown) {
     switch (row.method) {
       case PaymentMethod::cash:
-        summary.cashTotal = row.amount;
+        sums.cash.add(row.amount);
         break;
       case PaymentMethod::mobileMoney:
-        summary.mobileMoneyTotal = row.amount;
+        sums.mobileMoney.add(row.amount);
         break;
       case PaymentMethod::card:
-        summary.cardTotal = row.amount;
+        sums.card.add(row.amount);
         break;
       case PaymentMethod::bankTransfer:
       case PaymentMethod::other:
+        sums.other.add(row.amount);
         break;
     }
   }
-  // Bank transfers and other means, in the order fromSales meets them.
-  double otherPayments = 0;
-  for (const PaymentBreakdown& row : report.paymentBreakdown) {
-    if (row.method == PaymentMethod::bankTransfer) otherPayments = row.amount;
-  }
-  for (const PaymentBreakdown& row : report.paymentBreakdown) {
-    if (row.method == PaymentMethod::other) otherPayments += row.amount;
-  }
-  double withoutPayments = 0;
+  SalesHistorySummary summary;
   for (const Sale& sale : report.sales) {
-    const double amount = std::abs(sale.totalAmount);
-    const bool refund = sale.totalAmount < 0;
-    if (sale.syncedAt) {
-      ++summary.syncedCount;
-    } else {
-      ++summary.queuedCount;
-    }
-    if (sale.payments.empty()) withoutPayments += refund ? -amount : amount;
-    if (refund) {
-      summary.refundTotal += amount;
-      summary.netTotal -= amount;
-    } else {
-      summary.grossTotal += amount;
-      summary.netTotal += amount;
-    }
+    countSync(sale, summary);
+    addUnpaid(sale, sums);
+    sums.addTotal(sale);
   }
-  summary.otherTotal = otherPayments + withoutPayments;
+  sums.setOn(summary);
   summary.itemCount = report.itemCount;
   summary.receiptCount = static_cast<std::int64_t>(report.sales.size());
   return summary;

@@ -12,7 +12,8 @@ namespace velmorant {
 // and the owner reports show them. A sale whose total is below 0 is a
 // refund. Payments count as stored, by method; a sale without payments
 // counts its signed total as "other". Stored subtotals, discounts and taxes
-// take no part.
+// take no part. Each money figure is the exact sum of its amounts as they
+// read (FigureSum).
 struct SalesHistorySummary {
   std::int64_t receiptCount = 0;
   double grossTotal = 0;   // totals of the sales that are not refunds
@@ -31,8 +32,7 @@ struct SalesHistorySummary {
   // The figures of fromSales(report.sales), with the item count and the
   // payment sums the report has already added up taken from it: one pass
   // over the sales themselves instead of one over all their lines and
-  // payments. "Other" adds its three parts in another grouping, so it may
-  // differ from fromSales in the last binary digit.
+  // payments.
   static SalesHistorySummary fromReport(const SalesReportSummary& report);
 
   friend bool operator==(const SalesHistorySummary&, const SalesHistorySummary&) = default;

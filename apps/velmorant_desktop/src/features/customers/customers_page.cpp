@@ -16,6 +16,7 @@
 #include "core_domain/clock.h"
 #include "core_domain/errors.h"
 #include "core_domain/whole_file.h"
+#include "data_local/gold/gold_exact_amount.h"
 #include "design_system/components/page_header.h"
 #include "design_system/components/section_card.h"
 #include "design_system/layout/breakpoint_box.h"
@@ -359,9 +360,9 @@ void CustomersPage::rebuildNow() {
     m_receipts = m_controller.purchaseHistoryForCustomer(*shown);
     m_receiptsFor = shown->id;
   }
-  double linkedValue = 0;
-  for (const Sale& sale : m_receipts) linkedValue += std::abs(sale.totalAmount);
-  rebuildMetrics(linkedValue);
+  FigureSum linkedValue;
+  for (const Sale& sale : m_receipts) linkedValue.add(std::abs(sale.totalAmount));
+  rebuildMetrics(linkedValue.value());
 
   const bool busy = m_controller.busy();
   if (m_rail->searchField()->text() != m_searchText) m_rail->searchField()->setText(m_searchText);

@@ -1,6 +1,7 @@
 #include "features/reports/owner_report_data.h"
 
 #include "core_domain/text_utils.h"
+#include "data_local/gold/gold_exact_amount.h"
 
 namespace velmorant {
 namespace {
@@ -88,6 +89,10 @@ StockReportSummary StockReportSummary::fromProducts(const std::vector<Product>& 
                                                     const UtcDateTime& now,
                                                     std::int64_t expiryWarningDays) {
   StockReportSummary summary;
+  // Each line's value as it reads, summed exactly.
+  FigureSum saleValue;
+  FigureSum costValue;
+  FigureSum profitValue;
   for (const Product& product : products) {
     if (!product.affectsInventory()) continue;
     if (product.stockOnHand < 1) {
@@ -103,10 +108,14 @@ StockReportSummary StockReportSummary::fromProducts(const std::vector<Product>& 
     if (trimText(product.imageUrl.value_or(QString())).isEmpty()) ++summary.missingPhotoCount;
     if (!product.isAvailable) ++summary.unavailableCount;
     const auto stock = static_cast<double>(product.stockOnHand);
-    summary.saleValue += product.unitPrice * stock;
-    summary.costValue += product.costPrice * stock;
+    saleValue.add(product.unitPrice * stock);
+    costValue.add(product.costPrice * stock);
+    profitValue.add(product.unitPrice * stock);
+    profitValue.add(-(product.costPrice * stock));
   }
-  summary.profitValue = summary.saleValue - summary.costValue;
+  summary.saleValue = saleValue.value();
+  summary.costValue = costValue.value();
+  summary.profitValue = profitValue.value();
   return summary;
 }
 

@@ -1,6 +1,7 @@
 #include "features/reports/owner_report_tabs.h"
 
 #include "common/money_formatters.h"
+#include "data_local/gold/gold_exact_amount.h"
 #include "design_system/components/section_card.h"
 #include "design_system/widgets/icon_tile.h"
 #include "features/common/compact_tab_body.h"
@@ -380,6 +381,7 @@ QWidget* stockChecksTab(const OwnerReportData& data, QWidget* parent) {
 
 std::vector<TopProductStat> topProducts(const std::vector<Sale>& sales) {
   std::vector<TopProductStat> stats;
+  std::vector<FigureSum> values;  // each product's line values, summed exactly
   QHash<QString, std::size_t> index;
   for (const Sale& sale : sales) {
     for (const SaleLine& line : sale.lines) {
@@ -388,12 +390,14 @@ std::vector<TopProductStat> topProducts(const std::vector<Sale>& sales) {
       if (found == index.constEnd()) {
         found = index.insert(key, stats.size());
         stats.push_back({.productName = key});
+        values.emplace_back();
       }
       TopProductStat& stat = stats[*found];
       stat.quantity += std::abs(line.quantity);
-      stat.value += std::abs(static_cast<double>(line.quantity) * line.unitPrice);
+      values[*found].add(std::abs(static_cast<double>(line.quantity) * line.unitPrice));
     }
   }
+  for (std::size_t i = 0; i < stats.size(); ++i) stats[i].value = values[i].value();
   std::stable_sort(
       stats.begin(), stats.end(),
       [](const TopProductStat& a, const TopProductStat& b) { return a.value > b.value; });
