@@ -11,6 +11,8 @@
 #include <QTime>
 
 #include <cmath>
+#include <cstdint>
+#include <optional>
 
 namespace velmorant {
 namespace {
@@ -25,6 +27,30 @@ constexpr qsizetype kReceiptNumberSuffixLength = 11;
 // the double nearest to it, so a stated 0.01 passes and anything below the
 // true 0.01 does not.
 bool showsAsMoney(double amount) { return std::abs(amount) >= 0.01; }
+
+// A sum of money figures as the receipt prints them, in whole pesewas;
+// none once a figure is too large to count so.
+struct PrintedSum {
+  std::optional<std::int64_t> pesewas = 0;
+
+  void add(double amount) { addPesewas(amount, 1); }
+  void subtract(double amount) { addPesewas(amount, -1); }
+
+ private:
+  void addPesewas(double amount, int sign) {
+    if (!pesewas) return;
+    QString text = figureText(amount);
+    text.remove(QLatin1Char('.'));
+    bool counted = false;
+    const qlonglong figure = text.toLongLong(&counted);
+    constexpr qlonglong kMost = qlonglong{1} << 53;
+    if (!counted || figure > kMost || figure < -kMost) {
+      pesewas.reset();
+      return;
+    }
+    *pesewas += sign * figure;
+  }
+};
 
 // 15 as "15", 2.5 as "2.5".
 QString rateText(double ratePercent) {
@@ -153,16 +179,29 @@ QString renderReceipt(const Sale& sale, const SaleReceiptContext& context) {
   const double subtotal = sale.effectiveSubtotalAmount();
   const double discount = std::abs(sale.discountAmount);
   appendLine(out, QStringLiteral("Subtotal: GHS ") + figureText(subtotal));
-  if (showsAsMoney(discount))
+  PrintedSum printed;
+  printed.add(sale.totalAmount);
+  printed.subtract(subtotal);
+  if (showsAsMoney(discount)) {
     appendLine(out, QStringLiteral("Discount: GHS ") + figureText(discount));
+    printed.add(discount);
+  }
   double taxOfLines = 0;
   for (const SaleTaxLine& line : receiptTaxLines(sale, context)) {
     taxOfLines += line.amount;
     if (!showsAsMoney(line.amount)) continue;
     appendLine(out, line.label + QStringLiteral(" (") + rateText(line.ratePercent) +
                         QStringLiteral("%): GHS ") + figureText(line.amount));
+    printed.subtract(line.amount);
   }
-  const double adjustment = sale.totalAmount - subtotal + discount - taxOfLines;
+  // What the printed figures leave between the subtotal, discount and taxes
+  // and the total, so that the receipt's lines add up to its total as
+  // printed (a discount and a total that each round a half pesewa up leave
+  // a pesewa); the stored figures' own difference only for amounts too
+  // large to count in pesewas.
+  const double adjustment = printed.pesewas
+                                ? static_cast<double>(*printed.pesewas) / 100
+                                : sale.totalAmount - subtotal + discount - taxOfLines;
   if (showsAsMoney(adjustment)) {
     appendLine(out, adjustment < 0
                         ? QStringLiteral("Adjustment discount: GHS ") + figureText(-adjustment)

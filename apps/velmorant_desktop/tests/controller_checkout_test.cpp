@@ -394,7 +394,7 @@ TEST_F(ControllerCheckout, SigningOutTakesTheSelectedCustomerWithTheCart) {
   EXPECT_TRUE(controller->renderSaleReceipt(*sale).contains(u"\nCustomer: Walk-in\n"));
 }
 
-TEST_F(ControllerCheckout, HalfAPesewaPrintsNoDiscountOrAdjustmentLine) {
+TEST_F(ControllerCheckout, HalfAPesewaPrintsNoDiscountLineAndTheLinesAddUpToTheTotal) {
   // VAT 20 % as one line, the shop's 5 % discount.
   struct Case {
     const char* name;
@@ -404,10 +404,11 @@ TEST_F(ControllerCheckout, HalfAPesewaPrintsNoDiscountOrAdjustmentLine) {
   int shop = 0;
   forEachCase<Case>(
       {
-          // 8.56 - 7.50 + 0.375 - 1.43 leaves half a pesewa (0.0050000000000005596).
+          // The discount of 0.375 and the total of 8.555 both round up:
+          // 7.50 - 0.38 + 1.43 leaves a pesewa to the printed 8.56.
           {"7.50", 7.5,
            QStringLiteral("Subtotal: GHS 7.50\nDiscount: GHS 0.38\nVAT (20%): GHS 1.43\n"
-                          "Total: GHS 8.56\n")},
+                          "Adjustment: GHS 0.01\nTotal: GHS 8.56\n")},
           // A discount of half a pesewa.
           {"0.10", 0.1,
            QStringLiteral("Subtotal: GHS 0.10\nVAT (20%): GHS 0.02\nTotal: GHS 0.12\n")},

@@ -256,21 +256,25 @@ TEST(ReceiptTextTest, AdjustmentLineShowsWhatTheLinesDoNotExplain) {
 
 TEST(ReceiptTextTest, DiscountTaxAndAdjustmentLinesNeedAFullPesewaAsStated) {
   // The amount itself is compared, not its two-decimal text: half a pesewa
-  // prints nothing, whichever way its last bits fall.
+  // prints no line of its own, whichever way its last bits fall. Where it
+  // carries the printed total a pesewa up, the adjustment says so, and the
+  // lines add up to the total as printed.
   struct Case {
     double amount;
     bool printed;
+    bool taxedTotalRoundsUp;  // 10 + amount prints 10.01, with no tax line
+    bool totalAloneIsAPesewa;  // the amount alone prints as a pesewa
   };
   const QString receiptCents = QStringLiteral("GHS 0.01");
   forEachCase<Case>(
-      {{0.004, false},
-       {0.005, false},
-       {0.0050000000000005596, false},
-       {0.01, true},
-       {-0.004, false},
-       {-0.005, false},
-       {-0.0050000000000005596, false},
-       {-0.01, true}},
+      {{0.004, false, false, false},
+       {0.005, false, true, true},
+       {0.0050000000000005596, false, true, true},
+       {0.01, true, false, true},
+       {-0.004, false, false, false},
+       {-0.005, false, false, true},
+       {-0.0050000000000005596, false, false, true},
+       {-0.01, true, false, true}},
       [&](const Case& c) {
         SCOPED_TRACE(c.amount);
         // Without item lines the stored subtotal is the subtotal; a zero tax
@@ -297,7 +301,9 @@ TEST(ReceiptTextTest, DiscountTaxAndAdjustmentLinesNeedAFullPesewaAsStated) {
                   c.printed ? QStringLiteral("VAT (20%): ") +
                                   (c.amount < 0 ? QStringLiteral("GHS -0.01") : receiptCents)
                             : QString());
-        EXPECT_EQ(lineStartingWith(taxText, QStringLiteral("Adjustment")), QString());
+        EXPECT_EQ(lineStartingWith(taxText, QStringLiteral("Adjustment")),
+                  c.taxedTotalRoundsUp ? QStringLiteral("Adjustment: ") + receiptCents
+                                       : QString());
 
         // Nothing but the total: the whole total is the difference.
         Sale adjusted = sale;
@@ -305,7 +311,7 @@ TEST(ReceiptTextTest, DiscountTaxAndAdjustmentLinesNeedAFullPesewaAsStated) {
         adjusted.totalAmount = c.amount;
         const QString adjustedText = renderReceipt(adjusted, shopContext());
         EXPECT_EQ(lineStartingWith(adjustedText, QStringLiteral("Adjustment")),
-                  !c.printed        ? QString()
+                  !c.totalAloneIsAPesewa ? QString()
                   : c.amount < 0 ? QStringLiteral("Adjustment discount: ") + receiptCents
                                  : QStringLiteral("Adjustment: ") + receiptCents);
       });
