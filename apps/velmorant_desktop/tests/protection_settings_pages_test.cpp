@@ -41,6 +41,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QToolButton>
@@ -816,6 +817,31 @@ TEST_F(SettingsPageTest, ReplacingTheShopIsAskedWithWhatLeavesTheScreensAndNames
   EXPECT_EQ(controller().storeProfile().name, kStoreName);
   EXPECT_EQ(controller().goldCustomerMasters().size(), 1u);
   EXPECT_EQ(controller().lastSetupPackImportPath(), std::nullopt);
+
+  // A longer question (more to name, a deeper backup folder) scrolls inside
+  // the card, and its buttons stay in the window.
+  {
+    window->resize(800, 600);
+    settle();
+    const QString asked = controller().setupPackImportQuestion(otherFile).text;
+    ReplaceShopDataDialog longer(QStringList(3, asked).join(QStringLiteral("\n\n")),
+                                 QStringLiteral("Import and replace"), window.get());
+    longer.show();
+    for (int round = 0; round < 4; ++round) settle();
+    EXPECT_LE(longer.height(), 600);
+    auto* body = longer.findChild<QScrollArea*>();
+    ASSERT_NE(body, nullptr);
+    EXPECT_GT(body->verticalScrollBar()->maximum(), 0);
+    for (QPushButton* button : {longer.cancelButton(), longer.importButton()}) {
+      EXPECT_TRUE(longer.rect().contains(
+          QRect(button->mapTo(&longer, QPoint(0, 0)), button->size())));
+    }
+    testing::saveShotWithDialog(window.get(), &longer,
+                                QStringLiteral("settings_replace_shop_long_question_800x600.png"));
+    longer.reject();
+    window->resize(1024, 700);
+    settle();
+  }
 
   // Confirmed: the computer joins, and the message names the copy that
   // keeps the shop it left.

@@ -3,6 +3,7 @@
 #include "services/app_config.h"
 #include "services/app_updater_service.h"
 #include "core_domain/identity/identity_enums.h"
+#include "design_system/components/app_compact_dialog_content.h"
 #include "design_system/components/page_header.h"
 #include "design_system/components/section_card.h"
 #include "design_system/components/status_badge.h"
@@ -202,7 +203,14 @@ ReplaceShopDataDialog::ReplaceShopDataDialog(const QString& question, const QStr
   auto* text = new ElidedLabel(question, AppTypography::style(TypeRole::bodyMedium));
   text->setObjectName(QStringLiteral("replaceShopDataText"));
   text->setMaxLines(0);
-  text->setMinimumWidth(360);
+  // A long question (many records, a deep backup folder) scrolls inside the
+  // card, so its buttons stay in the window.
+  CompactDialogLimits limits;
+  limits.maxWidth = 520;  // the dialog card's inner width
+  limits.minHeight = 64;
+  limits.maxHeight = 640;
+  auto* body = new AppCompactDialogContent(text, limits);
+  body->setObjectName(QStringLiteral("replaceShopDataBody"));
   m_cancel = makeButton(ButtonVariant::outlined, QStringLiteral("Cancel"));
   m_cancel->setObjectName(QStringLiteral("replaceShopDataCancel"));
   m_import = makeButton(ButtonVariant::filled, confirmLabel, QStringLiteral("upload"));
@@ -211,7 +219,7 @@ ReplaceShopDataDialog::ReplaceShopDataDialog(const QString& question, const QStr
   m_cancel->setAutoDefault(true);
   m_import->setAutoDefault(true);
   layOutDialogCard(this, QStringLiteral("Import shop link file"), {}, QStringLiteral("warning"),
-                   text, {m_cancel, m_import});
+                   body, {m_cancel, m_import});
   connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
   connect(m_import, &QPushButton::clicked, this, &QDialog::accept);
   m_cancel->setFocus();
