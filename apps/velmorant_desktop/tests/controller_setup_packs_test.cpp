@@ -660,8 +660,8 @@ TEST_F(ControllerSetupPacks, ALinkFileOfAnotherShopNeverLeavesTheTerminalWithout
     const auto shop = onboardedOffline(QStringLiteral("owner"));
     const UserAccount owner = *shop->currentUser();
     EXPECT_TRUE(shop->setupPackImportQuestion(packFile).text.contains(
-        QStringLiteral("\n\u2022 1 active staff account: switched off, except yours, which moves "
-                       "to \"Kofi Gold\" so you can still sign in\n")))
+        QStringLiteral("\n\u2022 1 active staff account: yours, which moves to \"Kofi Gold\" "
+                       "so you can still sign in\n")))
         << shop->setupPackImportQuestion(packFile).text.toStdString();
 
     ASSERT_TRUE(waitForTask(shop->importDeviceSetupPackFile(true, {}, packFile)))
@@ -1410,8 +1410,8 @@ TEST_F(ControllerSetupPacks, ReplacingAShopNamesWhatLeavesTheScreensAndBacksItsF
                       "another shop, \"Kofi Gold\": importing it moves this computer to that "
                       "shop, and what it holds of \"Ama Gold Traders\" leaves every screen (it "
                       "stays in this computer's file):\n"
-                      "\u2022 1 active staff account: switched off, except yours, which moves to "
-                      "\"Kofi Gold\" so you can still sign in\n"
+                      "\u2022 1 active staff account: yours, which moves to \"Kofi Gold\" so "
+                      "you can still sign in\n"
                       "\u2022 1 sale\n"
                       "\u2022 2 customers, 1 of them with a balance\n"
                       "\u2022 1 gold record (purchases, sales, payments and expenses)\n"

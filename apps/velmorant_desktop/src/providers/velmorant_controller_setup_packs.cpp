@@ -408,8 +408,11 @@ QString VelmorantController::setupPackReplacementText(const DeviceSetupPack& pac
   if (signedIn && keeping.role && !keeping.isKeptBy(*signedIn)) {
     text += QStringLiteral(": switched off, except the account of the one who imports it");
   } else if (signedIn && isOwnerOrAdmin(*signedIn)) {
-    text += QStringLiteral(": switched off, except yours, which moves to \"") + joined +
-            QStringLiteral("\" so you can still sign in");
+    // Only the importer's own account is active: nothing is switched off.
+    const bool onlyYours = active == 1 && signedIn->isActive && !isSampleUserId(signedIn->id);
+    text += (onlyYours ? QStringLiteral(": yours, which moves to \"")
+                       : QStringLiteral(": switched off, except yours, which moves to \"")) +
+            joined + QStringLiteral("\" so you can still sign in");
   } else {
     text += QStringLiteral(": switched off, yours included; you are signed out and this "
                            "computer shows the set-up again");
