@@ -125,10 +125,17 @@ void SqliteLocalStore::initialize() {
     registerSequenceNumberRunsFunction(db.getHandle());
   });
   const MigrationSafetySnapshot snapshot = prepareMigrationSafetySnapshot(db, m_databasePath);
+  StartupMigration migration(db, m_databasePath);
   runDatabaseStep(
-      m_databasePath, DatabaseAccessStep::write,
-      [&] { StartupMigration(db, m_databasePath).run(snapshot); },
+      m_databasePath, DatabaseAccessStep::write, [&] { migration.run(snapshot); },
       /*accessFailuresOnly=*/true);
+  // The remembered schema check is no part of the file's records: the store
+  // opens without it, and a disk that failed its write is told as any disk
+  // failure is, once the store is in use.
+  if (const std::optional<int> failure = migration.schemaCheckWriteFailure();
+      failure && isDiskFailure(*failure)) {
+    noteDiskFailure(*failure);
+  }
 }
 
 SQLite::Database& SqliteLocalStore::connection() {

@@ -16,6 +16,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <climits>
 #include <functional>
 #include <set>
 
@@ -420,6 +421,102 @@ TEST(StartupMigration, AnUpgradeWhoseRecordCannotBeWrittenIsRecordedAtTheNextOpe
         clock.advanceSeconds(90);
         SqliteLocalStore store(path);
         EXPECT_EQ(queryRows(store.connection(), events), recorded);
+        EXPECT_EQ(testing::filesIn(dir.filePath(QStringLiteral("migration_backups"))).size(), 1);
+      });
+}
+
+// The upgrade's last write remembers the schema it left as checked, a
+// cache for the next start. When the disk refuses that write or its sync,
+// the upgrade stands and is recorded completed, once; the opening goes on,
+// a failed write or sync is told as the disk's failure once the store is
+// used (a full disk only leaves the row to the next start), and the next
+// start records nothing more.
+TEST(StartupMigration, AnUpgradeWhoseSchemaCheckTheDiskRefusesIsRecordedCompleted) {
+  // What the check's row holds, taken from a file that has one: its bytes
+  // single out the write of that row.
+  testing::TempDataDir reference;
+  const std::string checked =
+      queryText(SqliteLocalStore(reference.filePath(QStringLiteral("velmorant.db"))).connection(),
+                "SELECT expected_schema FROM local_schema_check")
+          .value_or(std::string());
+  ASSERT_FALSE(checked.empty());
+  // The syncs of an upgrade, of which the row's is the last.
+  const int syncs = [&] {
+    testing::FixedClock clock(QStringLiteral("2026-06-01T08:00:00.000Z"));
+    const QString path = reference.filePath(QStringLiteral("counted/velmorant.db"));
+    reference.makeDir(QStringLiteral("counted"));
+    writeOldFile(path, 20, writeVersion20File);
+    testing::FaultyVfs vfs;
+    vfs.arm({.call = testing::FaultyVfs::Call::sync, .skip = INT_MAX});
+    SqliteLocalStore store(path);
+    return vfs.seen();
+  }();
+  ASSERT_GT(syncs, 0);
+
+  struct Case {
+    const char* name;
+    testing::FaultyVfs::Fault fault;
+    bool toldAsDiskFailure;
+  };
+  testing::forEachCase<Case>(
+      {
+          {"a failed write",
+           {.call = testing::FaultyVfs::Call::write,
+            .resultCode = SQLITE_IOERR_WRITE,
+            .file = testing::FaultyVfs::fileNamed("velmorant.db"),
+            .bytesHolding = checked},
+           true},
+          {"a full disk",
+           {.call = testing::FaultyVfs::Call::write,
+            .resultCode = SQLITE_FULL,
+            .file = testing::FaultyVfs::fileNamed("velmorant.db"),
+            .bytesHolding = checked},
+           false},
+          {"a failed sync",
+           {.call = testing::FaultyVfs::Call::sync,
+            .resultCode = SQLITE_IOERR_FSYNC,
+            .skip = syncs - 1},
+           true},
+      },
+      [&](const Case& c) {
+        SCOPED_TRACE(c.name);
+        testing::TempDataDir dir;
+        testing::FixedClock clock(QStringLiteral("2026-06-01T08:00:00.000Z"));
+        const QString path = dir.filePath(QStringLiteral("velmorant.db"));
+        writeOldFile(path, 20, writeVersion20File);
+        const QString copyPath = dir.filePath(QStringLiteral(
+            "migration_backups/pre_migration_v20_to_v23_2026-06-01T08-00-00.000Z.db"));
+        const std::vector<TextRow> recorded = {{"20", "23", "2026-06-01T08:00:00.000Z", "1",
+                                                copyPath.toStdString(), "created", std::nullopt}};
+        const char* events =
+            "SELECT from_version, to_version, started_at, completed_at IS NOT NULL, backup_path, "
+            "backup_status, error_message FROM schema_migration_events";
+        {
+          testing::FaultyVfs vfs;
+          vfs.arm(c.fault);
+          SqliteLocalStore store(path);
+          EXPECT_EQ(vfs.failures(), 1);
+          vfs.disarm();
+          EXPECT_EQ(queryInt(store.connection(), "PRAGMA user_version"), 23);
+          EXPECT_EQ(queryRows(store.connection(), events), recorded);
+          const std::optional<QString>& failure = store.diskFailure();
+          if (c.toldAsDiskFailure) {
+            ASSERT_TRUE(failure.has_value());
+            EXPECT_TRUE(failure->startsWith(
+                QStringLiteral("Velmorant could not save to the disk: disk I/O error.")))
+                << failure->toStdString();
+          } else {
+            EXPECT_EQ(failure, std::nullopt) << failure->toStdString();
+          }
+        }
+        // The next start finds the upgrade recorded, takes no copy and
+        // remembers the checked schema.
+        clock.advanceSeconds(90);
+        SqliteLocalStore store(path);
+        EXPECT_EQ(queryRows(store.connection(), events), recorded);
+        EXPECT_EQ(queryText(store.connection(), "SELECT expected_schema FROM local_schema_check"),
+                  checked);
+        EXPECT_EQ(store.diskFailure(), std::nullopt);
         EXPECT_EQ(testing::filesIn(dir.filePath(QStringLiteral("migration_backups"))).size(), 1);
       });
 }
