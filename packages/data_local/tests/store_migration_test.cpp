@@ -623,6 +623,87 @@ TEST(StoreOpening, ASafetyCopyTheDiskCannotReadIsReportedAsUnreadNotDamaged) {
   EXPECT_GT(unread, 3);
 }
 
+// A read the disk refuses while the shop's file is opened, wherever it
+// falls (the version, the pragmas, the schema check, an upgrade's steps, the
+// search index's own settings that a changed schema's check reads), is told
+// as a read, in the store's words: never as a failed write, nor in the
+// words of the table that met it.
+TEST(StoreOpening, AReadTheDiskRefusesAtAnOpeningIsToldAsARead) {
+  testing::TempDataDir dir;
+  testing::FixedClock clock(QStringLiteral("2026-06-01T08:00:00.000Z"));
+  // The shop's files as they stand before each opening.
+  const QString current = dir.filePath(QStringLiteral("current/velmorant.db"));
+  dir.makeDir(QStringLiteral("current"));
+  long long settingsPage = 0;
+  long long pageSize = 0;
+  {
+    SqliteLocalStore store(current);
+    settingsPage = queryInt(store.connection(),
+                            "SELECT rootpage FROM sqlite_master WHERE name = "
+                            "'gold_ledger_entry_search_config'");
+    pageSize = queryInt(store.connection(), "PRAGMA page_size");
+  }
+  const QString changed = dir.filePath(QStringLiteral("changed/velmorant.db"));
+  dir.makeDir(QStringLiteral("changed"));
+  ASSERT_TRUE(QFile::copy(current, changed));
+  // Another program's index: the schema is no longer the one last checked.
+  testing::openRaw(changed)->exec("CREATE INDEX other_program ON products (name)");
+  const QString old = dir.filePath(QStringLiteral("old/velmorant.db"));
+  dir.makeDir(QStringLiteral("old"));
+  writeOldFile(old, 20, writeVersion20File);
+
+  const auto liveFile = [](const std::string& name) {
+    return name.ends_with("velmorant.db") || name.ends_with("velmorant.db-wal");
+  };
+  struct Case {
+    const char* name;
+    QString file;
+    std::optional<long long> page;  // only reads of this page; else each read in turn
+  };
+  int trial = 0;
+  testing::forEachCase<Case>(
+      {
+          {"a current file", current, std::nullopt},
+          {"an upgrade from version 20", old, std::nullopt},
+          {"the search index's settings", changed, settingsPage},
+      },
+      [&](const Case& c) {
+        SCOPED_TRACE(c.name);
+        int told = 0;
+        for (int skip = 0;; ++skip) {
+          SCOPED_TRACE(skip);
+          const QString folder = QStringLiteral("trial%1").arg(++trial);
+          dir.makeDir(folder);
+          const QString path = dir.filePath(folder + QStringLiteral("/velmorant.db"));
+          ASSERT_TRUE(QFile::copy(c.file, path));
+          testing::FaultyVfs vfs;
+          testing::FaultyVfs::Fault fault{.call = testing::FaultyVfs::Call::read,
+                                          .resultCode = SQLITE_IOERR_READ,
+                                          .file = liveFile,
+                                          .skip = skip};
+          if (c.page) {
+            fault.offset = (*c.page - 1) * pageSize;
+            fault.count = 1000;
+          }
+          vfs.arm(fault);
+          std::optional<SqliteLocalStore> store;
+          const QString message = testing::stateErrorMessageOf([&] { store.emplace(path); });
+          const int failures = vfs.failures();
+          vfs.disarm();
+          store.reset();
+          if (failures == 0) {
+            EXPECT_EQ(message, QStringLiteral("<no state error>"));
+            break;
+          }
+          EXPECT_EQ(message, QStringLiteral("The database ") + path +
+                                 QStringLiteral(" could not be read: disk I/O error"));
+          ++told;
+          if (c.page) break;
+        }
+        EXPECT_GT(told, 0);
+      });
+}
+
 // The safety copy is kept for as long as the shop keeps its folder: it
 // holds the accounts' PIN digests and never a plain PIN. A plain PIN without
 // a digest leaves its digest in the copy; a digest already there is kept.
