@@ -124,11 +124,23 @@ void SqliteLocalStore::initialize() {
     StartupMigration::applyConnectionPragmas(db);
     registerSequenceNumberRunsFunction(db.getHandle());
   });
-  const MigrationSafetySnapshot snapshot = prepareMigrationSafetySnapshot(db, m_databasePath);
+  // The safety copy tells its own failures; the shop's file read for it
+  // tells a refused read as every read of it is told.
+  std::optional<MigrationSafetySnapshot> prepared;
+  runDatabaseRead(m_databasePath,
+                  [&] { prepared = prepareMigrationSafetySnapshot(db, m_databasePath); });
+  const MigrationSafetySnapshot& snapshot = *prepared;
+  StartupMigration migration(db, m_databasePath);
   runDatabaseStep(
-      m_databasePath, DatabaseAccessStep::write,
-      [&] { StartupMigration(db, m_databasePath).run(snapshot); },
+      m_databasePath, DatabaseAccessStep::write, [&] { migration.run(snapshot); },
       /*accessFailuresOnly=*/true);
+  // The remembered schema check is no part of the file's records: the store
+  // opens without it, and a disk that failed its write is told as any disk
+  // failure is, once the store is in use.
+  if (const std::optional<int> failure = migration.schemaCheckWriteFailure();
+      failure && isDiskFailure(*failure)) {
+    noteDiskFailure(*failure);
+  }
 }
 
 SQLite::Database& SqliteLocalStore::connection() {
@@ -150,8 +162,13 @@ const std::optional<QString>& SqliteLocalStore::diskFailure() {
 void SqliteLocalStore::noteUnconfirmedCommit() {
   if (!m_commitUnconfirmed || !m_connection) return;
   m_commitUnconfirmed = false;
+  // A read the disk refused is no failed commit: a commit writes its log
+  // pages last, after every read, and the one that ended without writing
+  // leaves the last error to whatever ran after it.
   const int resultCode = sqlite3_extended_errcode(m_connection->getHandle());
-  if (isDiskFailure(resultCode)) noteDiskFailure(resultCode, /*atCommit=*/true);
+  if (isDiskFailure(resultCode) && !databaseReadFailureReason(resultCode)) {
+    noteDiskFailure(resultCode, /*atCommit=*/true);
+  }
 }
 
 int SqliteLocalStore::beforeCommit(void* store) {
@@ -167,6 +184,8 @@ void SqliteLocalStore::checkpoint() {
   try {
     db.exec("PRAGMA wal_checkpoint(TRUNCATE);");
   } catch (const SQLite::Exception& error) {
+    // The log it could not read keeps every commit: a read, not a save, failed.
+    throwReadFailureAsTold(error);
     if (!isDiskFailure(error.getExtendedErrorCode())) throw;
     noteDiskFailure(error.getExtendedErrorCode());
     applyDiskFailure();
@@ -199,23 +218,35 @@ int SqliteLocalStore::afterCommit(void* store, sqlite3* db, const char* schema, 
   if (self.m_diskFailure || pages < self.m_autoCheckpointPages) return SQLITE_OK;
   const int result =
       sqlite3_wal_checkpoint_v2(db, schema, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
-  // The commit itself is in the synced log and stands.
-  if (isDiskFailure(result)) self.noteDiskFailure(result);
+  // The commit itself is in the synced log and stands; a read the disk
+  // refused leaves the log to the next checkpoint, and nothing unsaved.
+  if (isDiskFailure(result) && !databaseReadFailureReason(result)) self.noteDiskFailure(result);
   return SQLITE_OK;
 }
 
 void SqliteLocalStore::beginImmediate() {
   connection();  // refuses after dispose, tells a failure met since
   if (m_diskFailure) throw StateError(*m_diskFailure);
-  cachedStatement(kBeginImmediate).exec();
+  try {
+    cachedStatement(kBeginImmediate).exec();
+  } catch (const SQLite::Exception& error) {
+    throwReadFailureAsTold(error);
+    throw;
+  }
 }
 
 void SqliteLocalStore::commitImmediate() {
   try {
     cachedStatement(kCommit).exec();
+    // Ended: a commit that wrote nothing has no log pages to confirm.
+    m_commitUnconfirmed = false;
   } catch (const SQLite::Exception& error) {
     if (!isDiskFailure(error.getExtendedErrorCode())) throw;
     m_commitUnconfirmed = false;
+    // A read the disk refused at the commit (the search index flushing
+    // what it holds) comes before any of the transaction's log pages is
+    // written: nothing of it is in the file, and the caller rolls it back.
+    if (databaseReadFailureReason(error)) throw;
     noteDiskFailure(error.getExtendedErrorCode(), /*atCommit=*/true);
     applyDiskFailure();
     // The log may hold the whole transaction, unsynced: the caller cannot
@@ -245,7 +276,7 @@ void SqliteLocalStore::dispose() {
   if (m_connection && !m_diskFailure) {
     const int result = sqlite3_wal_checkpoint_v2(m_connection->getHandle(), nullptr,
                                                  SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
-    if (isDiskFailure(result)) noteDiskFailure(result);
+    if (isDiskFailure(result) && !databaseReadFailureReason(result)) noteDiskFailure(result);
   }
   if (m_connection && m_diskFailure && !m_diskFailureApplied) applyDiskFailure();
   m_connection.reset();
@@ -262,6 +293,21 @@ StatementCache& SqliteLocalStore::statementCache() {
   return *m_statementCache;
 }
 
+void SqliteLocalStore::throwReadFailureAsTold(const SQLite::Exception& error) const {
+  if (const std::optional<QString> reason = databaseReadFailureReason(error)) {
+    throw StateError(databaseReadFailureMessage(m_databasePath, *reason));
+  }
+}
+
+void SqliteLocalStore::rollbackAndRethrowTold(std::exception_ptr error) {
+  try {
+    rollbackAndRethrow(m_disposed ? nullptr : m_connection.get(), std::move(error));
+  } catch (const SQLite::Exception& failure) {
+    throwReadFailureAsTold(failure);
+    throw;
+  }
+}
+
 void SqliteLocalStore::runInImmediateTransaction(const std::function<void()>& action) {
   beginImmediate();
   ++m_transactionDepth;
@@ -270,7 +316,7 @@ void SqliteLocalStore::runInImmediateTransaction(const std::function<void()>& ac
     commitImmediate();
   } catch (...) {
     --m_transactionDepth;
-    rollbackAndRethrow(m_disposed ? nullptr : m_connection.get(), std::current_exception());
+    rollbackAndRethrowTold(std::current_exception());
   }
   --m_transactionDepth;
 }
@@ -281,7 +327,7 @@ void SqliteLocalStore::runInOwnImmediateTransaction(const std::function<void()>&
     action();
     commitImmediate();
   } catch (...) {
-    rollbackAndRethrow(m_disposed ? nullptr : m_connection.get(), std::current_exception());
+    rollbackAndRethrowTold(std::current_exception());
   }
 }
 

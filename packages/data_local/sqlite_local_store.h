@@ -13,6 +13,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -22,6 +23,7 @@
 
 namespace SQLite {
 class Database;
+class Exception;
 class Statement;
 }  // namespace SQLite
 
@@ -74,7 +76,11 @@ enum class GoldLedgerFiguresStatus : int;
 // (diskFailure(), the handler) and writes nothing more on its connection,
 // neither a transaction nor a checkpoint, its closing one included, until
 // the store is opened again: the log keeps every commit that succeeded, and
-// the next opening recovers the file from it.
+// the next opening recovers the file from it. A read the disk refuses (or
+// cuts short) saves nothing and loses nothing: it stops nothing, and where
+// the store tells it (its opening, its transactions, a checkpoint asked
+// for) it is told in one sentence, "The database <path> could not be read:
+// <reason>".
 class SqliteLocalStore {
  public:
   explicit SqliteLocalStore(const QString& databasePath);
@@ -96,7 +102,7 @@ class SqliteLocalStore {
   SQLite::Database& connection();
 
   // "PRAGMA wal_checkpoint(TRUNCATE);"; errors propagate, a disk failure
-  // as diskFailureMessage's StateError.
+  // as diskFailureMessage's StateError, a refused read as the read's.
   void checkpoint();
   // Checkpoints what the log holds (unless the disk failed earlier) and
   // closes the connection; a second call does nothing.
@@ -121,7 +127,10 @@ class SqliteLocalStore {
   // value and the action's error propagates (with the rollback's failure
   // added to its text when the rollback fails too). A COMMIT the disk failed
   // is a CommitOutcomeUnknownError: its log pages may still reach the file,
-  // where the next opening finds the transaction.
+  // where the next opening finds the transaction. A read the disk refused,
+  // from BEGIN to COMMIT, leaves nothing of the transaction in the file:
+  // it fails with a StateError "The database <path> could not be read:
+  // <reason>" and stops nothing.
   void runInImmediateTransaction(const std::function<void()>& action);
 
   // The transaction that a single operation (a mutation batch, a sync
@@ -716,9 +725,15 @@ class SqliteLocalStore {
   void initialize();
 
   // BEGIN IMMEDIATE, refused once the disk failed; COMMIT, whose disk
-  // failure stops the store.
+  // failure stops the store (a read the disk refused at it does not).
   void beginImmediate();
   void commitImmediate();
+  // A read failure of the file (a read the disk refused or cut short) as
+  // the store tells it: a StateError "The database <path> could not be
+  // read: <reason>"; any other error returns.
+  void throwReadFailureAsTold(const SQLite::Exception& error) const;
+  // Rolls the transaction back and rethrows `error`, a read failure as told.
+  [[noreturn]] void rollbackAndRethrowTold(std::exception_ptr error);
   // Records the disk's refusal (SQLite's result code; `atCommit` when it
   // failed a commit, whose change may stand) and stops writes that SQLite
   // would make on its own; applyDiskFailure() stops the rest and tells the

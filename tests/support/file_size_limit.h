@@ -8,18 +8,21 @@
 
 namespace velmorant::testing {
 
-// While it lives, the files this process writes meet a full disk: a
-// file-size limit of 0, whose signal is ignored, so each write that would
-// grow a file fails with "File too large" (EFBIG). Keep it to the save
-// under test: every file of the process meets it.
+// While it lives, the files this process writes meet a full disk as a
+// file-size limit makes one: no file may grow past `bytesAllowed` (none by
+// default), and the limit's signal is ignored. A write that would grow a
+// file past it writes what fits and reports that much; the next write
+// fails with the limit's own reason, "File too large" (EFBIG), where a
+// disk that is full says "No space left on device" (ENOSPC). Keep it to the
+// save under test: every file of the process meets it.
 class FullDiskForFiles {
  public:
-  FullDiskForFiles() {
+  explicit FullDiskForFiles(rlim_t bytesAllowed = 0) {
     EXPECT_EQ(getrlimit(RLIMIT_FSIZE, &m_saved), 0);
     m_signal = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit none = m_saved;
-    none.rlim_cur = 0;
-    EXPECT_EQ(setrlimit(RLIMIT_FSIZE, &none), 0);
+    rlimit limited = m_saved;
+    limited.rlim_cur = bytesAllowed;
+    EXPECT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
   }
   ~FullDiskForFiles() {
     setrlimit(RLIMIT_FSIZE, &m_saved);

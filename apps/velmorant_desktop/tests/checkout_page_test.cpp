@@ -310,6 +310,50 @@ TEST_F(CheckoutPageTest, ASaleTheDiskFailedToSaveIsToldAsPossiblySavedAndIsThere
   EXPECT_EQ(restarted->sales().front().totalAmount, 25);
 }
 
+// The sale is saved, then a full disk refuses its receipt's record: nothing
+// prints, and the counter says what the disk did, whole, where the cashier
+// looks, never to check a printer that is fine.
+TEST_F(CheckoutPageTest, AReceiptTheDiskRefusedToRecordIsToldAsTheDisksNotThePrinters) {
+  const QString told = QStringLiteral(
+      "Sale saved. Its receipt could not be recorded: the disk is full. Free space, then "
+      "reprint from Sales.");
+  testing::FaultyVfs vfs;
+  openCounter();
+  ByteKeepingPrinter printer;
+  useNetworkPrinter(printer.port());
+  scan(QStringLiteral("RING"));
+  ASSERT_EQ(cartQuantity(), 1);
+
+  // The write of the receipt's own audit event.
+  vfs.arm({.call = testing::FaultyVfs::Call::write,
+           .resultCode = SQLITE_FULL,
+           .bytesHolding = "{\"status\":\"generated\",\"totalAmount\":25"});
+  press(Qt::Key_F4);
+  // The counter opens the new sale's preview, from which it can be printed.
+  ReceiptPreviewDialog* preview = waitForDialog<ReceiptPreviewDialog>();
+  ASSERT_NE(preview, nullptr);
+  preview->reject();
+  backToWindow();
+  waitUntilFree();
+  vfs.disarm();
+  ASSERT_EQ(vfs.failures(), 1);
+  ASSERT_EQ(controller().sales().size(), 1u);
+  EXPECT_EQ(cartQuantity(), 0);
+  EXPECT_TRUE(printer.jobs().empty());
+  EXPECT_EQ(controller().sellFlowCue().type, CashierSellFlowCueType::receiptPrintFailed);
+  EXPECT_EQ(stripMessage(), told);
+  EXPECT_EQ(salePanel()->paymentBar()->helperText(), told);
+  for (const QSize& size : {QSize(1366, 768), QSize(1024, 700), QSize(800, 600)}) {
+    window->resize(size);
+    settle();
+    shot(QStringLiteral("checkout_page_receipt_not_recorded_%1x%2.png")
+             .arg(size.width())
+             .arg(size.height()));
+  }
+  // The shop's file is closed while the disk shim still stands.
+  window.reset();
+}
+
 TEST_F(CheckoutPageTest, AScanArrivingWhileTheCounterIsBusyStillLandsInTheCart) {
   openCounter();
   TestGate gate;

@@ -87,6 +87,28 @@ class ControllerDiskFailures : public ControllerTest {
     }
   }
 
+  // A buy as the buying dialog saves it: its refusal's text, or nothing
+  // once it is saved.
+  static std::optional<QString> goldBuyRefusal(VelmorantController& controller) {
+    const GoldBuyingTransactionForm form{
+        .customerCode = QStringLiteral("C-001"),
+        .customerName = QStringLiteral("Ama Mensah"),
+        .receiptReference = QStringLiteral("R-1"),
+        .transactionAtText = QStringLiteral("2026-03-02T10:00:00.000Z"),
+        .paymentMode = QStringLiteral("CASH"),
+        .grossWeightGrams = 12.5,
+        .particleCount = 2,
+        .waterDeduction = 0.75,
+        .buyRate = 5400,
+        .transferOrPaymentAmount = 100};
+    try {
+      controller.recordGoldBuyingTransaction(form);
+    } catch (const std::exception& error) {
+      return errorPlainText(error);
+    }
+    return std::nullopt;
+  }
+
   static std::vector<Save> saves() {
     const auto ringOnTheShelf = [](VelmorantController& controller) {
       Access::repository(controller).upsertProduct(ring(controller));
@@ -175,6 +197,45 @@ TEST_F(ControllerDiskFailures, AFailedSyncAtAnySyncPointIsToldAndLosesNoSaleRepo
       EXPECT_EQ(outcome.failures, 1);
     }
   }
+}
+
+// A gold buy while the disk refuses one read, at each read in turn (the
+// pages read from the disk, none held in memory): the buy is refused in the
+// store's words for a read, whether the read was a check before the save's
+// transaction, inside it or at its commit; it is never told as a save that
+// failed or may stand, nothing of it is in the file, and the store goes on:
+// the same buy is saved once the disk reads again.
+TEST_F(ControllerDiskFailures, AReadTheDiskRefusesDuringAGoldBuyIsToldAsAReadAndSavesNothing) {
+  int told = 0;
+  for (int skip = 0;; ++skip) {
+    SCOPED_TRACE(skip);
+    FaultyVfs vfs;
+    auto controller = start({}, QStringLiteral("shop") + QString::number(++m_runs));
+    signIn(*controller, UserRole::owner);
+    Access::ensureSession(*controller);
+    SqliteLocalStore& store = Access::store(*controller);
+    sqlite3_db_release_memory(store.connection().getHandle());
+    vfs.arm({.call = FaultyVfs::Call::read,
+             .resultCode = SQLITE_IOERR_READ,
+             .file = FaultyVfs::fileNamed("velmorant.db"),
+             .skip = skip});
+    const std::optional<QString> refusal = goldBuyRefusal(*controller);
+    QCoreApplication::sendPostedEvents();
+    const int failures = vfs.failures();
+    vfs.disarm();
+    if (failures == 0) {
+      EXPECT_EQ(refusal, std::nullopt);
+      break;
+    }
+    ++told;
+    EXPECT_EQ(refusal, QStringLiteral("The database ") + store.databasePath() +
+                           QStringLiteral(" could not be read: disk I/O error"));
+    EXPECT_EQ(store.diskFailure(), std::nullopt);
+    EXPECT_TRUE(controller->findGoldBuyingTransactions({}).empty());
+    EXPECT_EQ(goldBuyRefusal(*controller), std::nullopt);
+    EXPECT_EQ(controller->findGoldBuyingTransactions({}).size(), 1u);
+  }
+  EXPECT_GT(told, 3);
 }
 
 }  // namespace

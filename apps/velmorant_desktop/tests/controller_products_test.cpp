@@ -735,13 +735,16 @@ TEST_F(ControllerStockAlerts, ASmallFileThatCannotBeSavedKeepsItsValueAndSaysSo)
   struct Fault {
     const char* name;
     // Blocks the receipts folder before the start (no first save), or
-    // fills the disk during the second save.
+    // fills the disk during the second save with a file-size limit of
+    // these bytes (its reason is "File too large").
     bool folderBlocked;
+    rlim_t bytesAllowed;
     QString reason;
   };
   const std::vector<Fault> faults{
-      {"a folder that cannot be made", true, QStringLiteral("Could not create the folder ")},
-      {"a full disk", false, QStringLiteral("File too large")}};
+      {"a folder that cannot be made", true, 0, QStringLiteral("Could not create the folder ")},
+      {"a disk full before the first byte", false, 0, QStringLiteral(": File too large")},
+      {"a disk full after two bytes", false, 2, QStringLiteral(": File too large")}};
   int shop = 0;
   for (const File& file : files) {
     for (const Fault& fault : faults) {
@@ -760,7 +763,7 @@ TEST_F(ControllerStockAlerts, ASmallFileThatCannotBeSavedKeepsItsValueAndSaysSo)
       EXPECT_EQ(storedBefore.isEmpty(), fault.folderBlocked);
       {
         std::optional<testing::FullDiskForFiles> full;
-        if (!fault.folderBlocked) full.emplace();
+        if (!fault.folderBlocked) full.emplace(fault.bytesAllowed);
         file.save(*controller, true);
       }
       EXPECT_TRUE(controller->statusMessage().startsWith(file.failure))

@@ -9,6 +9,7 @@
 #include "core_domain/errors.h"
 #include "hardware/receipt/esc_pos_receipt.h"
 #include "providers/receipt_print_texts.h"
+#include "support/faulty_vfs.h"
 #include "support/local_zone.h"
 #include "support/network_printer_peers.h"
 
@@ -354,6 +355,142 @@ TEST_F(ControllerReceipts, APrinterOutOfReachNeverUndoesTheSaleAndTheFailureIsRe
                       .isEmpty(),
                   !c.archiveFallback);
       });
+}
+
+// The disk refuses the record a sale's or a refund's receipt gets before it
+// prints: the sale stands, nothing prints or is recorded after it, and the
+// cashier is told what the disk did, not sent to a printer that is fine. A
+// reprint or a refund whose sale the disk cannot read says so likewise.
+TEST_F(ControllerReceipts, AReceiptTheDiskRefusesIsToldAsTheDisksAndNothingPrints) {
+  const QString fullDisk = QStringLiteral(
+      "Sale saved. Its receipt could not be recorded: the disk is full. Free space, then "
+      "reprint from Sales.");
+  const QString mayStand = QStringLiteral(
+      "Sale saved. Its receipt may not have been recorded: Velmorant could not save to the "
+      "disk: disk I/O error. The last change may have been saved. Nothing more is saved until "
+      "Velmorant is restarted: restart it, have the disk checked and look over the last "
+      "change. Then reprint from Sales.");
+  // The write of the receipt's own audit event: its details begin so.
+  const auto generated = [](const char* total) {
+    return std::string("{\"status\":\"generated\",\"totalAmount\":") + total;
+  };
+  struct Case {
+    const char* name;
+    bool refund;
+    testing::FaultyVfs::Fault fault;
+    QString told;
+  };
+  int folder = 0;
+  forEachCase<Case>(
+      {
+          {"a sale, the disk full",
+           false,
+           {.call = testing::FaultyVfs::Call::write,
+            .resultCode = SQLITE_FULL,
+            .bytesHolding = generated("25")},
+           fullDisk},
+          {"a refund, the disk full",
+           true,
+           {.call = testing::FaultyVfs::Call::write,
+            .resultCode = SQLITE_FULL,
+            .bytesHolding = generated("-25")},
+           fullDisk},
+          {"a refund, the disk failing",
+           true,
+           {.call = testing::FaultyVfs::Call::write,
+            .resultCode = SQLITE_IOERR_WRITE,
+            .bytesHolding = generated("-25")},
+           mayStand},
+      },
+      [&](const Case& c) {
+        SCOPED_TRACE(c.name);
+        ByteKeepingPrinter printer;
+        testing::FaultyVfs vfs;
+        const auto controller = shop(QStringLiteral("shop%1").arg(++folder));
+        useNetworkPrinter(*controller, printer.port(), true);
+        std::optional<Sale> original;
+        if (c.refund) {
+          original = sell(*controller);
+          ASSERT_TRUE(printer.waitForJobs(1));
+        }
+        const std::size_t printed = printer.jobs().size();
+
+        vfs.arm(c.fault);
+        Sale sale;
+        if (c.refund) {
+          clock.advanceSeconds(1);
+          waitForTask(controller->refundSale(original->id));
+          sale = controller->latestSale().value_or(Sale{});
+        } else {
+          sale = sell(*controller);
+        }
+        vfs.disarm();
+        EXPECT_EQ(vfs.failures(), 1);
+        // The sale (or refund) stands.
+        ASSERT_FALSE(sale.id.isEmpty());
+        EXPECT_EQ(sale.status, c.refund ? SaleStatus::refunded : SaleStatus::completed);
+        EXPECT_TRUE(controller->cart().isEmpty());
+        EXPECT_FALSE(controller->busy());
+        EXPECT_EQ(controller->sellFlowCue(),
+                  (CashierSellFlowCue{.type = CashierSellFlowCueType::receiptPrintFailed,
+                                      .message = c.told,
+                                      .saleId = sale.id,
+                                      .amount = sale.totalAmount,
+                                      .paymentMethodName = QStringLiteral("cash")}));
+        // Nothing printed, nothing archived, no failed print recorded.
+        EXPECT_EQ(printer.jobs().size(), printed);
+        EXPECT_TRUE(receiptArchive(*controller, QStringLiteral("receipt_") + sale.id + "_archive")
+                        .isEmpty());
+        EXPECT_TRUE(auditEvents(*controller, "receipt.print_failed").empty());
+        if (c.told == fullDisk) {
+          EXPECT_EQ(controller->statusMessage(), fullDisk);
+          EXPECT_TRUE(receiptAudit(*controller, sale.id).empty());
+          EXPECT_TRUE(receiptEvents(*controller, sale.id).empty());
+        } else {
+          // Until the restart the status line says what the disk did.
+          EXPECT_EQ(controller->statusMessage(),
+                    Access::store(*controller).diskFailure().value_or(QString()));
+        }
+      });
+
+  // A reprint whose sale the disk cannot read sends nothing to the printer.
+  ByteKeepingPrinter printer;
+  testing::FaultyVfs vfs;
+  const auto controller = shop(QStringLiteral("reprint"));
+  const Sale sale = sell(*controller);
+  useNetworkPrinter(*controller, printer.port(), false);
+  const auto written = rowCounts(*controller);
+  sqlite3_db_release_memory(Access::store(*controller).connection().getHandle());
+  vfs.arm({.call = testing::FaultyVfs::Call::read,
+           .resultCode = SQLITE_IOERR_READ,
+           .file = testing::FaultyVfs::fileNamed("velmorant.db")});
+  waitForTask(controller->reprintSaleReceipt(sale.id));
+  vfs.disarm();
+  EXPECT_EQ(vfs.failures(), 1);
+  const QString unread = QStringLiteral("Receipt did not print: The database ") +
+                         controller->databasePath() +
+                         QStringLiteral(" could not be read: disk I/O error");
+  EXPECT_EQ(controller->statusMessage(), unread);
+  EXPECT_EQ(controller->sellFlowCue(),
+            (CashierSellFlowCue{.type = CashierSellFlowCueType::receiptReprintFailed,
+                                .message = unread,
+                                .saleId = sale.id}));
+  EXPECT_TRUE(printer.jobs().empty());
+  EXPECT_EQ(rowCounts(*controller), written);
+
+  // So does a refund of it: nothing is refunded.
+  sqlite3_db_release_memory(Access::store(*controller).connection().getHandle());
+  vfs.arm({.call = testing::FaultyVfs::Call::read,
+           .resultCode = SQLITE_IOERR_READ,
+           .file = testing::FaultyVfs::fileNamed("velmorant.db")});
+  waitForTask(controller->refundSale(sale.id));
+  vfs.disarm();
+  EXPECT_EQ(vfs.failures(), 1);
+  EXPECT_EQ(controller->statusMessage(), QStringLiteral("Refund failed: The database ") +
+                                             controller->databasePath() +
+                                             QStringLiteral(" could not be read: disk I/O error"));
+  EXPECT_TRUE(printer.jobs().empty());
+  EXPECT_EQ(rowCounts(*controller), written);
 }
 
 TEST_F(ControllerReceipts, OnlyBytesThatReachAPrinterCountAsPrinted) {

@@ -734,13 +734,26 @@ TEST_F(SalePanelTest, PaymentLabelRulesInOrder) {
     PaymentActionBarState state;
     std::optional<QString> text;
   };
+  const auto told = [&](CashierSellFlowCueType type, const char* message) {
+    CashierSellFlowCue c = cue(type, "cash");
+    c.message = QString::fromUtf8(message);
+    return c;
+  };
   forEachCase<HelperCase>(
       {
           {{.busy = true, .cue = cue(checkoutFailed, "cash")},
            QStringLiteral("Sale not completed. Retry or ask a manager.")},
-          {{.canCheckout = true, .cue = cue(receiptPrintFailed, "cash")},
+          // A failed print or reprint in the controller's words, whole.
+          {{.canCheckout = true,
+            .cue = told(receiptPrintFailed, "Sale saved. Check printer, then reprint from Sales.")},
            QStringLiteral("Sale saved. Check printer, then reprint from Sales.")},
-          {{.cue = cue(receiptReprintFailed, nullptr)},
+          {{.canCheckout = true,
+            .cue = told(receiptPrintFailed,
+                        "Sale saved. Its receipt could not be recorded: the disk is full. Free "
+                        "space, then reprint from Sales.")},
+           QStringLiteral("Sale saved. Its receipt could not be recorded: the disk is full. Free "
+                          "space, then reprint from Sales.")},
+          {{.cue = told(receiptReprintFailed, "Receipt did not print. Check printer and retry.")},
            QStringLiteral("Receipt did not print. Check printer and retry.")},
           {{.busy = true, .cue = cue(checkoutCompleted, "cash")},
            QStringLiteral("Payment is busy.")},

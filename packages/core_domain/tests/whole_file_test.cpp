@@ -25,32 +25,37 @@ TEST(WholeFile, ReplacesTheFileWholeInAFolderMadeForIt) {
 }
 
 // Where the disk refuses the file, its old content stays whole (and nothing
-// is left beside it), and the reason names the file or its folder.
+// is left beside it), and the reason names the file or its folder, and the
+// system's own reason for the refusal: also when the disk took part of the
+// bytes first. The disk is filled by a file-size limit, whose reason is
+// "File too large".
 TEST(WholeFile, AFileTheDiskRefusesKeepsItsOldContent) {
   testing::TempDataDir dir;
   const QString path = dir.writeFile(QStringLiteral("kept/settings.json"), "old");
   struct Case {
     const char* name;
     QString path;
-    bool fullDisk;
+    std::optional<rlim_t> bytesAllowed;  // the file-size limit, if any
     QString failure;
   };
   const QString blocked = dir.writeFile(QStringLiteral("blocked"), "a file");
-  for (const Case& c :
-       {Case{"a folder that cannot be made", blocked + QStringLiteral("/settings.json"), false,
-             QStringLiteral("Could not create the folder ") + QDir::toNativeSeparators(blocked) +
-                 QLatin1Char('.')},
-        // QSaveFile takes the bytes into its buffer and reports its commit
-        // done although the flush inside it failed: the file would be empty.
-        Case{"a full disk", path, true,
-             QStringLiteral("Could not write ") + QDir::toNativeSeparators(path) +
-                 QStringLiteral(": File too large")}}) {
+  const QString tooLarge = QStringLiteral("Could not write ") + QDir::toNativeSeparators(path) +
+                           QStringLiteral(": File too large");
+  const QByteArray bytes = QByteArray("new ") + QByteArray(64 * 1024, 'x');
+  for (const Case& c : {Case{"a folder that cannot be made",
+                             blocked + QStringLiteral("/settings.json"), std::nullopt,
+                             QStringLiteral("Could not create the folder ") +
+                                 QDir::toNativeSeparators(blocked) + QLatin1Char('.')},
+                        Case{"a limit that refuses the first byte", path, 0, tooLarge},
+                        // The disk takes part of the bytes, then refuses the rest.
+                        Case{"a limit reached after a few bytes", path, 3, tooLarge},
+                        Case{"a limit reached inside the bytes", path, 40000, tooLarge}}) {
     SCOPED_TRACE(c.name);
     std::optional<QString> failure;
     {
       std::optional<testing::FullDiskForFiles> full;
-      if (c.fullDisk) full.emplace();
-      failure = saveWholeFile(c.path, "new", {.createFolder = true});
+      if (c.bytesAllowed) full.emplace(*c.bytesAllowed);
+      failure = saveWholeFile(c.path, bytes, {.createFolder = true});
     }
     EXPECT_EQ(failure, c.failure);
     EXPECT_EQ(dir.readFile(QStringLiteral("kept/settings.json")), "old");

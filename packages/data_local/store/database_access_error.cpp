@@ -40,11 +40,53 @@ bool isAccessFailure(int resultCode) {
   }
 }
 
+int resultCodeOf(const SQLite::Exception& error) {
+  // An exception made again from a message keeps the result code alone.
+  const int extended = error.getExtendedErrorCode();
+  return extended >= 0 ? extended : error.getErrorCode();
+}
+
 QString folderOf(const QString& databasePath) {
   return QDir::toNativeSeparators(QFileInfo(databasePath).absolutePath());
 }
 
 }  // namespace
+
+std::optional<QString> databaseReadFailureReason(int resultCode) {
+  switch (resultCode) {
+    case SQLITE_IOERR_READ:
+    case SQLITE_IOERR_SHORT_READ:
+    case SQLITE_IOERR_FSTAT:
+    case SQLITE_IOERR_ACCESS:
+      return QString::fromUtf8(sqlite3_errstr(resultCode));
+    default:
+      return std::nullopt;
+  }
+}
+
+std::optional<QString> databaseReadFailureReason(const SQLite::Exception& error) {
+  return databaseReadFailureReason(resultCodeOf(error));
+}
+
+QString databaseReadFailureMessage(const QString& databasePath, const QString& reason) {
+  return QStringLiteral("The database ") + databasePath + QStringLiteral(" could not be read: ") +
+         reason;
+}
+
+QString databaseFailureText(const QString& databasePath, const std::exception& error) {
+  if (const auto* refused = dynamic_cast<const SQLite::Exception*>(&error)) {
+    if (const std::optional<QString> reason = databaseReadFailureReason(*refused)) {
+      return databaseReadFailureMessage(databasePath, *reason);
+    }
+  }
+  return errorPlainText(error);
+}
+
+QString sqliteFailureReason(const SQLite::Exception& error) {
+  const int resultCode = resultCodeOf(error);
+  if ((resultCode & 0xFF) == SQLITE_IOERR) return QString::fromUtf8(sqlite3_errstr(resultCode));
+  return QString::fromUtf8(error.what());
+}
 
 DatabasePathAccess DatabasePathAccess::of(const QString& databasePath) {
   const QFileInfo file(databasePath);
@@ -68,6 +110,17 @@ QString databaseAccessFailureMessage(const QString& databasePath, DatabaseAccess
   return message;
 }
 
+void runDatabaseRead(const QString& databasePath, const std::function<void()>& action) {
+  try {
+    action();
+  } catch (const SQLite::Exception& error) {
+    if (const std::optional<QString> reason = databaseReadFailureReason(error)) {
+      throw StateError(databaseReadFailureMessage(databasePath, *reason));
+    }
+    throw;
+  }
+}
+
 void runDatabaseStep(const QString& databasePath, DatabaseAccessStep step,
                      const std::function<void()>& action, bool accessFailuresOnly) {
   try {
@@ -75,9 +128,12 @@ void runDatabaseStep(const QString& databasePath, DatabaseAccessStep step,
   } catch (const VelmorantError&) {
     throw;
   } catch (const SQLite::Exception& error) {
+    if (const std::optional<QString> reason = databaseReadFailureReason(error)) {
+      throw StateError(databaseReadFailureMessage(databasePath, *reason));
+    }
     if (accessFailuresOnly && !isAccessFailure(error.getErrorCode())) throw;
     throw StateError(databaseAccessFailureMessage(
-        databasePath, step, DatabasePathAccess::of(databasePath), QString::fromUtf8(error.what())));
+        databasePath, step, DatabasePathAccess::of(databasePath), sqliteFailureReason(error)));
   } catch (const std::exception& error) {
     if (accessFailuresOnly) throw;
     throw StateError(databaseAccessFailureMessage(

@@ -2,7 +2,13 @@
 
 #include <QString>
 
+#include <exception>
 #include <functional>
+#include <optional>
+
+namespace SQLite {
+class Exception;
+}
 
 namespace velmorant {
 
@@ -27,8 +33,37 @@ struct DatabasePathAccess {
 QString databaseAccessFailureMessage(const QString& databasePath, DatabaseAccessStep step,
                                      const DatabasePathAccess& access, const QString& reason);
 
-// Runs `action`; a failure reported by SQLite (or any error that is not one
-// of the system's own) becomes a StateError with the message above. The
+// SQLite's reason ("disk I/O error") when `resultCode`, an extended result
+// code, says the database file could not be read: a read the disk refused
+// or cut short, or the file's size or presence that could not be learnt.
+// None for any other failure: a write or a sync the disk refused, a full
+// disk, a damaged file, a statement the schema refuses.
+std::optional<QString> databaseReadFailureReason(int resultCode);
+std::optional<QString> databaseReadFailureReason(const SQLite::Exception& error);
+
+// How a read failure of the shop's database is told, wherever it is met:
+// "The database <path> could not be read: <reason>", as a copy of it that
+// could not be read is.
+QString databaseReadFailureMessage(const QString& databasePath, const QString& reason);
+
+// What a person is told of a failure met on the shop's database at
+// `databasePath`: a read failure in the words above; any other failure its
+// plain text (errorPlainText).
+QString databaseFailureText(const QString& databasePath, const std::exception& error);
+
+// SQLite's reason for a failure: its own text for the result code when the
+// disk failed (not the words of the statement or table that met it, such as
+// a search table's "vtable constructor failed"), else the error's text.
+QString sqliteFailureReason(const SQLite::Exception& error);
+
+// Runs `action`; a read failure of the database (above) becomes a
+// StateError with the read-failure message; every other error passes.
+void runDatabaseRead(const QString& databasePath, const std::function<void()>& action);
+
+// Runs `action`; a read failure of the database (above) becomes a
+// StateError with the read-failure message, whatever the step; any other
+// failure reported by SQLite (or any error that is not one of the system's
+// own) a StateError with the step's message, SQLite's reason in it. The
 // system's own errors pass unchanged. With `accessFailuresOnly`, only
 // SQLite's failures to reach the file (read-only, cannot open, input/output,
 // permission, full disk, not a database, damaged) are turned; SQLite's

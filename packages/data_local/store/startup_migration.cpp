@@ -14,6 +14,7 @@
 #include "core_domain/errors.h"
 
 #include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Exception.h>
 #include <SQLiteCpp/Statement.h>
 #include <QCryptographicHash>
 #include <QFileInfo>
@@ -52,8 +53,16 @@ void StartupMigration::run(const MigrationSafetySnapshot& snapshot) {
     // of the same schema. A complete one has nothing to do; one that lacks
     // tables this program keeps of its own (or a column or index of them)
     // gains them whole or not at all, each filled from what the file holds.
-    if (!schemaIsComplete()) runInImmediateTransactionOn(m_db, [&] { runSchemaSteps(); });
+    std::optional<SchemaStamp> found;
+    if (!schemaIsComplete(found)) {
+      runInImmediateTransactionOn(m_db, [&] {
+        runSchemaSteps();
+        rememberCompleteSchema();
+      });
+      found.reset();
+    }
     recordUnrecordedUpgrade();
+    if (found) rememberSchemaCheck(*found);
     return;
   }
   // A new file gets its whole schema in one transaction: stopped midway, it
@@ -63,6 +72,7 @@ void StartupMigration::run(const MigrationSafetySnapshot& snapshot) {
     if (fresh) {
       runInImmediateTransactionOn(m_db, [&] {
         runSchemaSteps();
+        rememberCompleteSchema();
         insertSchemaMigrationEvent(snapshot, Clock::now(), std::nullopt);
       });
       return;
@@ -78,6 +88,12 @@ void StartupMigration::run(const MigrationSafetySnapshot& snapshot) {
     throw;
   }
   recordCompletedUpgrade(snapshot);
+  // The schema the steps leave is read once and, found complete,
+  // remembered after the upgrade is recorded: the next start need not read
+  // it again, and a row the disk refuses costs that start a read, never the
+  // upgrade its record.
+  std::optional<SchemaStamp> found;
+  if (schemaIsComplete(found) && found) rememberSchemaCheck(*found);
 }
 
 void StartupMigration::runSchemaSteps() {
@@ -97,9 +113,6 @@ void StartupMigration::runSchemaSteps() {
   ensureArchivedSequenceRuns(m_db);
   m_db.exec(schemaCheckTableStatement());
   applySchemaVersion();
-  // The schema the steps leave is read once here and, found complete,
-  // remembered: the next start need not read it again.
-  schemaIsComplete();
 }
 
 namespace {
@@ -229,7 +242,8 @@ bool StartupMigration::schemaObjectsAreComplete() {
   return columns == expected.columnCount;
 }
 
-bool StartupMigration::schemaIsComplete() {
+bool StartupMigration::schemaIsComplete(std::optional<SchemaStamp>& toRemember) {
+  toRemember.reset();
   const ExpectedSchema& expected = expectedSchema();
   const bool remembered = schemaCheckStillHolds(m_db, expected.digest);
   std::optional<SchemaStamp> stamp;
@@ -269,8 +283,24 @@ bool StartupMigration::schemaIsComplete() {
   if (!(remembered ? archivedSequenceRunStateIsCurrent(m_db) : archivedSequenceRunsAreKept(m_db))) {
     return false;
   }
-  if (stamp) recordSchemaCheck(m_db, *stamp, expected.digest);
+  toRemember = stamp;
   return true;
+}
+
+void StartupMigration::rememberCompleteSchema() {
+  std::optional<SchemaStamp> found;
+  if (schemaIsComplete(found) && found) recordSchemaCheck(m_db, *found, expectedSchema().digest);
+}
+
+void StartupMigration::rememberSchemaCheck(const SchemaStamp& stamp) {
+  try {
+    recordSchemaCheck(m_db, stamp, expectedSchema().digest);
+  } catch (const SQLite::Exception& error) {
+    // The file is as current without the row; the next start reads its
+    // schema again, and the store tells of the disk.
+    const int extended = error.getExtendedErrorCode();
+    m_schemaCheckWriteFailure = extended >= 0 ? extended : error.getErrorCode();
+  }
 }
 
 void StartupMigration::ensureColumn(std::string_view column, const std::string& alterStatement,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data_local/store/migration_safety_snapshot.h"
+#include "data_local/store/schema_check_record.h"
 #include "data_local/store/sqlite_support.h"
 
 #include <QString>
@@ -32,8 +33,16 @@ class StartupMigration {
   // be written fails with a StateError of its own: the file stays upgraded,
   // and its next opening writes the event (finding the safety copy by its
   // name). A file already at the current version gains, in one transaction,
-  // whatever it lacks of the tables this program keeps of its own.
+  // whatever it lacks of the tables this program keeps of its own. The
+  // passed schema check is remembered last, outside the run's outcome (see
+  // schemaCheckWriteFailure).
   void run(const MigrationSafetySnapshot& snapshot);
+
+  // SQLite's result code when the remembered schema check, written in a
+  // commit of its own after everything else, could not be written: the
+  // file is as current as without it, and the next start reads its schema
+  // again. None when it was written or had no need to be.
+  std::optional<int> schemaCheckWriteFailure() const { return m_schemaCheckWriteFailure; }
 
   // The connection pragmas, executed first on every opening.
   static void applyConnectionPragmas(SQLite::Database& db);
@@ -44,9 +53,15 @@ class StartupMigration {
   // no trade row awaiting its business date: then the steps would change
   // nothing. The tables, columns and indexes are read from the schema only
   // when the file's schema changed since the check last passed (see
-  // schema_check_record.h); a check that passes after reading them is
-  // remembered.
-  bool schemaIsComplete();
+  // schema_check_record.h); a check that passes after reading them gives
+  // in `toRemember` the stamp to remember it by.
+  bool schemaIsComplete(std::optional<SchemaStamp>& toRemember);
+  // Inside the transaction that made the schema: checks it and remembers a
+  // passed check as part of that transaction.
+  void rememberCompleteSchema();
+  // Remembers a passed check in a commit of its own; a write the disk
+  // refuses is kept in m_schemaCheckWriteFailure, not raised.
+  void rememberSchemaCheck(const SchemaStamp& stamp);
   // The tables, columns and indexes part of it, read from the schema in two
   // queries.
   bool schemaObjectsAreComplete();
@@ -79,6 +94,7 @@ class StartupMigration {
 
   SQLite::Database& m_db;
   QString m_databasePath;
+  std::optional<int> m_schemaCheckWriteFailure;
   // Columns of the tables that ensureColumn has looked at, by table.
   std::map<std::string, std::set<std::string, std::less<>>, std::less<>> m_knownColumns;
 };

@@ -427,10 +427,11 @@ TEST_F(GoldLedgerFigures, ARowTheRecordsRefuseLeavesItsKindToThePlainPass) {
 // A read the disk refuses is no fault of the row it was for. A buy whose
 // record runs on over pages of its own, one of which cannot be read twice
 // in a row during the rebuild (the row keys are read without it, the
-// record not): the rebuild ends, rolled back, the figures stay as they were
-// and no kind is marked unreadable; the next start makes them whole. Both
-// over row keys the reading threads take and over row keys with a wide
-// gap, which the store's connection reads alone.
+// record not): the rebuild ends, rolled back, told as the read it was in
+// the store's words, the store goes on, the figures stay as they were and
+// no kind is marked unreadable; the next start makes them whole. Both over
+// row keys the reading threads take and over row keys with a wide gap,
+// which the store's connection reads alone.
 TEST_F(GoldLedgerFigures, AReadTheDiskRefusesEndsTheRebuildAndTheNextStartMakesTheFigures) {
   SQLite::Database& written = store.connection();
   written.exec(
@@ -465,14 +466,13 @@ TEST_F(GoldLedgerFigures, AReadTheDiskRefusesEndsTheRebuildAndTheNextStartMakesT
                .file = [](const std::string& name) { return name.ends_with("velmorant.db"); },
                .offset = (page - 1) * pageSize,
                .count = 2});
-      try {
-        opened.rebuildGoldLedgerFigures();
-        ADD_FAILURE() << "the rebuild went past a page it could not read";
-      } catch (const SQLite::Exception& error) {
-        EXPECT_EQ(error.getErrorCode() & 0xFF, SQLITE_IOERR) << error.what();
-      }
+      EXPECT_EQ(testing::stateErrorMessageOf([&] { opened.rebuildGoldLedgerFigures(); }),
+                QStringLiteral("The database ") + path +
+                    QStringLiteral(" could not be read: disk I/O error"));
       EXPECT_GT(vfs.failures(), 0);
       vfs.disarm();
+      // A read is no failed save: the store goes on.
+      EXPECT_EQ(opened.diskFailure(), std::nullopt);
       EXPECT_EQ(opened.goldLedgerFiguresStatus(), GoldLedgerFiguresStatus::needsRebuild);
       EXPECT_EQ(testing::queryRows(db, "SELECT * FROM gold_ledger_figure_state"), state);
       EXPECT_EQ(testing::queryRows(db, "SELECT * FROM gold_ledger_entries ORDER BY entry_id"),

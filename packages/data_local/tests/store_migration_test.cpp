@@ -16,6 +16,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <climits>
 #include <functional>
 #include <set>
 
@@ -424,6 +425,102 @@ TEST(StartupMigration, AnUpgradeWhoseRecordCannotBeWrittenIsRecordedAtTheNextOpe
       });
 }
 
+// The upgrade's last write remembers the schema it left as checked, a
+// cache for the next start. When the disk refuses that write or its sync,
+// the upgrade stands and is recorded completed, once; the opening goes on,
+// a failed write or sync is told as the disk's failure once the store is
+// used (a full disk only leaves the row to the next start), and the next
+// start records nothing more.
+TEST(StartupMigration, AnUpgradeWhoseSchemaCheckTheDiskRefusesIsRecordedCompleted) {
+  // What the check's row holds, taken from a file that has one: its bytes
+  // single out the write of that row.
+  testing::TempDataDir reference;
+  const std::string checked =
+      queryText(SqliteLocalStore(reference.filePath(QStringLiteral("velmorant.db"))).connection(),
+                "SELECT expected_schema FROM local_schema_check")
+          .value_or(std::string());
+  ASSERT_FALSE(checked.empty());
+  // The syncs of an upgrade, of which the row's is the last.
+  const int syncs = [&] {
+    testing::FixedClock clock(QStringLiteral("2026-06-01T08:00:00.000Z"));
+    const QString path = reference.filePath(QStringLiteral("counted/velmorant.db"));
+    reference.makeDir(QStringLiteral("counted"));
+    writeOldFile(path, 20, writeVersion20File);
+    testing::FaultyVfs vfs;
+    vfs.arm({.call = testing::FaultyVfs::Call::sync, .skip = INT_MAX});
+    SqliteLocalStore store(path);
+    return vfs.seen();
+  }();
+  ASSERT_GT(syncs, 0);
+
+  struct Case {
+    const char* name;
+    testing::FaultyVfs::Fault fault;
+    bool toldAsDiskFailure;
+  };
+  testing::forEachCase<Case>(
+      {
+          {"a failed write",
+           {.call = testing::FaultyVfs::Call::write,
+            .resultCode = SQLITE_IOERR_WRITE,
+            .file = testing::FaultyVfs::fileNamed("velmorant.db"),
+            .bytesHolding = checked},
+           true},
+          {"a full disk",
+           {.call = testing::FaultyVfs::Call::write,
+            .resultCode = SQLITE_FULL,
+            .file = testing::FaultyVfs::fileNamed("velmorant.db"),
+            .bytesHolding = checked},
+           false},
+          {"a failed sync",
+           {.call = testing::FaultyVfs::Call::sync,
+            .resultCode = SQLITE_IOERR_FSYNC,
+            .skip = syncs - 1},
+           true},
+      },
+      [&](const Case& c) {
+        SCOPED_TRACE(c.name);
+        testing::TempDataDir dir;
+        testing::FixedClock clock(QStringLiteral("2026-06-01T08:00:00.000Z"));
+        const QString path = dir.filePath(QStringLiteral("velmorant.db"));
+        writeOldFile(path, 20, writeVersion20File);
+        const QString copyPath = dir.filePath(QStringLiteral(
+            "migration_backups/pre_migration_v20_to_v23_2026-06-01T08-00-00.000Z.db"));
+        const std::vector<TextRow> recorded = {{"20", "23", "2026-06-01T08:00:00.000Z", "1",
+                                                copyPath.toStdString(), "created", std::nullopt}};
+        const char* events =
+            "SELECT from_version, to_version, started_at, completed_at IS NOT NULL, backup_path, "
+            "backup_status, error_message FROM schema_migration_events";
+        {
+          testing::FaultyVfs vfs;
+          vfs.arm(c.fault);
+          SqliteLocalStore store(path);
+          EXPECT_EQ(vfs.failures(), 1);
+          vfs.disarm();
+          EXPECT_EQ(queryInt(store.connection(), "PRAGMA user_version"), 23);
+          EXPECT_EQ(queryRows(store.connection(), events), recorded);
+          const std::optional<QString>& failure = store.diskFailure();
+          if (c.toldAsDiskFailure) {
+            ASSERT_TRUE(failure.has_value());
+            EXPECT_TRUE(failure->startsWith(
+                QStringLiteral("Velmorant could not save to the disk: disk I/O error.")))
+                << failure->toStdString();
+          } else {
+            EXPECT_EQ(failure, std::nullopt) << failure->toStdString();
+          }
+        }
+        // The next start finds the upgrade recorded, takes no copy and
+        // remembers the checked schema.
+        clock.advanceSeconds(90);
+        SqliteLocalStore store(path);
+        EXPECT_EQ(queryRows(store.connection(), events), recorded);
+        EXPECT_EQ(queryText(store.connection(), "SELECT expected_schema FROM local_schema_check"),
+                  checked);
+        EXPECT_EQ(store.diskFailure(), std::nullopt);
+        EXPECT_EQ(testing::filesIn(dir.filePath(QStringLiteral("migration_backups"))).size(), 1);
+      });
+}
+
 TEST(StartupMigration, ANewFileWhoseRecordCannotBeWrittenIsMadeAgainWhole) {
   testing::TempDataDir dir;
   testing::FixedClock clock(QStringLiteral("2026-06-01T08:00:00.000Z"));
@@ -524,6 +621,87 @@ TEST(StoreOpening, ASafetyCopyTheDiskCannotReadIsReportedAsUnreadNotDamaged) {
     ++unread;
   }
   EXPECT_GT(unread, 3);
+}
+
+// A read the disk refuses while the shop's file is opened, wherever it
+// falls (the version, the pragmas, the schema check, an upgrade's steps, the
+// search index's own settings that a changed schema's check reads), is told
+// as a read, in the store's words: never as a failed write, nor in the
+// words of the table that met it.
+TEST(StoreOpening, AReadTheDiskRefusesAtAnOpeningIsToldAsARead) {
+  testing::TempDataDir dir;
+  testing::FixedClock clock(QStringLiteral("2026-06-01T08:00:00.000Z"));
+  // The shop's files as they stand before each opening.
+  const QString current = dir.filePath(QStringLiteral("current/velmorant.db"));
+  dir.makeDir(QStringLiteral("current"));
+  long long settingsPage = 0;
+  long long pageSize = 0;
+  {
+    SqliteLocalStore store(current);
+    settingsPage = queryInt(store.connection(),
+                            "SELECT rootpage FROM sqlite_master WHERE name = "
+                            "'gold_ledger_entry_search_config'");
+    pageSize = queryInt(store.connection(), "PRAGMA page_size");
+  }
+  const QString changed = dir.filePath(QStringLiteral("changed/velmorant.db"));
+  dir.makeDir(QStringLiteral("changed"));
+  ASSERT_TRUE(QFile::copy(current, changed));
+  // Another program's index: the schema is no longer the one last checked.
+  testing::openRaw(changed)->exec("CREATE INDEX other_program ON products (name)");
+  const QString old = dir.filePath(QStringLiteral("old/velmorant.db"));
+  dir.makeDir(QStringLiteral("old"));
+  writeOldFile(old, 20, writeVersion20File);
+
+  const auto liveFile = [](const std::string& name) {
+    return name.ends_with("velmorant.db") || name.ends_with("velmorant.db-wal");
+  };
+  struct Case {
+    const char* name;
+    QString file;
+    std::optional<long long> page;  // only reads of this page; else each read in turn
+  };
+  int trial = 0;
+  testing::forEachCase<Case>(
+      {
+          {"a current file", current, std::nullopt},
+          {"an upgrade from version 20", old, std::nullopt},
+          {"the search index's settings", changed, settingsPage},
+      },
+      [&](const Case& c) {
+        SCOPED_TRACE(c.name);
+        int told = 0;
+        for (int skip = 0;; ++skip) {
+          SCOPED_TRACE(skip);
+          const QString folder = QStringLiteral("trial%1").arg(++trial);
+          dir.makeDir(folder);
+          const QString path = dir.filePath(folder + QStringLiteral("/velmorant.db"));
+          ASSERT_TRUE(QFile::copy(c.file, path));
+          testing::FaultyVfs vfs;
+          testing::FaultyVfs::Fault fault{.call = testing::FaultyVfs::Call::read,
+                                          .resultCode = SQLITE_IOERR_READ,
+                                          .file = liveFile,
+                                          .skip = skip};
+          if (c.page) {
+            fault.offset = (*c.page - 1) * pageSize;
+            fault.count = 1000;
+          }
+          vfs.arm(fault);
+          std::optional<SqliteLocalStore> store;
+          const QString message = testing::stateErrorMessageOf([&] { store.emplace(path); });
+          const int failures = vfs.failures();
+          vfs.disarm();
+          store.reset();
+          if (failures == 0) {
+            EXPECT_EQ(message, QStringLiteral("<no state error>"));
+            break;
+          }
+          EXPECT_EQ(message, QStringLiteral("The database ") + path +
+                                 QStringLiteral(" could not be read: disk I/O error"));
+          ++told;
+          if (c.page) break;
+        }
+        EXPECT_GT(told, 0);
+      });
 }
 
 // The safety copy is kept for as long as the shop keeps its folder: it

@@ -4,6 +4,8 @@
 #include "core_domain/settings/system_settings.h"
 #include "core_domain/text_utils.h"
 
+#include <SQLiteCpp/Exception.h>
+#include <sqlite3.h>
 #include <QRegularExpression>
 #include <QStringList>
 
@@ -68,6 +70,23 @@ QString sanitizeReceiptFailureReason(const QString& errorText) {
 
 QString sanitizeReceiptFailureReason(const std::exception& error) {
   return sanitizeReceiptFailureReason(errorPlainText(error));
+}
+
+QString receiptRecordFailureMessage(const std::exception& error) {
+  if (dynamic_cast<const CommitOutcomeUnknownError*>(&error) != nullptr) {
+    return QStringLiteral("Sale saved. Its receipt may not have been recorded: ") +
+           errorPlainText(error) + QStringLiteral(" Then reprint from Sales.");
+  }
+  if (const auto* refused = dynamic_cast<const SQLite::Exception*>(&error);
+      refused != nullptr && (refused->getErrorCode() & 0xFF) == SQLITE_FULL) {
+    return QStringLiteral(
+        "Sale saved. Its receipt could not be recorded: the disk is full. Free space, then "
+        "reprint from Sales.");
+  }
+  QString reason = trimText(errorPlainText(error));
+  while (reason.endsWith(QLatin1Char('.'))) reason.chop(1);
+  return QStringLiteral("Sale saved. Its receipt could not be recorded: ") + reason +
+         QStringLiteral(". Then reprint from Sales.");
 }
 
 QString sampleReceiptPrinterTestText(const QString& storeName, const SystemSettings& settings) {

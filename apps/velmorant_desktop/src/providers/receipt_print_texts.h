@@ -18,6 +18,16 @@ QString sanitizeReceiptFailureReason(const QString& errorText);
 // The same for an error, from its plain text (errorPlainText).
 QString sanitizeReceiptFailureReason(const std::exception& error);
 
+// What the counter is told when the store refuses the record a sale's or
+// refund's receipt is given before it prints (so nothing printed; the sale
+// stands): "Sale saved. Its receipt could not be recorded: the disk is
+// full. Free space, then reprint from Sales." for a full disk; for a record
+// the disk may have kept (its commit unconfirmed), "Sale saved. Its receipt
+// may not have been recorded: " and the store's words, which say so; any
+// other refusal as "Sale saved. Its receipt could not be recorded: " and the
+// error's plain text. Each ends by sending the cashier to reprint from Sales.
+QString receiptRecordFailureMessage(const std::exception& error);
+
 // The sample receipt of the printer test: the shop's name, a title, and the
 // mode, paper and code page between two rules as wide as the paper (32
 // characters for "58mm", 42 otherwise), ending with a line feed.

@@ -1272,6 +1272,14 @@ class VelmorantController : public QObject {
   QCoro::Task<BusyOperationOutcome> runBusyOperation(QString label, BusyOperationBody body);
   // Ends a plain operation: the status message, then a notification.
   void finishPlainOperation(const QString& statusMessage);
+  // From inside a catch handler of an operation: rethrows the error being
+  // handled; a read of the shop's database the disk refused (met outside
+  // the store's transactions, which tell it themselves) as the StateError
+  // "The database <path> could not be read: <reason>".
+  [[noreturn]] void rethrowWithReadFailureTold() const;
+  // What a person is told of an operation's failure: its plain text, a
+  // refused read of the shop's database in the words above.
+  QString operationErrorText(const std::exception& error) const;
   // Emits changed() unless disposed.
   void notifyListeners();
 

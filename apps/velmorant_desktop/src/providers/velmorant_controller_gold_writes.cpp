@@ -135,9 +135,13 @@ QString VelmorantController::goldPayloadHashText(const QString& recordId, UtcDat
 }
 
 // ---- Trades, payments, expenses and capital
+//
+// Each gold write below reads the store before its transaction (a receipt
+// number taken, the next sequence number): a read the disk refuses there is
+// told as the transaction tells one, never in SQLite's bare words.
 
 GoldBuyingTransactionLocalRecord VelmorantController::recordGoldBuyingTransaction(
-    const GoldBuyingTransactionForm& form) {
+    const GoldBuyingTransactionForm& form) try {
   requirePermission(StaffPermission::productEdit, QStringLiteral("Velmorant buying save"));
   const QString customerCode =
       requiredText(form.customerCode, "Velmorant buying CustomerCode is required.");
@@ -194,10 +198,12 @@ GoldBuyingTransactionLocalRecord VelmorantController::recordGoldBuyingTransactio
                        draft.calculation().amountDisplay() +
                        QStringLiteral(". Receipt options are ready."));
   return stored;
+} catch (...) {
+  rethrowWithReadFailureTold();
 }
 
 GoldSellingTransactionLocalRecord VelmorantController::recordGoldSellingTransaction(
-    const GoldSellingTransactionForm& form) {
+    const GoldSellingTransactionForm& form) try {
   requirePermission(StaffPermission::productEdit, QStringLiteral("Velmorant selling save"));
   const QString supplierCode =
       requiredText(form.supplierCode, "Velmorant selling SupplierCode is required.");
@@ -250,10 +256,12 @@ GoldSellingTransactionLocalRecord VelmorantController::recordGoldSellingTransact
   finishPlainOperation(QStringLiteral("Selling saved: ") + supplierCode + QStringLiteral(" / ") +
                        amountText + QStringLiteral(". Receipt options are ready."));
   return stored;
+} catch (...) {
+  rethrowWithReadFailureTold();
 }
 
 GoldAccountMovementLocalRecord VelmorantController::recordGoldAccountMovement(
-    const GoldAccountMovementForm& form) {
+    const GoldAccountMovementForm& form) try {
   requirePermission(StaffPermission::productEdit, QStringLiteral("Velmorant payment/debit save"));
   const QString partyCode =
       requiredText(form.partyCode, "Velmorant payment/debit party code is required.");
@@ -308,9 +316,11 @@ GoldAccountMovementLocalRecord VelmorantController::recordGoldAccountMovement(
                        QStringLiteral(" / ") + draft.balanceAfterText() +
                        QStringLiteral(". Receipt review is ready."));
   return stored;
+} catch (...) {
+  rethrowWithReadFailureTold();
 }
 
-GoldExpenseLocalRecord VelmorantController::recordGoldExpense(const GoldExpenseForm& form) {
+GoldExpenseLocalRecord VelmorantController::recordGoldExpense(const GoldExpenseForm& form) try {
   requirePermission(StaffPermission::productEdit, QStringLiteral("Expense save"));
   const QString categoryName = requiredText(form.categoryName, "Expense category is required.");
   const QString description = requiredText(form.description, "Expense note is required.");
@@ -353,10 +363,12 @@ GoldExpenseLocalRecord VelmorantController::recordGoldExpense(const GoldExpenseF
                        draft.amountText() +
                        QStringLiteral(". Receipt preview and history are ready."));
   return stored;
+} catch (...) {
+  rethrowWithReadFailureTold();
 }
 
 GoldCapitalMovementLocalRecord VelmorantController::recordGoldCapitalMovement(
-    const GoldCapitalMovementForm& form) {
+    const GoldCapitalMovementForm& form) try {
   requirePermission(StaffPermission::productEdit, QStringLiteral("Capital movement save"));
   const QString dateText =
       requiredText(form.movementDateText, "Capital movement date is required.");
@@ -403,12 +415,14 @@ GoldCapitalMovementLocalRecord VelmorantController::recordGoldCapitalMovement(
                        QStringLiteral(" / current capital ") + draft.currentCapitalAfterText() +
                        QStringLiteral(". History, reports, backup and sync are ready."));
   return stored;
+} catch (...) {
+  rethrowWithReadFailureTold();
 }
 
 // ---- Masters
 
 GoldCustomerLocalRecord VelmorantController::upsertGoldCustomerMaster(
-    const GoldCustomerMasterForm& form) {
+    const GoldCustomerMasterForm& form) try {
   requirePermission(StaffPermission::productEdit, QStringLiteral("Velmorant customer save"));
   const QString code =
       requiredText(form.legacyCustomerCode, "Velmorant customer code is required.");
@@ -474,10 +488,12 @@ GoldCustomerLocalRecord VelmorantController::upsertGoldCustomerMaster(
                                  : QStringLiteral("Velmorant customer created: ")) +
                        stored.customer.values().displayName);
   return stored;
+} catch (...) {
+  rethrowWithReadFailureTold();
 }
 
 GoldSupplierLocalRecord VelmorantController::upsertGoldSupplierMaster(
-    const GoldSupplierMasterForm& form) {
+    const GoldSupplierMasterForm& form) try {
   requirePermission(StaffPermission::productEdit, QStringLiteral("Velmorant supplier save"));
   const QString code =
       requiredText(form.legacySupplierCode, "Velmorant supplier code is required.");
@@ -545,10 +561,12 @@ GoldSupplierLocalRecord VelmorantController::upsertGoldSupplierMaster(
                                  : QStringLiteral("Velmorant supplier created: ")) +
                        stored.supplier.values().displayName);
   return stored;
+} catch (...) {
+  rethrowWithReadFailureTold();
 }
 
 GoldExpenseCategoryLocalRecord VelmorantController::upsertGoldExpenseCategory(
-    const QString& categoryName, const QString& legacyCategoryCode) {
+    const QString& categoryName, const QString& legacyCategoryCode) try {
   requirePermission(StaffPermission::productEdit, QStringLiteral("Expense category save"));
   const QString name = requiredText(categoryName, "Expense category name is required.");
   const QString code = requiredText(legacyCategoryCode, "Expense category code is required.");
@@ -586,6 +604,8 @@ GoldExpenseCategoryLocalRecord VelmorantController::upsertGoldExpenseCategory(
   finishPlainOperation(QStringLiteral("Expense category created: ") +
                        stored.category.categoryName());
   return stored;
+} catch (...) {
+  rethrowWithReadFailureTold();
 }
 
 // ---- Selling check

@@ -5,6 +5,10 @@
 #include "providers/velmorant_controller.h"
 #include "providers/velmorant_controller_state.h"
 
+#include "core_domain/errors.h"
+#include "data_local/store/database_access_error.h"
+
+#include <SQLiteCpp/Exception.h>
 #include <QPointer>
 
 namespace velmorant {
@@ -34,11 +38,27 @@ QCoro::Task<BusyOperationOutcome> VelmorantController::runBusyOperation(QString 
     ending.status = co_await body();
     outcome = BusyOperationOutcome::succeeded;
   } catch (const std::exception& error) {
-    ending.status = operationFailureText(label, error);
+    ending.status = operationFailureText(label, operationErrorText(error));
   } catch (...) {
     ending.status = operationFailureText(label);
   }
   co_return outcome;
+}
+
+void VelmorantController::rethrowWithReadFailureTold() const {
+  try {
+    throw;
+  } catch (const SQLite::Exception& error) {
+    if (const std::optional<QString> reason = databaseReadFailureReason(error)) {
+      throw StateError(databaseReadFailureMessage(databasePath(), *reason));
+    }
+    throw;
+  }
+}
+
+QString VelmorantController::operationErrorText(const std::exception& error) const {
+  if (!m_state->store) return errorPlainText(error);
+  return databaseFailureText(m_state->store->databasePath(), error);
 }
 
 void VelmorantController::finishPlainOperation(const QString& statusMessage) {

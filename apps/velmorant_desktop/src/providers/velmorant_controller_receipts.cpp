@@ -151,17 +151,30 @@ QCoro::Task<> VelmorantController::printSaleReceipt(Sale sale, QString successMe
     return map;
   };
 
-  std::optional<ReceiptDelivery> delivery;
-  QString failureReason;
-  try {
-    if (!isReprint) {
+  // A first print is recorded before it prints. When the store refuses
+  // that record (a full disk), nothing prints and nothing more is recorded:
+  // the cashier hears what the disk did, not of a printer that is fine.
+  if (!isReprint) {
+    try {
       m_state->repository->runInImmediateTransaction([&] {
         recordAuditEvent(details("generated"), sale.id, kSaleEntityType,
                          QStringLiteral("receipt.generated"));
         queueReceiptActivitySync(QStringLiteral("generated"), false, sale,
                                  QStringLiteral("generated"));
       });
+    } catch (const std::exception& error) {
+      publishSellFlowCue({.type = CashierSellFlowCueType::receiptPrintFailed,
+                          .message = receiptRecordFailureMessage(error),
+                          .saleId = sale.id,
+                          .amount = sale.totalAmount,
+                          .paymentMethodName = methodName});
+      co_return;
     }
+  }
+
+  std::optional<ReceiptDelivery> delivery;
+  QString failureReason;
+  try {
     // Held here: the printer must outlive its print.
     const std::shared_ptr<ReceiptPrinter> printer = receiptPrinterForCurrentSettings();
     const QString text = renderSaleReceipt(sale, originalSale);
@@ -266,15 +279,20 @@ QCoro::Task<> VelmorantController::reprintSaleReceipt(QString saleId) {
   BusyOperationBody body = [this, saleId]() -> QCoro::Task<QString> {
     std::optional<Sale> sale;
     std::optional<Sale> original;
+    std::optional<QString> unread;
     try {
       sale = saleById(saleId);
-      if (!sale) throw StateError(QStringLiteral("Sale not found"));
-      if (sale->originalSaleId) original = saleById(*sale->originalSaleId);
-    } catch (const std::exception&) {
-      publishSellFlowCue(
-          {.type = CashierSellFlowCueType::receiptReprintFailed,
-           .message = QStringLiteral("Receipt did not print. Check printer and retry."),
-           .saleId = saleId});
+      if (sale && sale->originalSaleId) original = saleById(*sale->originalSaleId);
+    } catch (const std::exception& error) {
+      // A sale the store could not read is no printer's fault.
+      unread = QStringLiteral("Receipt did not print: ") + operationErrorText(error);
+    }
+    if (!sale || unread) {
+      const QString message =
+          unread.value_or(QStringLiteral("Receipt did not print. Check printer and retry."));
+      publishSellFlowCue({.type = CashierSellFlowCueType::receiptReprintFailed,
+                          .message = message,
+                          .saleId = saleId});
       co_return m_state->statusMessage;
     }
     const QPointer<VelmorantController> alive(this);

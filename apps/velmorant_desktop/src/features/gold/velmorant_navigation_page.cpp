@@ -7,6 +7,7 @@
 #include "data_local/gold/gold_stock_capital_report_summary_service.h"
 #include "data_local/gold/gold_stock_capital_reports.h"
 #include "data_local/gold/gold_transaction_local_record.h"
+#include "data_local/store/database_access_error.h"
 #include "design_system/components/empty_state_view.h"
 #include "design_system/components/page_header.h"
 #include "design_system/components/search_input.h"
@@ -161,11 +162,12 @@ bool isKnownFailure(std::exception_ptr error) {
   }
 }
 
-QString failureText(std::exception_ptr error) {
+// A read the disk refused in the store's words, as everywhere else.
+QString failureText(std::exception_ptr error, const QString& databasePath) {
   try {
     std::rethrow_exception(error);
   } catch (const std::exception& caught) {
-    return safeErrorMessage(caught, 300, true);
+    return safeErrorMessage(databaseFailureText(databasePath, caught), 300, true);
   } catch (...) {
     return safeErrorMessage(QStringLiteral("Unknown error"));
   }
@@ -627,7 +629,7 @@ QWidget* VelmorantNavigationPage::bodyOrFailure() {
     return buildBody();
   } catch (...) {
     const std::exception_ptr error = std::current_exception();
-    const QString text = failureText(error);
+    const QString text = failureText(error, m_controller.databasePath());
     if (!isKnownFailure(error)) reportUnknownFailure(error, text);
     // A half-built body may hold the page's search fields.
     for (SearchInput* field : m_searchFields) {

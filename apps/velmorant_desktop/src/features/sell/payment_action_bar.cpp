@@ -117,9 +117,10 @@ std::optional<QString> paymentHelperText(const PaymentActionBarState& state) {
       // Whole, on as many lines as it takes: the cashier must not sell again.
       return state.cue.message;
     case CashierSellFlowCueType::receiptPrintFailed:
-      return QStringLiteral("Sale saved. Check printer, then reprint from Sales.");
     case CashierSellFlowCueType::receiptReprintFailed:
-      return QStringLiteral("Receipt did not print. Check printer and retry.");
+      // The controller's own words: a printer to check, or the disk that
+      // refused the receipt's record.
+      return state.cue.message;
     default:
       break;
   }
