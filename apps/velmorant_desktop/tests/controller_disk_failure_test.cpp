@@ -66,18 +66,22 @@ class ControllerDiskFailures : public ControllerTest {
     return cue.saleId;
   }
 
+  // A buy of 12.5 g at 5400 by customer C-001, 100 paid in cash.
+  static GoldBuyingTransactionForm buyForm(int attempt) {
+    return {.customerCode = QStringLiteral("C-001"),
+            .customerName = QStringLiteral("Ama Mensah"),
+            .receiptReference = QStringLiteral("R-") + QString::number(attempt),
+            .transactionAtText = QStringLiteral("2026-03-02T10:00:00.000Z"),
+            .paymentMode = QStringLiteral("CASH"),
+            .grossWeightGrams = 12.5,
+            .particleCount = 2,
+            .waterDeduction = 0.75,
+            .buyRate = 5400,
+            .transferOrPaymentAmount = 100};
+  }
+
   static std::optional<QString> goldBuy(VelmorantController& controller, int attempt) {
-    const GoldBuyingTransactionForm form{
-        .customerCode = QStringLiteral("C-001"),
-        .customerName = QStringLiteral("Ama Mensah"),
-        .receiptReference = QStringLiteral("R-") + QString::number(attempt),
-        .transactionAtText = QStringLiteral("2026-03-02T10:00:00.000Z"),
-        .paymentMode = QStringLiteral("CASH"),
-        .grossWeightGrams = 12.5,
-        .particleCount = 2,
-        .waterDeduction = 0.75,
-        .buyRate = 5400,
-        .transferOrPaymentAmount = 100};
+    const GoldBuyingTransactionForm form = buyForm(attempt);
     try {
       return controller.recordGoldBuyingTransaction(form).id;
     } catch (const StateError& error) {
@@ -90,17 +94,7 @@ class ControllerDiskFailures : public ControllerTest {
   // A buy as the buying dialog saves it: its refusal's text, or nothing
   // once it is saved.
   static std::optional<QString> goldBuyRefusal(VelmorantController& controller) {
-    const GoldBuyingTransactionForm form{
-        .customerCode = QStringLiteral("C-001"),
-        .customerName = QStringLiteral("Ama Mensah"),
-        .receiptReference = QStringLiteral("R-1"),
-        .transactionAtText = QStringLiteral("2026-03-02T10:00:00.000Z"),
-        .paymentMode = QStringLiteral("CASH"),
-        .grossWeightGrams = 12.5,
-        .particleCount = 2,
-        .waterDeduction = 0.75,
-        .buyRate = 5400,
-        .transferOrPaymentAmount = 100};
+    const GoldBuyingTransactionForm form = buyForm(1);
     try {
       controller.recordGoldBuyingTransaction(form);
     } catch (const std::exception& error) {

@@ -379,7 +379,8 @@ VelmorantController::SetupPackImportQuestion VelmorantController::setupPackImpor
     }
     if (onlyTheKeeper) question.text += QStringLiteral("\n\n") + *onlyTheKeeper;
   } catch (const std::exception& error) {
-    question.refusal = operationFailureText(QStringLiteral("Import setup file"), error);
+    question.refusal =
+        operationFailureText(QStringLiteral("Import setup file"), operationErrorText(error));
   }
   return question;
 }

@@ -80,12 +80,12 @@ std::optional<VelmorantController::ShopLinkRefusal> VelmorantController::shopLin
     pack.validateForDeviceJoin();
     pack.toJoinPayload().validateForDeviceJoin();
   } catch (const std::exception& error) {
-    return ShopLinkRefusal{.text = errorPlainText(error), .aboutTheLink = true};
+    return ShopLinkRefusal{.text = operationErrorText(error), .aboutTheLink = true};
   }
   try {
     m_state->identityService->requireDeviceMayJoin(allowReplacingActiveLocalData);
   } catch (const std::exception& error) {
-    return ShopLinkRefusal{.text = errorPlainText(error), .aboutTheLink = false};
+    return ShopLinkRefusal{.text = operationErrorText(error), .aboutTheLink = false};
   }
   return std::nullopt;
 }

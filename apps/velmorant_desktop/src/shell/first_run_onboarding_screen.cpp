@@ -1629,13 +1629,16 @@ QCoro::Task<> FirstRunOnboardingScreen::createNewShop() {
   self->showControllerRefusal();
 }
 
-QCoro::Task<> FirstRunOnboardingScreen::pickSetupPackFile() {
-  QPointer<FirstRunOnboardingScreen> self(this);
+QCoro::Task<std::optional<QString>> FirstRunOnboardingScreen::askForSetupFile() {
   FilePromptRequest request;
   request.title = QStringLiteral("Choose setup file");
   request.extensions = QStringList{QStringLiteral("json")};
-  const std::optional<QString> chosen =
-      co_await FilePrompts::current().openPath(this, std::move(request));
+  co_return co_await FilePrompts::current().openPath(this, std::move(request));
+}
+
+QCoro::Task<> FirstRunOnboardingScreen::pickSetupPackFile() {
+  QPointer<FirstRunOnboardingScreen> self(this);
+  const std::optional<QString> chosen = co_await askForSetupFile();
   if (!self || !chosen || chosen->trimmed().isEmpty()) co_return;
   m_setupFilePath->setText(*chosen);
   // Pasted text is never replaced; a file too large to show, or not UTF-8
@@ -1658,11 +1661,7 @@ QCoro::Task<> FirstRunOnboardingScreen::pickSetupPackFile() {
 
 QCoro::Task<> FirstRunOnboardingScreen::pickJoinLinkFile() {
   QPointer<FirstRunOnboardingScreen> self(this);
-  FilePromptRequest request;
-  request.title = QStringLiteral("Choose setup file");
-  request.extensions = QStringList{QStringLiteral("json")};
-  const std::optional<QString> chosen =
-      co_await FilePrompts::current().openPath(this, std::move(request));
+  const std::optional<QString> chosen = co_await askForSetupFile();
   if (!self || !chosen || chosen->trimmed().isEmpty()) co_return;
   // Read and checked with "Next", as a typed code is.
   m_joinLink->setText(*chosen);

@@ -181,6 +181,8 @@ class FirstRunOnboardingScreen : public QWidget {
   void back();
   // The primary button: checks the step, then moves on or hands over.
   QCoro::Task<> nextOrDone();
+  // The file prompt of both setup-file buttons; none when cancelled.
+  QCoro::Task<std::optional<QString>> askForSetupFile();
   // The import flow's folder button: the setup file to import; an empty
   // paste field is filled with the file's text when it is readable UTF-8
   // of at most kSetupFileReadLimit bytes.
