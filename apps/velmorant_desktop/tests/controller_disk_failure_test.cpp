@@ -5,7 +5,7 @@
 // until the restart, and every sale reported saved is in the file the
 // restart finds, which SQLite finds whole.
 
-#include "controller_test_fixture.h"
+#include "controller_gold_test_support.h"
 
 #include "core_domain/errors.h"
 #include "data_local/gold/gold_transaction_local_record.h"
@@ -66,18 +66,9 @@ class ControllerDiskFailures : public ControllerTest {
     return cue.saleId;
   }
 
-  // A buy of 12.5 g at 5400 by customer C-001, 100 paid in cash.
+  // The gold fixture's buy of 12.5 g at 5400, its reference numbered by attempt.
   static GoldBuyingTransactionForm buyForm(int attempt) {
-    return {.customerCode = QStringLiteral("C-001"),
-            .customerName = QStringLiteral("Ama Mensah"),
-            .receiptReference = QStringLiteral("R-") + QString::number(attempt),
-            .transactionAtText = QStringLiteral("2026-03-02T10:00:00.000Z"),
-            .paymentMode = QStringLiteral("CASH"),
-            .grossWeightGrams = 12.5,
-            .particleCount = 2,
-            .waterDeduction = 0.75,
-            .buyRate = 5400,
-            .transferOrPaymentAmount = 100};
+    return testing::GoldControllerTest::buyForm(QStringLiteral("R-") + QString::number(attempt));
   }
 
   static std::optional<QString> goldBuy(VelmorantController& controller, int attempt) {

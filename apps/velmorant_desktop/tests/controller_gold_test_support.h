@@ -29,6 +29,7 @@ class GoldControllerTest : public ControllerTest {
  protected:
   GoldControllerTest() { signIn(*controller, UserRole::owner); }
 
+ public:
   // A buy of 12.5 g at 5400 (0.75 water, 2 particles) by customer C-001,
   // 100 paid in cash.
   static GoldBuyingTransactionForm buyForm(const QString& reference) {
@@ -43,6 +44,8 @@ class GoldControllerTest : public ControllerTest {
             .buyRate = 5400,
             .transferOrPaymentAmount = 100};
   }
+
+ protected:
   // A sale of `grams` at 5600 (of the buy's density) to supplier S-010, 200
   // received by cheque CHQ-77.
   static GoldSellingTransactionForm sellForm(double grams) {
