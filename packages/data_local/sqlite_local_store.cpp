@@ -185,7 +185,7 @@ void SqliteLocalStore::checkpoint() {
     db.exec("PRAGMA wal_checkpoint(TRUNCATE);");
   } catch (const SQLite::Exception& error) {
     // The log it could not read keeps every commit: a read, not a save, failed.
-    throwReadFailureAsTold(error);
+    throwIfReadFailure(m_databasePath, error);
     if (!isDiskFailure(error.getExtendedErrorCode())) throw;
     noteDiskFailure(error.getExtendedErrorCode());
     applyDiskFailure();
@@ -230,7 +230,7 @@ void SqliteLocalStore::beginImmediate() {
   try {
     cachedStatement(kBeginImmediate).exec();
   } catch (const SQLite::Exception& error) {
-    throwReadFailureAsTold(error);
+    throwIfReadFailure(m_databasePath, error);
     throw;
   }
 }
@@ -293,17 +293,11 @@ StatementCache& SqliteLocalStore::statementCache() {
   return *m_statementCache;
 }
 
-void SqliteLocalStore::throwReadFailureAsTold(const SQLite::Exception& error) const {
-  if (const std::optional<QString> reason = databaseReadFailureReason(error)) {
-    throw StateError(databaseReadFailureMessage(m_databasePath, *reason));
-  }
-}
-
 void SqliteLocalStore::rollbackAndRethrowTold(std::exception_ptr error) {
   try {
     rollbackAndRethrow(m_disposed ? nullptr : m_connection.get(), std::move(error));
   } catch (const SQLite::Exception& failure) {
-    throwReadFailureAsTold(failure);
+    throwIfReadFailure(m_databasePath, failure);
     throw;
   }
 }

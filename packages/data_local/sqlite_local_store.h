@@ -728,10 +728,6 @@ class SqliteLocalStore {
   // failure stops the store (a read the disk refused at it does not).
   void beginImmediate();
   void commitImmediate();
-  // A read failure of the file (a read the disk refused or cut short) as
-  // the store tells it: a StateError "The database <path> could not be
-  // read: <reason>"; any other error returns.
-  void throwReadFailureAsTold(const SQLite::Exception& error) const;
   // Rolls the transaction back and rethrows `error`, a read failure as told.
   [[noreturn]] void rollbackAndRethrowTold(std::exception_ptr error);
   // Records the disk's refusal (SQLite's result code; `atCommit` when it

@@ -40,12 +40,6 @@ bool isAccessFailure(int resultCode) {
   }
 }
 
-int resultCodeOf(const SQLite::Exception& error) {
-  // An exception made again from a message keeps the result code alone.
-  const int extended = error.getExtendedErrorCode();
-  return extended >= 0 ? extended : error.getErrorCode();
-}
-
 QString folderOf(const QString& databasePath) {
   return QDir::toNativeSeparators(QFileInfo(databasePath).absolutePath());
 }
@@ -64,13 +58,24 @@ std::optional<QString> databaseReadFailureReason(int resultCode) {
   }
 }
 
+int sqliteResultCode(const SQLite::Exception& error) {
+  const int extended = error.getExtendedErrorCode();
+  return extended >= 0 ? extended : error.getErrorCode();
+}
+
 std::optional<QString> databaseReadFailureReason(const SQLite::Exception& error) {
-  return databaseReadFailureReason(resultCodeOf(error));
+  return databaseReadFailureReason(sqliteResultCode(error));
 }
 
 QString databaseReadFailureMessage(const QString& databasePath, const QString& reason) {
   return QStringLiteral("The database ") + databasePath + QStringLiteral(" could not be read: ") +
          reason;
+}
+
+void throwIfReadFailure(const QString& databasePath, const SQLite::Exception& error) {
+  if (const std::optional<QString> reason = databaseReadFailureReason(error)) {
+    throw StateError(databaseReadFailureMessage(databasePath, *reason));
+  }
 }
 
 QString databaseFailureText(const QString& databasePath, const std::exception& error) {
@@ -83,7 +88,7 @@ QString databaseFailureText(const QString& databasePath, const std::exception& e
 }
 
 QString sqliteFailureReason(const SQLite::Exception& error) {
-  const int resultCode = resultCodeOf(error);
+  const int resultCode = sqliteResultCode(error);
   if ((resultCode & 0xFF) == SQLITE_IOERR) return QString::fromUtf8(sqlite3_errstr(resultCode));
   return QString::fromUtf8(error.what());
 }
@@ -114,9 +119,7 @@ void runDatabaseRead(const QString& databasePath, const std::function<void()>& a
   try {
     action();
   } catch (const SQLite::Exception& error) {
-    if (const std::optional<QString> reason = databaseReadFailureReason(error)) {
-      throw StateError(databaseReadFailureMessage(databasePath, *reason));
-    }
+    throwIfReadFailure(databasePath, error);
     throw;
   }
 }
@@ -128,9 +131,7 @@ void runDatabaseStep(const QString& databasePath, DatabaseAccessStep step,
   } catch (const VelmorantError&) {
     throw;
   } catch (const SQLite::Exception& error) {
-    if (const std::optional<QString> reason = databaseReadFailureReason(error)) {
-      throw StateError(databaseReadFailureMessage(databasePath, *reason));
-    }
+    throwIfReadFailure(databasePath, error);
     if (accessFailuresOnly && !isAccessFailure(error.getErrorCode())) throw;
     throw StateError(databaseAccessFailureMessage(
         databasePath, step, DatabasePathAccess::of(databasePath), sqliteFailureReason(error)));

@@ -41,10 +41,18 @@ QString databaseAccessFailureMessage(const QString& databasePath, DatabaseAccess
 std::optional<QString> databaseReadFailureReason(int resultCode);
 std::optional<QString> databaseReadFailureReason(const SQLite::Exception& error);
 
+// SQLite's extended result code of `error`, or its primary one when the
+// exception was made again from a message and kept that alone.
+int sqliteResultCode(const SQLite::Exception& error);
+
 // How a read failure of the shop's database is told, wherever it is met:
 // "The database <path> could not be read: <reason>", as a copy of it that
 // could not be read is.
 QString databaseReadFailureMessage(const QString& databasePath, const QString& reason);
+
+// Throws the StateError with that message when `error` is a read failure of
+// the database at `databasePath`; returns for any other failure.
+void throwIfReadFailure(const QString& databasePath, const SQLite::Exception& error);
 
 // What a person is told of a failure met on the shop's database at
 // `databasePath`: a read failure in the words above; any other failure its

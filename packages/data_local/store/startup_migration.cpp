@@ -4,6 +4,7 @@
 #include "data_local/gold/gold_ledger_figures.h"
 #include "data_local/gold/gold_schema.h"
 #include "data_local/staff/staff_tables.h"
+#include "data_local/store/database_access_error.h"
 #include "data_local/store/immediate_transaction.h"
 #include "data_local/store/local_schema.h"
 #include "data_local/store/record_rows.h"
@@ -298,8 +299,7 @@ void StartupMigration::rememberSchemaCheck(const SchemaStamp& stamp) {
   } catch (const SQLite::Exception& error) {
     // The file is as current without the row; the next start reads its
     // schema again, and the store tells of the disk.
-    const int extended = error.getExtendedErrorCode();
-    m_schemaCheckWriteFailure = extended >= 0 ? extended : error.getErrorCode();
+    m_schemaCheckWriteFailure = sqliteResultCode(error);
   }
 }
 

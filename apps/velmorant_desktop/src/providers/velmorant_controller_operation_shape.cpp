@@ -49,9 +49,7 @@ void VelmorantController::rethrowWithReadFailureTold() const {
   try {
     throw;
   } catch (const SQLite::Exception& error) {
-    if (const std::optional<QString> reason = databaseReadFailureReason(error)) {
-      throw StateError(databaseReadFailureMessage(databasePath(), *reason));
-    }
+    throwIfReadFailure(databasePath(), error);
     throw;
   }
 }

@@ -486,11 +486,9 @@ QString VelmorantController::setupPackReplacementText(const DeviceSetupPack& pac
 }
 
 void VelmorantController::requireNotLinkedToCloud() const {
-  const std::optional<LocalCloudIdentityMapping> mapping =
-      m_state->identityService->currentMapping();
-  if (mapping && mapping->mappingStatus == LocalCloudMappingStatus::cloudLinked) {
-    throw StateError(QStringLiteral("This device is already linked to a shop."));
-  }
+  // The identity service's device check, its local data taken as confirmed:
+  // only the cloud link is left to refuse.
+  m_state->identityService->requireDeviceMayJoin(/*allowReplacingActiveLocalData=*/true);
 }
 
 QString VelmorantController::backUpBeforeJoin(const QString& joinedShopName) {

@@ -52,9 +52,7 @@ void countSync(const Sale& sale, SalesHistorySummary& summary) {
 
 // A sale without payments counts its signed total as "other".
 void addUnpaid(const Sale& sale, SummarySums& sums) {
-  if (!sale.payments.empty()) return;
-  const double amount = std::abs(sale.totalAmount);
-  sums.other.add(sale.totalAmount < 0 ? -amount : amount);
+  if (sale.payments.empty()) sums.other.add(sale.totalAmount);
 }
 
 }  // namespace
