@@ -84,9 +84,16 @@ void AppCompactDialogContent::fit() {
   if (m_heightLimit > 0) m_greatestHeight = std::min(m_greatestHeight, m_heightLimit);
   int childHeight = m_child->hasHeightForWidth() ? m_child->heightForWidth(bounds.width())
                                                  : m_child->sizeHint().height();
+  childHeight = std::max(childHeight, 1);
   childHeight = std::max(childHeight, m_child->minimumHeight());
+  // A child that fits at the body's whole width gets that width: a scroll
+  // bar left from an earlier, smaller fit would narrow it, and a wrapping
+  // child, taller at that narrower width, would keep the bar and scroll
+  // away its last lines.
+  m_scroll->setVerticalScrollBarPolicy(childHeight > m_greatestHeight ? Qt::ScrollBarAsNeeded
+                                                                      : Qt::ScrollBarAlwaysOff);
   setFixedWidth(bounds.width());
-  setFixedHeight(std::min(std::max(childHeight, 1), m_greatestHeight));
+  setFixedHeight(std::min(childHeight, m_greatestHeight));
 }
 
 bool AppCompactDialogContent::eventFilter(QObject* watched, QEvent* event) {

@@ -438,6 +438,44 @@ TEST_F(ComponentsTest, CompactDialogBodyIs320WideInA400Window) {
   EXPECT_GT(content->scrollArea()->verticalScrollBar()->maximum(), 0);
 }
 
+// A wrapping child that needs more lines at a narrower width: 100 high at
+// the body's 320, 300 below it.
+class WrapsBelow320 : public QWidget {
+ public:
+  WrapsBelow320() {
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+  }
+  bool hasHeightForWidth() const override { return true; }
+  int heightForWidth(int width) const override { return width >= 320 ? 100 : 300; }
+  QSize sizeHint() const override { return {320, 100}; }
+};
+
+TEST_F(ComponentsTest, CompactDialogBodyThatFitsAgainDropsItsScrollBar) {
+  QWidget window;
+  window.resize(400, 250);
+  window.show();
+  QDialog dialog(&window);
+  auto* child = new WrapsBelow320;
+  auto* content = new AppCompactDialogContent(child, {480, 64, 420, 220});
+  auto* layout = new QVBoxLayout(&dialog);
+  layout->addWidget(content);
+  dialog.show();
+  settleLayouts();
+  // Too low a window: the body scrolls, its child narrowed by the bar.
+  EXPECT_EQ(content->height(), 64);
+  EXPECT_GT(content->scrollArea()->verticalScrollBar()->maximum(), 0);
+
+  // Room enough: the whole child shows at the body's whole width.
+  window.resize(400, 600);
+  settleLayouts();
+  EXPECT_EQ(content->height(), 100);
+  EXPECT_EQ(child->width(), 320);
+  EXPECT_EQ(child->height(), 100);
+  EXPECT_EQ(content->scrollArea()->verticalScrollBar()->maximum(), 0);
+}
+
 TEST_F(ComponentsTest, SearchInputShowsClearButtonWhileItHoldsText) {
   SearchInput input(QStringLiteral("Product, SKU or barcode"));
   QObject::connect(&input, &SearchInput::clearRequested, &input, &QLineEdit::clear);
