@@ -1061,6 +1061,55 @@ class VelmorantController : public QObject {
   };
   SetupPackImportQuestion setupPackImportQuestion(const QString& filePath);
 
+  // Restoring the shop from a backup file (velmorant_controller_restore.cpp).
+  //
+  // A restore takes a backup file (the verified copy "Back up now", the
+  // start-up and scheduled runs and the copy before a join make) and puts
+  // the shop it holds in place of this computer's database, whole. It runs
+  // in two steps, as a join of another shop does: the question reads the
+  // file once into a private copy beside the database and checks that copy
+  // (its manifest when one lies beside it, SQLite's integrity check, that
+  // it is this program's database at a version it opens, the full schema
+  // check, nothing this program does not make, room on the disk), and says
+  // what the copy holds; the restore then puts that very copy in place.
+
+  // What the restore asks before the backup file at `filePath` replaces
+  // this computer's database. Writes nothing but the private copy, which it
+  // keeps for restoreAskedBackup (a new question drops the last one's).
+  struct BackupRestoreQuestion {
+    // The file cannot be restored (unreadable or no regular local file, no
+    // backup of this program, changed since its manifest was written, from
+    // a newer version, holding what this program does not make, more than
+    // the disk has room for, or a person who may not restore here): the
+    // reason in plain words, and nothing is asked.
+    std::optional<QString> refusal;
+    // What the copy holds (shop and branch, the backup's time, staff
+    // accounts, sales, customers and suppliers with balances, gold records,
+    // capital), a plain note when it could not be checked against a
+    // manifest, and on a computer that holds a shop what leaves every
+    // screen and the backup made of this computer's file first.
+    QString text;
+    // "Restore".
+    QString confirmLabel;
+    // This computer holds a shop that the restore takes off the screens.
+    bool replacesShop = false;
+  };
+  BackupRestoreQuestion backupRestoreQuestion(const QString& filePath);
+  // Busy-guarded ("Restore backup"): puts the copy the last question was
+  // about in place of this computer's database (on a computer that holds a
+  // shop: its keeper only, with "Change settings", after this computer's
+  // file is backed up to the Documents backups folder). The restored shop
+  // opens at the PIN sign-in with a device identity of this computer's
+  // own; its first sign-in is an owner's, admin's or manager's. True when
+  // restored; the status message says what was restored (and names the
+  // copy of the old file) or why nothing changed.
+  QCoro::Task<bool> restoreAskedBackup();
+  // Drops the private copy of the last question (the person cancelled).
+  void discardBackupRestoreQuestion();
+  // The computer holds a restored shop whose first sign-in is still to
+  // come: only an owner, admin or manager may make it.
+  bool awaitsFirstSignInAfterRestore() const;
+
  private:
   // Onboarding
   QCoro::Task<QString> runOwnerOnboarding(OwnerOnboardingInput input);

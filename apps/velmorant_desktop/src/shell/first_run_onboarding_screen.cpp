@@ -31,8 +31,8 @@
 #include <QGraphicsOpacityEffect>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QPlainTextEdit>
 #include <QPainter>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
@@ -51,15 +51,6 @@ namespace {
 constexpr QRgb kScreenBackground = 0xFFF4F5F7;
 constexpr QRgb kCloudGreen = 0xFF16824C;
 constexpr int kContentWidth = 520;
-
-const QString kUniversalTax = QStringLiteral("universal_flexible");
-// Where the join's code box takes a shop link file, said after a refusal of
-// text that is no setup code.
-const QString kJoinLinkFileHint = QStringLiteral(
-    "For the shop link file the main computer saved, use the folder button beside the code "
-    "(Ctrl+O).");
-const QString kKeeperStepTitle = QStringLiteral("Your admin account");
-const QString kGhanaTax = QStringLiteral("ghana_vat_2026");
 
 QString flowLine(const std::optional<OnboardingFlow>& flow) {
   if (!flow) {
@@ -82,357 +73,7 @@ QString flowLine(const std::optional<OnboardingFlow>& flow) {
   return {};
 }
 
-QLabel* redLine(QWidget* parent) {
-  auto* label = new QLabel(parent);
-  label->setObjectName(QStringLiteral("onboardingError"));
-  label->setWordWrap(true);
-  label->setFont(AppTypography::font(TypeRole::bodyMedium));
-  QPalette red = label->palette();
-  red.setColor(QPalette::WindowText, argb(AppColors::dangerRed));
-  label->setPalette(red);
-  label->hide();
-  return label;
-}
-
-// The error of a step: the line that names its step and field, small and
-// bold, over the red text.
-QWidget* errorView(QWidget* parent) {
-  auto* view = new QWidget(parent);
-  view->setObjectName(QStringLiteral("onboardingStepError"));
-  auto* column = new QVBoxLayout(view);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(2);
-  auto* place = new QLabel(view);
-  place->setObjectName(QStringLiteral("onboardingErrorPlace"));
-  place->setWordWrap(true);
-  place->setFont(AppTypography::style(TypeRole::labelMedium).withWeight(800).font());
-  QPalette red = place->palette();
-  red.setColor(QPalette::WindowText, argb(AppColors::dangerRed));
-  place->setPalette(red);
-  column->addWidget(place);
-  QLabel* text = redLine(view);
-  text->show();
-  column->addWidget(text);
-  view->hide();
-  return view;
-}
-
-// A field a person types one line into: Enter moves on from it.
-bool takesEnterAsNext(const QWidget* field) {
-  return qobject_cast<const QPlainTextEdit*>(field) == nullptr &&
-         qobject_cast<const QTextEdit*>(field) == nullptr;
-}
-
-ElidedLabel* note(const QString& text, QWidget* parent) {
-  auto* label = new ElidedLabel(
-      text, AppTypography::style(TypeRole::bodySmall).withColor(AppColors::mutedText), parent);
-  label->setMaxLines(0);
-  return label;
-}
-
-AppTextField* onboardingField(const QString& label, QWidget* parent) {
-  auto* input = new AppTextField(parent);
-  input->setLabel(label);
-  return input;
-}
-
-// A field with its note under it, 4 apart.
-QWidget* withNote(QWidget* input, ElidedLabel* below) {
-  auto* box = new QWidget;
-  auto* column = new QVBoxLayout(box);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(4);
-  column->addWidget(input);
-  column->addWidget(below);
-  return box;
-}
-
-// A PIN field: hidden characters, four at most, digits expected, with its
-// character count under it on the right (and its note, if any, on the left).
-QWidget* pinBox(AppTextField* input, const QString& noteText = {}) {
-  input->setEchoMode(QLineEdit::Password);
-  input->setMaxLength(4);
-  input->setValidator(new AsciiPinValidator(4, input));
-  input->setInputMethodHints(Qt::ImhDigitsOnly | Qt::ImhSensitiveData | Qt::ImhNoPredictiveText);
-  auto* counter =
-      new ElidedLabel(QStringLiteral("0/4"),
-                      AppTypography::style(TypeRole::bodySmall).withColor(AppColors::mutedText));
-  counter->setObjectName(QStringLiteral("pinCounter"));
-  counter->setAlignment(Qt::AlignRight);
-  QObject::connect(input, &QLineEdit::textChanged, counter, [counter](const QString& text) {
-    counter->setText(QString::number(text.size()) + QStringLiteral("/4"));
-  });
-  if (noteText.isEmpty()) return withNote(input, counter);
-  auto* under = new QWidget;
-  auto* row = new QHBoxLayout(under);
-  row->setContentsMargins(0, 0, 0, 0);
-  row->setSpacing(8);
-  row->addWidget(note(noteText, under), 1);
-  row->addWidget(counter, 0, Qt::AlignTop);
-  auto* box = new QWidget;
-  auto* column = new QVBoxLayout(box);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(4);
-  column->addWidget(input);
-  column->addWidget(under);
-  return box;
-}
-
-// The folder button at the end of a field that takes a setup file.
-QToolButton* setupFileFolderButton(const QString& name) {
-  auto* button = new QToolButton;
-  button->setObjectName(name);
-  button->setToolTip(QStringLiteral("Choose setup file (Ctrl+O)"));
-  button->setAccessibleName(QStringLiteral("Choose setup file"));
-  button->setIcon(AppIcons::icon(QStringLiteral("folder"), argb(AppColorScheme::primary)));
-  button->setIconSize(QSize(22, 22));
-  button->setAutoRaise(true);
-  button->setCursor(Qt::PointingHandCursor);
-  button->setFixedSize(36, 36);
-  return button;
-}
-
-// A refusal of the join's code box, with where a file goes when the text
-// given was no setup code at all.
-QString joinLinkRefusalText(const QString& text) {
-  if (!text.contains(QStringLiteral("Setup code is not valid."))) return text;
-  return text + QLatin1Char(' ') + kJoinLinkFileHint;
-}
-
-// A line of small text above a group of fields.
-ElidedLabel* lead(const QString& text, QWidget* parent = nullptr) {
-  auto* label = new ElidedLabel(text, AppTypography::style(TypeRole::bodySmall), parent);
-  label->setMaxLines(0);
-  return label;
-}
-
-// The paste field's look, red-edged while an error is about it.
-QString pasteFieldStyle(bool error) {
-  QString style = multiLineFieldStyle();
-  if (error) {
-    const QString red = QStringLiteral("#%1").arg(AppColors::dangerRed & 0xFFFFFFu, 6, 16,
-                                                  QLatin1Char('0'));
-    style += QStringLiteral(
-                 "QPlainTextEdit { border: 1px solid %1; }\n"
-                 "QPlainTextEdit:focus { border: 2px solid %1; padding: 5px 7px; }\n")
-                 .arg(red);
-  }
-  return style;
-}
-
-// A circle per step joined by lines: filled up to the current step, with a
-// check mark on the steps behind it.
-class StepIndicator : public QWidget {
- public:
-  static constexpr int kRadius = 15;
-  static constexpr int kLine = 42;
-
-  explicit StepIndicator(QWidget* parent = nullptr) : QWidget(parent) {
-    setObjectName(QStringLiteral("onboardingStepIndicator"));
-    setSteps(3, 0);
-  }
-  void setSteps(int count, int step) {
-    m_count = std::max(count, 1);
-    m_step = step;
-    setFixedSize(m_count * 2 * kRadius + (m_count - 1) * kLine, 2 * kRadius);
-    update();
-  }
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const int centerY = kRadius;
-    for (int i = 0; i + 1 < m_count; ++i) {
-      const int x = (i + 1) * 2 * kRadius + i * kLine;
-      painter.fillRect(QRectF(x, centerY - 1, kLine, 2), argb(AppColors::line));
-    }
-    for (int i = 0; i < m_count; ++i) {
-      const QPointF center(kRadius + i * (2 * kRadius + kLine), centerY);
-      painter.setPen(Qt::NoPen);
-      painter.setBrush(argb(i <= m_step ? AppColorScheme::primary : AppColors::line));
-      painter.drawEllipse(center, kRadius, kRadius);
-      if (i < m_step) {
-        AppIcons::paint(painter, QRectF(center.x() - 7.5, center.y() - 7.5, 15, 15),
-                        QStringLiteral("check"), argb(AppColors::white));
-      }
-    }
-  }
-
- private:
-  int m_count = 3;
-  int m_step = 0;
-};
-
 }  // namespace
-
-// ---- The flow tile --------------------------------------------------------------
-
-OnboardingFlowTile::OnboardingFlowTile(const QString& title, const QString& subtitle,
-                                       const QString& icon, QWidget* parent)
-    : QAbstractButton(parent), m_subtitle(subtitle) {
-  setCursor(Qt::PointingHandCursor);
-  setText(title);
-  // As tall as its lines wrapped at the width it has: a button's fixed
-  // height would hold it to one line of the subtitle and cut the rest.
-  QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Minimum);
-  policy.setHeightForWidth(true);
-  setSizePolicy(policy);
-  auto* row = new QHBoxLayout(this);
-  row->setContentsMargins(15, 15, 15, 15);  // 14 inside the 1 px border
-  row->setSpacing(12);
-  auto* iconLabel = new QLabel(this);
-  iconLabel->setPixmap(AppIcons::pixmap(icon, 24, argb(AppColorScheme::primary)));
-  row->addWidget(iconLabel, 0, Qt::AlignTop);
-  auto* text = new QVBoxLayout;
-  text->setSpacing(4);
-  m_title =
-      new ElidedLabel(title, AppTypography::style(TypeRole::titleMedium).withWeight(800), this);
-  m_title->setMaxLines(2);
-  m_second = new ElidedLabel(subtitle, AppTypography::style(TypeRole::bodySmall), this);
-  m_second->setObjectName(QStringLiteral("flowTileSecondLine"));
-  m_second->setMaxLines(0);
-  text->addWidget(m_title);
-  text->addWidget(m_second);
-  row->addLayout(text, 1);
-  auto* chevron = new QLabel(this);
-  chevron->setPixmap(
-      AppIcons::pixmap(QStringLiteral("chevron_right"), 22, argb(AppColors::mutedText)));
-  row->addWidget(chevron, 0, Qt::AlignTop);
-  setReason(std::nullopt);
-}
-
-void OnboardingFlowTile::setReason(const std::optional<QString>& reason) {
-  const bool open = !reason.has_value();
-  setEnabled(open);
-  m_second->setText(reason.value_or(m_subtitle));
-  m_second->setColor(open ? AppColors::mutedText : AppColors::dangerRed);
-  if (open) {
-    setGraphicsEffect(nullptr);
-  } else {
-    auto* dim = new QGraphicsOpacityEffect(this);
-    dim->setOpacity(0.55);
-    setGraphicsEffect(dim);
-  }
-  updateGeometry();
-}
-
-QString OnboardingFlowTile::secondLine() const { return m_second->text(); }
-
-QSize OnboardingFlowTile::sizeHint() const { return layout()->sizeHint(); }
-
-QSize OnboardingFlowTile::minimumSizeHint() const { return layout()->minimumSize(); }
-
-int OnboardingFlowTile::heightForWidth(int width) const { return layout()->heightForWidth(width); }
-
-void OnboardingFlowTile::paintEvent(QPaintEvent*) {
-  QPainter painter(this);
-  painter.setRenderHint(QPainter::Antialiasing);
-  const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-  paintRoundedBox(painter, box, 14, argb(AppColors::white),
-                  argb(hasFocus() || underMouse() ? AppColorScheme::primary : AppColors::line),
-                  1.0);
-  if (hasFocus()) {
-    // The keyboard's ring: a second, inner green line.
-    paintRoundedBox(painter, box.adjusted(1.5, 1.5, -1.5, -1.5), 12.5, Qt::transparent,
-                    argb(AppColorScheme::primary), 2.0);
-  }
-}
-
-void OnboardingFlowTile::keyPressEvent(QKeyEvent* event) {
-  if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && !event->isAutoRepeat()) {
-    if (isEnabled()) click();
-    event->accept();
-    return;
-  }
-  QAbstractButton::keyPressEvent(event);
-}
-
-// ---- The check row ----------------------------------------------------------------
-
-namespace {
-constexpr int kCheckBox = 18;
-constexpr int kOnboardingCheckGap = 10;
-constexpr int kCheckInset = 2;  // room for the focus ring
-}  // namespace
-
-OnboardingCheckRow::OnboardingCheckRow(const QString& text, QWidget* parent)
-    : QAbstractButton(parent) {
-  setCheckable(true);
-  setText(text);
-  setAccessibleName(text);
-  setCursor(Qt::PointingHandCursor);
-  setFocusPolicy(Qt::StrongFocus);
-  // As tall as its wrapped sentence at the width it is given.
-  QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Minimum);
-  policy.setHeightForWidth(true);
-  setSizePolicy(policy);
-  auto* row = new QHBoxLayout(this);
-  row->setContentsMargins(kCheckInset + kCheckBox + kOnboardingCheckGap, kCheckInset, 0,
-                          kCheckInset);
-  row->setSpacing(0);
-  m_text = new ElidedLabel(text, AppTypography::style(TypeRole::bodyMedium), this);
-  m_text->setMaxLines(0);
-  m_text->setAttribute(Qt::WA_TransparentForMouseEvents);
-  row->addWidget(m_text, 1);
-  connect(this, &QAbstractButton::toggled, this, [this] { update(); });
-}
-
-void OnboardingCheckRow::setError(bool error) {
-  if (m_error == error) return;
-  m_error = error;
-  update();
-}
-
-QSize OnboardingCheckRow::sizeHint() const {
-  QSize size = layout()->sizeHint();
-  size.setHeight(std::max(size.height(), kCheckBox + 2 * kCheckInset));
-  return size;
-}
-
-QSize OnboardingCheckRow::minimumSizeHint() const {
-  QSize size = layout()->minimumSize();
-  size.setHeight(std::max(size.height(), kCheckBox + 2 * kCheckInset));
-  return size;
-}
-
-int OnboardingCheckRow::heightForWidth(int width) const {
-  return std::max(layout()->heightForWidth(width), kCheckBox + 2 * kCheckInset);
-}
-
-void OnboardingCheckRow::resizeEvent(QResizeEvent* event) {
-  QAbstractButton::resizeEvent(event);
-  // The layouts above hold the row's wrapped height as its least, so the
-  // fields over it keep theirs when the sentence takes another line.
-  const int needed = heightForWidth(width());
-  if (minimumHeight() != needed) setMinimumHeight(needed);
-}
-
-bool OnboardingCheckRow::hitButton(const QPoint& position) const {
-  return rect().contains(position);
-}
-
-void OnboardingCheckRow::paintEvent(QPaintEvent*) {
-  QPainter painter(this);
-  painter.setRenderHint(QPainter::Antialiasing);
-  // The box stands beside the text's first line.
-  const double lineHeight = AppTypography::style(TypeRole::bodyMedium).lineStep();
-  const double top = kCheckInset + std::max(0.0, (lineHeight - kCheckBox) / 2.0);
-  const QRectF box(kCheckInset + 0.5, top + 0.5, kCheckBox - 1, kCheckBox - 1);
-  const QRgb edge = m_error ? AppColors::dangerRed
-                            : (isChecked() || hasFocus() ? AppColorScheme::primary
-                                                         : AppColors::outline);
-  const QRgb fill = isChecked() ? AppColorScheme::primary : AppColors::white;
-  paintRoundedBox(painter, box, 4, argb(fill), argb(edge), m_error ? 2.0 : 1.5);
-  if (isChecked()) {
-    AppIcons::paint(painter, box.adjusted(2, 2, -2, -2), QStringLiteral("check"),
-                    argb(AppColors::white));
-  }
-  if (hasFocus()) {
-    paintRoundedBox(painter, box.adjusted(-2, -2, 2, 2), 6, Qt::transparent,
-                    argb(AppColorScheme::primary), 1.5);
-  }
-}
 
 // ---- The screen -------------------------------------------------------------------
 
@@ -500,9 +141,8 @@ FirstRunOnboardingScreen::FirstRunOnboardingScreen(VelmorantController& controll
   shareText({m_joinKeeperName, m_importKeeperName});
   shareText({m_joinKeeperPin, m_importKeeperPin});
   shareText({m_joinKeeperPinConfirmation, m_importKeeperPinConfirmation});
-  connect(m_setupFilePath, &QLineEdit::textChanged, this, [this](const QString& path) {
-    m_setupFileNote->setVisible(path.isEmpty());
-  });
+  connect(m_setupFilePath, &QLineEdit::textChanged, this,
+          [this](const QString& path) { m_setupFileNote->setVisible(path.isEmpty()); });
   connect(m_branch, &QComboBox::currentIndexChanged, this, [this](int index) {
     if (m_sharing) return;
     // A cleared choice leaves no branch chosen.
@@ -525,7 +165,7 @@ void FirstRunOnboardingScreen::buildFields() {
   const StoreProfile& store = m_controller.storeProfile();
   const bool sampleStore = store.name.trimmed() == QString::fromUtf16(kSampleStoreName).trimmed();
   const auto named = [this](const QString& label, const char* name) {
-    AppTextField* input = onboardingField(label, this);
+    AppTextField* input = onboarding::onboardingField(label, this);
     input->setObjectName(QString::fromLatin1(name));
     return input;
   };
@@ -536,8 +176,8 @@ void FirstRunOnboardingScreen::buildFields() {
   m_phone->setInputMethodHints(Qt::ImhDialableCharactersOnly);
   m_taxProfile = new OutlinedDropDown(QStringLiteral("Tax profile"), *m_phone, this);
   m_taxProfile->setObjectName(QStringLiteral("taxProfile"));
-  m_taxProfile->addItem(QStringLiteral("General / flexible tax"), kUniversalTax);
-  m_taxProfile->addItem(QStringLiteral("Ghana tax"), kGhanaTax);
+  m_taxProfile->addItem(QStringLiteral("General / flexible tax"), onboarding::kUniversalTax);
+  m_taxProfile->addItem(QStringLiteral("Ghana tax"), onboarding::kGhanaTax);
   m_address = named(QStringLiteral("Address (optional)"), "address");
   if (!sampleStore) m_address->setText(store.address.value_or(QString()));
   m_ownerName = named(QStringLiteral("Your Name"), "ownerName");
@@ -549,11 +189,11 @@ void FirstRunOnboardingScreen::buildFields() {
   // Joining a shop.
   m_joinLink = named(QStringLiteral("Shop link code"), "joinLink");
   // The shop link file goes into the same box, as its path.
-  m_joinPickFile = setupFileFolderButton(QStringLiteral("chooseJoinLinkFile"));
+  m_joinPickFile = onboarding::setupFileFolderButton(QStringLiteral("chooseJoinLinkFile"));
   m_joinLink->setTrailingWidget(m_joinPickFile);
   connect(m_joinPickFile, &QToolButton::clicked, this, [this] {
-    startGuardedAction(this, [this] { return pickJoinLinkFile(); },
-                       QStringLiteral("Choose setup file"));
+    startGuardedAction(
+        this, [this] { return pickJoinLinkFile(); }, QStringLiteral("Choose setup file"));
   });
   m_joinTerminal = named(QStringLiteral("Terminal name"), "joinTerminal");
   m_joinTerminal->setText(QStringLiteral("Cashier 2"));
@@ -583,11 +223,11 @@ void FirstRunOnboardingScreen::buildFields() {
   // Importing a setup file.
   m_setupFilePath = named(QStringLiteral("Selected setup file"), "setupFilePath");
   m_setupFilePath->setReadOnly(true);
-  m_pickFile = setupFileFolderButton(QStringLiteral("chooseSetupFile"));
+  m_pickFile = onboarding::setupFileFolderButton(QStringLiteral("chooseSetupFile"));
   m_setupFilePath->setTrailingWidget(m_pickFile);
   connect(m_pickFile, &QToolButton::clicked, this, [this] {
-    startGuardedAction(this, [this] { return pickSetupPackFile(); },
-                       QStringLiteral("Choose setup file"));
+    startGuardedAction(
+        this, [this] { return pickSetupPackFile(); }, QStringLiteral("Choose setup file"));
   });
   m_importLink = new QPlainTextEdit(this);
   m_importLink->setObjectName(QStringLiteral("importLink"));
@@ -595,7 +235,7 @@ void FirstRunOnboardingScreen::buildFields() {
       QStringLiteral("Shop link code, shop link file content, or QR code text"));
   m_importLink->setPlaceholderText(QStringLiteral("Paste the setup code or setup file text"));
   m_importLink->setTabChangesFocus(true);
-  m_importLink->setStyleSheet(pasteFieldStyle(false));
+  m_importLink->setStyleSheet(onboarding::pasteFieldStyle(false));
   m_importLink->setLineWrapMode(QPlainTextEdit::WidgetWidth);
   m_importLink->setFont(AppTypography::font(TypeRole::bodySmall));
   {
@@ -650,14 +290,14 @@ QString FirstRunOnboardingScreen::stepTitle(OnboardingFlow flow, int step) {
     case OnboardingFlow::restoreFromBackup:
       return step >= 0 && step < 3 ? QString::fromLatin1(newShop[step]) : QString();
     case OnboardingFlow::joinExistingShop:
-      return step == 1 ? kKeeperStepTitle : QStringLiteral("Join existing shop");
+      return step == 1 ? onboarding::kKeeperStepTitle : QStringLiteral("Join existing shop");
     case OnboardingFlow::recoverExistingShop: {
       static const char* const recover[3] = {"Cloud owner login", "Choose business branch",
                                              "Create local PIN"};
       return step >= 0 && step < 3 ? QString::fromLatin1(recover[step]) : QString();
     }
     case OnboardingFlow::importSetupPack:
-      return step == 1 ? kKeeperStepTitle : QStringLiteral("Import setup file");
+      return step == 1 ? onboarding::kKeeperStepTitle : QStringLiteral("Import setup file");
   }
   return {};
 }
@@ -784,7 +424,7 @@ bool FirstRunOnboardingScreen::eventFilter(QObject* watched, QEvent* event) {
     const auto* key = static_cast<QKeyEvent*>(event);
     auto* field = qobject_cast<QWidget*>(watched);
     const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
-    if (enter && field != nullptr && takesEnterAsNext(field) &&
+    if (enter && field != nullptr && onboarding::takesEnterAsNext(field) &&
         (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
       if (!key->isAutoRepeat()) advanceFrom(field);
       return true;
@@ -887,8 +527,7 @@ QWidget* FirstRunOnboardingScreen::buildChoice() {
   };
   static const TileText tiles[kOnboardingFlowCount] = {
       {OnboardingFlow::createNewShop, "Create a new shop",
-       "Use this only for the first/main device of a new shop.", "storefront",
-       "createNewShopTile"},
+       "Use this only for the first/main device of a new shop.", "storefront", "createNewShopTile"},
       {OnboardingFlow::joinExistingShop, "Join an existing shop",
        "Use a setup code, QR, file, or cloud login.", "link", "joinExistingShopTile"},
       {OnboardingFlow::recoverExistingShop, "Recover existing shop",
@@ -909,9 +548,9 @@ QWidget* FirstRunOnboardingScreen::buildChoice() {
   tileColumn->setContentsMargins(0, 0, 0, 0);
   tileColumn->setSpacing(10);
   for (const TileText& text : tiles) {
-    auto* tile = new OnboardingFlowTile(
-        QString::fromLatin1(text.title), QString::fromLatin1(text.subtitle),
-        QString::fromLatin1(text.icon), list);
+    auto* tile =
+        new OnboardingFlowTile(QString::fromLatin1(text.title), QString::fromLatin1(text.subtitle),
+                               QString::fromLatin1(text.icon), list);
     tile->setObjectName(QString::fromLatin1(text.name));
     const OnboardingFlow flow = text.flow;
     connect(tile, &QAbstractButton::clicked, this, [this, flow] { chooseFlow(flow); });
@@ -923,7 +562,7 @@ QWidget* FirstRunOnboardingScreen::buildChoice() {
                              .subtitle = {},
                              .trailing = nullptr,
                              .padding = 18}));
-  m_choiceError = redLine(choice);
+  m_choiceError = onboarding::redLine(choice);
   column->addWidget(m_choiceError);
   return choice;
 }
@@ -933,7 +572,7 @@ QWidget* FirstRunOnboardingScreen::buildFlow() {
   auto* column = new QVBoxLayout(panel);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
-  auto* indicator = new StepIndicator(panel);
+  auto* indicator = new onboarding::StepIndicator(panel);
   m_indicator = indicator;
   column->addWidget(indicator, 0, Qt::AlignHCenter);
   column->addSpacing(24);
@@ -1007,194 +646,19 @@ SectionCard* FirstRunOnboardingScreen::buildStepCard(OnboardingFlow flow, int st
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(12);
   column->addWidget(fields);
-  QWidget* error = errorView(body);
+  QWidget* error = onboarding::errorView(body);
   m_stepErrors[static_cast<int>(flow)][step] = error;
   column->addWidget(error);
   auto* iconLabel = new QLabel;
   iconLabel->setPixmap(AppIcons::pixmap(icon, 24, argb(AppColorScheme::primary)));
-  auto* card = new SectionCard(body, {.title = stepTitle(flow, step),
-                                      .subtitle = {},
-                                      .trailing = iconLabel,
-                                      .padding = 18});
+  auto* card = new SectionCard(
+      body, {.title = stepTitle(flow, step), .subtitle = {}, .trailing = iconLabel, .padding = 18});
   // The new shop's cards keep their short names.
-  card->setObjectName(flow == OnboardingFlow::createNewShop
-                          ? QStringLiteral("onboardingStep%1").arg(step)
-                          : QStringLiteral("onboardingStep%1_%2")
-                                .arg(static_cast<int>(flow))
-                                .arg(step));
+  card->setObjectName(
+      flow == OnboardingFlow::createNewShop
+          ? QStringLiteral("onboardingStep%1").arg(step)
+          : QStringLiteral("onboardingStep%1_%2").arg(static_cast<int>(flow)).arg(step));
   return card;
-}
-
-namespace {
-
-QVBoxLayout* stepColumn(QWidget* box, int spacing = 12) {
-  auto* column = new QVBoxLayout(box);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(spacing);
-  return column;
-}
-
-// A PIN with its note and its confirmation under it, 8 apart.
-QWidget* pinPair(AppTextField* pin, AppTextField* confirmation, const QString& pinNote) {
-  auto* pins = new QWidget;
-  QVBoxLayout* pinColumn = stepColumn(pins, 8);
-  pinColumn->addWidget(pinBox(pin, pinNote));
-  pinColumn->addWidget(pinBox(confirmation));
-  return pins;
-}
-
-}  // namespace
-
-QWidget* FirstRunOnboardingScreen::storeStep() {
-  auto* box = new QWidget;
-  QVBoxLayout* column = stepColumn(box);
-  column->addWidget(m_storeName);
-  auto* row = new QHBoxLayout;
-  row->setSpacing(12);
-  row->addWidget(m_phone, 1);
-  row->addWidget(m_taxProfile, 1);
-  column->addLayout(row);
-  column->addWidget(m_address);
-  return box;
-}
-
-QWidget* FirstRunOnboardingScreen::ownerStep() {
-  auto* box = new QWidget;
-  QVBoxLayout* column = stepColumn(box);
-  column->addWidget(m_ownerName);
-  column->addWidget(withNote(m_ownerEmail, note(QStringLiteral("Used for web login after cloud "
-                                                               "link."),
-                                                nullptr)));
-  return box;
-}
-
-QWidget* FirstRunOnboardingScreen::pinStep() {
-  auto* box = new QWidget;
-  QVBoxLayout* column = stepColumn(box, 8);
-  column->addWidget(pinBox(m_pin));
-  column->addWidget(pinBox(m_pinConfirmation));
-  return box;
-}
-
-QWidget* FirstRunOnboardingScreen::joinStep() {
-  auto* box = new QWidget;
-  QVBoxLayout* column = stepColumn(box);
-  column->addWidget(
-      withNote(m_joinLink, note(QStringLiteral("Get this from the main device or invite."), nullptr)));
-  column->addWidget(withNote(
-      m_joinTerminal, note(QStringLiteral("Example: Cashier 2 or stock-room terminal"), nullptr)));
-  // Ctrl+O chooses the shop link file from anywhere in the step.
-  auto* pick = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_O), box);
-  pick->setContext(Qt::WidgetWithChildrenShortcut);
-  connect(pick, &QShortcut::activated, this, [this] {
-    if (m_joinPickFile->isEnabled()) m_joinPickFile->click();
-  });
-  return box;
-}
-
-QWidget* FirstRunOnboardingScreen::cloudLoginStep() {
-  auto* box = new QWidget;
-  QVBoxLayout* column = stepColumn(box);
-  column->addWidget(withNote(
-      m_cloudEmail, note(QStringLiteral("Use the existing /admin/login account."), nullptr)));
-  column->addWidget(withNote(
-      m_cloudPassword, note(QStringLiteral("This is not the 4-digit desktop PIN."), nullptr)));
-  column->addWidget(withNote(m_recoveryTerminal,
-                             note(QStringLiteral("Example: Gold trading desk new PC"), nullptr)));
-  return box;
-}
-
-QWidget* FirstRunOnboardingScreen::branchStep() {
-  auto* box = new QWidget;
-  QVBoxLayout* column = stepColumn(box);
-  column->addWidget(lead(QStringLiteral("Choose where this PC should operate.")));
-  column->addWidget(m_branch);
-  return box;
-}
-
-QWidget* FirstRunOnboardingScreen::localPinStep() {
-  auto* box = new QWidget;
-  QVBoxLayout* column = stepColumn(box);
-  column->addWidget(withNote(m_localAdminName,
-                             note(QStringLiteral("Shown on this PC for manager actions."), nullptr)));
-  column->addWidget(pinPair(m_localPin, m_localPinConfirmation,
-                            QStringLiteral("Used offline on this PC only.")));
-  return box;
-}
-
-QWidget* FirstRunOnboardingScreen::importStep() {
-  auto* box = new QWidget;
-  QVBoxLayout* column = stepColumn(box);
-  column->addWidget(lead(QStringLiteral("Choose a setup file or paste the QR code text.")));
-  auto* setupNote = note(QStringLiteral("No file selected yet"), nullptr);
-  m_setupFileNote = setupNote;
-  column->addWidget(withNote(m_setupFilePath, setupNote));
-  // The paste field: its label above it, its note under it.
-  auto* paste = new QWidget;
-  QVBoxLayout* pasteColumn = stepColumn(paste, 4);
-  auto* caption = new ElidedLabel(
-      m_importLink->accessibleName(),
-      AppTypography::style(TypeRole::labelMedium).withColor(AppColors::mutedText), paste);
-  caption->setMaxLines(0);
-  pasteColumn->addWidget(caption);
-  pasteColumn->addWidget(m_importLink);
-  pasteColumn->addWidget(note(QStringLiteral("Optional if a setup file path is selected."), paste));
-  column->addWidget(paste);
-  // The confirmation stands 8 below the computer name, as a dense row.
-  auto* device = new QWidget;
-  QVBoxLayout* deviceColumn = stepColumn(device, 8);
-  deviceColumn->addWidget(withNote(
-      m_importTerminal, note(QStringLiteral("Example: Counter 2 or branch backup computer"),
-                             nullptr)));
-  deviceColumn->addWidget(m_localDataConfirm);
-  column->addWidget(device);
-  // Ctrl+O chooses the file from anywhere in the step.
-  auto* pick = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_O), box);
-  pick->setContext(Qt::WidgetWithChildrenShortcut);
-  connect(pick, &QShortcut::activated, this, [this] {
-    if (m_pickFile->isEnabled()) m_pickFile->click();
-  });
-  return box;
-}
-
-QWidget* FirstRunOnboardingScreen::keeperStep(AppTextField* name, AppTextField* pin,
-                                              AppTextField* confirmation) {
-  auto* box = new QWidget;
-  QVBoxLayout* column = stepColumn(box);
-  column->addWidget(lead(QStringLiteral(
-      "You become this computer's admin: you sign in with this PIN and add its cashiers.")));
-  column->addWidget(name);
-  column->addWidget(pinPair(pin, confirmation, QStringLiteral("Used on this computer only.")));
-  return box;
-}
-
-QWidget* FirstRunOnboardingScreen::restoreStep() {
-  auto* box = new QWidget;
-  QVBoxLayout* column = stepColumn(box);
-  column->addWidget(new ElidedLabel(QStringLiteral("Restore from Backup after manager login."),
-                                    AppTypography::style(TypeRole::bodyMedium), box));
-  return box;
-}
-
-void FirstRunOnboardingScreen::fillBranchBox() {
-  const std::vector<CloudShopRecoveryOption> options = m_controller.cloudRecoveryOptions();
-  QStringList keys;
-  for (const CloudShopRecoveryOption& option : options) keys << option.key;
-  if (keys != m_branchBoxKeys) {
-    m_branchBoxKeys = keys;
-    m_sharing = true;
-    m_branch->clear();
-    for (const CloudShopRecoveryOption& option : options) {
-      m_branch->addItem(option.storeName + QStringLiteral(" / ") + option.branchName, option.key);
-    }
-    m_sharing = false;
-  }
-  const int chosen = m_branchKey ? m_branch->findData(*m_branchKey) : -1;
-  if (m_branch->currentIndex() != chosen) {
-    m_sharing = true;
-    m_branch->setCurrentIndex(chosen);
-    m_sharing = false;
-  }
 }
 
 // ---- Reading the state ----------------------------------------------------------------
@@ -1209,7 +673,7 @@ QWidget* FirstRunOnboardingScreen::stepErrorLabel() const {
 
 QString FirstRunOnboardingScreen::taxProfileCode() const {
   const QString code = m_taxProfile->currentData().toString();
-  return code.isEmpty() ? kUniversalTax : code;
+  return code.isEmpty() ? onboarding::kUniversalTax : code;
 }
 
 std::optional<QString> FirstRunOnboardingScreen::errorText() const {
@@ -1256,7 +720,7 @@ void FirstRunOnboardingScreen::markErrorField(bool marked) {
   if (auto* text = qobject_cast<AppTextField*>(field)) {
     text->setError(marked);
   } else if (auto* lines = qobject_cast<QPlainTextEdit*>(field)) {
-    lines->setStyleSheet(pasteFieldStyle(marked));
+    lines->setStyleSheet(onboarding::pasteFieldStyle(marked));
     AppStyle::setInputError(lines, marked);
   } else if (auto* check = qobject_cast<OnboardingCheckRow*>(field)) {
     check->setError(marked);
@@ -1343,7 +807,7 @@ void FirstRunOnboardingScreen::showControllerRefusal() {
         failOn(1, m_joinKeeperName, text);
       } else if (mentions("setup code") || mentions("setup file") || mentions("link file") ||
                  mentions("setup text") || mentions("could not read") || mentions("utf-8")) {
-        failOn(0, m_joinLink, joinLinkRefusalText(text));
+        failOn(0, m_joinLink, onboarding::joinLinkRefusalText(text));
       } else {
         fail(text);
       }
@@ -1417,257 +881,8 @@ QCoro::Task<> FirstRunOnboardingScreen::nextOrDone() {
       co_await importSetupFile();
       break;
     case OnboardingFlow::restoreFromBackup:
-      fail(QStringLiteral("Restore from Backup after manager login."));
+      co_await restoreBackup();
       break;
-  }
-}
-
-std::optional<VelmorantController::JoiningKeeperInput> FirstRunOnboardingScreen::checkedKeeper(
-    AppTextField* name, AppTextField* pin, AppTextField* confirmation) {
-  const QString displayName = name->text().trimmed();
-  const QString digits = pin->text().trimmed();
-  if (displayName.isEmpty()) {
-    fail(QStringLiteral("Enter the name of the person joining this computer."), name);
-  } else if (!PinAuthService::isFourDigitPin(digits)) {
-    fail(QStringLiteral("PIN must be exactly 4 digits."), pin);
-  } else if (digits != confirmation->text().trimmed()) {
-    fail(QStringLiteral("PIN and confirmation do not match."), confirmation);
-  } else if (m_controller.isPinAlreadyAssigned(digits, std::nullopt, true)) {
-    fail(QStringLiteral("This PIN is already used by another operator."), pin);
-  } else {
-    return VelmorantController::JoiningKeeperInput{.displayName = displayName, .pin = digits};
-  }
-  return std::nullopt;
-}
-
-bool FirstRunOnboardingScreen::checkedShopLink(const VelmorantController::ShopLink& link,
-                                               bool allowReplacingActiveLocalData,
-                                               QWidget* field) {
-  const std::optional<VelmorantController::ShopLinkRefusal> refusal =
-      m_controller.shopLinkRefusal(link, allowReplacingActiveLocalData);
-  if (!refusal) return true;
-  QString text = safeErrorMessage(refusal->text, kErrorTextLimit, true);
-  if (field == m_joinLink) text = joinLinkRefusalText(text);
-  fail(text, refusal->aboutTheLink ? field : nullptr);
-  return false;
-}
-
-QCoro::Task<> FirstRunOnboardingScreen::joinShop() {
-  if (m_joinLink->text().trimmed().isEmpty()) {
-    failOn(0, m_joinLink, QStringLiteral("Shop link code is required to join an existing shop."));
-    co_return;
-  }
-  if (m_step == 0) {
-    // The code or file is read and checked here, where it was given; a
-    // code join never replaces a shop this computer holds.
-    const VelmorantController::ShopLink link{.text = m_joinLink->text(),
-                                             .filePath = std::nullopt};
-    if (!checkedShopLink(link, false, m_joinLink)) co_return;
-    m_step = 1;
-    refresh();
-    co_return;
-  }
-  std::optional<VelmorantController::JoiningKeeperInput> keeper =
-      checkedKeeper(m_joinKeeperName, m_joinKeeperPin, m_joinKeeperPinConfirmation);
-  if (!keeper) co_return;
-  QPointer<FirstRunOnboardingScreen> self(this);
-  const QString terminal = m_joinTerminal->text();
-  const QString code = m_joinLink->text();
-  const bool joined =
-      co_await m_controller.joinExistingShopWithSetupCode(terminal, code, std::move(keeper));
-  if (self) self->handOverEnded(joined);
-}
-
-QCoro::Task<> FirstRunOnboardingScreen::recoverShop() {
-  QPointer<FirstRunOnboardingScreen> self(this);
-  VelmorantController& controller = m_controller;
-  if (m_step == 0) {
-    co_await controller.loadRecoverExistingShopOptions(m_cloudEmail->text(),
-                                                       m_cloudPassword->text());
-    if (!self) co_return;
-    const std::vector<CloudShopRecoveryOption> options = controller.cloudRecoveryOptions();
-    if (options.empty()) {
-      showControllerRefusal();
-      co_return;
-    }
-    m_branchKey = options.front().key;
-    m_step = 1;
-    refresh();
-    co_return;
-  }
-  if (m_step == 1) {
-    if (!m_branchKey || m_branchKey->trimmed().isEmpty()) {
-      fail(QStringLiteral("Choose the business branch for this PC."), m_branch);
-      co_return;
-    }
-    m_step = 2;
-    refresh();
-    co_return;
-  }
-  const QString pin = m_localPin->text().trimmed();
-  if (!PinAuthService::isFourDigitPin(pin)) {
-    fail(QStringLiteral("PIN must be exactly 4 digits."), m_localPin);
-    co_return;
-  }
-  if (pin != m_localPinConfirmation->text().trimmed()) {
-    fail(QStringLiteral("PIN and confirmation do not match."), m_localPinConfirmation);
-    co_return;
-  }
-  const bool recovered = co_await controller.recoverExistingShopFromCloud(
-      m_recoveryTerminal->text(), m_branchKey.value_or(QString()), m_localAdminName->text(), pin);
-  if (self) self->handOverEnded(recovered);
-}
-
-QCoro::Task<> FirstRunOnboardingScreen::importSetupFile() {
-  const QString terminal = m_importTerminal->text().trimmed();
-  const QString deviceLabel =
-      terminal.isEmpty() ? QStringLiteral("Linked cashier device") : terminal;
-  const QString path = m_setupFilePath->text().trimmed();
-  const QString pasted = m_importLink->toPlainText().trimmed();
-  if (path.isEmpty() && pasted.isEmpty()) {
-    failOn(0, m_importLink,
-           QStringLiteral("Choose a setup file or paste a setup code, setup file content, or QR "
-                          "payload."));
-    co_return;
-  }
-  if (m_controller.hasActiveLocalDataBeforeImport() && !m_localDataConfirm->isChecked()) {
-    m_localDataConfirm->show();
-    failOn(0, m_localDataConfirm, m_localDataConfirm->text());
-    co_return;
-  }
-  if (m_step == 0) {
-    // A chosen file wins over pasted text, here as in the import.
-    VelmorantController::ShopLink link{.text = pasted, .filePath = std::nullopt};
-    if (!path.isEmpty()) link.filePath = path;
-    if (!checkedShopLink(link, m_localDataConfirm->isChecked(),
-                         path.isEmpty() ? static_cast<QWidget*>(m_importLink)
-                                        : m_setupFilePath)) {
-      co_return;
-    }
-    m_step = 1;
-    refresh();
-    co_return;
-  }
-  std::optional<VelmorantController::JoiningKeeperInput> keeper =
-      checkedKeeper(m_importKeeperName, m_importKeeperPin, m_importKeeperPinConfirmation);
-  if (!keeper) co_return;
-  const bool confirmed = m_localDataConfirm->isChecked();
-  QPointer<FirstRunOnboardingScreen> self(this);
-  VelmorantController& controller = m_controller;
-  // A chosen file wins over pasted text.
-  bool joined = false;
-  if (path.isEmpty()) {
-    joined = co_await controller.joinExistingShopWithSetupPackJson(confirmed, deviceLabel, pasted,
-                                                                   std::move(keeper));
-  } else {
-    joined = co_await controller.importDeviceSetupPackFile(confirmed, deviceLabel, path,
-                                                           std::move(keeper));
-  }
-  if (self) self->handOverEnded(joined);
-}
-
-QCoro::Task<> FirstRunOnboardingScreen::createNewShop() {
-  // At every step: a device that may not create a shop says why.
-  if (const std::optional<QString> blocker = m_controller.createNewShopBlocker()) {
-    fail(*blocker);
-    co_return;
-  }
-  if (m_step == 0) {
-    if (m_storeName->text().trimmed().isEmpty() || m_phone->text().trimmed().isEmpty()) {
-      fail(QStringLiteral("Store name and phone number are required."),
-           m_storeName->text().trimmed().isEmpty() ? m_storeName : m_phone);
-      co_return;
-    }
-    m_step = 1;
-    refresh();
-    co_return;
-  }
-  if (m_step == 1) {
-    const QString email = m_ownerEmail->text().trimmed();
-    if (m_ownerName->text().trimmed().isEmpty()) {
-      fail(QStringLiteral("Owner/admin name is required."), m_ownerName);
-    } else if (email.isEmpty()) {
-      fail(QStringLiteral("Owner/admin email is required for web portal password setup."),
-           m_ownerEmail);
-    } else if (!isWellFormedEmailAddress(email)) {
-      fail(QStringLiteral("Enter a valid owner/admin email for web portal login."), m_ownerEmail);
-    } else {
-      m_step = 2;
-      refresh();
-    }
-    co_return;
-  }
-
-  const QString pin = m_pin->text().trimmed();
-  if (!PinAuthService::isFourDigitPin(pin)) {
-    fail(QStringLiteral("PIN must be exactly 4 digits."), m_pin);
-    co_return;
-  }
-  if (pin != m_pinConfirmation->text().trimmed()) {
-    fail(QStringLiteral("PIN and confirmation do not match."), m_pinConfirmation);
-    co_return;
-  }
-  if (m_controller.isPinAlreadyAssigned(pin, std::nullopt, true)) {
-    fail(QStringLiteral("This PIN is already used by another operator."), m_pin);
-    co_return;
-  }
-
-  VelmorantController::OwnerOnboardingInput input{
-      .shopName = m_storeName->text(),
-      .phone = m_phone->text(),
-      .ownerName = m_ownerName->text(),
-      .ownerEmail = m_ownerEmail->text(),
-      .pin = pin,
-      .address = m_address->text(),
-      .taxProfileCode = taxProfileCode(),
-  };
-  QPointer<FirstRunOnboardingScreen> self(this);
-  VelmorantController& controller = m_controller;
-  co_await controller.completeOwnerOnboarding(std::move(input));
-  // The shell replaces this screen once the shop has its owner.
-  if (!self || !controller.needsOwnerOnboarding()) co_return;
-  self->showControllerRefusal();
-}
-
-QCoro::Task<std::optional<QString>> FirstRunOnboardingScreen::askForSetupFile() {
-  FilePromptRequest request;
-  request.title = QStringLiteral("Choose setup file");
-  request.extensions = QStringList{QStringLiteral("json")};
-  co_return co_await FilePrompts::current().openPath(this, std::move(request));
-}
-
-QCoro::Task<> FirstRunOnboardingScreen::pickSetupPackFile() {
-  QPointer<FirstRunOnboardingScreen> self(this);
-  const std::optional<QString> chosen = co_await askForSetupFile();
-  if (!self || !chosen || chosen->trimmed().isEmpty()) co_return;
-  m_setupFilePath->setText(*chosen);
-  // Pasted text is never replaced; a file too large to show, or not UTF-8
-  // throughout, leaves the field empty (the import reads the file itself).
-  if (m_importLink->toPlainText().trimmed().isEmpty()) {
-    // The same reader as the import's: a file it refuses shows nothing.
-    std::optional<QString> text;
-    try {
-      text = readSetupFileText(*chosen);
-    } catch (const std::exception&) {
-    }
-    if (text) {
-      m_importLink->setPlainText(*text);
-    } else {
-      m_importLink->clear();
-    }
-  }
-  clearError();
-}
-
-QCoro::Task<> FirstRunOnboardingScreen::pickJoinLinkFile() {
-  QPointer<FirstRunOnboardingScreen> self(this);
-  const std::optional<QString> chosen = co_await askForSetupFile();
-  if (!self || !chosen || chosen->trimmed().isEmpty()) co_return;
-  // Read and checked with "Next", as a typed code is.
-  m_joinLink->setText(*chosen);
-  clearError();
-  if (m_flow == OnboardingFlow::joinExistingShop && m_step == 0 && m_joinLink->isVisible()) {
-    m_joinLink->setFocus(Qt::OtherFocusReason);
   }
 }
 
@@ -1685,14 +900,14 @@ void FirstRunOnboardingScreen::refresh() {
   const std::optional<QString> error = errorText();
   m_choiceError->setVisible(!m_flow && error);
   m_choiceError->setText(error.value_or(QString()));
-  static_cast<StepIndicator*>(m_indicator)
+  static_cast<onboarding::StepIndicator*>(m_indicator)
       ->setSteps(m_flow ? stepCount(*m_flow) : 3, m_step);
   const QString place = errorPlace();
   const bool completed = m_error && m_error->completed;
   QPalette tone = palette();
-  tone.setColor(QPalette::WindowText,
-                argb(completed ? StatusPalette::of(StatusTone::neutral).foreground
-                               : AppColors::dangerRed));
+  tone.setColor(
+      QPalette::WindowText,
+      argb(completed ? StatusPalette::of(StatusTone::neutral).foreground : AppColors::dangerRed));
   for (int flow = 0; flow < kOnboardingFlowCount; ++flow) {
     for (int step = 0; step < 3; ++step) {
       SectionCard* card = m_stepCards[flow][step];

@@ -2,8 +2,8 @@
 
 #include "common/capped_file_read.h"
 #include "providers/velmorant_controller.h"
+#include "shell/onboarding_parts.h"
 
-#include <QAbstractButton>
 #include <QCoroTask>
 #include <QPointer>
 #include <QString>
@@ -36,64 +36,6 @@ enum class OnboardingFlow {
 };
 
 inline constexpr int kOnboardingFlowCount = 5;
-
-// One choice of the flow list: a white card with an icon, a title, a second
-// line (the subtitle, or in red the reason the choice is closed) and a
-// chevron. A closed choice is dimmed and takes no click; Enter or Space
-// chooses the focused one, which shows a green ring.
-class OnboardingFlowTile : public QAbstractButton {
-  Q_OBJECT
-
- public:
-  OnboardingFlowTile(const QString& title, const QString& subtitle, const QString& icon,
-                     QWidget* parent = nullptr);
-
-  // Open, with the subtitle; or closed, with the reason in its place.
-  void setReason(const std::optional<QString>& reason);
-  QString secondLine() const;
-
-  QSize sizeHint() const override;
-  QSize minimumSizeHint() const override;
-  bool hasHeightForWidth() const override { return true; }
-  int heightForWidth(int width) const override;
-
- protected:
-  void paintEvent(QPaintEvent* event) override;
-  void keyPressEvent(QKeyEvent* event) override;
-
- private:
-  QString m_subtitle;
-  ElidedLabel* m_title = nullptr;
-  ElidedLabel* m_second = nullptr;
-};
-
-// A check box whose sentence wraps over as many lines as it needs: the box
-// on the left, the text beside it. A click on either, or Space while it has
-// the focus, ticks or unticks it; the focused box shows a green ring, and
-// one marked in error a red box.
-class OnboardingCheckRow : public QAbstractButton {
-  Q_OBJECT
-
- public:
-  explicit OnboardingCheckRow(const QString& text, QWidget* parent = nullptr);
-
-  void setError(bool error);
-  bool hasError() const { return m_error; }
-
-  QSize sizeHint() const override;
-  QSize minimumSizeHint() const override;
-  bool hasHeightForWidth() const override { return true; }
-  int heightForWidth(int width) const override;
-
- protected:
-  void paintEvent(QPaintEvent* event) override;
-  void resizeEvent(QResizeEvent* event) override;
-  bool hitButton(const QPoint& position) const override;
-
- private:
-  ElidedLabel* m_text = nullptr;
-  bool m_error = false;
-};
 
 // The first-run set-up shown while the shop has no owner. The person picks
 // how to set the device up (a new shop, joining a shop with a setup code,
@@ -219,9 +161,7 @@ class FirstRunOnboardingScreen : public QWidget {
   AppTextField* joinKeeperPinConfirmationField() const { return m_joinKeeperPinConfirmation; }
   AppTextField* importKeeperNameField() const { return m_importKeeperName; }
   AppTextField* importKeeperPinField() const { return m_importKeeperPin; }
-  AppTextField* importKeeperPinConfirmationField() const {
-    return m_importKeeperPinConfirmation;
-  }
+  AppTextField* importKeeperPinConfirmationField() const { return m_importKeeperPinConfirmation; }
   // Recovering a shop.
   AppTextField* cloudEmailField() const { return m_cloudEmail; }
   AppTextField* cloudPasswordField() const { return m_cloudPassword; }
@@ -275,12 +215,13 @@ class FirstRunOnboardingScreen : public QWidget {
   // The first step of the join flows: the link given read and checked as
   // the join will; true when it may go on, else the refusal is shown on
   // `field` (or on the step, when it is about this computer).
-  bool checkedShopLink(const VelmorantController::ShopLink& link, bool allowReplacingActiveLocalData,
-                       QWidget* field);
+  bool checkedShopLink(const VelmorantController::ShopLink& link,
+                       bool allowReplacingActiveLocalData, QWidget* field);
   // The person joining, checked on the account step of the join flows with
   // its fields; none (and the error shown) when a field is wrong.
-  std::optional<VelmorantController::JoiningKeeperInput> checkedKeeper(
-      AppTextField* name, AppTextField* pin, AppTextField* confirmation);
+  std::optional<VelmorantController::JoiningKeeperInput> checkedKeeper(AppTextField* name,
+                                                                       AppTextField* pin,
+                                                                       AppTextField* confirmation);
   // Keeps the fields of one shared text showing the same text.
   void shareText(const std::vector<QWidget*>& fields);
   void fillBranchBox();
@@ -288,6 +229,7 @@ class FirstRunOnboardingScreen : public QWidget {
   QCoro::Task<> recoverShop();
   QCoro::Task<> importSetupFile();
   QCoro::Task<> createNewShop();
+  QCoro::Task<> restoreBackup();
   // After a hand-over: nothing when the screen or the onboarding has gone,
   // the controller's status in the neutral tone when the operation
   // completed, else its refusal.
