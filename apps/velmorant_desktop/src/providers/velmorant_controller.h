@@ -258,6 +258,11 @@ class VelmorantController : public QObject {
   // first method still enabled.
   void updatePaymentMethodEnabled(PaymentMethod method, bool enabled);
   void updateBackupSettings(bool enabled);
+  // Keeps the tax and payment settings this computer has as the shop's: a
+  // save of them as they stand, which a joined computer's shopSetupGaps
+  // counts as their being set here (the "Keep these" of the settings page's
+  // notice).
+  void keepTaxAndPaymentSettings();
   // Lays a settings document over the current settings; a document that
   // cannot be read fails before anything is stored.
   void importSystemSettingsJson(const QString& jsonText);
