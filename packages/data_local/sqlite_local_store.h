@@ -112,13 +112,15 @@ class SqliteLocalStore {
   // The status line's text for the disk's refusal, once the store met it:
   // "Velmorant could not save to the disk: <SQLite's reason>. ..." (saying
   // the last change may have been saved when a commit met it). Every
-  // transaction and checkpoint after it fails with a StateError of this text.
+  // transaction, checkpoint and backup after it fails with a StateError of
+  // this text, and SQLite refuses a record's write outside them in it too.
   const std::optional<QString>& diskFailure();
   // What a person is told of a failure met on this store: once the store
-  // has stopped, a write it refused (SQLite's read-only refusal) and the
-  // disk's failure that stopped it in the stop sentence above; a read the
-  // disk refused as "The database <path> could not be read: <reason>";
-  // anything else its plain text (errorPlainText).
+  // has stopped, a write it refused (in SQLite's words too: the read-only
+  // database, a change of the schema not authorised) and the disk's
+  // failure that stopped it, in the stop sentence above; a read the disk
+  // refused as "The database <path> could not be read: <reason>"; anything
+  // else its plain text (errorPlainText).
   QString failureText(const std::exception& error);
   // From inside a catch handler: rethrows the failure being handled, told
   // as failureText tells it (the stop sentence or the read's as a

@@ -177,14 +177,17 @@ QCoro::Task<> VelmorantController::printSaleReceipt(Sale sale, QString successMe
   // The receipt's text reads the staff from the store: a read the disk
   // refuses there is no printer's fault, and is told in the store's words.
   std::optional<QString> text;
-  std::optional<QString> unread;
+  std::optional<QString> notThePrinters;
   try {
     text = renderSaleReceipt(sale, originalSale);
   } catch (const std::exception& error) {
-    unread = operationErrorText(error);
-    failureReason = sanitizeReceiptFailureReason(*unread);
+    notThePrinters = operationErrorText(error);
+  } catch (...) {
+    notThePrinters = QStringLiteral("Unknown error");
   }
-  if (!unread) {
+  if (notThePrinters) {
+    failureReason = sanitizeReceiptFailureReason(*notThePrinters);
+  } else {
     try {
       // Held here: the printer must outlive its print.
       const std::shared_ptr<ReceiptPrinter> printer = receiptPrinterForCurrentSettings();
@@ -230,7 +233,7 @@ QCoro::Task<> VelmorantController::printSaleReceipt(Sale sale, QString successMe
 
   publishSellFlowCue({.type = isReprint ? CashierSellFlowCueType::receiptReprintFailed
                                         : CashierSellFlowCueType::receiptPrintFailed,
-                      .message = receiptPrintFailureMessage(isReprint, unread),
+                      .message = receiptPrintFailureMessage(isReprint, notThePrinters),
                       .saleId = sale.id,
                       .amount = sale.totalAmount,
                       .paymentMethodName = methodName});
