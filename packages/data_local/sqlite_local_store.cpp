@@ -21,6 +21,9 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <string>
+#include <vector>
+
 namespace velmorant {
 
 namespace {
@@ -134,13 +137,12 @@ void SqliteLocalStore::initialize() {
   runDatabaseStep(
       m_databasePath, DatabaseAccessStep::write, [&] { migration.run(snapshot); },
       /*accessFailuresOnly=*/true);
-  // The remembered schema check is no part of the file's records: the store
-  // opens without it, and a disk that failed its write is told as any disk
-  // failure is, once the store is in use.
-  if (const std::optional<int> failure = migration.schemaCheckWriteFailure();
-      failure && isDiskFailure(*failure)) {
-    noteDiskFailure(*failure);
-  }
+  // The remembered schema check is no part of the file's records: a write
+  // of it the disk refused (its commit unconfirmed, which would otherwise
+  // stop the store) loses nothing. The store opens without it, and the next
+  // opening reads the schema again; a disk that goes on failing stops the
+  // store at the next write.
+  if (migration.schemaCheckWriteFailure()) m_commitUnconfirmed = false;
 }
 
 SQLite::Database& SqliteLocalStore::connection() {
@@ -193,6 +195,42 @@ void SqliteLocalStore::checkpoint() {
   }
 }
 
+std::optional<QString> SqliteLocalStore::stopSentenceFor(const SQLite::Exception& error) {
+  if (m_disposed || !m_connection) return std::nullopt;
+  const int resultCode = sqliteResultCode(error);
+  // SQLite's own refusal of a write on the connection left read-only, or
+  // the failed write or sync itself; a record's write refused in the stop
+  // sentence already.
+  const bool refusedOrFailed = (resultCode & 0xFF) == SQLITE_READONLY ||
+                               (resultCode & 0xFF) == SQLITE_AUTH ||
+                               (resultCode & 0xFF) == SQLITE_CONSTRAINT ||
+                               (isDiskFailure(resultCode) && !databaseReadFailureReason(resultCode));
+  if (!refusedOrFailed) return std::nullopt;
+  const std::optional<QString>& stopped = diskFailure();
+  if ((resultCode & 0xFF) == SQLITE_CONSTRAINT &&
+      (!stopped || QString::fromUtf8(error.what()) != *stopped)) {
+    return std::nullopt;
+  }
+  return stopped;
+}
+
+QString SqliteLocalStore::failureText(const std::exception& error) {
+  if (const auto* refused = dynamic_cast<const SQLite::Exception*>(&error)) {
+    if (const std::optional<QString> stopped = stopSentenceFor(*refused)) return *stopped;
+  }
+  return databaseFailureText(m_databasePath, error);
+}
+
+void SqliteLocalStore::rethrowTold() {
+  try {
+    throw;
+  } catch (const SQLite::Exception& error) {
+    if (const std::optional<QString> stopped = stopSentenceFor(error)) throw StateError(*stopped);
+    throwIfReadFailure(m_databasePath, error);
+    throw;
+  }
+}
+
 void SqliteLocalStore::setDiskFailureHandler(std::function<void(const QString&)> handler) {
   m_diskFailureHandler = std::move(handler);
 }
@@ -207,9 +245,70 @@ void SqliteLocalStore::noteDiskFailure(int resultCode, bool atCommit) {
 
 void SqliteLocalStore::applyDiskFailure() {
   m_diskFailureApplied = true;
-  // Writes outside the store's transactions are refused by SQLite itself.
-  m_connection->tryExec("PRAGMA query_only = ON;");
+  // Writes outside the store's transactions are refused by SQLite itself,
+  // in the store's own words where it can set them up; SQLite's read-only
+  // mode, which refuses every write in its own, where it cannot.
+  if (!refuseWritesInStopSentence()) m_connection->tryExec("PRAGMA query_only = ON;");
   if (m_diskFailureHandler) m_diskFailureHandler(*m_diskFailure);
+}
+
+int SqliteLocalStore::refuseSchemaChanges(void*, int action, const char*, const char*, const char*,
+                                          const char*) {
+  switch (action) {
+    case SQLITE_CREATE_INDEX:
+    case SQLITE_CREATE_TABLE:
+    case SQLITE_CREATE_TRIGGER:
+    case SQLITE_CREATE_VIEW:
+    case SQLITE_CREATE_VTABLE:
+    case SQLITE_DROP_INDEX:
+    case SQLITE_DROP_TABLE:
+    case SQLITE_DROP_TRIGGER:
+    case SQLITE_DROP_VIEW:
+    case SQLITE_DROP_VTABLE:
+    case SQLITE_ALTER_TABLE:
+    case SQLITE_REINDEX:
+    case SQLITE_ANALYZE:
+      return SQLITE_DENY;
+    default:
+      return SQLITE_OK;
+  }
+}
+
+bool SqliteLocalStore::refuseWritesInStopSentence() {
+  sqlite3* handle = m_connection->getHandle();
+  // Made outside any transaction, which would take them back with it.
+  if (sqlite3_get_autocommit(handle) == 0) return false;
+  const auto quoted = [](const std::string& text, char quote) {
+    std::string out(1, quote);
+    for (const char c : text) {
+      out += c;
+      if (c == quote) out += quote;
+    }
+    return out + quote;
+  };
+  std::vector<std::string> tables;
+  try {
+    SQLite::Statement list(*m_connection,
+                           "SELECT name FROM main.sqlite_master WHERE type = 'table' AND "
+                           "name NOT LIKE 'sqlite!_%' ESCAPE '!' AND sql NOT LIKE 'CREATE VIRTUAL%'");
+    while (list.executeStep()) tables.push_back(list.getColumn(0).getString());
+  } catch (const SQLite::Exception&) {
+    return false;
+  }
+  const std::string raise =
+      " BEGIN SELECT RAISE(ABORT, " + quoted(m_diskFailure->toStdString(), '\'') + "); END";
+  for (std::size_t table = 0; table < tables.size(); ++table) {
+    for (const char* change : {"INSERT", "UPDATE", "DELETE"}) {
+      const int made = m_connection->tryExec(
+          "CREATE TEMP TRIGGER IF NOT EXISTS velmorant_stopped_" + std::to_string(table) + "_" +
+          change + " BEFORE " + change + " ON main." + quoted(tables[table], '"') + raise);
+      if (made != SQLITE_OK) return false;
+    }
+  }
+  // A change of the schema, which no trigger sees, is refused as not
+  // authorised (and told in the stop sentence, see stopSentenceFor).
+  return sqlite3_set_authorizer(handle, &SqliteLocalStore::refuseSchemaChanges, nullptr) ==
+         SQLITE_OK;
 }
 
 int SqliteLocalStore::afterCommit(void* store, sqlite3* db, const char* schema, int pages) {

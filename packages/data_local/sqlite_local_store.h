@@ -80,7 +80,8 @@ enum class GoldLedgerFiguresStatus : int;
 // cuts short) saves nothing and loses nothing: it stops nothing, and where
 // the store tells it (its opening, its transactions, a checkpoint asked
 // for) it is told in one sentence, "The database <path> could not be read:
-// <reason>".
+// <reason>". The remembered schema check, a cache the opening writes last,
+// is the one write whose failure stops nothing: the store opens without it.
 class SqliteLocalStore {
  public:
   explicit SqliteLocalStore(const QString& databasePath);
@@ -111,8 +112,20 @@ class SqliteLocalStore {
   // The status line's text for the disk's refusal, once the store met it:
   // "Velmorant could not save to the disk: <SQLite's reason>. ..." (saying
   // the last change may have been saved when a commit met it). Every
-  // transaction and checkpoint after it fails with a StateError of this text.
+  // transaction, checkpoint and backup after it fails with a StateError of
+  // this text, and SQLite refuses a record's write outside them in it too.
   const std::optional<QString>& diskFailure();
+  // What a person is told of a failure met on this store: once the store
+  // has stopped, a write it refused (in SQLite's words too: the read-only
+  // database, a change of the schema not authorised) and the disk's
+  // failure that stopped it, in the stop sentence above; a read the disk
+  // refused as "The database <path> could not be read: <reason>"; anything
+  // else its plain text (errorPlainText).
+  QString failureText(const std::exception& error);
+  // From inside a catch handler: rethrows the failure being handled, told
+  // as failureText tells it (the stop sentence or the read's as a
+  // StateError); any other failure unchanged.
+  [[noreturn]] void rethrowTold();
   // Called once with that text when the failure is met, outside SQLite's own
   // calls (a commit's checkpoint tells it when the store is next used).
   void setDiskFailureHandler(std::function<void(const QString& message)> handler);
@@ -236,7 +249,10 @@ class SqliteLocalStore {
   // sanitised in the data folder: only the sanitised, verified copy reaches
   // `folderPath`, its manifest first and the copy last, so whoever sees the
   // backup sees its manifest. Leftovers of exports that never finished go
-  // first.
+  // first. A read of the live database the disk refuses fails as every read
+  // of it is told ("The database <path> could not be read: <reason>"); a
+  // store stopped by the disk's failure refuses with its stop sentence
+  // (diskFailure()).
   QString exportBackup(const QString& folderPath);
   // The same, also telling how many queued sync tasks of the copy could not
   // be sanitised (kept as they were, held for review).
@@ -736,6 +752,19 @@ class SqliteLocalStore {
   // handler, outside SQLite's calls.
   void noteDiskFailure(int resultCode, bool atCommit = false);
   void applyDiskFailure();
+  // Once stopped, every write of a record on the connection is refused by
+  // SQLite in the stop sentence: a trigger of this connection alone (in its
+  // temporary schema; nothing is written to the file) before each insert,
+  // update and delete of each table raises it, and a change of the schema,
+  // which no trigger sees, is refused as not authorised. False when they
+  // could not all be set up (inside a transaction, or a failed read of
+  // the schema): SQLite's read-only mode then refuses every write instead.
+  bool refuseWritesInStopSentence();
+  static int refuseSchemaChanges(void* unused, int action, const char* first, const char* second,
+                                 const char* database, const char* trigger);
+  // The stop sentence when `error` is a write the stopped store refused or
+  // the disk's failure that stopped it; none otherwise.
+  std::optional<QString> stopSentenceFor(const SQLite::Exception& error);
   // A commit SQLite began and never confirmed (a statement's own commit, or
   // a COMMIT) failed with the connection's last error, or wrote nothing.
   void noteUnconfirmedCommit();

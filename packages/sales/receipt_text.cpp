@@ -236,22 +236,44 @@ QString renderRefundReceipt(const Sale& refund, const Sale& original,
   appendLine(out, receiptNumberFor(refund));
   appendLine(out, QStringLiteral("REFUND ") + refund.id);
   appendLine(out, QStringLiteral("Original: ") + original.id);
-  if (refund.subtotalAmount != 0) {
-    appendLine(out, QStringLiteral("Subtotal refunded: GHS ") +
-                        figureText(std::abs(refund.subtotalAmount)));
+  // The lines state what goes back, each as a positive figure: they add up
+  // to the amount paid out as the sale's lines add up to its total.
+  const double subtotal = std::abs(refund.effectiveSubtotalAmount());
+  const double discount = std::abs(refund.discountAmount);
+  PrintedSum printed;
+  printed.add(std::abs(refund.totalAmount));
+  if (subtotal != 0) {
+    appendLine(out, QStringLiteral("Subtotal refunded: GHS ") + figureText(subtotal));
+    printed.subtract(subtotal);
   }
-  if (refund.discountAmount != 0) {
-    appendLine(out, QStringLiteral("Discount reversed: GHS ") +
-                        figureText(std::abs(refund.discountAmount)));
+  if (showsAsMoney(discount)) {
+    appendLine(out, QStringLiteral("Discount reversed: GHS ") + figureText(discount));
+    printed.add(discount);
   }
   const std::vector<SaleTaxLine> taxLines = receiptTaxLines(refund, context);
+  double taxOfLines = 0;
   for (const SaleTaxLine& line : taxLines) {
+    taxOfLines += std::abs(line.amount);
     if (!showsAsMoney(line.amount)) continue;
     appendLine(out,
                line.label + QStringLiteral(" refunded: GHS ") + figureText(std::abs(line.amount)));
+    printed.subtract(std::abs(line.amount));
   }
   if (refund.taxAmount != 0 && taxLines.empty()) {
-    appendLine(out, QStringLiteral("Tax refunded: GHS ") + figureText(std::abs(refund.taxAmount)));
+    taxOfLines = std::abs(refund.taxAmount);
+    appendLine(out, QStringLiteral("Tax refunded: GHS ") + figureText(taxOfLines));
+    printed.subtract(taxOfLines);
+  }
+  // The sale's adjustment, given back as its receipt printed it (worked out
+  // from the printed figures in the same way).
+  const double adjustment =
+      printed.pesewas ? static_cast<double>(*printed.pesewas) / 100
+                      : std::abs(refund.totalAmount) - subtotal + discount - taxOfLines;
+  if (showsAsMoney(adjustment)) {
+    appendLine(out, adjustment < 0
+                        ? QStringLiteral("Adjustment discount reversed: GHS ") +
+                              figureText(-adjustment)
+                        : QStringLiteral("Adjustment refunded: GHS ") + figureText(adjustment));
   }
   appendLine(out, QStringLiteral("Amount: GHS ") + figureText(refund.totalAmount));
   return out;

@@ -49,7 +49,10 @@ QString renderSaleReceipt(const Sale& sale, const std::optional<Sale>& originalS
 QString renderReceipt(const Sale& sale, const SaleReceiptContext& context);
 
 // The refund receipt: shop, receipt number, refund and original ids, what
-// was refunded and the (negative) amount paid out.
+// was refunded (the effective subtotal, discount and taxes, and the sale's
+// rounding adjustment given back, "Adjustment refunded" or "Adjustment
+// discount reversed", so that the printed lines add up to the printed
+// amount) and the (negative) amount paid out.
 QString renderRefundReceipt(const Sale& refund, const Sale& original,
                             const SaleReceiptContext& context);
 

@@ -447,6 +447,90 @@ TEST_F(AppStartTest, AnUpgradeWhoseRecordCannotBeWrittenStopsTheStartAndTheNextR
             1);
 }
 
+// The remembered schema check is a cache the opening writes last: a start
+// whose only failure is that write, or its sync, goes on without it, and
+// the next start writes it. A start the disk stops at a write of its own
+// cannot go on, and its notice says so in the store's words, which send
+// the shop to a restart and the disk (never to a read-only file); the next
+// start, the disk well again, goes on.
+TEST_F(AppStartTest, AStartTheDiskStopsSaysSoInTheStoresWordsAndOnlyTheSchemaCacheIsLeftBehind) {
+  const QString database = root() + QStringLiteral("/data/velmorant.db");
+  const QString crashLog = root() + QStringLiteral("/data/support/crash_log.txt");
+  ASSERT_EQ(makeStart(freePort())->run(), AppStartOutcome::started);
+  const auto remembered = [&] {
+    SQLite::Database file(database.toStdString(), SQLite::OPEN_READONLY);
+    return file.execAndGet("SELECT COUNT(*) FROM local_schema_check").getInt();
+  };
+  ASSERT_EQ(remembered(), 1);
+  struct Case {
+    const char* name;
+    testing::FaultyVfs::Fault fault;
+  };
+  forEachCase<Case>(
+      {
+          {"its write fails",
+           {.call = testing::FaultyVfs::Call::write,
+            .resultCode = SQLITE_IOERR_WRITE,
+            .file = testing::FaultyVfs::fileNamed("velmorant.db")}},
+          {"its sync fails",
+           {.call = testing::FaultyVfs::Call::sync,
+            .resultCode = SQLITE_IOERR_FSYNC,
+            .file = testing::FaultyVfs::fileNamed("velmorant.db")}},
+      },
+      [&](const Case& c) {
+        SCOPED_TRACE(c.name);
+        // The check's row gone: the opening checks the schema and writes it
+        // again, its first write.
+        {
+          SQLite::Database file(database.toStdString(), SQLite::OPEN_READWRITE);
+          file.exec("DELETE FROM local_schema_check");
+        }
+        testing::FaultyVfs vfs;
+        vfs.arm(c.fault);
+        {
+          auto start = makeStart(freePort());
+          ASSERT_EQ(start->run(), AppStartOutcome::started)
+              << noticeText(*start->noticeWindow(), "startNoticeMessage").toStdString();
+        }
+        EXPECT_EQ(vfs.failures(), 1);
+        vfs.disarm();
+        EXPECT_EQ(remembered(), 0);
+        EXPECT_TRUE(consoleLines.isEmpty());
+        EXPECT_EQ(crashEntries(crashLog), 0);
+        ASSERT_EQ(makeStart(freePort())->run(), AppStartOutcome::started);
+        EXPECT_EQ(remembered(), 1);
+      });
+
+  // A fresh shop whose first write of the start, the terminal's profile,
+  // the disk fails.
+  QDir(root()).removeRecursively();
+  const QString stopped = QStringLiteral(
+      "Velmorant could not save to the disk: disk I/O error. The last change may have been "
+      "saved. Nothing more is saved until Velmorant is restarted: restart it, have the disk "
+      "checked and look over the last change.");
+  {
+    testing::FaultyVfs vfs;
+    vfs.arm({.call = testing::FaultyVfs::Call::write,
+             .resultCode = SQLITE_IOERR_WRITE,
+             .file = testing::FaultyVfs::fileNamed("velmorant.db"),
+             .bytesHolding = "Velmorant Terminal"});
+    auto start = makeStart(freePort());
+    ASSERT_EQ(start->run(), AppStartOutcome::failed);
+    EXPECT_EQ(vfs.failures(), 1);
+    StartNoticeWindow* notice = start->noticeWindow();
+    ASSERT_NE(notice, nullptr);
+    EXPECT_EQ(noticeText(*notice, "startNoticeMessage"), stopped);
+    EXPECT_EQ(consoleLines, QStringList{QStringLiteral("Velmorant could not start: ") + stopped});
+    // The store's own entry, then the start's.
+    EXPECT_EQ(crashEntries(crashLog), 2);
+    QTest::mouseClick(notice->closeButton(), Qt::LeftButton);
+    EXPECT_EQ(programExit.exitCodes().back(), 1);
+  }
+  ASSERT_EQ(makeStart(freePort())->run(), AppStartOutcome::started);
+  SQLite::Database file(database.toStdString(), SQLite::OPEN_READONLY);
+  EXPECT_EQ(file.execAndGet("SELECT COUNT(*) FROM terminal_profile").getInt(), 1);
+}
+
 TEST_F(AppStartTest, ClosingANoticeWindowEndsWithItsOwnExitCode) {
   auto running = makeAlreadyRunningWindow(programExit);
   auto failed = makeStartFailureWindow(QStringLiteral("Disk full."), programExit);

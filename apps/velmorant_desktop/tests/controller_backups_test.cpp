@@ -4,6 +4,7 @@
 
 #include "controller_test_fixture.h"
 
+#include "support/faulty_vfs.h"
 #include "support/file_permissions.h"
 
 #include <QDir>
@@ -266,6 +267,60 @@ TEST_F(ControllerBackups, TheScheduledRunYieldsToBusyWorkAndLeavesTheStatusAlone
                                    R"("pendriveBackupStatus":"not_available",)"
                                    R"("pendriveDetected":false})"));
         }
+      });
+}
+
+// A read of the shop's file that the disk refuses while its copy is made,
+// at the start-up, the scheduled and the manual run: the destination's
+// status names the database and says it could not be read, in the store's
+// words for every read of it, not a bare "disk I/O error". No copy reaches
+// the folder, nothing is stopped, and the next run makes its copy.
+TEST_F(ControllerBackups, AReadOfTheShopsFileRefusedWhileItIsCopiedIsToldAsTheDatabasesRead) {
+  struct Case {
+    const char* name;
+    std::function<void(VelmorantController&)> run;
+  };
+  forEachCase<Case>(
+      {
+          {"the start-up run", [](VelmorantController& shop) { shop.runStartupBackups(); }},
+          {"the scheduled run",
+           [](VelmorantController& shop) { waitForTask(shop.runPeriodicAutoBackup()); }},
+          {"the manual run",
+           [](VelmorantController& shop) {
+             waitForTask(shop.runOperationalProtectionBackupNow());
+           }},
+      },
+      [&, folder = 0](const Case& c) mutable {
+        SCOPED_TRACE(c.name);
+        testing::FaultyVfs vfs;
+        const auto controller = start({}, QStringLiteral("shop%1").arg(++folder));
+        signIn(*controller, UserRole::owner);
+        VelmorantControllerState& state = Access::state(*controller);
+        state.systemSettings = state.systemSettings.copyWith({.autoBackupEnabled = true});
+        clock.advanceSeconds(1);
+        const QStringList before = QDir(documentsFolder()).entryList(QDir::Files);
+        // A page the copy alone reads: the first of the support bundles' table.
+        vfs.arm({.call = testing::FaultyVfs::Call::read,
+                 .resultCode = SQLITE_IOERR_READ,
+                 .file = testing::FaultyVfs::fileNamed("velmorant.db"),
+                 .offset = firstPageReadFromTheFile(*controller, "support_bundle_intake_records")});
+
+        c.run(*controller);
+
+        vfs.disarm();
+        EXPECT_EQ(vfs.failures(), 1);
+        ASSERT_TRUE(controller->lastBackupResult().has_value());
+        EXPECT_EQ(controller->lastBackupResult()->documents,
+                  BackupDestinationResult::failedWith(
+                      QStringLiteral("Documents"),
+                      QStringLiteral("The database ") + controller->databasePath() +
+                          QStringLiteral(" could not be read: disk I/O error")));
+        EXPECT_EQ(QDir(documentsFolder()).entryList(QDir::Files), before);
+        EXPECT_EQ(Access::store(*controller).diskFailure(), std::nullopt);
+
+        clock.advanceSeconds(1);
+        c.run(*controller);
+        expectCopyIn(controller->lastBackupResult()->documents, documentsFolder());
       });
 }
 

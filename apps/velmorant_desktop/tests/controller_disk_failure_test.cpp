@@ -6,12 +6,14 @@
 // restart finds, which SQLite finds whole.
 
 #include "controller_gold_test_support.h"
+#include "controller_onboarding_fixture.h"
 
 #include "core_domain/errors.h"
 #include "data_local/gold/gold_transaction_local_record.h"
 #include "data_local/sqlite_local_store.h"
 #include "providers/gold/gold_operation_forms.h"
 
+#include "common/safe_error_message.h"
 #include "support/faulty_vfs.h"
 
 #include <QCoreApplication>
@@ -221,6 +223,125 @@ TEST_F(ControllerDiskFailures, AReadTheDiskRefusesDuringAGoldBuyIsToldAsAReadAnd
     EXPECT_EQ(controller->findGoldBuyingTransactions({}).size(), 1u);
   }
   EXPECT_GT(told, 3);
+}
+
+// Once the disk has stopped the store, every write it refuses is told in
+// its stop sentence, which sends the shop to a restart and the disk: a
+// record written by itself (the settings copy's audit record, a staff
+// account), a change of the schema, a save in its transaction, a backup.
+// Never SQLite's "attempt to write a readonly database", which sends it to
+// the file's permissions; and nothing of them is written.
+TEST_F(ControllerDiskFailures, OnceStoppedEveryWriteTheStoreRefusesIsToldInItsStopSentence) {
+  FaultyVfs vfs;
+  auto controller = start({}, QStringLiteral("stopped"));
+  signIn(*controller, UserRole::owner);
+  Access::ensureSession(*controller);
+  Access::repository(*controller).upsertProduct(ring(*controller));
+  SqliteLocalStore& store = Access::store(*controller);
+  vfs.arm({.call = FaultyVfs::Call::sync, .resultCode = SQLITE_IOERR_FSYNC});
+  EXPECT_EQ(checkout(*controller, 1), std::nullopt);
+  vfs.disarm();
+  QCoreApplication::sendPostedEvents();
+  const QString stopped = store.diskFailure().value_or(QString());
+  ASSERT_TRUE(stopped.startsWith(kSavingRefused)) << stopped.toStdString();
+  const auto written = rowCounts(*controller);
+
+  // What the person is shown of the write's failure.
+  const auto told = [&](const std::function<void()>& write) {
+    try {
+      write();
+    } catch (const std::exception& error) {
+      return errorPlainText(error);
+    }
+    return QStringLiteral("saved");
+  };
+  struct Case {
+    const char* name;
+    std::function<QString()> refusal;
+    QString expected;
+  };
+  testing::forEachCase<Case>(
+      {
+          {"the settings copy, its audit record written by itself",
+           [&] { return told([&] { controller->exportSystemSettingsJson(); }); }, stopped},
+          {"a staff account written by itself",
+           [&] {
+             return told(
+                 [&] { Access::repository(*controller).saveUser(*controller->currentUser()); });
+           },
+           stopped},
+          {"a change of the schema, as the store tells it",
+           [&] {
+             try {
+               store.connection().exec("CREATE TABLE stray (id TEXT)");
+             } catch (const std::exception& error) {
+               return store.failureText(error);
+             }
+             return QStringLiteral("saved");
+           },
+           stopped},
+          {"a gold buy, in its transaction",
+           [&] { return goldBuyRefusal(*controller).value_or(QStringLiteral("saved")); }, stopped},
+          {"a manual backup, its status cut as every backup's is",
+           [&] {
+             waitForTask(controller->runOperationalProtectionBackupNow());
+             return controller->lastBackupResult()->documents.message.value_or(QString());
+           },
+           safeErrorMessage(stopped, 160)},
+      },
+      [&](const Case& c) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.refusal(), c.expected);
+      });
+  EXPECT_EQ(rowCounts(*controller), written);
+  QCoreApplication::sendPostedEvents();
+  EXPECT_EQ(controller->statusMessage(), stopped);
+}
+
+// The copy a join makes of this computer's file before it joins another
+// shop: a read the disk refuses while it is made refuses the join in the
+// store's words for the read, naming the database; nothing is joined.
+class DiskFaultJoin : public testing::ControllerOnboardingTest {};
+
+TEST_F(DiskFaultJoin, AReadRefusedWhileTheJoinsBackupIsMadeRefusesTheJoinInTheReadsWords) {
+  QString linkFile;
+  {
+    auto other = start(withProvisioning(), QStringLiteral("kofi"));
+    Access::state(*other).cloudProvisioning = [](bool) -> QCoro::Task<bool> { co_return false; };
+    VelmorantController::OwnerOnboardingInput answers = wizardAnswers();
+    answers.shopName = QStringLiteral("Kofi Gold");
+    answers.ownerName = QStringLiteral("Kofi Boateng");
+    answers.ownerEmail = QStringLiteral("kofi@kofigold.test");
+    answers.pin = QStringLiteral("7391");
+    ASSERT_TRUE(onboard(*other, answers)) << other->statusMessage().toStdString();
+    linkFile = dir.writeFile(QStringLiteral("kofi.json"), other->generateDeviceSetupPackJson().toUtf8());
+  }
+  FaultyVfs vfs;
+  const auto shop = onboardedOffline(QStringLiteral("ama"));
+  // Not linked to the cloud: a linked computer joins no other shop.
+  Access::state(*shop).cloudProvisioning = [](bool) -> QCoro::Task<bool> { co_return false; };
+  const SyncContext ownScope = shop->syncContext();
+  const auto rows = rowCounts(*shop);
+  // A page the copy alone reads: the first of the support bundles' table.
+  vfs.arm({.call = FaultyVfs::Call::read,
+           .resultCode = SQLITE_IOERR_READ,
+           .file = FaultyVfs::fileNamed("velmorant.db"),
+           .offset = firstPageReadFromTheFile(*shop, "support_bundle_intake_records")});
+
+  const bool joined = waitForTask(shop->importDeviceSetupPackFile(true, {}, linkFile));
+
+  vfs.disarm();
+  EXPECT_FALSE(joined);
+  EXPECT_EQ(vfs.failures(), 1);
+  EXPECT_EQ(shop->statusMessage(),
+            QStringLiteral("Import setup file failed: The backup of this computer's shop \"Ama "
+                           "Gold Traders\" could not be made, so \"Kofi Gold\" was not joined: "
+                           "The database ") +
+                shop->databasePath() + QStringLiteral(" could not be read: disk I/O error"));
+  EXPECT_TRUE(shop->syncContext() == ownScope);
+  EXPECT_EQ(shop->storeProfile().name, QStringLiteral("Ama Gold Traders"));
+  EXPECT_EQ(rowCounts(*shop), rows);
+  EXPECT_EQ(Access::store(*shop).diskFailure(), std::nullopt);
 }
 
 }  // namespace

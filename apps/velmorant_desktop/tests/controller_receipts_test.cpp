@@ -493,6 +493,92 @@ TEST_F(ControllerReceipts, AReceiptTheDiskRefusesIsToldAsTheDisksAndNothingPrint
   EXPECT_EQ(rowCounts(*controller), written);
 }
 
+// The receipt's text names the cashier from the staff the store holds. A
+// read the disk refuses there, during a checkout's print, a refund's or a
+// reprint, is no printer's fault: the cashier is told it in the store's
+// words for a read, a printer that is fine gets nothing, the failure is
+// recorded, the sale stands and the store goes on; the reprint prints once
+// the disk reads again.
+TEST_F(ControllerReceipts, AReadRefusedWhileTheReceiptIsMadeIsToldAsTheStoresNotThePrinters) {
+  enum class Print { checkout, refund, reprint };
+  struct Case {
+    const char* name;
+    Print print;
+  };
+  int folder = 0;
+  forEachCase<Case>(
+      {{"a checkout", Print::checkout}, {"a refund", Print::refund}, {"a reprint", Print::reprint}},
+      [&](const Case& c) {
+        SCOPED_TRACE(c.name);
+        ByteKeepingPrinter printer;
+        testing::FaultyVfs vfs;
+        const auto controller = shop(QStringLiteral("shop%1").arg(++folder));
+        useNetworkPrinter(*controller, printer.port(), false);
+        std::optional<Sale> original;
+        if (c.print != Print::checkout) {
+          original = sell(*controller);
+          ASSERT_TRUE(printer.waitForJobs(1));
+        }
+        const std::size_t printed = printer.jobs().size();
+        // The staff table's first page, read from the file itself.
+        SqliteLocalStore& store = Access::store(*controller);
+        vfs.arm({.call = testing::FaultyVfs::Call::read,
+                 .resultCode = SQLITE_IOERR_READ,
+                 .file = testing::FaultyVfs::fileNamed("velmorant.db"),
+                 .offset = firstPageReadFromTheFile(*controller, "scoped_users")});
+        Sale sale;
+        switch (c.print) {
+          case Print::checkout:
+            sale = sell(*controller);
+            break;
+          case Print::refund:
+            clock.advanceSeconds(1);
+            waitForTask(controller->refundSale(original->id));
+            sale = controller->latestSale().value_or(Sale{});
+            break;
+          case Print::reprint:
+            sale = *original;
+            waitForTask(controller->reprintSaleReceipt(sale.id));
+            break;
+        }
+        vfs.disarm();
+        EXPECT_EQ(vfs.failures(), 1);
+        ASSERT_FALSE(sale.id.isEmpty());
+        const QString unread = QStringLiteral("The database ") + controller->databasePath() +
+                               QStringLiteral(" could not be read: disk I/O error");
+        const bool reprint = c.print == Print::reprint;
+        const QString told =
+            reprint ? QStringLiteral("Receipt did not print: ") + unread
+                    : QStringLiteral("Sale saved. Its receipt did not print: ") + unread +
+                          QStringLiteral(". Then reprint from Sales.");
+        EXPECT_EQ(controller->statusMessage(), told);
+        EXPECT_EQ(controller->sellFlowCue(),
+                  (CashierSellFlowCue{.type = reprint ? CashierSellFlowCueType::receiptReprintFailed
+                                                      : CashierSellFlowCueType::receiptPrintFailed,
+                                      .message = told,
+                                      .saleId = sale.id,
+                                      .amount = sale.totalAmount,
+                                      .paymentMethodName = QStringLiteral("cash")}));
+        EXPECT_EQ(printer.jobs().size(), printed);
+        EXPECT_EQ(store.diskFailure(), std::nullopt);
+        EXPECT_FALSE(controller->busy());
+        EXPECT_EQ(controller->saleById(sale.id).value_or(Sale{}).status,
+                  c.print == Print::refund ? SaleStatus::refunded : SaleStatus::completed);
+        const std::vector<QString> audit = receiptAudit(*controller, sale.id);
+        ASSERT_FALSE(audit.empty());
+        EXPECT_EQ(audit.back(), reprint ? QStringLiteral("receipt.reprint_failed (failed)")
+                                        : QStringLiteral("receipt.print_failed (failed)"));
+        const std::vector<JsonMap> events = receiptEvents(*controller, sale.id);
+        ASSERT_FALSE(events.empty());
+        EXPECT_EQ(events.back()["failureReason"], unread.toStdString());
+
+        // The disk reads again: the receipt prints.
+        waitForTask(controller->reprintSaleReceipt(sale.id));
+        EXPECT_EQ(controller->statusMessage(), QStringLiteral("Receipt reprinted for ") + sale.id);
+        EXPECT_TRUE(printer.waitForJobs(printed + 1));
+      });
+}
+
 TEST_F(ControllerReceipts, OnlyBytesThatReachAPrinterCountAsPrinted) {
   ByteKeepingPrinter printer;
   struct Case {

@@ -31,6 +31,7 @@
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <QCoroTask>
 #include <QFile>
@@ -39,6 +40,7 @@
 
 #include <algorithm>
 #include <coroutine>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
@@ -251,6 +253,23 @@ class ControllerTest : public ::testing::Test {
       counts[table] = count.getColumn(0).getInt64();
     }
     return counts;
+  }
+
+  // Checkpoints the shop's store and empties its page cache: the next read
+  // of `table`'s first page comes from the database file itself, at the
+  // offset returned (for a fault of the disk on that one read).
+  static std::int64_t firstPageReadFromTheFile(VelmorantController& controller,
+                                               const std::string& table) {
+    SqliteLocalStore& store = Access::store(controller);
+    store.checkpoint();
+    SQLite::Database& db = store.connection();
+    SQLite::Statement root(db, "SELECT rootpage FROM sqlite_master WHERE name = ?");
+    root.bind(1, table);
+    EXPECT_TRUE(root.executeStep()) << table;
+    const std::int64_t page = root.getColumn(0).getInt64();
+    const std::int64_t pageSize = db.execAndGet("PRAGMA page_size").getInt64();
+    sqlite3_db_release_memory(db.getHandle());
+    return (page - 1) * pageSize;
   }
 
   // ---- Checkout, receipts and printing

@@ -23,6 +23,7 @@
 #include "features/setup/desktop_version_update_panel.h"
 #include "features/common/settings_layout.h"
 #include "features/setup/settings_page.h"
+#include "features/setup/system_settings_card.h"
 #include "features/common/settings_switch_row.h"
 #include "providers/velmorant_controller_state.h"
 #include "shell/login_screen.h"
@@ -986,6 +987,96 @@ TEST_F(SettingsPageTest, AJoinedCounterIsToldWhatIsStillToSetAndItsOwnFileOnlyLi
   ASSERT_TRUE(controller().activeSession().has_value());
   EXPECT_EQ(controller().activeSession()->id, shift.id);
   EXPECT_EQ(controller().systemSettings().defaultTaxRate, 20);
+}
+
+// A joined counter whose tax and payment methods, the defaults, are the
+// shop's as they stand: a save of the Payments settings that changes
+// nothing counts as setting them, and "Keep these" on the notice keeps
+// what it names, without changing any method, so the notice is left with
+// the contact details alone.
+TEST_F(SettingsPageTest, AJoinedCounterKeepsTheDefaultsItHasAsTheShopsWithoutChangingThem) {
+  const QString kofiFile = otherShopLinkFile();
+  {
+    auto counter = start(freshTerminal());
+    ASSERT_TRUE(waitForTask(counter->importDeviceSetupPackFile(
+        false, {}, kofiFile,
+        VelmorantController::JoiningKeeperInput{.displayName = QStringLiteral("Kojo Joiner"),
+                                                .pin = QStringLiteral("5820")})))
+        << counter->statusMessage().toStdString();
+    counter->dispose();
+  }
+  openWindow(freshTerminal(), true, [this](AppUpdaterOptions& o) {
+    o.temporaryDirectory = dir.filePath(QStringLiteral("tmp"));
+  });
+  auto* login = qobject_cast<LoginScreen*>(page->currentScreen());
+  ASSERT_NE(login, nullptr) << page->currentScreenKey().toStdString();
+  for (const QChar c : QStringLiteral("5820")) login->handleKeypad(QString(c));
+  login->fireAutoSubmit();
+  settle();
+  ASSERT_NE(page->shell(), nullptr) << controller().statusMessage().toStdString();
+  waitUntilIdle();
+  auto* settings = openPage<SettingsPage>(VelmorantShellRoute::setup);
+  ASSERT_NE(settings, nullptr);
+  SetupDashboard* board = settings->dashboard();
+  QPushButton* keep = board->keepDefaultsButton();
+  const QString contactDetails = QStringLiteral(
+      "The shop's contact details are still to be filled in: use Edit shop on the Shop profile "
+      "tab.");
+  EXPECT_EQ(board->demoBanner()->options().message,
+            contactDetails +
+                QStringLiteral("\nThis computer still has the default tax (0 %) and payment "
+                               "methods (Cash, Mobile money, Card/POS), not the shop's: set them "
+                               "under App defaults, Discounts & tax and Payments."));
+  ASSERT_TRUE(keep->isVisible());
+  EXPECT_TRUE(keep->isEnabled());
+  EXPECT_EQ(keep->text(), QStringLiteral("Keep these"));
+  shots(QStringLiteral("settings_joined_counter_keep_defaults"));
+
+  // The Payments settings saved as they stand: the label kept as it is.
+  const SystemSettings before = controller().systemSettings();
+  QTabBar* tabs = board->tabBar();
+  QTest::mouseClick(tabs, Qt::LeftButton, {},
+                    tabs->tabRect(static_cast<int>(SetupDashboard::Tab::appDefaults)).center());
+  settle();
+  SystemSettingsCard* card = board->settingsCard();
+  QTabBar* cardTabs = card->tabBar();
+  QTest::mouseClick(
+      cardTabs, Qt::LeftButton, {},
+      cardTabs->tabRect(static_cast<int>(SystemSettingsCard::Tab::payments)).center());
+  settle();
+  auto* saveLabel = card->findChild<QPushButton*>(QStringLiteral("settingsSaveLabel"));
+  ASSERT_NE(saveLabel, nullptr);
+  ASSERT_TRUE(saveLabel->isVisible());
+  QTest::mouseClick(saveLabel, Qt::LeftButton);
+  settle();
+  EXPECT_FALSE(controller().shopSetupGaps().paymentSettings);
+  EXPECT_TRUE(controller().shopSetupGaps().taxSettings);
+  EXPECT_EQ(board->demoBanner()->options().message,
+            contactDetails + QStringLiteral("\nThis computer still has the default tax (0 %), "
+                                            "not the shop's: set them under App defaults, "
+                                            "Discounts & tax."));
+  EXPECT_TRUE(keep->isVisible());
+
+  // "Keep these": what the notice names is kept, nothing changed.
+  QTest::mouseClick(keep, Qt::LeftButton);
+  settle();
+  EXPECT_EQ(bar()->text(),
+            QStringLiteral("This computer's tax and payment settings are kept as the shop's."));
+  EXPECT_EQ(board->demoBanner()->options().message, contactDetails);
+  EXPECT_FALSE(keep->isVisible());
+  const VelmorantController::ShopSetupGaps gaps = controller().shopSetupGaps();
+  EXPECT_FALSE(gaps.taxSettings);
+  EXPECT_FALSE(gaps.paymentSettings);
+  const SystemSettings& after = controller().systemSettings();
+  EXPECT_EQ(after.defaultTaxRate, before.defaultTaxRate);
+  EXPECT_TRUE(after.enabledPaymentMethods == before.enabledPaymentMethods);
+  EXPECT_EQ(after.defaultPaymentMethod, before.defaultPaymentMethod);
+  const auto kept = auditEvents(controller(), QStringLiteral("settings.taxAndPayments.kept"));
+  ASSERT_EQ(kept.size(), 1u);
+  EXPECT_EQ(json::encode(detailsOf(kept[0])),
+            QStringLiteral(R"({"taxRate":0.0,"enabledPaymentMethods":["cash","mobileMoney",)"
+                           R"("card"],"defaultPaymentMethod":"cash"})"));
+  shots(QStringLiteral("settings_joined_counter_defaults_kept"));
 }
 
 // A manager holds Settings by default, but replacing the shop is the act

@@ -22,6 +22,7 @@
 #include "data_local/backup/backup_manifest.h"
 #include "data_local/backup/task_payload_sanitizer.h"
 #include "data_local/store/copy_integrity.h"
+#include "data_local/store/database_access_error.h"
 #include "data_local/store/database_file_copy.h"
 #include "data_local/store/file_digest.h"
 #include "data_local/store/immediate_transaction.h"
@@ -673,6 +674,8 @@ BackupExportResult SqliteLocalStore::exportBackupWithReport(const QString& folde
   // No checkpoint is needed first: the online copy reads the write-ahead log
   // too, and a checkpoint would only wait on other readers.
   SQLite::Database& live = connection();
+  // A stopped store writes nothing more, a backup's working copy included.
+  if (m_diskFailure) throw StateError(*m_diskFailure);
   // A copy taken through this connection inside an open transaction could
   // hold changes that are later rolled back.
   if (sqlite3_get_autocommit(live.getHandle()) == 0) {
@@ -687,7 +690,10 @@ BackupExportResult SqliteLocalStore::exportBackupWithReport(const QString& folde
   return withWorkingCopy(
       QFileInfo(m_databasePath).path(), backupPath, [&](const QString& workingPath) {
         const BackupExportNote note(m_databasePath, workingPath);
-        writeCompactCopy(live, *m_statementCache, workingPath);
+        // The shop's file read for the copy tells a refused read as every
+        // read of it is told, naming the database.
+        runDatabaseRead(m_databasePath,
+                        [&] { writeCompactCopy(live, *m_statementCache, workingPath); });
         const std::int64_t unsanitized = sanitizeExportedCopy(workingPath);
         // The copy is final from here: its one reading for the digest runs
         // beside the counts and the check, which then know the bytes it
@@ -698,11 +704,14 @@ BackupExportResult SqliteLocalStore::exportBackupWithReport(const QString& folde
           SQLite::Database copy(sqlitePath(workingPath), SQLite::OPEN_READONLY);
           contents = countCopy(copy);
         }
-        std::optional<StoreIdentity> identity = liveStoreProfile(live);
-        if (const auto terminalDevice = liveTerminalDeviceId(live)) {
-          if (!identity) identity = StoreIdentity{};
-          identity->deviceId = terminalDevice;
-        }
+        std::optional<StoreIdentity> identity;
+        runDatabaseRead(m_databasePath, [&] {
+          identity = liveStoreProfile(live);
+          if (const auto terminalDevice = liveTerminalDeviceId(live)) {
+            if (!identity) identity = StoreIdentity{};
+            identity->deviceId = terminalDevice;
+          }
+        });
         BackupManifest manifest = buildManifest(workingPath, backupPath, contents, identity);
         verifyBackupFile(workingPath, manifest.backupFileName, manifest, Digest::alreadyTaken);
         manifest.sha256 = digest.take();

@@ -427,10 +427,9 @@ TEST(StartupMigration, AnUpgradeWhoseRecordCannotBeWrittenIsRecordedAtTheNextOpe
 
 // The upgrade's last write remembers the schema it left as checked, a
 // cache for the next start. When the disk refuses that write or its sync,
-// the upgrade stands and is recorded completed, once; the opening goes on,
-// a failed write or sync is told as the disk's failure once the store is
-// used (a full disk only leaves the row to the next start), and the next
-// start records nothing more.
+// the upgrade stands and is recorded completed, once; the opening goes on
+// without the row, the store unstopped: its next write is saved. The next
+// start remembers the checked schema and records nothing more.
 TEST(StartupMigration, AnUpgradeWhoseSchemaCheckTheDiskRefusesIsRecordedCompleted) {
   // What the check's row holds, taken from a file that has one: its bytes
   // single out the write of that row.
@@ -456,7 +455,6 @@ TEST(StartupMigration, AnUpgradeWhoseSchemaCheckTheDiskRefusesIsRecordedComplete
   struct Case {
     const char* name;
     testing::FaultyVfs::Fault fault;
-    bool toldAsDiskFailure;
   };
   testing::forEachCase<Case>(
       {
@@ -464,19 +462,16 @@ TEST(StartupMigration, AnUpgradeWhoseSchemaCheckTheDiskRefusesIsRecordedComplete
            {.call = testing::FaultyVfs::Call::write,
             .resultCode = SQLITE_IOERR_WRITE,
             .file = testing::FaultyVfs::fileNamed("velmorant.db"),
-            .bytesHolding = checked},
-           true},
+            .bytesHolding = checked}},
           {"a full disk",
            {.call = testing::FaultyVfs::Call::write,
             .resultCode = SQLITE_FULL,
             .file = testing::FaultyVfs::fileNamed("velmorant.db"),
-            .bytesHolding = checked},
-           false},
+            .bytesHolding = checked}},
           {"a failed sync",
            {.call = testing::FaultyVfs::Call::sync,
             .resultCode = SQLITE_IOERR_FSYNC,
-            .skip = syncs - 1},
-           true},
+            .skip = syncs - 1}},
       },
       [&](const Case& c) {
         SCOPED_TRACE(c.name);
@@ -499,15 +494,13 @@ TEST(StartupMigration, AnUpgradeWhoseSchemaCheckTheDiskRefusesIsRecordedComplete
           vfs.disarm();
           EXPECT_EQ(queryInt(store.connection(), "PRAGMA user_version"), 23);
           EXPECT_EQ(queryRows(store.connection(), events), recorded);
+          EXPECT_EQ(queryInt(store.connection(), "SELECT COUNT(*) FROM local_schema_check"), 0);
           const std::optional<QString>& failure = store.diskFailure();
-          if (c.toldAsDiskFailure) {
-            ASSERT_TRUE(failure.has_value());
-            EXPECT_TRUE(failure->startsWith(
-                QStringLiteral("Velmorant could not save to the disk: disk I/O error.")))
-                << failure->toStdString();
-          } else {
-            EXPECT_EQ(failure, std::nullopt) << failure->toStdString();
-          }
+          EXPECT_EQ(failure, std::nullopt) << failure->toStdString();
+          store.runInImmediateTransaction([&] {
+            store.connection().exec("UPDATE schema_migration_events SET backup_status = 'created'");
+          });
+          EXPECT_EQ(store.diskFailure(), std::nullopt);
         }
         // The next start finds the upgrade recorded, takes no copy and
         // remembers the checked schema.

@@ -129,9 +129,12 @@ TEST_F(StorePowerCuts, AFailedSyncAnywhereIsToldStopsTheWritesAndLosesNoReported
         return;
       } catch (const SQLite::Exception& error) {
         // A statement's own commit fails with SQLite's error, the store
-        // stops all the same; once stopped, SQLite refuses such a statement.
+        // stops all the same; once stopped, SQLite refuses such a statement
+        // in the store's words, never as a read-only database.
         const int code = error.getErrorCode() & 0xFF;
-        EXPECT_TRUE(code == SQLITE_IOERR || (stopped && code == SQLITE_READONLY)) << error.what();
+        EXPECT_TRUE(code == SQLITE_IOERR ||
+                    (stopped && QString::fromUtf8(error.what()) == store->diskFailure()))
+            << error.what();
         (code == SQLITE_IOERR ? outcome.unknown : outcome.refused).insert(saving);
         stopped = true;
         return;

@@ -1,6 +1,7 @@
 #include "sales/receipt_text.h"
 
 #include "core_domain/text_utils.h"
+#include "sales/sale_amounts.h"
 
 #include "sales/tests/sales_test_support.h"
 #include "support/local_zone.h"
@@ -474,6 +475,97 @@ TEST(ReceiptTextTest, RefundReceipts) {
         const Sale refund = refundOf(c.original);
         EXPECT_EQ(renderSaleReceipt(refund, c.original, shopContext()), c.text);
       });
+}
+
+// The figures "GHS x" of a receipt's lines between the one starting with
+// `first` and the one starting with `last` (excluded), in pesewas, each
+// with the sign it has in the sum: discounts (and a negative adjustment)
+// taken off, everything else added.
+std::int64_t printedLinesSum(const QString& text, const QString& first, const QString& last) {
+  const QString block = linesBetween(text, first, last);
+  std::int64_t sum = 0;
+  for (const QString& printed : block.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+    if (printed.startsWith(last)) break;
+    const qsizetype at = printed.indexOf(QStringLiteral("GHS "));
+    if (at < 0) continue;
+    QString figure = printed.mid(at + 4);
+    figure.remove(QLatin1Char('.'));
+    const std::int64_t pesewas = figure.toLongLong();
+    sum += printed.contains(QStringLiteral("iscount")) ? -pesewas : pesewas;
+  }
+  return sum;
+}
+
+std::int64_t printedPesewas(const QString& text, const QString& label) {
+  QString figure = lineStartingWith(text, label).section(QStringLiteral("GHS "), 1);
+  figure.remove(QLatin1Char('.'));
+  return figure.toLongLong();
+}
+
+// A refund gives back what the sale took, and its receipt says so in lines
+// that add up to the amount it pays out, as the sale's add up to its total:
+// where the sale's printed figures needed an adjustment, the refund gives
+// it back on a line of its own. The stored amounts stay as they are.
+TEST(ReceiptTextTest, ARefundsPrintedLinesAddUpToItsAmountAsTheSalesDo) {
+  SaleAmountRules rules;
+  rules.discountRatePercent = 5;
+  rules.taxRatePercent = 20;
+  rules.countryCode = QStringLiteral("GH");
+  const auto saleOf = [&](double price) {
+    const SaleAmounts amounts = saleAmountsForSubtotal(price, rules);
+    Sale sale = plainSale();
+    sale.lines = {line("Ring", 1, price)};
+    sale.subtotalAmount = amounts.subtotal;
+    sale.discountAmount = amounts.discount;
+    sale.taxAmount = amounts.tax;
+    sale.taxLines = amounts.taxLines;
+    sale.totalAmount = amounts.totalDue;
+    return sale;
+  };
+
+  // One item at 7.50, 5 % off, 20 % tax: the sale prints a pesewa of
+  // adjustment, and its refund gives that pesewa back.
+  const Sale sale = saleOf(7.50);
+  const Sale refund = refundOf(sale);
+  const QString saleText = renderReceipt(sale, shopContext());
+  EXPECT_EQ(linesBetween(saleText, QStringLiteral("Subtotal"), QStringLiteral("Total")),
+            QStringLiteral("Subtotal: GHS 7.50\nDiscount: GHS 0.38\nVAT (15%): GHS 1.07\n"
+                           "NHIL (2.5%): GHS 0.18\nGETFund (2.5%): GHS 0.18\n"
+                           "Adjustment: GHS 0.01\nTotal: GHS 8.56\n"));
+  EXPECT_EQ(linesBetween(renderSaleReceipt(refund, sale, shopContext()),
+                         QStringLiteral("Subtotal refunded"), QStringLiteral("Amount")),
+            QStringLiteral("Subtotal refunded: GHS 7.50\nDiscount reversed: GHS 0.38\n"
+                           "VAT refunded: GHS 1.07\nNHIL refunded: GHS 0.18\n"
+                           "GETFund refunded: GHS 0.18\nAdjustment refunded: GHS 0.01\n"
+                           "Amount: GHS -8.56\n"));
+  EXPECT_EQ(refund.totalAmount, -sale.totalAmount);
+
+  // Every price up to 10.00: both receipts add up, and the refund gives
+  // back the sale's adjustment, whichever way it went.
+  int adjusted = 0;
+  for (int pesewas = 1; pesewas <= 1000; ++pesewas) {
+    const Sale each = saleOf(pesewas / 100.0);
+    const QString sold = renderReceipt(each, shopContext());
+    const QString refunded = renderSaleReceipt(refundOf(each), each, shopContext());
+    SCOPED_TRACE(sold.toStdString() + refunded.toStdString());
+    EXPECT_EQ(printedLinesSum(sold, QStringLiteral("Subtotal"), QStringLiteral("Total")),
+              printedPesewas(sold, QStringLiteral("Total")));
+    EXPECT_EQ(printedLinesSum(refunded, QStringLiteral("Subtotal refunded"),
+                              QStringLiteral("Amount")),
+              -printedPesewas(refunded, QStringLiteral("Amount")));
+    const QString saleAdjustment = lineStartingWith(sold, QStringLiteral("Adjustment"));
+    const QString refundAdjustment = lineStartingWith(refunded, QStringLiteral("Adjustment"));
+    EXPECT_EQ(saleAdjustment.section(QStringLiteral("GHS"), 1),
+              refundAdjustment.section(QStringLiteral("GHS"), 1));
+    if (!saleAdjustment.isEmpty()) {
+      ++adjusted;
+      EXPECT_EQ(refundAdjustment.section(QLatin1Char(':'), 0, 0),
+                saleAdjustment.startsWith(QStringLiteral("Adjustment discount"))
+                    ? QStringLiteral("Adjustment discount reversed")
+                    : QStringLiteral("Adjustment refunded"));
+    }
+  }
+  EXPECT_GT(adjusted, 0);
 }
 
 TEST(ReceiptTextTest, RefundedSaleWithoutItsOriginalGetsTheSaleReceipt) {

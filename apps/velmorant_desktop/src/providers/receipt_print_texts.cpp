@@ -89,6 +89,18 @@ QString receiptRecordFailureMessage(const std::exception& error) {
          QStringLiteral(". Then reprint from Sales.");
 }
 
+QString receiptPrintFailureMessage(bool isReprint, const std::optional<QString>& notThePrinters) {
+  if (!notThePrinters) {
+    return isReprint ? QStringLiteral("Receipt did not print. Check printer and retry.")
+                     : QStringLiteral("Sale saved. Check printer, then reprint from Sales.");
+  }
+  if (isReprint) return QStringLiteral("Receipt did not print: ") + *notThePrinters;
+  QString reason = trimText(*notThePrinters);
+  while (reason.endsWith(QLatin1Char('.'))) reason.chop(1);
+  return QStringLiteral("Sale saved. Its receipt did not print: ") + reason +
+         QStringLiteral(". Then reprint from Sales.");
+}
+
 QString sampleReceiptPrinterTestText(const QString& storeName, const SystemSettings& settings) {
   const QString rule(settings.receiptPaperWidth == QLatin1String("58mm") ? 32 : 42,
                      QLatin1Char('-'));

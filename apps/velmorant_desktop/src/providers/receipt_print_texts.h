@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <exception>
+#include <optional>
 
 namespace velmorant {
 
@@ -27,6 +28,16 @@ QString sanitizeReceiptFailureReason(const std::exception& error);
 // other refusal as "Sale saved. Its receipt could not be recorded: " and the
 // error's plain text. Each ends by sending the cashier to reprint from Sales.
 QString receiptRecordFailureMessage(const std::exception& error);
+
+// What the counter is told when a receipt did not print: with the printer
+// to blame, "Receipt did not print. Check printer and retry." for a reprint
+// and "Sale saved. Check printer, then reprint from Sales." for a first
+// print; when what failed was the store (`notThePrinters`, the text of a
+// read of the sale or of the receipt's details that the store refused, in
+// its own words), "Receipt did not print: " and that text for a reprint, and
+// "Sale saved. Its receipt did not print: " and that text, then ". Then
+// reprint from Sales.", for a first print.
+QString receiptPrintFailureMessage(bool isReprint, const std::optional<QString>& notThePrinters);
 
 // The sample receipt of the printer test: the shop's name, a title, and the
 // mode, paper and code page between two rules as wide as the paper (32

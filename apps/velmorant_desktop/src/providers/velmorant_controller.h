@@ -258,6 +258,11 @@ class VelmorantController : public QObject {
   // first method still enabled.
   void updatePaymentMethodEnabled(PaymentMethod method, bool enabled);
   void updateBackupSettings(bool enabled);
+  // Keeps the tax and payment settings this computer has as the shop's: a
+  // save of them as they stand, which a joined computer's shopSetupGaps
+  // counts as their being set here (the "Keep these" of the settings page's
+  // notice).
+  void keepTaxAndPaymentSettings();
   // Lays a settings document over the current settings; a document that
   // cannot be read fails before anything is stored.
   void importSystemSettingsJson(const QString& jsonText);
@@ -1297,6 +1302,9 @@ class VelmorantController : public QObject {
 
   // ---- Construction steps (velmorant_controller_lifetime.cpp)
   void construct();
+  // The steps after the store opened; a failure of the start that the
+  // disk's failure stopped is told in the store's stop sentence.
+  void constructOnTheStore();
   void openStore();
   void buildCloudPorts();
   void buildServices();
@@ -1322,12 +1330,15 @@ class VelmorantController : public QObject {
   // Ends a plain operation: the status message, then a notification.
   void finishPlainOperation(const QString& statusMessage);
   // From inside a catch handler of an operation: rethrows the error being
-  // handled; a read of the shop's database the disk refused (met outside
-  // the store's transactions, which tell it themselves) as the StateError
-  // "The database <path> could not be read: <reason>".
-  [[noreturn]] void rethrowWithReadFailureTold() const;
+  // handled, told as the store tells it (met outside the store's
+  // transactions, which tell it themselves): a read of the shop's database
+  // the disk refused as the StateError "The database <path> could not be
+  // read: <reason>", a write the store refused once the disk's failure
+  // stopped it as the StateError of its stop sentence ("Velmorant could not
+  // save to the disk: ... restart ...").
+  [[noreturn]] void rethrowStoreFailureTold() const;
   // What a person is told of an operation's failure: its plain text, a
-  // refused read of the shop's database in the words above.
+  // refused read or a write refused by the stopped store in the words above.
   QString operationErrorText(const std::exception& error) const;
   // Emits changed() unless disposed.
   void notifyListeners();

@@ -199,7 +199,7 @@ GoldBuyingTransactionLocalRecord VelmorantController::recordGoldBuyingTransactio
                        QStringLiteral(". Receipt options are ready."));
   return stored;
 } catch (...) {
-  rethrowWithReadFailureTold();
+  rethrowStoreFailureTold();
 }
 
 GoldSellingTransactionLocalRecord VelmorantController::recordGoldSellingTransaction(
@@ -257,7 +257,7 @@ GoldSellingTransactionLocalRecord VelmorantController::recordGoldSellingTransact
                        amountText + QStringLiteral(". Receipt options are ready."));
   return stored;
 } catch (...) {
-  rethrowWithReadFailureTold();
+  rethrowStoreFailureTold();
 }
 
 GoldAccountMovementLocalRecord VelmorantController::recordGoldAccountMovement(
@@ -317,7 +317,7 @@ GoldAccountMovementLocalRecord VelmorantController::recordGoldAccountMovement(
                        QStringLiteral(". Receipt review is ready."));
   return stored;
 } catch (...) {
-  rethrowWithReadFailureTold();
+  rethrowStoreFailureTold();
 }
 
 GoldExpenseLocalRecord VelmorantController::recordGoldExpense(const GoldExpenseForm& form) try {
@@ -364,7 +364,7 @@ GoldExpenseLocalRecord VelmorantController::recordGoldExpense(const GoldExpenseF
                        QStringLiteral(". Receipt preview and history are ready."));
   return stored;
 } catch (...) {
-  rethrowWithReadFailureTold();
+  rethrowStoreFailureTold();
 }
 
 GoldCapitalMovementLocalRecord VelmorantController::recordGoldCapitalMovement(
@@ -416,7 +416,7 @@ GoldCapitalMovementLocalRecord VelmorantController::recordGoldCapitalMovement(
                        QStringLiteral(". History, reports, backup and sync are ready."));
   return stored;
 } catch (...) {
-  rethrowWithReadFailureTold();
+  rethrowStoreFailureTold();
 }
 
 // ---- Masters
@@ -489,7 +489,7 @@ GoldCustomerLocalRecord VelmorantController::upsertGoldCustomerMaster(
                        stored.customer.values().displayName);
   return stored;
 } catch (...) {
-  rethrowWithReadFailureTold();
+  rethrowStoreFailureTold();
 }
 
 GoldSupplierLocalRecord VelmorantController::upsertGoldSupplierMaster(
@@ -562,7 +562,7 @@ GoldSupplierLocalRecord VelmorantController::upsertGoldSupplierMaster(
                        stored.supplier.values().displayName);
   return stored;
 } catch (...) {
-  rethrowWithReadFailureTold();
+  rethrowStoreFailureTold();
 }
 
 GoldExpenseCategoryLocalRecord VelmorantController::upsertGoldExpenseCategory(
@@ -605,7 +605,7 @@ GoldExpenseCategoryLocalRecord VelmorantController::upsertGoldExpenseCategory(
                        stored.category.categoryName());
   return stored;
 } catch (...) {
-  rethrowWithReadFailureTold();
+  rethrowStoreFailureTold();
 }
 
 // ---- Selling check

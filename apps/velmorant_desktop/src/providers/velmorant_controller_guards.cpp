@@ -188,7 +188,7 @@ QString VelmorantController::recordAuditEventAlone(const QString& message, const
     recordAuditEvent(details, entityId, entityType, eventType);
     return message;
   } catch (const std::exception& error) {
-    QString reason = trimText(errorPlainText(error));
+    QString reason = trimText(operationErrorText(error));
     while (reason.endsWith(QLatin1Char('.'))) reason.chop(1);
     const QString text = trimText(message);
     const QString lead = text.isEmpty()                    ? QString()

@@ -1,6 +1,7 @@
 // Construction, ownership, the terminal state's getters and disposal.
 
 #include "core_domain/crash/crash_log.h"
+#include "core_domain/errors.h"
 #include "providers/velmorant_controller.h"
 #include "providers/velmorant_controller_state.h"
 
@@ -50,6 +51,21 @@ void VelmorantController::construct() {
   // 3: the database, 4: the receipt printer, 5: the barcode stream, 6 and 7:
   // the cloud clients (8: nobody listens yet), 9: repository and services.
   openStore();
+  try {
+    constructOnTheStore();
+  } catch (...) {
+    // A start the disk stopped (a first write that failed, or every write
+    // the stopped store refused after it) says so in the store's words,
+    // which send the shop to a restart and the disk, not to a file's
+    // permissions.
+    if (const std::optional<QString> stopped = m_state->store->diskFailure()) {
+      throw StateError(*stopped);
+    }
+    throw;
+  }
+}
+
+void VelmorantController::constructOnTheStore() {
   buildReceiptPrinter();
   m_state->barcodeInput = std::make_unique<BarcodeInputStream>();
   buildCloudPorts();

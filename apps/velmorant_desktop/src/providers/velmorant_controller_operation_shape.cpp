@@ -6,9 +6,8 @@
 #include "providers/velmorant_controller_state.h"
 
 #include "core_domain/errors.h"
-#include "data_local/store/database_access_error.h"
+#include "data_local/sqlite_local_store.h"
 
-#include <SQLiteCpp/Exception.h>
 #include <QPointer>
 
 namespace velmorant {
@@ -45,18 +44,11 @@ QCoro::Task<BusyOperationOutcome> VelmorantController::runBusyOperation(QString 
   co_return outcome;
 }
 
-void VelmorantController::rethrowWithReadFailureTold() const {
-  try {
-    throw;
-  } catch (const SQLite::Exception& error) {
-    throwIfReadFailure(databasePath(), error);
-    throw;
-  }
-}
+void VelmorantController::rethrowStoreFailureTold() const { m_state->store->rethrowTold(); }
 
 QString VelmorantController::operationErrorText(const std::exception& error) const {
   if (!m_state->store) return errorPlainText(error);
-  return databaseFailureText(m_state->store->databasePath(), error);
+  return m_state->store->failureText(error);
 }
 
 void VelmorantController::finishPlainOperation(const QString& statusMessage) {

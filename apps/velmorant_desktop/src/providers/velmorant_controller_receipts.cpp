@@ -174,15 +174,29 @@ QCoro::Task<> VelmorantController::printSaleReceipt(Sale sale, QString successMe
 
   std::optional<ReceiptDelivery> delivery;
   QString failureReason;
+  // The receipt's text reads the staff from the store: a read the disk
+  // refuses there is no printer's fault, and is told in the store's words.
+  std::optional<QString> text;
+  std::optional<QString> notThePrinters;
   try {
-    // Held here: the printer must outlive its print.
-    const std::shared_ptr<ReceiptPrinter> printer = receiptPrinterForCurrentSettings();
-    const QString text = renderSaleReceipt(sale, originalSale);
-    delivery = co_await printer->printReceipt(sale.id, text);
+    text = renderSaleReceipt(sale, originalSale);
   } catch (const std::exception& error) {
-    failureReason = sanitizeReceiptFailureReason(error);
+    notThePrinters = operationErrorText(error);
   } catch (...) {
-    failureReason = sanitizeReceiptFailureReason(QString());
+    notThePrinters = QStringLiteral("Unknown error");
+  }
+  if (notThePrinters) {
+    failureReason = sanitizeReceiptFailureReason(*notThePrinters);
+  } else {
+    try {
+      // Held here: the printer must outlive its print.
+      const std::shared_ptr<ReceiptPrinter> printer = receiptPrinterForCurrentSettings();
+      delivery = co_await printer->printReceipt(sale.id, *text);
+    } catch (const std::exception& error) {
+      failureReason = sanitizeReceiptFailureReason(error);
+    } catch (...) {
+      failureReason = sanitizeReceiptFailureReason(QString());
+    }
   }
   if (!alive) co_return;
 
@@ -217,14 +231,12 @@ QCoro::Task<> VelmorantController::printSaleReceipt(Sale sale, QString successMe
     co_return;
   }
 
-  publishSellFlowCue(
-      {.type = isReprint ? CashierSellFlowCueType::receiptReprintFailed
-                         : CashierSellFlowCueType::receiptPrintFailed,
-       .message = isReprint ? QStringLiteral("Receipt did not print. Check printer and retry.")
-                            : QStringLiteral("Sale saved. Check printer, then reprint from Sales."),
-       .saleId = sale.id,
-       .amount = sale.totalAmount,
-       .paymentMethodName = methodName});
+  publishSellFlowCue({.type = isReprint ? CashierSellFlowCueType::receiptReprintFailed
+                                        : CashierSellFlowCueType::receiptPrintFailed,
+                      .message = receiptPrintFailureMessage(isReprint, notThePrinters),
+                      .saleId = sale.id,
+                      .amount = sale.totalAmount,
+                      .paymentMethodName = methodName});
   try {
     m_state->repository->runInImmediateTransaction([&] {
       JsonMap failed = details("failed");
@@ -285,13 +297,11 @@ QCoro::Task<> VelmorantController::reprintSaleReceipt(QString saleId) {
       if (sale && sale->originalSaleId) original = saleById(*sale->originalSaleId);
     } catch (const std::exception& error) {
       // A sale the store could not read is no printer's fault.
-      unread = QStringLiteral("Receipt did not print: ") + operationErrorText(error);
+      unread = operationErrorText(error);
     }
     if (!sale || unread) {
-      const QString message =
-          unread.value_or(QStringLiteral("Receipt did not print. Check printer and retry."));
       publishSellFlowCue({.type = CashierSellFlowCueType::receiptReprintFailed,
-                          .message = message,
+                          .message = receiptPrintFailureMessage(true, unread),
                           .saleId = saleId});
       co_return m_state->statusMessage;
     }

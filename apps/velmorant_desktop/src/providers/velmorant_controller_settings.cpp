@@ -32,15 +32,20 @@ std::optional<QString> fieldValue(const QString& text) {
   return trimmedOrAbsent(std::optional<QString>(text));
 }
 
+// The tax and payment settings kept as they stand, as the shop's.
+const QString kSettingsKeptEventType = QStringLiteral("settings.taxAndPayments.kept");
+
 // The saves that set, on this computer, the shop's tax and its payment
-// methods: after a join's default settings, each ends what is still to set.
+// methods: after a join's default settings, each ends what is still to set,
+// a save that changes nothing among them.
 const QStringList kTaxSettingsSaves{QStringLiteral("settings.discountTax.updated"),
-                                    QStringLiteral("settings.imported")};
+                                    QStringLiteral("settings.imported"), kSettingsKeptEventType};
 const QStringList kPaymentSettingsSaves{
     QStringLiteral("settings.paymentMethods.updated"),
     QStringLiteral("settings.paymentMethods.reordered"),
     QStringLiteral("settings.paymentMethods.customLabel.updated"),
-    QStringLiteral("settings.defaultPayment.updated"), QStringLiteral("settings.imported")};
+    QStringLiteral("settings.defaultPayment.updated"), QStringLiteral("settings.imported"),
+    kSettingsKeptEventType};
 
 }  // namespace
 
@@ -207,6 +212,22 @@ void VelmorantController::updateBackupSettings(bool enabled) {
       },
       detailsOf({{"autoBackupEnabled", enabled}, {"remoteBackupEnabled", true}}),
       QStringLiteral("settings.backup.updated"));
+}
+
+void VelmorantController::keepTaxAndPaymentSettings() {
+  const SystemSettings& settings = m_state->systemSettings;
+  QStringList methods;
+  for (const PaymentMethod method : settings.orderedPaymentMethods()) {
+    if (settings.isPaymentMethodEnabled(method)) methods << paymentMethodName(method);
+  }
+  updateSystemSettings(
+      QStringLiteral("Keep tax and payment settings"),
+      [](const SystemSettings& current) { return current; },
+      detailsOf({{"taxRate", settings.defaultTaxRate},
+                 {"enabledPaymentMethods", json::textList(methods)},
+                 {"defaultPaymentMethod",
+                  json::text(paymentMethodName(settings.defaultPaymentMethod))}}),
+      kSettingsKeptEventType);
 }
 
 void VelmorantController::importSystemSettingsJson(const QString& jsonText) {

@@ -1,5 +1,6 @@
 #include "features/setup/settings_page.h"
 
+#include "common/safe_error_message.h"
 #include "services/app_config.h"
 #include "services/app_updater_service.h"
 #include "core_domain/identity/identity_enums.h"
@@ -268,8 +269,20 @@ SetupDashboard::SetupDashboard(VelmorantController& controller, AppUpdaterServic
                         QStringLiteral("Starter shop details are still in use."),
                         StatusTone::warning, QStringLiteral("warning"));
   m_demoBanner->setObjectName(QStringLiteral("settingsDemoBanner"));
-  m_demoBanner->setParent(this);
-  column->addWidget(m_demoBanner);
+  // Beside it, once it names default tax or payment settings: keeping them
+  // as they stand tells this computer they are the shop's.
+  m_keepDefaults = makeCompactTextButton(QStringLiteral("Keep these"), QStringLiteral("check"));
+  m_keepDefaults->setObjectName(QStringLiteral("settingsKeepDefaults"));
+  m_keepDefaults->setToolTip(
+      QStringLiteral("Keep this computer's tax and payment settings as the shop's"));
+  m_setupNotice = new QWidget(this);
+  m_setupNotice->setObjectName(QStringLiteral("settingsSetupNotice"));
+  auto* noticeRow = new QHBoxLayout(m_setupNotice);
+  noticeRow->setContentsMargins(0, 0, 0, 0);
+  noticeRow->setSpacing(8);
+  noticeRow->addWidget(m_demoBanner, 1);
+  noticeRow->addWidget(m_keepDefaults, 0, Qt::AlignVCenter);
+  column->addWidget(m_setupNotice);
   m_metricSlot = new QWidget(this);
   auto* metricColumn = new QVBoxLayout(m_metricSlot);
   metricColumn->setContentsMargins(0, 0, 0, 0);
@@ -410,6 +423,7 @@ SetupDashboard::SetupDashboard(VelmorantController& controller, AppUpdaterServic
     if (m_controller.busy()) return;
     if (m_editShopAction) m_editShopAction();
   });
+  connect(m_keepDefaults, &QPushButton::clicked, this, &SetupDashboard::keepDefaults);
   connect(m_saveLink, &QPushButton::clicked, this, &SetupDashboard::saveLinkFile);
   connect(m_importLink, &QPushButton::clicked, this, &SetupDashboard::importLinkFile);
   connect(m_selectPrinter, &QPushButton::clicked, this, &SetupDashboard::selectPrinter);
@@ -488,6 +502,8 @@ void SetupDashboard::refresh() {
     if (notice.message != m_demoBanner->options().message) m_demoBanner->setOptions(notice);
   }
   m_demoBanner->setVisible(starterShop || gaps.any());
+  m_setupNotice->setVisible(starterShop || gaps.any());
+  m_keepDefaults->setVisible(gaps.taxSettings || gaps.paymentSettings);
   const SyncBannerOptions profileNotice = businessProfileBanner(gaps.contactDetails);
   if (profileNotice.message != m_profileBanner->options().message) {
     m_profileBanner->setOptions(profileNotice);
@@ -614,10 +630,26 @@ void SetupDashboard::refresh() {
 
 void SetupDashboard::refreshActions() {
   const bool busy = m_controller.busy();
+  m_keepDefaults->setEnabled(!busy && m_controller.hasPermission(StaffPermission::settings));
   m_editShop->setEnabled(!busy);
   m_saveLink->setEnabled(!busy);
   m_importLink->setEnabled(!busy);
   m_selectPrinter->setEnabled(!busy && !m_selectingPrinter);
+}
+
+void SetupDashboard::keepDefaults() {
+  if (m_controller.busy()) return;
+  const QPointer<QWidget> host(this);
+  try {
+    m_controller.keepTaxAndPaymentSettings();
+  } catch (const std::exception& error) {
+    if (MessageBar* bar = MessageBar::of(host)) {
+      bar->show(safeErrorMessage(error), MessageBar::kDefaultDurationMs, StatusTone::danger);
+    }
+    return;
+  }
+  showAfter(host, QStringLiteral("This computer's tax and payment settings are kept as the "
+                                 "shop's."));
 }
 
 void SetupDashboard::saveStockAlerts(bool enabled, int days) {

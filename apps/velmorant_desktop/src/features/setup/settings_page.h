@@ -104,6 +104,9 @@ class SetupDashboard : public QWidget {
   // "Shop is not fully set up": the starter shop, and what the shop still
   // lacks on this computer (VelmorantController::shopSetupGaps).
   SyncBanner* demoBanner() const { return m_demoBanner; }
+  // Beside the banner while it names default tax or payment settings:
+  // keeps them as they stand, as the shop's.
+  QPushButton* keepDefaultsButton() const { return m_keepDefaults; }
   // The "Shop profile" tab's banner: "Contact details to fill in" while the
   // shop's contact details are missing, else "Business profile".
   SyncBanner* profileBanner() const { return m_profileBanner; }
@@ -127,6 +130,7 @@ class SetupDashboard : public QWidget {
   void refresh();
   void refreshActions();
   void placeStoreDevice();
+  void keepDefaults();
   void saveLinkFile();
   void importLinkFile();
   void selectPrinter();
@@ -134,7 +138,9 @@ class SetupDashboard : public QWidget {
 
   VelmorantController& m_controller;
   std::function<void()> m_editShopAction;
+  QWidget* m_setupNotice = nullptr;
   SyncBanner* m_demoBanner = nullptr;
+  QPushButton* m_keepDefaults = nullptr;
   SyncBanner* m_profileBanner = nullptr;
   QWidget* m_metricSlot = nullptr;
   CompactMetricStrip* m_metrics = nullptr;
