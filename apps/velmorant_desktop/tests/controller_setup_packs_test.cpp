@@ -15,6 +15,7 @@
 #include "providers/onboarding_texts.h"
 
 #include "support/faulty_vfs.h"
+#include "support/watched_fifo.h"
 
 #include <QDir>
 #include <QFile>
@@ -45,6 +46,11 @@ class ControllerSetupPacks : public ControllerOnboardingTest {
     file.write(bytes);
     return path;
   }
+  static QByteArray readBytes(const QString& path) {
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
+    return file.readAll();
+  }
 
   static QString setupCodeOf(const QString& packJson) {
     return QStringLiteral("VELMORANT-SETUP:") +
@@ -68,6 +74,21 @@ class ControllerSetupPacks : public ControllerOnboardingTest {
     answers.pin = QStringLiteral("7391");
     EXPECT_TRUE(onboard(*other, answers)) << other->statusMessage().toStdString();
     return writeFile(name, other->generateDeviceSetupPackJson().toUtf8());
+  }
+
+  // The link file of the shop `packJson` is of, with other names: a file
+  // anybody holding one of the shop's files can make, as its checksum is
+  // public.
+  static QString packJsonNamed(const QString& packJson, const QString& shopName,
+                               const std::optional<QString>& branchName = std::nullopt) {
+    const DeviceSetupPack pack = DeviceSetupPack::fromJoinSource(packJson);
+    return DeviceSetupPack::create({.shopName = shopName,
+                                    .branchName = branchName.value_or(pack.branchName),
+                                    .localTenantId = pack.localTenantId,
+                                    .localStoreId = pack.localStoreId,
+                                    .localBranchId = pack.localBranchId,
+                                    .issuerDeviceId = pack.issuerDeviceId})
+        .toJson();
   }
 
   // The active accounts of the terminal's own scope, by id.
@@ -180,6 +201,7 @@ TEST_F(ControllerSetupPacks, AnExportThatIsRefusedWritesNoFile) {
     UserRole role;
     QString path;
     QString message;
+    QString storedShopName = {};  // none: as set up
   };
   forEachCase<Case>(
       {
@@ -188,12 +210,21 @@ TEST_F(ControllerSetupPacks, AnExportThatIsRefusedWritesNoFile) {
           {"without a path", true, UserRole::owner, "   ", "Choose where to save the setup file."},
           {"before the shop exists", false, UserRole::owner, "packs/b.json",
            "Create the shop on the main device before adding another device."},
+          {"a shop name no join would take", true, UserRole::owner, "packs/c.json",
+           "Setup file has a shop name longer than 120 characters. No computer could join with "
+           "it: shorten the shop's name with Edit shop on the Shop profile tab first.",
+           QString(121, u'A')},
       },
       [&, folder = 0](const Case& c) mutable {
         SCOPED_TRACE(c.name);
         const QString name = QStringLiteral("refused%1").arg(++folder);
         const auto controller = c.onboarded ? onboardedOffline(name) : start({}, name);
         signIn(*controller, c.role);
+        if (!c.storedShopName.isEmpty()) {
+          StoreProfile store = controller->storeProfile();
+          store.name = c.storedShopName;
+          Access::repository(*controller).saveStoreProfile(store);
+        }
         const QString path = c.path.trimmed().isEmpty() ? c.path : dir.filePath(c.path);
 
         EXPECT_EQ(exportPack(*controller, path), std::nullopt);
@@ -502,6 +533,16 @@ TEST_F(ControllerSetupPacks, TheLinkCheckRefusesWhatTheJoinRefusesInItsWordsAndW
   }
   const QString integrity = QStringLiteral(
       "Setup file integrity check failed. Generate a new setup file from the main device.");
+  const QString longName = writeFile(QStringLiteral("long.json"),
+                                     packJsonNamed(packJson, QString(100'000, u'A')).toUtf8());
+  const QString twoLines = writeFile(
+      QStringLiteral("lines.json"),
+      packJsonNamed(packJson, QStringLiteral("Ama Gold Traders\nSecond line")).toUtf8());
+  const QString notJson = writeFile(QStringLiteral("broken.json"),
+                                    "{\n  \"shopName\": <b>Ama</b>,\n  \"x\": 1\n}");
+  const QString anotherComputer = QStringLiteral(
+      "This names a file on another computer, which is not opened from here. Copy the shop link "
+      "file to this computer, or choose it with the folder button (Ctrl+O).");
 
   enum class On { freshComputer, mainComputer, linkedComputer };
   struct Case {
@@ -536,7 +577,31 @@ TEST_F(ControllerSetupPacks, TheLinkCheckRefusesWhatTheJoinRefusesInItsWordsAndW
            On::mainComputer},
           {"a computer linked to its cloud shop", setupCodeOf(linked->generateDeviceSetupPackJson()),
            {}, "This device is already linked to a shop.", On::linkedComputer, false},
+          {"a shop name of 100,000 characters", longName, {},
+           "Setup file has a shop name longer than 120 characters."},
+          {"a shop name on two lines, chosen", {}, twoLines,
+           "Setup file has a line break or an invisible control character in its shop name."},
+          {"a branch name that turns the text around",
+           setupCodeOf(packJsonNamed(packJson, QStringLiteral("Ama Gold Traders"),
+                                     QStringLiteral("Main \u202eBranch"))),
+           {},
+           "Setup file has a line break or an invisible control character in its branch "
+           "name."},
+          {"a path to a file that is no JSON", notJson, {},
+           "This file is not a shop link file (not valid JSON at line 2)."},
+          {"a chosen file that is no JSON", {}, notJson,
+           "This file is not a shop link file (not valid JSON at line 2)."},
+          {"pasted text that is no JSON", "\n{\"shopName\": \"Ama\",\n\"x\": <i>", {},
+           "This text is not a shop link file (not valid JSON at line 3)."},
+          {"a file address naming another computer", "file://shop-pc/share/ama.json", {},
+           anotherComputer},
+          {"a network path", "\\\\shop-pc\\share\\ama.json", {}, anotherComputer},
+          {"a network path with slashes", " \"//shop-pc/share/ama.json\" ", {}, anotherComputer},
+          {"a file address of a network path", "file:////shop-pc/share/ama.json", {},
+           anotherComputer},
           {"the setup code", setupCodeOf(packJson), {}, {}},
+          {"its address on this computer by name",
+           "file://localhost" + QUrl::fromLocalFile(packFile).path(), {}, {}},
           {"the file's path", packFile, {}, {}},
           {"its path in quotes", " \"" + packFile + "\" ", {}, {}},
           {"its file address", QUrl::fromLocalFile(packFile).toString(), {}, {}},
@@ -556,8 +621,10 @@ TEST_F(ControllerSetupPacks, TheLinkCheckRefusesWhatTheJoinRefusesInItsWordsAndW
         clock.advanceSeconds(c.hoursLater * 3600);
         const auto before = snapshot(*device);
 
-        const std::optional<VelmorantController::ShopLinkRefusal> refusal =
-            device->shopLinkRefusal({.text = c.text, .filePath = c.chosen}, false);
+        const VelmorantController::ShopLinkCheck check =
+            device->checkShopLink({.text = c.text, .filePath = c.chosen}, false);
+        const std::optional<VelmorantController::ShopLinkRefusal>& refusal = check.refusal;
+        EXPECT_EQ(check.link.has_value(), !refusal.has_value());
         expectUnchanged(before, snapshot(*device));
         EXPECT_EQ(refusal ? std::optional<QString>(refusal->text) : std::nullopt,
                   c.message.isEmpty() ? std::nullopt : std::optional<QString>(c.message));
@@ -586,6 +653,107 @@ TEST_F(ControllerSetupPacks, TheLinkCheckRefusesWhatTheJoinRefusesInItsWordsAndW
         expectUnchanged(before, snapshot(*device));
       });
 }
+
+// The set-up checks the link on its first step and joins on its second
+// with what the check read: a file replaced in between (by another shop's,
+// or by something unreadable) is not what joins.
+TEST_F(ControllerSetupPacks, AJoinTakesTheLinkItsCheckReadWhateverTheFileHoldsSince) {
+  const auto main = onboardedOffline(QStringLiteral("main"));
+  const QString packJson = main->generateDeviceSetupPackJson();
+  const QString otherShop = otherShopPackFile(QStringLiteral("kofi.json"));
+  struct Case {
+    const char* name;
+    bool chosen;          // else typed in the code box
+    QByteArray replacement;  // what the file holds at the join
+    std::function<QCoro::Task<bool>(VelmorantController&, VelmorantController::ReadShopLink)> join;
+  };
+  const QByteArray kofi = readBytes(otherShop);
+  forEachCase<Case>(
+      {
+          {"typed, by code, then another shop's file", false, kofi,
+           [](VelmorantController& c, VelmorantController::ReadShopLink link) {
+             return c.joinExistingShopWithSetupCode({}, std::move(link), kojo());
+           }},
+          {"chosen, imported, then another shop's file", true, kofi,
+           [](VelmorantController& c, VelmorantController::ReadShopLink link) {
+             return c.importDeviceSetupPackFile(false, {}, std::move(link), kojo());
+           }},
+          {"chosen, imported, then no JSON", true, "{ not a link",
+           [](VelmorantController& c, VelmorantController::ReadShopLink link) {
+             return c.importDeviceSetupPackFile(false, {}, std::move(link), kojo());
+           }},
+      },
+      [&, n = 0](const Case& c) mutable {
+        SCOPED_TRACE(c.name);
+        ++n;
+        const QString path =
+            writeFile(QStringLiteral("ama%1.json").arg(n), packJson.toUtf8());
+        const auto fresh = start(withProvisioning(), QStringLiteral("between%1").arg(n));
+        VelmorantController::ShopLink given{.text = path, .filePath = std::nullopt};
+        if (c.chosen) given = {.text = {}, .filePath = path};
+        VelmorantController::ShopLinkCheck check = fresh->checkShopLink(given, false);
+        ASSERT_FALSE(check.refusal.has_value()) << check.refusal->text.toStdString();
+        ASSERT_TRUE(check.link.has_value());
+        EXPECT_EQ(check.link->filePath, path);
+
+        writeFile(QStringLiteral("ama%1.json").arg(n), c.replacement);
+        ASSERT_TRUE(waitForTask(c.join(*fresh, *check.link)))
+            << fresh->statusMessage().toStdString();
+        EXPECT_EQ(fresh->storeProfile().name, QStringLiteral("Ama Gold Traders"));
+        EXPECT_EQ(fresh->syncContext().storeId, main->syncContext().storeId);
+        EXPECT_EQ(fresh->currentUser()->displayName, QStringLiteral("Kojo Joiner"));
+      });
+}
+
+#ifndef Q_OS_WIN
+// A named pipe, a folder or a device given as the link file (typed, as a
+// file: address, or chosen) is refused at once by its kind on every path,
+// and never opened: a pipe's open would wait for a writer and hold the
+// window for good. The pipe's watcher lets a reader go and counts it, so a
+// regression fails here instead of hanging.
+TEST_F(ControllerSetupPacks, APipeAFolderOrADeviceIsRefusedByItsKindAndNeverWaitedOn) {
+  const testing::WatchedFifo pipe(dir.filePath(QStringLiteral("pipe.json")));
+  const QString folder = dir.filePath(QStringLiteral("folder.json"));
+  ASSERT_TRUE(QDir().mkpath(folder));
+  const auto main = onboardedOffline(QStringLiteral("main"));
+  const auto fresh = start(withProvisioning(), QStringLiteral("fresh"));
+  struct Case {
+    QString path;
+    QString kind;
+  };
+  forEachCase<Case>(
+      {
+          {pipe.path(), "a named pipe"},
+          {folder, "a folder"},
+          {QStringLiteral("/dev/zero"), "a device"},
+      },
+      [&](const Case& c) {
+        SCOPED_TRACE(c.kind.toStdString());
+        const QString refusal =
+            QStringLiteral("Could not read ") + c.path + QStringLiteral(": it is ") + c.kind +
+            QStringLiteral(", not a file");
+        const auto before = snapshot(*fresh);
+        for (const VelmorantController::ShopLink& link :
+             {VelmorantController::ShopLink{.text = c.path, .filePath = std::nullopt},
+              VelmorantController::ShopLink{.text = QUrl::fromLocalFile(c.path).toString(),
+                                            .filePath = std::nullopt},
+              VelmorantController::ShopLink{.text = {}, .filePath = c.path}}) {
+          const std::optional<VelmorantController::ShopLinkRefusal> refused =
+              fresh->checkShopLink(link, false).refusal;
+          EXPECT_EQ(refused ? refused->text : QString(), refusal);
+        }
+        EXPECT_FALSE(waitForTask(fresh->joinExistingShopWithSetupCode({}, c.path, kojo())));
+        EXPECT_EQ(fresh->statusMessage(), QStringLiteral("Join shop failed: ") + refusal);
+        EXPECT_FALSE(waitForTask(fresh->importDeviceSetupPackFile(false, {}, c.path, kojo())));
+        EXPECT_EQ(fresh->statusMessage(), QStringLiteral("Import setup file failed: ") + refusal);
+        expectUnchanged(before, snapshot(*fresh));
+        // The question on a computer that holds a shop.
+        EXPECT_EQ(main->setupPackImportQuestion(c.path).refusal,
+                  QStringLiteral("Import setup file failed: ") + refusal);
+      });
+  EXPECT_EQ(pipe.readersLetGo(), 0) << "the pipe was opened";
+}
+#endif
 
 TEST_F(ControllerSetupPacks, EveryJoinOfAShopWithStaffNeedsTheSettingsPermission) {
   const QString packFile = otherShopPackFile(QStringLiteral("kofi.json"));
@@ -1270,10 +1438,14 @@ TEST_F(ControllerSetupPacks, AJoinKeepsNoOtherShopsContactDetailsAndNamesWhatIsS
 }
 
 // A joined counter given its own shop's link file again is asked whether to
-// link again, and that is all the import does: its profile and name, staff,
-// shift, sales and settings stay, and nothing is backed up. The computer
-// that holds the shop refuses its own file before anything is asked.
+// link again, and that is all the import does: its profile and name (even
+// when the file names the shop otherwise), staff, shift, sales and settings
+// stay, and nothing is backed up. The import is of the file the question
+// read: replaced by another shop's file while the question is open, it
+// still only links the counter again. The computer that holds the shop
+// refuses its own file before anything is asked.
 TEST_F(ControllerSetupPacks, ItsOwnShopsLinkFileLinksAJoinedCounterAgainAndChangesNothingElse) {
+  const QString otherShop = otherShopPackFile(QStringLiteral("kofi.json"));
   const auto main = onboardedOffline(QStringLiteral("main"));
   const QString packFile =
       writeFile(QStringLiteral("ama.json"), main->generateDeviceSetupPackJson().toUtf8());
@@ -1292,8 +1464,10 @@ TEST_F(ControllerSetupPacks, ItsOwnShopsLinkFileLinksAJoinedCounterAgainAndChang
   const QStringList backupsBefore = backups.entryList(QDir::Files);
 
   clock.advanceSeconds(600);
-  const QString again =
-      writeFile(QStringLiteral("again.json"), main->generateDeviceSetupPackJson().toUtf8());
+  const QString again = writeFile(
+      QStringLiteral("again.json"),
+      packJsonNamed(main->generateDeviceSetupPackJson(), QStringLiteral("Ama Gold & Sons"))
+          .toUtf8());
   const auto before = snapshot(*counter);
   const SystemSettings settings = counter->systemSettings();
   const SessionRecord shift = *counter->activeSession();
@@ -1309,15 +1483,21 @@ TEST_F(ControllerSetupPacks, ItsOwnShopsLinkFileLinksAJoinedCounterAgainAndChang
   EXPECT_EQ(question.confirmLabel, QStringLiteral("Link again"));
   EXPECT_FALSE(question.replacesShop);
   expectUnchanged(before, snapshot(*counter));
+  ASSERT_TRUE(question.link.has_value());
 
-  ASSERT_TRUE(waitForTask(
-      counter->importDeviceSetupPackFile(true, QStringLiteral("Linked shop computer"), again)))
+  // Meanwhile somebody puts another shop's file in its place.
+  ASSERT_TRUE(QFile::remove(again));
+  ASSERT_TRUE(QFile::copy(otherShop, again));
+  ASSERT_TRUE(waitForTask(counter->importDeviceSetupPackFile(
+      true, QStringLiteral("Linked shop computer"), *question.link)))
       << counter->statusMessage().toStdString();
 
   EXPECT_EQ(counter->statusMessage(), kJoined);
   const auto after = snapshot(*counter);
   EXPECT_TRUE(after.heldStore == before.heldStore);
   EXPECT_TRUE(after.store == before.store);
+  EXPECT_EQ(counter->storeProfile().name, QStringLiteral("Ama Gold Traders"));
+  EXPECT_EQ(counter->lastSetupPackImportPath(), again);
   EXPECT_EQ(after.heldTerminal.deviceLabel, QStringLiteral("Back counter"));
   EXPECT_EQ(after.registration->deviceName, before.registration->deviceName);
   EXPECT_TRUE(after.users == before.users);
@@ -1337,7 +1517,7 @@ TEST_F(ControllerSetupPacks, ItsOwnShopsLinkFileLinksAJoinedCounterAgainAndChang
       "Traders\". Its link file is for joining other computers to the shop; nothing was "
       "changed here.");
   const auto mainBefore = snapshot(*main);
-  EXPECT_EQ(main->setupPackImportQuestion(again).refusal, ownFile);
+  EXPECT_EQ(main->setupPackImportQuestion(packFile).refusal, ownFile);
   expectUnchanged(mainBefore, snapshot(*main));
 }
 

@@ -5,6 +5,7 @@
 
 #include "shell/login_screen.h"
 #include "design_system/components/section_card.h"
+#include "design_system/widgets/elided_label.h"
 #include "shell/pos_shell_page.h"
 #include "shell_window_fixture.h"
 #include "support/network_printer_peers.h"
@@ -498,6 +499,43 @@ TEST_F(LoginScreenTest, TheWideLayoutNeedsRoomAndTheCompactOneDropsTheBadgeAndTh
   EXPECT_TRUE(window->rect().contains(boxInWindow));
   type(QStringLiteral("12"));
   shotScreen(QStringLiteral("sign_in_refused_800x600.png"));
+}
+
+// A stored shop name of any length (one an old link file left) shows on
+// its two lines, cut, and costs the sign-in no more than those lines: its
+// label lays out at most one line more than it shows at each width asked.
+TEST_F(LoginScreenTest, AHundredThousandCharacterShopNameShowsOnTwoLinesAndLaysOutNoMore) {
+  setUpShop(freshTerminal());
+  {
+    auto shop = start(freshTerminal());
+    StoreProfile profile = shop->storeProfile();
+    profile.name = QStringLiteral("Ama Gold ").repeated(11'112).left(100'000);
+    Access::repository(*shop).saveStoreProfile(profile);
+    shop->dispose();
+  }
+  openWindow(freshTerminal());
+  ASSERT_NE(screen(), nullptr);
+  auto* name = screen()->findChild<ElidedLabel*>(QStringLiteral("loginStoreName"));
+  ASSERT_NE(name, nullptr);
+  ASSERT_EQ(name->text().size(), 100'000);
+  for (const QSize size : {QSize(1366, 768), QSize(1024, 700), QSize(800, 600)}) {
+    window->resize(size);
+    settle();
+    EXPECT_EQ(name->shownLines().size(), 2);
+    EXPECT_TRUE(name->isElided());
+    EXPECT_TRUE(name->shownLines().constLast().endsWith(QChar(0x2026)));
+    shotScreen(
+        QStringLiteral("sign_in_long_shop_name_%1x%2.png").arg(size.width()).arg(size.height()));
+  }
+  // All of it, at three sizes, laid out far fewer lines than the text
+  // holds at one width (thousands); a new width costs three.
+  EXPECT_LT(name->linesLaidOut(), 300);
+  const qint64 before = name->linesLaidOut();
+  EXPECT_EQ(name->heightForWidth(333), 2 * name->typeStyle().lineStep());
+  EXPECT_EQ(name->linesLaidOut() - before, 3);
+  // The PIN still signs in.
+  attempt(kOwnerPin);
+  EXPECT_TRUE(controller().currentUser().has_value());
 }
 
 }  // namespace

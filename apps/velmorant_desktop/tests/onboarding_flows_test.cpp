@@ -18,6 +18,9 @@
 #include "support/baseline_fixture_files.h"
 #include "support/network_printer_peers.h"
 #include "support/test_backend_cloud_routes.h"
+#include "support/watched_fifo.h"
+
+#include "core_domain/setup/device_setup_pack.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -94,6 +97,21 @@ class OnboardingFlowsTest : public testing::ShellWindowTest {
     return QStringLiteral("VELMORANT-SETUP:") +
            QString::fromLatin1(packJson.toUtf8().toBase64(QByteArray::Base64UrlEncoding |
                                                           QByteArray::OmitTrailingEquals));
+  }
+
+  // A link file like `packJson` with another shop name, or of another shop
+  // altogether (other ids): anybody holding one of a shop's files can make
+  // one, as the checksum is public.
+  static QString packJsonLike(const QString& packJson, const QString& shopName,
+                              const QString& idSuffix = {}) {
+    const DeviceSetupPack pack = DeviceSetupPack::fromJoinSource(packJson);
+    return DeviceSetupPack::create({.shopName = shopName,
+                                    .branchName = pack.branchName,
+                                    .localTenantId = pack.localTenantId + idSuffix,
+                                    .localStoreId = pack.localStoreId + idSuffix,
+                                    .localBranchId = pack.localBranchId + idSuffix,
+                                    .issuerDeviceId = pack.issuerDeviceId})
+        .toJson();
   }
 
   static void press(FirstRunOnboardingScreen& s) {
@@ -365,11 +383,15 @@ TEST_F(OnboardingFlowsTest, TheJoinStepRefusesABadCodeWhereItWasTypedAndTakesThe
   EXPECT_EQ(prompts.openRequests().size(), 2);
   EXPECT_EQ(s.joinLinkField()->text(), packFile);
 
-  // The file checked, the person joining is asked, then joins by keyboard.
+  // The file checked, the person joining is asked, then joins by keyboard,
+  // with the file as the first step read it: another shop's file put in
+  // its place meanwhile is not what joins.
   s.joinLinkField()->setFocus();
   pressEnter();
   pressEnter();
   ASSERT_EQ(s.step(), 1) << s.errorText().value_or(QString()).toStdString();
+  dir.writeFile(QStringLiteral("ama-setup.json"),
+                packJsonLike(pack, QStringLiteral("Esi Gold"), QStringLiteral("_esi")).toUtf8());
   EXPECT_EQ(focused(), s.joinKeeperNameField());
   typeKeys(QStringLiteral("Kojo Joiner"));
   pressEnter();
@@ -382,6 +404,100 @@ TEST_F(OnboardingFlowsTest, TheJoinStepRefusesABadCodeWhereItWasTypedAndTakesThe
   EXPECT_EQ(controller().currentUser()->displayName, QStringLiteral("Kojo Joiner"));
   EXPECT_EQ(controller().storeProfile().name, kStoreName);
   EXPECT_EQ(controller().syncContext().storeId, mainScope.storeId);
+}
+
+// The code box reads only a shop link file of this computer, as a plain
+// file: a named pipe (typed, or chosen with a folder button) is refused at
+// once by its kind, never opened (its open would hold the window for good),
+// a path naming another computer is refused unopened (one chosen with the
+// folder button is read as chosen), and a file that is no JSON, or whose
+// shop name no profile could hold, is refused in the system's words. The
+// refusal is drawn as plain text, whatever it quotes.
+TEST_F(OnboardingFlowsTest, TheJoinStepReadsOnlyAPlainLocalLinkFileAndSaysWhyInPlainText) {
+  const QString pack = mainShopPack();
+  const QString notJson = dir.writeFile(QStringLiteral("broken.json"),
+                                        "{\n  \"shopName\": <b>Ama</b>\n}");
+  const QString longName = dir.writeFile(
+      QStringLiteral("long.json"), packJsonLike(pack, QString(100'000, u'A')).toUtf8());
+  const QString tagged = dir.filePath(QStringLiteral("<b>ama</b>.json"));
+  const QString anotherComputer = QStringLiteral(
+      "This names a file on another computer, which is not opened from here. Copy the shop link "
+      "file to this computer, or choose it with the folder button (Ctrl+O).");
+#ifndef Q_OS_WIN
+  const testing::WatchedFifo pipe(dir.filePath(QStringLiteral("pipe.json")));
+#endif
+  ScriptedFilePrompts prompts;
+  FirstRunOnboardingScreen& s = openOn(OnboardingFlow::joinExistingShop);
+
+  struct Case {
+    const char* name;
+    QString typed;
+    QString error;
+  };
+  forEachCase<Case>(
+      {
+#ifndef Q_OS_WIN
+          {"a named pipe", pipe.path(),
+           QStringLiteral("Could not read ") + pipe.path() +
+               QStringLiteral(": it is a named pipe, not a file")},
+#endif
+          {"a network path", QStringLiteral("\\\\shop-pc\\share\\ama.json"), anotherComputer},
+          {"a file address naming another computer",
+           QStringLiteral("file://shop-pc/share/ama.json"), anotherComputer},
+          {"a path with a tag in it", tagged,
+           QStringLiteral("Could not read ") + tagged +
+               QStringLiteral(": No such file or directory")},
+          {"a file that is no JSON", notJson,
+           QStringLiteral("This file is not a shop link file (not valid JSON at line 2).")},
+          {"a shop name of 100,000 characters", longName,
+           QStringLiteral("Setup file has a shop name longer than 120 characters.")},
+      },
+      [&](const Case& c) {
+        SCOPED_TRACE(c.name);
+        s.joinLinkField()->setText(c.typed);
+        press(s);
+        EXPECT_EQ(s.step(), 0);
+        EXPECT_EQ(s.errorText(), c.error);
+        EXPECT_EQ(s.errorField(), s.joinLinkField());
+        EXPECT_EQ(s.stepErrorTextLabel()->text(), c.error);
+        EXPECT_EQ(s.stepErrorTextLabel()->textFormat(), Qt::PlainText);
+        EXPECT_EQ(s.stepErrorPlaceLabel()->textFormat(), Qt::PlainText);
+        EXPECT_FALSE(Access::repository(controller()).getDeviceRegistration().has_value());
+      });
+  for (const auto& [typed, name] : {std::pair{tagged, "join_tagged_path_refused"},
+                                     std::pair{notJson, "join_not_json_refused"}}) {
+    s.joinLinkField()->setText(typed);
+    press(s);
+    shots(QString::fromLatin1(name));
+  }
+
+  // A path on another computer chosen with the folder button is the
+  // person's own choice: it is read as chosen (here it names nothing).
+  prompts.answerOpen(QStringLiteral("//shop-pc/share/ama.json"));
+  QTest::mouseClick(s.joinLinkFileButton(), Qt::LeftButton);
+  settle();
+  press(s);
+  EXPECT_EQ(s.errorText(), QStringLiteral("Could not read //shop-pc/share/ama.json: No such file "
+                                          "or directory"));
+
+#ifndef Q_OS_WIN
+  // The pipe chosen with the import's folder button: the pick reads
+  // nothing into the paste field and the step refuses it by its kind.
+  s.back();
+  s.chooseFlow(OnboardingFlow::importSetupPack);
+  s.importLinkField()->clear();
+  prompts.answerOpen(pipe.path());
+  waitForTask(s.pickSetupPackFile());
+  EXPECT_EQ(s.setupFilePathField()->text(), pipe.path());
+  EXPECT_EQ(s.importLinkField()->toPlainText(), QString());
+  press(s);
+  EXPECT_EQ(s.step(), 0);
+  EXPECT_EQ(s.errorText(), QStringLiteral("Could not read ") + pipe.path() +
+                               QStringLiteral(": it is a named pipe, not a file"));
+  EXPECT_EQ(s.errorField(), s.setupFilePathField());
+  shots(QStringLiteral("import_pipe_refused"));
+  EXPECT_EQ(pipe.readersLetGo(), 0) << "the pipe was opened";
+#endif
 }
 
 // The import's first step reads and checks the chosen file as the join
@@ -520,6 +636,9 @@ TEST_F(OnboardingFlowsTest, TheImportPrefersAFileAndThePickFillsOnlyAnEmptyPaste
   press(s);
   ASSERT_EQ(s.step(), 1) << s.errorText().value_or(QString()).toStdString();
   EXPECT_EQ(s.primaryButton()->text(), QStringLiteral("Import setup file"));
+  // The import is of the file the first step read: one that is no link
+  // file by now is not read again.
+  dir.writeFile(QStringLiteral("ama-setup.json"), "{ no longer a link file");
   s.importKeeperNameField()->setText(QStringLiteral("Kojo Joiner"));
   s.importKeeperPinField()->setText(QStringLiteral("5820"));
   s.importKeeperPinConfirmationField()->setText(QStringLiteral("5820"));

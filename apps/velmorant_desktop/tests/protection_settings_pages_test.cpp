@@ -4,6 +4,7 @@
 // driven by keys and clicks.
 
 #include "core_domain/json_map.h"
+#include "core_domain/setup/device_setup_pack.h"
 #include "core_domain/sync/synced_sync_task_record.h"
 #include "data_local/gold/gold_master_local_records.h"
 #include "data_local/pos_repository.h"
@@ -477,6 +478,32 @@ class SettingsPageTest : public BackOfficeScreensTest {
   }
   static StatusTone tone(CompactSettingsPanel* panel, const QString& label) {
     return panel->row(label)->data().tone;
+  }
+
+  // A link file like `linkFile` with other names, or of another shop
+  // altogether (other ids): anybody holding one of a shop's files can make
+  // one, as the checksum is public.
+  QString linkFileLike(const QString& linkFile, const QString& name, const QString& shopName,
+                       const QString& idSuffix = {}) const {
+    QFile source(linkFile);
+    EXPECT_TRUE(source.open(QIODevice::ReadOnly));
+    const DeviceSetupPack pack =
+        DeviceSetupPack::fromJoinSource(QString::fromUtf8(source.readAll()));
+    const QString json = DeviceSetupPack::create({.shopName = shopName,
+                                                  .branchName = pack.branchName,
+                                                  .localTenantId = pack.localTenantId + idSuffix,
+                                                  .localStoreId = pack.localStoreId + idSuffix,
+                                                  .localBranchId = pack.localBranchId + idSuffix,
+                                                  .issuerDeviceId = pack.issuerDeviceId})
+                             .toJson();
+    return dir.writeFile(name, json.toUtf8());
+  }
+  // The question open over the window, or null.
+  ReplaceShopDataDialog* openQuestion() const {
+    for (ReplaceShopDataDialog* open : window->findChildren<ReplaceShopDataDialog*>()) {
+      if (open->isVisible()) return open;
+    }
+    return nullptr;
   }
 };
 
@@ -977,6 +1004,13 @@ TEST_F(SettingsPageTest, AJoinedCounterIsToldWhatIsStillToSetAndItsOwnFileOnlyLi
   }
   window->resize(1024, 700);
   settle();
+  // While the question is open, another shop's file takes the file's
+  // place (a shared folder): "Link again" still only links the counter
+  // again, with the file the question read.
+  const QString esiFile = linkFileLike(kofiFile, QStringLiteral("esi.json"),
+                                       QStringLiteral("Esi Gold"), QStringLiteral("_esi"));
+  ASSERT_TRUE(QFile::remove(kofiFile));
+  ASSERT_TRUE(QFile::copy(esiFile, kofiFile));
   QTest::mouseClick(question->importButton(), Qt::LeftButton);
   waitUntilIdle();
   settle();
@@ -987,6 +1021,84 @@ TEST_F(SettingsPageTest, AJoinedCounterIsToldWhatIsStillToSetAndItsOwnFileOnlyLi
   ASSERT_TRUE(controller().activeSession().has_value());
   EXPECT_EQ(controller().activeSession()->id, shift.id);
   EXPECT_EQ(controller().systemSettings().defaultTaxRate, 20);
+  EXPECT_EQ(window->findChild<ShopReplacedDialog*>(), nullptr);
+  controller().logout();
+  EXPECT_TRUE(controller().authenticateByPin(QStringLiteral("5820")));
+}
+
+// A link file's shop name is quoted whole on one line of the question; a
+// name the shop's profile could not hold (over 120 characters, or with a
+// line break in it), or a file that is no JSON, is refused in the system's
+// words before anything is asked.
+TEST_F(SettingsPageTest, TheQuestionQuotesTheFilesShopNameOnOneLineAndRefusesABrokenOne) {
+  const QString kofiFile = otherShopLinkFile();
+  const QString longName = QStringLiteral(
+      "Kofi Boateng Gold, Diamond and Jewellery Traders of Kejetia Market, Adum, Kumasi, "
+      "Ashanti Region Ltd");
+  ASSERT_LE(longName.size(), 120);
+  const QString longFile = linkFileLike(kofiFile, QStringLiteral("long.json"), longName);
+  const QString brokenFile = linkFileLike(kofiFile, QStringLiteral("broken.json"),
+                                          QStringLiteral("Kofi Gold\n\u2022 0 sales"));
+  const QString tooLongFile =
+      linkFileLike(kofiFile, QStringLiteral("too-long.json"), QString(121, u'K'));
+  const QString notJson =
+      dir.writeFile(QStringLiteral("not-json.json"), "{\n  \"shopName\": <b>Kofi</b>\n}");
+  SettingsPage* settings = openSettings();
+  ASSERT_NE(settings, nullptr);
+  SetupDashboard* board = settings->dashboard();
+  board->showTab(SetupDashboard::Tab::storeDevice);
+  settle();
+  testing::ScriptedFilePrompts prompts;
+
+  forEachCase<std::pair<QString, QString>>(
+      {{brokenFile, QStringLiteral("Import setup file failed: Setup file has a line break or an "
+                                   "invisible control character in its shop name.")},
+       {tooLongFile, QStringLiteral("Import setup file failed: Setup file has a shop name longer "
+                                    "than 120 characters.")},
+       {notJson, QStringLiteral("Import setup file failed: This file is not a shop link file (not "
+                                "valid JSON at line 2).")}},
+      [&](const std::pair<QString, QString>& c) {
+        prompts.answerOpen(c.first);
+        QTest::mouseClick(board->importLinkButton(), Qt::LeftButton);
+        waitUntilIdle();
+        EXPECT_EQ(openQuestion(), nullptr);
+        EXPECT_EQ(bar()->text(), c.second);
+        EXPECT_EQ(controller().storeProfile().name, kStoreName);
+      });
+  shots(QStringLiteral("settings_link_file_name_refused"));
+
+  bar()->dismiss();
+  prompts.answerOpen(longFile);
+  QTest::mouseClick(board->importLinkButton(), Qt::LeftButton);
+  settle();
+  ReplaceShopDataDialog* question = openQuestion();
+  ASSERT_NE(question, nullptr);
+  auto* text = question->findChild<ElidedLabel*>(QStringLiteral("replaceShopDataText"));
+  ASSERT_NE(text, nullptr);
+  const QString firstParagraph = text->text().section(QLatin1Char('\n'), 0, 0);
+  EXPECT_TRUE(firstParagraph.contains(QStringLiteral("another shop, \"") + longName +
+                                      QStringLiteral("\": importing it")))
+      << text->text().toStdString();
+  for (const QSize size : {QSize(1366, 768), QSize(1024, 700), QSize(800, 600)}) {
+    window->resize(size);
+    for (int round = 0; round < 4; ++round) settle();
+    question->adjustSize();
+    settle();
+    SCOPED_TRACE(size.width());
+    EXPECT_LE(question->height(), size.height());
+    EXPECT_FALSE(text->isElided());
+    for (QPushButton* button : {question->cancelButton(), question->importButton()}) {
+      EXPECT_TRUE(question->rect().contains(
+          QRect(button->mapTo(question, QPoint(0, 0)), button->size())));
+    }
+    testing::saveShotWithDialog(window.get(), question,
+                                QStringLiteral("settings_long_shop_name_question_%1x%2.png")
+                                    .arg(size.width())
+                                    .arg(size.height()));
+  }
+  QTest::mouseClick(question->cancelButton(), Qt::LeftButton);
+  settle();
+  EXPECT_EQ(controller().storeProfile().name, kStoreName);
 }
 
 // A joined counter whose tax and payment methods, the defaults, are the

@@ -5,12 +5,15 @@
 #include "core_domain/text_utils.h"
 
 #include <QByteArray>
+#include <QChar>
 #include <QStringDecoder>
 
 #include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <exception>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -26,6 +29,62 @@ constexpr QLatin1StringView kSetupCodePrefix("VELMORANT-SETUP:");
 constexpr std::array<const char*, 8> kRequiredTextKeys = {
     "setupPackId",  "shopName",      "branchName",     "localTenantId",
     "localStoreId", "localBranchId", "issuerDeviceId", "integrityChecksum"};
+
+const QString kThisFile = QStringLiteral("This file");
+
+// The line (from 1) on which the decoder stopped: `position` is its count
+// of bytes read, the byte it stopped at included.
+int lineAtByte(const std::string& utf8, std::size_t position) {
+  const std::size_t before = std::min(position > 0 ? position - 1 : 0, utf8.size());
+  return 1 + static_cast<int>(std::count(utf8.begin(),
+                                         utf8.begin() + static_cast<std::ptrdiff_t>(before), '\n'));
+}
+
+// The JSON of a setup file's text whose first line is line `firstLine` of
+// what the person gave. A text that is no JSON is refused in the system's
+// words: the decoder's own quote the text.
+JsonMap decodeSetupFileText(const QString& text, int firstLine) {
+  const std::string utf8 = text.toStdString();
+  try {
+    return JsonMap::parse(utf8);
+  } catch (const nlohmann::json::parse_error& error) {
+    throw SetupFileSyntaxError(kThisFile, QStringLiteral("not valid JSON at line %1")
+                                              .arg(firstLine - 1 + lineAtByte(utf8, error.byte)));
+  } catch (const nlohmann::json::exception&) {
+    // A number beyond the range of a double (1e400).
+    throw SetupFileSyntaxError(kThisFile, QStringLiteral("a number in it is out of range"));
+  }
+}
+
+// Why a shop or branch name breaks the store profile's rules, or nothing:
+// too long, or not on one line of visible text.
+std::optional<QString> nameFault(const QString& name, const QString& what) {
+  if (name.size() > DeviceSetupPack::kNameLengthLimit) {
+    return QStringLiteral("Setup file has a %1 longer than %2 characters.")
+        .arg(what)
+        .arg(DeviceSetupPack::kNameLengthLimit);
+  }
+  for (qsizetype i = 0; i < name.size(); ++i) {
+    char32_t code = name.at(i).unicode();
+    if (name.at(i).isHighSurrogate() && i + 1 < name.size() && name.at(i + 1).isLowSurrogate()) {
+      code = QChar::surrogateToUcs4(name.at(i), name.at(i + 1));
+      ++i;
+    }
+    switch (QChar::category(code)) {
+      case QChar::Other_Control:
+      case QChar::Other_Format:
+      case QChar::Other_Surrogate:
+      case QChar::Separator_Line:
+      case QChar::Separator_Paragraph:
+        return QStringLiteral(
+                   "Setup file has a line break or an invisible control character in its %1.")
+            .arg(what);
+      default:
+        break;
+    }
+  }
+  return std::nullopt;
+}
 
 [[noreturn]] void failCodeUnreadable() {
   throw StateError(
@@ -164,6 +223,11 @@ QString decodeUtf8(const QByteArray& bytes) {
 
 }  // namespace
 
+SetupFileSyntaxError::SetupFileSyntaxError(const QString& subject, const QString& detail)
+    : FormatError(subject + QStringLiteral(" is not a shop link file (") + detail +
+                  QStringLiteral(").")),
+      m_detail(detail) {}
+
 DeviceSetupPack DeviceSetupPack::create(const CreateArguments& arguments) {
   const UtcDateTime issuedAt = Clock::now();
   const QString packId =
@@ -230,7 +294,7 @@ DeviceSetupPack DeviceSetupPack::fromMap(const JsonMap& map) {
 }
 
 DeviceSetupPack DeviceSetupPack::fromJson(const QString& text) {
-  const JsonMap value = json::decode(text);
+  const JsonMap value = decodeSetupFileText(text, 1);
   if (!value.is_object())
     throw StateError(QStringLiteral("Setup file is not a valid device setup pack."));
   return fromMap(value);
@@ -257,8 +321,14 @@ DeviceSetupPack DeviceSetupPack::fromSetupCode(const QString& code) {
 
 DeviceSetupPack DeviceSetupPack::fromJoinSource(const QString& text) {
   const QString trimmed = trimText(text);
-  if (trimmed.startsWith(QLatin1Char('{'))) return fromJson(trimmed);
-  return fromSetupCode(trimmed);
+  if (!trimmed.startsWith(QLatin1Char('{'))) return fromSetupCode(trimmed);
+  // Lines are counted in the text as given, blank lines before it included.
+  const qsizetype start = text.indexOf(QLatin1Char('{'));
+  const JsonMap value =
+      decodeSetupFileText(trimmed, 1 + static_cast<int>(text.left(start).count(QLatin1Char('\n'))));
+  if (!value.is_object())
+    throw StateError(QStringLiteral("Setup file is not a valid device setup pack."));
+  return fromMap(value);
 }
 
 bool DeviceSetupPack::isExpired() const { return Clock::now() > expiresAt; }
@@ -272,6 +342,15 @@ void DeviceSetupPack::validateNoSecrets() const {
   }
 }
 
+void DeviceSetupPack::validateNames() const {
+  if (std::optional<QString> fault = nameFault(shopName, QStringLiteral("shop name"))) {
+    throw StateError(*fault);
+  }
+  if (std::optional<QString> fault = nameFault(branchName, QStringLiteral("branch name"))) {
+    throw StateError(*fault);
+  }
+}
+
 void DeviceSetupPack::validateForDeviceJoin() const {
   if (setupMode != DeviceSetupMode::joinExistingShop) {
     throw StateError(QStringLiteral("Setup file is not for joining an existing shop."));
@@ -282,6 +361,7 @@ void DeviceSetupPack::validateForDeviceJoin() const {
   }
   if (isBlank(shopName) || isBlank(branchName))
     throw StateError(QStringLiteral("Setup file is missing shop or branch details."));
+  validateNames();
   if (isBlank(localTenantId) || isBlank(localStoreId) || isBlank(localBranchId) ||
       isBlank(issuerDeviceId)) {
     throw StateError(QStringLiteral("Setup file is missing shop identity details."));

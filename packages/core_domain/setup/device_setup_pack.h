@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core_domain/errors.h"
 #include "core_domain/identity/identity_enums.h"
 #include "core_domain/json_map.h"
 #include "core_domain/setup/onboarding_join_payload.h"
@@ -10,6 +11,20 @@
 #include <QStringView>
 
 namespace velmorant {
+
+// A setup file's text that is not JSON at all, in the system's words and
+// never quoting the text: "This file is not a shop link file (not valid
+// JSON at line 2)." The reader says "This file"; a caller that was given
+// the text itself says "This text" with the same detail.
+class SetupFileSyntaxError : public FormatError {
+ public:
+  SetupFileSyntaxError(const QString& subject, const QString& detail);
+  // "not valid JSON at line 2".
+  const QString& detail() const noexcept { return m_detail; }
+
+ private:
+  QString m_detail;
+};
 
 // A pack that lets a second terminal join an existing shop without a cloud
 // link. The main terminal issues one for a branch and saves it as a setup file
@@ -54,7 +69,12 @@ struct DeviceSetupPack {
   // The setup file: toMap() as compact JSON.
   QString toJson() const;
 
-  // Readers; none of them validates the pack for joining.
+  // The longest shop or branch name a pack may carry, as the store
+  // profile's name: 120 characters (UTF-16 code units).
+  static constexpr qsizetype kNameLengthLimit = 120;
+
+  // Readers; none of them validates the pack for joining. Text that is not
+  // JSON fails with a SetupFileSyntaxError.
   static DeviceSetupPack fromMap(const JsonMap& map);
   static DeviceSetupPack fromJson(const QString& text);
   static DeviceSetupPack fromSetupCode(const QString& code);
@@ -69,8 +89,15 @@ struct DeviceSetupPack {
   // Fails when a key name of the pack or of the map it was read from is a
   // private one (see the source); values are not searched.
   void validateNoSecrets() const;
-  // Checks, in this order: the join mode, expiry, shop and branch names, the
-  // local ids and issuer, private keys, the integrity checksum.
+  // The shop and branch names keep the store profile's rules, so a name a
+  // join would store is shown on one line and at a bounded length: fails
+  // when either is longer than kNameLengthLimit or holds a line break or
+  // another control or format character (Unicode Cc, Cf, Zl, Zp, or a lone
+  // surrogate). The message never quotes the name.
+  void validateNames() const;
+  // Checks, in this order: the join mode, expiry, shop and branch names
+  // (present, then validateNames), the local ids and issuer, private keys,
+  // the integrity checksum.
   void validateForDeviceJoin() const;
 
   OnboardingJoinPayload toJoinPayload() const;

@@ -335,6 +335,106 @@ TEST_F(DeviceSetupPackTest, JoinChecksRunInTheirOrder) {
             "Setup file is not for joining an existing shop.");
 }
 
+// A shop or branch name keeps the store profile's rules: at most 120
+// characters, on one line, nothing invisible in it; the refusal never
+// quotes the name. It is checked with the names, before the ids.
+TEST_F(DeviceSetupPackTest, ANameBreakingTheProfilesRulesIsRefusedWithoutQuotingIt) {
+  const QString tooLong = "Setup file has a shop name longer than 120 characters.";
+  const QString unseen =
+      "Setup file has a line break or an invisible control character in its shop name.";
+  struct Case {
+    const char* name;
+    QString shopName;
+    QString message;  // empty: accepted
+  };
+  forEachCase<Case>(
+      {
+          {"120 characters", QString(120, u'G'), {}},
+          {"letters of any script", QStringLiteral("Caf\u00e9 \u014a \u91d1 \U0001F48D Gold"), {}},
+          {"121 characters", QString(121, u'G'), tooLong},
+          {"100,000 characters", QString(100'000, u'G'), tooLong},
+          {"a line break", "Kofi\nGold", unseen},
+          {"a carriage return", "Kofi\rGold", unseen},
+          {"a tab", "Kofi\tGold", unseen},
+          {"a next-line character", QStringLiteral("Kofi\u0085Gold"), unseen},
+          {"a line separator", QStringLiteral("Kofi\u2028Gold"), unseen},
+          {"a paragraph separator", QStringLiteral("Kofi\u2029Gold"), unseen},
+          {"a right-to-left override", QStringLiteral("Kofi\u202eGold"), unseen},
+          {"a zero-width space", QStringLiteral("Kofi\u200bGold"), unseen},
+          {"a lone surrogate", QStringLiteral("Kofi") + QChar(0xD800) + QStringLiteral("Gold"),
+           unseen},
+      },
+      [&](const Case& c) {
+        SCOPED_TRACE(c.name);
+        DeviceSetupPack pack = demoPack();
+        pack.shopName = c.shopName;
+        EXPECT_EQ(failureOf([&] { pack.validateNames(); }), c.message);
+        pack.localStoreId = "";  // the ids are checked after the names
+        EXPECT_EQ(failureOf([&] { pack.validateForDeviceJoin(); }),
+                  c.message.isEmpty() ? QString("Setup file is missing shop identity details.")
+                                      : c.message);
+      });
+  DeviceSetupPack branch = demoPack();
+  branch.branchName = QString(121, u'B');
+  EXPECT_EQ(failureOf([&] { branch.validateForDeviceJoin(); }),
+            "Setup file has a branch name longer than 120 characters.");
+  branch.branchName = "Main\nBranch";
+  EXPECT_EQ(failureOf([&] { branch.validateForDeviceJoin(); }),
+            "Setup file has a line break or an invisible control character in its branch name.");
+  // A pack made with such a name reads back as made: the rule is the join's.
+  const DeviceSetupPack made = DeviceSetupPack::create({.shopName = QString(200, u'K'),
+                                                        .branchName = "Main Branch",
+                                                        .localTenantId = "tenant_1",
+                                                        .localStoreId = "store_1",
+                                                        .localBranchId = "main",
+                                                        .issuerDeviceId = "device_1"});
+  EXPECT_EQ(DeviceSetupPack::fromJoinSource(made.toJson()).shopName.size(), 200);
+}
+
+// Text that is not JSON is refused in the system's words, with the line
+// where reading stopped (counted in the text as given), never quoting it.
+TEST_F(DeviceSetupPackTest, TextThatIsNoJsonIsRefusedInPlainWordsWithItsLine) {
+  const auto syntaxFailureOf = [](const std::function<void()>& read) -> QString {
+    try {
+      read();
+    } catch (const SetupFileSyntaxError& error) {
+      EXPECT_EQ(errorPlainText(error), error.message());
+      return error.message();
+    }
+    return QString();
+  };
+  struct Case {
+    QString text;
+    QString message;
+  };
+  forEachCase<Case>(
+      {
+          {"{not json", "This file is not a shop link file (not valid JSON at line 1)."},
+          {"{\n  \"shopName\": <b>Kofi</b>\n}",
+           "This file is not a shop link file (not valid JSON at line 2)."},
+          {"\n\n  {\"shopName\": \"Kofi\",\n\"a\": }",
+           "This file is not a shop link file (not valid JSON at line 4)."},
+          // Cut short: reading stops where the text does.
+          {"{\"shopName\": \"Kofi\",\n\n",
+           "This file is not a shop link file (not valid JSON at line 1)."},
+          {R"({"packVersion": 1e400})",
+           "This file is not a shop link file (a number in it is out of range)."},
+      },
+      [&](const Case& c) {
+        SCOPED_TRACE(c.text.toStdString());
+        const QString message = syntaxFailureOf([&] { DeviceSetupPack::fromJoinSource(c.text); });
+        EXPECT_EQ(message, c.message);
+        EXPECT_FALSE(message.contains("json.exception"));
+        EXPECT_FALSE(message.contains("Kofi"));
+      });
+  EXPECT_EQ(syntaxFailureOf([] { DeviceSetupPack::fromJson("{\n\"a\":1,\n,}"); }),
+            "This file is not a shop link file (not valid JSON at line 3).");
+  const SetupFileSyntaxError asText(QStringLiteral("This text"),
+                                    QStringLiteral("not valid JSON at line 2"));
+  EXPECT_EQ(asText.message(), "This text is not a shop link file (not valid JSON at line 2).");
+  EXPECT_EQ(asText.detail(), "not valid JSON at line 2");
+}
+
 TEST_F(DeviceSetupPackTest, JoinPayloadChecksRunInTheirOrder) {
   struct Case {
     std::function<void(OnboardingJoinPayload&)> edit;

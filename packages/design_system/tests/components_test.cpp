@@ -325,6 +325,38 @@ TEST_F(ComponentsTest, AnElidedLabelTakesTheWidthItHasAndTipsItsWholeTextOnlyWhe
   QToolTip::hideText();
 }
 
+// However long its text, a label lays out the lines it shows and one more
+// (to know the text goes on) at each width; one that shows every line lays
+// out every line.
+TEST_F(ComponentsTest, AnElidedLabelLaysOutOnlyTheLinesItShows) {
+  const QString huge = QStringLiteral("Gold ").repeated(20'000);
+  struct Case {
+    int maxLines;
+    int shown;
+  };
+  for (const Case c : {Case{1, 1}, Case{2, 2}, Case{3, 3}}) {
+    SCOPED_TRACE(c.maxLines);
+    ElidedLabel label(huge, AppTypography::style(TypeRole::bodySmall));
+    label.setMaxLines(c.maxLines);
+    label.resize(300, 200);
+    EXPECT_EQ(label.shownLines().size(), c.shown);
+    EXPECT_TRUE(label.isElided());
+    EXPECT_TRUE(label.shownLines().constLast().endsWith(QChar(0x2026)));
+    EXPECT_LE(label.linesLaidOut(), c.maxLines == 1 ? 1 : c.maxLines + 1);
+    const qint64 before = label.linesLaidOut();
+    label.heightForWidth(420);
+    label.sizeHint();
+    EXPECT_LE(label.linesLaidOut() - before, 2 * (c.maxLines == 1 ? 1 : c.maxLines + 1));
+  }
+  ElidedLabel all(QStringList(12, QStringLiteral("Gold")).join(QLatin1Char('\n')),
+                  AppTypography::style(TypeRole::bodySmall));
+  all.setMaxLines(0);
+  all.resize(300, 400);
+  EXPECT_EQ(all.shownLines().size(), 12);
+  EXPECT_FALSE(all.isElided());
+  EXPECT_EQ(all.linesLaidOut(), 12);
+}
+
 TEST_F(ComponentsTest, InfoRowStacksBelow360) {
   struct Case {
     int width;

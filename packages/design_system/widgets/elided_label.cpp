@@ -6,7 +6,9 @@
 #include <QTextLayout>
 #include <QToolTip>
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace velmorant {
 
@@ -73,14 +75,26 @@ ElidedLabel::Lines ElidedLabel::layLines(int width) const {
   QString flat = m_text;
   if (m_maxLines == 1) flat.replace(QLatin1Char('\n'), QLatin1Char(' '));
   if (m_maxLines == 1) {
-    const QString shown = metrics.elidedText(flat, Qt::ElideRight, available);
+    ++m_linesLaidOut;
+    const QString measured = flat.left(kMeasuredLength);
+    QString shown = metrics.elidedText(measured, Qt::ElideRight, available);
+    if (shown == measured && measured.size() < flat.size()) {
+      // Only zero-width characters fill the measured part: the rest is cut.
+      shown = metrics.elidedText(measured + QChar(0x2026), Qt::ElideRight, available);
+    }
     result.lines << shown;
     result.elided = shown != flat;
     return result;
   }
   QString laidOut = flat;
   laidOut.replace(QLatin1Char('\n'), QChar::LineSeparator);
-  QTextLayout layout(laidOut, m_font);
+  // The lines shown, and one more to know whether the text goes on: the
+  // lines beyond them are never laid out, nor is the text they would hold
+  // (no line holds kMeasuredLength characters).
+  const qsizetype wanted =
+      m_maxLines == 0 ? std::numeric_limits<qsizetype>::max() : qsizetype{m_maxLines} + 1;
+  const bool cut = m_maxLines > 0 && laidOut.size() > wanted * kMeasuredLength;
+  QTextLayout layout(cut ? laidOut.left(wanted * kMeasuredLength) : laidOut, m_font);
   QTextOption option;
   option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
   layout.setTextOption(option);
@@ -88,16 +102,25 @@ ElidedLabel::Lines ElidedLabel::layLines(int width) const {
   QList<QPair<int, int>> ranges;
   for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
     line.setLineWidth(available);
+    ++m_linesLaidOut;
     ranges.append({line.textStart(), line.textLength()});
+    if (ranges.size() >= wanted) break;
   }
   layout.endLayout();
   if (ranges.isEmpty()) ranges.append({0, 0});
   const int limit = m_maxLines == 0 ? static_cast<int>(ranges.size()) : m_maxLines;
-  for (int i = 0; i < ranges.size() && i < limit; ++i) {
-    const bool lastShown = i == limit - 1 && ranges.size() > limit;
-    if (lastShown) {
-      QString rest = flat.mid(ranges[i].first).simplified();
-      result.lines << metrics.elidedText(rest, Qt::ElideRight, available);
+  const int shownCount = std::min(limit, static_cast<int>(ranges.size()));
+  const bool goesOn = ranges.size() > limit || cut;
+  for (int i = 0; i < shownCount; ++i) {
+    if (i == shownCount - 1 && goesOn) {
+      const qsizetype start = ranges[i].first;
+      const QString rest = flat.mid(start, kMeasuredLength).simplified();
+      QString shown = metrics.elidedText(rest, Qt::ElideRight, available);
+      if (shown == rest && flat.size() - start > kMeasuredLength) {
+        // Only zero-width characters fill the measured part: the rest is cut.
+        shown = metrics.elidedText(rest + QChar(0x2026), Qt::ElideRight, available);
+      }
+      result.lines << shown;
       result.elided = true;
     } else {
       QString text = laidOut.mid(ranges[i].first, ranges[i].second);
@@ -117,7 +140,7 @@ QSize ElidedLabel::sizeHint() const {
     const QFontMetricsF metrics(m_font);
     qreal natural = 0;
     for (const QString& part : m_text.split(QLatin1Char('\n'))) {
-      natural = std::max(natural, metrics.horizontalAdvance(part));
+      natural = std::max(natural, metrics.horizontalAdvance(part.left(kMeasuredLength)));
     }
     m_naturalWidth = static_cast<int>(std::ceil(natural)) + 1;
     m_naturalLines = m_maxLines == 1 ? 1 : static_cast<int>(layLines(m_naturalWidth).lines.size());
@@ -143,7 +166,9 @@ int ElidedLabel::heightForWidth(int width) const {
 bool ElidedLabel::event(QEvent* event) {
   if (event->type() == QEvent::ToolTip && toolTip().isEmpty()) {
     if (isElided()) {
-      QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(), m_text, this);
+      const QString tip =
+          m_text.size() > kMeasuredLength ? m_text.left(kMeasuredLength) + QChar(0x2026) : m_text;
+      QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(), tip, this);
     } else {
       QToolTip::hideText();
       event->ignore();

@@ -16,10 +16,17 @@ namespace velmorant {
 // The label asks for the width of its whole text, so a layout with room
 // gives it that; only a label really short of room is cut, and it then
 // shows its whole text as a tool tip (unless it has a tool tip of its own).
+// Its work is bounded by the lines it shows, not by its text: it lays out
+// at most one line more than it shows, and measures or tips at most
+// kMeasuredLength characters from where its last line starts, so no stored
+// text, however long, can hold a screen.
 class ElidedLabel : public QWidget {
   Q_OBJECT
 
  public:
+  // More characters than any line of any screen holds.
+  static constexpr qsizetype kMeasuredLength = 4096;
+
   explicit ElidedLabel(const QString& text = {}, const TypeStyle& style = {},
                        QWidget* parent = nullptr);
 
@@ -39,6 +46,9 @@ class ElidedLabel : public QWidget {
   // The lines as drawn at the current width, and whether the text was cut.
   QStringList shownLines() const;
   bool isElided() const;
+  // How many lines the label has laid out so far, at every width it was
+  // asked about: the work its text has cost.
+  qint64 linesLaidOut() const { return m_linesLaidOut; }
 
   QSize sizeHint() const override;
   QSize minimumSizeHint() const override;
@@ -76,6 +86,7 @@ class ElidedLabel : public QWidget {
   mutable int m_nextLaid = 0;
   mutable int m_naturalWidth = -1;
   mutable int m_naturalLines = 1;
+  mutable qint64 m_linesLaidOut = 0;
 };
 
 }  // namespace velmorant

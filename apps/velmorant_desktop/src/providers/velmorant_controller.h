@@ -966,8 +966,9 @@ class VelmorantController : public QObject {
   // Device setup packs and joining a shop (velmorant_controller_setup_packs.cpp).
 
   // Busy-guarded ("Device setup file export"; needs Settings): writes the
-  // setup file with which another device joins this shop. The path written,
-  // or nothing when refused, failed or busy.
+  // setup file with which another device joins this shop; a shop whose
+  // name no join would take (DeviceSetupPack::validateNames) gets no file.
+  // The path written, or nothing when refused, failed or busy.
   QCoro::Task<std::optional<QString>> exportDeviceSetupPackFile(QString targetPath);
   // The setup file's text (a cashier pack valid for 24 hours).
   QString generateDeviceSetupPackJson() const;
@@ -995,14 +996,30 @@ class VelmorantController : public QObject {
     // computer); otherwise about this computer, whatever link it is given.
     bool aboutTheLink = true;
   };
+  // A shop link as a check or a question read it: the setup code or the
+  // setup file's text, and the file it was read from (none for a code or
+  // a file's text given as such). A join handed it takes it as it stands
+  // and reads nothing again, so it joins the very link that was checked or
+  // asked about, whatever has become of the file since.
+  struct ReadShopLink {
+    QString text{};
+    std::optional<QString> filePath{};
+  };
+  struct ShopLinkCheck {
+    // The refusal the join would give; none when the join would go ahead.
+    std::optional<ShopLinkRefusal> refusal{};
+    // What was read and checked, for the join (none when refused).
+    std::optional<ReadShopLink> link{};
+  };
   // Reads and checks `link` as every join does before it needs the joining
   // person (velmorant_controller_shop_link.cpp): the file or text read, the
   // pack read from it, whether this computer may take it, and the pack's
   // own checks (join mode, expiry, shop details and ids, private fields,
-  // integrity). Needs no permission; writes nothing. The refusal the join
-  // would give, or nothing when the join would go ahead to the person.
-  std::optional<ShopLinkRefusal> shopLinkRefusal(const ShopLink& link,
-                                                 bool allowReplacingActiveLocalData);
+  // integrity). Needs no permission; writes nothing. A typed or pasted
+  // path is read only when it names a file of this computer: a file:
+  // address with another computer's name, or a network path (\\host\share),
+  // is refused unopened; a chosen file is read as chosen.
+  ShopLinkCheck checkShopLink(const ShopLink& link, bool allowReplacingActiveLocalData);
 
   // Busy-guarded ("Import setup file"): joins the shop of a setup file. A
   // device with local shop data needs `allowReplacingActiveLocalData`. A
@@ -1026,6 +1043,11 @@ class VelmorantController : public QObject {
   QCoro::Task<bool> importDeviceSetupPackFile(bool allowReplacingActiveLocalData,
                                               QString deviceLabel, QString filePath,
                                               std::optional<JoiningKeeperInput> keeper = {});
+  // The same with the link a check or the import question read (a chosen
+  // file's text, or pasted text): nothing is read again.
+  QCoro::Task<bool> importDeviceSetupPackFile(bool allowReplacingActiveLocalData,
+                                              QString deviceLabel, ReadShopLink link,
+                                              std::optional<JoiningKeeperInput> keeper = {});
   // The same from the setup file's text pasted by the user (or a setup code,
   // or the path of a shop link file).
   QCoro::Task<bool> joinExistingShopWithSetupPackJson(bool allowReplacingActiveLocalData,
@@ -1035,6 +1057,10 @@ class VelmorantController : public QObject {
   // file text, or the path of a shop link file); a device holding another
   // shop's identity is refused.
   QCoro::Task<bool> joinExistingShopWithSetupCode(QString deviceLabel, QString setupCode,
+                                                  std::optional<JoiningKeeperInput> keeper = {});
+  // The same with the link the set-up's check read (checkShopLink): nothing
+  // is read again.
+  QCoro::Task<bool> joinExistingShopWithSetupCode(QString deviceLabel, ReadShopLink link,
                                                   std::optional<JoiningKeeperInput> keeper = {});
   // Whether an import would replace shop data of this device: the shop has
   // its owner, the device has joined or registered, a sale exists or a
@@ -1063,6 +1089,9 @@ class VelmorantController : public QObject {
     // The import puts another shop in place of this computer's (and backs
     // its file up first).
     bool replacesShop = false;
+    // What the question read and was about: the import is of this, not of
+    // whatever the file holds when the person answers.
+    std::optional<ReadShopLink> link;
   };
   SetupPackImportQuestion setupPackImportQuestion(const QString& filePath);
 
@@ -1171,10 +1200,14 @@ class VelmorantController : public QObject {
     std::optional<QString> auditReason{};
   };
   std::optional<OwnShopLinkRefusal> ownShopLinkRefusal(const DeviceSetupPack& pack);
-  // The pack of `link`: the chosen file's text, else the text given (the
-  // file it names when it is a path rather than a code or a file's text),
-  // read as a setup code or setup file. Throws what the join shows.
-  DeviceSetupPack readShopLink(const ShopLink& link);
+  // What `link` gives: the chosen file's text, else the text given (or the
+  // file it names when it is a path of this computer rather than a code or
+  // a file's text). Throws what the join shows.
+  ReadShopLink readShopLink(const ShopLink& link);
+  // The pack of a link read, as a setup code or a setup file, its names
+  // held to the store profile's rules before anything quotes them. Throws
+  // what the join shows.
+  DeviceSetupPack packOfShopLink(const ReadShopLink& link);
   // The keeper a join takes, checked before anything is read or written: a
   // terminal waiting for its set-up needs one (a name, and a PIN of 4 digits
   // no active operator uses), a terminal with staff who sign in takes none.
@@ -1183,10 +1216,13 @@ class VelmorantController : public QObject {
       const std::optional<JoiningKeeperInput>& keeper);
   // Reads the pack of `link`, joins its shop and lays the new identity
   // over the profiles and the runtime scope; the status text of the join.
-  QString joinExistingShopWithSetupPackJsonInternal(bool allowReplacingActiveLocalData,
-                                                    const QString& deviceLabel, const ShopLink& link,
-                                                    const std::optional<QString>& importedPath,
-                                                    const std::optional<JoiningKeeperInput>& keeper);
+  QString joinExistingShopWithSetupPackJsonInternal(
+      bool allowReplacingActiveLocalData, const QString& deviceLabel, const ReadShopLink& link,
+      const std::optional<JoiningKeeperInput>& keeper);
+  // The join by setup code (never replacing a shop this computer holds);
+  // the status text of the join.
+  QString joinWithSetupCodeInternal(const QString& deviceLabel, const ReadShopLink& link,
+                                    const std::optional<JoiningKeeperInput>& keeper);
   // The identity service's join, the profiles that follow it, the signed-in
   // keeper's account moved (or `keeper`'s made) into the joined shop, the
   // open shifts of the scope it leaves closed and the join's audit event

@@ -161,7 +161,16 @@ QCoro::Task<std::optional<QString>> VelmorantController::exportDeviceSetupPackFi
     requirePermission(StaffPermission::settings, QStringLiteral("Add another device"));
     const QString path = trimText(targetPath);
     if (path.isEmpty()) throw StateError(QStringLiteral("Choose where to save the setup file."));
-    writeTextFile(path, generateDeviceSetupPackJson());
+    const QString packJson = generateDeviceSetupPackJson();
+    // A file every join would refuse is not written.
+    try {
+      DeviceSetupPack::fromJoinSource(packJson).validateNames();
+    } catch (const StateError& error) {
+      throw StateError(error.message() +
+                       QStringLiteral(" No computer could join with it: shorten the shop's name "
+                                      "with Edit shop on the Shop profile tab first."));
+    }
+    writeTextFile(path, packJson);
     m_state->lastSetupPackExportPath = path;
     *written = path;
 
@@ -342,8 +351,10 @@ VelmorantController::SetupPackImportQuestion VelmorantController::setupPackImpor
     const QString& filePath) {
   SetupPackImportQuestion question;
   try {
-    const DeviceSetupPack pack =
-        DeviceSetupPack::fromJoinSource(readSetupFileText(trimText(filePath)));
+    const QString path = trimText(filePath);
+    if (path.isEmpty()) throw StateError(QStringLiteral("Choose a setup file to import."));
+    ReadShopLink read = readShopLink({.text = {}, .filePath = path});
+    const DeviceSetupPack pack = packOfShopLink(read);
     pack.validateForDeviceJoin();
     requireNotLinkedToCloud();
     if (const std::optional<OwnShopLinkRefusal> refusal = ownShopLinkRefusal(pack)) {
@@ -378,6 +389,7 @@ VelmorantController::SetupPackImportQuestion VelmorantController::setupPackImpor
       question.replacesShop = true;
     }
     if (onlyTheKeeper) question.text += QStringLiteral("\n\n") + *onlyTheKeeper;
+    question.link = std::move(read);
   } catch (const std::exception& error) {
     question.refusal =
         operationFailureText(QStringLiteral("Import setup file"), operationErrorText(error));
@@ -528,9 +540,26 @@ QCoro::Task<bool> VelmorantController::importDeviceSetupPackFile(
       throw StateError(kLocalDataNeedsConfirmation);
     }
     const std::optional<JoiningKeeperInput> joiningKeeper = requireJoiningKeeper(keeper);
-    const ShopLink link{.text = {}, .filePath = path};
+    const ReadShopLink link = readShopLink({.text = {}, .filePath = path});
     co_return joinExistingShopWithSetupPackJsonInternal(allowReplacingActiveLocalData, deviceLabel,
-                                                        link, path, joiningKeeper);
+                                                        link, joiningKeeper);
+  };
+  const BusyOperationOutcome outcome =
+      co_await runBusyOperation(QStringLiteral("Import setup file"), std::move(body));
+  co_return outcome == BusyOperationOutcome::succeeded;
+}
+
+QCoro::Task<bool> VelmorantController::importDeviceSetupPackFile(
+    bool allowReplacingActiveLocalData, QString deviceLabel, ReadShopLink link,
+    std::optional<JoiningKeeperInput> keeper) {
+  BusyOperationBody body = [=, this]() -> QCoro::Task<QString> {
+    requireJoinPermission(QStringLiteral("Import setup file"));
+    if (!allowReplacingActiveLocalData && hasActiveLocalDataBeforeImport()) {
+      throw StateError(kLocalDataNeedsConfirmation);
+    }
+    const std::optional<JoiningKeeperInput> joiningKeeper = requireJoiningKeeper(keeper);
+    co_return joinExistingShopWithSetupPackJsonInternal(allowReplacingActiveLocalData, deviceLabel,
+                                                        link, joiningKeeper);
   };
   const BusyOperationOutcome outcome =
       co_await runBusyOperation(QStringLiteral("Import setup file"), std::move(body));
@@ -547,9 +576,9 @@ QCoro::Task<bool> VelmorantController::joinExistingShopWithSetupPackJson(
     }
     requireSetupTextWithinLimit(jsonText);
     const std::optional<JoiningKeeperInput> joiningKeeper = requireJoiningKeeper(keeper);
-    const ShopLink link{.text = jsonText, .filePath = std::nullopt};
+    const ReadShopLink link = readShopLink({.text = jsonText, .filePath = std::nullopt});
     co_return joinExistingShopWithSetupPackJsonInternal(allowReplacingActiveLocalData, deviceLabel,
-                                                        link, std::nullopt, joiningKeeper);
+                                                        link, joiningKeeper);
   };
   const BusyOperationOutcome outcome =
       co_await runBusyOperation(QStringLiteral("Import setup file"), std::move(body));
@@ -557,9 +586,10 @@ QCoro::Task<bool> VelmorantController::joinExistingShopWithSetupPackJson(
 }
 
 QString VelmorantController::joinExistingShopWithSetupPackJsonInternal(
-    bool allowReplacingActiveLocalData, const QString& deviceLabel, const ShopLink& link,
-    const std::optional<QString>& importedPath, const std::optional<JoiningKeeperInput>& keeper) {
-  const DeviceSetupPack pack = readShopLink(link);
+    bool allowReplacingActiveLocalData, const QString& deviceLabel, const ReadShopLink& link,
+    const std::optional<JoiningKeeperInput>& keeper) {
+  const std::optional<QString>& importedPath = link.filePath;
+  const DeviceSetupPack pack = packOfShopLink(link);
   // A pack that cannot be joined is refused before anything is backed up.
   pack.validateForDeviceJoin();
   requireJoinKeepsTheShopKeeper(pack, QStringLiteral("Import setup file"));
@@ -604,26 +634,44 @@ QCoro::Task<bool> VelmorantController::joinExistingShopWithSetupCode(
       throw StateError(QStringLiteral("Setup code is required to join an existing shop."));
     }
     const std::optional<JoiningKeeperInput> joiningKeeper = requireJoiningKeeper(keeper);
-    const ShopLink link{.text = code, .filePath = std::nullopt};
-    const DeviceSetupPack pack = readShopLink(link);
-    requireJoinKeepsTheShopKeeper(pack, QStringLiteral("Join shop"));
-    // A device holding another shop's identity is refused by the identity
-    // service: a code join never replaces local data.
-    const auto details = [&pack](const OfflineFirstIdentityResult& joined) {
-      JsonMap map = JsonMap::object();
-      map["setupMode"] = name(joined.registration.setupMode).toStdString();
-      map["registrationState"] = name(joined.registration.registrationState).toStdString();
-      map["shopName"] = pack.shopName.toStdString();
-      map["branchName"] = pack.branchName.toStdString();
-      return map;
-    };
-    joinAndApplyToProfiles(deviceLabel, pack, false, joiningKeeper,
-                           QStringLiteral("device.joined_existing_shop"), details);
-    co_return joinedStatusText();
+    const ReadShopLink link = readShopLink({.text = setupCode, .filePath = std::nullopt});
+    co_return joinWithSetupCodeInternal(deviceLabel, link, joiningKeeper);
   };
   const BusyOperationOutcome outcome =
       co_await runBusyOperation(QStringLiteral("Join shop"), std::move(body));
   co_return outcome == BusyOperationOutcome::succeeded;
+}
+
+QCoro::Task<bool> VelmorantController::joinExistingShopWithSetupCode(
+    QString deviceLabel, ReadShopLink link, std::optional<JoiningKeeperInput> keeper) {
+  BusyOperationBody body = [=, this]() -> QCoro::Task<QString> {
+    requireJoinPermission(QStringLiteral("Join shop"));
+    const std::optional<JoiningKeeperInput> joiningKeeper = requireJoiningKeeper(keeper);
+    co_return joinWithSetupCodeInternal(deviceLabel, link, joiningKeeper);
+  };
+  const BusyOperationOutcome outcome =
+      co_await runBusyOperation(QStringLiteral("Join shop"), std::move(body));
+  co_return outcome == BusyOperationOutcome::succeeded;
+}
+
+QString VelmorantController::joinWithSetupCodeInternal(
+    const QString& deviceLabel, const ReadShopLink& link,
+    const std::optional<JoiningKeeperInput>& keeper) {
+  const DeviceSetupPack pack = packOfShopLink(link);
+  requireJoinKeepsTheShopKeeper(pack, QStringLiteral("Join shop"));
+  // A device holding another shop's identity is refused by the identity
+  // service: a code join never replaces local data.
+  const auto details = [&pack](const OfflineFirstIdentityResult& joined) {
+    JsonMap map = JsonMap::object();
+    map["setupMode"] = name(joined.registration.setupMode).toStdString();
+    map["registrationState"] = name(joined.registration.registrationState).toStdString();
+    map["shopName"] = pack.shopName.toStdString();
+    map["branchName"] = pack.branchName.toStdString();
+    return map;
+  };
+  joinAndApplyToProfiles(deviceLabel, pack, false, keeper,
+                         QStringLiteral("device.joined_existing_shop"), details);
+  return joinedStatusText();
 }
 
 // The new mapping, registration and store profile of the identity service,
@@ -667,7 +715,10 @@ OfflineFirstIdentityResult VelmorantController::joinAndApplyToProfiles(
   // detail is the joined shop's. The fields stay empty until its people fill
   // them in; the owner/admin e-mail, the other shop's web admin login, goes
   // with them (the joined shop's is the main computer's).
-  StoreProfile::Changes storeChanges{.name = pack.shopName};
+  // Linked again, the computer keeps its shop's name as it keeps everything
+  // else: the question said nothing else changes.
+  StoreProfile::Changes storeChanges{.name = relinksThisComputer(pack) ? previousStore.name
+                                                                       : pack.shopName};
   if (!isOwnShopPack(pack)) {
     storeChanges.phone = std::nullopt;
     storeChanges.email = std::nullopt;

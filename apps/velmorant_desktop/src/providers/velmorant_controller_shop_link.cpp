@@ -1,7 +1,8 @@
 // Shop links before a join: a setup code, a setup file's text or a shop
 // link file, read and checked as every join reads and checks them, so that
 // the set-up refuses a link on the step where it was given, before it asks
-// who joins, with the words the join itself would use.
+// who joins, with the words the join itself would use; and what the check
+// read, which the join then takes as it stands.
 
 #include "common/capped_file_read.h"
 #include "core_domain/errors.h"
@@ -16,11 +17,30 @@ namespace velmorant {
 
 namespace {
 
+// A path that names another computer's file (or a device): "\\host\share\...",
+// "//host/share/...", "\\?\..." or "\\.\...". Opening one connects to that
+// computer (and on Windows sends it the person's sign-in answer).
+bool namesAnotherComputer(const QString& path) {
+  const auto separator = [&path](qsizetype at) {
+    return path.size() > at &&
+           (path.at(at) == QLatin1Char('/') || path.at(at) == QLatin1Char('\\'));
+  };
+  return separator(0) && separator(1);
+}
+
+[[noreturn]] void refuseFileOfAnotherComputer() {
+  throw StateError(QStringLiteral(
+      "This names a file on another computer, which is not opened from here. Copy the shop "
+      "link file to this computer, or choose it with the folder button (Ctrl+O)."));
+}
+
 // The file a shop link text names, when it is a path rather than a setup
 // code or a setup file's text: the blanks, and the quotes a file manager's
 // "copy as path" puts around it, dropped; a file: address as its local
 // path. Nothing for a text that does not read as a path (no folder
-// separator, no ".json" at its end).
+// separator, no ".json" at its end). Only a file of this computer is
+// named: a file: address with another computer's name, or a network path,
+// is refused unopened.
 std::optional<QString> shopLinkFileNamedBy(const QString& text) {
   QString path = trimText(text);
   if (path.startsWith(QLatin1Char('{')) || DeviceSetupPack::startsAsSetupCode(path)) {
@@ -30,29 +50,55 @@ std::optional<QString> shopLinkFileNamedBy(const QString& text) {
     path = trimText(path.mid(1, path.size() - 2));
   }
   if (path.startsWith(QStringLiteral("file:"), Qt::CaseInsensitive)) {
-    const QUrl address(path);
-    if (address.isLocalFile()) path = address.toLocalFile();
+    QUrl address(path);
+    if (address.isLocalFile()) {
+      // "localhost" is this computer; any other name is another's.
+      const QString host = address.host();
+      if (!host.isEmpty() && host.compare(QStringLiteral("localhost"), Qt::CaseInsensitive) != 0) {
+        refuseFileOfAnotherComputer();
+      }
+      address.setHost(QString());
+      path = address.toLocalFile();
+    }
   }
   const bool readsAsPath = path.contains(QLatin1Char('/')) || path.contains(QLatin1Char('\\')) ||
                            path.endsWith(QStringLiteral(".json"), Qt::CaseInsensitive);
   if (path.isEmpty() || !readsAsPath) return std::nullopt;
+  if (namesAnotherComputer(path)) refuseFileOfAnotherComputer();
   return path;
 }
 
 }  // namespace
 
-DeviceSetupPack VelmorantController::readShopLink(const ShopLink& link) {
+VelmorantController::ReadShopLink VelmorantController::readShopLink(const ShopLink& link) {
+  // A chosen file is read as chosen, wherever it lies: choosing it is the
+  // person's own act.
   const QString chosen = link.filePath ? trimText(*link.filePath) : QString();
-  if (!chosen.isEmpty()) return DeviceSetupPack::fromJoinSource(readSetupFileText(chosen));
+  if (!chosen.isEmpty()) return {.text = readSetupFileText(chosen), .filePath = chosen};
   requireSetupTextWithinLimit(link.text);
   const QString text = trimText(link.text);
   if (text.isEmpty()) {
     throw StateError(QStringLiteral("Setup code is required to join an existing shop."));
   }
   if (const std::optional<QString> path = shopLinkFileNamedBy(text)) {
-    return DeviceSetupPack::fromJoinSource(readSetupFileText(*path));
+    return {.text = readSetupFileText(*path), .filePath = *path};
   }
-  return DeviceSetupPack::fromJoinSource(text);
+  // As given: a refusal counts its lines as the person sees them.
+  return {.text = link.text, .filePath = std::nullopt};
+}
+
+DeviceSetupPack VelmorantController::packOfShopLink(const ReadShopLink& link) {
+  requireSetupTextWithinLimit(link.text);
+  DeviceSetupPack pack;
+  try {
+    pack = DeviceSetupPack::fromJoinSource(link.text);
+  } catch (const SetupFileSyntaxError& error) {
+    if (link.filePath) throw;
+    throw SetupFileSyntaxError(QStringLiteral("This text"), error.detail());
+  }
+  // Before any refusal or question quotes them.
+  pack.validateNames();
+  return pack;
 }
 
 std::optional<VelmorantController::OwnShopLinkRefusal> VelmorantController::ownShopLinkRefusal(
@@ -67,27 +113,34 @@ std::optional<VelmorantController::OwnShopLinkRefusal> VelmorantController::ownS
   return std::nullopt;
 }
 
-std::optional<VelmorantController::ShopLinkRefusal> VelmorantController::shopLinkRefusal(
+VelmorantController::ShopLinkCheck VelmorantController::checkShopLink(
     const ShopLink& link, bool allowReplacingActiveLocalData) {
   // In the order of the join: the link read, what this computer makes of
   // it, the pack's own checks (as the identity service makes them), then
   // the device's.
+  ShopLinkCheck check;
+  std::optional<ReadShopLink> read;
   try {
-    const DeviceSetupPack pack = readShopLink(link);
+    read = readShopLink(link);
+    const DeviceSetupPack pack = packOfShopLink(*read);
     if (const std::optional<OwnShopLinkRefusal> refusal = ownShopLinkRefusal(pack)) {
-      return ShopLinkRefusal{.text = refusal->text, .aboutTheLink = true};
+      check.refusal = ShopLinkRefusal{.text = refusal->text, .aboutTheLink = true};
+      return check;
     }
     pack.validateForDeviceJoin();
     pack.toJoinPayload().validateForDeviceJoin();
   } catch (const std::exception& error) {
-    return ShopLinkRefusal{.text = operationErrorText(error), .aboutTheLink = true};
+    check.refusal = ShopLinkRefusal{.text = operationErrorText(error), .aboutTheLink = true};
+    return check;
   }
   try {
     m_state->identityService->requireDeviceMayJoin(allowReplacingActiveLocalData);
   } catch (const std::exception& error) {
-    return ShopLinkRefusal{.text = operationErrorText(error), .aboutTheLink = false};
+    check.refusal = ShopLinkRefusal{.text = operationErrorText(error), .aboutTheLink = false};
+    return check;
   }
-  return std::nullopt;
+  check.link = std::move(read);
+  return check;
 }
 
 }  // namespace velmorant

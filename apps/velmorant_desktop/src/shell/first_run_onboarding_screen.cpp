@@ -409,6 +409,10 @@ void FirstRunOnboardingScreen::shareText(const std::vector<QWidget*>& fields) {
 void FirstRunOnboardingScreen::fieldChanged(QWidget* field) {
   // An error about this field has been answered by changing it.
   if (m_error && !m_error->completed && m_error->field == field) clearError();
+  // A link changed since its step checked it is checked again before it joins.
+  if (field == m_joinLink || field == m_importLink || field == m_setupFilePath) {
+    m_checkedLink.reset();
+  }
 }
 
 bool FirstRunOnboardingScreen::eventFilter(QObject* watched, QEvent* event) {

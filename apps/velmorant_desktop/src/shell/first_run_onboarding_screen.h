@@ -48,12 +48,14 @@ inline constexpr int kOnboardingFlowCount = 5;
 // import that completed while the shop still waits for its staff shows the
 // controller's status in the neutral tone. A join (by code or by setup
 // file) reads and checks the code or file on its first step, as the join
-// itself will (VelmorantController::shopLinkRefusal), so a link it would
+// itself will (VelmorantController::checkShopLink), so a link it would
 // refuse is refused there; it then asks on its second step, as the new
 // shop does, for the name and PIN of the person joining, who becomes the
-// computer's admin and is signed in by the join. The join's code box
-// takes the shop link file too: its folder button puts the chosen file's
-// path in the box, and a path typed there is read as the file. The fields
+// computer's admin and is signed in by the join, which takes the link as
+// the first step read it (nothing is read again, so a file changed between
+// the steps is not what joins). The join's code box takes the shop link
+// file too: its folder button puts the chosen file's path in the box, and
+// a path typed there is read as the file when it is one of this computer. The fields
 // keep their text while the person moves between steps and flows; the
 // terminal name is one text shown in the join, recovery and import flows,
 // the shop link text one text in the join and import flows, and so are the
@@ -212,9 +214,11 @@ class FirstRunOnboardingScreen : public QWidget {
   QWidget* restoreStep();
   // The join's account step over its three fields.
   QWidget* keeperStep(AppTextField* name, AppTextField* pin, AppTextField* confirmation);
-  // The first step of the join flows: the link given read and checked as
-  // the join will; true when it may go on, else the refusal is shown on
-  // `field` (or on the step, when it is about this computer).
+  // The first step of the join flows (and their second, when the link was
+  // changed since): the link given read and checked as the join will; true
+  // when it may go on, what was read kept for the join (m_checkedLink),
+  // else the refusal is shown on `field` of the first step (or on that
+  // step, when it is about this computer).
   bool checkedShopLink(const VelmorantController::ShopLink& link,
                        bool allowReplacingActiveLocalData, QWidget* field);
   // The person joining, checked on the account step of the join flows with
@@ -321,6 +325,12 @@ class FirstRunOnboardingScreen : public QWidget {
   OnboardingCheckRow* m_localDataConfirm = nullptr;
   // A shared text is being copied into its other fields.
   bool m_sharing = false;
+  // What the join flows' first step read and checked, which their second
+  // step joins as it stands (none until a check passes).
+  std::optional<VelmorantController::ReadShopLink> m_checkedLink;
+  // The file the join's folder button put in the code box: read as
+  // chosen while the box holds its path.
+  std::optional<QString> m_joinChosenFile;
 };
 
 }  // namespace velmorant

@@ -17,6 +17,16 @@
 
 namespace velmorant {
 
+namespace {
+
+// The link the import's fields give: a chosen file wins over pasted text.
+VelmorantController::ShopLink linkInImportFields(const QString& path, const QString& pasted) {
+  if (!path.isEmpty()) return {.text = {}, .filePath = path};
+  return {.text = pasted, .filePath = std::nullopt};
+}
+
+}  // namespace
+
 QWidget* FirstRunOnboardingScreen::importStep() {
   auto* box = new QWidget;
   QVBoxLayout* column = onboarding::stepColumn(box);
@@ -71,12 +81,10 @@ QCoro::Task<> FirstRunOnboardingScreen::importSetupFile() {
     failOn(0, m_localDataConfirm, m_localDataConfirm->text());
     co_return;
   }
+  QWidget* linkField = path.isEmpty() ? static_cast<QWidget*>(m_importLink) : m_setupFilePath;
   if (m_step == 0) {
-    // A chosen file wins over pasted text, here as in the import.
-    VelmorantController::ShopLink link{.text = pasted, .filePath = std::nullopt};
-    if (!path.isEmpty()) link.filePath = path;
-    if (!checkedShopLink(link, m_localDataConfirm->isChecked(),
-                         path.isEmpty() ? static_cast<QWidget*>(m_importLink) : m_setupFilePath)) {
+    if (!checkedShopLink(linkInImportFields(path, m_importLink->toPlainText()),
+                         m_localDataConfirm->isChecked(), linkField)) {
       co_return;
     }
     m_step = 1;
@@ -86,18 +94,18 @@ QCoro::Task<> FirstRunOnboardingScreen::importSetupFile() {
   std::optional<VelmorantController::JoiningKeeperInput> keeper =
       checkedKeeper(m_importKeeperName, m_importKeeperPin, m_importKeeperPinConfirmation);
   if (!keeper) co_return;
+  // A link changed since the first step is checked again, as given now.
+  if (!m_checkedLink && !checkedShopLink(linkInImportFields(path, m_importLink->toPlainText()),
+                                         m_localDataConfirm->isChecked(), linkField)) {
+    co_return;
+  }
   const bool confirmed = m_localDataConfirm->isChecked();
   QPointer<FirstRunOnboardingScreen> self(this);
-  VelmorantController& controller = m_controller;
-  // A chosen file wins over pasted text.
-  bool joined = false;
-  if (path.isEmpty()) {
-    joined = co_await controller.joinExistingShopWithSetupPackJson(confirmed, deviceLabel, pasted,
-                                                                   std::move(keeper));
-  } else {
-    joined = co_await controller.importDeviceSetupPackFile(confirmed, deviceLabel, path,
-                                                           std::move(keeper));
-  }
+  // What the first step read and checked (the chosen file's text, or the
+  // pasted text): the import reads nothing again.
+  const VelmorantController::ReadShopLink link = *m_checkedLink;
+  const bool joined = co_await m_controller.importDeviceSetupPackFile(confirmed, deviceLabel, link,
+                                                                      std::move(keeper));
   if (self) self->handOverEnded(joined);
 }
 

@@ -16,6 +16,19 @@
 
 namespace velmorant {
 
+namespace {
+
+// The link in the join's code box: the file the folder button put there is
+// read as chosen while the box holds its path; anything else as given (a
+// typed path only when it is one of this computer).
+VelmorantController::ShopLink linkInCodeBox(const QString& text,
+                                            const std::optional<QString>& chosenFile) {
+  if (chosenFile && *chosenFile == text) return {.text = {}, .filePath = chosenFile};
+  return {.text = text, .filePath = std::nullopt};
+}
+
+}  // namespace
+
 QWidget* FirstRunOnboardingScreen::joinStep() {
   auto* box = new QWidget;
   QVBoxLayout* column = onboarding::stepColumn(box);
@@ -66,12 +79,15 @@ std::optional<VelmorantController::JoiningKeeperInput> FirstRunOnboardingScreen:
 
 bool FirstRunOnboardingScreen::checkedShopLink(const VelmorantController::ShopLink& link,
                                                bool allowReplacingActiveLocalData, QWidget* field) {
-  const std::optional<VelmorantController::ShopLinkRefusal> refusal =
-      m_controller.shopLinkRefusal(link, allowReplacingActiveLocalData);
+  VelmorantController::ShopLinkCheck check =
+      m_controller.checkShopLink(link, allowReplacingActiveLocalData);
+  m_checkedLink = std::move(check.link);
+  const std::optional<VelmorantController::ShopLinkRefusal>& refusal = check.refusal;
   if (!refusal) return true;
   QString text = safeErrorMessage(refusal->text, kErrorTextLimit, true);
   if (field == m_joinLink) text = onboarding::joinLinkRefusalText(text);
-  fail(text, refusal->aboutTheLink ? field : nullptr);
+  // Named on the step the link was given on, wherever the person stands.
+  failOn(0, refusal->aboutTheLink ? field : nullptr, text);
   return false;
 }
 
@@ -83,8 +99,9 @@ QCoro::Task<> FirstRunOnboardingScreen::joinShop() {
   if (m_step == 0) {
     // The code or file is read and checked here, where it was given; a
     // code join never replaces a shop this computer holds.
-    const VelmorantController::ShopLink link{.text = m_joinLink->text(), .filePath = std::nullopt};
-    if (!checkedShopLink(link, false, m_joinLink)) co_return;
+    if (!checkedShopLink(linkInCodeBox(m_joinLink->text(), m_joinChosenFile), false, m_joinLink)) {
+      co_return;
+    }
     m_step = 1;
     refresh();
     co_return;
@@ -92,11 +109,17 @@ QCoro::Task<> FirstRunOnboardingScreen::joinShop() {
   std::optional<VelmorantController::JoiningKeeperInput> keeper =
       checkedKeeper(m_joinKeeperName, m_joinKeeperPin, m_joinKeeperPinConfirmation);
   if (!keeper) co_return;
+  // A link changed since the first step is checked again, as given now.
+  if (!m_checkedLink &&
+      !checkedShopLink(linkInCodeBox(m_joinLink->text(), m_joinChosenFile), false, m_joinLink)) {
+    co_return;
+  }
   QPointer<FirstRunOnboardingScreen> self(this);
   const QString terminal = m_joinTerminal->text();
-  const QString code = m_joinLink->text();
+  // What the check read: the join reads nothing again.
+  const VelmorantController::ReadShopLink link = *m_checkedLink;
   const bool joined =
-      co_await m_controller.joinExistingShopWithSetupCode(terminal, code, std::move(keeper));
+      co_await m_controller.joinExistingShopWithSetupCode(terminal, link, std::move(keeper));
   if (self) self->handOverEnded(joined);
 }
 
@@ -104,7 +127,9 @@ QCoro::Task<> FirstRunOnboardingScreen::pickJoinLinkFile() {
   QPointer<FirstRunOnboardingScreen> self(this);
   const std::optional<QString> chosen = co_await askForSetupFile();
   if (!self || !chosen || chosen->trimmed().isEmpty()) co_return;
-  // Read and checked with "Next", as a typed code is.
+  // Read and checked with "Next", as a typed code is, but as the file
+  // chosen while the box still holds its path.
+  m_joinChosenFile = *chosen;
   m_joinLink->setText(*chosen);
   clearError();
   if (m_flow == OnboardingFlow::joinExistingShop && m_step == 0 && m_joinLink->isVisible()) {

@@ -27,6 +27,8 @@ namespace onboarding {
 QLabel* redLine(QWidget* parent) {
   auto* label = new QLabel(parent);
   label->setObjectName(QStringLiteral("onboardingError"));
+  // A refusal may quote what was typed or read: never drawn as markup.
+  label->setTextFormat(Qt::PlainText);
   label->setWordWrap(true);
   label->setFont(AppTypography::font(TypeRole::bodyMedium));
   QPalette red = label->palette();
@@ -46,6 +48,7 @@ QWidget* errorView(QWidget* parent) {
   column->setSpacing(2);
   auto* place = new QLabel(view);
   place->setObjectName(QStringLiteral("onboardingErrorPlace"));
+  place->setTextFormat(Qt::PlainText);
   place->setWordWrap(true);
   place->setFont(AppTypography::style(TypeRole::labelMedium).withWeight(800).font());
   QPalette red = place->palette();

@@ -90,7 +90,8 @@ inline const QString kJoinLinkFileHint = QStringLiteral(
     "For the shop link file the main computer saved, use the folder button beside the code "
     "(Ctrl+O).");
 
-// A red line of text, hidden until it has something to say.
+// A red line of plain text (never drawn as markup), hidden until it has
+// something to say.
 QLabel* redLine(QWidget* parent);
 // The error of a step: the line that names its step and field, small and
 // bold, over the red text.

@@ -689,6 +689,9 @@ void SetupDashboard::importLinkFile() {
     // cannot be imported is refused without asking.
     bool confirmed = false;
     bool replacing = false;
+    // What the question read: the import is of the very file it asked
+    // about, whatever became of the file while the question was open.
+    std::optional<VelmorantController::ReadShopLink> asked;
     if (shop->hasActiveLocalDataBeforeImport()) {
       const VelmorantController::SetupPackImportQuestion question =
           shop->setupPackImportQuestion(*path);
@@ -703,9 +706,14 @@ void SetupDashboard::importLinkFile() {
       if (answer != QDialog::Accepted || !self) co_return;
       confirmed = true;
       replacing = question.replacesShop;
+      asked = question.link;
     }
-    const bool joined =
-        co_await shop->importDeviceSetupPackFile(confirmed, linkedDeviceLabel(), *path);
+    bool joined = false;
+    if (asked) {
+      joined = co_await shop->importDeviceSetupPackFile(confirmed, linkedDeviceLabel(), *asked);
+    } else {
+      joined = co_await shop->importDeviceSetupPackFile(confirmed, linkedDeviceLabel(), *path);
+    }
     if (joined && replacing && self) {
       // It names the backup that keeps the shop left behind: it stays until read.
       QPointer<ShopReplacedDialog> notice =
