@@ -6,6 +6,7 @@
 #include "core_domain/json_map.h"
 #include "core_domain/sync/synced_sync_task_record.h"
 #include "data_local/gold/gold_master_local_records.h"
+#include "data_local/gold/gold_transaction_local_record.h"
 #include "data_local/pos_repository.h"
 #include "data_local/sqlite_local_store.h"
 #include "design_system/components/status_badge.h"
