@@ -195,6 +195,11 @@ class VelmorantController : public QObject {
   const std::optional<UtcDateTime>& lastProtectionAt() const;
   const std::optional<QString>& lastSetupPackExportPath() const;
   const std::optional<QString>& lastSetupPackImportPath() const;
+  // The copy of this computer's file made before the last join that took
+  // its shop off the screens (the copy that join's message names), since
+  // the program started; none when no join has replaced a shop
+  // (velmorant_controller_join_backup.cpp).
+  const std::optional<QString>& backupBeforeLastJoin() const;
   bool stockAlertsEnabled() const;
   int expiryWarningDays() const;
 

@@ -546,6 +546,7 @@ QString VelmorantController::joinExistingShopWithSetupPackJsonInternal(
                          });
   m_state->lastSetupPackImportPath = importedPath;
   if (!backup) return joinedStatusText();
+  m_state->backupBeforeLastJoin = backup;
   return joinedStatusText() + QStringLiteral(" This computer's shop \"") + leftShop +
          QStringLiteral("\" was backed up first to ") + *backup +
          QStringLiteral("; restore that copy to get it back.");

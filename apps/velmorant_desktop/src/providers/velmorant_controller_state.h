@@ -96,6 +96,8 @@ struct VelmorantControllerState {
   std::optional<UtcDateTime> lastProtectionAt;
   std::optional<QString> lastSetupPackExportPath;
   std::optional<QString> lastSetupPackImportPath;
+  // The backup made before the last join that replaced the shop.
+  std::optional<QString> backupBeforeLastJoin;
   bool stockAlertsEnabled = true;
   int expiryWarningDays = 30;
 
