@@ -56,6 +56,8 @@ class ControllerRestore : public ControllerOnboardingTest {
   // gold purchase and a retail sale, and its copy made by "Back up now".
   QString tradingShopBackup(const QString& folder, Held* held = nullptr) {
     auto shop = onboardedOffline(folder);
+    // Never linked to the cloud: its changes wait in the queue.
+    Access::state(*shop).cloudProvisioning = [](bool) -> QCoro::Task<bool> { co_return false; };
     trade(*shop);
     if (held) *held = heldBy(*shop);
     return backUpNow(*shop);
@@ -188,6 +190,9 @@ TEST_F(ControllerRestore, ANewComputerRestoresTheBackupAndItsOwnerSignsInToTheSh
         QStringLiteral("\u2022 1 supplier"),
         QStringLiteral("\u2022 1 gold record (purchases, sales, payments and expenses)"),
         QStringLiteral("\u2022 capital of GHS 20000.00"),
+        QString::number(held.liveTasks) +
+            QStringLiteral(" changes it had not sent to the cloud stay held for a manager's "
+                           "review."),
         QStringLiteral("The restored shop opens at the PIN sign-in, and its first sign-in is an "
                        "owner's, admin's or manager's.")}) {
     EXPECT_TRUE(question.text.contains(line)) << line.toStdString() << "\n"
@@ -530,6 +535,13 @@ TEST_F(ControllerRestore, ACopyPutInPlaceByHandOpensAsARestoredShopAtTheSignIn) 
 TEST_F(ControllerRestore, AFaultAtEveryWriteAndSyncOfARestoreLeavesOneWholeDatabase) {
   const QString backup = tradingShopBackup(QStringLiteral("ama"));
   const QString restoredShop = QStringLiteral("Ama Gold Traders");
+  // Each run on a copy of one new computer's file.
+  QString newComputer;
+  {
+    auto fresh = start({}, QStringLiteral("new"));
+    newComputer = fresh->databasePath();
+    Access::store(*fresh).connection().exec("PRAGMA wal_checkpoint(TRUNCATE)");
+  }
   for (const FaultyVfs::Call call : {FaultyVfs::Call::sync, FaultyVfs::Call::write}) {
     // Counted on one restore, then failed one call at a time.
     int calls = 0;
@@ -537,9 +549,11 @@ TEST_F(ControllerRestore, AFaultAtEveryWriteAndSyncOfARestoreLeavesOneWholeDatab
       SCOPED_TRACE(std::string(call == FaultyVfs::Call::sync ? "sync " : "write ") +
                    std::to_string(skip));
       FaultyVfs vfs;
-      auto computer = start({}, QStringLiteral("run-%1-%2")
-                                    .arg(static_cast<int>(call))
-                                    .arg(skip + 1));
+      const QString folder =
+          QStringLiteral("run-%1-%2").arg(static_cast<int>(call)).arg(skip + 1);
+      ASSERT_TRUE(QDir().mkpath(dir.filePath(folder)));
+      ASSERT_TRUE(QFile::copy(newComputer, dir.filePath(folder + QStringLiteral("/velmorant.db"))));
+      auto computer = start({}, folder);
       const QString emptyShop = computer->storeProfile().name;
       const QString databaseFile = computer->databasePath();
       ASSERT_EQ(computer->backupRestoreQuestion(backup).refusal, std::nullopt);

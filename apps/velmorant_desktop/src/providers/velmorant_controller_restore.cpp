@@ -14,6 +14,7 @@
 #include "data_local/backup/restored_device_rows.h"
 #include "data_local/identity/audit_event_reads.h"
 #include "data_local/staff/terminal_pin_lock_table.h"
+#include "data_local/sync/sync_queue_state_counts.h"
 #include "data_local/store/file_digest.h"
 #include "providers/shop_holdings.h"
 #include "providers/velmorant_controller.h"
@@ -184,10 +185,18 @@ QString VelmorantController::backupRestoreQuestionText(StagedBackupRestore& stag
             QString::number(facts.schemaVersionFound) +
             QStringLiteral("); it is brought up to this version as it is restored.");
   }
-  if (facts.heldTaskCount > 0) {
+  // The queued changes of the computer the copy came from, which this one
+  // never sends in its place.
+  const std::int64_t held = copy.countSyncTaskStates({.tenantId = scope->tenantId,
+                                                      .storeId = scope->storeId,
+                                                      .branchId = scope->branchId})
+                                .awaitingAdoption;
+  if (held > 0) {
     text += QStringLiteral("\n\n") +
-            countOf(facts.heldTaskCount, QStringLiteral("change"), QStringLiteral("changes")) +
-            QStringLiteral(" it had not sent to the cloud stay held for a manager's review.");
+            (held == 1 ? QStringLiteral("1 change it had not sent to the cloud stays")
+                       : QString::number(held) +
+                             QStringLiteral(" changes it had not sent to the cloud stay")) +
+            QStringLiteral(" held for a manager's review.");
   }
 
   if (replacesShop) {
