@@ -286,11 +286,8 @@ std::unique_ptr<StagedBackupRestore> StagedBackupRestore::stage(const QString& b
         file.copyInto(stagingPath, [&](const QByteArray& header) {
           const std::optional<std::int64_t> version = headerSchemaVersion(header);
           if (!version) {
-            throw StateError(
-                QStringLiteral("The file ") + facts.fileName +
-                QStringLiteral(" is not a Velmorant backup: it is not a database at "
-                               "all. Choose a backup file made by \"Back up now\" (its "
-                               "name begins with velmorant_backup_ and ends with .db)."));
+            throw StateError(notAVelmorantBackupSentence(
+                facts.fileName, QStringLiteral("it is not a database at all")));
           }
           requireRoom(state->folderPath, file.size(), *version, freeSpace);
         });

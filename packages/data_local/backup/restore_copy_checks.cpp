@@ -126,14 +126,6 @@ void requireOwnObjects(const std::vector<StagedSchemaObject>& objects, const QSt
   }
 }
 
-QString notABackupSentence(const QString& shownName, const QString& why) {
-  return QStringLiteral("The file ") + shownName + QStringLiteral(" is not a Velmorant backup: ") +
-         why +
-         QStringLiteral(
-             ". Choose a backup file made by \"Back up now\" (its name begins with "
-             "velmorant_backup_ and ends with .db).");
-}
-
 QString damagedBackupSentence(const QString& shownName) {
   return QStringLiteral("The backup ") + shownName +
          QStringLiteral(
@@ -155,7 +147,7 @@ QString unreadableStagedCopySentence(const QString& folderPath) {
   switch (sqliteResultCode(error) & 0xFF) {
     case SQLITE_NOTADB:
       throw StateError(
-          notABackupSentence(shownName, QStringLiteral("it is not a database at all")));
+          notAVelmorantBackupSentence(shownName, QStringLiteral("it is not a database at all")));
     case SQLITE_CANTOPEN:
       throw StateError(unreadableStagedCopySentence(folderPath));
     case SQLITE_IOERR:
@@ -216,6 +208,14 @@ const std::vector<std::string>& requiredShopTables() {
 
 }  // namespace
 
+QString notAVelmorantBackupSentence(const QString& shownName, const QString& why) {
+  return QStringLiteral("The file ") + shownName + QStringLiteral(" is not a Velmorant backup: ") +
+         why +
+         QStringLiteral(
+             ". Choose a backup file made by \"Back up now\" (its name begins with "
+             "velmorant_backup_ and ends with .db).");
+}
+
 std::int64_t checkStagedCopy(const QString& stagingPath, const QString& shownName,
                              const QString& folderPath) {
   try {
@@ -237,7 +237,7 @@ std::int64_t checkStagedCopy(const QString& stagingPath, const QString& shownNam
     }
     for (const std::string& table : requiredShopTables()) {
       if (!tables.contains(table)) {
-        throw StateError(notABackupSentence(
+        throw StateError(notAVelmorantBackupSentence(
             shownName, QStringLiteral("it is a database, but not a Velmorant shop's")));
       }
     }
