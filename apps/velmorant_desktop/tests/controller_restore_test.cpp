@@ -292,6 +292,28 @@ TEST_F(ControllerRestore, AComputerThatJoinedAnotherShopGetsItsShopBackFromThePr
   expectTheShopOf(*shop, held);
 }
 
+TEST_F(ControllerRestore, WithoutACopyOfThisComputersFileNothingIsRestored) {
+  const QString backup = tradingShopBackup(QStringLiteral("ama"));
+  const QString blocked = dir.writeFile(QStringLiteral("plain-file"), "x") + QStringLiteral("/docs");
+  testing::ControllerEnvironment variables = withProvisioning();
+  variables.emplace_back(QStringLiteral("VELMORANT_DOCUMENTS_BACKUPS_DIR"), blocked);
+  auto shop = onboardedOffline(QStringLiteral("kept"), variables);
+  const SyncContext scope = shop->syncContext();
+  ASSERT_EQ(shop->backupRestoreQuestion(backup).refusal, std::nullopt);
+  const auto before = snapshot(*shop);
+
+  EXPECT_FALSE(waitForTask(shop->restoreAskedBackup()));
+
+  EXPECT_TRUE(shop->statusMessage().startsWith(QStringLiteral(
+      "Restore backup failed: The backup of this computer's shop \"Ama Gold Traders\" could not "
+      "be made, so nothing was restored: Could not create the folder ")))
+      << shop->statusMessage().toStdString();
+  expectUnchanged(before, snapshot(*shop));
+  EXPECT_TRUE(shop->syncContext() == scope);
+  EXPECT_EQ(shop->currentUser()->displayName, QStringLiteral("Ama Mensah"));
+  EXPECT_FALSE(QFileInfo::exists(shop->databasePath() + QStringLiteral(".restoring")));
+}
+
 TEST_F(ControllerRestore, ACashierIsNotTheFirstToSignInEvenAfterARestart) {
   // The copy alone, without the manifest beside it.
   const QString backup = dir.filePath(QStringLiteral("velmorant_backup_handed_over.db"));
