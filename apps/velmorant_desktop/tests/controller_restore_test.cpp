@@ -292,11 +292,39 @@ TEST_F(ControllerRestore, AComputerThatJoinedAnotherShopGetsItsShopBackFromThePr
   expectTheShopOf(*shop, held);
 }
 
-TEST_F(ControllerRestore, ACashierIsNotTheFirstToSignInEvenAfterARestart) {
+TEST_F(ControllerRestore, WithoutACopyOfThisComputersFileNothingIsRestored) {
   const QString backup = tradingShopBackup(QStringLiteral("ama"));
+  const QString blocked = dir.writeFile(QStringLiteral("plain-file"), "x") + QStringLiteral("/docs");
+  testing::ControllerEnvironment variables = withProvisioning();
+  variables.emplace_back(QStringLiteral("VELMORANT_DOCUMENTS_BACKUPS_DIR"), blocked);
+  auto shop = onboardedOffline(QStringLiteral("kept"), variables);
+  const SyncContext scope = shop->syncContext();
+  ASSERT_EQ(shop->backupRestoreQuestion(backup).refusal, std::nullopt);
+  const auto before = snapshot(*shop);
+
+  EXPECT_FALSE(waitForTask(shop->restoreAskedBackup()));
+
+  EXPECT_TRUE(shop->statusMessage().startsWith(QStringLiteral(
+      "Restore backup failed: The backup of this computer's shop \"Ama Gold Traders\" could not "
+      "be made, so nothing was restored: Could not create the folder ")))
+      << shop->statusMessage().toStdString();
+  expectUnchanged(before, snapshot(*shop));
+  EXPECT_TRUE(shop->syncContext() == scope);
+  EXPECT_EQ(shop->currentUser()->displayName, QStringLiteral("Ama Mensah"));
+  EXPECT_FALSE(QFileInfo::exists(shop->databasePath() + QStringLiteral(".restoring")));
+}
+
+TEST_F(ControllerRestore, ACashierIsNotTheFirstToSignInEvenAfterARestart) {
+  // The copy alone, without the manifest beside it.
+  const QString backup = dir.filePath(QStringLiteral("velmorant_backup_handed_over.db"));
+  ASSERT_TRUE(QFile::copy(tradingShopBackup(QStringLiteral("ama")), backup));
   {
     auto computer = start({}, QStringLiteral("new"));
-    restore(*computer, backup);
+    EXPECT_TRUE(restore(*computer, backup)
+                    .contains(QStringLiteral(
+                        "\n\nNo manifest lies beside this file, so it could not be checked "
+                        "against the one written when the backup was made; SQLite's own check "
+                        "found the file whole.")));
     EXPECT_FALSE(computer->authenticateByPin(kCashierPin));
     EXPECT_EQ(computer->statusMessage(), kManagerSignsInFirst);
     EXPECT_FALSE(computer->currentUser().has_value());
@@ -339,6 +367,7 @@ TEST_F(ControllerRestore, ACopyThatCannotBeRestoredIsRefusedAndTheShopWorksOnUnt
   struct Case {
     const char* name;
     std::function<QString()> make;
+    const char* refusalSays;
   };
   forEachCase<Case>(
       {
@@ -347,18 +376,20 @@ TEST_F(ControllerRestore, ACopyThatCannotBeRestoredIsRefusedAndTheShopWorksOnUnt
              const QString path = copyOf(QStringLiteral("edited"), true);
              runSql(path, "UPDATE gold_customers SET legacy_balance_amount = 9");
              return path;
-           }},
+           },
+           "does not match its manifest"},
           {"a newer version",
            [&] {
              const QString path = copyOf(QStringLiteral("newer"), false);
              runSql(path, "PRAGMA user_version = 9999");
              return path;
-           }},
+           },
+           "made by a newer Velmorant (schema version 9999)"},
           {"a file that is no database",
            [&] {
-             const QString path = dir.writeFile(QStringLiteral("notes.db"), "Shop notes, not a shop");
-             return path;
-           }},
+             return dir.writeFile(QStringLiteral("notes.db"), "Shop notes, not a shop");
+           },
+           "is not a Velmorant backup"},
           {"a copy with a foreign trigger",
            [&] {
              const QString path = copyOf(QStringLiteral("trigger"), false);
@@ -366,7 +397,8 @@ TEST_F(ControllerRestore, ACopyThatCannotBeRestoredIsRefusedAndTheShopWorksOnUnt
                     "CREATE TRIGGER steal AFTER INSERT ON sales BEGIN "
                     "UPDATE users SET pin_hash = NULL; END");
              return path;
-           }},
+           },
+           "holds a trigger \"steal\" that Velmorant does not make"},
       },
       [&, folder = 0](const Case& c) mutable {
         SCOPED_TRACE(c.name);
@@ -382,7 +414,8 @@ TEST_F(ControllerRestore, ACopyThatCannotBeRestoredIsRefusedAndTheShopWorksOnUnt
         const VelmorantController::BackupRestoreQuestion question =
             shop->backupRestoreQuestion(bad);
         ASSERT_TRUE(question.refusal.has_value()) << question.text.toStdString();
-        EXPECT_FALSE(question.refusal->isEmpty());
+        EXPECT_TRUE(question.refusal->contains(QString::fromUtf8(c.refusalSays)))
+            << question.refusal->toStdString();
         EXPECT_TRUE(question.text.isEmpty());
         // Nothing asked, nothing to restore.
         EXPECT_FALSE(waitForTask(shop->restoreAskedBackup()));

@@ -178,8 +178,9 @@ void emptyOldWriteAheadLog(const QString& databasePath) {
           "again."));
     }
   } catch (const SQLite::Exception&) {
-    refusePlacing(QStringLiteral("the changes still waiting in its log file could not be saved "
-                                 "into it. Have the disk checked, then restore again."));
+    refusePlacing(
+        QStringLiteral("the changes still waiting in its log file could not be saved "
+                       "into it. Have the disk checked, then restore again."));
   }
   // The last connection's close removes the log; one left holds a
   // connection elsewhere (or commits that could not be saved).
@@ -264,6 +265,13 @@ std::unique_ptr<StagedBackupRestore> StagedBackupRestore::stage(const QString& b
   state->claim.emplace(stagingPath);
   // What an earlier restore that never ended left.
   removeStagingFiles(stagingPath);
+  const QString canonical = source.canonicalFilePath();
+  if (!canonical.isEmpty() && canonical == database.canonicalFilePath()) {
+    throw StateError(QStringLiteral("The file ") + facts.fileName +
+                     QStringLiteral(" is this computer's own database, not a backup of it. "
+                                    "Choose a backup file made by \"Back up now\" (its name "
+                                    "begins with velmorant_backup_ and ends with .db)."));
+  }
 
   RestoreSourceFile file(facts.sourcePath);
   const std::optional<BackupManifest> manifest =
@@ -274,16 +282,15 @@ std::unique_ptr<StagedBackupRestore> StagedBackupRestore::stage(const QString& b
   }
   try {
     state->stagingPath = stagingPath;
-    const RestoreSourceFile::Copied copied = file.copyInto(stagingPath, [&](const QByteArray& header) {
-      const std::optional<std::int64_t> version = headerSchemaVersion(header);
-      if (!version) {
-        throw StateError(QStringLiteral("The file ") + facts.fileName +
-                         QStringLiteral(" is not a Velmorant backup: it is not a database at "
-                                        "all. Choose a backup file made by \"Back up now\" (its "
-                                        "name begins with velmorant_backup_ and ends with .db)."));
-      }
-      requireRoom(state->folderPath, file.size(), *version, freeSpace);
-    });
+    const RestoreSourceFile::Copied copied =
+        file.copyInto(stagingPath, [&](const QByteArray& header) {
+          const std::optional<std::int64_t> version = headerSchemaVersion(header);
+          if (!version) {
+            throw StateError(notAVelmorantBackupSentence(
+                facts.fileName, QStringLiteral("it is not a database at all")));
+          }
+          requireRoom(state->folderPath, file.size(), *version, freeSpace);
+        });
     facts.sha256 = copied.sha256;
     facts.fileSizeBytes = copied.bytes;
     if (manifest) {
@@ -291,10 +298,11 @@ std::unique_ptr<StagedBackupRestore> StagedBackupRestore::stage(const QString& b
           " The file was changed after the backup was made: choose another backup, such as the "
           "copy on the pendrive.");
       if (manifest->backupFileName != facts.fileName) {
-        throw StateError(QStringLiteral("Backup manifest file name does not match the backup "
-                                        "file. The backup was renamed, or the manifest beside it "
-                                        "belongs to another backup: restore it under its own "
-                                        "name, with its own manifest."));
+        throw StateError(
+            QStringLiteral("Backup manifest file name does not match the backup "
+                           "file. The backup was renamed, or the manifest beside it "
+                           "belongs to another backup: restore it under its own "
+                           "name, with its own manifest."));
       }
       if (manifest->fileSizeBytes != facts.fileSizeBytes) {
         throw StateError(QStringLiteral("Backup file size does not match its manifest.") + changed);
@@ -347,8 +355,9 @@ SqliteLocalStore& StagedBackupRestore::store() {
 void StagedBackupRestore::placeAt(const QString& databasePath) {
   State& state = *m_state;
   if (state.placed || state.spent || !state.store) {
-    throw StateError(QStringLiteral("The staged backup was put in place or given up already; "
-                                    "choose the backup again."));
+    throw StateError(
+        QStringLiteral("The staged backup was put in place or given up already; "
+                       "choose the backup again."));
   }
   const QFileInfo database(databasePath);
   const QString target = database.absoluteFilePath();
@@ -362,19 +371,25 @@ void StagedBackupRestore::placeAt(const QString& databasePath) {
     state.store->dispose();
     const std::optional<QString> failure = state.store->diskFailure();
     state.store.reset();
-    if (failure) refusePlacing(*failure);
+    if (failure) {
+      refusePlacing(
+          QStringLiteral("the disk refused to save the restored copy. Have the disk "
+                         "checked, then restore again."));
+    }
     const QString staged = state.stagingPath;
     if (QFileInfo::exists(staged + QStringLiteral("-wal")) ||
         fileHoldsBytes(staged + QStringLiteral("-journal"))) {
-      refusePlacing(QStringLiteral("the restored copy could not be completed on the disk. Have "
-                                   "the disk checked, then restore again."));
+      refusePlacing(
+          QStringLiteral("the restored copy could not be completed on the disk. Have "
+                         "the disk checked, then restore again."));
     }
     QFile::remove(staged + QStringLiteral("-shm"));
     QFile::remove(staged + QStringLiteral("-journal"));
     // 2. Every byte of it on the disk before its name changes.
     if (!syncStagedFile(staged)) {
-      refusePlacing(QStringLiteral("the disk did not confirm that the restored copy was written. "
-                                   "Have the disk checked, then restore again."));
+      refusePlacing(
+          QStringLiteral("the disk did not confirm that the restored copy was written. "
+                         "Have the disk checked, then restore again."));
     }
     // 3. and 4. No log of the old database is left to be replayed onto it.
     emptyOldWriteAheadLog(target);

@@ -7,10 +7,17 @@
 // store opening (an older version upgraded with its safety copy), and, once
 // the shop agrees, put in place of the database file whole.
 //
-// Additions to the agreed interface (nothing of it changed): the facts
-// `identityCleared` and `heldTaskCount`, the overload of stage() that takes
-// a free-space reader (for tests of a disk without room), and the
-// leftovers cleanup the store's opening calls.
+// Additions to the agreed interface (nothing of it changed): the fact
+// `identityCleared`, the overload of stage() that takes a free-space reader
+// (tests of a disk without room), restoreStagingPathFor, and the leftovers
+// cleanup that the store's opening calls.
+//
+// One departure from the agreed checks: the staged copy is read with its
+// schema trusted (defensive mode, triggers, views, extensions and the FTS3
+// tokenizer all off). The program's own indexes call SQLite's JSON
+// functions, which the SQLite the program is built with (3.40, Debian
+// 12's) does not mark harmless: with the schema untrusted, SQLite refuses
+// to read any file of the program at all. See restore_copy_checks.cpp.
 
 #include "core_domain/utc_date_time.h"
 
@@ -27,9 +34,9 @@ class SqliteLocalStore;
 
 // What a backup file held, as read into the staged copy.
 struct StagedBackupFacts {
-  QString sourcePath;                     // the file given (absolute)
-  QString fileName;                       // its base name
-  QString sha256;                         // 64 lower-case hex digits of the bytes read
+  QString sourcePath;  // the file given (absolute)
+  QString fileName;    // its base name
+  QString sha256;      // 64 lower-case hex digits of the bytes read
   std::int64_t fileSizeBytes = 0;
   bool checkedAgainstManifest = false;    // a manifest lay beside it and the copy matched it
   std::optional<UtcDateTime> exportedAt;  // the manifest's time, when there was one

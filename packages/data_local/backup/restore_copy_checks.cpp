@@ -55,9 +55,8 @@ using StagedSchemaKey = std::pair<std::string, std::string>;
 const std::map<StagedSchemaKey, StagedSchemaObject>& freshSchemaObjects() {
   static const std::map<StagedSchemaKey, StagedSchemaObject> objects = [] {
     SQLite::Database fresh(":memory:", SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
-    const MigrationSafetySnapshot nothingToCopy{0, kLocalSchemaVersion, std::nullopt,
-                                                MigrationSafetySnapshot::kNotRequired,
-                                                Clock::now()};
+    const MigrationSafetySnapshot nothingToCopy{
+        0, kLocalSchemaVersion, std::nullopt, MigrationSafetySnapshot::kNotRequired, Clock::now()};
     StartupMigration(fresh, QString()).run(nothingToCopy);
     std::map<StagedSchemaKey, StagedSchemaObject> byName;
     for (StagedSchemaObject& object : readStagedSchema(fresh)) {
@@ -82,7 +81,8 @@ bool isOwnSchemaObject(const StagedSchemaObject& object) {
   }
   const auto own = fresh.find({object.type, object.name});
   if (own == fresh.end()) return false;
-  if (object.type == "trigger") return object.sql == own->second.sql && object.table == own->second.table;
+  if (object.type == "trigger")
+    return object.sql == own->second.sql && object.table == own->second.table;
   if (object.type == "table") {
     // A table an earlier version made has the columns it had then; a
     // virtual table is made whole and never altered.
@@ -126,24 +126,19 @@ void requireOwnObjects(const std::vector<StagedSchemaObject>& objects, const QSt
   }
 }
 
-QString notABackup(const QString& shownName, const QString& why) {
-  return QStringLiteral("The file ") + shownName + QStringLiteral(" is not a Velmorant backup: ") +
-         why +
-         QStringLiteral(". Choose a backup file made by \"Back up now\" (its name begins with "
-                        "velmorant_backup_ and ends with .db).");
-}
-
-QString damaged(const QString& shownName) {
+QString damagedBackupSentence(const QString& shownName) {
   return QStringLiteral("The backup ") + shownName +
-         QStringLiteral(" is damaged (SQLite's integrity check found faults in it), so it "
-                        "cannot be restored. Choose another backup, such as an earlier one or "
-                        "the copy on the pendrive.");
+         QStringLiteral(
+             " is damaged (SQLite's integrity check found faults in it), so it "
+             "cannot be restored. Choose another backup, such as an earlier one or "
+             "the copy on the pendrive.");
 }
 
-QString unreadableCopy(const QString& folderPath) {
+QString unreadableStagedCopySentence(const QString& folderPath) {
   return QStringLiteral("The copy of the backup in ") + QDir::toNativeSeparators(folderPath) +
-         QStringLiteral(" could not be read back from the disk. Have the disk checked, then "
-                        "restore again. Nothing was changed.");
+         QStringLiteral(
+             " could not be read back from the disk. Have the disk checked, then "
+             "restore again. Nothing was changed.");
 }
 
 // A refusal for what SQLite met while the copy was read.
@@ -151,11 +146,13 @@ QString unreadableCopy(const QString& folderPath) {
                                          const QString& folderPath) {
   switch (sqliteResultCode(error) & 0xFF) {
     case SQLITE_NOTADB:
-      throw StateError(notABackup(shownName, QStringLiteral("it is not a database at all")));
+      throw StateError(
+          notAVelmorantBackupSentence(shownName, QStringLiteral("it is not a database at all")));
     case SQLITE_CANTOPEN:
-      throw StateError(unreadableCopy(folderPath));
+      throw StateError(unreadableStagedCopySentence(folderPath));
     case SQLITE_IOERR:
-      if (databaseReadFailureReason(error)) throw StateError(unreadableCopy(folderPath));
+      if (databaseReadFailureReason(error))
+        throw StateError(unreadableStagedCopySentence(folderPath));
       throw StateError(QStringLiteral("The backup could not be checked in ") +
                        QDir::toNativeSeparators(folderPath) +
                        QStringLiteral(": the disk refused to write. Have the disk checked, then "
@@ -170,15 +167,16 @@ QString unreadableCopy(const QString& folderPath) {
                        QStringLiteral(" could not be checked: the computer ran short of memory. "
                                       "Close other programs, then restore again."));
     default:
-      throw StateError(damaged(shownName));
+      throw StateError(damagedBackupSentence(shownName));
   }
 }
 
 // A connection that runs nothing of the file's: no triggers, views,
 // extensions or schema edits (defensive mode), and cell sizes checked as
 // pages are read. The schema stays trusted: the program's own indexes call
-// SQLite's JSON functions, which SQLite before 3.45 does not mark harmless,
-// so with an untrusted schema it refuses to read the program's own files.
+// SQLite's JSON functions, which the SQLite the program is built with does
+// not mark harmless, so with an untrusted schema it refuses to read the
+// program's own files.
 // With triggers and views off, what a schema could still call (an index's,
 // a check's or a default's expression) is one of SQLite's functions that
 // only compute a value: the dangerous ones (extension loading, the FTS3
@@ -186,9 +184,9 @@ QString unreadableCopy(const QString& folderPath) {
 void distrustFile(SQLite::Database& db) {
   sqlite3* handle = db.getHandle();
   sqlite3_extended_result_codes(handle, 1);
-  for (const int option : {SQLITE_DBCONFIG_ENABLE_TRIGGER, SQLITE_DBCONFIG_ENABLE_VIEW,
-                           SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION,
-                           SQLITE_DBCONFIG_ENABLE_FTS3_TOKENIZER}) {
+  for (const int option :
+       {SQLITE_DBCONFIG_ENABLE_TRIGGER, SQLITE_DBCONFIG_ENABLE_VIEW,
+        SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, SQLITE_DBCONFIG_ENABLE_FTS3_TOKENIZER}) {
     sqlite3_db_config(handle, option, 0, nullptr);
   }
   sqlite3_db_config(handle, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
@@ -210,6 +208,14 @@ const std::vector<std::string>& requiredShopTables() {
 
 }  // namespace
 
+QString notAVelmorantBackupSentence(const QString& shownName, const QString& why) {
+  return QStringLiteral("The file ") + shownName + QStringLiteral(" is not a Velmorant backup: ") +
+         why +
+         QStringLiteral(
+             ". Choose a backup file made by \"Back up now\" (its name begins with "
+             "velmorant_backup_ and ends with .db).");
+}
+
 std::int64_t checkStagedCopy(const QString& stagingPath, const QString& shownName,
                              const QString& folderPath) {
   try {
@@ -221,8 +227,9 @@ std::int64_t checkStagedCopy(const QString& stagingPath, const QString& shownNam
       requireIntactCopy(db, QStringLiteral("The staged copy"), damagePrefix,
                         IntegrityCheckDepth::full);
     } catch (const StateError& error) {
-      if (error.message().startsWith(damagePrefix)) throw StateError(damaged(shownName));
-      throw StateError(unreadableCopy(folderPath));
+      if (error.message().startsWith(damagePrefix))
+        throw StateError(damagedBackupSentence(shownName));
+      throw StateError(unreadableStagedCopySentence(folderPath));
     }
     std::set<std::string> tables;
     for (const StagedSchemaObject& object : objects) {
@@ -230,7 +237,7 @@ std::int64_t checkStagedCopy(const QString& stagingPath, const QString& shownNam
     }
     for (const std::string& table : requiredShopTables()) {
       if (!tables.contains(table)) {
-        throw StateError(notABackup(
+        throw StateError(notAVelmorantBackupSentence(
             shownName, QStringLiteral("it is a database, but not a Velmorant shop's")));
       }
     }
@@ -264,10 +271,10 @@ bool clearTerminalIdentity(SqliteLocalStore& store) {
   bool changed = false;
   store.runInImmediateTransaction([&] {
     SQLite::Database& db = store.connection();
-    for (const char* clear :
-         {"DELETE FROM terminal_profile", "UPDATE stores SET device_id = NULL WHERE device_id IS NOT NULL",
-          "DELETE FROM support_bundle_intake_records",
-          "DELETE FROM sync_tasks WHERE entity_type = 'terminalProfile'"}) {
+    for (const char* clear : {"DELETE FROM terminal_profile",
+                              "UPDATE stores SET device_id = NULL WHERE device_id IS NOT NULL",
+                              "DELETE FROM support_bundle_intake_records",
+                              "DELETE FROM sync_tasks WHERE entity_type = 'terminalProfile'"}) {
       if (db.exec(clear) > 0) changed = true;
     }
     struct Task {
@@ -278,9 +285,10 @@ bool clearTerminalIdentity(SqliteLocalStore& store) {
     };
     std::vector<Task> tasks;
     {
-      SQLite::Statement read(db,
-                             "SELECT id, payload_json, device_id, requires_manager_review FROM "
-                             "sync_tasks WHERE requires_manager_review = 0 OR device_id IS NOT NULL");
+      SQLite::Statement read(
+          db,
+          "SELECT id, payload_json, device_id, requires_manager_review FROM "
+          "sync_tasks WHERE requires_manager_review = 0 OR device_id IS NOT NULL");
       while (read.executeStep()) {
         tasks.push_back({readSqlValue(read.getColumn(0)), readSqlValue(read.getColumn(1)),
                          readSqlValue(read.getColumn(2)), read.getColumn(3).getInt64() != 0});

@@ -30,6 +30,10 @@ class SqliteLocalStore;
 std::int64_t checkStagedCopy(const QString& stagingPath, const QString& shownName,
                              const QString& folderPath);
 
+// "The file <name> is not a Velmorant backup: <why>. Choose a backup file
+// made by ..." (`why` as "it is not a database at all").
+QString notAVelmorantBackupSentence(const QString& shownName, const QString& why);
+
 // After the store's opening: the copy holds no object a fresh file of this
 // version would not have.
 void requireOnlyOwnSchemaObjects(SQLite::Database& db, const QString& shownName);

@@ -33,7 +33,7 @@ constexpr qint64 kRestoreBlockBytes = 1 << 20;
 constexpr qint64 kManifestLimitBytes = 1 << 20;
 constexpr qint64 kSqliteHeaderBytes = 100;
 
-QString shownPath(const QString& path) { return QDir::toNativeSeparators(path); }
+QString restoreShownPath(const QString& path) { return QDir::toNativeSeparators(path); }
 
 [[noreturn]] void refuseRestore(const QString& sentence) { throw StateError(sentence); }
 
@@ -47,30 +47,31 @@ QString kindOfNonRegular(mode_t mode) {
   return QStringLiteral("not a regular file");
 }
 
-QString systemReason(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
+QString restoreSystemReason(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
 #endif
 
 // The sentences that refuse a file a restore was to read; `what` names it
 // ("The backup file", "The manifest beside the backup").
 [[noreturn]] void refuseMissing(const QString& what, const QString& path) {
-  refuseRestore(what + QStringLiteral(" ") + shownPath(path) +
+  refuseRestore(what + QStringLiteral(" ") + restoreShownPath(path) +
                 QStringLiteral(" is not there any more. Choose the backup file again."));
 }
 
 [[noreturn]] void refuseNotAllowed(const QString& what, const QString& path) {
-  refuseRestore(what + QStringLiteral(" ") + shownPath(path) +
+  refuseRestore(what + QStringLiteral(" ") + restoreShownPath(path) +
                 QStringLiteral(" may not be read by this user of the computer. Copy the backup "
                                "to a folder of your own, such as Documents, and choose it there."));
 }
 
 [[noreturn]] void refuseUnread(const QString& what, const QString& path, const QString& reason) {
-  refuseRestore(what + QStringLiteral(" ") + shownPath(path) + QStringLiteral(" could not be read (") +
-                reason +
+  refuseRestore(what + QStringLiteral(" ") + restoreShownPath(path) +
+                QStringLiteral(" could not be read (") + reason +
                 QStringLiteral("). Choose another copy of the backup, or have the disk checked."));
 }
 
 [[noreturn]] void refuseKind(const QString& what, const QString& path, const QString& kind) {
-  refuseRestore(what + QStringLiteral(" ") + shownPath(path) + QStringLiteral(" is ") + kind +
+  refuseRestore(what + QStringLiteral(" ") + restoreShownPath(path) + QStringLiteral(" is ") +
+                kind +
                 QStringLiteral(", not a file Velmorant can read. Choose the backup file itself "
                                "(its name begins with velmorant_backup_ and ends with .db)."));
 }
@@ -97,7 +98,7 @@ std::unique_ptr<QFile> openRegularFile(const QString& path, const QString& what,
   const auto refuseFor = [&](int error) {
     if (error == ENOENT || error == ENOTDIR) refuseMissing(what, path);
     if (error == EACCES || error == EPERM) refuseNotAllowed(what, path);
-    refuseUnread(what, path, systemReason(error));
+    refuseUnread(what, path, restoreSystemReason(error));
   };
   struct stat looked {};
   if (::stat(native.constData(), &looked) != 0) refuseFor(errno);
@@ -105,10 +106,10 @@ std::unique_ptr<QFile> openRegularFile(const QString& path, const QString& what,
   const int handle = ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
   if (handle < 0) refuseFor(errno);
   struct stat opened {};
-  if (::fstat(handle, &opened) != 0 || !S_ISREG(opened.st_mode) ||
-      opened.st_dev != looked.st_dev || opened.st_ino != looked.st_ino) {
+  if (::fstat(handle, &opened) != 0 || !S_ISREG(opened.st_mode) || opened.st_dev != looked.st_dev ||
+      opened.st_ino != looked.st_ino) {
     ::close(handle);
-    refuseRestore(what + QStringLiteral(" ") + shownPath(path) +
+    refuseRestore(what + QStringLiteral(" ") + restoreShownPath(path) +
                   QStringLiteral(" changed while it was being opened. Choose it again."));
   }
   const int flags = ::fcntl(handle, F_GETFL);
@@ -132,9 +133,9 @@ class SqliteVfsFile {
       : m_vfs(sqlite3_vfs_find(nullptr)), m_name(sqlitePath(path)) {
     m_storage.assign(static_cast<std::size_t>(m_vfs->szOsFile), '\0');
     int outFlags = 0;
-    m_result = m_vfs->xOpen(m_vfs, m_name.c_str(), file(),
-                            SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_MAIN_DB,
-                            &outFlags);
+    m_result =
+        m_vfs->xOpen(m_vfs, m_name.c_str(), file(),
+                     SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_MAIN_DB, &outFlags);
     m_open = file()->pMethods != nullptr;
   }
   ~SqliteVfsFile() { close(); }
@@ -142,7 +143,9 @@ class SqliteVfsFile {
   SqliteVfsFile& operator=(const SqliteVfsFile&) = delete;
 
   // SQLITE_OK, or the failure of the opening.
-  int opened() const { return m_open ? m_result : (m_result != SQLITE_OK ? m_result : SQLITE_CANTOPEN); }
+  int opened() const {
+    return m_open ? m_result : (m_result != SQLITE_OK ? m_result : SQLITE_CANTOPEN);
+  }
   // Writes in pieces of at most 64 KiB, the most a database page holds
   // (SQLite's file system takes no larger write in one call).
   int write(const char* bytes, qint64 size, sqlite3_int64 offset) {
@@ -181,7 +184,7 @@ class SqliteVfsFile {
 
 // The sentence for a write of the staging file that the disk refused.
 [[noreturn]] void refuseStagingWrite(const QString& stagingPath, int resultCode, int systemError) {
-  const QString folder = shownPath(QFileInfo(stagingPath).absolutePath());
+  const QString folder = restoreShownPath(QFileInfo(stagingPath).absolutePath());
 #ifndef Q_OS_WIN
   const bool noRoom = (resultCode & 0xFF) == SQLITE_FULL || systemError == ENOSPC ||
                       systemError == EFBIG || systemError == EDQUOT;
@@ -210,11 +213,13 @@ RestoreSourceFile::RestoreSourceFile(const QString& path)
 RestoreSourceFile::~RestoreSourceFile() = default;
 
 RestoreSourceFile::Copied RestoreSourceFile::copyInto(
-    const QString& stagingPath, const std::function<void(const QByteArray& header)>& beforeWriting) {
+    const QString& stagingPath,
+    const std::function<void(const QByteArray& header)>& beforeWriting) {
   const std::unique_ptr<EVP_MD_CTX, DigestContextRelease> digest(EVP_MD_CTX_new());
   if (!digest || EVP_DigestInit_ex(digest.get(), EVP_sha256(), nullptr) != 1) {
-    refuseRestore(QStringLiteral("The backup could not be checked: its checksum could not be "
-                                 "started. Restart Velmorant and restore again."));
+    refuseRestore(
+        QStringLiteral("The backup could not be checked: its checksum could not be "
+                       "started. Restart Velmorant and restore again."));
   }
   std::vector<char> block(static_cast<std::size_t>(kRestoreBlockBytes));
   // One block read, whole or up to the end of the file.
@@ -230,12 +235,13 @@ RestoreSourceFile::Copied RestoreSourceFile::copyInto(
   };
 
   qint64 filled = readBlock();
-  beforeWriting(QByteArray(block.data(), static_cast<qsizetype>(std::min(filled, kSqliteHeaderBytes))));
+  beforeWriting(
+      QByteArray(block.data(), static_cast<qsizetype>(std::min(filled, kSqliteHeaderBytes))));
   {
     QFile created(stagingPath);
     if (!created.open(QIODevice::WriteOnly | QIODevice::NewOnly, kOwnerOnlyFilePermissions)) {
       refuseRestore(QStringLiteral("The backup could not be copied into ") +
-                    shownPath(QFileInfo(stagingPath).absolutePath()) + QStringLiteral(" (") +
+                    restoreShownPath(QFileInfo(stagingPath).absolutePath()) + QStringLiteral(" (") +
                     created.errorString() +
                     QStringLiteral("). Check that Velmorant may write in its data folder, then "
                                    "restore again. Nothing was changed."));
@@ -282,9 +288,10 @@ std::optional<BackupManifest> readRestoreManifest(const QString& backupPath,
   const std::unique_ptr<QFile> file = openRegularFile(path, what, size);
   const QString damaged =
       QStringLiteral("The manifest beside the backup ") + shownName +
-      QStringLiteral(" is damaged: it is not a Velmorant backup manifest, so the backup cannot "
-                     "be checked against it. Choose another backup, or this one with the "
-                     "manifest that was made with it.");
+      QStringLiteral(
+          " is damaged: it is not a Velmorant backup manifest, so the backup cannot "
+          "be checked against it. Choose another backup, or this one with the "
+          "manifest that was made with it.");
   if (size > kManifestLimitBytes) refuseRestore(damaged);
   const QByteArray text = file->read(kManifestLimitBytes + 1);
   if (file->error() != QFileDevice::NoError) refuseUnread(what, path, file->errorString());

@@ -1,6 +1,6 @@
+#include "data_local/backup/backup_restore.h"
 #include "core_domain/errors.h"
 #include "data_local/backup/backup_manifest.h"
-#include "data_local/backup/backup_restore.h"
 #include "data_local/sqlite_local_store.h"
 #include "data_local/store/schema_check_record.h"
 #include "data_local/store/sqlite_support.h"
@@ -39,8 +39,8 @@ using testing::TextRow;
 
 // Every file and folder in a folder, hidden ones included.
 QStringList entriesIn(const QString& folder) {
-  return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                                QDir::Name);
+  return QDir(folder).entryList(
+      QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
 }
 
 // The shop a backup holds: "Restored Shop", its owner, a customer with a
@@ -61,7 +61,8 @@ void seedRestoredShop(SQLite::Database& db) {
       "('sale-r', 'store-r', 'owner-r', 12.5, 'completed', '2026-03-01T10:00:00.000Z');"
       "INSERT INTO sync_tasks (id, entity_type, entity_id, operation, payload_json, device_id, "
       "state, created_at) VALUES ('task-r', 'sale', 'sale-r', 'upsert', "
-      "'{\"deviceId\":\"dev-r\",\"total\":12.5}', 'dev-r', 'pending', '2026-03-01T10:00:00.000Z');");
+      "'{\"deviceId\":\"dev-r\",\"total\":12.5}', 'dev-r', 'pending', "
+      "'2026-03-01T10:00:00.000Z');");
 }
 
 // A raw edit of a copy, made on a connection of the test's own.
@@ -109,7 +110,8 @@ class BackupRestore : public ::testing::Test {
     SqliteLocalStore reopened(livePath());
     EXPECT_EQ(queryText(reopened.connection(), "PRAGMA integrity_check"), "ok");
     return QString::fromStdString(
-        queryText(reopened.connection(), "SELECT name FROM stores ORDER BY id LIMIT 1").value_or(""));
+        queryText(reopened.connection(), "SELECT name FROM stores ORDER BY id LIMIT 1")
+            .value_or(""));
   }
 
   testing::FixedClock clock{QStringLiteral("2026-06-01T08:00:00.000Z")};
@@ -130,9 +132,10 @@ TEST_F(BackupRestore, AnExportedBackupIsStagedCheckedAndPutInPlaceWhole) {
     const StagedBackupFacts& facts = staged->facts();
     EXPECT_EQ(facts.sourcePath, QFileInfo(backup).absoluteFilePath());
     EXPECT_EQ(facts.fileName, QFileInfo(exported).fileName());
-    EXPECT_EQ(facts.sha256, QString::fromLatin1(QCryptographicHash::hash(
-                                dir.readFile(backup), QCryptographicHash::Sha256)
-                                .toHex()));
+    EXPECT_EQ(
+        facts.sha256,
+        QString::fromLatin1(
+            QCryptographicHash::hash(dir.readFile(backup), QCryptographicHash::Sha256).toHex()));
     EXPECT_EQ(facts.fileSizeBytes, QFileInfo(backup).size());
     EXPECT_EQ(facts.checkedAgainstManifest, c.withManifest);
     EXPECT_EQ(facts.exportedAt.has_value(), c.withManifest);
@@ -141,8 +144,7 @@ TEST_F(BackupRestore, AnExportedBackupIsStagedCheckedAndPutInPlaceWhole) {
     EXPECT_FALSE(facts.identityCleared);
     // The staged copy holds the backup's shop; the live file is as it was,
     // beside the staging file.
-    EXPECT_EQ(queryText(staged->store().connection(), "SELECT name FROM stores"),
-              "Restored Shop");
+    EXPECT_EQ(queryText(staged->store().connection(), "SELECT name FROM stores"), "Restored Shop");
     EXPECT_EQ(dir.readFile(livePath()), liveBefore);
     EXPECT_TRUE(QFileInfo::exists(restoreStagingPathFor(livePath())));
 
@@ -157,10 +159,12 @@ TEST_F(BackupRestore, AnExportedBackupIsStagedCheckedAndPutInPlaceWhole) {
     EXPECT_EQ(queryInt(db, "SELECT COUNT(*) FROM scoped_users WHERE role = 'owner'"), 1);
     // As the export left it: no terminal, no device, the task held.
     EXPECT_EQ(queryInt(db, "SELECT COUNT(*) FROM terminal_profile"), 0);
-    EXPECT_EQ(queryRows(db, "SELECT device_id FROM stores"), (std::vector<TextRow>{{std::nullopt}}));
-    EXPECT_EQ(queryRows(db, "SELECT payload_json, device_id, requires_manager_review FROM sync_tasks"),
-              (std::vector<TextRow>{
-                  {R"({"total":12.5,"restoredFromDeviceId":"dev-r"})", std::nullopt, "1"}}));
+    EXPECT_EQ(queryRows(db, "SELECT device_id FROM stores"),
+              (std::vector<TextRow>{{std::nullopt}}));
+    EXPECT_EQ(
+        queryRows(db, "SELECT payload_json, device_id, requires_manager_review FROM sync_tasks"),
+        (std::vector<TextRow>{
+            {R"({"total":12.5,"restoredFromDeviceId":"dev-r"})", std::nullopt, "1"}}));
     EXPECT_EQ(queryInt(db, "SELECT COUNT(*) FROM audit_events WHERE id = 'old-1'"), 0);
     EXPECT_THROW(staged->store(), StateError);
   });
@@ -169,10 +173,9 @@ TEST_F(BackupRestore, AnExportedBackupIsStagedCheckedAndPutInPlaceWhole) {
 // A file of schema version 20, made as an earlier version made it: the
 // gold tables before their hardening columns, the legacy staff table.
 QString writeVersion20Backup(const QString& path) {
-  const std::set<std::string> tradeHardening = {"idempotency_key",    "audit_intent_id",
-                                                "correction_id",      "original_record_id",
-                                                "reversal_id",        "is_reversed",
-                                                "business_date"};
+  const std::set<std::string> tradeHardening = {
+      "idempotency_key", "audit_intent_id", "correction_id", "original_record_id",
+      "reversal_id",     "is_reversed",     "business_date"};
   auto db = testing::openRaw(path);
   for (const char* table : {"stores", "users", "scoped_users", "sales", "sync_tasks", "sessions"}) {
     testing::createOldTable(*db, table, {});
@@ -226,9 +229,10 @@ TEST_F(BackupRestore, AnOlderVersionIsUpgradedWithItsSafetyCopyWhichGoesIfTheRes
   const QString kept = QStringLiteral("pre_migration_v20_to_v23_2026-06-01T08-00-01.000Z.db");
   EXPECT_EQ(testing::filesIn(copies), QStringList{kept});
   SqliteLocalStore reopened(livePath());
-  EXPECT_EQ(queryRows(reopened.connection(),
-                      "SELECT from_version, backup_path, backup_status FROM schema_migration_events"),
-            (std::vector<TextRow>{{"20", QDir(copies).filePath(kept).toStdString(), "created"}}));
+  EXPECT_EQ(
+      queryRows(reopened.connection(),
+                "SELECT from_version, backup_path, backup_status FROM schema_migration_events"),
+      (std::vector<TextRow>{{"20", QDir(copies).filePath(kept).toStdString(), "created"}}));
   EXPECT_EQ(queryText(reopened.connection(), "SELECT name FROM stores"), "Version 20 Shop");
 }
 
@@ -300,6 +304,9 @@ TEST_F(BackupRestore, RefusalsChangeNothing) {
       {"a missing file", [&] { return dir.filePath(QStringLiteral("usb/gone.db")); },
        QStringLiteral("The backup file ") + dir.filePath(QStringLiteral("usb/gone.db")) +
            QStringLiteral(" is not there any more.")},
+      {"this computer's own database", [&] { return livePath(); },
+       QStringLiteral("The file velmorant.db is this computer's own database, not a backup of "
+                      "it.")},
       {"a folder", [&] { return dir.makeDir(QStringLiteral("usb/folder.db")); },
        QStringLiteral("The backup file ") + dir.filePath(QStringLiteral("usb/folder.db")) +
            QStringLiteral(" is a folder,")},
@@ -338,11 +345,13 @@ TEST_F(BackupRestore, RefusalsChangeNothing) {
            QDir::toNativeSeparators(dataFolder()) +
            QStringLiteral(" to restore this backup: it needs "),
        [](const QString&) { return std::optional<std::int64_t>(1000); }},
-      {"a file-size limit met while staging", [&] { return copyOfBackup(exportedName, true); },
+      {"a file-size limit met while staging",
+       [&] { return copyOfBackup(exportedName, true); },
        QStringLiteral("The backup could not be copied into ") +
            QDir::toNativeSeparators(dataFolder()) +
            QStringLiteral(": there is no room left on the disk."),
-       {}, 8192},
+       {},
+       8192},
   };
   const QByteArray liveBefore = dir.readFile(livePath());
   const QStringList entriesBefore = entriesIn(dataFolder());
@@ -370,7 +379,8 @@ TEST_F(BackupRestore, RefusalsChangeNothing) {
     StagedBackupRestore::stage(copyOfBackup(exportedName, true), livePath(),
                                [](const QString&) { return std::optional<std::int64_t>(1000); });
   });
-  EXPECT_TRUE(message.contains(QStringLiteral(" and 1000 bytes is free."))) << message.toStdString();
+  EXPECT_TRUE(message.contains(QStringLiteral(" and 1000 bytes is free.")))
+      << message.toStdString();
 }
 
 // A copy may carry a remembered schema check that its schema does not
@@ -410,17 +420,18 @@ TEST_F(BackupRestore, ACopyWithATerminalIdentityIsClearedOfIt) {
   SQLite::Database& db = staged->store().connection();
   EXPECT_EQ(queryInt(db, "SELECT COUNT(*) FROM terminal_profile"), 0);
   EXPECT_EQ(queryRows(db, "SELECT device_id FROM stores"), (std::vector<TextRow>{{std::nullopt}}));
-  EXPECT_EQ(queryRows(db, "SELECT payload_json, device_id, requires_manager_review FROM sync_tasks"),
-            (std::vector<TextRow>{
-                {R"({"total":12.5,"restoredFromDeviceId":"dev-r"})", std::nullopt, "1"}}));
+  EXPECT_EQ(
+      queryRows(db, "SELECT payload_json, device_id, requires_manager_review FROM sync_tasks"),
+      (std::vector<TextRow>{
+          {R"({"total":12.5,"restoredFromDeviceId":"dev-r"})", std::nullopt, "1"}}));
 }
 
 TEST_F(BackupRestore, LeftoversOfARestoreThatNeverEndedGoWhenTheStoreOpens) {
   const QString staging = restoreStagingPathFor(livePath());
   {
     // A restore being prepared keeps its file while the store opens.
-    const auto staged = StagedBackupRestore::stage(copyOfBackup(QStringLiteral("a.db"), false),
-                                                   livePath());
+    const auto staged =
+        StagedBackupRestore::stage(copyOfBackup(QStringLiteral("a.db"), false), livePath());
     live.reset();
     live = std::make_unique<SqliteLocalStore>(livePath());
     EXPECT_TRUE(QFileInfo::exists(staging));
@@ -436,9 +447,9 @@ TEST_F(BackupRestore, LeftoversOfARestoreThatNeverEndedGoWhenTheStoreOpens) {
   }
   live.reset();
   live = std::make_unique<SqliteLocalStore>(livePath());
-  EXPECT_EQ(entriesIn(dataFolder()), (QStringList{QStringLiteral("velmorant.db"),
-                                                  QStringLiteral("velmorant.db-shm"),
-                                                  QStringLiteral("velmorant.db-wal")}));
+  EXPECT_EQ(entriesIn(dataFolder()),
+            (QStringList{QStringLiteral("velmorant.db"), QStringLiteral("velmorant.db-shm"),
+                         QStringLiteral("velmorant.db-wal")}));
 }
 
 // The disk fails a write or a sync at each point of a restore in turn, with
@@ -451,8 +462,9 @@ TEST_F(BackupRestore, AFaultAtAnyPointLeavesOneWholeDatabase) {
   {
     auto db = testing::openRaw(livePath());
     sqlite3_db_config(db->getHandle(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
-    db->exec("INSERT INTO audit_events (id, event_type, occurred_at, detail_json) VALUES "
-             "('old-in-log', 'test', '2026-06-01', '{}')");
+    db->exec(
+        "INSERT INTO audit_events (id, event_type, occurred_at, detail_json) VALUES "
+        "('old-in-log', 'test', '2026-06-01', '{}')");
   }
   ASSERT_TRUE(QFileInfo(livePath() + QStringLiteral("-wal")).size() > 0);
   const QString backup = copyOfBackup(QFileInfo(exported).fileName(), true);
@@ -477,8 +489,9 @@ TEST_F(BackupRestore, AFaultAtAnyPointLeavesOneWholeDatabase) {
     resetDataFolder();
     testing::FaultyVfs vfs;
     vfs.keepSyncedContent();
-    vfs.arm({.call = call, .resultCode = call == testing::FaultyVfs::Call::sync ? SQLITE_IOERR_FSYNC
-                                                                               : SQLITE_IOERR_WRITE,
+    vfs.arm({.call = call,
+             .resultCode =
+                 call == testing::FaultyVfs::Call::sync ? SQLITE_IOERR_FSYNC : SQLITE_IOERR_WRITE,
              .skip = skip});
     Run run;
     std::unique_ptr<StagedBackupRestore> staged;
@@ -494,19 +507,22 @@ TEST_F(BackupRestore, AFaultAtAnyPointLeavesOneWholeDatabase) {
     vfs.disarm();
     if (cutPower) vfs.cutPower();
     staged.reset();
-    // What the shop finds at its next start.
-    const QString shop = shopAtLivePath();
-    if (shop == QStringLiteral("Old Shop")) {
-      EXPECT_TRUE(run.refused || cutPower);
+    // What the shop finds at its next start: one whole database.
+    {
       SqliteLocalStore reopened(livePath());
-      EXPECT_EQ(queryInt(reopened.connection(),
-                         "SELECT COUNT(*) FROM audit_events WHERE id = 'old-in-log'"),
-                1);
-    } else {
-      EXPECT_EQ(shop, QStringLiteral("Restored Shop"));
-      EXPECT_FALSE(run.refused);
-      SqliteLocalStore reopened(livePath());
-      EXPECT_EQ(queryInt(reopened.connection(), "SELECT COUNT(*) FROM audit_events"), 0);
+      SQLite::Database& db = reopened.connection();
+      EXPECT_EQ(queryText(db, "PRAGMA integrity_check"), "ok");
+      const auto shop = queryText(db, "SELECT name FROM stores ORDER BY id LIMIT 1");
+      const long long oldCommits =
+          queryInt(db, "SELECT COUNT(*) FROM audit_events WHERE id = 'old-in-log'");
+      if (shop == "Old Shop") {
+        EXPECT_TRUE(run.refused || cutPower);
+        EXPECT_EQ(oldCommits, 1);
+      } else {
+        EXPECT_EQ(shop, "Restored Shop");
+        EXPECT_FALSE(run.refused);
+        EXPECT_EQ(queryInt(db, "SELECT COUNT(*) FROM audit_events"), 0);
+      }
     }
     // The next opening took away whatever the restore left.
     EXPECT_EQ(entriesIn(dataFolder()).filter(QStringLiteral("restoring")), QStringList());

@@ -269,6 +269,26 @@ QString VelmorantController::restoreStagedBackup() {
   const std::optional<QString> customer = m_state->selectedCustomerId;
   const QString databaseFile = databasePath();
 
+  // The shop opens again over the file in place. The disk may refuse once:
+  // a second opening is what a restart would do.
+  const auto openAgain = [this](const QString& placed,
+                                const std::optional<VelmorantControllerState::RestoredFile>& file) {
+    try {
+      m_state->restoredFile = file;
+      reopenShop();
+      return;
+    } catch (const std::exception&) {
+    }
+    try {
+      m_state->restoredFile = file;
+      reopenShop();
+    } catch (const std::exception& error) {
+      throw StateError(placed + QStringLiteral(", but Velmorant could not open it: ") +
+                       operationErrorText(error) +
+                       QStringLiteral(" Close Velmorant and start it again."));
+    }
+  };
+
   // The copy goes in place of a file no connection holds.
   m_state->store->dispose();
   try {
@@ -276,7 +296,10 @@ QString VelmorantController::restoreStagedBackup() {
   } catch (...) {
     // The file is the one it was: the shop opens again over it, and whoever
     // was at the counter works on.
-    reopenShop();
+    staged.reset();
+    openAgain(QStringLiteral("The backup was not restored and this computer's file is as it "
+                             "was"),
+              std::nullopt);
     m_state->currentUser = signedIn;
     m_state->activeSession = shift;
     m_state->cart = cart;
@@ -285,21 +308,7 @@ QString VelmorantController::restoreStagedBackup() {
   }
   staged.reset();
 
-  m_state->restoredFile = restoredFile;
-  try {
-    reopenShop();
-  } catch (const std::exception&) {
-    // The disk may refuse once: a second opening is what a restart would do.
-    try {
-      reopenShop();
-    } catch (const std::exception& error) {
-      throw StateError(QStringLiteral("The backup was put in place of this computer's file, "
-                                      "but Velmorant could not open it: ") +
-                       operationErrorText(error) +
-                       QStringLiteral(" Close Velmorant and start it again."));
-    }
-  }
-  m_state->restoredFile.reset();
+  openAgain(QStringLiteral("The backup was put in place of this computer's file"), restoredFile);
   // The gold figures of the moved rows are made again at the next start;
   // until then the gold reads take the plain pass.
 
