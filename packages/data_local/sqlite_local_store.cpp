@@ -1,6 +1,7 @@
 #include "data_local/sqlite_local_store.h"
 
 #include "data_local/backup/backup_export_leftovers.h"
+#include "data_local/backup/backup_restore.h"
 #include "data_local/store/database_access_error.h"
 #include "data_local/store/immediate_transaction.h"
 #include "data_local/store/legacy_database_adoption.h"
@@ -63,6 +64,7 @@ SqliteLocalStore::SqliteLocalStore(PreparedPath preparedPath)
                        "Choose a data folder of your own."));
   }
   removeInterruptedExportLeftovers(m_databasePath);
+  removeInterruptedRestoreLeftovers(m_databasePath);
   const bool exists = QFileInfo::exists(m_databasePath);
   const DatabaseAccessStep opening = exists ? DatabaseAccessStep::open : DatabaseAccessStep::create;
   keepDatabaseFilesOwnerOnly(exists);

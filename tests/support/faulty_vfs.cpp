@@ -309,6 +309,16 @@ void FaultyVfs::noteRemoved(const std::string& fileName) {
   m_files[fileName] = Tracked{};
 }
 
+void FaultyVfs::noteRenamed(const std::string& from, const std::string& to) {
+  const std::lock_guard lock(m_mutex);
+  if (!m_keepingSyncedContent) return;
+  const auto found = m_files.find(from);
+  Tracked moved = found != m_files.end() ? std::move(found->second)
+                                         : Tracked{.durable = fileContent(to), .unsynced = {}};
+  m_files[to] = std::move(moved);
+  m_files[from] = Tracked{};
+}
+
 int FaultyVfs::generation() const {
   const std::lock_guard lock(m_mutex);
   return m_generation;

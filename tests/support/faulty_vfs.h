@@ -66,6 +66,10 @@ class FaultyVfs {
   // and opens the files again to see what the shop finds after a restart.
   void keepSyncedContent();
   void cutPower();
+  // A rename made outside SQLite, once the folder holding both names is
+  // synced (as a restore puts its staged file in place): the durable
+  // content of `from` is now that of `to`, and `from` is gone.
+  void noteRenamed(const std::string& from, const std::string& to);
 
  private:
   struct Shim;

@@ -6,6 +6,7 @@
 // never closes a dialog unsaved nor leaves the keyboard on "Cancel". (The
 // gold page's dialogs: gold_dialog_keys_test.)
 
+#include "design_system/widgets/app_text_field.h"
 #include "features/common/dialog_enter_keys.h"
 #include "features/common/date_picker_dialog.h"
 #include "features/protection/protection_actions.h"

@@ -753,27 +753,19 @@ TEST_F(OnboardingFlowsTest, AShopIsRecoveredFromItsCloudAccountAndItsNewAdminSig
   EXPECT_EQ(screen(), nullptr);
 }
 
-TEST_F(OnboardingFlowsTest, WhileBusyTheFolderButtonWaitsAndTheRestoreFlowOnlyPointsOnwards) {
+TEST_F(OnboardingFlowsTest, WhileBusyTheFolderButtonsWait) {
   FirstRunOnboardingScreen& s = openOn(OnboardingFlow::importSetupPack);
   testing::TestGate gate;
   QCoro::Task<BusyOperationOutcome> busy = testing::holdBusy(controller(), gate);
   EXPECT_FALSE(s.setupFileButton()->isEnabled());
+  EXPECT_FALSE(s.joinLinkFileButton()->isEnabled());
+  EXPECT_FALSE(s.backupFileButton()->isEnabled());
   EXPECT_FALSE(s.backButton()->isEnabled());
   EXPECT_FALSE(s.primaryButton()->isEnabled());
   gate.open();
   EXPECT_TRUE(s.setupFileButton()->isEnabled());
+  EXPECT_TRUE(s.backupFileButton()->isEnabled());
   EXPECT_TRUE(s.setupFileButton()->toolTip().startsWith(QStringLiteral("Choose setup file")));
-
-  s.back();
-  s.chooseFlow(OnboardingFlow::restoreFromBackup);
-  EXPECT_EQ(s.primaryButton()->text(), QStringLiteral("Restore backup"));
-  EXPECT_EQ(FirstRunOnboardingScreen::stepTitle(OnboardingFlow::restoreFromBackup, 0),
-            QStringLiteral("Store Information"));
-  EXPECT_TRUE(s.stepCard()->isVisible());
-  press(s);
-  EXPECT_EQ(s.errorText(), QStringLiteral("Restore from Backup after manager login."));
-  EXPECT_TRUE(controller().needsOwnerOnboarding());
-  shots(QStringLiteral("restore"));
 }
 
 }  // namespace

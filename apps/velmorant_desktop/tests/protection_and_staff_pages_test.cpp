@@ -44,6 +44,7 @@ BackupSyncProtectionInputs sampleInputs() {
           .synced = 40,
           .lastCheckLabel = QStringLiteral("5m ago"),
           .backupFolder = QStringLiteral("/home/shop/Documents/Velmorant/backups"),
+          .lastCopyPath = {},
           .syncMessage = {}};
 }
 
@@ -106,36 +107,50 @@ TEST(BackupSyncProtectionPanelTest, AnEmptyMessageReadsReadyAndBusyStopsEveryAct
   int backUps = 0;
   int syncs = 0;
   int repairs = 0;
+  int restores = 0;
   BackupSyncProtectionPanel panel(sampleInputs(), {.backUpNow = [&] { ++backUps; },
                                                    .syncNow = [&] { ++syncs; },
-                                                   .repairCloudLink = [&] { ++repairs; }});
+                                                   .repairCloudLink = [&] { ++repairs; },
+                                                   .restoreFromBackup = [&] { ++restores; }});
   panel.resize(900, 400);
   panel.show();
   EXPECT_EQ(panel.messageLabel()->text(), QStringLiteral("Recent sync work is ready."));
   EXPECT_EQ(panel.folderLabel()->text(),
             QStringLiteral("Backup folder: /home/shop/Documents/Velmorant/backups"));
+  EXPECT_FALSE(panel.lastCopyLabel()->isVisible()) << "no copy made yet";
 
   BackupSyncProtectionInputs busy = sampleInputs();
   busy.busy = true;
   busy.syncMessage = QStringLiteral("Sync protection running.");
   panel.setInputs(busy);
   EXPECT_EQ(panel.messageLabel()->text(), QStringLiteral("Sync protection running."));
-  for (QPushButton* button : {panel.backUpButton(), panel.syncButton(), panel.repairButton()}) {
+  for (QPushButton* button : {panel.backUpButton(), panel.syncButton(), panel.repairButton(),
+                              panel.restoreButton()}) {
     EXPECT_FALSE(button->isEnabled()) << button->text().toStdString();
     QTest::mouseClick(button, Qt::LeftButton);
   }
-  EXPECT_EQ(backUps + syncs + repairs, 0);
+  EXPECT_EQ(backUps + syncs + repairs + restores, 0);
 
-  panel.setInputs(sampleInputs());
+  BackupSyncProtectionInputs copied = sampleInputs();
+  copied.lastCopyPath =
+      QStringLiteral("/home/shop/Documents/Velmorant/backups/velmorant_backup_20261215.db");
+  panel.setInputs(copied);
   QTest::mouseClick(panel.backUpButton(), Qt::LeftButton);
   QTest::mouseClick(panel.syncButton(), Qt::LeftButton);
   QTest::mouseClick(panel.repairButton(), Qt::LeftButton);
+  QTest::mouseClick(panel.restoreButton(), Qt::LeftButton);
   EXPECT_EQ(backUps, 1);
   EXPECT_EQ(syncs, 1);
   EXPECT_EQ(repairs, 1);
+  EXPECT_EQ(restores, 1);
   EXPECT_EQ(panel.backUpButton()->text(), QStringLiteral("Back up now"));
   EXPECT_EQ(panel.syncButton()->text(), QStringLiteral("Sync now"));
   EXPECT_EQ(panel.repairButton()->text(), QStringLiteral("Repair cloud link"));
+  EXPECT_EQ(panel.restoreButton()->text(), QStringLiteral("Restore from backup\u2026"));
+  EXPECT_EQ(panel.lastCopyLabel()->text(),
+            QStringLiteral("Last copy: velmorant_backup_20261215.db"));
+  EXPECT_EQ(panel.lastCopyLabel()->toolTip(), copied.lastCopyPath);
+  EXPECT_TRUE(panel.lastCopyLabel()->isVisible());
 }
 
 TEST(BackupSyncProtectionPanelTest, TheTilesStandInARowFrom840PixelsAndStackBelow) {
@@ -148,7 +163,7 @@ TEST(BackupSyncProtectionPanelTest, TheTilesStandInARowFrom840PixelsAndStackBelo
   forEachCase<std::pair<int, bool>>({{839, false}, {840, true}, {1200, true}, {500, false}},
                                     [&](const std::pair<int, bool>& c) {
                                       SCOPED_TRACE(c.first);
-                                      panel.resize(c.first + frame, 500);
+                                      panel.resize(c.first + frame, 640);
                                       QCoreApplication::processEvents();
                                       ASSERT_EQ(panel.tileBox()->width(), c.first);
                                       EXPECT_EQ(panel.tileBox()->isWide(), c.second);

@@ -7,6 +7,8 @@
 #include "core_domain/setup/device_setup_pack.h"
 #include "core_domain/sync/synced_sync_task_record.h"
 #include "data_local/gold/gold_master_local_records.h"
+#include "data_local/gold/gold_transaction_local_record.h"
+#include "data_local/backup/backup_restore.h"
 #include "data_local/pos_repository.h"
 #include "data_local/sqlite_local_store.h"
 #include "design_system/components/status_badge.h"
@@ -16,6 +18,7 @@
 #include "design_system/widgets/message_bar.h"
 #include "features/common/compact_metric_strip.h"
 #include "features/common/outlined_drop_down.h"
+#include "features/common/backup_restore_prompt.h"
 #include "features/protection/backup_sync_protection_panel.h"
 #include "features/protection/protection_actions.h"
 #include "features/protection/protection_page.h"
@@ -40,6 +43,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
@@ -343,6 +347,163 @@ TEST_F(BackOfficeScreensTest, OnTheRouteAFailedPushIsReviewWorkAndRepairWaitsFor
   waitUntilIdle();
   settle();
   EXPECT_FALSE(bar()->isShowing()) << bar()->text().toStdString();
+}
+
+// "Back up now" run by click or by keyboard leaves the page where it stood,
+// the button in view and focused; the panel names the copy it made.
+TEST_F(BackOfficeScreensTest, BackUpNowStaysInViewAndThePanelNamesTheLastCopy) {
+  openSignedIn();
+  auto* protection = openPage<ProtectionPage>(VelmorantShellRoute::syncBackup);
+  ASSERT_NE(protection, nullptr);
+  QPushButton* backUp = protection->panel()->backUpButton();
+  QScrollBar* scroll = protection->scrollArea()->verticalScrollBar();
+  ASSERT_GT(scroll->maximum(), 0) << "the page is taller than the window";
+  const auto run = [&](const std::function<void()>& press) {
+    scroll->setValue(0);
+    settle();
+    ASSERT_TRUE(testing::shownWhole(backUp));
+    press();
+    waitUntilIdle();
+    for (int round = 0; round < 4; ++round) settle();
+    EXPECT_EQ(scroll->value(), 0);
+    EXPECT_TRUE(testing::shownWhole(backUp));
+    EXPECT_EQ(QApplication::focusWidget(), backUp);
+  };
+  {
+    SCOPED_TRACE("a click");
+    run([&] { QTest::mouseClick(backUp, Qt::LeftButton); });
+  }
+  {
+    SCOPED_TRACE("Enter on the focused button");
+    run([&] {
+      backUp->setFocus(Qt::TabFocusReason);
+      QTest::keyClick(backUp, Qt::Key_Return);
+    });
+  }
+  ASSERT_TRUE(controller().lastBackupPath().has_value()) << controller().statusMessage().toStdString();
+  const QString name = QFileInfo(*controller().lastBackupPath()).fileName();
+  EXPECT_EQ(protection->panel()->lastCopyLabel()->text(), QStringLiteral("Last copy: ") + name);
+  EXPECT_TRUE(protection->panel()->lastCopyLabel()->isVisible());
+  // A later message (a sync) takes the message line; the copy stays named.
+  QTest::mouseClick(protection->panel()->syncButton(), Qt::LeftButton);
+  waitUntilIdle();
+  EXPECT_EQ(protection->panel()->lastCopyLabel()->text(), QStringLiteral("Last copy: ") + name);
+  shots(QStringLiteral("protection_page_after_backup"));
+}
+
+// "Restore from backup…" on a computer that holds a shop: the prompt opens
+// in the Documents backups folder, a file that cannot be restored is
+// refused in the message bar before anything is asked, the question says
+// what leaves the screens, Cancel changes nothing, and "Restore" brings the
+// copy back and ends at the PIN sign-in.
+TEST_F(BackOfficeScreensTest, BackupAndSyncRestoresACopyAfterTheReplacingQuestionAtTheSignIn) {
+  openSignedIn();
+  auto* protection = openPage<ProtectionPage>(VelmorantShellRoute::syncBackup);
+  ASSERT_NE(protection, nullptr);
+  QTest::mouseClick(protection->panel()->backUpButton(), Qt::LeftButton);
+  waitUntilIdle();
+  ASSERT_TRUE(controller().lastBackupPath().has_value()) << controller().statusMessage().toStdString();
+  const QString copy = *controller().lastBackupPath();
+  // Made after the copy: the restore takes it off the screens again.
+  controller().upsertGoldCustomerMaster({.legacyCustomerCode = QStringLiteral("C-900"),
+                                         .displayName = QStringLiteral("Kwesi Later"),
+                                         .legacyBalanceAmount = 50});
+  settle();
+  testing::ScriptedFilePrompts prompts;
+  const auto shownQuestion = [&]() -> BackupRestoreDialog* {
+    for (BackupRestoreDialog* dialog : window->findChildren<BackupRestoreDialog*>()) {
+      if (dialog->isVisible()) return dialog;
+    }
+    return nullptr;
+  };
+  const auto stagedCopyLeft = [&] {
+    return QFile::exists(restoreStagingPathFor(controller().databasePath()));
+  };
+
+  // A file that is no backup: told whole until read, nothing asked.
+  const QString notes = dir.writeFile(QStringLiteral("notes.db"), "Not a database at all.");
+  prompts.answerOpen(notes);
+  QTest::mouseClick(protection->panel()->restoreButton(), Qt::LeftButton);
+  settle();
+  ASSERT_EQ(prompts.openRequests().size(), 1);
+  EXPECT_EQ(prompts.openRequests().back().title, QStringLiteral("Choose backup file"));
+  EXPECT_EQ(prompts.openRequests().back().startFolder, controller().documentsBackupDirectory());
+  EXPECT_EQ(shownQuestion(), nullptr);
+  BackupRestoreNotice* refusal = window->findChild<BackupRestoreNotice*>();
+  ASSERT_NE(refusal, nullptr);
+  ASSERT_TRUE(refusal->isVisible());
+  EXPECT_EQ(refusal->text(),
+            controller().backupRestoreQuestion(notes).refusal.value_or(QStringLiteral("<none>")));
+  EXPECT_EQ(QApplication::focusWidget(), refusal->okButton());
+  testing::saveShotWithDialog(window.get(), refusal,
+                              QStringLiteral("protection_restore_refused_1024x700.png"));
+  QTest::keyClick(refusal, Qt::Key_Return);
+  settle();
+  EXPECT_FALSE(refusal->isVisible());
+  EXPECT_FALSE(stagedCopyLeft());
+  EXPECT_TRUE(controller().currentUser().has_value());
+
+  // The copy: the question says what leaves the screens; Cancel keeps all.
+  prompts.answerOpen(copy);
+  QTest::mouseClick(protection->panel()->restoreButton(), Qt::LeftButton);
+  settle();
+  BackupRestoreDialog* question = shownQuestion();
+  ASSERT_NE(question, nullptr) << bar()->text().toStdString();
+  EXPECT_TRUE(question->text().contains(kStoreName)) << question->text().toStdString();
+  EXPECT_TRUE(question->text().contains(QStringLiteral("leaves every screen")))
+      << question->text().toStdString();
+  EXPECT_EQ(question->restoreButton()->text(), QStringLiteral("Restore"));
+  for (const QSize size : {QSize(800, 600), QSize(1366, 768)}) {
+    window->resize(size);
+    for (int round = 0; round < 4; ++round) settle();
+    question->adjustSize();
+    settle();
+    SCOPED_TRACE(testing::sizeText(size).toStdString());
+    EXPECT_LE(question->width(), size.width());
+    EXPECT_LE(question->height(), size.height());
+    EXPECT_FALSE(question->textLabel()->isElided());
+    for (QPushButton* button : {question->cancelButton(), question->restoreButton()}) {
+      EXPECT_TRUE(question->rect().contains(
+          QRect(button->mapTo(question, QPoint(0, 0)), button->size())));
+    }
+    testing::saveShotWithDialog(
+        window.get(), question,
+        QStringLiteral("protection_restore_question_%1.png").arg(testing::sizeText(size)));
+  }
+  window->resize(1024, 700);
+  settle();
+  QTest::mouseClick(question->cancelButton(), Qt::LeftButton);
+  settle();
+  EXPECT_EQ(shownQuestion(), nullptr);
+  EXPECT_FALSE(stagedCopyLeft());
+  EXPECT_TRUE(controller().currentUser().has_value());
+  EXPECT_EQ(controller().goldCustomerMasters().size(), 1u);
+  shots(QStringLiteral("protection_page_restore"), [&] {
+    protection->scrollArea()->ensureWidgetVisible(protection->panel()->restoreButton(), 0, 24);
+  });
+
+  // Restored: nobody is signed in, the sign-in says what came back, and the
+  // owner finds the shop as the copy had it.
+  prompts.answerOpen(copy);
+  QTest::mouseClick(protection->panel()->restoreButton(), Qt::LeftButton);
+  settle();
+  question = shownQuestion();
+  ASSERT_NE(question, nullptr);
+  QTest::mouseClick(question->restoreButton(), Qt::LeftButton);
+  processEventsUntil([&] { return qobject_cast<LoginScreen*>(page->currentScreen()) != nullptr; });
+  auto* login = qobject_cast<LoginScreen*>(page->currentScreen());
+  ASSERT_NE(login, nullptr) << controller().statusMessage().toStdString();
+  EXPECT_FALSE(controller().currentUser().has_value());
+  EXPECT_EQ(login->statusText(), controller().statusMessage());
+  EXPECT_TRUE(controller().statusMessage().contains(kStoreName))
+      << controller().statusMessage().toStdString();
+  shot(QStringLiteral("protection_restored_sign_in_1024x700.png"));
+  for (const QChar c : kOwnerPin) login->handleKeypad(QString(c));
+  login->fireAutoSubmit();
+  settle();
+  ASSERT_NE(page->shell(), nullptr) << controller().statusMessage().toStdString();
+  EXPECT_EQ(controller().storeProfile().name, kStoreName);
+  EXPECT_TRUE(controller().goldCustomerMasters().empty());
 }
 
 // ---- Automatic sync and backup panel ---------------------------------------------
@@ -904,9 +1065,43 @@ TEST_F(SettingsPageTest, ReplacingTheShopIsAskedWithWhatLeavesTheScreensAndNames
                                     .arg(size.width())
                                     .arg(size.height()));
   }
-  QTest::keyClick(outcome, Qt::Key_Return);
+  window->resize(1024, 700);
+  settle();
+  // Enter closes it; "Restore from backup…" brings the shop left behind
+  // back from that very copy, asked as from Backup & sync, and the computer
+  // opens at the PIN sign-in.
+  EXPECT_TRUE(outcome->okButton()->isDefault());
+  ASSERT_NE(outcome->restoreButton(), nullptr);
+  ASSERT_TRUE(controller().backupBeforeLastJoin().has_value());
+  const QString leftBehind = *controller().backupBeforeLastJoin();
+  EXPECT_TRUE(outcome->text().contains(leftBehind));
+  EXPECT_EQ(outcome->restoreButton()->toolTip(), leftBehind);
+  EXPECT_EQ(outcome->restoreButton()->text(), QStringLiteral("Restore from backup\u2026"));
+  QTest::mouseClick(outcome->restoreButton(), Qt::LeftButton);
   settle();
   EXPECT_FALSE(outcome->isVisible());
+  BackupRestoreDialog* restoreQuestion = nullptr;
+  processEventsUntil([&] {
+    restoreQuestion = window->findChild<BackupRestoreDialog*>();
+    return restoreQuestion != nullptr && restoreQuestion->isVisible();
+  });
+  ASSERT_NE(restoreQuestion, nullptr) << bar()->text().toStdString();
+  EXPECT_TRUE(restoreQuestion->text().contains(kStoreName)) << restoreQuestion->text().toStdString();
+  testing::saveShotWithDialog(window.get(), restoreQuestion,
+                              QStringLiteral("settings_restore_left_shop_question_1024x700.png"));
+  QTest::mouseClick(restoreQuestion->restoreButton(), Qt::LeftButton);
+  processEventsUntil([&] { return qobject_cast<LoginScreen*>(page->currentScreen()) != nullptr; });
+  auto* login = qobject_cast<LoginScreen*>(page->currentScreen());
+  ASSERT_NE(login, nullptr) << controller().statusMessage().toStdString();
+  for (const QChar c : kOwnerPin) login->handleKeypad(QString(c));
+  login->fireAutoSubmit();
+  settle();
+  ASSERT_NE(page->shell(), nullptr) << controller().statusMessage().toStdString();
+  EXPECT_EQ(controller().storeProfile().name, kStoreName);
+  ASSERT_EQ(controller().goldCustomerMasters().size(), 1u);
+  EXPECT_EQ(controller().goldCustomerMasters().front().customer.displayName(),
+            QStringLiteral("Yaa Asantewaa"));
+  EXPECT_EQ(controller().sales().size(), 1u);
 }
 
 // A joined counter: Settings says, on the "Shop is not fully set up" notice

@@ -649,22 +649,60 @@ TEST_F(SettingsScreensTest, CopyPutsTheExportOnTheClipboardAndRestoreReadsItBack
             QStringLiteral("Settings backup copied. Keep it only for manager or support use."));
   EXPECT_EQ(bar()->durationMs(), 4000);
 
-  // "[]": refused with the reason, nothing changed.
+  // Text that is no settings backup is refused in plain words, with where a
+  // whole shop is restored instead; nothing changes.
   const SystemSettings before = stored();
-  QTest::mouseClick(button(QStringLiteral("settingsRestore")), Qt::LeftButton);
-  settle();
-  QPointer<SystemSettingsRestoreDialog> dialog = card()->restoreDialog();
-  ASSERT_FALSE(dialog.isNull());
-  EXPECT_TRUE(dialog->isVisible());
-  EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Restore shop settings"));
-  QTest::keyClicks(dialog->textField(), QStringLiteral("[]"));
-  QTest::mouseClick(dialog->importButton(), Qt::LeftButton);
-  settle();
-  EXPECT_TRUE(dialog.isNull()) << "the pasted text goes with the dialog";
-  EXPECT_EQ(bar()->text(),
-            QStringLiteral("Settings restore failed: Settings JSON must be an object."));
-  EXPECT_EQ(stored(), before);
-  EXPECT_EQ(audits(QStringLiteral("settings.imported")), 0u);
+  QPointer<SystemSettingsRestoreDialog> dialog;
+  const QString wholeShop = QStringLiteral(
+      " A whole shop is restored with \"Restore from backup\u2026\" on the Backup / Sync page, or "
+      "in the set-up of a new computer.");
+  struct Case {
+    const char* name;
+    QString pasted;
+    QString refusal;
+  };
+  forEachCase<Case>(
+      {
+          {"a backup file's path",
+           QStringLiteral("/home/ama/Documents/Velmorant/production/backups/"
+                          "velmorant_backup_2026-03-02T09-20-00.000Z.db"),
+           QStringLiteral("This is the path of a file, not a settings backup.")},
+          {"a Windows path", QStringLiteral("C:\\Users\\Ama\\Documents\\backup.db"),
+           QStringLiteral("This is the path of a file, not a settings backup.")},
+          {"a list", QStringLiteral("[]"),
+           QStringLiteral("This text is not a settings backup from \"Copy settings\".")},
+          {"half a backup", QStringLiteral("{\"defaultTaxRate\": 12.5,"),
+           QStringLiteral("This text is not a settings backup from \"Copy settings\".")},
+      },
+      [&](const Case& c) {
+        SCOPED_TRACE(c.name);
+        QTest::mouseClick(button(QStringLiteral("settingsRestore")), Qt::LeftButton);
+        settle();
+        dialog = card()->restoreDialog();
+        ASSERT_FALSE(dialog.isNull());
+        EXPECT_TRUE(dialog->isVisible());
+        EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Restore shop settings"));
+        EXPECT_TRUE(dialog->noteLabel()->text().contains(
+            QStringLiteral("\"Restore from backup\u2026\" on the Backup / Sync page")));
+        dialog->textField()->setPlainText(c.pasted);
+        QTest::mouseClick(dialog->importButton(), Qt::LeftButton);
+        settle();
+        EXPECT_TRUE(dialog.isNull()) << "the pasted text goes with the dialog";
+        EXPECT_EQ(bar()->text(), QStringLiteral("Settings restore failed: ") + c.refusal + wholeShop);
+        EXPECT_EQ(bar()->tone(), StatusTone::danger);
+        EXPECT_FALSE(bar()->text().contains(QStringLiteral("json")));
+        EXPECT_FALSE(bar()->findChild<ElidedLabel*>()->isElided()) << "read whole";
+        if (c.pasted.endsWith(QStringLiteral(".000Z.db"))) {
+          for (const QSize& size : {QSize(800, 600), QSize(1024, 700)}) {
+            window->resize(size);
+            settle();
+            EXPECT_FALSE(bar()->findChild<ElidedLabel*>()->isElided()) << "read whole";
+            shot(QStringLiteral("settings_restore_refused_path_%1.png").arg(sizeText(size)));
+          }
+        }
+        EXPECT_EQ(stored(), before);
+        EXPECT_EQ(audits(QStringLiteral("settings.imported")), 0u);
+      });
 
   // Escape closes it without a restore.
   QTest::mouseClick(button(QStringLiteral("settingsRestore")), Qt::LeftButton);

@@ -32,7 +32,8 @@ std::optional<QString> readFailureReason(const SQLite::Exception& error) {
   return readFailureReasonOf(error.getExtendedErrorCode());
 }
 
-void requireIntactCopy(SQLite::Database& db, const QString& copy, const QString& damagePrefix) {
+void requireIntactCopy(SQLite::Database& db, const QString& copy, const QString& damagePrefix,
+                       IntegrityCheckDepth depth) {
   // A page the check could not fetch is reported as one of its messages:
   // a tree page with the fetch's result code, an overflow or free-list page
   // without one.
@@ -42,7 +43,8 @@ void requireIntactCopy(SQLite::Database& db, const QString& copy, const QString&
   bool seen = false;
   std::optional<QString> first;
   try {
-    SQLite::Statement check(db, "PRAGMA quick_check;");
+    SQLite::Statement check(
+        db, depth == IntegrityCheckDepth::full ? "PRAGMA integrity_check;" : "PRAGMA quick_check;");
     while (check.executeStep()) {
       const SQLite::Column value = check.getColumn(0);
       const QString message =

@@ -26,6 +26,11 @@ std::optional<QString> readFailureReason(const SQLite::Exception& error);
 // - `damagePrefix` followed by the check's first message ("unknown" when it
 //   gives none), or by SQLite's error, when the check ran and found damage.
 // `copy` names the copy for the first case ("The backup /path/file.db").
-void requireIntactCopy(SQLite::Database& db, const QString& copy, const QString& damagePrefix);
+// With `IntegrityCheckDepth::full` the check is "PRAGMA integrity_check;",
+// which also compares every index with its table (a copy someone else
+// handed over).
+enum class IntegrityCheckDepth { quick, full };
+void requireIntactCopy(SQLite::Database& db, const QString& copy, const QString& damagePrefix,
+                       IntegrityCheckDepth depth = IntegrityCheckDepth::quick);
 
 }  // namespace velmorant

@@ -66,6 +66,7 @@ class AccessDeniedError : public StateError {
 
 class BarcodeInputStream;
 class ProcessRunner;
+class StagedBackupRestore;
 class ReceiptPrinter;
 class SyncCoordinator;
 struct AuditEvent;
@@ -194,6 +195,11 @@ class VelmorantController : public QObject {
   const std::optional<UtcDateTime>& lastProtectionAt() const;
   const std::optional<QString>& lastSetupPackExportPath() const;
   const std::optional<QString>& lastSetupPackImportPath() const;
+  // The copy of this computer's file made before the last join that took
+  // its shop off the screens (the copy that join's message names), since
+  // the program started; none when no join has replaced a shop
+  // (velmorant_controller_join_backup.cpp).
+  const std::optional<QString>& backupBeforeLastJoin() const;
   bool stockAlertsEnabled() const;
   int expiryWarningDays() const;
 
@@ -1141,8 +1147,53 @@ class VelmorantController : public QObject {
   // Drops the private copy of the last question (the person cancelled).
   void discardBackupRestoreQuestion();
   // The computer holds a restored shop whose first sign-in is still to
-  // come: only an owner, admin or manager may make it.
+  // come: only an owner, admin or manager may make it. The waiting is kept
+  // in the database (the device registration of a restored computer and
+  // the restore's audit event), so it outlives a restart; the first such
+  // sign-in records "backup.restored" and ends it.
   bool awaitsFirstSignInAfterRestore() const;
+
+ private:
+  // Restoring (velmorant_controller_restore.cpp, and the opening of the
+  // shop in velmorant_controller_lifetime.cpp).
+
+  // Who may restore here: on a computer with people who sign in, the
+  // shop's keeper with "Change settings" (the rule of a join that replaces
+  // the shop); a refusal is audited as access.denied under `action` and
+  // thrown. A computer waiting for its set-up has nobody to ask.
+  void requireRestoreByTheShopKeeper(const QString& action);
+  // The question's text for the staged copy (what it holds, the checks it
+  // passed or could not make) and, when `replacesShop`, what this
+  // computer's shop loses from the screens and the backup made first.
+  QString backupRestoreQuestionText(StagedBackupRestore& staged, bool replacesShop);
+  // The restore's body: the checks, this computer's backup, the copy put
+  // in place and the shop opened again over it; the status text.
+  QString restoreStagedBackup();
+  // Backs this computer's file up to the Documents backups folder before a
+  // restore replaces it; the copy's path. Fails, in the disk's words, when
+  // no copy was made: the restore does not go ahead.
+  QString backUpBeforeRestore();
+  // A shop file that has not run on this computer (no terminal identity,
+  // staff who can sign in): a restored copy, put in place by a restore or
+  // by hand. It becomes this computer's shop in one transaction: its
+  // device's rows move to a device identity of this computer's own, its
+  // queued changes stay held for a manager's review, the registration says
+  // it was restored, and the audit event "backup.restore_placed" keeps what
+  // the file was. Anything else is left as it is.
+  void adoptRestoredCopy();
+  // The first sign-in after a restore may be made by this account.
+  static bool mayMakeFirstSignInAfterRestore(const UserAccount& user);
+  // Inside the first sign-in's transaction: "backup.restored" with what
+  // the restore recorded; ends the waiting.
+  void recordFirstSignInAfterRestore();
+  // The audit log's row of the restore still waiting for its first
+  // sign-in, or none.
+  std::optional<std::int64_t> restoreAwaitingFirstSignIn() const;
+  // Drops everything built over the open database (store, repository,
+  // services, runtime scope, profiles, settings, signed-in operator,
+  // shift, cart) and opens the database file at its path again, as at
+  // construction (openStore, openShop).
+  void reopenShop();
 
  private:
   // Onboarding
@@ -1253,6 +1304,12 @@ class VelmorantController : public QObject {
   bool relinksThisComputer(const DeviceSetupPack& pack) const;
   // The question's text for another shop's link file (setupPackImportQuestion).
   QString setupPackReplacementText(const DeviceSetupPack& pack);
+  // The audit event of a refused replacement of the shop (a join or a
+  // restore) under `action`, written by itself; `message`, with the event's
+  // failure after it when it could not be written.
+  QString recordShopReplacementRefusal(const QString& action, const QString& reason,
+                                       const std::optional<QString>& accountId,
+                                       const QString& message);
   // A computer linked to its cloud shop joins no shop (the identity
   // service's refusal, told before anything is asked or backed up).
   void requireNotLinkedToCloud() const;
@@ -1260,6 +1317,9 @@ class VelmorantController : public QObject {
   // join of another shop hides the shop it holds; the copy's path. Fails,
   // in the disk's words, when no copy was made: the join does not go ahead.
   QString backUpBeforeJoin(const QString& joinedShopName);
+  // One verified copy of this computer's file in the Documents backups
+  // folder, as at start-up.
+  BackupDestinationResult backUpThisFileToDocuments();
   // Whether the settings of the running scope are still the defaults a join
   // loaded: the tax (first) and the payment methods (second).
   std::pair<bool, bool> joinDefaultSettingsLeft();
@@ -1341,7 +1401,13 @@ class VelmorantController : public QObject {
   // The steps after the store opened; a failure of the start that the
   // disk's failure stopped is told in the store's stop sentence.
   void constructOnTheStore();
+  // The database at the data folder's velmorant.db; a file there that is
+  // not yet this program's live database (a copy put in place by hand) is
+  // read first for its name, size and SHA-256 as found.
   void openStore();
+  // Everything built over the open database, construction steps 9 to 21,
+  // with a restored copy adopted first (adoptRestoredCopy).
+  void openShop();
   void buildCloudPorts();
   void buildServices();
   void buildStartupSyncContext();

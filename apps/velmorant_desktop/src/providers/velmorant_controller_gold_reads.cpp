@@ -24,6 +24,7 @@
 #include "gold_domain/permissions/gold_permission_decision.h"
 #include "gold_domain/permissions/gold_protected_operation.h"
 #include "providers/gold/gold_expense_capital_reads.h"
+#include "providers/gold/gold_scope_reads.h"
 #include "providers/gold/gold_summary_figures.h"
 #include "providers/gold/velmorant_dashboard_snapshots.h"
 #include "providers/gold/velmorant_date_text.h"
@@ -271,8 +272,7 @@ std::vector<GoldExpenseCategoryLocalRecord> categoriesMatching(
 // The cash and capital summary from the stock and capital summaries and,
 // when the figures answer, the scope's day figures; otherwise from the
 // payments and debits, capital movements and expenses read whole.
-VelmorantCashCapitalSummarySnapshot cashCapitalSummaryOf(const VelmorantController& controller,
-                                                         const PosRepository& repository,
+VelmorantCashCapitalSummarySnapshot cashCapitalSummaryOf(const PosRepository& repository,
                                                          const StoreScopeFilter& scope,
                                                          const GoldSummaryFigures& figures) {
   if (const auto totals = figures.totals ? figures.totals : cashFigures(repository, scope)) {
@@ -292,8 +292,10 @@ VelmorantCashCapitalSummarySnapshot cashCapitalSummaryOf(const VelmorantControll
          .expenseTotal = figures.capital.expenseTotal});
   }
   return VelmorantCashCapitalSummarySnapshot::fromLocalReadModels(
-      controller.goldAccountMovements(), controller.goldCapitalMovements(), figures.capital,
-      controller.goldExpenses(), figures.stock);
+      newestCreatedFirst(repository.goldAccountMovementDao().listAccountMovements(scope)),
+      newestCreatedFirst(repository.goldExpenseCapitalDao().listCapitalMovements(scope)),
+      figures.capital, newestCreatedFirst(repository.goldExpenseCapitalDao().listExpenses(scope)),
+      figures.stock);
 }
 
 // Texts once each: trimmed, blanks skipped, a text equal to an earlier one
@@ -563,11 +565,20 @@ std::vector<GoldPartyAccountSummary> accountsOf(
 
 std::vector<GoldPartyAccountSummary> VelmorantController::goldCustomerAccounts(
     const std::vector<GoldCustomerLocalRecord>& customers) const {
-  const PosRepository& repository = *m_state->repository;
+  return goldCustomerAccountsIn(*m_state->repository, goldLedgerScope(), customers);
+}
+
+std::vector<GoldPartyAccountSummary> VelmorantController::goldSupplierAccounts(
+    const std::vector<GoldSupplierLocalRecord>& suppliers) const {
+  return goldSupplierAccountsIn(*m_state->repository, goldLedgerScope(), suppliers);
+}
+
+std::vector<GoldPartyAccountSummary> goldCustomerAccountsIn(
+    const PosRepository& repository, const GoldLedgerScope& scope,
+    const std::vector<GoldCustomerLocalRecord>& customers) {
   const GoldPartyAccountSummaryService service(repository.goldPartyDao(),
                                                repository.goldTransactionDao(),
                                                repository.goldAccountMovementDao());
-  const GoldLedgerScope scope = goldLedgerScope();
   return accountsOf<GoldCustomerLocalRecord>(
       customers,
       [](const GoldCustomerLocalRecord& record) { return record.customer.legacyCustomerCode(); },
@@ -576,13 +587,12 @@ std::vector<GoldPartyAccountSummary> VelmorantController::goldCustomerAccounts(
       [&] { return service.listCustomerAccountSummaries(scope); });
 }
 
-std::vector<GoldPartyAccountSummary> VelmorantController::goldSupplierAccounts(
-    const std::vector<GoldSupplierLocalRecord>& suppliers) const {
-  const PosRepository& repository = *m_state->repository;
+std::vector<GoldPartyAccountSummary> goldSupplierAccountsIn(
+    const PosRepository& repository, const GoldLedgerScope& scope,
+    const std::vector<GoldSupplierLocalRecord>& suppliers) {
   const GoldPartyAccountSummaryService service(repository.goldPartyDao(),
                                                repository.goldTransactionDao(),
                                                repository.goldAccountMovementDao());
-  const GoldLedgerScope scope = goldLedgerScope();
   return accountsOf<GoldSupplierLocalRecord>(
       suppliers,
       [](const GoldSupplierLocalRecord& record) { return record.supplier.legacySupplierCode(); },
@@ -674,7 +684,7 @@ GoldExpenseCapitalReads VelmorantController::readGoldExpenseCapital(
     reads.latestCapital = latestGoldCapitalState();
     reads.capitalMovement =
         VelmorantCapitalMovementSnapshot::fromCounts(reads.latestCapital, counts, canManage);
-    reads.cashCapital = cashCapitalSummaryOf(*this, repository, syncScopeFilter(), *summaries);
+    reads.cashCapital = cashCapitalSummaryOf(repository, syncScopeFilter(), *summaries);
   }
   reads.audit = expenseCapitalAuditSnapshot(counts, categories, canManage);
   return reads;
@@ -686,8 +696,13 @@ VelmorantPermissionValidationSnapshot VelmorantController::goldPermissionValidat
 }
 
 VelmorantCashCapitalSummarySnapshot VelmorantController::goldCashCapitalSummarySnapshot() const {
-  return cashCapitalSummaryOf(*this, *m_state->repository, syncScopeFilter(),
-                              summaryFigures(*m_state->repository, goldLedgerScope()));
+  return goldCashCapitalSummaryIn(*m_state->repository, syncScopeFilter(), goldLedgerScope());
+}
+
+VelmorantCashCapitalSummarySnapshot goldCashCapitalSummaryIn(const PosRepository& repository,
+                                                             const StoreScopeFilter& filter,
+                                                             const GoldLedgerScope& scope) {
+  return cashCapitalSummaryOf(repository, filter, summaryFigures(repository, scope));
 }
 
 VelmorantDashboardTodayTotalsSnapshot VelmorantController::goldDashboardTodayTotalsSnapshot()

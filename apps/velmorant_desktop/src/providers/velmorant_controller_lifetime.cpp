@@ -2,9 +2,12 @@
 
 #include "core_domain/crash/crash_log.h"
 #include "core_domain/errors.h"
+#include "data_local/store/file_digest.h"
 #include "providers/velmorant_controller.h"
 #include "providers/velmorant_controller_state.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QRandomGenerator>
 #include <QUrl>
 
@@ -18,6 +21,19 @@ using namespace std::chrono_literals;
 
 // Every step of a cloud provisioning or recovery request is limited to 12 s.
 constexpr std::chrono::milliseconds kCloudStepTimeout = 12s;
+
+// Whether the file at `path` is missing or is a database in write-ahead-log
+// mode, as this program leaves its live database (header bytes 18 and 19
+// are 2). A backup copy, whose journal is a rollback one, is not; nor is any
+// other file.
+bool isLiveDatabaseFile(const QString& path) {
+  QFile file(path);
+  if (!file.exists()) return true;
+  if (!file.open(QIODevice::ReadOnly)) return true;  // the opening tells why
+  const QByteArray header = file.read(20);
+  return header.size() == 20 && header.startsWith(QByteArrayLiteral("SQLite format 3")) &&
+         header.at(18) == 2 && header.at(19) == 2;
+}
 
 }  // namespace
 
@@ -49,7 +65,7 @@ VelmorantController::~VelmorantController() { dispose(); }
 // request; the shell does that once the controller exists.
 void VelmorantController::construct() {
   // 3: the database, 4: the receipt printer, 5: the barcode stream, 6 and 7:
-  // the cloud clients (8: nobody listens yet), 9: repository and services.
+  // the cloud clients (8: nobody listens yet), then the shop over the database.
   openStore();
   try {
     constructOnTheStore();
@@ -69,7 +85,14 @@ void VelmorantController::constructOnTheStore() {
   buildReceiptPrinter();
   m_state->barcodeInput = std::make_unique<BarcodeInputStream>();
   buildCloudPorts();
+  openShop();
+}
+
+void VelmorantController::openShop() {
+  // 9: repository and services; a copy of a shop's file that has not run
+  // here yet becomes this computer's shop before anything reads it.
   buildServices();
+  adoptRestoredCopy();
   restoreTerminalPinLock();
   // 10 and 11: profiles with usable ids; 12 and 13: the runtime scope.
   seedTerminalProfileIfEmpty();
@@ -100,6 +123,21 @@ void VelmorantController::openStore() {
   const AppConfig& config = m_state->config;
   const QString path =
       config.joinPath(config.resolvedDataDirectory(), QStringLiteral("velmorant.db"));
+  // A file the program has not run on yet is seen as it was put there
+  // before the opening changes it (its journal, an upgrade).
+  if (!m_state->restoredFile && !isLiveDatabaseFile(path)) {
+    try {
+      const QFileInfo file(path);
+      m_state->restoredFile = VelmorantControllerState::RestoredFile{
+          .source = QStringLiteral("placedByHand"),
+          .fileName = file.fileName(),
+          .sha256 = sha256HexOfFile(path),
+          .fileSizeBytes = file.size(),
+      };
+    } catch (const StateError&) {
+      // Unreadable: the opening says so in its own words.
+    }
+  }
   m_state->store = std::make_shared<SqliteLocalStore>(path);
   // A disk that refused a commit or a checkpoint is recorded in the crash
   // log and named on the status line (notifyListeners keeps it there) once
@@ -110,6 +148,47 @@ void VelmorantController::openStore() {
         QMetaObject::invokeMethod(
             this, [this] { notifyListeners(); }, Qt::QueuedConnection);
       });
+}
+
+void VelmorantController::reopenShop() {
+  VelmorantControllerState& state = *m_state;
+  // What was built over the database goes first, the database last.
+  state.checkoutService.reset();
+  state.syncCoordinator.reset();
+  state.authService.reset();
+  state.inventory.reset();
+  state.identityService.reset();
+  state.repository.reset();
+  if (state.store) state.store->dispose();
+  state.store.reset();
+  // The terminal as a fresh start has it; the backups made, the
+  // configuration, the printer and the barcode stream stay.
+  state.currentUser.reset();
+  state.activeSession.reset();
+  state.cart.clear();
+  state.selectedCustomerId.reset();
+  state.sellFlowCue = CashierSellFlowCue::ready();
+  state.saleOutcomeUnknown.reset();
+  state.lastSetupPackExportPath.reset();
+  state.lastSetupPackImportPath.reset();
+  state.storeProfile = StoreProfile{};
+  state.terminalProfile = TerminalProfile{};
+  state.systemSettings = SystemSettings{};
+  state.joinDefaultSettingsLeft.reset();
+  state.receiptPrinterName.reset();
+  state.chosenReceiptPrinterName.reset();
+  state.syncContext = SyncContext{};
+  state.terminalPinLock = TerminalPinLock{};
+  state.reportedUncheckablePins.clear();
+  state.lastPeriodicSyncAttemptAt.reset();
+  state.lastSupportBundleInspection.reset();
+  state.lastSupportBundleIntakeRecord.reset();
+  state.cloudRecoverySession.reset();
+  state.cloudRecoveryPassword.reset();
+  state.cloudRecoveryOptions.clear();
+  state.restoreAwaitingFirstSignIn.reset();
+  openStore();
+  openShop();
 }
 
 void VelmorantController::buildCloudPorts() {

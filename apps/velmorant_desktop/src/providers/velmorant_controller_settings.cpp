@@ -35,6 +35,36 @@ std::optional<QString> fieldValue(const QString& text) {
 // The tax and payment settings kept as they stand, as the shop's.
 const QString kSettingsKeptEventType = QStringLiteral("settings.taxAndPayments.kept");
 
+// Where a whole shop comes back from, said wherever settings are refused
+// for being something else.
+const QString kWholeShopRestoreHint = QStringLiteral(
+    "A whole shop is restored with \"Restore from backup\u2026\" on the Backup / Sync page, or in "
+    "the set-up of a new computer.");
+
+// Refuses, in plain words, a pasted text that is no settings backup at all
+// (not JSON, or JSON that is not one object): the JSON reader's own words
+// ("[json.exception.parse_error.101] ...") mean nothing to a shop.
+void requireSettingsBackupText(const QString& text) {
+  bool settingsObject = false;
+  try {
+    settingsObject = json::decode(text).is_object();
+  } catch (const FormatError&) {
+  }
+  if (settingsObject) return;
+  const QString given = text.trimmed();
+  const bool path = !given.contains(QLatin1Char('{')) && !given.contains(QLatin1Char('\n')) &&
+                    (given.contains(QLatin1Char('/')) || given.contains(QLatin1Char('\\')));
+  QString refusal;
+  if (given.isEmpty()) {
+    refusal = QStringLiteral("Nothing was pasted: paste the text \"Copy settings\" gave.");
+  } else if (path) {
+    refusal = QStringLiteral("This is the path of a file, not a settings backup.");
+  } else {
+    refusal = QStringLiteral("This text is not a settings backup from \"Copy settings\".");
+  }
+  throw FormatError(refusal + QLatin1Char(' ') + kWholeShopRestoreHint);
+}
+
 // The saves that set, on this computer, the shop's tax and its payment
 // methods: after a join's default settings, each ends what is still to set,
 // a save that changes nothing among them.
@@ -234,6 +264,7 @@ void VelmorantController::importSystemSettingsJson(const QString& jsonText) {
   updateSystemSettings(
       QStringLiteral("Settings import"),
       [&](const SystemSettings& current) {
+        requireSettingsBackupText(jsonText);
         return m_state->settingsJson.importSettings(jsonText, current);
       },
       detailsOf({{"format", "json"}}), QStringLiteral("settings.imported"));

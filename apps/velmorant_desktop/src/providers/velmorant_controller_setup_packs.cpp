@@ -5,7 +5,6 @@
 
 #include "auth/pin_auth_service.h"
 #include "common/capped_file_read.h"
-#include "common/money_formatters.h"
 #include "core_domain/audit/audit_event.h"
 #include "core_domain/clock.h"
 #include "core_domain/errors.h"
@@ -15,14 +14,10 @@
 #include "core_domain/staff/staff_permission.h"
 #include "core_domain/text_utils.h"
 #include "core_domain/whole_file.h"
-#include "data_local/gold/gold_master_local_records.h"
-#include "data_local/gold/gold_party_account_summary.h"
-#include "data_local/gold/gold_transaction_local_record.h"
-#include "gold_domain/expenses/gold_capital_movement_draft.h"
-#include "providers/gold/velmorant_dashboard_snapshots.h"
 #include "providers/onboarding_texts.h"
 #include "providers/operation_status_text.h"
 #include "providers/sample_shop_data.h"
+#include "providers/shop_holdings.h"
 #include "providers/staff_permission_label.h"
 #include "providers/velmorant_controller.h"
 #include "providers/velmorant_controller_internal.h"
@@ -32,7 +27,6 @@
 #include <QProcessEnvironment>
 
 #include <algorithm>
-#include <cmath>
 
 namespace velmorant {
 
@@ -116,18 +110,6 @@ SyncContext scopeOfMapping(const LocalCloudIdentityMapping& mapping) {
           .storeId = mapping.localStoreId,
           .branchId = mapping.localBranchId,
           .deviceId = mapping.localDeviceId};
-}
-
-// "1 sale", "3 sales".
-QString countOf(std::int64_t count, const QString& one, const QString& many) {
-  return QString::number(count) + QLatin1Char(' ') + (count == 1 ? one : many);
-}
-
-// How many of `accounts` carry a balance (one that shows as money).
-std::int64_t withBalance(const std::vector<GoldPartyAccountSummary>& accounts) {
-  return std::count_if(accounts.begin(), accounts.end(), [](const GoldPartyAccountSummary& account) {
-    return std::abs(account.currentBalance) >= 0.005;
-  });
 }
 
 // Whether an active account of `users` (not a sample one) of the joined
@@ -254,20 +236,9 @@ void VelmorantController::requireJoinKeepsTheShopKeeper(const DeviceSetupPack& p
   const QString shop = trimText(m_state->storeProfile.name);
   const bool ownShop = isOwnShopPack(pack);
   const std::optional<UserAccount> operatorAccount = m_state->currentUser;
-  // The refusal's audit event, written by itself; the refusal's `message`,
-  // with the event's failure after it when it could not be written.
   const auto auditRefusal = [&](const QString& reason, const std::optional<QString>& accountId,
                                 const QString& message) {
-    JsonMap details = JsonMap::object();
-    details["action"] = action.toStdString();
-    details["requiredPermission"] = staffPermissionName(StaffPermission::settings).toStdString();
-    details["operatorRole"] =
-        operatorAccount ? JsonMap(userRoleName(operatorAccount->role).toStdString())
-                        : JsonMap(nullptr);
-    details["reason"] = reason.toStdString();
-    details["accountId"] = accountId ? JsonMap(accountId->toStdString()) : JsonMap(nullptr);
-    return recordAuditEventAlone(message, details, QStringLiteral("shop_replacement"),
-                                 QStringLiteral("authorization"), QStringLiteral("access.denied"));
+    return recordShopReplacementRefusal(action, reason, accountId, message);
   };
   // Another branch of the shop this terminal works in, or the shop's own
   // file on the terminal that holds it (ownShopLinkRefusal).
@@ -311,6 +282,23 @@ void VelmorantController::requireJoinKeepsTheShopKeeper(const DeviceSetupPack& p
                  userRoleName(importer.role) + QStringLiteral("."));
     }
   }
+}
+
+QString VelmorantController::recordShopReplacementRefusal(const QString& action,
+                                                         const QString& reason,
+                                                         const std::optional<QString>& accountId,
+                                                         const QString& message) {
+  const std::optional<UserAccount>& operatorAccount = m_state->currentUser;
+  JsonMap details = JsonMap::object();
+  details["action"] = action.toStdString();
+  details["requiredPermission"] = staffPermissionName(StaffPermission::settings).toStdString();
+  details["operatorRole"] = operatorAccount
+                                ? JsonMap(userRoleName(operatorAccount->role).toStdString())
+                                : JsonMap(nullptr);
+  details["reason"] = reason.toStdString();
+  details["accountId"] = accountId ? JsonMap(accountId->toStdString()) : JsonMap(nullptr);
+  return recordAuditEventAlone(message, details, QStringLiteral("shop_replacement"),
+                               QStringLiteral("authorization"), QStringLiteral("access.denied"));
 }
 
 std::optional<VelmorantController::JoiningKeeperInput> VelmorantController::requireJoiningKeeper(
@@ -409,20 +397,17 @@ QString VelmorantController::setupPackReplacementText(const DeviceSetupPack& pac
                  QStringLiteral("\" leaves every screen (it stays in this computer's file):");
 
   // Its accounts, and what becomes of the signed-in person's own.
-  const std::vector<UserAccount> staff = staffUsers();
-  const auto active = std::count_if(staff.begin(), staff.end(), [](const UserAccount& user) {
-    return user.isActive && !isSampleUserId(user.id);
-  });
+  const ShopHoldings holdings = readShopHoldings(*m_state->repository, m_state->syncContext);
   const std::optional<UserAccount>& signedIn = m_state->currentUser;
   const ShopKeeping keeping =
       shopKeeping(accountsOfShop(*m_state->repository, m_state->syncContext), setUpAdminId());
-  text += bullet + countOf(active, QStringLiteral("active staff account"),
-                           QStringLiteral("active staff accounts"));
+  text += bullet + staffAccountsLine(holdings);
   if (signedIn && keeping.role && !keeping.isKeptBy(*signedIn)) {
     text += QStringLiteral(": switched off, except the account of the one who imports it");
   } else if (signedIn && isOwnerOrAdmin(*signedIn)) {
     // Only the importer's own account is active: nothing is switched off.
-    const bool onlyYours = active == 1 && signedIn->isActive && !isSampleUserId(signedIn->id);
+    const bool onlyYours = holdings.activeStaffAccounts == 1 && signedIn->isActive &&
+                           !isSampleUserId(signedIn->id);
     text += (onlyYours ? QStringLiteral(": yours, which moves to \"")
                        : QStringLiteral(": switched off, except yours, which moves to \"")) +
             joined + QStringLiteral("\" so you can still sign in");
@@ -432,38 +417,7 @@ QString VelmorantController::setupPackReplacementText(const DeviceSetupPack& pac
   }
 
   // Its records, as the screens read them in its scope.
-  const auto sales = static_cast<std::int64_t>(salesHistoryLedger().size());
-  if (sales > 0) text += bullet + countOf(sales, QStringLiteral("sale"), QStringLiteral("sales"));
-  const std::vector<GoldCustomerLocalRecord> goldCustomers = goldCustomerMasters();
-  const auto customerCount =
-      static_cast<std::int64_t>(goldCustomers.size() + customers().size());
-  if (customerCount > 0) {
-    text += bullet + countOf(customerCount, QStringLiteral("customer"),
-                             QStringLiteral("customers"));
-    const std::int64_t owing = withBalance(goldCustomerAccounts(goldCustomers));
-    if (owing > 0) text += QStringLiteral(", ") + QString::number(owing) + QStringLiteral(
-                                                        " of them with a balance");
-  }
-  const std::vector<GoldSupplierLocalRecord> suppliers = goldSupplierMasters();
-  if (!suppliers.empty()) {
-    text += bullet + countOf(static_cast<std::int64_t>(suppliers.size()),
-                             QStringLiteral("supplier"), QStringLiteral("suppliers"));
-    const std::int64_t owing = withBalance(goldSupplierAccounts(suppliers));
-    if (owing > 0) text += QStringLiteral(", ") + QString::number(owing) + QStringLiteral(
-                                                        " of them with a balance");
-  }
-  const VelmorantCashCapitalSummarySnapshot gold = goldCashCapitalSummarySnapshot();
-  const std::int64_t goldRecords = gold.stockSummary().buyingTransactionCount +
-                                   gold.stockSummary().sellingTransactionCount +
-                                   gold.accountMovementCount() + gold.expenseCount();
-  if (goldRecords > 0) {
-    text += bullet +
-            countOf(goldRecords, QStringLiteral("gold record"), QStringLiteral("gold records")) +
-            QStringLiteral(" (purchases, sales, payments and expenses)");
-  }
-  if (const std::optional<GoldCapitalMovementLocalRecord> capital = latestGoldCapitalState()) {
-    text += bullet + QStringLiteral("capital of ") + formatMoney(capital->draft.currentCapitalAfter());
-  }
+  text += shopRecordLines(holdings, bullet);
 
   // Its open shifts: closed where they are, uncounted, unless closed first.
   const SyncContext& scope = m_state->syncContext;
@@ -503,13 +457,16 @@ void VelmorantController::requireNotLinkedToCloud() const {
   m_state->identityService->requireDeviceMayJoin(/*allowReplacingActiveLocalData=*/true);
 }
 
-QString VelmorantController::backUpBeforeJoin(const QString& joinedShopName) {
+BackupDestinationResult VelmorantController::backUpThisFileToDocuments() {
   const QProcessEnvironment environment = m_state->config.environment();
   const StartupBackupService backups(*m_state->processRunner, [environment](const QString& name) {
     return environment.value(name);
   });
-  const BackupDestinationResult copy =
-      backups.backUpToDocuments(m_state->config, *m_state->store);
+  return backups.backUpToDocuments(m_state->config, *m_state->store);
+}
+
+QString VelmorantController::backUpBeforeJoin(const QString& joinedShopName) {
+  const BackupDestinationResult copy = backUpThisFileToDocuments();
   if (copy.created() && copy.backupPath) return *copy.backupPath;
   throw StateError(QStringLiteral("The backup of this computer's shop \"") +
                    trimText(m_state->storeProfile.name) +
@@ -619,6 +576,7 @@ QString VelmorantController::joinExistingShopWithSetupPackJsonInternal(
                          });
   m_state->lastSetupPackImportPath = importedPath;
   if (!backup) return joinedStatusText();
+  m_state->backupBeforeLastJoin = backup;
   return joinedStatusText() + QStringLiteral(" This computer's shop \"") + leftShop +
          QStringLiteral("\" was backed up first to ") + *backup +
          QStringLiteral("; restore that copy to get it back.");

@@ -30,6 +30,9 @@ const QString kLoginFailed =
     QStringLiteral("Login failed. Check the 4-digit operator PIN and try again.");
 const QString kJustLocked = QStringLiteral("Too many PIN attempts. PIN locked temporarily.");
 const QString kNoStockAlerts = QStringLiteral("No stock alerts");
+const QString kManagerSignsInFirst = QStringLiteral(
+    "This shop was just restored from a backup, and an owner, admin or manager signs in "
+    "first. Ask one of them to sign in; then sign in with your PIN.");
 
 // One verification pass of a 4-digit PIN over the staff of the terminal's
 // scope as stored now.
@@ -69,6 +72,16 @@ bool VelmorantController::authenticateByPin(const QString& pin) {
   if (pass.isShared()) {
     finishPlainOperation(kSharedPin);
     return false;
+  }
+
+  // A restored shop's first sign-in is a manager's or above: a cashier's
+  // right PIN is turned away with the reason, and is no wrong PIN.
+  if (awaitsFirstSignInAfterRestore()) {
+    const std::vector<PinMatch> matches = pass.inScopeMatches();
+    if (matches.size() == 1 && !mayMakeFirstSignInAfterRestore(matches.front().user)) {
+      finishPlainOperation(kManagerSignsInFirst);
+      return false;
+    }
   }
 
   const PinSignInResult result = auth.signIn(pass);
@@ -201,7 +214,10 @@ void VelmorantController::completeSignIn(const UserAccount& user, const QString&
   m_state->repository->runInImmediateTransaction([&] {
     storeTerminalPinLock();
     recordAuditEvent(details, signedIn.id, QStringLiteral("user"), QStringLiteral("auth.login"));
+    // The first sign-in after a restore ends its waiting.
+    recordFirstSignInAfterRestore();
   });
+  m_state->restoreAwaitingFirstSignIn.reset();
   finishPlainOperation(status);
 }
 

@@ -15,6 +15,7 @@
 #include "core_domain/support/support_bundle_intake_record.h"
 #include "core_domain/sync/sync_context.h"
 #include "core_domain/utc_date_time.h"
+#include "data_local/backup/backup_restore.h"
 #include "data_local/pos_repository.h"
 #include "data_local/sqlite_local_store.h"
 #include "data_local/support/support_bundle_check.h"
@@ -95,6 +96,8 @@ struct VelmorantControllerState {
   std::optional<UtcDateTime> lastProtectionAt;
   std::optional<QString> lastSetupPackExportPath;
   std::optional<QString> lastSetupPackImportPath;
+  // The backup made before the last join that replaced the shop.
+  std::optional<QString> backupBeforeLastJoin;
   bool stockAlertsEnabled = true;
   int expiryWarningDays = 30;
 
@@ -177,6 +180,35 @@ struct VelmorantControllerState {
   // ---- Catalogue, stock and reports
 
   // ---- Onboarding, cloud provisioning and setup packs
+
+  // ---- Restoring a backup file
+
+  // The checked private copy of the last restore question, until it is
+  // restored or dropped.
+  std::unique_ptr<StagedBackupRestore> stagedRestore;
+  // How the restore questions learn the disk's free space (tests stand in
+  // a disk without room here); the store layer's own reader when empty.
+  FreeSpaceReader restoreFreeSpace;
+  // What a shop file that has not run here yet was, for the opening that
+  // adopts it: given by a restore before it reopens the shop, or read from
+  // a file put in place by hand when the store opens it.
+  struct RestoredFile {
+    QString source{};  // "restore" or "placedByHand"
+    QString fileName{};
+    QString sha256{};
+    std::int64_t fileSizeBytes = 0;
+    bool checkedAgainstManifest = false;
+    std::optional<UtcDateTime> exportedAt{};
+    std::int64_t schemaVersionFound = 0;
+    bool upgraded = false;
+    // Who restored it, and the copy made first of the file it replaced.
+    std::optional<UserAccount> restoredBy{};
+    std::optional<QString> previousFileBackup{};
+  };
+  std::optional<RestoredFile> restoredFile;
+  // Whether a restore still waits for its first sign-in (the audit log's
+  // answer, kept until it can change).
+  mutable std::optional<std::optional<std::int64_t>> restoreAwaitingFirstSignIn;
 
   // ---- Recovery
 

@@ -278,6 +278,7 @@ std::vector<QWidget*> FirstRunOnboardingScreen::stepFields(OnboardingFlow flow, 
       }
       return {};
     case OnboardingFlow::restoreFromBackup:
+      if (step == 0) return {m_backupFile};
       return {};
   }
   return {};
@@ -651,6 +652,9 @@ SectionCard* FirstRunOnboardingScreen::buildStepCard(OnboardingFlow flow, int st
   column->setSpacing(12);
   column->addWidget(fields);
   QWidget* error = onboarding::errorView(body);
+  // A refusal is read as it stands: a file or shop name in it is never
+  // taken for markup.
+  for (QLabel* line : error->findChildren<QLabel*>()) line->setTextFormat(Qt::PlainText);
   m_stepErrors[static_cast<int>(flow)][step] = error;
   column->addWidget(error);
   auto* iconLabel = new QLabel;
@@ -845,7 +849,12 @@ void FirstRunOnboardingScreen::showControllerRefusal() {
       }
       return;
     case OnboardingFlow::restoreFromBackup:
-      fail(text);
+      // The restore's refusals are about the file it was given.
+      if (m_flow) {
+        failOn(0, m_backupFile, text);
+      } else {
+        fail(text);
+      }
       return;
   }
 }
@@ -933,6 +942,7 @@ void FirstRunOnboardingScreen::refresh() {
   m_primary->setEnabled(!busy);
   m_pickFile->setEnabled(!busy);
   m_joinPickFile->setEnabled(!busy);
+  m_backupPickFile->setEnabled(!busy);
   m_setupFileNote->setVisible(m_setupFilePath->text().isEmpty());
   if (m_flow == OnboardingFlow::recoverExistingShop) fillBranchBox();
   // The confirmation is asked only of a device that holds shop data.

@@ -39,8 +39,8 @@ inline constexpr int kOnboardingFlowCount = 5;
 
 // The first-run set-up shown while the shop has no owner. The person picks
 // how to set the device up (a new shop, joining a shop with a setup code,
-// recovering a shop from its cloud account, importing a setup file, or a
-// restore, which happens after a manager signs in), then fills the flow's
+// recovering a shop from its cloud account, importing a setup file, or
+// restoring the shop from a backup file), then fills the flow's
 // steps; "Next" checks a step before the next one opens and the last step's
 // button hands everything to the controller. Nothing is stored by the
 // screen itself: what the controller refuses comes back as its status
@@ -135,6 +135,11 @@ class FirstRunOnboardingScreen : public QWidget {
   // goes into the code box (the join reads it as the file) and the error
   // goes.
   QCoro::Task<> pickJoinLinkFile();
+  // The restore's folder button: the backup file prompt, opening in the
+  // Documents backups folder; the chosen file's path goes into the backup
+  // file box (checked with "Restore backup", as a typed path is) and the
+  // error goes.
+  QCoro::Task<> pickBackupFile();
   // The primary button's label for a flow's step.
   static QString primaryLabel(OnboardingFlow flow, int step);
   // How many steps a flow has (the circles of its step line).
@@ -180,6 +185,9 @@ class FirstRunOnboardingScreen : public QWidget {
   AppTextField* importTerminalField() const { return m_importTerminal; }
   // Shown only on a device that holds local shop data.
   OnboardingCheckRow* localDataConfirmation() const { return m_localDataConfirm; }
+  // Restoring a backup: the backup file's path, typed, pasted or chosen.
+  AppTextField* backupFileField() const { return m_backupFile; }
+  QToolButton* backupFileButton() const { return m_backupPickFile; }
   QPushButton* backButton() const { return m_back; }
   QPushButton* primaryButton() const { return m_primary; }
   QScrollArea* scrollArea() const { return m_scroll; }
@@ -323,6 +331,8 @@ class FirstRunOnboardingScreen : public QWidget {
   QPlainTextEdit* m_importLink = nullptr;
   AppTextField* m_importTerminal = nullptr;
   OnboardingCheckRow* m_localDataConfirm = nullptr;
+  AppTextField* m_backupFile = nullptr;
+  QToolButton* m_backupPickFile = nullptr;
   // A shared text is being copied into its other fields.
   bool m_sharing = false;
   // What the join flows' first step read and checked, which their second

@@ -668,6 +668,10 @@ QString LoginScreen::composeBrandMessage() const {
     return QStringLiteral("PIN temporarily locked. Try again in ") + minutesAndSeconds(*remaining) +
            QStringLiteral(".");
   }
+  // A restored shop: said at the top, where a short window still shows it.
+  if (m_controller.awaitsFirstSignInAfterRestore()) {
+    return QStringLiteral("Restored shop: an owner, admin or manager signs in first.");
+  }
   return QStringLiteral("Enter your unique 4-digit operator PIN.");
 }
 

@@ -83,6 +83,8 @@ class LoginKeypadButton : public QPushButton {
 // off and the time left counts down, once a second, on the process clock;
 // when the lock runs out the screen is open again and the refusal that
 // locked it is no longer shown. A refused PIN is shown in the refusal tone.
+// On a restored shop whose first sign-in is still to come, the brand panel
+// says who signs in first (an owner, admin or manager).
 //
 // Keys reach the screen through one focus target named "pin_login"; the
 // keypad and the unlock button never take the focus from it. A check is

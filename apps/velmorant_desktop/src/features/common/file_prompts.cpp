@@ -5,6 +5,7 @@
 
 #include <QCoroSignal>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QPointer>
 
 namespace velmorant {
@@ -47,6 +48,9 @@ QCoro::Task<std::optional<QString>> runDialog(QWidget* parent, FilePromptRequest
   dialog->setNameFilter(QtFilePrompts::nameFilter(request.extensions));
   if (mode == QFileDialog::AcceptSave && !request.extensions.isEmpty()) {
     dialog->setDefaultSuffix(request.extensions.front());
+  }
+  if (!request.startFolder.isEmpty() && QFileInfo(request.startFolder).isDir()) {
+    dialog->setDirectory(request.startFolder);
   }
   if (!request.suggestedName.isEmpty()) dialog->selectFile(request.suggestedName);
   dialog->setWindowModality(Qt::WindowModal);

@@ -13,11 +13,14 @@ class QWidget;
 namespace velmorant {
 
 // What a file dialog asks: its title, the proposed file name (save only),
-// and the extensions it offers ("csv", "json", "png" ...; none = any file).
+// the extensions it offers ("csv", "json", "png" ...; none = any file) and
+// the folder it opens in (empty: where the dialog last was). The dialog
+// goes anywhere from there: other folders and drives stay in reach.
 struct FilePromptRequest {
   QString title;
   QString suggestedName;
   QStringList extensions;
+  QString startFolder = {};
 };
 
 // The program's one way to ask the user for a file: a save or an open

@@ -11,7 +11,9 @@
 #include "design_system/widgets/elided_label.h"
 #include "design_system/widgets/icon_tile.h"
 
+#include <QApplication>
 #include <QBoxLayout>
+#include <QFileInfo>
 #include <QPainter>
 #include <QPushButton>
 
@@ -110,12 +112,19 @@ BackupSyncProtectionPanel::BackupSyncProtectionPanel(BackupSyncProtectionInputs 
     button->setAutoDefault(true);
     flow->addWidget(button);
   }
+  // The restore stands under the copies it takes, apart from the daily actions.
+  m_restore = makeButton(ButtonVariant::outlined, QStringLiteral("Restore from backup\u2026"),
+                         QStringLiteral("history"));
+  m_restore->setObjectName(QStringLiteral("protectionRestoreFromBackup"));
+  m_restore->setAutoDefault(true);
   const auto run = [](const std::function<void()>& action) {
     if (action) action();
   };
   connect(m_backUp, &QPushButton::clicked, this, [this, run] { run(m_actions.backUpNow); });
   connect(m_sync, &QPushButton::clicked, this, [this, run] { run(m_actions.syncNow); });
   connect(m_repair, &QPushButton::clicked, this, [this, run] { run(m_actions.repairCloudLink); });
+  connect(m_restore, &QPushButton::clicked, this,
+          [this, run] { run(m_actions.restoreFromBackup); });
 
   auto* body = new QWidget;
   auto* column = new QVBoxLayout(body);
@@ -157,6 +166,13 @@ BackupSyncProtectionPanel::BackupSyncProtectionPanel(BackupSyncProtectionInputs 
       {}, AppTypography::style(TypeRole::bodySmall).withColor(AppColors::mutedText), body);
   m_folder->setObjectName(QStringLiteral("protectionBackupFolder"));
   column->addWidget(m_folder);
+  m_lastCopy = new ElidedLabel(
+      {}, AppTypography::style(TypeRole::bodySmall).withColor(AppColors::mutedText), body);
+  m_lastCopy->setObjectName(QStringLiteral("protectionLastCopy"));
+  m_lastCopy->hide();
+  column->addWidget(m_lastCopy);
+  m_restore->setParent(body);
+  column->addWidget(m_restore, 0, Qt::AlignLeft);
 
   auto* card = new SectionCard(
       body, {.title = QStringLiteral("Backup & sync"),
@@ -204,7 +220,24 @@ QList<StatusBadge*> BackupSyncProtectionPanel::badges() const {
 
 void BackupSyncProtectionPanel::refresh() {
   const BackupSyncProtectionInputs& in = m_inputs;
-  for (QPushButton* button : {m_backUp, m_sync, m_repair}) button->setEnabled(!in.busy);
+  const QList<QPushButton*> actions{m_backUp, m_sync, m_repair, m_restore};
+  if (in.busy) {
+    // A focused button that goes to wait would hand the focus on to the
+    // next control, which may lie a screen further down: the page would
+    // scroll after it. The panel holds the focus meanwhile, where it is.
+    for (QPushButton* button : actions) {
+      if (!button->hasFocus()) continue;
+      m_focusWhileBusy = button;
+      setFocus(Qt::OtherFocusReason);
+    }
+  }
+  for (QPushButton* button : actions) button->setEnabled(!in.busy);
+  if (!in.busy && m_focusWhileBusy) {
+    // Back to the button, unless the person has gone on elsewhere.
+    QWidget* now = QApplication::focusWidget();
+    if (now == this || now == nullptr) m_focusWhileBusy->setFocus(Qt::OtherFocusReason);
+    m_focusWhileBusy.clear();
+  }
   m_tiles[0]->setValue(in.localBackupLabel, localBackupTone(in.localBackupLabel));
   m_tiles[1]->setValue(in.pendriveLabel, pendriveTone(in.pendriveLabel));
   m_tiles[2]->setValue(in.onlineCopyLabel, onlineTone(in.review, in.waiting));
@@ -235,6 +268,9 @@ void BackupSyncProtectionPanel::refresh() {
   m_message->setToolTip(in.syncMessage);
   m_folder->setText(QStringLiteral("Backup folder: ") + in.backupFolder);
   m_folder->setToolTip(in.backupFolder);
+  m_lastCopy->setText(QStringLiteral("Last copy: ") + QFileInfo(in.lastCopyPath).fileName());
+  m_lastCopy->setToolTip(in.lastCopyPath);
+  m_lastCopy->setVisible(!in.lastCopyPath.isEmpty());
 }
 
 }  // namespace velmorant

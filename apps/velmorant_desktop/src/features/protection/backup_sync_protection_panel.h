@@ -3,6 +3,7 @@
 #include "design_system/foundation/status_palette.h"
 
 #include <QList>
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 
@@ -20,7 +21,7 @@ class StatusBadge;
 // What the protection panel shows, ready-made by its page from the
 // controller; the panel reads nothing itself.
 struct BackupSyncProtectionInputs {
-  // A long operation runs: the three actions wait.
+  // A long operation runs: the four actions wait.
   bool busy = false;
   // "OK", "Failed" or "Not run today".
   QString localBackupLabel;
@@ -37,6 +38,8 @@ struct BackupSyncProtectionInputs {
   QString lastCheckLabel;
   // Where backup copies are saved.
   QString backupFolder;
+  // The copy the last backup run made (its file), or empty before the first.
+  QString lastCopyPath;
   // The latest result message; may be empty.
   QString syncMessage;
 
@@ -44,12 +47,13 @@ struct BackupSyncProtectionInputs {
                          const BackupSyncProtectionInputs&) = default;
 };
 
-// What the three buttons run. Each is given by the page (which awaits the
+// What the four buttons run. Each is given by the page (which awaits the
 // controller and then shows its status message); an empty one does nothing.
 struct BackupSyncProtectionActions {
   std::function<void()> backUpNow;
   std::function<void()> syncNow;
   std::function<void()> repairCloudLink;
+  std::function<void()> restoreFromBackup;
 };
 
 // One status tile of the panel: an icon, the title, and the value as a
@@ -79,10 +83,13 @@ class ProtectionMiniCard : public QWidget {
 // local backup, the pendrive copy and the online copy, as three tiles side
 // by side from 840 px of width, stacked below), how much sync work waits, is
 // held for review and is synced, when protection last ran, the latest
-// result message ("Recent sync work is ready." when there is none) and the
-// backup folder; with "Back up now", "Sync now" and "Repair cloud link",
-// all three disabled while busy. Stateless: its page hands it new inputs on
-// every controller notification (setInputs), keeping the focus where it is.
+// result message ("Recent sync work is ready." when there is none), the
+// backup folder and the file of the last copy made; with "Back up now",
+// "Sync now" and "Repair cloud link" in its header and "Restore from
+// backup…" under the copies, all four disabled while busy. Stateless: its page hands it new inputs on every
+// controller notification (setInputs), keeping the focus where it is: a
+// button that had the focus when the run began has it again afterwards,
+// and the page does not scroll away to another control meanwhile.
 //
 // A working copy reads "OK" (the controller's word) or "Ready": both are
 // success-toned; any other local backup state warns, any other pendrive
@@ -110,6 +117,7 @@ class BackupSyncProtectionPanel : public QWidget {
   QPushButton* backUpButton() const { return m_backUp; }
   QPushButton* syncButton() const { return m_sync; }
   QPushButton* repairButton() const { return m_repair; }
+  QPushButton* restoreButton() const { return m_restore; }
   ProtectionMiniCard* localBackupTile() const { return m_tiles[0]; }
   ProtectionMiniCard* pendriveTile() const { return m_tiles[1]; }
   ProtectionMiniCard* onlineCopyTile() const { return m_tiles[2]; }
@@ -118,6 +126,8 @@ class BackupSyncProtectionPanel : public QWidget {
   QList<StatusBadge*> badges() const;
   ElidedLabel* messageLabel() const { return m_message; }
   ElidedLabel* folderLabel() const { return m_folder; }
+  // "Last copy: " and the file name of the last copy; hidden before the first.
+  ElidedLabel* lastCopyLabel() const { return m_lastCopy; }
 
  private:
   void refresh();
@@ -127,11 +137,15 @@ class BackupSyncProtectionPanel : public QWidget {
   QPushButton* m_backUp = nullptr;
   QPushButton* m_sync = nullptr;
   QPushButton* m_repair = nullptr;
+  QPushButton* m_restore = nullptr;
+  // The action button that had the focus when the buttons went to wait.
+  QPointer<QPushButton> m_focusWhileBusy;
   ProtectionMiniCard* m_tiles[3] = {nullptr, nullptr, nullptr};
   BreakpointBox* m_tileBox = nullptr;
   QWidget* m_badgeRow = nullptr;
   ElidedLabel* m_message = nullptr;
   ElidedLabel* m_folder = nullptr;
+  ElidedLabel* m_lastCopy = nullptr;
 };
 
 }  // namespace velmorant

@@ -7,7 +7,9 @@
 #include "design_system/widgets/app_buttons.h"
 #include "design_system/widgets/elided_label.h"
 #include "design_system/widgets/message_bar.h"
+#include "features/common/backup_restore_prompt.h"
 #include "features/common/dialog_enter_keys.h"
+#include "features/common/file_prompts.h"
 #include "features/common/guarded_action.h"
 #include "providers/velmorant_controller.h"
 
@@ -26,6 +28,21 @@ void showOutcome(const QPointer<QWidget>& page, const VelmorantController& contr
     bar->dismiss();
     bar->show(controller.statusMessage(), ms);
   }
+}
+
+// "Restore from backup…": the backup file, the controller's question and
+// the restore. A refusal or a failure is told whole; a restored shop
+// replaces the page by the PIN sign-in.
+QCoro::Task<> runRestoreFromBackup(QPointer<QWidget> page, VelmorantController* controller) {
+  FilePromptRequest request = backupFileRequest(*controller);
+  const std::optional<QString> path =
+      co_await FilePrompts::current().openPath(page, std::move(request));
+  if (!path || path->trimmed().isEmpty() || !page) co_return;
+  const BackupRestoreOutcome outcome = co_await askToRestoreBackup(page, *controller, *path);
+  // Restored, the PIN sign-in in the page's place says what came back.
+  const bool tell = outcome.end == BackupRestoreOutcome::End::refused ||
+                    outcome.end == BackupRestoreOutcome::End::failed;
+  if (tell && page) co_await showBackupRestoreNotice(page, outcome.text);
 }
 
 }  // namespace
@@ -53,6 +70,7 @@ BackupSyncProtectionInputs backupSyncProtectionInputs(const VelmorantController&
           .synced = overview.syncedCount,
           .lastCheckLabel = controller.lastProtectionTimeLabel(),
           .backupFolder = controller.documentsBackupDirectory(),
+          .lastCopyPath = controller.lastBackupPath().value_or(QString()),
           .syncMessage = controller.statusMessage()};
 }
 
@@ -95,6 +113,12 @@ BackupSyncProtectionActions backupSyncProtectionActions(QWidget* page,
           QStringLiteral("Repair cloud link"));
     });
     dialog->open();
+  };
+  actions.restoreFromBackup = [host, owner] {
+    if (!host || owner->busy()) return;
+    startGuardedAction(
+        host, [host, owner] { return runRestoreFromBackup(host, owner); },
+        QStringLiteral("Restore from backup"));
   };
   return actions;
 }

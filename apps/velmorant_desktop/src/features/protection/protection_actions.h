@@ -29,11 +29,17 @@ QString localBackupLabel(const std::optional<OperationalBackupResult>& lastRun);
 // last protection time, the Documents backup folder and its status message.
 BackupSyncProtectionInputs backupSyncProtectionInputs(const VelmorantController& controller);
 
-// The panel's three actions for `page`: "Back up now" runs the operational
+// The panel's four actions for `page`: "Back up now" runs the operational
 // backup, "Sync now" the sync protection, "Repair cloud link" the cloud link
-// repair after RepairCloudLinkDialog is accepted. Each awaits the controller
-// and then, while `page` is still shown, replaces the message on screen by
-// the controller's status message. Errors thrown by an action go to the
+// repair after RepairCloudLinkDialog is accepted, and "Restore from
+// backup…" asks for a backup file (opening in the Documents backups
+// folder) and runs the controller's question and restore
+// (askToRestoreBackup); a restore ends at the PIN sign-in, whose screen
+// says what was restored, and a refused or failed one is told in a notice
+// (BackupRestoreNotice). The others await the controller and then, while
+// `page` is still shown, replace the message on screen by the
+// controller's status message; a cancelled prompt or question says
+// nothing. Errors thrown by an action go to the
 // message bar and the crash log (guardedAction); nothing escapes.
 BackupSyncProtectionActions backupSyncProtectionActions(QWidget* page,
                                                         VelmorantController& controller);

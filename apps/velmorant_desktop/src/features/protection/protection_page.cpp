@@ -186,6 +186,7 @@ ProtectionFigures ProtectionFigures::of(const VelmorantController& controller) {
                                      : QStringLiteral("Pending");
   f.localBackupLabel = velmorant::localBackupLabel(last);
   f.hasLastBackupPath = controller.lastBackupPath().has_value();
+  f.lastBackupPath = controller.lastBackupPath().value_or(QString());
   f.onlineReadinessLabel = controller.onlineSyncReadinessLabel();
   f.onlineReadinessSummary = controller.onlineSyncReadinessSummary();
   f.onlineReady = controller.onlineSyncReadyOutOfBox();
@@ -214,6 +215,7 @@ BackupSyncProtectionInputs ProtectionFigures::panelInputs() const {
           .synced = overview.syncedCount,
           .lastCheckLabel = lastCheckLabel,
           .backupFolder = documentsBackupFolder,
+          .lastCopyPath = lastBackupPath,
           .syncMessage = statusMessage};
 }
 

@@ -44,6 +44,8 @@ struct ProtectionFigures {
   QString localBackupLabel;
   bool documentsCreated = false;
   bool hasLastBackupPath = false;
+  // The copy the last run made, or empty.
+  QString lastBackupPath;
   QString onlineReadinessLabel;
   QString onlineReadinessSummary;
   bool onlineReady = false;

@@ -15,6 +15,7 @@
 #include "design_system/widgets/app_buttons.h"
 #include "design_system/widgets/elided_label.h"
 #include "design_system/widgets/message_bar.h"
+#include "features/common/backup_restore_prompt.h"
 #include "features/common/compact_metric_strip.h"
 #include "features/common/compact_tab_body.h"
 #include "features/common/compact_text_button_style.h"
@@ -190,6 +191,16 @@ QString savedLinkMessage() {
 
 QString linkedDeviceLabel() { return QStringLiteral("Linked shop computer"); }
 
+// The shop a join left behind, back from the copy made before the join:
+// asked and restored as from Backup & sync. A refusal or a failure is told
+// whole; a restored shop replaces the page by the PIN sign-in.
+QCoro::Task<> restoreLeftShop(QPointer<QWidget> host, VelmorantController* shop, QString backup) {
+  const BackupRestoreOutcome outcome = co_await askToRestoreBackup(host, *shop, backup);
+  const bool tell = outcome.end == BackupRestoreOutcome::End::refused ||
+                    outcome.end == BackupRestoreOutcome::End::failed;
+  if (tell && host) co_await showBackupRestoreNotice(host, outcome.text);
+}
+
 }  // namespace
 
 // ---- ReplaceShopDataDialog -----------------------------------------------------------
@@ -228,7 +239,9 @@ ReplaceShopDataDialog::ReplaceShopDataDialog(const QString& question, const QStr
 
 // ---- ShopReplacedDialog -------------------------------------------------------------
 
-ShopReplacedDialog::ShopReplacedDialog(const QString& text, QWidget* parent) : QDialog(parent) {
+ShopReplacedDialog::ShopReplacedDialog(const QString& text,
+                                       const std::optional<QString>& backupPath, QWidget* parent)
+    : QDialog(parent) {
   setObjectName(QString::fromLatin1(kIdentityKey));
   setWindowTitle(QStringLiteral("Shop link file imported"));
   setModal(true);
@@ -241,8 +254,18 @@ ShopReplacedDialog::ShopReplacedDialog(const QString& text, QWidget* parent) : Q
   m_ok->setObjectName(QStringLiteral("shopReplacedOk"));
   m_ok->setAutoDefault(true);
   m_ok->setDefault(true);
+  QList<QPushButton*> actions{m_ok};
+  if (backupPath && !backupPath->trimmed().isEmpty()) {
+    m_restore = makeButton(ButtonVariant::outlined, QStringLiteral("Restore from backup\u2026"),
+                           QStringLiteral("history"));
+    m_restore->setObjectName(QStringLiteral("shopReplacedRestore"));
+    m_restore->setToolTip(*backupPath);
+    m_restore->setAutoDefault(true);
+    connect(m_restore, &QPushButton::clicked, this, [this] { done(kRestoreResult); });
+    actions.prepend(m_restore);
+  }
   layOutDialogCard(this, QStringLiteral("Shop link file imported"), {}, QStringLiteral("info"),
-                   m_text, {m_ok});
+                   m_text, actions);
   connect(m_ok, &QPushButton::clicked, this, &QDialog::accept);
   m_ok->setFocus();
 }
@@ -715,11 +738,15 @@ void SetupDashboard::importLinkFile() {
       joined = co_await shop->importDeviceSetupPackFile(confirmed, linkedDeviceLabel(), *path);
     }
     if (joined && replacing && self) {
-      // It names the backup that keeps the shop left behind: it stays until read.
+      // It names the backup that keeps the shop left behind: it stays until
+      // read, and offers to restore that copy.
+      const std::optional<QString> backup = shop->backupBeforeLastJoin();
       QPointer<ShopReplacedDialog> notice =
-          new ShopReplacedDialog(shop->statusMessage(), self->window());
-      co_await awaitDialogClosed(notice);
+          new ShopReplacedDialog(shop->statusMessage(), backup, self->window());
+      const int answer = co_await awaitDialogClosed(notice);
       if (notice) notice->deleteLater();
+      if (answer != ShopReplacedDialog::kRestoreResult || !backup || !self) co_return;
+      co_await restoreLeftShop(QPointer<QWidget>(self.data()), shop, *backup);
       co_return;
     }
     showAfter(QPointer<QWidget>(self.data()), shop->statusMessage());

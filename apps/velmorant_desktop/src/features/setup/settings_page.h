@@ -6,6 +6,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 class QBoxLayout;
 class QPushButton;
@@ -50,21 +51,30 @@ class ReplaceShopDataDialog : public QDialog {
 
 // Told once a link file has replaced the shop this computer held: the
 // import's outcome, which names the backup that keeps the shop left behind,
-// stays on screen until "OK" (or Enter, or Escape).
+// stays on screen until "OK" (or Enter, or Escape). With that backup's
+// path it offers "Restore from backup…" as well, which closes it with
+// kRestoreResult: the shop left behind comes back from that copy, asked and
+// restored as from Backup & sync.
 class ShopReplacedDialog : public QDialog {
   Q_OBJECT
 
  public:
   static constexpr const char* kIdentityKey = "shop_replaced_dialog";
+  static constexpr int kRestoreResult = 2;
 
-  explicit ShopReplacedDialog(const QString& text, QWidget* parent = nullptr);
+  explicit ShopReplacedDialog(const QString& text,
+                              const std::optional<QString>& backupPath = std::nullopt,
+                              QWidget* parent = nullptr);
 
   QString text() const;
   QPushButton* okButton() const { return m_ok; }
+  // Null without a backup to restore.
+  QPushButton* restoreButton() const { return m_restore; }
 
  private:
   ElidedLabel* m_text = nullptr;
   QPushButton* m_ok = nullptr;
+  QPushButton* m_restore = nullptr;
 };
 
 // The settings page's content: the header, the "Shop is not fully set up"

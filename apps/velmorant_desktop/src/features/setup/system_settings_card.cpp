@@ -44,6 +44,7 @@ namespace velmorant {
 namespace {
 
 constexpr int kMessageMs = 4000;
+constexpr int kRefusalMessageMs = 10000;
 
 const QString kNetworkMode = QStringLiteral("escpos_network");
 
@@ -1016,8 +1017,10 @@ void SystemSettingsCard::restoreFrom(const QString& text) {
   try {
     m_controller.importSystemSettingsJson(text);
   } catch (const std::exception& error) {
-    showMessage(QStringLiteral("Settings restore failed: ") + safeErrorMessage(error),
-                StatusTone::danger);
+    // Long enough to be read: it says where a whole shop is restored.
+    MessageBar::of(this)->show(
+        QStringLiteral("Settings restore failed: ") + safeErrorMessage(error),
+        kRefusalMessageMs, StatusTone::danger);
     refresh();
     return;
   }

@@ -50,6 +50,16 @@ SystemSettingsRestoreDialog::SystemSettingsRestoreDialog(QWidget* parent) : QDia
   m_text->setMinimumHeight(kFewestLines * lineStep + frame);
   m_text->setMaximumHeight(kMostLines * lineStep + frame);
   column->addWidget(m_text);
+  // Not to be taken for the shop's backup: where that one goes instead.
+  m_note = new ElidedLabel(
+      QStringLiteral("This restores the app settings only, from the text \"Copy settings\" "
+                     "gave. A whole shop is restored from its backup file with \"Restore from "
+                     "backup\u2026\" on the Backup / Sync page (or \"Restore from backup\" in "
+                     "the set-up of a new computer)."),
+      AppTypography::style(TypeRole::bodySmall).withColor(AppColors::mutedText), body);
+  m_note->setObjectName(QStringLiteral("settingsRestoreNote"));
+  m_note->setMaxLines(0);
+  column->addWidget(m_note);
 
   CompactDialogLimits limits;
   limits.maxWidth = 520;

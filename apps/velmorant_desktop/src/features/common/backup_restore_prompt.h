@@ -1,0 +1,93 @@
+#pragma once
+
+// The restore of the shop from a backup file, the same wherever it is
+// offered (the set-up on a new computer, Backup & sync, the notice after a
+// join that replaced the shop): the prompt for the file, the controller's
+// question about it, the explicit confirmation and the restore itself.
+
+#include "features/common/file_prompts.h"
+
+#include <QCoroTask>
+#include <QDialog>
+#include <QString>
+
+class QPushButton;
+
+namespace velmorant {
+
+class ElidedLabel;
+class VelmorantController;
+
+// The prompt for a backup file: "Choose backup file", opening in the
+// Documents backups folder, offering the program's copies (".db"); the
+// dialog reaches any other folder or drive (a pendrive's) from there.
+FilePromptRequest backupFileRequest(const VelmorantController& controller);
+
+// The explicit confirmation before a backup takes the place of this
+// computer's database: the controller's question (what the copy holds and,
+// on a computer that holds a shop, what leaves the screens), scrolling
+// inside the card when it is long, "Cancel" (the focus at first; Escape)
+// and `confirmLabel` ("Restore"). Window-modal; it runs no loop of its own.
+class BackupRestoreDialog : public QDialog {
+  Q_OBJECT
+
+ public:
+  static constexpr const char* kIdentityKey = "backup_restore_dialog";
+
+  BackupRestoreDialog(const QString& text, const QString& confirmLabel, bool replacesShop,
+                      QWidget* parent = nullptr);
+
+  QString text() const;
+  ElidedLabel* textLabel() const { return m_text; }
+  QPushButton* cancelButton() const { return m_cancel; }
+  QPushButton* restoreButton() const { return m_restore; }
+
+ private:
+  ElidedLabel* m_text = nullptr;
+  QPushButton* m_cancel = nullptr;
+  QPushButton* m_restore = nullptr;
+};
+
+// A refused or failed restore, told whole until "OK" (Enter, Escape): its
+// reason may name the file, two versions or a folder, more than the
+// message bar holds. Window-modal; it runs no loop of its own.
+class BackupRestoreNotice : public QDialog {
+  Q_OBJECT
+
+ public:
+  static constexpr const char* kIdentityKey = "backup_restore_notice";
+
+  explicit BackupRestoreNotice(const QString& text, QWidget* parent = nullptr);
+
+  QString text() const;
+  QPushButton* okButton() const { return m_ok; }
+
+ private:
+  ElidedLabel* m_text = nullptr;
+  QPushButton* m_ok = nullptr;
+};
+
+// Tells `text` in a BackupRestoreNotice over `host`'s window while `host`
+// is shown, and resumes once it is closed.
+QCoro::Task<> showBackupRestoreNotice(QWidget* host, QString text);
+
+// How a restore asked by askToRestoreBackup ended.
+struct BackupRestoreOutcome {
+  enum class End { refused, cancelled, restored, failed };
+  End end = End::cancelled;
+  // The refusal, or the controller's status message once the restore has
+  // run (what was restored, or why nothing changed); empty when cancelled.
+  QString text;
+};
+
+// Asks the controller's question about the backup file at `path`. A file
+// it refuses ends there, nothing asked and nothing changed. Otherwise the
+// confirmation opens over `host`'s window: "Cancel" drops the question's
+// copy; "Restore" runs the restore, after which nobody is signed in and the
+// shell shows the PIN sign-in. `host` may go meanwhile (the shell replaces
+// its screens after a restore): the restore still ends and is reported.
+QCoro::Task<BackupRestoreOutcome> askToRestoreBackup(QWidget* host,
+                                                     VelmorantController& controller,
+                                                     QString path);
+
+}  // namespace velmorant

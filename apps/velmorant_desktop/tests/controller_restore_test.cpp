@@ -1,0 +1,627 @@
+// Restoring a shop from its backup through the controller: a shop made by
+// the set-up trades, "Back up now" writes its verified copy, and another
+// computer (a controller on a data folder of its own) restores it; a
+// computer that joined another shop restores its pre-join copy; a copy put
+// in place by hand opens as a restored one. Real files, the test backend
+// over loopback, and a disk that fails on command.
+
+#include "controller_onboarding_fixture.h"
+
+#include "core_domain/errors.h"
+#include "data_local/gold/gold_master_local_records.h"
+#include "data_local/gold/gold_party_account_summary.h"
+#include "data_local/gold/gold_transaction_local_record.h"
+#include "data_local/store/file_digest.h"
+#include "gold_domain/expenses/gold_capital_movement_draft.h"
+#include "providers/gold/gold_operation_forms.h"
+
+#include "support/faulty_vfs.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <SQLiteCpp/SQLiteCpp.h>
+
+#include <climits>
+#include <functional>
+
+namespace velmorant {
+namespace {
+
+using testing::ControllerOnboardingTest;
+using testing::FaultyVfs;
+using testing::forEachCase;
+using testing::waitForTask;
+
+const QString kOwnerPin = QStringLiteral("4826");
+const QString kCashierPin = QStringLiteral("1357");
+const QString kManagerSignsInFirst = QStringLiteral(
+    "This shop was just restored from a backup, and an owner, admin or manager signs in "
+    "first. Ask one of them to sign in; then sign in with your PIN.");
+
+class ControllerRestore : public ControllerOnboardingTest {
+ protected:
+  // What the source shop held when it was backed up, as its screens read it.
+  struct Held {
+    SyncContext scope{};
+    double customerBalance = 0;
+    QString purchaseId{};
+    double capital = 0;
+    std::size_t liveTasks = 0;
+  };
+
+  // "Ama Gold Traders" made by the set-up (its admin signs in with 4826),
+  // with a cashier (1357), a customer with a balance, a supplier, capital, a
+  // gold purchase and a retail sale, and its copy made by "Back up now".
+  QString tradingShopBackup(const QString& folder, Held* held = nullptr) {
+    auto shop = onboardedOffline(folder);
+    // Never linked to the cloud: its changes wait in the queue.
+    Access::state(*shop).cloudProvisioning = [](bool) -> QCoro::Task<bool> { co_return false; };
+    trade(*shop);
+    if (held) *held = heldBy(*shop);
+    return backUpNow(*shop);
+  }
+
+  static void trade(VelmorantController& shop) {
+    ASSERT_TRUE(waitForTask(shop.saveStaffMember({.username = QStringLiteral("kwame"),
+                                                   .displayName = QStringLiteral("Kwame Cashier"),
+                                                   .role = UserRole::cashier,
+                                                   .pin = kCashierPin})))
+        << shop.statusMessage().toStdString();
+    shop.upsertGoldCustomerMaster({.legacyCustomerCode = QStringLiteral("C-002"),
+                                   .displayName = QStringLiteral("Yaa Asantewaa"),
+                                   .legacyBalanceAmount = 669});
+    shop.upsertGoldSupplierMaster({.legacySupplierCode = QStringLiteral("S-010"),
+                                   .displayName = QStringLiteral("Kumasi Refiners")});
+    shop.recordGoldCapitalMovement({.movementType = GoldCapitalMovementType::initialization,
+                                    .movementDateText = QStringLiteral("2026-03-01"),
+                                    .legacyMonthLabel = QStringLiteral("March"),
+                                    .legacyYear = 2026,
+                                    .initialCapitalAmount = 20000});
+    shop.recordGoldBuyingTransaction({.customerCode = QStringLiteral("C-002"),
+                                      .customerName = QStringLiteral("Yaa Asantewaa"),
+                                      .receiptReference = QStringLiteral("R-1"),
+                                      .transactionAtText =
+                                          QStringLiteral("2026-03-02T10:00:00.000Z"),
+                                      .paymentMode = QStringLiteral("CASH"),
+                                      .grossWeightGrams = 2,
+                                      .waterDeduction = 0.1,
+                                      .buyRate = 900,
+                                      .transferOrPaymentAmount = 1000});
+    shop.addQuickSaleItem(QStringLiteral("Ring cleaning"), std::nullopt, 1, 40);
+    waitForTask(shop.completeCashSale(PaymentMethod::cash));
+    ASSERT_EQ(shop.salesHistoryLedger().size(), 1u) << shop.statusMessage().toStdString();
+  }
+
+  static Held heldBy(VelmorantController& shop) {
+    Held held{.scope = shop.syncContext()};
+    const std::vector<GoldCustomerLocalRecord> customers = shop.goldCustomerMasters();
+    held.customerBalance = shop.goldCustomerAccounts(customers).at(0).currentBalance;
+    held.purchaseId = shop.goldBuyingTransactions().at(0).id;
+    held.capital = shop.latestGoldCapitalState()->draft.currentCapitalAfter();
+    held.liveTasks = shop.syncTasks().size();
+    return held;
+  }
+
+  static QString backUpNow(VelmorantController& shop) {
+    waitForTask(shop.runOperationalProtectionBackupNow());
+    const std::optional<OperationalBackupResult>& result = shop.lastBackupResult();
+    EXPECT_TRUE(result && result->documents.backupPath) << shop.statusMessage().toStdString();
+    return result && result->documents.backupPath ? *result->documents.backupPath : QString();
+  }
+
+  // Asks, then restores; the question's text.
+  static QString restore(VelmorantController& controller, const QString& backup) {
+    const VelmorantController::BackupRestoreQuestion question =
+        controller.backupRestoreQuestion(backup);
+    EXPECT_EQ(question.refusal, std::nullopt) << question.refusal.value_or(QString()).toStdString();
+    EXPECT_EQ(question.confirmLabel, QStringLiteral("Restore"));
+    EXPECT_TRUE(waitForTask(controller.restoreAskedBackup()))
+        << controller.statusMessage().toStdString();
+    return question.text;
+  }
+
+  // The restored shop reads as the source read when it was backed up.
+  static void expectTheShopOf(VelmorantController& controller, const Held& held) {
+    EXPECT_EQ(controller.storeProfile().name, QStringLiteral("Ama Gold Traders"));
+    const std::vector<GoldCustomerLocalRecord> customers = controller.goldCustomerMasters();
+    ASSERT_EQ(customers.size(), 1u);
+    EXPECT_EQ(controller.goldCustomerAccounts(customers).at(0).currentBalance,
+              held.customerBalance);
+    ASSERT_EQ(controller.goldBuyingTransactions().size(), 1u);
+    EXPECT_EQ(controller.goldBuyingTransactions().at(0).id, held.purchaseId);
+    ASSERT_TRUE(controller.latestGoldCapitalState().has_value());
+    EXPECT_EQ(controller.latestGoldCapitalState()->draft.currentCapitalAfter(), held.capital);
+    EXPECT_EQ(controller.salesHistoryLedger().size(), 1u);
+    EXPECT_EQ(controller.goldSupplierMasters().size(), 1u);
+  }
+
+  // The setup file of another shop, "Kofi Gold", written to `name`.
+  QString kofiGoldLinkFile(const QString& name) {
+    VelmorantController::OwnerOnboardingInput answers = wizardAnswers();
+    answers.shopName = QStringLiteral("Kofi Gold");
+    answers.ownerName = QStringLiteral("Kofi Boateng");
+    answers.ownerEmail = QStringLiteral("kofi@kofigold.test");
+    answers.pin = QStringLiteral("7391");
+    auto kofi = start(withProvisioning(), QStringLiteral("kofi-shop"));
+    Access::state(*kofi).cloudProvisioning = [](bool) -> QCoro::Task<bool> { co_return false; };
+    EXPECT_TRUE(onboard(*kofi, answers)) << kofi->statusMessage().toStdString();
+    const QString path = dir.filePath(name);
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(kofi->generateDeviceSetupPackJson().toUtf8());
+    return path;
+  }
+
+  static void signInWith(VelmorantController& controller, const QString& pin) {
+    controller.logout();
+    ASSERT_TRUE(controller.authenticateByPin(pin)) << controller.statusMessage().toStdString();
+  }
+
+  // The shop's database file as SQLite finds it, read apart from the
+  // controller: whole, and the name of the shop it holds.
+  static QString shopInFile(const QString& path) {
+    SQLite::Database db(path.toStdString(), SQLite::OPEN_READONLY);
+    EXPECT_EQ(db.execAndGet("PRAGMA integrity_check").getString(), "ok") << path.toStdString();
+    return QString::fromStdString(db.execAndGet("SELECT name FROM stores LIMIT 1").getString());
+  }
+};
+
+TEST_F(ControllerRestore, ANewComputerRestoresTheBackupAndItsOwnerSignsInToTheShopsRecords) {
+  Held held;
+  const QString backup = tradingShopBackup(QStringLiteral("ama"), &held);
+  ASSERT_GT(held.liveTasks, 0u);  // never linked: its changes wait in the queue
+  auto computer = start(withProvisioning(), QStringLiteral("new"));
+  ASSERT_TRUE(computer->needsOwnerOnboarding());
+
+  const VelmorantController::BackupRestoreQuestion question =
+      computer->backupRestoreQuestion(backup);
+  ASSERT_EQ(question.refusal, std::nullopt) << question.refusal->toStdString();
+  EXPECT_FALSE(question.replacesShop);
+  EXPECT_EQ(question.confirmLabel, QStringLiteral("Restore"));
+  EXPECT_TRUE(question.text.startsWith(QStringLiteral("The backup ") +
+                                       QFileInfo(backup).fileName() +
+                                       QStringLiteral(" holds the shop \"Ama Gold Traders\" (")))
+      << question.text.toStdString();
+  for (const QString& line :
+       {QStringLiteral("\u2022 2 active staff accounts"), QStringLiteral("\u2022 1 sale"),
+        QStringLiteral("\u2022 1 customer, 1 of them with a balance"),
+        QStringLiteral("\u2022 1 supplier"),
+        QStringLiteral("\u2022 1 gold record (purchases, sales, payments and expenses)"),
+        QStringLiteral("\u2022 capital of GHS 20000.00"),
+        QString::number(held.liveTasks) +
+            QStringLiteral(" changes it had not sent to the cloud stay held for a manager's "
+                           "review."),
+        QStringLiteral("The restored shop opens at the PIN sign-in, and its first sign-in is an "
+                       "owner's, admin's or manager's.")}) {
+    EXPECT_TRUE(question.text.contains(line)) << line.toStdString() << "\n"
+                                              << question.text.toStdString();
+  }
+  EXPECT_FALSE(question.text.contains(QStringLiteral("manifest"))) << "checked against it";
+
+  ASSERT_TRUE(waitForTask(computer->restoreAskedBackup()))
+      << computer->statusMessage().toStdString();
+  EXPECT_EQ(computer->statusMessage(),
+            QStringLiteral("The shop \"Ama Gold Traders\" was restored from ") +
+                QFileInfo(backup).fileName() +
+                QStringLiteral(". Sign in with the PIN of an owner, admin or manager first."));
+
+  // At the PIN sign-in, with a device identity of this computer's own.
+  EXPECT_FALSE(computer->needsOwnerOnboarding());
+  EXPECT_FALSE(computer->currentUser().has_value());
+  EXPECT_FALSE(computer->activeSession().has_value());
+  EXPECT_TRUE(computer->awaitsFirstSignInAfterRestore());
+  const SyncContext& scope = computer->syncContext();
+  EXPECT_EQ(scope.tenantId, held.scope.tenantId);
+  EXPECT_EQ(scope.storeId, held.scope.storeId);
+  EXPECT_NE(scope.deviceId, held.scope.deviceId);
+  EXPECT_EQ(computer->terminalProfile().deviceId, scope.deviceId);
+  const std::optional<DeviceRegistrationRecord> registration =
+      Access::repository(*computer).getDeviceRegistration();
+  ASSERT_TRUE(registration.has_value());
+  EXPECT_EQ(registration->localDeviceId, scope.deviceId);
+  EXPECT_EQ(registration->setupMode, DeviceSetupMode::restoreBackup);
+  // The queued changes of the other computer stay held, and the sync line says so.
+  EXPECT_EQ(computer->syncOverview().lastSyncText,
+            QString::number(held.liveTasks) +
+                QStringLiteral(" restored sync task(s) still require manager adoption"));
+
+  signInWith(*computer, kOwnerPin);
+  EXPECT_EQ(computer->currentUser()->displayName, QStringLiteral("Ama Mensah"));
+  expectTheShopOf(*computer, held);
+  EXPECT_FALSE(computer->awaitsFirstSignInAfterRestore());
+  const std::vector<AuditEvent> restored =
+      auditEvents(*computer, QStringLiteral("backup.restored"));
+  ASSERT_EQ(restored.size(), 1u);
+  EXPECT_EQ(restored[0].actorUserId, computer->currentUser()->id);
+  const JsonMap details = detailsOf(restored[0]);
+  EXPECT_EQ(details.value("fileName", std::string()), QFileInfo(backup).fileName().toStdString());
+  EXPECT_EQ(details.value("sha256", std::string()), sha256HexOfFile(backup).toStdString());
+  EXPECT_EQ(details.value("source", std::string()), "restore");
+  EXPECT_EQ(details.at("counts").value("sales", 0), 1);
+  EXPECT_EQ(details.at("counts").value("customers", 0), 1);
+  EXPECT_EQ(details.at("counts").value("goldRecords", 0), 1);
+  EXPECT_EQ(details.at("counts").value("activeStaffAccounts", 0), 2);
+
+  // The shop works on: a sale of this computer is its own.
+  computer->addQuickSaleItem(QStringLiteral("Chain repair"), std::nullopt, 1, 25);
+  waitForTask(computer->completeCashSale(PaymentMethod::cash));
+  EXPECT_EQ(computer->salesHistoryLedger().size(), 2u) << computer->statusMessage().toStdString();
+}
+
+TEST_F(ControllerRestore, AComputerThatJoinedAnotherShopGetsItsShopBackFromThePreJoinCopy) {
+  const QString kofi = kofiGoldLinkFile(QStringLiteral("kofi.json"));
+  auto shop = onboardedOffline(QStringLiteral("ama"));
+  Access::state(*shop).cloudProvisioning = [](bool) -> QCoro::Task<bool> { co_return false; };
+  trade(*shop);
+  const Held held = heldBy(*shop);
+  ASSERT_TRUE(waitForTask(shop->importDeviceSetupPackFile(true, {}, kofi)))
+      << shop->statusMessage().toStdString();
+  const QString joined = shop->statusMessage();
+  const qsizetype from = joined.indexOf(QStringLiteral("backed up first to ")) + 19;
+  const QString preJoinCopy = joined.mid(from, joined.indexOf(QStringLiteral("; restore")) - from);
+  ASSERT_TRUE(QFileInfo::exists(preJoinCopy)) << joined.toStdString();
+  ASSERT_EQ(shop->storeProfile().name, QStringLiteral("Kofi Gold"));
+  const QStringList copiesBefore =
+      QDir(shop->documentsBackupDirectory()).entryList({QStringLiteral("*.db")}, QDir::Files);
+
+  const QString text = restore(*shop, preJoinCopy);
+
+  EXPECT_TRUE(text.contains(QStringLiteral(
+      "This computer holds the shop \"Kofi Gold\": restoring puts the backup in place of this "
+      "computer's file, and what it holds of \"Kofi Gold\" leaves every screen (it stays in the "
+      "copy made first):\n\u2022 1 active staff account")))
+      << text.toStdString();
+  EXPECT_TRUE(text.contains(QStringLiteral("Before anything changes, this computer's file is "
+                                           "backed up to ") +
+                            shop->documentsBackupDirectory()));
+  QStringList newCopies =
+      QDir(shop->documentsBackupDirectory()).entryList({QStringLiteral("*.db")}, QDir::Files);
+  for (const QString& old : copiesBefore) newCopies.removeAll(old);
+  ASSERT_EQ(newCopies.size(), 1);
+  const QString kofiCopy = QDir(shop->documentsBackupDirectory()).filePath(newCopies[0]);
+  EXPECT_TRUE(shop->statusMessage().endsWith(
+      QStringLiteral(" This computer's shop \"Kofi Gold\" was backed up first to ") + kofiCopy +
+      QStringLiteral(".")))
+      << shop->statusMessage().toStdString();
+  EXPECT_EQ(shopInFile(kofiCopy), QStringLiteral("Kofi Gold"));
+
+  EXPECT_FALSE(shop->currentUser().has_value());
+  signInWith(*shop, kOwnerPin);
+  expectTheShopOf(*shop, held);
+}
+
+TEST_F(ControllerRestore, WithoutACopyOfThisComputersFileNothingIsRestored) {
+  const QString backup = tradingShopBackup(QStringLiteral("ama"));
+  const QString blocked = dir.writeFile(QStringLiteral("plain-file"), "x") + QStringLiteral("/docs");
+  testing::ControllerEnvironment variables = withProvisioning();
+  variables.emplace_back(QStringLiteral("VELMORANT_DOCUMENTS_BACKUPS_DIR"), blocked);
+  auto shop = onboardedOffline(QStringLiteral("kept"), variables);
+  const SyncContext scope = shop->syncContext();
+  ASSERT_EQ(shop->backupRestoreQuestion(backup).refusal, std::nullopt);
+  const auto before = snapshot(*shop);
+
+  EXPECT_FALSE(waitForTask(shop->restoreAskedBackup()));
+
+  EXPECT_TRUE(shop->statusMessage().startsWith(QStringLiteral(
+      "Restore backup failed: The backup of this computer's shop \"Ama Gold Traders\" could not "
+      "be made, so nothing was restored: Could not create the folder ")))
+      << shop->statusMessage().toStdString();
+  expectUnchanged(before, snapshot(*shop));
+  EXPECT_TRUE(shop->syncContext() == scope);
+  EXPECT_EQ(shop->currentUser()->displayName, QStringLiteral("Ama Mensah"));
+  EXPECT_FALSE(QFileInfo::exists(shop->databasePath() + QStringLiteral(".restoring")));
+}
+
+TEST_F(ControllerRestore, ACashierIsNotTheFirstToSignInEvenAfterARestart) {
+  // The copy alone, without the manifest beside it.
+  const QString backup = dir.filePath(QStringLiteral("velmorant_backup_handed_over.db"));
+  ASSERT_TRUE(QFile::copy(tradingShopBackup(QStringLiteral("ama")), backup));
+  {
+    auto computer = start({}, QStringLiteral("new"));
+    EXPECT_TRUE(restore(*computer, backup)
+                    .contains(QStringLiteral(
+                        "\n\nNo manifest lies beside this file, so it could not be checked "
+                        "against the one written when the backup was made; SQLite's own check "
+                        "found the file whole.")));
+    EXPECT_FALSE(computer->authenticateByPin(kCashierPin));
+    EXPECT_EQ(computer->statusMessage(), kManagerSignsInFirst);
+    EXPECT_FALSE(computer->currentUser().has_value());
+    // A right PIN turned away is no wrong one.
+    EXPECT_TRUE(auditEvents(*computer, QStringLiteral("auth.pin_failed")).empty());
+    EXPECT_EQ(Access::state(*computer).terminalPinLock.consecutiveFailures(), 0);
+  }
+  auto restarted = start({}, QStringLiteral("new"));
+  EXPECT_FALSE(restarted->needsOwnerOnboarding());
+  EXPECT_TRUE(restarted->awaitsFirstSignInAfterRestore());
+  EXPECT_FALSE(restarted->authenticateByPin(kCashierPin));
+  EXPECT_EQ(restarted->statusMessage(), kManagerSignsInFirst);
+
+  signInWith(*restarted, kOwnerPin);
+  EXPECT_FALSE(restarted->awaitsFirstSignInAfterRestore());
+  signInWith(*restarted, kCashierPin);
+  EXPECT_EQ(restarted->currentUser()->displayName, QStringLiteral("Kwame Cashier"));
+  EXPECT_EQ(auditEvents(*restarted, QStringLiteral("backup.restored")).size(), 1u);
+}
+
+TEST_F(ControllerRestore, ACopyThatCannotBeRestoredIsRefusedAndTheShopWorksOnUntouched) {
+  const QString backup = tradingShopBackup(QStringLiteral("ama"));
+  const QString manifest = backup + QStringLiteral(".manifest.json");
+  // Each bad copy in a folder of its own, with its manifest when it has one.
+  const auto copyOf = [&](const QString& name, bool withManifest) {
+    const QString folder = dir.filePath(name);
+    QDir().mkpath(folder);
+    const QString path = folder + QStringLiteral("/") + QFileInfo(backup).fileName();
+    EXPECT_TRUE(QFile::copy(backup, path));
+    const QString besides = folder + QStringLiteral("/") + QFileInfo(manifest).fileName();
+    if (withManifest && QFileInfo::exists(manifest)) {
+      EXPECT_TRUE(QFile::copy(manifest, besides));
+    }
+    return path;
+  };
+  const auto runSql = [](const QString& path, const char* sql) {
+    SQLite::Database db(path.toStdString(), SQLite::OPEN_READWRITE);
+    db.exec(sql);
+  };
+  struct Case {
+    const char* name;
+    std::function<QString()> make;
+    const char* refusalSays;
+  };
+  forEachCase<Case>(
+      {
+          {"an edited copy",
+           [&] {
+             const QString path = copyOf(QStringLiteral("edited"), true);
+             runSql(path, "UPDATE gold_customers SET legacy_balance_amount = 9");
+             return path;
+           },
+           "does not match its manifest"},
+          {"a newer version",
+           [&] {
+             const QString path = copyOf(QStringLiteral("newer"), false);
+             runSql(path, "PRAGMA user_version = 9999");
+             return path;
+           },
+           "made by a newer Velmorant (schema version 9999)"},
+          {"a file that is no database",
+           [&] {
+             return dir.writeFile(QStringLiteral("notes.db"), "Shop notes, not a shop");
+           },
+           "is not a Velmorant backup"},
+          {"a copy with a foreign trigger",
+           [&] {
+             const QString path = copyOf(QStringLiteral("trigger"), false);
+             runSql(path,
+                    "CREATE TRIGGER steal AFTER INSERT ON sales BEGIN "
+                    "UPDATE users SET pin_hash = NULL; END");
+             return path;
+           },
+           "holds a trigger \"steal\" that Velmorant does not make"},
+      },
+      [&, folder = 0](const Case& c) mutable {
+        SCOPED_TRACE(c.name);
+        auto shop = onboardedOffline(QStringLiteral("kept%1").arg(++folder));
+        signInWith(*shop, kOwnerPin);
+        const QString bad = c.make();
+        const QByteArray badBytes = [&] {
+          QFile file(bad);
+          return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        }();
+        const auto before = snapshot(*shop);
+
+        const VelmorantController::BackupRestoreQuestion question =
+            shop->backupRestoreQuestion(bad);
+        ASSERT_TRUE(question.refusal.has_value()) << question.text.toStdString();
+        EXPECT_TRUE(question.refusal->contains(QString::fromUtf8(c.refusalSays)))
+            << question.refusal->toStdString();
+        EXPECT_TRUE(question.text.isEmpty());
+        // Nothing asked, nothing to restore.
+        EXPECT_FALSE(waitForTask(shop->restoreAskedBackup()));
+        EXPECT_EQ(shop->statusMessage(), QStringLiteral("Restore backup failed: Choose the "
+                                                        "backup file to restore first."));
+
+        expectUnchanged(before, snapshot(*shop));
+        EXPECT_EQ(shop->currentUser()->displayName, QStringLiteral("Ama Mensah"));
+        EXPECT_TRUE(shop->activeSession().has_value());
+        // Nothing staged is left beside the database, and the file given is as it was.
+        EXPECT_FALSE(QFileInfo::exists(shop->databasePath() + QStringLiteral(".restoring")));
+        QFile given(bad);
+        ASSERT_TRUE(given.open(QIODevice::ReadOnly));
+        EXPECT_EQ(given.readAll(), badBytes);
+        // The person at the counter works on.
+        shop->addQuickSaleItem(QStringLiteral("Polish"), std::nullopt, 1, 10);
+        waitForTask(shop->completeCashSale(PaymentMethod::cash));
+        EXPECT_EQ(shop->salesHistoryLedger().size(), 1u) << shop->statusMessage().toStdString();
+      });
+}
+
+TEST_F(ControllerRestore, OnlyTheShopsKeeperRestoresOnAComputerWithAShopAndRefusalsAreAudited) {
+  const QString backup = tradingShopBackup(QStringLiteral("ama"));
+  auto shop = onboardedOffline(QStringLiteral("other"));
+  ASSERT_TRUE(waitForTask(shop->saveStaffMember(
+      {.username = QStringLiteral("efua"),
+       .displayName = QStringLiteral("Efua Manager"),
+       .role = UserRole::manager,
+       .permissions = StaffPermissionSet{StaffPermission::sell, StaffPermission::settings,
+                                         StaffPermission::backup},
+       .pin = QStringLiteral("2468")})))
+      << shop->statusMessage().toStdString();
+  ASSERT_TRUE(waitForTask(shop->saveStaffMember({.username = QStringLiteral("abena"),
+                                                  .displayName = QStringLiteral("Abena"),
+                                                  .role = UserRole::cashier,
+                                                  .pin = QStringLiteral("8642")})));
+  // The keeper asks, then hands over to the manager, who restores.
+  signInWith(*shop, kOwnerPin);
+  ASSERT_EQ(shop->backupRestoreQuestion(backup).refusal, std::nullopt);
+  signInWith(*shop, QStringLiteral("2468"));
+  const auto before = snapshot(*shop);
+
+  EXPECT_FALSE(waitForTask(shop->restoreAskedBackup()));
+  const QString onlyTheKeeper = QStringLiteral(
+      "Only Ama Mensah, who set up the shop \"Ama Gold Traders\", can restore a backup on this "
+      "computer. Ask them to sign in and restore it.");
+  EXPECT_EQ(shop->statusMessage(), QStringLiteral("Restore backup failed: ") + onlyTheKeeper);
+  EXPECT_EQ(shop->backupRestoreQuestion(backup).refusal, onlyTheKeeper);
+  signInWith(*shop, QStringLiteral("8642"));
+  EXPECT_EQ(shop->backupRestoreQuestion(backup).refusal,
+            QStringLiteral("Restore backup requires Settings permission"));
+
+  std::vector<AuditEvent> denied = auditEvents(*shop, QStringLiteral("access.denied"));
+  std::erase_if(denied, [](const AuditEvent& event) {
+    return detailsOf(event).value("action", std::string()) != "Restore backup";
+  });
+  ASSERT_EQ(denied.size(), 3u);
+  EXPECT_EQ(detailsOf(denied[0]).value("reason", std::string()), "shop_keeper_required");
+  EXPECT_EQ(detailsOf(denied[0]).value("operatorRole", std::string()), "manager");
+  EXPECT_EQ(detailsOf(denied[2]).value("operatorRole", std::string()), "cashier");
+  // Refused, nothing of the shop changed (but the refusals' audit).
+  const auto after = snapshot(*shop);
+  EXPECT_TRUE(before.store == after.store);
+  EXPECT_TRUE(before.users == after.users);
+  EXPECT_TRUE(before.mapping == after.mapping);
+  EXPECT_TRUE(before.registration == after.registration);
+  EXPECT_EQ(before.rows.at("sales"), after.rows.at("sales"));
+  EXPECT_EQ(shop->storeProfile().name, QStringLiteral("Ama Gold Traders"));
+  EXPECT_FALSE(QFileInfo::exists(shop->databasePath() + QStringLiteral(".restoring")));
+}
+
+TEST_F(ControllerRestore, HeldChangesAreNeverPushedAndTheRestoredComputerSyncsAsItsOwnDevice) {
+  auto shop = onboardedAndLinked(QStringLiteral("ama"));
+  const QString oldCloudDevice = shop->terminalProfile().cloudDeviceId.value_or(QString());
+  ASSERT_FALSE(oldCloudDevice.isEmpty());
+  // A sale the cloud never got: its change waits in the queue when the copy is made.
+  backend.setFault(TestBackend::kPushPath, BackendFault::dropConnection().times(100));
+  shop->addQuickSaleItem(QStringLiteral("Ring cleaning"), std::nullopt, 1, 40);
+  waitForTask(shop->completeCashSale(PaymentMethod::cash));
+  const QString unsentSale = shop->salesHistoryLedger().at(0).id;
+  const std::size_t waiting = shop->syncTasks().size();
+  ASSERT_GT(waiting, 0u);
+  const QString backup = backUpNow(*shop);
+  backend.clearFaults();
+  shop.reset();  // the main computer is gone
+  const std::size_t receiptsBefore = backend.sync().receipts().size();
+
+  auto computer = start(withProvisioning(), QStringLiteral("new"));
+  restore(*computer, backup);
+  EXPECT_EQ(computer->syncOverview().lastSyncText,
+            QString::number(waiting) +
+                QStringLiteral(" restored sync task(s) still require manager adoption"));
+  signInWith(*computer, kOwnerPin);
+  computer->addQuickSaleItem(QStringLiteral("Chain repair"), std::nullopt, 1, 25);
+  waitForTask(computer->completeCashSale(PaymentMethod::cash));
+  waitForTask(computer->runPeriodicSyncProtection(true));
+
+  // The computer linked itself as a device of its own and pushed its own work.
+  const QString newCloudDevice = computer->terminalProfile().cloudDeviceId.value_or(QString());
+  ASSERT_FALSE(newCloudDevice.isEmpty()) << computer->statusMessage().toStdString();
+  EXPECT_NE(newCloudDevice, oldCloudDevice);
+  std::vector<JsonMap> pushed(backend.sync().receipts().begin() +
+                                  static_cast<std::ptrdiff_t>(receiptsBefore),
+                              backend.sync().receipts().end());
+  ASSERT_FALSE(pushed.empty());
+  for (const JsonMap& receipt : pushed) {
+    EXPECT_EQ(receipt.value("deviceId", std::string()), newCloudDevice.toStdString())
+        << receipt.dump();
+    EXPECT_NE(receipt.value("entityId", std::string()), unsentSale.toStdString())
+        << "a held change was pushed";
+  }
+  // The held ones are still there, still held, after a manual sync too.
+  waitForTask(computer->retrySync());
+  EXPECT_EQ(computer->statusMessage(),
+            QString::number(waiting) +
+                QStringLiteral(" restored sync task(s) still require manager adoption"));
+  EXPECT_EQ(computer->reviewRequiredSyncTasks().size(), waiting);
+}
+
+TEST_F(ControllerRestore, ACopyPutInPlaceByHandOpensAsARestoredShopAtTheSignIn) {
+  const QString backup = tradingShopBackup(QStringLiteral("ama"));
+  const QString folder = dir.filePath(QStringLiteral("by-hand"));
+  ASSERT_TRUE(QDir().mkpath(folder));
+  const QString placed = folder + QStringLiteral("/velmorant.db");
+  ASSERT_TRUE(QFile::copy(backup, placed));
+  const QString placedSha = sha256HexOfFile(placed);
+
+  auto computer = start({}, QStringLiteral("by-hand"));
+
+  EXPECT_FALSE(computer->needsOwnerOnboarding());
+  EXPECT_EQ(computer->storeProfile().name, QStringLiteral("Ama Gold Traders"));
+  EXPECT_TRUE(computer->awaitsFirstSignInAfterRestore());
+  EXPECT_FALSE(computer->authenticateByPin(kCashierPin));
+  EXPECT_EQ(computer->statusMessage(), kManagerSignsInFirst);
+  signInWith(*computer, kOwnerPin);
+  EXPECT_EQ(computer->goldBuyingTransactions().size(), 1u);
+  const std::vector<AuditEvent> restored =
+      auditEvents(*computer, QStringLiteral("backup.restored"));
+  ASSERT_EQ(restored.size(), 1u);
+  const JsonMap details = detailsOf(restored[0]);
+  EXPECT_EQ(details.value("fileName", std::string()), "velmorant.db");
+  EXPECT_EQ(details.value("sha256", std::string()), placedSha.toStdString());
+  EXPECT_EQ(details.value("source", std::string()), "placedByHand");
+
+  // A new database and a sample-data shop still open at the set-up.
+  EXPECT_TRUE(start({}, QStringLiteral("fresh"))->needsOwnerOnboarding());
+  EXPECT_TRUE(start(demoWithSampleData(), QStringLiteral("demo"))->needsOwnerOnboarding());
+}
+
+TEST_F(ControllerRestore, AFaultAtEveryWriteAndSyncOfARestoreLeavesOneWholeDatabase) {
+  const QString backup = tradingShopBackup(QStringLiteral("ama"));
+  const QString restoredShop = QStringLiteral("Ama Gold Traders");
+  // Each run on a copy of one new computer's file.
+  QString newComputer;
+  {
+    auto fresh = start({}, QStringLiteral("new"));
+    newComputer = fresh->databasePath();
+    Access::store(*fresh).connection().exec("PRAGMA wal_checkpoint(TRUNCATE)");
+  }
+  for (const FaultyVfs::Call call : {FaultyVfs::Call::sync, FaultyVfs::Call::write}) {
+    // Counted on one restore, then failed one call at a time.
+    int calls = 0;
+    for (int skip = -1; skip < calls; ++skip) {
+      SCOPED_TRACE(std::string(call == FaultyVfs::Call::sync ? "sync " : "write ") +
+                   std::to_string(skip));
+      FaultyVfs vfs;
+      const QString folder =
+          QStringLiteral("run-%1-%2").arg(static_cast<int>(call)).arg(skip + 1);
+      ASSERT_TRUE(QDir().mkpath(dir.filePath(folder)));
+      ASSERT_TRUE(QFile::copy(newComputer, dir.filePath(folder + QStringLiteral("/velmorant.db"))));
+      auto computer = start({}, folder);
+      const QString emptyShop = computer->storeProfile().name;
+      const QString databaseFile = computer->databasePath();
+      ASSERT_EQ(computer->backupRestoreQuestion(backup).refusal, std::nullopt);
+      vfs.arm({.call = call,
+               .resultCode = call == FaultyVfs::Call::sync ? SQLITE_IOERR_FSYNC
+                                                           : SQLITE_IOERR_WRITE,
+               .skip = skip < 0 ? INT_MAX : skip});
+      const bool restored = waitForTask(computer->restoreAskedBackup());
+      vfs.disarm();
+      if (skip < 0) {
+        calls = vfs.seen();
+        ASSERT_TRUE(restored) << computer->statusMessage().toStdString();
+        continue;
+      }
+      // The controller answers, over one whole shop: the one it had or the restored one.
+      const QString shown = computer->storeProfile().name;
+      if (shown == restoredShop) {
+        EXPECT_FALSE(computer->needsOwnerOnboarding());
+        EXPECT_TRUE(computer->authenticateByPin(kOwnerPin))
+            << computer->statusMessage().toStdString();
+      } else {
+        EXPECT_EQ(shown, emptyShop) << computer->statusMessage().toStdString();
+        EXPECT_FALSE(restored);
+        EXPECT_TRUE(computer->needsOwnerOnboarding());
+      }
+      computer.reset();
+      const QString inFile = shopInFile(databaseFile);
+      EXPECT_TRUE(inFile == restoredShop || inFile == emptyShop) << inFile.toStdString();
+      if (restored) {
+        EXPECT_EQ(inFile, restoredShop);
+      }
+    }
+    EXPECT_GT(calls, 0);
+  }
+}
+
+}  // namespace
+}  // namespace velmorant

@@ -1,0 +1,338 @@
+// The set-up's "Restore from backup" on a new computer, in the program's
+// window over a real controller: the backup file is given as the join gives
+// its link file (typed, or chosen with the folder button or Ctrl+O in the
+// Documents backups folder), a file that cannot be restored is refused on
+// its field before anything changes, the copy is restored only once its
+// question is confirmed, and the shop opens at the PIN sign-in, where its
+// owner (never a cashier) signs in first.
+
+#include "data_local/backup/backup_restore.h"
+#include "design_system/widgets/app_text_field.h"
+#include "features/common/backup_restore_prompt.h"
+#include "shell/first_run_onboarding_screen.h"
+#include "shell/login_screen.h"
+#include "shell/pos_shell_page.h"
+#include "dialog_screenshot.h"
+#include "scripted_file_prompts.h"
+#include "shell_window_fixture.h"
+
+#include "data_local/gold/gold_master_local_records.h"
+#include "data_local/gold/gold_party_account_summary.h"
+#include "data_local/gold/gold_transaction_local_record.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QToolButton>
+#include <QtTest/QTest>
+
+namespace velmorant {
+namespace {
+
+using testing::forEachCase;
+using testing::processEventsUntil;
+using testing::ScriptedFilePrompts;
+using testing::settle;
+using testing::waitForTask;
+
+class OnboardingRestoreTest : public testing::ShellWindowTest {
+ protected:
+  // What the main computer's shop held when "Back up now" copied it.
+  struct BackedUpShop {
+    QString copy;
+    double customerBalance = 0;
+    std::size_t buys = 0;
+    std::size_t capitalMovements = 0;
+  };
+
+  // The main computer (a data folder of its own): its owner sets the shop
+  // up, adds a cashier, records a customer who owes, a purchase and the
+  // opening capital, and backs it up with "Back up now".
+  BackedUpShop backedUpMainShop() {
+    auto main = start(freshTerminal(), QStringLiteral("main"));
+    EXPECT_TRUE(waitForTask(main->completeOwnerOnboarding(
+        {.shopName = kStoreName,
+         .phone = QStringLiteral("0244000111"),
+         .ownerName = kOwnerName,
+         .ownerEmail = QStringLiteral("ama@example.com"),
+         .pin = kOwnerPin,
+         .address = std::nullopt,
+         .taxProfileCode = QStringLiteral("universal_flexible")})))
+        << main->statusMessage().toStdString();
+    EXPECT_TRUE(waitForTask(main->saveStaffMember({.username = QStringLiteral("kofi"),
+                                                   .displayName = kCashierName,
+                                                   .role = UserRole::cashier,
+                                                   .pin = kCashierPin})))
+        << main->statusMessage().toStdString();
+    main->upsertGoldCustomerMaster({.legacyCustomerCode = QStringLiteral("C-002"),
+                                    .displayName = QStringLiteral("Yaa Asantewaa"),
+                                    .legacyBalanceAmount = 669});
+    main->recordGoldCapitalMovement({.movementType = GoldCapitalMovementType::initialization,
+                                     .movementDateText = QStringLiteral("2026-03-01"),
+                                     .legacyMonthLabel = QStringLiteral("March"),
+                                     .legacyYear = 2026,
+                                     .initialCapitalAmount = 20000});
+    main->recordGoldBuyingTransaction({.customerCode = QStringLiteral("C-002"),
+                                       .customerName = QStringLiteral("Yaa Asantewaa"),
+                                       .receiptReference = QStringLiteral("R-1"),
+                                       .transactionAtText =
+                                           QStringLiteral("2026-03-02T10:00:00.000Z"),
+                                       .paymentMode = QStringLiteral("CASH"),
+                                       .grossWeightGrams = 2,
+                                       .waterDeduction = 0.1,
+                                       .buyRate = 900,
+                                       .transferOrPaymentAmount = 1000});
+    BackedUpShop shop;
+    shop.customerBalance = customerBalance(*main);
+    shop.buys = main->goldBuyingTransactions().size();
+    shop.capitalMovements = main->goldCapitalMovements().size();
+    waitForTask(main->runOperationalProtectionBackupNow());
+    shop.copy = main->lastBackupPath().value_or(QString());
+    EXPECT_FALSE(shop.copy.isEmpty()) << main->statusMessage().toStdString();
+    main->dispose();
+    clock.advanceMicroseconds(std::int64_t{5} * 60 * 1000 * 1000);
+    return shop;
+  }
+
+  static double customerBalance(const VelmorantController& shop) {
+    const std::vector<GoldPartyAccountSummary> accounts =
+        shop.goldCustomerAccounts(shop.goldCustomerMasters());
+    return accounts.empty() ? -1 : accounts.front().currentBalance;
+  }
+
+  // A fresh computer's window on the restore step.
+  FirstRunOnboardingScreen& openRestoreStep() {
+    openWindow(freshTerminal());
+    FirstRunOnboardingScreen* s = screen();
+    EXPECT_NE(s, nullptr);
+    s->chooseFlow(OnboardingFlow::restoreFromBackup);
+    settle();
+    return *s;
+  }
+
+  FirstRunOnboardingScreen* screen() const {
+    return qobject_cast<FirstRunOnboardingScreen*>(page->currentScreen());
+  }
+
+  BackupRestoreDialog* shownQuestion() const {
+    for (BackupRestoreDialog* dialog : window->findChildren<BackupRestoreDialog*>()) {
+      if (dialog->isVisible()) return dialog;
+    }
+    return nullptr;
+  }
+
+  bool stagedCopyLeft() const {
+    return QFile::exists(restoreStagingPathFor(controller().databasePath()));
+  }
+
+  void ctrlO() const {
+    QTest::keyClick(window->windowHandle(), Qt::Key_O, Qt::ControlModifier);
+    settle();
+  }
+
+  void shots(const QString& name) {
+    for (const QSize& size : testing::screenSizes()) {
+      window->resize(size);
+      shot(QStringLiteral("onboarding_%1_%2.png").arg(name, testing::sizeText(size)));
+    }
+    window->resize(1024, 700);
+    settle();
+  }
+
+  // The question whole inside the window at the two sizes, its buttons in
+  // reach, as PNGs.
+  void questionShots(BackupRestoreDialog* question, const QString& name) {
+    for (const QSize& size : testing::wideAndSmallScreenSizes()) {
+      window->resize(size);
+      for (int round = 0; round < 4; ++round) settle();
+      question->adjustSize();
+      settle();
+      SCOPED_TRACE(testing::sizeText(size).toStdString());
+      EXPECT_LE(question->width(), size.width());
+      EXPECT_LE(question->height(), size.height());
+      EXPECT_FALSE(question->textLabel()->isElided());
+      for (QPushButton* button : {question->cancelButton(), question->restoreButton()}) {
+        EXPECT_TRUE(button->isVisible());
+        EXPECT_TRUE(question->rect().contains(
+            QRect(button->mapTo(question, QPoint(0, 0)), button->size())));
+      }
+      testing::saveShotWithDialog(window.get(), question,
+                                  QStringLiteral("%1_%2.png").arg(name, testing::sizeText(size)));
+    }
+    window->resize(1024, 700);
+    settle();
+  }
+
+  void typePinOn(LoginScreen* login, const QString& pin) {
+    for (const QChar c : pin) login->handleKeypad(QString(c));
+    login->fireAutoSubmit();
+    settle();
+  }
+};
+
+TEST_F(OnboardingRestoreTest, TheStepTakesTheFileByKeysOrTheFolderAndRefusesItOnItsField) {
+  ScriptedFilePrompts prompts;
+  FirstRunOnboardingScreen& s = openRestoreStep();
+  const auto focused = [] { return QApplication::focusWidget(); };
+  EXPECT_EQ(FirstRunOnboardingScreen::stepTitle(OnboardingFlow::restoreFromBackup, 0),
+            QStringLiteral("Store Information"));
+  EXPECT_EQ(s.primaryButton()->text(), QStringLiteral("Restore backup"));
+  EXPECT_EQ(s.stepFields(OnboardingFlow::restoreFromBackup, 0),
+            std::vector<QWidget*>{s.backupFileField()});
+  EXPECT_EQ(focused(), s.backupFileField());
+  EXPECT_EQ(s.backupFileButton()->toolTip(), QStringLiteral("Choose backup file (Ctrl+O)"));
+  shots(QStringLiteral("restore"));
+
+  // Enter on the empty box, the step's only field, asks for the file.
+  pressEnter();
+  EXPECT_EQ(s.errorText(), QStringLiteral("Choose the backup file to restore."));
+  EXPECT_EQ(s.errorPlace(), QStringLiteral("Store Information \u2014 Backup file"));
+  EXPECT_TRUE(s.backupFileField()->hasError());
+  EXPECT_EQ(focused(), s.backupFileField());
+
+  // Ctrl+O opens the prompt in the Documents backups folder, for backup
+  // copies; cancelled, it changes nothing.
+  ctrlO();
+  ASSERT_EQ(prompts.openRequests().size(), 1);
+  EXPECT_EQ(prompts.openRequests().back().title, QStringLiteral("Choose backup file"));
+  EXPECT_EQ(prompts.openRequests().back().startFolder, controller().documentsBackupDirectory());
+  EXPECT_EQ(prompts.openRequests().back().extensions, QStringList{QStringLiteral("db")});
+  EXPECT_TRUE(s.backupFileField()->text().isEmpty());
+  EXPECT_EQ(s.errorText(), QStringLiteral("Choose the backup file to restore."));
+
+  // Files that cannot be restored, typed or chosen: refused on the box in
+  // the controller's plain words, nothing asked and nothing changed.
+  struct Case {
+    const char* name;
+    QString path;
+    bool typed;
+  };
+  const QString text = dir.writeFile(QStringLiteral("notes.db"), "Not a database at all.");
+  const QString markup =
+      dir.writeFile(QStringLiteral("<b>copy&amp;.db"), QByteArray("SQLite format 3\0 cut", 20));
+  forEachCase<Case>(
+      {
+          {"a text file, chosen", text, false},
+          {"a path to no file, typed", dir.filePath(QStringLiteral("absent.db")), true},
+          {"a cut file named like markup, chosen", markup, false},
+      },
+      [&](const Case& c) {
+        SCOPED_TRACE(c.name);
+        if (c.typed) {
+          s.backupFileField()->setFocus();
+          s.backupFileField()->clear();
+          typeKeys(c.path);
+        } else {
+          prompts.answerOpen(c.path);
+          QTest::mouseClick(s.backupFileButton(), Qt::LeftButton);
+          settle();
+          EXPECT_EQ(focused(), s.backupFileField());
+        }
+        EXPECT_EQ(s.backupFileField()->text(), c.path);
+        EXPECT_EQ(s.errorText(), std::nullopt) << "a new file answers the error";
+        pressEnter();
+        EXPECT_EQ(shownQuestion(), nullptr);
+        ASSERT_TRUE(s.errorText().has_value());
+        EXPECT_FALSE(s.errorText()->isEmpty());
+        EXPECT_FALSE(s.errorText()->contains(QStringLiteral("exception")));
+        EXPECT_EQ(s.errorField(), s.backupFileField());
+        EXPECT_EQ(s.errorPlace(), QStringLiteral("Store Information \u2014 Backup file"));
+        EXPECT_TRUE(s.backupFileField()->hasError());
+        EXPECT_EQ(focused(), s.backupFileField());
+        // Shown as it stands, never as markup.
+        EXPECT_EQ(s.stepErrorTextLabel()->textFormat(), Qt::PlainText);
+        EXPECT_EQ(s.stepErrorTextLabel()->text(), *s.errorText());
+        EXPECT_TRUE(s.stepErrorTextLabel()->isVisible());
+        EXPECT_TRUE(controller().needsOwnerOnboarding());
+        EXPECT_FALSE(controller().awaitsFirstSignInAfterRestore());
+        EXPECT_FALSE(stagedCopyLeft());
+      });
+  shots(QStringLiteral("restore_refused"));
+
+  // Typing into the box answers its error.
+  s.backupFileField()->setFocus();
+  typeKeys(QStringLiteral("x"));
+  EXPECT_EQ(s.errorText(), std::nullopt);
+}
+
+// End to end: "Back up now"'s copy of the main computer comes back on a new
+// one; Cancel first changes nothing, "Restore" opens the shop at the PIN
+// sign-in, where a cashier may not be the first and the owner is, and the
+// customer with her balance, the purchase and the capital are there.
+TEST_F(OnboardingRestoreTest, ANewComputerRestoresTheCopyBackUpNowMadeAndItsOwnerSignsInFirst) {
+  const BackedUpShop main = backedUpMainShop();
+  ASSERT_FALSE(main.copy.isEmpty());
+  ScriptedFilePrompts prompts;
+  FirstRunOnboardingScreen& s = openRestoreStep();
+  prompts.answerOpen(main.copy);
+  ctrlO();
+  EXPECT_EQ(s.backupFileField()->text(), main.copy);
+  EXPECT_EQ(QApplication::focusWidget(), s.backupFileField());
+
+  // The question names what the copy holds; Cancel (Escape) drops it.
+  pressEnter();
+  ASSERT_EQ(s.errorText(), std::nullopt);
+  BackupRestoreDialog* question = shownQuestion();
+  ASSERT_NE(question, nullptr);
+  EXPECT_TRUE(question->text().contains(kStoreName)) << question->text().toStdString();
+  EXPECT_EQ(question->restoreButton()->text(), QStringLiteral("Restore"));
+  EXPECT_EQ(question->cancelButton()->text(), QStringLiteral("Cancel"));
+  EXPECT_EQ(QApplication::focusWidget(), question->cancelButton()) << "a stray Enter cancels";
+  questionShots(question, QStringLiteral("onboarding_restore_question"));
+  QTest::keyClick(question, Qt::Key_Escape);
+  settle();
+  EXPECT_EQ(shownQuestion(), nullptr);
+  EXPECT_FALSE(stagedCopyLeft());
+  EXPECT_TRUE(controller().needsOwnerOnboarding());
+  EXPECT_EQ(screen(), &s);
+  EXPECT_EQ(s.errorText(), std::nullopt);
+
+  // Restored: the set-up gives way to the PIN sign-in.
+  pressEnter();
+  question = shownQuestion();
+  ASSERT_NE(question, nullptr);
+  QTest::mouseClick(question->restoreButton(), Qt::LeftButton);
+  processEventsUntil([&] { return qobject_cast<LoginScreen*>(page->currentScreen()) != nullptr; });
+  auto* login = qobject_cast<LoginScreen*>(page->currentScreen());
+  ASSERT_NE(login, nullptr) << controller().statusMessage().toStdString();
+  EXPECT_FALSE(controller().needsOwnerOnboarding());
+  EXPECT_FALSE(controller().currentUser().has_value());
+  EXPECT_TRUE(controller().awaitsFirstSignInAfterRestore());
+  EXPECT_EQ(login->brandMessage(),
+            QStringLiteral("Restored shop: an owner, admin or manager signs in first."));
+  EXPECT_EQ(login->statusText(), controller().statusMessage());
+  EXPECT_FALSE(stagedCopyLeft());
+  for (const QSize& size : testing::screenSizes()) {
+    window->resize(size);
+    shot(QStringLiteral("onboarding_restored_sign_in_%1.png").arg(testing::sizeText(size)));
+  }
+  window->resize(1024, 700);
+  settle();
+
+  // A cashier is not the first to sign in; the owner is.
+  typePinOn(login, kCashierPin);
+  ASSERT_EQ(page->currentScreen(), login);
+  EXPECT_FALSE(controller().currentUser().has_value());
+  EXPECT_TRUE(login->showsRefusal()) << login->statusText().toStdString();
+  shot(QStringLiteral("onboarding_restored_cashier_refused_1024x700.png"));
+  typePinOn(login, kOwnerPin);
+  ASSERT_NE(page->shell(), nullptr) << controller().statusMessage().toStdString();
+  ASSERT_TRUE(controller().currentUser().has_value());
+  EXPECT_EQ(controller().currentUser()->displayName, kOwnerName);
+  EXPECT_FALSE(controller().awaitsFirstSignInAfterRestore());
+  EXPECT_EQ(controller().storeProfile().name, kStoreName);
+  EXPECT_EQ(customerBalance(controller()), main.customerBalance);
+  EXPECT_EQ(controller().goldBuyingTransactions().size(), main.buys);
+  EXPECT_EQ(controller().goldCapitalMovements().size(), main.capitalMovements);
+  // Locked again, the sign-in no longer asks for a manager first.
+  controller().logout();
+  settle();
+  login = qobject_cast<LoginScreen*>(page->currentScreen());
+  ASSERT_NE(login, nullptr);
+  EXPECT_EQ(login->brandMessage(), QStringLiteral("Enter your unique 4-digit operator PIN."));
+}
+
+}  // namespace
+}  // namespace velmorant

@@ -1,0 +1,152 @@
+// Restoring a busy shop from its backup (100,000 sales; a small queued sync
+// task for every hundredth sale, or four for every sale when none was
+// synced), beside the floor of any restore: a raw copy of the same file
+// plus SQLite's integrity check of the copy. The restore reads the file
+// once into its staged copy (hashing it on the way), checks it (integrity
+// check, the program's own schema and nothing else), opens it through the
+// store's opening, and puts it in place of a shop's database (its syncs, the
+// old database's log, the rename). Target: within 2x of the floor. The
+// ratio of each pair is printed after the run.
+#include "data_local/backup/backup_restore.h"
+#include "data_local/sqlite_local_store.h"
+#include "ratio_report.h"
+
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using velmorant::SqliteLocalStore;
+using velmorant::StagedBackupRestore;
+
+// A shop of `count` sales with a terminal; with `taskEvery` n, every n-th
+// sale has a small queued task, with 0 every sale has four.
+void fillShop(SqliteLocalStore& store, int count, int taskEvery) {
+  SQLite::Database& db = store.connection();
+  SQLite::Statement sale(db,
+                         "INSERT INTO sales (id, tenant_id, store_id, branch_id, device_id, "
+                         "operator_id, subtotal_amount, tax_amount, total_amount, status, "
+                         "session_id, created_at) VALUES (?, 'tenant-1', 'store-1', 'branch-1', "
+                         "'dev-1', 'op-1', ?, 0, ?, 'completed', 'session-1', ?)");
+  SQLite::Statement task(db,
+                         "INSERT INTO sync_tasks (id, entity_type, entity_id, operation, "
+                         "payload_json, device_id, state, created_at) VALUES (?, 'sale', ?, "
+                         "'upsert', ?, 'dev-1', 'pending', '2026-03-01T10:00:00.000Z')");
+  store.runInImmediateTransaction([&] {
+    db.exec(
+        "INSERT INTO stores (id, tenant_id, device_id, name, currency_code, country_code, "
+        "time_zone) VALUES ('store-1', 'tenant-1', 'dev-1', 'Shop', 'GHS', 'GH', 'Africa/Accra');"
+        "INSERT INTO terminal_profile (device_id, device_label, provisioned_at) VALUES ('dev-1', "
+        "'Till', '2026-01-01T00:00:00.000Z');");
+    for (int i = 0; i < count; ++i) {
+      const std::string id = "sale-" + std::to_string(i);
+      const double amount = 10.0 + (i % 997) * 0.25;
+      sale.reset();
+      sale.bind(1, id);
+      sale.bind(2, amount);
+      sale.bind(3, amount);
+      sale.bind(4, "2026-03-01T10:00:00." + std::to_string(100 + i % 900) + "Z");
+      sale.exec();
+      const int tasks = taskEvery == 0 ? 4 : (i % taskEvery == 0 ? 1 : 0);
+      for (int t = 0; t < tasks; ++t) {
+        task.reset();
+        task.bind(1, "task-" + id + "-" + std::to_string(t));
+        task.bind(2, id);
+        task.bind(3, R"({"deviceId":"dev-1","saleId":")" + id + R"(","line":)" + std::to_string(t) +
+                         R"(,"total":)" + std::to_string(amount) + "}");
+        task.exec();
+      }
+    }
+  });
+}
+
+// A shop's backup, made once per task density, and the computer it is
+// restored on: its data folder with a shop's database.
+struct RestoreScene {
+  QTemporaryDir dir;
+  QString backupPath;
+  QString livePath() const { return dir.filePath(QStringLiteral("computer/velmorant.db")); }
+};
+
+RestoreScene& sceneWith(int taskEvery) {
+  static std::map<int, std::unique_ptr<RestoreScene>> scenes;
+  auto& scene = scenes[taskEvery];
+  if (!scene) {
+    scene = std::make_unique<RestoreScene>();
+    {
+      SqliteLocalStore shop(scene->dir.filePath(QStringLiteral("shop/velmorant.db")));
+      fillShop(shop, 100'000, taskEvery);
+      scene->backupPath = shop.exportBackup(scene->dir.filePath(QStringLiteral("backups")));
+    }
+    SqliteLocalStore(scene->livePath()).dispose();
+  }
+  return *scene;
+}
+
+void BM_Restore(benchmark::State& state, int taskEvery) {
+  RestoreScene& scene = sceneWith(taskEvery);
+  for (auto _ : state) {
+    const std::unique_ptr<StagedBackupRestore> staged =
+        StagedBackupRestore::stage(scene.backupPath, scene.livePath());
+    staged->placeAt(scene.livePath());
+  }
+}
+
+// --- The raw side ------------------------------------------------------------
+
+std::string integrityCheck(const std::string& path) {
+  sqlite3* db = nullptr;
+  sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+  sqlite3_stmt* check = nullptr;
+  sqlite3_prepare_v2(db, "PRAGMA integrity_check;", -1, &check, nullptr);
+  std::string result;
+  if (sqlite3_step(check) == SQLITE_ROW) {
+    result = reinterpret_cast<const char*>(sqlite3_column_text(check, 0));
+  }
+  sqlite3_finalize(check);
+  sqlite3_close(db);
+  return result;
+}
+
+void BM_RawRestore(benchmark::State& state, int taskEvery) {
+  RestoreScene& scene = sceneWith(taskEvery);
+  const QString copy = scene.dir.filePath(QStringLiteral("computer/raw_copy.db"));
+  for (auto _ : state) {
+    QFile::copy(scene.backupPath, copy);
+    if (integrityCheck(copy.toStdString()) != "ok") state.SkipWithError("integrity check");
+    state.PauseTiming();
+    QFile::remove(copy);
+    state.ResumeTiming();
+  }
+}
+
+void registerAll() {
+  const std::vector<std::pair<std::string, int>> shops{{"/100000", 100}, {"_unsynced/100000", 0}};
+  for (const auto& [name, taskEvery] : shops) {
+    benchmark::RegisterBenchmark(("store:restore" + name).c_str(), BM_Restore, taskEvery)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(3);
+    benchmark::RegisterBenchmark(("raw:restore" + name).c_str(), BM_RawRestore, taskEvery)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(3);
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  registerAll();
+  return velmorant::bench::runWithRatios(
+      argc, argv, {{"restore/100000", 2.0}, {"restore_unsynced/100000", 2.0}});
+}

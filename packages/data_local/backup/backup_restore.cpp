@@ -1,0 +1,422 @@
+// Restoring the shop from a backup file. The file is read once into the
+// staging file "<database>.restoring" beside the shop's database (readable
+// by the user only), and everything is checked there; the live database is
+// not touched until placeAt, which puts the staged file in its place by one
+// rename after every byte of it is on the disk:
+//
+//   1. the staged store is closed (its closing checkpoint leaves the staged
+//      file whole, without a -wal beside it);
+//   2. the staged file is synced;
+//   3. the old database is checkpointed on a connection of its own, so no
+//      -wal that still holds its commits is left to be replayed onto the
+//      restored file; a -wal that cannot be emptied refuses the restore;
+//   4. the folder is synced (the old -wal's removal is durable);
+//   5. the staged file is renamed over the database, and the folder synced.
+//
+// Up to the rename the old database is whole and in place (its checkpoint
+// is SQLite's own, crash-safe); from it on the restored one is, whole. A
+// refusal or failure before the rename removes the staged files; a restore
+// stopped by a power cut or a kill leaves them for the next opening of the
+// store (or the next restore) to remove.
+#include "data_local/backup/backup_restore.h"
+
+#include "data_local/backup/restore_copy_checks.h"
+#include "data_local/backup/restore_staging_copy.h"
+#include "data_local/sqlite_local_store.h"
+#include "data_local/store/database_file_copy.h"
+#include "data_local/store/local_schema.h"
+#include "data_local/store/migration_safety_snapshot.h"
+#include "data_local/store/sqlite_support.h"
+
+#include "core_domain/errors.h"
+#include "core_domain/security/owner_only_files.h"
+
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Exception.h>
+#include <SQLiteCpp/Statement.h>
+#include <sqlite3.h>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocale>
+#include <QStorageInfo>
+
+#include <filesystem>
+#include <mutex>
+#include <set>
+#include <system_error>
+
+namespace velmorant {
+
+namespace {
+
+// --- Restores being prepared in this process ----------------------------------
+
+std::mutex& stagingRegistryMutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+
+std::set<QString>& stagingPathsInUse() {
+  static std::set<QString> paths;
+  return paths;
+}
+
+bool stagingPathInUse(const QString& stagingPath) {
+  const std::lock_guard lock(stagingRegistryMutex());
+  return stagingPathsInUse().contains(stagingPath);
+}
+
+// Holds the staging path for one restore; another restore into the same
+// database waits for it to end.
+class StagingClaim {
+ public:
+  explicit StagingClaim(QString stagingPath) : m_path(std::move(stagingPath)) {
+    const std::lock_guard lock(stagingRegistryMutex());
+    if (!stagingPathsInUse().insert(m_path).second) {
+      m_path.clear();
+      throw StateError(
+          QStringLiteral("A restore of this shop's database is being prepared already. Finish "
+                         "or cancel it, then choose the backup again."));
+    }
+  }
+  ~StagingClaim() { release(); }
+  StagingClaim(const StagingClaim&) = delete;
+  StagingClaim& operator=(const StagingClaim&) = delete;
+  void release() {
+    if (m_path.isEmpty()) return;
+    const std::lock_guard lock(stagingRegistryMutex());
+    stagingPathsInUse().erase(m_path);
+    m_path.clear();
+  }
+
+ private:
+  QString m_path;
+};
+
+// --- Room on the disk ------------------------------------------------------------
+
+// What the staged work may take beyond the copy itself: a write-ahead log
+// as large as the copy (an upgrade may rewrite every page of it) and, for
+// an older version, the upgrade's safety copy; with a little for SQLite's
+// other side files.
+constexpr std::int64_t kRestoreSlackBytes = 1 << 20;
+
+QString dataSizeText(std::int64_t bytes) {
+  return QLocale::c().formattedDataSize(bytes, 1, QLocale::DataSizeTraditionalFormat);
+}
+
+// The schema version in an SQLite file's header (bytes 60 to 63, big-endian);
+// none for a file that does not begin as an SQLite database does.
+std::optional<std::int64_t> headerSchemaVersion(const QByteArray& header) {
+  static const QByteArray magic("SQLite format 3\0", 16);
+  if (header.size() < 100 || !header.startsWith(magic)) return std::nullopt;
+  std::uint32_t version = 0;
+  for (int i = 60; i < 64; ++i) version = (version << 8) | static_cast<unsigned char>(header[i]);
+  return static_cast<std::int32_t>(version);
+}
+
+void requireRoom(const QString& folderPath, std::int64_t fileSize, std::int64_t headerVersion,
+                 const FreeSpaceReader& freeSpace) {
+  const bool upgrade = headerVersion < kLocalSchemaVersion;
+  const std::int64_t needed = fileSize * (upgrade ? 3 : 2) + kRestoreSlackBytes;
+  const std::optional<std::int64_t> free = freeSpace ? freeSpace(folderPath) : std::nullopt;
+  if (!free || *free >= needed) return;
+  throw StateError(QStringLiteral("There is not enough free space on the disk of ") +
+                   QDir::toNativeSeparators(folderPath) +
+                   QStringLiteral(" to restore this backup: it needs ") + dataSizeText(needed) +
+                   QStringLiteral(" and ") + dataSizeText(std::max<std::int64_t>(*free, 0)) +
+                   QStringLiteral(" is free. Free some space on that disk, then restore again. "
+                                  "Nothing was changed."));
+}
+
+std::optional<std::int64_t> freeBytesOfDisk(const QString& folderPath) {
+  const QStorageInfo disk(folderPath);
+  if (!disk.isValid() || disk.bytesAvailable() < 0) return std::nullopt;
+  return disk.bytesAvailable();
+}
+
+// --- The staging files -----------------------------------------------------------
+
+void removeStagingFiles(const QString& stagingPath) { removeDatabaseFiles(stagingPath); }
+
+// The pre-migration copies in the database's folder, by name.
+QStringList migrationCopiesBeside(const QString& databasePath) {
+  return QDir(migrationBackupsFolder(databasePath)).entryList(QDir::Files, QDir::Name);
+}
+
+[[noreturn]] void refusePlacing(const QString& reason) {
+  throw StateError(QStringLiteral("The backup could not be put in place of the shop's database: ") +
+                   reason + QStringLiteral(" The shop's database was left as it was."));
+}
+
+bool fileHoldsBytes(const QString& path) {
+  const QFileInfo info(path);
+  return info.exists() && info.size() > 0;
+}
+
+// The old database emptied of its write-ahead log, on a connection of its
+// own: every commit the log holds goes into the file (SQLite's checkpoint,
+// which keeps the file whole if it is stopped), and the log is gone. No
+// other connection may have the file open.
+void emptyOldWriteAheadLog(const QString& databasePath) {
+  const QString wal = databasePath + QStringLiteral("-wal");
+  const QString journal = databasePath + QStringLiteral("-journal");
+  if (!QFileInfo::exists(wal) && !QFileInfo::exists(journal)) {
+    QFile::remove(databasePath + QStringLiteral("-shm"));
+    return;
+  }
+  try {
+    SQLite::Database old(sqlitePath(databasePath), SQLite::OPEN_READWRITE);
+    old.exec("PRAGMA synchronous = FULL;");
+    // The first read recovers the file: a hot journal rolled back, a log read.
+    old.execAndGet("SELECT count(*) FROM sqlite_schema");
+    SQLite::Statement checkpoint(old, "PRAGMA wal_checkpoint(TRUNCATE);");
+    if (checkpoint.executeStep() && checkpoint.getColumn(0).getInt() != 0) {
+      refusePlacing(QStringLiteral(
+          "it is still open in another program. Close every other Velmorant, then restore "
+          "again."));
+    }
+  } catch (const SQLite::Exception&) {
+    refusePlacing(
+        QStringLiteral("the changes still waiting in its log file could not be saved "
+                       "into it. Have the disk checked, then restore again."));
+  }
+  // The last connection's close removes the log; one left holds a
+  // connection elsewhere (or commits that could not be saved).
+  if (QFileInfo::exists(wal) || fileHoldsBytes(journal)) {
+    refusePlacing(QStringLiteral("its log file ") + QDir::toNativeSeparators(wal) +
+                  QStringLiteral(" could not be emptied. Close every other Velmorant, then "
+                                 "restore again."));
+  }
+  QFile::remove(journal);
+  QFile::remove(databasePath + QStringLiteral("-shm"));
+}
+
+}  // namespace
+
+struct StagedBackupRestore::State {
+  StagedBackupFacts facts;
+  QString stagingPath;
+  QString folderPath;
+  // Once the staged copy is opened: the pre-migration copies there were
+  // before, and whether their folder was there.
+  std::optional<QStringList> migrationCopiesBefore;
+  bool migrationFolderExisted = false;
+  std::unique_ptr<SqliteLocalStore> store;
+  bool placed = false;
+  bool spent = false;
+  std::optional<StagingClaim> claim;
+
+  // Everything the staging left, unless it is in place: the staged files,
+  // and the safety copy its opening took of an older version.
+  void discard() noexcept {
+    if (store) {
+      try {
+        store->dispose();
+      } catch (...) {
+      }
+      store.reset();
+    }
+    spent = true;
+    if (placed || stagingPath.isEmpty()) return;
+    removeStagingFiles(stagingPath);
+    if (migrationCopiesBefore) {
+      const QDir copies(migrationBackupsFolder(stagingPath));
+      for (const QString& name : copies.entryList(QDir::Files, QDir::Name)) {
+        if (!migrationCopiesBefore->contains(name)) removeDatabaseFiles(copies.filePath(name));
+      }
+      if (!migrationFolderExisted) QDir().rmdir(copies.path());
+    }
+    if (claim) claim->release();
+  }
+};
+
+QString restoreStagingPathFor(const QString& databasePath) {
+  return databasePath + QStringLiteral(".restoring");
+}
+
+void removeInterruptedRestoreLeftovers(const QString& databasePath) noexcept {
+  try {
+    const QString stagingPath = restoreStagingPathFor(QFileInfo(databasePath).absoluteFilePath());
+    if (stagingPathInUse(stagingPath)) return;
+    removeStagingFiles(stagingPath);
+  } catch (...) {
+    // Leftovers only take room; the next restore removes them too.
+  }
+}
+
+std::unique_ptr<StagedBackupRestore> StagedBackupRestore::stage(const QString& backupPath,
+                                                                const QString& databasePath) {
+  return stage(backupPath, databasePath, &freeBytesOfDisk);
+}
+
+std::unique_ptr<StagedBackupRestore> StagedBackupRestore::stage(const QString& backupPath,
+                                                                const QString& databasePath,
+                                                                const FreeSpaceReader& freeSpace) {
+  auto state = std::make_unique<State>();
+  StagedBackupFacts& facts = state->facts;
+  const QFileInfo source(backupPath);
+  facts.sourcePath = source.absoluteFilePath();
+  facts.fileName = source.fileName();
+  const QFileInfo database(databasePath);
+  state->folderPath = database.absolutePath();
+  const QString stagingPath = restoreStagingPathFor(database.absoluteFilePath());
+  state->claim.emplace(stagingPath);
+  // What an earlier restore that never ended left.
+  removeStagingFiles(stagingPath);
+  const QString canonical = source.canonicalFilePath();
+  if (!canonical.isEmpty() && canonical == database.canonicalFilePath()) {
+    throw StateError(QStringLiteral("The file ") + facts.fileName +
+                     QStringLiteral(" is this computer's own database, not a backup of it. "
+                                    "Choose a backup file made by \"Back up now\" (its name "
+                                    "begins with velmorant_backup_ and ends with .db)."));
+  }
+
+  RestoreSourceFile file(facts.sourcePath);
+  const std::optional<BackupManifest> manifest =
+      readRestoreManifest(facts.sourcePath, facts.fileName);
+  if (!makeOwnerOnlyFolder(state->folderPath)) {
+    throw StateError(QStringLiteral("Could not create the folder ") +
+                     QDir::toNativeSeparators(state->folderPath) + QStringLiteral("."));
+  }
+  try {
+    state->stagingPath = stagingPath;
+    const RestoreSourceFile::Copied copied =
+        file.copyInto(stagingPath, [&](const QByteArray& header) {
+          const std::optional<std::int64_t> version = headerSchemaVersion(header);
+          if (!version) {
+            throw StateError(notAVelmorantBackupSentence(
+                facts.fileName, QStringLiteral("it is not a database at all")));
+          }
+          requireRoom(state->folderPath, file.size(), *version, freeSpace);
+        });
+    facts.sha256 = copied.sha256;
+    facts.fileSizeBytes = copied.bytes;
+    if (manifest) {
+      const QString changed = QStringLiteral(
+          " The file was changed after the backup was made: choose another backup, such as the "
+          "copy on the pendrive.");
+      if (manifest->backupFileName != facts.fileName) {
+        throw StateError(
+            QStringLiteral("Backup manifest file name does not match the backup "
+                           "file. The backup was renamed, or the manifest beside it "
+                           "belongs to another backup: restore it under its own "
+                           "name, with its own manifest."));
+      }
+      if (manifest->fileSizeBytes != facts.fileSizeBytes) {
+        throw StateError(QStringLiteral("Backup file size does not match its manifest.") + changed);
+      }
+      if (manifest->sha256 != facts.sha256) {
+        throw StateError(QStringLiteral("Backup checksum does not match its manifest.") + changed);
+      }
+      facts.checkedAgainstManifest = true;
+      facts.exportedAt = manifest->exportedAt;
+    }
+    facts.schemaVersionFound = checkStagedCopy(stagingPath, facts.fileName, state->folderPath);
+
+    state->migrationFolderExisted = QFileInfo(migrationBackupsFolder(stagingPath)).isDir();
+    state->migrationCopiesBefore = migrationCopiesBeside(stagingPath);
+    try {
+      state->store = std::make_unique<SqliteLocalStore>(stagingPath);
+    } catch (const std::exception& error) {
+      throw StateError(QStringLiteral("The backup ") + facts.fileName +
+                       QStringLiteral(" could not be opened as the shop's database: ") +
+                       errorPlainText(error));
+    }
+    requireOnlyOwnSchemaObjects(state->store->connection(), facts.fileName);
+    facts.identityCleared = clearTerminalIdentity(*state->store);
+    facts.upgraded = facts.schemaVersionFound < kLocalSchemaVersion;
+  } catch (...) {
+    state->discard();
+    throw;
+  }
+  return std::unique_ptr<StagedBackupRestore>(new StagedBackupRestore(std::move(state)));
+}
+
+StagedBackupRestore::StagedBackupRestore(std::unique_ptr<State> state)
+    : m_state(std::move(state)) {}
+
+StagedBackupRestore::~StagedBackupRestore() { m_state->discard(); }
+
+const StagedBackupFacts& StagedBackupRestore::facts() const { return m_state->facts; }
+
+SqliteLocalStore& StagedBackupRestore::store() {
+  if (!m_state->store) {
+    throw StateError(m_state->placed
+                         ? QStringLiteral("The restored copy is in place; open the shop's "
+                                          "database to read it.")
+                         : QStringLiteral("The staged backup was given up; choose the backup "
+                                          "again."));
+  }
+  return *m_state->store;
+}
+
+void StagedBackupRestore::placeAt(const QString& databasePath) {
+  State& state = *m_state;
+  if (state.placed || state.spent || !state.store) {
+    throw StateError(
+        QStringLiteral("The staged backup was put in place or given up already; "
+                       "choose the backup again."));
+  }
+  const QFileInfo database(databasePath);
+  const QString target = database.absoluteFilePath();
+  if (restoreStagingPathFor(target) != state.stagingPath) {
+    throw StateError(QStringLiteral("The staged backup belongs to the database in ") +
+                     QDir::toNativeSeparators(state.folderPath) +
+                     QStringLiteral(" and can only be put in place there."));
+  }
+  try {
+    // 1. The staged store's closing checkpoint leaves its file whole.
+    state.store->dispose();
+    const std::optional<QString> failure = state.store->diskFailure();
+    state.store.reset();
+    if (failure) {
+      refusePlacing(
+          QStringLiteral("the disk refused to save the restored copy. Have the disk "
+                         "checked, then restore again."));
+    }
+    const QString staged = state.stagingPath;
+    if (QFileInfo::exists(staged + QStringLiteral("-wal")) ||
+        fileHoldsBytes(staged + QStringLiteral("-journal"))) {
+      refusePlacing(
+          QStringLiteral("the restored copy could not be completed on the disk. Have "
+                         "the disk checked, then restore again."));
+    }
+    QFile::remove(staged + QStringLiteral("-shm"));
+    QFile::remove(staged + QStringLiteral("-journal"));
+    // 2. Every byte of it on the disk before its name changes.
+    if (!syncStagedFile(staged)) {
+      refusePlacing(
+          QStringLiteral("the disk did not confirm that the restored copy was written. "
+                         "Have the disk checked, then restore again."));
+    }
+    // 3. and 4. No log of the old database is left to be replayed onto it.
+    emptyOldWriteAheadLog(target);
+    if (!syncFolderEntries(state.folderPath)) {
+      refusePlacing(QStringLiteral("the disk did not confirm the changes in ") +
+                    QDir::toNativeSeparators(state.folderPath) +
+                    QStringLiteral(". Have the disk checked, then restore again."));
+    }
+    // 5. The one step that replaces the database.
+    std::error_code renameError;
+    std::filesystem::rename(std::filesystem::path(staged.toStdU16String()),
+                            std::filesystem::path(target.toStdU16String()), renameError);
+    if (renameError) {
+      refusePlacing(QStringLiteral("the restored copy could not be renamed to ") +
+                    QDir::toNativeSeparators(target) + QStringLiteral(" (") +
+                    QString::fromStdString(renameError.message()) + QStringLiteral(")."));
+    }
+    state.placed = true;
+  } catch (...) {
+    state.discard();
+    throw;
+  }
+  // The restored database is in place and whole whichever name the disk
+  // keeps if the power fails now; the folder's sync makes it the one kept.
+  syncFolderEntries(state.folderPath);
+  state.spent = true;
+  if (state.claim) state.claim->release();
+}
+
+}  // namespace velmorant

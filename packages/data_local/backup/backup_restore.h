@@ -1,0 +1,105 @@
+#pragma once
+
+// Restoring the shop from a backup file: the file is read once into a
+// private staging file beside the shop's database, checked there (its
+// manifest, SQLite's integrity check, that it is this program's database
+// and holds nothing the program does not make), opened through the normal
+// store opening (an older version upgraded with its safety copy), and, once
+// the shop agrees, put in place of the database file whole.
+//
+// Additions to the agreed interface (nothing of it changed): the fact
+// `identityCleared`, the overload of stage() that takes a free-space reader
+// (tests of a disk without room), restoreStagingPathFor, and the leftovers
+// cleanup that the store's opening calls.
+//
+// One departure from the agreed checks: the staged copy is read with its
+// schema trusted (defensive mode, triggers, views, extensions and the FTS3
+// tokenizer all off). The program's own indexes call SQLite's JSON
+// functions, which the SQLite the program is built with (3.40, Debian
+// 12's) does not mark harmless: with the schema untrusted, SQLite refuses
+// to read any file of the program at all. See restore_copy_checks.cpp.
+
+#include "core_domain/utc_date_time.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace velmorant {
+
+class SqliteLocalStore;
+
+// What a backup file held, as read into the staged copy.
+struct StagedBackupFacts {
+  QString sourcePath;  // the file given (absolute)
+  QString fileName;    // its base name
+  QString sha256;      // 64 lower-case hex digits of the bytes read
+  std::int64_t fileSizeBytes = 0;
+  bool checkedAgainstManifest = false;    // a manifest lay beside it and the copy matched it
+  std::optional<UtcDateTime> exportedAt;  // the manifest's time, when there was one
+  std::int64_t schemaVersionFound = 0;    // the copy's schema version as read
+  bool upgraded = false;                  // an older version, brought up by the normal opening
+  // The copy still carried a terminal's identity (a pre-update backup, or a
+  // copy of a database file rather than an export): it was cleared in the
+  // staged copy as an export clears it (no terminal profile, no device on
+  // the store, every queued task held for a manager's review).
+  bool identityCleared = false;
+  // Queued sync tasks of the staged copy held for a manager's review.
+  std::int64_t heldTaskCount = 0;
+};
+
+// The free bytes of the disk that holds a folder; none when it cannot be
+// learnt (the check is then left to the disk itself).
+using FreeSpaceReader = std::function<std::optional<std::int64_t>(const QString& folderPath)>;
+
+class StagedBackupRestore {
+ public:
+  // Reads `backupPath` once into a private staging file beside `databasePath` (the live
+  // database's path; the staging file is in its folder, readable by the user only, under a
+  // name the store's own leftovers cleanup recognises), and checks that staged copy before
+  // anything else is touched. Throws StateError with the reason in plain words (never
+  // SQLite's or the JSON library's own words) and leaves nothing behind when refused.
+  static std::unique_ptr<StagedBackupRestore> stage(const QString& backupPath,
+                                                    const QString& databasePath);
+  // The same, with the disk's free space read by `freeSpace`.
+  static std::unique_ptr<StagedBackupRestore> stage(const QString& backupPath,
+                                                    const QString& databasePath,
+                                                    const FreeSpaceReader& freeSpace);
+  ~StagedBackupRestore();  // removes the staged file (and its side files) unless placed
+  StagedBackupRestore(const StagedBackupRestore&) = delete;
+  StagedBackupRestore& operator=(const StagedBackupRestore&) = delete;
+
+  const StagedBackupFacts& facts() const;
+  // The staged copy opened through the normal store opening (so an older version is
+  // upgraded with its pre-migration safety copy), for the caller to read what it holds
+  // (shop, staff, records) for its question. Valid until placeAt or destruction.
+  SqliteLocalStore& store();
+  // Puts the staged copy in place of the database file at `databasePath`, which no store
+  // may have open any more (the caller disposes its store first). Closes the staged store,
+  // makes the staged file standalone and synced, deals with the old file's -wal and -shm
+  // (a WAL that still holds commits must never be replayed onto the restored file; the old
+  // file must stay whole until the rename), renames it into place and syncs the folder.
+  // A power cut or disk fault at any point leaves either the old database whole or the
+  // restored one whole. Throws StateError in plain words when it cannot.
+  void placeAt(const QString& databasePath);
+
+ private:
+  struct State;
+  explicit StagedBackupRestore(std::unique_ptr<State> state);
+  std::unique_ptr<State> m_state;
+};
+
+// The staging file of a restore into the database at `databasePath`:
+// "<database>.restoring" in its folder (with SQLite's "-wal", "-shm" and
+// "-journal" beside it while it is open).
+QString restoreStagingPathFor(const QString& databasePath);
+
+// At the store's opening: removes what a restore into `databasePath` that
+// never ended (the program killed, the machine off) left beside it. A
+// restore still being prepared in this process keeps its file. Never fails.
+void removeInterruptedRestoreLeftovers(const QString& databasePath) noexcept;
+
+}  // namespace velmorant

@@ -1,0 +1,96 @@
+#include "data_local/backup/restored_device_rows.h"
+
+#include "data_local/sqlite_local_store.h"
+#include "data_local/store/sqlite_support.h"
+
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
+
+#include <array>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace velmorant {
+
+namespace {
+
+// What a device did and sent stays its own: the audit log, the queue and
+// its archives and acknowledgements, the record of its migrations and cloud
+// attempts and its support intakes; the terminal and store profiles are
+// written by the restore itself, and the gold figures are made again.
+constexpr std::array<std::string_view, 13> kKeptTables = {
+    "audit_events",
+    "sync_tasks",
+    "synced_sync_tasks",
+    "resolved_sync_tasks",
+    "sync_acknowledgements",
+    "schema_migration_events",
+    "terminal_provisioning_attempts",
+    "support_bundle_intake_records",
+    "terminal_profile",
+    "stores",
+    "gold_ledger_entries",
+    "gold_ledger_day_figures",
+    "gold_ledger_party_figures",
+};
+
+bool kept(const std::string& table) {
+  for (const std::string_view name : kKeptTables) {
+    if (table == name) return true;
+  }
+  return false;
+}
+
+std::string quoted(const std::string& name) {
+  std::string text = "\"";
+  for (const char c : name) {
+    text += c;
+    if (c == '"') text += '"';
+  }
+  return text + "\"";
+}
+
+}  // namespace
+
+std::int64_t moveDeviceRows(SqliteLocalStore& store, const QString& fromDeviceId,
+                            const QString& toDeviceId) {
+  SQLite::Database& db = store.connection();
+  std::vector<std::string> tables;
+  {
+    SQLite::Statement names(db,
+                            "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT "
+                            "LIKE 'sqlite\\_%' ESCAPE '\\' ORDER BY name");
+    while (names.executeStep()) tables.push_back(names.getColumn(0).getString());
+  }
+  std::int64_t moved = 0;
+  for (const std::string& table : tables) {
+    if (kept(table) || !columnExists(db, table, "device_id")) continue;
+    SQLite::Statement move(
+        db, "UPDATE " + quoted(table) + " SET device_id = ?1 WHERE device_id = ?2");
+    move.bind(1, toDeviceId.toStdString());
+    move.bind(2, fromDeviceId.toStdString());
+    moved += move.exec();
+  }
+  if (tableExists(db, "gold_ledger_figure_state")) {
+    db.exec("UPDATE gold_ledger_figure_state SET is_current = 0");
+  }
+  return moved;
+}
+
+std::int64_t holdQueuedSyncTasksForReview(SqliteLocalStore& store) {
+  SQLite::Database& db = store.connection();
+  if (!columnExists(db, "sync_tasks", "requires_manager_review")) return 0;
+  return db.exec(
+      "UPDATE sync_tasks SET requires_manager_review = 1 WHERE requires_manager_review = 0");
+}
+
+std::optional<QString> auditEventDetailsAtRow(SqliteLocalStore& store, std::int64_t row) {
+  SQLite::Statement query(store.connection(),
+                          "SELECT detail_json FROM audit_events WHERE rowid = ?1");
+  query.bind(1, static_cast<std::int64_t>(row));
+  if (!query.executeStep() || query.getColumn(0).isNull()) return std::nullopt;
+  return QString::fromStdString(query.getColumn(0).getString());
+}
+
+}  // namespace velmorant

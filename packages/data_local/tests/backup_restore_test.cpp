@@ -1,0 +1,552 @@
+#include "data_local/backup/backup_restore.h"
+#include "core_domain/errors.h"
+#include "data_local/backup/backup_manifest.h"
+#include "data_local/sqlite_local_store.h"
+#include "data_local/store/schema_check_record.h"
+#include "data_local/store/sqlite_support.h"
+#include "store_test_support.h"
+#include "support/faulty_vfs.h"
+#include "support/file_size_limit.h"
+#include "support/fixed_clock.h"
+#include "support/table_cases.h"
+#include "support/temp_data_dir.h"
+
+#include <SQLiteCpp/Statement.h>
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <climits>
+#include <functional>
+#include <memory>
+#include <set>
+
+#ifndef Q_OS_WIN
+#include <sys/stat.h>
+#endif
+
+namespace velmorant {
+namespace {
+
+using testing::queryInt;
+using testing::queryRows;
+using testing::queryText;
+using testing::stateErrorMessageOf;
+using testing::TextRow;
+
+// Every file and folder in a folder, hidden ones included.
+QStringList entriesIn(const QString& folder) {
+  return QDir(folder).entryList(
+      QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+// The shop a backup holds: "Restored Shop", its owner, a customer with a
+// balance, a sale, a task queued by its terminal, and that terminal.
+void seedRestoredShop(SQLite::Database& db) {
+  db.exec(
+      "INSERT INTO stores (id, tenant_id, branch_id, device_id, name, currency_code, country_code, "
+      "time_zone) VALUES ('store-r', 'tenant-r', 'branch-r', 'dev-r', 'Restored Shop', 'GHS', "
+      "'GH', 'Africa/Accra');"
+      "INSERT INTO terminal_profile (device_id, device_label, provisioned_at, "
+      "cloud_provisioning_status) VALUES ('dev-r', 'Till', '2026-01-01T00:00:00.000Z', 'linked');"
+      "INSERT INTO scoped_users (scoped_key, user_id, username, display_name, role, tenant_id, "
+      "store_id, pin_hash, is_active, permissions_json) VALUES ('k-owner', 'owner-r', 'ama', "
+      "'Ama', 'owner', 'tenant-r', 'store-r', 'digest', 1, '[]');"
+      "INSERT INTO gold_customers (id, tenant_id, store_id, legacy_customer_code, display_name, "
+      "created_at, updated_at) VALUES ('gc-r', 'tenant-r', 'store-r', 'C1', 'Kofi', 'x', 'x');"
+      "INSERT INTO sales (id, store_id, operator_id, total_amount, status, created_at) VALUES "
+      "('sale-r', 'store-r', 'owner-r', 12.5, 'completed', '2026-03-01T10:00:00.000Z');"
+      "INSERT INTO sync_tasks (id, entity_type, entity_id, operation, payload_json, device_id, "
+      "state, created_at) VALUES ('task-r', 'sale', 'sale-r', 'upsert', "
+      "'{\"deviceId\":\"dev-r\",\"total\":12.5}', 'dev-r', 'pending', "
+      "'2026-03-01T10:00:00.000Z');");
+}
+
+// A raw edit of a copy, made on a connection of the test's own.
+void editCopy(const QString& path, const std::string& sql) {
+  auto db = testing::openRaw(path);
+  db->exec(sql);
+}
+
+class BackupRestore : public ::testing::Test {
+ protected:
+  BackupRestore() {
+    // The shop a backup was made of, on another computer.
+    {
+      SqliteLocalStore source(dir.filePath(QStringLiteral("other/velmorant.db")));
+      seedRestoredShop(source.connection());
+      exported = source.exportBackup(dir.filePath(QStringLiteral("usb")));
+    }
+    // This computer's shop, open as the program holds it.
+    live = std::make_unique<SqliteLocalStore>(livePath());
+    live->connection().exec(
+        "INSERT INTO stores (id, tenant_id, name, currency_code, country_code, time_zone) VALUES "
+        "('store-o', 'tenant-o', 'Old Shop', 'GHS', 'GH', 'Africa/Accra');"
+        "INSERT INTO audit_events (id, event_type, occurred_at, detail_json) VALUES ('old-1', "
+        "'test', '2026-06-01', '{}');");
+  }
+
+  QString dataFolder() const { return dir.filePath(QStringLiteral("data")); }
+  QString livePath() const { return dir.filePath(QStringLiteral("data/velmorant.db")); }
+
+  // A copy of the exported backup (with its manifest unless `withManifest`
+  // is false) under `name` in a folder of copies.
+  QString copyOfBackup(const QString& name, bool withManifest) const {
+    const QString path = dir.filePath(QStringLiteral("given/") + name);
+    QDir().mkpath(dir.filePath(QStringLiteral("given")));
+    QFile::remove(path);
+    QFile::copy(exported, path);
+    QFile::remove(backupManifestPathFor(path));
+    if (withManifest) QFile::copy(backupManifestPathFor(exported), backupManifestPathFor(path));
+    return path;
+  }
+
+  // The name of the shop in the database at the live path, opened as the
+  // program opens it, once SQLite finds it whole.
+  QString shopAtLivePath() {
+    SqliteLocalStore reopened(livePath());
+    EXPECT_EQ(queryText(reopened.connection(), "PRAGMA integrity_check"), "ok");
+    return QString::fromStdString(
+        queryText(reopened.connection(), "SELECT name FROM stores ORDER BY id LIMIT 1")
+            .value_or(""));
+  }
+
+  testing::FixedClock clock{QStringLiteral("2026-06-01T08:00:00.000Z")};
+  testing::TempDataDir dir;
+  QString exported;
+  std::unique_ptr<SqliteLocalStore> live;
+};
+
+TEST_F(BackupRestore, AnExportedBackupIsStagedCheckedAndPutInPlaceWhole) {
+  struct Case {
+    bool withManifest;
+  };
+  testing::forEachCase<Case>({{true}, {false}}, [&](const Case& c) {
+    const QString backup = copyOfBackup(QFileInfo(exported).fileName(), c.withManifest);
+    const QByteArray liveBefore = dir.readFile(livePath());
+    const std::unique_ptr<StagedBackupRestore> staged =
+        StagedBackupRestore::stage(backup, livePath());
+    const StagedBackupFacts& facts = staged->facts();
+    EXPECT_EQ(facts.sourcePath, QFileInfo(backup).absoluteFilePath());
+    EXPECT_EQ(facts.fileName, QFileInfo(exported).fileName());
+    EXPECT_EQ(
+        facts.sha256,
+        QString::fromLatin1(
+            QCryptographicHash::hash(dir.readFile(backup), QCryptographicHash::Sha256).toHex()));
+    EXPECT_EQ(facts.fileSizeBytes, QFileInfo(backup).size());
+    EXPECT_EQ(facts.checkedAgainstManifest, c.withManifest);
+    EXPECT_EQ(facts.exportedAt.has_value(), c.withManifest);
+    EXPECT_EQ(facts.schemaVersionFound, 23);
+    EXPECT_FALSE(facts.upgraded);
+    EXPECT_FALSE(facts.identityCleared);
+    // The staged copy holds the backup's shop; the live file is as it was,
+    // beside the staging file.
+    EXPECT_EQ(queryText(staged->store().connection(), "SELECT name FROM stores"), "Restored Shop");
+    EXPECT_EQ(dir.readFile(livePath()), liveBefore);
+    EXPECT_TRUE(QFileInfo::exists(restoreStagingPathFor(livePath())));
+
+    live->dispose();
+    staged->placeAt(livePath());
+    EXPECT_EQ(entriesIn(dataFolder()), QStringList{QStringLiteral("velmorant.db")});
+    EXPECT_EQ(shopAtLivePath(), QStringLiteral("Restored Shop"));
+    live = std::make_unique<SqliteLocalStore>(livePath());
+    SQLite::Database& db = live->connection();
+    EXPECT_EQ(queryInt(db, "SELECT COUNT(*) FROM gold_customers WHERE display_name = 'Kofi'"), 1);
+    EXPECT_EQ(queryInt(db, "SELECT COUNT(*) FROM sales"), 1);
+    EXPECT_EQ(queryInt(db, "SELECT COUNT(*) FROM scoped_users WHERE role = 'owner'"), 1);
+    // As the export left it: no terminal, no device, the task held.
+    EXPECT_EQ(queryInt(db, "SELECT COUNT(*) FROM terminal_profile"), 0);
+    EXPECT_EQ(queryRows(db, "SELECT device_id FROM stores"),
+              (std::vector<TextRow>{{std::nullopt}}));
+    EXPECT_EQ(
+        queryRows(db, "SELECT payload_json, device_id, requires_manager_review FROM sync_tasks"),
+        (std::vector<TextRow>{
+            {R"({"total":12.5,"restoredFromDeviceId":"dev-r"})", std::nullopt, "1"}}));
+    EXPECT_EQ(queryInt(db, "SELECT COUNT(*) FROM audit_events WHERE id = 'old-1'"), 0);
+    EXPECT_THROW(staged->store(), StateError);
+  });
+}
+
+// A file of schema version 20, made as an earlier version made it: the
+// gold tables before their hardening columns, the legacy staff table.
+QString writeVersion20Backup(const QString& path) {
+  const std::set<std::string> tradeHardening = {
+      "idempotency_key", "audit_intent_id", "correction_id", "original_record_id",
+      "reversal_id",     "is_reversed",     "business_date"};
+  auto db = testing::openRaw(path);
+  for (const char* table : {"stores", "users", "scoped_users", "sales", "sync_tasks", "sessions"}) {
+    testing::createOldTable(*db, table, {});
+  }
+  for (const QString& table : backupCoverageTables()) {
+    const std::string name = table.toStdString();
+    std::set<std::string> omitted;
+    if (name == "gold_buying_transactions" || name == "gold_selling_transactions" ||
+        name == "gold_account_movements" || name == "gold_expenses" ||
+        name == "gold_capital_movements") {
+      omitted = tradeHardening;
+    } else if (name == "gold_customers" || name == "gold_suppliers" ||
+               name == "gold_expense_categories") {
+      omitted = {"idempotency_key"};
+    }
+    testing::createOldTable(*db, name, omitted);
+  }
+  db->exec(
+      "INSERT INTO stores (id, name, currency_code, country_code, time_zone) VALUES ('s20', "
+      "'Version 20 Shop', 'GHS', 'GH', 'Africa/Accra');"
+      "INSERT INTO users (id, username, display_name, role, pin_hash, is_active) VALUES ('u1', "
+      "'ama', 'Ama', 'owner', 'digest', 1);"
+      "INSERT INTO gold_customers (id, tenant_id, store_id, legacy_customer_code, display_name, "
+      "created_at, updated_at) VALUES ('gc1', 'T1', 's20', 'C001', 'Ama', 'x', 'x');"
+      "PRAGMA user_version = 20;");
+  return path;
+}
+
+TEST_F(BackupRestore, AnOlderVersionIsUpgradedWithItsSafetyCopyWhichGoesIfTheRestoreDoesNot) {
+  const QString backup = writeVersion20Backup(dir.filePath(QStringLiteral("usb/old.db")));
+  const QString copies = dir.filePath(QStringLiteral("data/migration_backups"));
+  const QString copyName = QStringLiteral("pre_migration_v20_to_v23_2026-06-01T08-00-00.000Z.db");
+  const QStringList entriesBefore = entriesIn(dataFolder());
+  {
+    const auto staged = StagedBackupRestore::stage(backup, livePath());
+    EXPECT_EQ(staged->facts().schemaVersionFound, 20);
+    EXPECT_TRUE(staged->facts().upgraded);
+    EXPECT_FALSE(staged->facts().checkedAgainstManifest);
+    SQLite::Database& db = staged->store().connection();
+    EXPECT_EQ(queryInt(db, "PRAGMA user_version"), 23);
+    EXPECT_EQ(queryText(db, "SELECT display_name FROM scoped_users"), "Ama");
+    EXPECT_EQ(testing::filesIn(copies), QStringList{copyName});
+  }
+  // Given up: neither the staging file nor its safety copy stays.
+  EXPECT_EQ(entriesIn(dataFolder()), entriesBefore);
+
+  clock.advanceSeconds(1);
+  const auto staged = StagedBackupRestore::stage(backup, livePath());
+  live->dispose();
+  staged->placeAt(livePath());
+  const QString kept = QStringLiteral("pre_migration_v20_to_v23_2026-06-01T08-00-01.000Z.db");
+  EXPECT_EQ(testing::filesIn(copies), QStringList{kept});
+  SqliteLocalStore reopened(livePath());
+  EXPECT_EQ(
+      queryRows(reopened.connection(),
+                "SELECT from_version, backup_path, backup_status FROM schema_migration_events"),
+      (std::vector<TextRow>{{"20", QDir(copies).filePath(kept).toStdString(), "created"}}));
+  EXPECT_EQ(queryText(reopened.connection(), "SELECT name FROM stores"), "Version 20 Shop");
+}
+
+// Each refusal says why in plain words, and leaves the live file byte for
+// byte as it was and nothing else in its folder.
+TEST_F(BackupRestore, RefusalsChangeNothing) {
+  struct Case {
+    const char* name;
+    std::function<QString()> make;  // the path to restore from
+    QString expected;               // the start of the refusal
+    FreeSpaceReader freeSpace{};
+    std::optional<rlim_t> fileSizeLimit{};
+  };
+  const QString exportedName = QFileInfo(exported).fileName();
+  const auto edited = [&](const std::string& sql) {
+    return [this, sql] {
+      const QString path = copyOfBackup(QStringLiteral("edited.db"), false);
+      editCopy(path, sql);
+      return path;
+    };
+  };
+  const std::vector<Case> cases = {
+      {"an edited copy",
+       [&] {
+         const QString path = copyOfBackup(exportedName, true);
+         QFile file(path);
+         file.open(QIODevice::ReadWrite);
+         file.seek(file.size() / 2);
+         const char original = file.peek(1).at(0);
+         file.write(QByteArray(1, static_cast<char>(original ^ 0x5A)));
+         return path;
+       },
+       QStringLiteral("Backup checksum does not match its manifest. The file was changed after "
+                      "the backup was made")},
+      {"a copy renamed away from its manifest",
+       [&] {
+         const QString path = copyOfBackup(QStringLiteral("renamed.db"), true);
+         return path;
+       },
+       QStringLiteral("Backup manifest file name does not match the backup file.")},
+      {"a damaged manifest",
+       [&] {
+         const QString path = copyOfBackup(QStringLiteral("spoiled.db"), false);
+         dir.writeFile(QStringLiteral("given/spoiled.db.manifest.json"), "{\"backupFileName\": ");
+         return path;
+       },
+       QStringLiteral("The manifest beside the backup spoiled.db is damaged")},
+      {"a newer version", edited("PRAGMA user_version = 24"),
+       QStringLiteral("The backup edited.db was made by a newer Velmorant (schema version 24); "
+                      "this Velmorant reads schema version 23 and older.")},
+      {"a file that is no database",
+       [&] { return dir.writeFile(QStringLiteral("usb/note.db"), "a shopping list\n"); },
+       QStringLiteral("The file note.db is not a Velmorant backup: it is not a database at all.")},
+      {"another program's database",
+       [&] {
+         const QString path = dir.filePath(QStringLiteral("usb/other.db"));
+         editCopy(path, "CREATE TABLE bookmarks (id INTEGER PRIMARY KEY, url TEXT)");
+         return path;
+       },
+       QStringLiteral("The file other.db is not a Velmorant backup: it is a database, but not a "
+                      "Velmorant shop's.")},
+      {"a damaged database",
+       [&] {
+         QByteArray bytes = dir.readFile(exported);
+         for (qsizetype i = 4096 * 2; i < bytes.size(); ++i) bytes[i] = char(0xA5);
+         return dir.writeFile(QStringLiteral("usb/damaged.db"), bytes);
+       },
+       QStringLiteral("The backup damaged.db is damaged")},
+      {"a missing file", [&] { return dir.filePath(QStringLiteral("usb/gone.db")); },
+       QStringLiteral("The backup file ") + dir.filePath(QStringLiteral("usb/gone.db")) +
+           QStringLiteral(" is not there any more.")},
+      {"this computer's own database", [&] { return livePath(); },
+       QStringLiteral("The file velmorant.db is this computer's own database, not a backup of "
+                      "it.")},
+      {"a folder", [&] { return dir.makeDir(QStringLiteral("usb/folder.db")); },
+       QStringLiteral("The backup file ") + dir.filePath(QStringLiteral("usb/folder.db")) +
+           QStringLiteral(" is a folder,")},
+#ifndef Q_OS_WIN
+      {"a named pipe",
+       [&] {
+         const QString path = dir.filePath(QStringLiteral("usb/pipe.db"));
+         ::mkfifo(QFile::encodeName(path).constData(), 0600);
+         return path;
+       },
+       QStringLiteral("The backup file ") + dir.filePath(QStringLiteral("usb/pipe.db")) +
+           QStringLiteral(" is a named pipe,")},
+#endif
+      {"a trigger of a stranger",
+       edited("CREATE TRIGGER wipe_on_sale AFTER INSERT ON sales BEGIN DELETE FROM stores; END"),
+       QStringLiteral("The backup edited.db holds a trigger \"wipe_on_sale\" that Velmorant does "
+                      "not make, so it is not restored")},
+      {"one of the program's triggers changed",
+       edited("DROP TRIGGER synced_sync_tasks_sequence_runs_after_insert; CREATE TRIGGER "
+              "synced_sync_tasks_sequence_runs_after_insert AFTER INSERT ON synced_sync_tasks "
+              "BEGIN DELETE FROM sales; END"),
+       QStringLiteral("The backup edited.db holds a trigger "
+                      "\"synced_sync_tasks_sequence_runs_after_insert\" that Velmorant does not "
+                      "make")},
+      {"a view", edited("CREATE VIEW shop_names AS SELECT name FROM stores"),
+       QStringLiteral("The backup edited.db holds a view \"shop_names\" that Velmorant does not "
+                      "make")},
+      {"a table of a stranger", edited("CREATE TABLE notes (id TEXT)"),
+       QStringLiteral("The backup edited.db holds a table \"notes\" that Velmorant does not "
+                      "make")},
+      {"an index of a stranger", edited("CREATE INDEX idx_sales_extra ON sales(total_amount)"),
+       QStringLiteral("The backup edited.db holds an index \"idx_sales_extra\" that Velmorant "
+                      "does not make")},
+      {"too little room on the disk", [&] { return copyOfBackup(exportedName, true); },
+       QStringLiteral("There is not enough free space on the disk of ") +
+           QDir::toNativeSeparators(dataFolder()) +
+           QStringLiteral(" to restore this backup: it needs "),
+       [](const QString&) { return std::optional<std::int64_t>(1000); }},
+      {"a file-size limit met while staging",
+       [&] { return copyOfBackup(exportedName, true); },
+       QStringLiteral("The backup could not be copied into ") +
+           QDir::toNativeSeparators(dataFolder()) +
+           QStringLiteral(": there is no room left on the disk."),
+       {},
+       8192},
+  };
+  const QByteArray liveBefore = dir.readFile(livePath());
+  const QStringList entriesBefore = entriesIn(dataFolder());
+  testing::forEachCase<Case>(cases, [&](const Case& c) {
+    SCOPED_TRACE(c.name);
+    const QString path = c.make();
+    QString message;
+    {
+      std::optional<testing::FullDiskForFiles> fullDisk;
+      if (c.fileSizeLimit) fullDisk.emplace(*c.fileSizeLimit);
+      message = stateErrorMessageOf([&] {
+        if (c.freeSpace) {
+          StagedBackupRestore::stage(path, livePath(), c.freeSpace);
+        } else {
+          StagedBackupRestore::stage(path, livePath());
+        }
+      });
+    }
+    EXPECT_TRUE(message.startsWith(c.expected)) << message.toStdString();
+    EXPECT_EQ(dir.readFile(livePath()), liveBefore);
+    EXPECT_EQ(entriesIn(dataFolder()), entriesBefore);
+  });
+  // The room asked for is named with the room there is.
+  const QString message = stateErrorMessageOf([&] {
+    StagedBackupRestore::stage(copyOfBackup(exportedName, true), livePath(),
+                               [](const QString&) { return std::optional<std::int64_t>(1000); });
+  });
+  EXPECT_TRUE(message.contains(QStringLiteral(" and 1000 bytes is free.")))
+      << message.toStdString();
+}
+
+// A copy may carry a remembered schema check that its schema does not
+// match: the opening reads the whole schema all the same, and makes what
+// is missing.
+TEST_F(BackupRestore, ARememberedSchemaCheckInTheCopyIsNotTrusted) {
+  const QString path = copyOfBackup(QStringLiteral("forged.db"), false);
+  {
+    auto db = testing::openRaw(path);
+    db->exec("DROP INDEX idx_sync_tasks_entity");
+    // The check as the program would remember it for the file as it is now.
+    const std::string expected =
+        queryText(*db, "SELECT expected_schema FROM local_schema_check").value_or("");
+    ASSERT_FALSE(expected.empty());
+    recordSchemaCheck(*db, readSchemaStamp(*db), expected);
+    ASSERT_TRUE(schemaCheckStillHolds(*db, expected));
+  }
+  const auto staged = StagedBackupRestore::stage(path, livePath());
+  EXPECT_EQ(queryInt(staged->store().connection(),
+                     "SELECT COUNT(*) FROM sqlite_schema WHERE name = 'idx_sync_tasks_entity'"),
+            1);
+}
+
+// A copy that still carries a terminal's identity (a backup taken before an
+// update, a copy of a database file) is left as an export leaves its copy.
+TEST_F(BackupRestore, ACopyWithATerminalIdentityIsClearedOfIt) {
+  const QString path = dir.filePath(QStringLiteral("usb/raw.db"));
+  {
+    SqliteLocalStore source(dir.filePath(QStringLiteral("raw/velmorant.db")));
+    seedRestoredShop(source.connection());
+    source.checkpoint();
+    source.dispose();
+    QFile::copy(dir.filePath(QStringLiteral("raw/velmorant.db")), path);
+  }
+  const auto staged = StagedBackupRestore::stage(path, livePath());
+  EXPECT_TRUE(staged->facts().identityCleared);
+  SQLite::Database& db = staged->store().connection();
+  EXPECT_EQ(queryInt(db, "SELECT COUNT(*) FROM terminal_profile"), 0);
+  EXPECT_EQ(queryRows(db, "SELECT device_id FROM stores"), (std::vector<TextRow>{{std::nullopt}}));
+  EXPECT_EQ(
+      queryRows(db, "SELECT payload_json, device_id, requires_manager_review FROM sync_tasks"),
+      (std::vector<TextRow>{
+          {R"({"total":12.5,"restoredFromDeviceId":"dev-r"})", std::nullopt, "1"}}));
+}
+
+TEST_F(BackupRestore, LeftoversOfARestoreThatNeverEndedGoWhenTheStoreOpens) {
+  const QString staging = restoreStagingPathFor(livePath());
+  {
+    // A restore being prepared keeps its file while the store opens.
+    const auto staged =
+        StagedBackupRestore::stage(copyOfBackup(QStringLiteral("a.db"), false), livePath());
+    live.reset();
+    live = std::make_unique<SqliteLocalStore>(livePath());
+    EXPECT_TRUE(QFileInfo::exists(staging));
+    EXPECT_EQ(queryText(staged->store().connection(), "SELECT name FROM stores"), "Restored Shop");
+    EXPECT_EQ(stateErrorMessageOf([&] {
+                StagedBackupRestore::stage(copyOfBackup(QStringLiteral("b.db"), false), livePath());
+              }),
+              QStringLiteral("A restore of this shop's database is being prepared already. Finish "
+                             "or cancel it, then choose the backup again."));
+  }
+  for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
+    dir.writeFile(QStringLiteral("data/velmorant.db.restoring") + suffix, "left behind");
+  }
+  live.reset();
+  live = std::make_unique<SqliteLocalStore>(livePath());
+  EXPECT_EQ(entriesIn(dataFolder()),
+            (QStringList{QStringLiteral("velmorant.db"), QStringLiteral("velmorant.db-shm"),
+                         QStringLiteral("velmorant.db-wal")}));
+}
+
+// The disk fails a write or a sync at each point of a restore in turn, with
+// or without the power failing right then: the live path always holds one
+// whole database, the old one (with the commits its log still held) or the
+// restored one (onto which that log was never replayed).
+TEST_F(BackupRestore, AFaultAtAnyPointLeavesOneWholeDatabase) {
+  live->dispose();
+  // The old shop's last commit is still in its log when the restore begins.
+  {
+    auto db = testing::openRaw(livePath());
+    sqlite3_db_config(db->getHandle(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    db->exec(
+        "INSERT INTO audit_events (id, event_type, occurred_at, detail_json) VALUES "
+        "('old-in-log', 'test', '2026-06-01', '{}')");
+  }
+  ASSERT_TRUE(QFileInfo(livePath() + QStringLiteral("-wal")).size() > 0);
+  const QString backup = copyOfBackup(QFileInfo(exported).fileName(), true);
+  const QString pristine = dir.makeDir(QStringLiteral("pristine"));
+  for (const QString& name : entriesIn(dataFolder())) {
+    QFile::copy(QDir(dataFolder()).filePath(name), QDir(pristine).filePath(name));
+  }
+  const auto resetDataFolder = [&] {
+    QDir(dataFolder()).removeRecursively();
+    QDir().mkpath(dataFolder());
+    for (const QString& name : entriesIn(pristine)) {
+      QFile::copy(QDir(pristine).filePath(name), QDir(dataFolder()).filePath(name));
+    }
+  };
+  // One restore with the fault armed; whether it was refused.
+  struct Run {
+    bool refused = false;
+    int seen = 0;
+    int failures = 0;
+  };
+  const auto restore = [&](testing::FaultyVfs::Call call, int skip, bool cutPower) {
+    resetDataFolder();
+    testing::FaultyVfs vfs;
+    vfs.keepSyncedContent();
+    vfs.arm({.call = call,
+             .resultCode =
+                 call == testing::FaultyVfs::Call::sync ? SQLITE_IOERR_FSYNC : SQLITE_IOERR_WRITE,
+             .skip = skip});
+    Run run;
+    std::unique_ptr<StagedBackupRestore> staged;
+    try {
+      staged = StagedBackupRestore::stage(backup, livePath());
+      staged->placeAt(livePath());
+      vfs.noteRenamed(sqlitePath(restoreStagingPathFor(livePath())), sqlitePath(livePath()));
+    } catch (const StateError&) {
+      run.refused = true;
+    }
+    run.seen = vfs.seen();
+    run.failures = vfs.failures();
+    vfs.disarm();
+    if (cutPower) vfs.cutPower();
+    staged.reset();
+    // What the shop finds at its next start: one whole database.
+    {
+      SqliteLocalStore reopened(livePath());
+      SQLite::Database& db = reopened.connection();
+      EXPECT_EQ(queryText(db, "PRAGMA integrity_check"), "ok");
+      const auto shop = queryText(db, "SELECT name FROM stores ORDER BY id LIMIT 1");
+      const long long oldCommits =
+          queryInt(db, "SELECT COUNT(*) FROM audit_events WHERE id = 'old-in-log'");
+      if (shop == "Old Shop") {
+        EXPECT_TRUE(run.refused || cutPower);
+        EXPECT_EQ(oldCommits, 1);
+      } else {
+        EXPECT_EQ(shop, "Restored Shop");
+        EXPECT_FALSE(run.refused);
+        EXPECT_EQ(queryInt(db, "SELECT COUNT(*) FROM audit_events"), 0);
+      }
+    }
+    // The next opening took away whatever the restore left.
+    EXPECT_EQ(entriesIn(dataFolder()).filter(QStringLiteral("restoring")), QStringList());
+    return run;
+  };
+
+  for (const auto call : {testing::FaultyVfs::Call::write, testing::FaultyVfs::Call::sync}) {
+    SCOPED_TRACE(call == testing::FaultyVfs::Call::write ? "write" : "sync");
+    const Run clean = restore(call, INT_MAX, /*cutPower=*/true);
+    EXPECT_FALSE(clean.refused);
+    ASSERT_GT(clean.seen, 3);
+    int refused = 0;
+    for (int skip = 0; skip < clean.seen; ++skip) {
+      for (const bool cutPower : {false, true}) {
+        SCOPED_TRACE(::testing::Message() << "skip " << skip << (cutPower ? ", power cut" : ""));
+        const Run run = restore(call, skip, cutPower);
+        EXPECT_EQ(run.failures, 1);
+        if (run.refused) ++refused;
+      }
+    }
+    // Every fault before the rename refuses the restore.
+    EXPECT_EQ(refused, 2 * clean.seen);
+  }
+}
+
+}  // namespace
+}  // namespace velmorant
