@@ -9,6 +9,7 @@
 // the file that sanitises nothing (the same steps without the sanitising
 // transaction), the floor of any export: target within 3x of it. The ratio
 // of each pair is printed after the run.
+#include "backup_bench_shop.h"
 #include "core_domain/catalog/stock_movement.h"
 #include "core_domain/json_map.h"
 #include "core_domain/sales/sale.h"
@@ -53,9 +54,9 @@ std::vector<std::pair<std::string, std::string>> counterTaskPayloads(const std::
                        .subtotalAmount = amount,
                        .taxAmount = amount * 0.15,
                        .taxLines = {velmorant::SaleTaxLine{.code = QStringLiteral("VAT"),
-                                                          .label = QStringLiteral("VAT"),
-                                                          .ratePercent = 15,
-                                                          .amount = amount * 0.15}},
+                                                           .label = QStringLiteral("VAT"),
+                                                           .ratePercent = 15,
+                                                           .amount = amount * 0.15}},
                        .totalAmount = amount * 1.15,
                        .createdAt = soldAt,
                        .status = velmorant::SaleStatus::completed,
@@ -70,24 +71,24 @@ std::vector<std::pair<std::string, std::string>> counterTaskPayloads(const std::
                                              .productName = QStringLiteral("Product %1").arg(line),
                                              .quantity = 1,
                                              .unitPrice = amount / 3});
-    payloads.emplace_back(saleId + "-move-" + std::to_string(line),
-                          velmorant::json::encode(
-                              velmorant::StockMovement{
-                                  .id = id + QStringLiteral("-move-%1").arg(line),
-                                  .productId = productId,
-                                  .tenantId = QStringLiteral("tenant-1"),
-                                  .storeId = QStringLiteral("store-1"),
-                                  .branchId = QStringLiteral("branch-1"),
-                                  .deviceId = QStringLiteral("dev-1"),
-                                  .quantityDelta = -1,
-                                  .quantityBefore = 50,
-                                  .quantityAfter = 49,
-                                  .type = velmorant::StockMovementType::sale,
-                                  .occurredAt = soldAt,
-                                  .saleId = id,
-                                  .operatorId = QStringLiteral("op-1")}
-                                  .toMap())
-                              .toStdString());
+    payloads.emplace_back(
+        saleId + "-move-" + std::to_string(line),
+        velmorant::json::encode(
+            velmorant::StockMovement{.id = id + QStringLiteral("-move-%1").arg(line),
+                                     .productId = productId,
+                                     .tenantId = QStringLiteral("tenant-1"),
+                                     .storeId = QStringLiteral("store-1"),
+                                     .branchId = QStringLiteral("branch-1"),
+                                     .deviceId = QStringLiteral("dev-1"),
+                                     .quantityDelta = -1,
+                                     .quantityBefore = 50,
+                                     .quantityAfter = 49,
+                                     .type = velmorant::StockMovementType::sale,
+                                     .occurredAt = soldAt,
+                                     .saleId = id,
+                                     .operatorId = QStringLiteral("op-1")}
+                .toMap())
+            .toStdString());
   }
   for (int payment = 1; payment <= 2; ++payment) {
     sale.payments.push_back(velmorant::Payment{.id = id + QStringLiteral("-pay-%1").arg(payment),
@@ -95,8 +96,7 @@ std::vector<std::pair<std::string, std::string>> counterTaskPayloads(const std::
                                                .amount = amount * 1.15 / 2,
                                                .receivedAt = soldAt});
   }
-  payloads.insert(payloads.begin(),
-                  {saleId, velmorant::json::encode(sale.toMap()).toStdString()});
+  payloads.insert(payloads.begin(), {saleId, velmorant::json::encode(sale.toMap()).toStdString()});
   return payloads;
 }
 
@@ -104,48 +104,21 @@ std::vector<std::pair<std::string, std::string>> counterTaskPayloads(const std::
 // queued task; with `allUnsynced`, every sale is queued as the counter
 // queues it (counterTaskPayloads).
 void insertSales(SqliteLocalStore& store, int count, int taskEvery, bool allUnsynced) {
-  SQLite::Database& db = store.connection();
-  SQLite::Statement sale(db,
-                         "INSERT INTO sales (id, tenant_id, store_id, branch_id, device_id, "
-                         "operator_id, subtotal_amount, tax_amount, total_amount, status, "
-                         "session_id, created_at) VALUES (?, 'tenant-1', 'store-1', 'branch-1', "
-                         "'dev-1', 'op-1', ?, 0, ?, 'completed', 'session-1', ?)");
-  SQLite::Statement task(db,
-                         "INSERT INTO sync_tasks (id, entity_type, entity_id, operation, "
-                         "payload_json, device_id, state, created_at) VALUES (?, 'sale', ?, "
-                         "'upsert', ?, 'dev-1', 'pending', '2026-03-01T10:00:00.000Z')");
-  const auto queue = [&](const std::string& entityId, const std::string& payload) {
-    task.reset();
-    task.bind(1, "task-" + entityId);
-    task.bind(2, entityId);
-    task.bind(3, payload);
-    task.exec();
-  };
-  store.runInImmediateTransaction([&] {
-    db.exec(
-        "INSERT INTO stores (id, tenant_id, device_id, name, currency_code, country_code, "
-        "time_zone) VALUES ('store-1', 'tenant-1', 'dev-1', 'Shop', 'GHS', 'GH', 'Africa/Accra');"
-        "INSERT INTO terminal_profile (device_id, device_label, provisioned_at) VALUES ('dev-1', "
-        "'Till', '2026-01-01T00:00:00.000Z');");
-    for (int i = 0; i < count; ++i) {
-      const std::string id = "sale-" + std::to_string(i);
-      const double amount = 10.0 + (i % 997) * 0.25;
-      sale.reset();
-      sale.bind(1, id);
-      sale.bind(2, amount);
-      sale.bind(3, amount);
-      sale.bind(4, "2026-03-01T10:00:00." + std::to_string(100 + i % 900) + "Z");
-      sale.exec();
-      if (allUnsynced) {
-        for (const auto& [entityId, payload] : counterTaskPayloads(id, amount)) {
-          queue(entityId, payload);
+  using velmorant::bench::BenchQueuedTask;
+  velmorant::bench::insertBenchShopSales(
+      store, count, [&](int i, const std::string& id, double amount) {
+        std::vector<BenchQueuedTask> tasks;
+        if (allUnsynced) {
+          for (const auto& [entityId, payload] : counterTaskPayloads(id, amount)) {
+            tasks.push_back({"task-" + entityId, entityId, payload});
+          }
+        } else if (i % taskEvery == 0) {
+          tasks.push_back({"task-" + id, id,
+                           R"({"deviceId":"dev-1","saleId":")" + id + R"(","total":)" +
+                               std::to_string(amount) + "}"});
         }
-      } else if (i % taskEvery == 0) {
-        queue(id, R"({"deviceId":"dev-1","saleId":")" + id + R"(","total":)" +
-                      std::to_string(amount) + "}");
-      }
-    }
-  });
+        return tasks;
+      });
 }
 
 struct Shop {
@@ -344,14 +317,12 @@ void BM_RawVerifyBackup(benchmark::State& state, int taskEvery) {
 }
 
 void registerAll() {
-  const std::vector<std::pair<std::string, int>> shops{{"/100000", 100},
-                                                       {"_unsynced/100000", 0}};
+  const std::vector<std::pair<std::string, int>> shops{{"/100000", 100}, {"_unsynced/100000", 0}};
   for (const auto& [name, taskEvery] : shops) {
     benchmark::RegisterBenchmark(("store:export" + name).c_str(), BM_ExportBackup, taskEvery)
         ->Unit(benchmark::kMillisecond)
         ->Iterations(3);
-    benchmark::RegisterBenchmark(("raw:export" + name).c_str(), BM_RawExportBackup, taskEvery,
-                                 true)
+    benchmark::RegisterBenchmark(("raw:export" + name).c_str(), BM_RawExportBackup, taskEvery, true)
         ->Unit(benchmark::kMillisecond)
         ->Iterations(3);
   }

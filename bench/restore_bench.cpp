@@ -7,6 +7,7 @@
 // store's opening, and puts it in place of a shop's database (its syncs, the
 // old database's log, the rename). Target: within 2x of the floor. The
 // ratio of each pair is printed after the run.
+#include "backup_bench_shop.h"
 #include "data_local/backup/backup_restore.h"
 #include "data_local/sqlite_local_store.h"
 #include "ratio_report.h"
@@ -33,42 +34,18 @@ using velmorant::StagedBackupRestore;
 // A shop of `count` sales with a terminal; with `taskEvery` n, every n-th
 // sale has a small queued task, with 0 every sale has four.
 void fillShop(SqliteLocalStore& store, int count, int taskEvery) {
-  SQLite::Database& db = store.connection();
-  SQLite::Statement sale(db,
-                         "INSERT INTO sales (id, tenant_id, store_id, branch_id, device_id, "
-                         "operator_id, subtotal_amount, tax_amount, total_amount, status, "
-                         "session_id, created_at) VALUES (?, 'tenant-1', 'store-1', 'branch-1', "
-                         "'dev-1', 'op-1', ?, 0, ?, 'completed', 'session-1', ?)");
-  SQLite::Statement task(db,
-                         "INSERT INTO sync_tasks (id, entity_type, entity_id, operation, "
-                         "payload_json, device_id, state, created_at) VALUES (?, 'sale', ?, "
-                         "'upsert', ?, 'dev-1', 'pending', '2026-03-01T10:00:00.000Z')");
-  store.runInImmediateTransaction([&] {
-    db.exec(
-        "INSERT INTO stores (id, tenant_id, device_id, name, currency_code, country_code, "
-        "time_zone) VALUES ('store-1', 'tenant-1', 'dev-1', 'Shop', 'GHS', 'GH', 'Africa/Accra');"
-        "INSERT INTO terminal_profile (device_id, device_label, provisioned_at) VALUES ('dev-1', "
-        "'Till', '2026-01-01T00:00:00.000Z');");
-    for (int i = 0; i < count; ++i) {
-      const std::string id = "sale-" + std::to_string(i);
-      const double amount = 10.0 + (i % 997) * 0.25;
-      sale.reset();
-      sale.bind(1, id);
-      sale.bind(2, amount);
-      sale.bind(3, amount);
-      sale.bind(4, "2026-03-01T10:00:00." + std::to_string(100 + i % 900) + "Z");
-      sale.exec();
-      const int tasks = taskEvery == 0 ? 4 : (i % taskEvery == 0 ? 1 : 0);
-      for (int t = 0; t < tasks; ++t) {
-        task.reset();
-        task.bind(1, "task-" + id + "-" + std::to_string(t));
-        task.bind(2, id);
-        task.bind(3, R"({"deviceId":"dev-1","saleId":")" + id + R"(","line":)" + std::to_string(t) +
-                         R"(,"total":)" + std::to_string(amount) + "}");
-        task.exec();
-      }
-    }
-  });
+  using velmorant::bench::BenchQueuedTask;
+  velmorant::bench::insertBenchShopSales(
+      store, count, [&](int i, const std::string& id, double amount) {
+        std::vector<BenchQueuedTask> tasks;
+        const int queued = taskEvery == 0 ? 4 : (i % taskEvery == 0 ? 1 : 0);
+        for (int t = 0; t < queued; ++t) {
+          tasks.push_back({"task-" + id + "-" + std::to_string(t), id,
+                           R"({"deviceId":"dev-1","saleId":")" + id + R"(","line":)" +
+                               std::to_string(t) + R"(,"total":)" + std::to_string(amount) + "}"});
+        }
+        return tasks;
+      });
 }
 
 // A shop's backup, made once per task density, and the computer it is

@@ -78,14 +78,7 @@ class OnboardingFlowsTest : public testing::ShellWindowTest {
   // The setup pack of the shop on the main terminal of another folder.
   QString mainShopPack() {
     auto main = start(terminal(), QStringLiteral("main"));
-    EXPECT_TRUE(waitForTask(main->completeOwnerOnboarding(
-        {.shopName = kStoreName,
-         .phone = QStringLiteral("0244000111"),
-         .ownerName = kOwnerName,
-         .ownerEmail = QStringLiteral("ama@example.com"),
-         .pin = kOwnerPin,
-         .address = std::nullopt,
-         .taxProfileCode = QStringLiteral("universal_flexible")})))
+    EXPECT_TRUE(waitForTask(main->completeOwnerOnboarding(amaShopAnswers())))
         << main->statusMessage().toStdString();
     const QString pack = main->generateDeviceSetupPackJson();
     mainScope = main->syncContext();
@@ -127,7 +120,8 @@ class OnboardingFlowsTest : public testing::ShellWindowTest {
   void shots(const QString& name) {
     for (const QSize size : {QSize(1366, 768), QSize(1024, 700), QSize(800, 600)}) {
       window->resize(size);
-      shot(QStringLiteral("onboarding_%1_%2x%3.png").arg(name).arg(size.width()).arg(size.height()));
+      shot(
+          QStringLiteral("onboarding_%1_%2x%3.png").arg(name).arg(size.width()).arg(size.height()));
     }
     window->resize(1024, 700);
   }
@@ -338,7 +332,8 @@ TEST_F(OnboardingFlowsTest, TheJoinStepRefusesABadCodeWhereItWasTypedAndTakesThe
            QStringLiteral("Setup file integrity check failed. Generate a new setup file from "
                           "the main device.")},
           {"a path to no file", absent,
-           QStringLiteral("Could not read ") + absent + QStringLiteral(": No such file or directory")},
+           QStringLiteral("Could not read ") + absent +
+               QStringLiteral(": No such file or directory")},
       },
       [&](const Case& c) {
         SCOPED_TRACE(c.name);
@@ -415,10 +410,10 @@ TEST_F(OnboardingFlowsTest, TheJoinStepRefusesABadCodeWhereItWasTypedAndTakesThe
 // refusal is drawn as plain text, whatever it quotes.
 TEST_F(OnboardingFlowsTest, TheJoinStepReadsOnlyAPlainLocalLinkFileAndSaysWhyInPlainText) {
   const QString pack = mainShopPack();
-  const QString notJson = dir.writeFile(QStringLiteral("broken.json"),
-                                        "{\n  \"shopName\": <b>Ama</b>\n}");
-  const QString longName = dir.writeFile(
-      QStringLiteral("long.json"), packJsonLike(pack, QString(100'000, u'A')).toUtf8());
+  const QString notJson =
+      dir.writeFile(QStringLiteral("broken.json"), "{\n  \"shopName\": <b>Ama</b>\n}");
+  const QString longName = dir.writeFile(QStringLiteral("long.json"),
+                                         packJsonLike(pack, QString(100'000, u'A')).toUtf8());
   const QString tagged = dir.filePath(QStringLiteral("<b>ama</b>.json"));
   const QString anotherComputer = QStringLiteral(
       "This names a file on another computer, which is not opened from here. Copy the shop link "
@@ -465,7 +460,7 @@ TEST_F(OnboardingFlowsTest, TheJoinStepReadsOnlyAPlainLocalLinkFileAndSaysWhyInP
         EXPECT_FALSE(Access::repository(controller()).getDeviceRegistration().has_value());
       });
   for (const auto& [typed, name] : {std::pair{tagged, "join_tagged_path_refused"},
-                                     std::pair{notJson, "join_not_json_refused"}}) {
+                                    std::pair{notJson, "join_not_json_refused"}}) {
     s.joinLinkField()->setText(typed);
     press(s);
     shots(QString::fromLatin1(name));
@@ -657,7 +652,8 @@ TEST_F(OnboardingFlowsTest, TheImportPrefersAFileAndThePickFillsOnlyAnEmptyPaste
 TEST_F(OnboardingFlowsTest, AShopIsRecoveredFromItsCloudAccountAndItsNewAdminSignedIn) {
   cloud.addTenant(kJoinTenant);
   cloud.addStore(kJoinTenant, kJoinStore, QStringLiteral("Adum Gold Traders"));
-  cloud.addBranch(kJoinTenant, kJoinStore, QStringLiteral("b-main"), QStringLiteral("Main counter"));
+  cloud.addBranch(kJoinTenant, kJoinStore, QStringLiteral("b-main"),
+                  QStringLiteral("Main counter"));
   cloud.addBranch(kJoinTenant, kJoinStore, QStringLiteral("b-kejetia"), QStringLiteral("Kejetia"));
   cloud.addAccount({.email = kJoinEmail, .password = kJoinPassword, .tenantId = kJoinTenant});
   cloud.addTenant(QStringLiteral("t-empty"));
@@ -692,7 +688,8 @@ TEST_F(OnboardingFlowsTest, AShopIsRecoveredFromItsCloudAccountAndItsNewAdminSig
   EXPECT_EQ(s.branchBox()->count(), 2);
   EXPECT_EQ(s.branchBox()->currentData().toString(), *s.chosenBranchKey());
   shots(QStringLiteral("recover_branch"));
-  const int kejetia = s.branchBox()->findData(QStringLiteral("%1:%2:b-kejetia").arg(kJoinTenant, kJoinStore));
+  const int kejetia =
+      s.branchBox()->findData(QStringLiteral("%1:%2:b-kejetia").arg(kJoinTenant, kJoinStore));
   ASSERT_GE(kejetia, 0);
   s.branchBox()->setCurrentIndex(kejetia);
   EXPECT_EQ(s.chosenBranchKey(), QStringLiteral("%1:%2:b-kejetia").arg(kJoinTenant, kJoinStore));
@@ -712,8 +709,8 @@ TEST_F(OnboardingFlowsTest, AShopIsRecoveredFromItsCloudAccountAndItsNewAdminSig
       {
           {"empty", {}, {}, QStringLiteral("PIN must be exactly 4 digits."), s.localPinField()},
           {"Arabic-Indic digits", QStringLiteral("\u0660\u0661\u0662\u0663"),
-           QStringLiteral("\u0660\u0661\u0662\u0663"), QStringLiteral("PIN must be exactly 4 digits."),
-           s.localPinField()},
+           QStringLiteral("\u0660\u0661\u0662\u0663"),
+           QStringLiteral("PIN must be exactly 4 digits."), s.localPinField()},
           {"three digits", QStringLiteral("123"), QStringLiteral("123"),
            QStringLiteral("PIN must be exactly 4 digits."), s.localPinField()},
           {"a different confirmation", QStringLiteral("1234"), QStringLiteral("1243"),

@@ -8,12 +8,12 @@
 
 #include "data_local/backup/backup_restore.h"
 #include "design_system/widgets/app_text_field.h"
+#include "dialog_screenshot.h"
 #include "features/common/backup_restore_prompt.h"
+#include "scripted_file_prompts.h"
 #include "shell/first_run_onboarding_screen.h"
 #include "shell/login_screen.h"
 #include "shell/pos_shell_page.h"
-#include "dialog_screenshot.h"
-#include "scripted_file_prompts.h"
 #include "shell_window_fixture.h"
 
 #include "data_local/gold/gold_master_local_records.h"
@@ -52,14 +52,7 @@ class OnboardingRestoreTest : public testing::ShellWindowTest {
   // opening capital, and backs it up with "Back up now".
   BackedUpShop backedUpMainShop() {
     auto main = start(freshTerminal(), QStringLiteral("main"));
-    EXPECT_TRUE(waitForTask(main->completeOwnerOnboarding(
-        {.shopName = kStoreName,
-         .phone = QStringLiteral("0244000111"),
-         .ownerName = kOwnerName,
-         .ownerEmail = QStringLiteral("ama@example.com"),
-         .pin = kOwnerPin,
-         .address = std::nullopt,
-         .taxProfileCode = QStringLiteral("universal_flexible")})))
+    EXPECT_TRUE(waitForTask(main->completeOwnerOnboarding(amaShopAnswers())))
         << main->statusMessage().toStdString();
     EXPECT_TRUE(waitForTask(main->saveStaffMember({.username = QStringLiteral("kofi"),
                                                    .displayName = kCashierName,
@@ -74,16 +67,16 @@ class OnboardingRestoreTest : public testing::ShellWindowTest {
                                      .legacyMonthLabel = QStringLiteral("March"),
                                      .legacyYear = 2026,
                                      .initialCapitalAmount = 20000});
-    main->recordGoldBuyingTransaction({.customerCode = QStringLiteral("C-002"),
-                                       .customerName = QStringLiteral("Yaa Asantewaa"),
-                                       .receiptReference = QStringLiteral("R-1"),
-                                       .transactionAtText =
-                                           QStringLiteral("2026-03-02T10:00:00.000Z"),
-                                       .paymentMode = QStringLiteral("CASH"),
-                                       .grossWeightGrams = 2,
-                                       .waterDeduction = 0.1,
-                                       .buyRate = 900,
-                                       .transferOrPaymentAmount = 1000});
+    main->recordGoldBuyingTransaction(
+        {.customerCode = QStringLiteral("C-002"),
+         .customerName = QStringLiteral("Yaa Asantewaa"),
+         .receiptReference = QStringLiteral("R-1"),
+         .transactionAtText = QStringLiteral("2026-03-02T10:00:00.000Z"),
+         .paymentMode = QStringLiteral("CASH"),
+         .grossWeightGrams = 2,
+         .waterDeduction = 0.1,
+         .buyRate = 900,
+         .transferOrPaymentAmount = 1000});
     BackedUpShop shop;
     shop.customerBalance = customerBalance(*main);
     shop.buys = main->goldBuyingTransactions().size();
@@ -217,6 +210,10 @@ TEST_F(OnboardingRestoreTest, TheStepTakesTheFileByKeysOrTheFolderAndRefusesItOn
           {"a text file, chosen", text, false},
           {"a path to no file, typed", dir.filePath(QStringLiteral("absent.db")), true},
           {"a cut file named like markup, chosen", markup, false},
+          // Another computer's file is never opened from a typed path.
+          {"a network path, typed", QStringLiteral("//backup-host/share/velmorant.db"), true},
+          {"a file: address naming a host, typed",
+           QStringLiteral("file://backup-host/share/velmorant.db"), true},
       },
       [&](const Case& c) {
         SCOPED_TRACE(c.name);

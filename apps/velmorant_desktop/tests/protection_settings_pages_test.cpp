@@ -6,9 +6,9 @@
 #include "core_domain/json_map.h"
 #include "core_domain/setup/device_setup_pack.h"
 #include "core_domain/sync/synced_sync_task_record.h"
+#include "data_local/backup/backup_restore.h"
 #include "data_local/gold/gold_master_local_records.h"
 #include "data_local/gold/gold_transaction_local_record.h"
-#include "data_local/backup/backup_restore.h"
 #include "data_local/pos_repository.h"
 #include "data_local/sqlite_local_store.h"
 #include "design_system/components/status_badge.h"
@@ -16,24 +16,24 @@
 #include "design_system/navigation/sync_banner.h"
 #include "design_system/widgets/elided_label.h"
 #include "design_system/widgets/message_bar.h"
+#include "dialog_screenshot.h"
+#include "features/common/backup_restore_prompt.h"
 #include "features/common/compact_metric_strip.h"
 #include "features/common/outlined_drop_down.h"
-#include "features/common/backup_restore_prompt.h"
+#include "features/common/settings_layout.h"
+#include "features/common/settings_switch_row.h"
 #include "features/protection/backup_sync_protection_panel.h"
 #include "features/protection/protection_actions.h"
 #include "features/protection/protection_page.h"
 #include "features/protection/sync_auto_config_panel.h"
 #include "features/setup/compact_settings_panel.h"
 #include "features/setup/desktop_version_update_panel.h"
-#include "features/common/settings_layout.h"
 #include "features/setup/settings_page.h"
 #include "features/setup/system_settings_card.h"
-#include "features/common/settings_switch_row.h"
 #include "providers/velmorant_controller_state.h"
+#include "scripted_file_prompts.h"
 #include "shell/login_screen.h"
 #include "shell/shell_page_frame.h"
-#include "dialog_screenshot.h"
-#include "scripted_file_prompts.h"
 #include "shell_window_fixture.h"
 
 #include "support/network_printer_peers.h"
@@ -270,8 +270,13 @@ TEST_F(BackOfficeScreensTest, TheProtectionPageCountsItsQueueAndNamesItsWork) {
                                     });
   // The grids count their columns by their own width.
   forEachCase<std::tuple<int, int, int, int>>(
-      {{639, 980, 640, 1}, {640, 980, 640, 2}, {979, 980, 640, 2}, {980, 980, 640, 3},
-       {779, 1180, 780, 1}, {1179, 1180, 780, 2}, {1180, 1180, 780, 3}},
+      {{639, 980, 640, 1},
+       {640, 980, 640, 2},
+       {979, 980, 640, 2},
+       {980, 980, 640, 3},
+       {779, 1180, 780, 1},
+       {1179, 1180, 780, 2},
+       {1180, 1180, 780, 3}},
       [](const std::tuple<int, int, int, int>& c) {
         const auto [width, wide, medium, columns] = c;
         EXPECT_EQ(ProtectionCardGrid::columnsFor(width, wide, medium), columns);
@@ -298,7 +303,8 @@ TEST_F(BackOfficeScreensTest, OnTheRouteAFailedPushIsReviewWorkAndRepairWaitsFor
   QTest::mouseClick(protection->panel()->syncButton(), Qt::LeftButton);
   waitUntilIdle();
   settle();
-  ASSERT_FALSE(controller().failedSyncTasks().empty()) << controller().statusMessage().toStdString();
+  ASSERT_FALSE(controller().failedSyncTasks().empty())
+      << controller().statusMessage().toStdString();
   EXPECT_EQ(bar()->text(), controller().statusMessage());
   EXPECT_EQ(bar()->durationMs(), kProtectionSyncMessageMs);
   const auto failed = static_cast<qsizetype>(controller().failedSyncTasks().size());
@@ -307,9 +313,8 @@ TEST_F(BackOfficeScreensTest, OnTheRouteAFailedPushIsReviewWorkAndRepairWaitsFor
   EXPECT_EQ(tileTone(protection->metricStrip(), 2), StatusTone::danger);
   EXPECT_EQ(protection->toolCard(QStringLiteral("Review readiness"))->tone(), StatusTone::warning);
   EXPECT_EQ(protection->toolCard(QStringLiteral("Recent sync work"))->tone(), StatusTone::danger);
-  shots(QStringLiteral("protection_page_review"), [&] {
-    protection->scrollArea()->ensureWidgetVisible(protection->toolGrid(), 0, 0);
-  });
+  shots(QStringLiteral("protection_page_review"),
+        [&] { protection->scrollArea()->ensureWidgetVisible(protection->toolGrid(), 0, 0); });
 
   // Repair runs only after "Repair".
   backend.clearFaults();
@@ -380,7 +385,8 @@ TEST_F(BackOfficeScreensTest, BackUpNowStaysInViewAndThePanelNamesTheLastCopy) {
       QTest::keyClick(backUp, Qt::Key_Return);
     });
   }
-  ASSERT_TRUE(controller().lastBackupPath().has_value()) << controller().statusMessage().toStdString();
+  ASSERT_TRUE(controller().lastBackupPath().has_value())
+      << controller().statusMessage().toStdString();
   const QString name = QFileInfo(*controller().lastBackupPath()).fileName();
   EXPECT_EQ(protection->panel()->lastCopyLabel()->text(), QStringLiteral("Last copy: ") + name);
   EXPECT_TRUE(protection->panel()->lastCopyLabel()->isVisible());
@@ -402,7 +408,8 @@ TEST_F(BackOfficeScreensTest, BackupAndSyncRestoresACopyAfterTheReplacingQuestio
   ASSERT_NE(protection, nullptr);
   QTest::mouseClick(protection->panel()->backUpButton(), Qt::LeftButton);
   waitUntilIdle();
-  ASSERT_TRUE(controller().lastBackupPath().has_value()) << controller().statusMessage().toStdString();
+  ASSERT_TRUE(controller().lastBackupPath().has_value())
+      << controller().statusMessage().toStdString();
   const QString copy = *controller().lastBackupPath();
   // Made after the copy: the restore takes it off the screens again.
   controller().upsertGoldCustomerMaster({.legacyCustomerCode = QStringLiteral("C-900"),
@@ -463,8 +470,8 @@ TEST_F(BackOfficeScreensTest, BackupAndSyncRestoresACopyAfterTheReplacingQuestio
     EXPECT_LE(question->height(), size.height());
     EXPECT_FALSE(question->textLabel()->isElided());
     for (QPushButton* button : {question->cancelButton(), question->restoreButton()}) {
-      EXPECT_TRUE(question->rect().contains(
-          QRect(button->mapTo(question, QPoint(0, 0)), button->size())));
+      EXPECT_TRUE(
+          question->rect().contains(QRect(button->mapTo(question, QPoint(0, 0)), button->size())));
     }
     testing::saveShotWithDialog(
         window.get(), question,
@@ -540,8 +547,7 @@ TEST_F(BackOfficeScreensTest, TheAutoConfigPanelStoresOneValueAtATimeAndLocksFor
           EXPECT_TRUE(s.autoSyncEnabled);
           EXPECT_EQ(s.autoBackupIntervalMinutes, start.autoBackupIntervalMinutes);
         }},
-       {"auto-sync off",
-        [&] { QTest::mouseClick(panel->autoSyncRow()->toggle(), Qt::LeftButton); },
+       {"auto-sync off", [&] { QTest::mouseClick(panel->autoSyncRow()->toggle(), Qt::LeftButton); },
         [&](const SystemSettings& s) {
           EXPECT_FALSE(s.autoSyncEnabled);
           EXPECT_EQ(s.syncIntervalMinutes, 15);
@@ -609,9 +615,8 @@ TEST_F(BackOfficeScreensTest, TheAutoConfigPanelStoresOneValueAtATimeAndLocksFor
         settle();
         for (SyncConfigRow* row : panel->rows()) {
           ASSERT_EQ(row->box()->width(), c.first);
-          EXPECT_EQ(row->box()->objectName(),
-                    QStringLiteral("sync_auto_config_") + syncAutoConfigKeyPart(row->title()) +
-                        c.second);
+          EXPECT_EQ(row->box()->objectName(), QStringLiteral("sync_auto_config_") +
+                                                  syncAutoConfigKeyPart(row->title()) + c.second);
         }
       });
   panel->resize(panel->width() - panel->header()->width() + 319, 420);
@@ -658,6 +663,41 @@ class SettingsPageTest : public BackOfficeScreensTest {
                                                   .issuerDeviceId = pack.issuerDeviceId})
                              .toJson();
     return dir.writeFile(name, json.toUtf8());
+  }
+  // A fresh counter joined to the shop of `linkFile` by its keeper Kojo
+  // (PIN 5820), opened afresh in the window, signed in, on the settings
+  // page; its dashboard, or null (and the failure told).
+  SetupDashboard* openSettingsOnJoinedCounter(const QString& linkFile) {
+    {
+      auto counter = start(freshTerminal());
+      const bool joined = waitForTask(counter->importDeviceSetupPackFile(
+          false, {}, linkFile,
+          VelmorantController::JoiningKeeperInput{.displayName = QStringLiteral("Kojo Joiner"),
+                                                  .pin = QStringLiteral("5820")}));
+      counter->dispose();
+      if (!joined) {
+        ADD_FAILURE() << "the join failed";
+        return nullptr;
+      }
+    }
+    openWindow(freshTerminal(), true, [this](AppUpdaterOptions& o) {
+      o.temporaryDirectory = dir.filePath(QStringLiteral("tmp"));
+    });
+    auto* login = qobject_cast<LoginScreen*>(page->currentScreen());
+    if (login == nullptr) {
+      ADD_FAILURE() << "no sign-in: " << page->currentScreenKey().toStdString();
+      return nullptr;
+    }
+    for (const QChar c : QStringLiteral("5820")) login->handleKeypad(QString(c));
+    login->fireAutoSubmit();
+    settle();
+    if (page->shell() == nullptr) {
+      ADD_FAILURE() << controller().statusMessage().toStdString();
+      return nullptr;
+    }
+    waitUntilIdle();
+    auto* settings = openPage<SettingsPage>(VelmorantShellRoute::setup);
+    return settings != nullptr ? settings->dashboard() : nullptr;
   }
   // The question open over the window, or null.
   ReplaceShopDataDialog* openQuestion() const {
@@ -758,7 +798,9 @@ TEST_F(SettingsPageTest, TheStarterShopAndANetworkPrinterWithoutHostAreNamed) {
         QStringLiteral("Starter shop details are still in use.")},
        {scope.tenantId, QStringLiteral("store_demo"), QStringLiteral("0244 000 111"),
         QStringLiteral("Starter shop details are still in use.")},
-       {QStringLiteral("tenant_ama"), QStringLiteral("store_ama"), QStringLiteral("0244 000 111"),
+       {QStringLiteral("tenant_ama"),
+        QStringLiteral("store_ama"),
+        QStringLiteral("0244 000 111"),
         {}},
        {QStringLiteral("tenant_ama"), QStringLiteral("store_ama"), starter.phone, toFill},
        {QStringLiteral("tenant_ama"), QStringLiteral("store_ama"), std::nullopt, toFill}},
@@ -809,12 +851,14 @@ TEST_F(SettingsPageTest, BusyWaitsTheButtonsButNeverTheStockAlerts) {
   testing::TestGate gate;
   QCoro::Task<BusyOperationOutcome> busy = testing::holdBusy(controller(), gate);
   settle();
-  for (QPushButton* button : buttons) EXPECT_FALSE(button->isEnabled()) << button->text().toStdString();
+  for (QPushButton* button : buttons)
+    EXPECT_FALSE(button->isEnabled()) << button->text().toStdString();
   EXPECT_TRUE(board->stockAlertSwitch()->isEnabled());
   EXPECT_TRUE(board->expiryDropDown()->isEnabled());
   gate.open();
   settle();
-  for (QPushButton* button : buttons) EXPECT_TRUE(button->isEnabled()) << button->text().toStdString();
+  for (QPushButton* button : buttons)
+    EXPECT_TRUE(button->isEnabled()) << button->text().toStdString();
 
   // The switch and "Days" store at once.
   board->showTab(SetupDashboard::Tab::storeDevice);
@@ -966,7 +1010,8 @@ TEST_F(SettingsPageTest, ReplacingTheShopIsAskedWithWhatLeavesTheScreensAndNames
   EXPECT_EQ(questionText->text(), controller().setupPackImportQuestion(otherFile).text);
   for (const QString& part :
        {QStringLiteral("\u2022 2 active staff accounts: switched off, except yours"),
-        QStringLiteral("\u2022 1 sale\n"), QStringLiteral("\u2022 1 customer, 1 of them with a balance"),
+        QStringLiteral("\u2022 1 sale\n"),
+        QStringLiteral("\u2022 1 customer, 1 of them with a balance"),
         QStringLiteral("\u2022 1 supplier, 1 of them with a balance"),
         QStringLiteral("\u2022 1 gold record (purchases, sales, payments and expenses)"),
         QStringLiteral("\u2022 capital of GHS 20000.00"),
@@ -990,8 +1035,8 @@ TEST_F(SettingsPageTest, ReplacingTheShopIsAskedWithWhatLeavesTheScreensAndNames
     EXPECT_GE(questionText->height(), questionText->heightForWidth(questionText->width()));
     for (QPushButton* button : {question->cancelButton(), question->importButton()}) {
       EXPECT_TRUE(button->isVisible());
-      EXPECT_TRUE(question->rect().contains(
-          QRect(button->mapTo(question, QPoint(0, 0)), button->size())));
+      EXPECT_TRUE(
+          question->rect().contains(QRect(button->mapTo(question, QPoint(0, 0)), button->size())));
     }
     testing::saveShotWithDialog(window.get(), question, name);
   }
@@ -1022,8 +1067,8 @@ TEST_F(SettingsPageTest, ReplacingTheShopIsAskedWithWhatLeavesTheScreensAndNames
     ASSERT_NE(body, nullptr);
     EXPECT_GT(body->verticalScrollBar()->maximum(), 0);
     for (QPushButton* button : {longer.cancelButton(), longer.importButton()}) {
-      EXPECT_TRUE(longer.rect().contains(
-          QRect(button->mapTo(&longer, QPoint(0, 0)), button->size())));
+      EXPECT_TRUE(
+          longer.rect().contains(QRect(button->mapTo(&longer, QPoint(0, 0)), button->size())));
     }
     testing::saveShotWithDialog(window.get(), &longer,
                                 QStringLiteral("settings_replace_shop_long_question_800x600.png"));
@@ -1086,7 +1131,8 @@ TEST_F(SettingsPageTest, ReplacingTheShopIsAskedWithWhatLeavesTheScreensAndNames
     return restoreQuestion != nullptr && restoreQuestion->isVisible();
   });
   ASSERT_NE(restoreQuestion, nullptr) << bar()->text().toStdString();
-  EXPECT_TRUE(restoreQuestion->text().contains(kStoreName)) << restoreQuestion->text().toStdString();
+  EXPECT_TRUE(restoreQuestion->text().contains(kStoreName))
+      << restoreQuestion->text().toStdString();
   testing::saveShotWithDialog(window.get(), restoreQuestion,
                               QStringLiteral("settings_restore_left_shop_question_1024x700.png"));
   QTest::mouseClick(restoreQuestion->restoreButton(), Qt::LeftButton);
@@ -1110,28 +1156,8 @@ TEST_F(SettingsPageTest, ReplacingTheShopIsAskedWithWhatLeavesTheScreensAndNames
 // shop's link file is asked as a link again, which changes nothing else.
 TEST_F(SettingsPageTest, AJoinedCounterIsToldWhatIsStillToSetAndItsOwnFileOnlyLinksItAgain) {
   const QString kofiFile = otherShopLinkFile();
-  {
-    auto counter = start(freshTerminal());
-    ASSERT_TRUE(waitForTask(counter->importDeviceSetupPackFile(
-        false, {}, kofiFile,
-        VelmorantController::JoiningKeeperInput{.displayName = QStringLiteral("Kojo Joiner"),
-                                                .pin = QStringLiteral("5820")})))
-        << counter->statusMessage().toStdString();
-    counter->dispose();
-  }
-  openWindow(freshTerminal(), true, [this](AppUpdaterOptions& o) {
-    o.temporaryDirectory = dir.filePath(QStringLiteral("tmp"));
-  });
-  auto* login = qobject_cast<LoginScreen*>(page->currentScreen());
-  ASSERT_NE(login, nullptr) << page->currentScreenKey().toStdString();
-  for (const QChar c : QStringLiteral("5820")) login->handleKeypad(QString(c));
-  login->fireAutoSubmit();
-  settle();
-  ASSERT_NE(page->shell(), nullptr) << controller().statusMessage().toStdString();
-  waitUntilIdle();
-  auto* settings = openPage<SettingsPage>(VelmorantShellRoute::setup);
-  ASSERT_NE(settings, nullptr);
-  SetupDashboard* board = settings->dashboard();
+  SetupDashboard* board = openSettingsOnJoinedCounter(kofiFile);
+  ASSERT_NE(board, nullptr);
 
   EXPECT_FALSE(board->demoBanner()->isHidden());
   EXPECT_EQ(board->demoBanner()->options().title, QStringLiteral("Shop is not fully set up"));
@@ -1283,8 +1309,8 @@ TEST_F(SettingsPageTest, TheQuestionQuotesTheFilesShopNameOnOneLineAndRefusesABr
     EXPECT_LE(question->height(), size.height());
     EXPECT_FALSE(text->isElided());
     for (QPushButton* button : {question->cancelButton(), question->importButton()}) {
-      EXPECT_TRUE(question->rect().contains(
-          QRect(button->mapTo(question, QPoint(0, 0)), button->size())));
+      EXPECT_TRUE(
+          question->rect().contains(QRect(button->mapTo(question, QPoint(0, 0)), button->size())));
     }
     testing::saveShotWithDialog(window.get(), question,
                                 QStringLiteral("settings_long_shop_name_question_%1x%2.png")
@@ -1303,28 +1329,8 @@ TEST_F(SettingsPageTest, TheQuestionQuotesTheFilesShopNameOnOneLineAndRefusesABr
 // the contact details alone.
 TEST_F(SettingsPageTest, AJoinedCounterKeepsTheDefaultsItHasAsTheShopsWithoutChangingThem) {
   const QString kofiFile = otherShopLinkFile();
-  {
-    auto counter = start(freshTerminal());
-    ASSERT_TRUE(waitForTask(counter->importDeviceSetupPackFile(
-        false, {}, kofiFile,
-        VelmorantController::JoiningKeeperInput{.displayName = QStringLiteral("Kojo Joiner"),
-                                                .pin = QStringLiteral("5820")})))
-        << counter->statusMessage().toStdString();
-    counter->dispose();
-  }
-  openWindow(freshTerminal(), true, [this](AppUpdaterOptions& o) {
-    o.temporaryDirectory = dir.filePath(QStringLiteral("tmp"));
-  });
-  auto* login = qobject_cast<LoginScreen*>(page->currentScreen());
-  ASSERT_NE(login, nullptr) << page->currentScreenKey().toStdString();
-  for (const QChar c : QStringLiteral("5820")) login->handleKeypad(QString(c));
-  login->fireAutoSubmit();
-  settle();
-  ASSERT_NE(page->shell(), nullptr) << controller().statusMessage().toStdString();
-  waitUntilIdle();
-  auto* settings = openPage<SettingsPage>(VelmorantShellRoute::setup);
-  ASSERT_NE(settings, nullptr);
-  SetupDashboard* board = settings->dashboard();
+  SetupDashboard* board = openSettingsOnJoinedCounter(kofiFile);
+  ASSERT_NE(board, nullptr);
   QPushButton* keep = board->keepDefaultsButton();
   const QString contactDetails = QStringLiteral(
       "The shop's contact details are still to be filled in: use Edit shop on the Shop profile "
@@ -1487,25 +1493,25 @@ TEST(SettingsLayoutTest, PanelsAndRowsSwitchAtTheirWidths) {
     int fields;
     bool wide;
   };
-  forEachCase<Case>({{639, 3, false}, {640, 3, true}, {499, 2, false}, {500, 2, true}},
-                    [](const Case& c) {
-                      QList<QWidget*> fields;
-                      for (int i = 0; i < c.fields; ++i) fields << new QLineEdit;
-                      BreakpointBox* box = c.fields == 3 ? makeSettingsFieldRow(fields)
-                                                         : makeDialogFieldPair(fields[0], fields[1]);
-                      box->show();
-                      box->resize(c.width, 120);
-                      settle();
-                      EXPECT_EQ(box->isWide(), c.wide);
-                      if (c.wide) {
-                        EXPECT_EQ(fields[0]->width(), (c.width - 8 * (c.fields - 1)) / c.fields);
-                        EXPECT_EQ(fields[0]->y(), fields[1]->y());
-                      } else {
-                        EXPECT_EQ(fields[0]->width(), c.width);
-                        EXPECT_LT(fields[0]->y(), fields[1]->y());
-                      }
-                      delete box;
-                    });
+  forEachCase<Case>(
+      {{639, 3, false}, {640, 3, true}, {499, 2, false}, {500, 2, true}}, [](const Case& c) {
+        QList<QWidget*> fields;
+        for (int i = 0; i < c.fields; ++i) fields << new QLineEdit;
+        BreakpointBox* box = c.fields == 3 ? makeSettingsFieldRow(fields)
+                                           : makeDialogFieldPair(fields[0], fields[1]);
+        box->show();
+        box->resize(c.width, 120);
+        settle();
+        EXPECT_EQ(box->isWide(), c.wide);
+        if (c.wide) {
+          EXPECT_EQ(fields[0]->width(), (c.width - 8 * (c.fields - 1)) / c.fields);
+          EXPECT_EQ(fields[0]->y(), fields[1]->y());
+        } else {
+          EXPECT_EQ(fields[0]->width(), c.width);
+          EXPECT_LT(fields[0]->y(), fields[1]->y());
+        }
+        delete box;
+      });
   forEachCase<std::tuple<int, int, int>>(
       {{600, 900, 300}, {600, 500, 300}, {900, 720, 430}, {900, 719, 380}},
       [](const std::tuple<int, int, int>& c) {
@@ -1589,14 +1595,16 @@ TEST_F(VersionPanelTest, TheStatusBadgeFollowsEveryPhaseAndProgressNotification)
   QCoro::waitFor(updater->downloadAndStage());
   ASSERT_GE(shown.size(), 2);
   EXPECT_EQ(shown.front(), QStringLiteral("Downloading update 0%"));
-  EXPECT_TRUE(shown.contains(QStringLiteral("Downloading update 100%"))) << shown.join(u',').toStdString();
+  EXPECT_TRUE(shown.contains(QStringLiteral("Downloading update 100%")))
+      << shown.join(u',').toStdString();
   for (const StatusTone tone : tones) EXPECT_EQ(tone, StatusTone::neutral);
   ASSERT_EQ(updater->phase(), UpdaterPhase::readyToInstall);
   EXPECT_EQ(status()->label(), QStringLiteral("Ready to install after local backup"));
   EXPECT_EQ(status()->tone(), StatusTone::info);
   ASSERT_NE(panel->stagedBanner(), nullptr);
   EXPECT_EQ(panel->stagedBanner()->options().title, QStringLiteral("Update package staged"));
-  EXPECT_TRUE(panel->grab().save(testing::screenshotPath(QStringLiteral("version_panel_staged.png"))));
+  EXPECT_TRUE(
+      panel->grab().save(testing::screenshotPath(QStringLiteral("version_panel_staged.png"))));
 
   // A failed check of another terminal warns, without the banner.
   JsonMap broken = feed.validManifest(QStringLiteral("stable"), QStringLiteral("0.0.3"),

@@ -12,11 +12,11 @@
 //     ...
 //   }
 
-#include "services/app_updater_service.h"
 #include "app/velmorant_main_window.h"
 #include "controller_test_fixture.h"
 #include "design_system/app_theme.h"
 #include "design_system/navigation/app_sidebar_nav.h"
+#include "services/app_updater_service.h"
 #include "shell/pos_shell_page.h"
 
 #include "support/recording_process_runner.h"
@@ -40,6 +40,17 @@ class ShellWindowTest : public ControllerTest {
   static inline const QString kCashierName = QStringLiteral("Kofi Boateng");
   static inline const QString kCashierPin = QStringLiteral("4321");
 
+  // The set-up answers of Ama's shop, as its owner gives them.
+  static VelmorantController::OwnerOnboardingInput amaShopAnswers() {
+    return {.shopName = kStoreName,
+            .phone = QStringLiteral("0244000111"),
+            .ownerName = kOwnerName,
+            .ownerEmail = QStringLiteral("ama@example.com"),
+            .pin = kOwnerPin,
+            .address = std::nullopt,
+            .taxProfileCode = QStringLiteral("universal_flexible")};
+  }
+
   static void SetUpTestSuite() {
     if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance())) {
       AppTheme::apply(*app);
@@ -55,14 +66,7 @@ class ShellWindowTest : public ControllerTest {
   // cashier, and closes it again.
   void setUpShop(const ControllerEnvironment& variables) {
     auto first = start(variables);
-    ASSERT_TRUE(waitForTask(
-        first->completeOwnerOnboarding({.shopName = kStoreName,
-                                        .phone = QStringLiteral("0244000111"),
-                                        .ownerName = kOwnerName,
-                                        .ownerEmail = QStringLiteral("ama@example.com"),
-                                        .pin = kOwnerPin,
-                                        .address = std::nullopt,
-                                        .taxProfileCode = QStringLiteral("universal_flexible")})))
+    ASSERT_TRUE(waitForTask(first->completeOwnerOnboarding(amaShopAnswers())))
         << first->statusMessage().toStdString();
     ASSERT_TRUE(waitForTask(first->saveStaffMember({.username = QStringLiteral("kofi"),
                                                     .displayName = kCashierName,
@@ -76,7 +80,8 @@ class ShellWindowTest : public ControllerTest {
 
   // The link file of another shop ("Kofi Gold", set up by its owner in a
   // data folder of its own), written to `name` in the test's folder.
-  QString otherShopLinkFile(const QString& name = QStringLiteral("kofi.tillvane-device-setup.json")) {
+  QString otherShopLinkFile(
+      const QString& name = QStringLiteral("kofi.tillvane-device-setup.json")) {
     const QString path = dir.filePath(name);
     auto other = start(freshTerminal(), QStringLiteral("kofi"));
     EXPECT_TRUE(waitForTask(

@@ -5,28 +5,16 @@
 // read, which the join then takes as it stands.
 
 #include "common/capped_file_read.h"
+#include "common/local_file_text.h"
 #include "core_domain/errors.h"
 #include "core_domain/setup/device_setup_pack.h"
 #include "core_domain/text_utils.h"
 #include "providers/velmorant_controller.h"
 #include "providers/velmorant_controller_state.h"
 
-#include <QUrl>
-
 namespace velmorant {
 
 namespace {
-
-// A path that names another computer's file (or a device): "\\host\share\...",
-// "//host/share/...", "\\?\..." or "\\.\...". Opening one connects to that
-// computer (and on Windows sends it the person's sign-in answer).
-bool namesAnotherComputer(const QString& path) {
-  const auto separator = [&path](qsizetype at) {
-    return path.size() > at &&
-           (path.at(at) == QLatin1Char('/') || path.at(at) == QLatin1Char('\\'));
-  };
-  return separator(0) && separator(1);
-}
 
 [[noreturn]] void refuseFileOfAnotherComputer() {
   throw StateError(QStringLiteral(
@@ -42,29 +30,16 @@ bool namesAnotherComputer(const QString& path) {
 // named: a file: address with another computer's name, or a network path,
 // is refused unopened.
 std::optional<QString> shopLinkFileNamedBy(const QString& text) {
-  QString path = trimText(text);
-  if (path.startsWith(QLatin1Char('{')) || DeviceSetupPack::startsAsSetupCode(path)) {
+  const QString given = trimText(text);
+  if (given.startsWith(QLatin1Char('{')) || DeviceSetupPack::startsAsSetupCode(given)) {
     return std::nullopt;
   }
-  if (path.size() >= 2 && path.startsWith(QLatin1Char('"')) && path.endsWith(QLatin1Char('"'))) {
-    path = trimText(path.mid(1, path.size() - 2));
-  }
-  if (path.startsWith(QStringLiteral("file:"), Qt::CaseInsensitive)) {
-    QUrl address(path);
-    if (address.isLocalFile()) {
-      // "localhost" is this computer; any other name is another's.
-      const QString host = address.host();
-      if (!host.isEmpty() && host.compare(QStringLiteral("localhost"), Qt::CaseInsensitive) != 0) {
-        refuseFileOfAnotherComputer();
-      }
-      address.setHost(QString());
-      path = address.toLocalFile();
-    }
-  }
+  const std::optional<QString> local = typedLocalFilePath(given);
+  if (!local) refuseFileOfAnotherComputer();
+  const QString& path = *local;
   const bool readsAsPath = path.contains(QLatin1Char('/')) || path.contains(QLatin1Char('\\')) ||
                            path.endsWith(QStringLiteral(".json"), Qt::CaseInsensitive);
   if (path.isEmpty() || !readsAsPath) return std::nullopt;
-  if (namesAnotherComputer(path)) refuseFileOfAnotherComputer();
   return path;
 }
 

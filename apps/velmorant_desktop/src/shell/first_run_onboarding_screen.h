@@ -333,6 +333,9 @@ class FirstRunOnboardingScreen : public QWidget {
   OnboardingCheckRow* m_localDataConfirm = nullptr;
   AppTextField* m_backupFile = nullptr;
   QToolButton* m_backupPickFile = nullptr;
+  // The backup file last chosen with the folder button: read as chosen
+  // while the box holds its path.
+  std::optional<QString> m_backupChosenFile;
   // A shared text is being copied into its other fields.
   bool m_sharing = false;
   // What the join flows' first step read and checked, which their second

@@ -6,6 +6,7 @@
 
 #include "shell/first_run_onboarding_screen.h"
 
+#include "common/local_file_text.h"
 #include "common/safe_error_message.h"
 #include "design_system/widgets/app_text_field.h"
 #include "design_system/widgets/elided_label.h"
@@ -61,7 +62,9 @@ QCoro::Task<> FirstRunOnboardingScreen::pickBackupFile() {
   const std::optional<QString> chosen =
       co_await FilePrompts::current().openPath(this, std::move(request));
   if (!self || !chosen || chosen->trimmed().isEmpty()) co_return;
-  // Checked with "Restore backup", as a typed path is.
+  // Checked with "Restore backup", as a typed path is; read as chosen
+  // while the box still holds its path.
+  m_backupChosenFile = *chosen;
   m_backupFile->setText(*chosen);
   clearError();
   if (m_flow == OnboardingFlow::restoreFromBackup && m_backupFile->isVisible()) {
@@ -70,11 +73,23 @@ QCoro::Task<> FirstRunOnboardingScreen::pickBackupFile() {
 }
 
 QCoro::Task<> FirstRunOnboardingScreen::restoreBackup() {
-  const QString path = m_backupFile->text().trimmed();
-  if (path.isEmpty()) {
+  const QString given = m_backupFile->text().trimmed();
+  if (given.isEmpty()) {
     failOn(0, m_backupFile, QStringLiteral("Choose the backup file to restore."));
     co_return;
   }
+  // A chosen file is read as chosen, wherever it lies; a typed or pasted
+  // path only when it names a file of this computer.
+  const std::optional<QString> typed =
+      m_backupChosenFile == given ? std::optional<QString>(given) : typedLocalFilePath(given);
+  if (!typed) {
+    failOn(0, m_backupFile,
+           QStringLiteral("This names a file on another computer, which is not opened from "
+                          "here. Copy the backup file to this computer, or choose it with the "
+                          "folder button (Ctrl+O)."));
+    co_return;
+  }
+  const QString path = *typed;
   QPointer<FirstRunOnboardingScreen> self(this);
   const BackupRestoreOutcome outcome = co_await askToRestoreBackup(this, m_controller, path);
   if (!self) co_return;
