@@ -45,6 +45,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -436,8 +437,9 @@ TEST_F(BackOfficeScreensTest, BackupAndSyncRestoresACopyAfterTheReplacingQuestio
   EXPECT_EQ(prompts.openRequests().back().title, QStringLiteral("Choose backup file"));
   EXPECT_EQ(prompts.openRequests().back().startFolder, controller().documentsBackupDirectory());
   EXPECT_EQ(shownQuestion(), nullptr);
-  BackupRestoreNotice* refusal = window->findChild<BackupRestoreNotice*>();
-  ASSERT_NE(refusal, nullptr);
+  // Guarded: the notice deletes itself once closed.
+  QPointer<BackupRestoreNotice> refusal = window->findChild<BackupRestoreNotice*>();
+  ASSERT_FALSE(refusal.isNull());
   ASSERT_TRUE(refusal->isVisible());
   EXPECT_EQ(refusal->text(),
             controller().backupRestoreQuestion(notes).refusal.value_or(QStringLiteral("<none>")));
@@ -446,7 +448,7 @@ TEST_F(BackOfficeScreensTest, BackupAndSyncRestoresACopyAfterTheReplacingQuestio
                               QStringLiteral("protection_restore_refused_1024x700.png"));
   QTest::keyClick(refusal, Qt::Key_Return);
   settle();
-  EXPECT_FALSE(refusal->isVisible());
+  EXPECT_TRUE(refusal.isNull() || !refusal->isVisible());
   EXPECT_FALSE(stagedCopyLeft());
   EXPECT_TRUE(controller().currentUser().has_value());
 
@@ -1087,12 +1089,13 @@ TEST_F(SettingsPageTest, ReplacingTheShopIsAskedWithWhatLeavesTheScreensAndNames
   settle();
   EXPECT_EQ(controller().storeProfile().name, QStringLiteral("Kofi Gold"));
   EXPECT_TRUE(controller().goldCustomerMasters().empty());
-  ShopReplacedDialog* outcome = nullptr;
+  // Guarded: the dialog deletes itself once closed.
+  QPointer<ShopReplacedDialog> outcome;
   processEventsUntil([&] {
     outcome = window->findChild<ShopReplacedDialog*>();
     return outcome != nullptr && outcome->isVisible();
   });
-  ASSERT_NE(outcome, nullptr);
+  ASSERT_FALSE(outcome.isNull());
   EXPECT_EQ(outcome->text(), controller().statusMessage());
   EXPECT_TRUE(outcome->text().startsWith(
       QStringLiteral("Device linked. Sync will start when cloud setup is available. This "
@@ -1124,7 +1127,7 @@ TEST_F(SettingsPageTest, ReplacingTheShopIsAskedWithWhatLeavesTheScreensAndNames
   EXPECT_EQ(outcome->restoreButton()->text(), QStringLiteral("Restore from backup\u2026"));
   QTest::mouseClick(outcome->restoreButton(), Qt::LeftButton);
   settle();
-  EXPECT_FALSE(outcome->isVisible());
+  EXPECT_TRUE(outcome.isNull() || !outcome->isVisible());
   BackupRestoreDialog* restoreQuestion = nullptr;
   processEventsUntil([&] {
     restoreQuestion = window->findChild<BackupRestoreDialog*>();

@@ -250,7 +250,8 @@ QString VelmorantController::restoreStagedBackup() {
   std::optional<QString> previousCopy;
   if (replacesShop) previousCopy = backUpBeforeRestore();
 
-  const StagedBackupFacts& facts = staged->facts();
+  // A copy: the staged restore, and its facts with it, goes once placed.
+  const StagedBackupFacts facts = staged->facts();
   const VelmorantControllerState::RestoredFile restoredFile{
       .source = kRestoreSource,
       .fileName = facts.fileName,
