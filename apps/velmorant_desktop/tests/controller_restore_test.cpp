@@ -6,6 +6,7 @@
 // over loopback, and a disk that fails on command.
 
 #include "controller_onboarding_fixture.h"
+#include "shop_records_fixture.h"
 
 #include "core_domain/errors.h"
 #include "data_local/gold/gold_master_local_records.h"
@@ -65,30 +66,13 @@ class ControllerRestore : public ControllerOnboardingTest {
 
   static void trade(VelmorantController& shop) {
     ASSERT_TRUE(waitForTask(shop.saveStaffMember({.username = QStringLiteral("kwame"),
-                                                   .displayName = QStringLiteral("Kwame Cashier"),
-                                                   .role = UserRole::cashier,
-                                                   .pin = kCashierPin})))
+                                                  .displayName = QStringLiteral("Kwame Cashier"),
+                                                  .role = UserRole::cashier,
+                                                  .pin = kCashierPin})))
         << shop.statusMessage().toStdString();
-    shop.upsertGoldCustomerMaster({.legacyCustomerCode = QStringLiteral("C-002"),
-                                   .displayName = QStringLiteral("Yaa Asantewaa"),
-                                   .legacyBalanceAmount = 669});
     shop.upsertGoldSupplierMaster({.legacySupplierCode = QStringLiteral("S-010"),
                                    .displayName = QStringLiteral("Kumasi Refiners")});
-    shop.recordGoldCapitalMovement({.movementType = GoldCapitalMovementType::initialization,
-                                    .movementDateText = QStringLiteral("2026-03-01"),
-                                    .legacyMonthLabel = QStringLiteral("March"),
-                                    .legacyYear = 2026,
-                                    .initialCapitalAmount = 20000});
-    shop.recordGoldBuyingTransaction({.customerCode = QStringLiteral("C-002"),
-                                      .customerName = QStringLiteral("Yaa Asantewaa"),
-                                      .receiptReference = QStringLiteral("R-1"),
-                                      .transactionAtText =
-                                          QStringLiteral("2026-03-02T10:00:00.000Z"),
-                                      .paymentMode = QStringLiteral("CASH"),
-                                      .grossWeightGrams = 2,
-                                      .waterDeduction = 0.1,
-                                      .buyRate = 900,
-                                      .transferOrPaymentAmount = 1000});
+    testing::recordYaasPurchaseAndTheCapital(shop, 1000);
     shop.addQuickSaleItem(QStringLiteral("Ring cleaning"), std::nullopt, 1, 40);
     waitForTask(shop.completeCashSale(PaymentMethod::cash));
     ASSERT_EQ(shop.salesHistoryLedger().size(), 1u) << shop.statusMessage().toStdString();
@@ -294,7 +278,8 @@ TEST_F(ControllerRestore, AComputerThatJoinedAnotherShopGetsItsShopBackFromThePr
 
 TEST_F(ControllerRestore, WithoutACopyOfThisComputersFileNothingIsRestored) {
   const QString backup = tradingShopBackup(QStringLiteral("ama"));
-  const QString blocked = dir.writeFile(QStringLiteral("plain-file"), "x") + QStringLiteral("/docs");
+  const QString blocked =
+      dir.writeFile(QStringLiteral("plain-file"), "x") + QStringLiteral("/docs");
   testing::ControllerEnvironment variables = withProvisioning();
   variables.emplace_back(QStringLiteral("VELMORANT_DOCUMENTS_BACKUPS_DIR"), blocked);
   auto shop = onboardedOffline(QStringLiteral("kept"), variables);
@@ -386,9 +371,7 @@ TEST_F(ControllerRestore, ACopyThatCannotBeRestoredIsRefusedAndTheShopWorksOnUnt
            },
            "made by a newer Velmorant (schema version 9999)"},
           {"a file that is no database",
-           [&] {
-             return dir.writeFile(QStringLiteral("notes.db"), "Shop notes, not a shop");
-           },
+           [&] { return dir.writeFile(QStringLiteral("notes.db"), "Shop notes, not a shop"); },
            "is not a Velmorant backup"},
           {"a copy with a foreign trigger",
            [&] {
@@ -449,9 +432,9 @@ TEST_F(ControllerRestore, OnlyTheShopsKeeperRestoresOnAComputerWithAShopAndRefus
        .pin = QStringLiteral("2468")})))
       << shop->statusMessage().toStdString();
   ASSERT_TRUE(waitForTask(shop->saveStaffMember({.username = QStringLiteral("abena"),
-                                                  .displayName = QStringLiteral("Abena"),
-                                                  .role = UserRole::cashier,
-                                                  .pin = QStringLiteral("8642")})));
+                                                 .displayName = QStringLiteral("Abena"),
+                                                 .role = UserRole::cashier,
+                                                 .pin = QStringLiteral("8642")})));
   // The keeper asks, then hands over to the manager, who restores.
   signInWith(*shop, kOwnerPin);
   ASSERT_EQ(shop->backupRestoreQuestion(backup).refusal, std::nullopt);
@@ -517,9 +500,9 @@ TEST_F(ControllerRestore, HeldChangesAreNeverPushedAndTheRestoredComputerSyncsAs
   const QString newCloudDevice = computer->terminalProfile().cloudDeviceId.value_or(QString());
   ASSERT_FALSE(newCloudDevice.isEmpty()) << computer->statusMessage().toStdString();
   EXPECT_NE(newCloudDevice, oldCloudDevice);
-  std::vector<JsonMap> pushed(backend.sync().receipts().begin() +
-                                  static_cast<std::ptrdiff_t>(receiptsBefore),
-                              backend.sync().receipts().end());
+  std::vector<JsonMap> pushed(
+      backend.sync().receipts().begin() + static_cast<std::ptrdiff_t>(receiptsBefore),
+      backend.sync().receipts().end());
   ASSERT_FALSE(pushed.empty());
   for (const JsonMap& receipt : pushed) {
     EXPECT_EQ(receipt.value("deviceId", std::string()), newCloudDevice.toStdString())
@@ -582,18 +565,17 @@ TEST_F(ControllerRestore, AFaultAtEveryWriteAndSyncOfARestoreLeavesOneWholeDatab
       SCOPED_TRACE(std::string(call == FaultyVfs::Call::sync ? "sync " : "write ") +
                    std::to_string(skip));
       FaultyVfs vfs;
-      const QString folder =
-          QStringLiteral("run-%1-%2").arg(static_cast<int>(call)).arg(skip + 1);
+      const QString folder = QStringLiteral("run-%1-%2").arg(static_cast<int>(call)).arg(skip + 1);
       ASSERT_TRUE(QDir().mkpath(dir.filePath(folder)));
       ASSERT_TRUE(QFile::copy(newComputer, dir.filePath(folder + QStringLiteral("/velmorant.db"))));
       auto computer = start({}, folder);
       const QString emptyShop = computer->storeProfile().name;
       const QString databaseFile = computer->databasePath();
       ASSERT_EQ(computer->backupRestoreQuestion(backup).refusal, std::nullopt);
-      vfs.arm({.call = call,
-               .resultCode = call == FaultyVfs::Call::sync ? SQLITE_IOERR_FSYNC
-                                                           : SQLITE_IOERR_WRITE,
-               .skip = skip < 0 ? INT_MAX : skip});
+      vfs.arm(
+          {.call = call,
+           .resultCode = call == FaultyVfs::Call::sync ? SQLITE_IOERR_FSYNC : SQLITE_IOERR_WRITE,
+           .skip = skip < 0 ? INT_MAX : skip});
       const bool restored = waitForTask(computer->restoreAskedBackup());
       vfs.disarm();
       if (skip < 0) {

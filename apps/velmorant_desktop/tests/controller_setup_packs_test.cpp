@@ -4,6 +4,7 @@
 // the same cloud shop.
 
 #include "controller_onboarding_fixture.h"
+#include "shop_records_fixture.h"
 
 #include "auth/pin_auth_service.h"
 #include "common/capped_file_read.h"
@@ -1551,26 +1552,9 @@ TEST_F(ControllerSetupPacks, ReplacingAShopNamesWhatLeavesTheScreensAndBacksItsF
         Access::state(*shop).cloudProvisioning = [](bool) -> QCoro::Task<bool> {
           co_return false;
         };
-        shop->upsertGoldCustomerMaster({.legacyCustomerCode = QStringLiteral("C-002"),
-                                        .displayName = QStringLiteral("Yaa Asantewaa"),
-                                        .legacyBalanceAmount = 669});
+        testing::recordYaasPurchaseAndTheCapital(*shop, 1710);
         shop->upsertGoldCustomerMaster({.legacyCustomerCode = QStringLiteral("C-003"),
                                         .displayName = QStringLiteral("Esi Badu")});
-        shop->recordGoldCapitalMovement({.movementType = GoldCapitalMovementType::initialization,
-                                         .movementDateText = QStringLiteral("2026-03-01"),
-                                         .legacyMonthLabel = QStringLiteral("March"),
-                                         .legacyYear = 2026,
-                                         .initialCapitalAmount = 20000});
-        shop->recordGoldBuyingTransaction(
-            {.customerCode = QStringLiteral("C-002"),
-             .customerName = QStringLiteral("Yaa Asantewaa"),
-             .receiptReference = QStringLiteral("R-1"),
-             .transactionAtText = QStringLiteral("2026-03-02T10:00:00.000Z"),
-             .paymentMode = QStringLiteral("CASH"),
-             .grossWeightGrams = 2,
-             .waterDeduction = 0.1,
-             .buyRate = 900,
-             .transferOrPaymentAmount = 1710});
         sellOne(*shop, 40);
         ASSERT_TRUE(shop->activeSession().has_value());
         const SyncContext ownScope = shop->syncContext();

@@ -92,21 +92,6 @@ class OnboardingFlowsTest : public testing::ShellWindowTest {
                                                           QByteArray::OmitTrailingEquals));
   }
 
-  // A link file like `packJson` with another shop name, or of another shop
-  // altogether (other ids): anybody holding one of a shop's files can make
-  // one, as the checksum is public.
-  static QString packJsonLike(const QString& packJson, const QString& shopName,
-                              const QString& idSuffix = {}) {
-    const DeviceSetupPack pack = DeviceSetupPack::fromJoinSource(packJson);
-    return DeviceSetupPack::create({.shopName = shopName,
-                                    .branchName = pack.branchName,
-                                    .localTenantId = pack.localTenantId + idSuffix,
-                                    .localStoreId = pack.localStoreId + idSuffix,
-                                    .localBranchId = pack.localBranchId + idSuffix,
-                                    .issuerDeviceId = pack.issuerDeviceId})
-        .toJson();
-  }
-
   static void press(FirstRunOnboardingScreen& s) {
     waitForTask(s.nextOrDone());
     settle();

@@ -15,6 +15,7 @@
 #include "shell/login_screen.h"
 #include "shell/pos_shell_page.h"
 #include "shell_window_fixture.h"
+#include "shop_records_fixture.h"
 
 #include "data_local/gold/gold_master_local_records.h"
 #include "data_local/gold/gold_party_account_summary.h"
@@ -59,24 +60,7 @@ class OnboardingRestoreTest : public testing::ShellWindowTest {
                                                    .role = UserRole::cashier,
                                                    .pin = kCashierPin})))
         << main->statusMessage().toStdString();
-    main->upsertGoldCustomerMaster({.legacyCustomerCode = QStringLiteral("C-002"),
-                                    .displayName = QStringLiteral("Yaa Asantewaa"),
-                                    .legacyBalanceAmount = 669});
-    main->recordGoldCapitalMovement({.movementType = GoldCapitalMovementType::initialization,
-                                     .movementDateText = QStringLiteral("2026-03-01"),
-                                     .legacyMonthLabel = QStringLiteral("March"),
-                                     .legacyYear = 2026,
-                                     .initialCapitalAmount = 20000});
-    main->recordGoldBuyingTransaction(
-        {.customerCode = QStringLiteral("C-002"),
-         .customerName = QStringLiteral("Yaa Asantewaa"),
-         .receiptReference = QStringLiteral("R-1"),
-         .transactionAtText = QStringLiteral("2026-03-02T10:00:00.000Z"),
-         .paymentMode = QStringLiteral("CASH"),
-         .grossWeightGrams = 2,
-         .waterDeduction = 0.1,
-         .buyRate = 900,
-         .transferOrPaymentAmount = 1000});
+    testing::recordYaasPurchaseAndTheCapital(*main, 1000);
     BackedUpShop shop;
     shop.customerBalance = customerBalance(*main);
     shop.buys = main->goldBuyingTransactions().size();
@@ -129,30 +113,6 @@ class OnboardingRestoreTest : public testing::ShellWindowTest {
     for (const QSize& size : testing::screenSizes()) {
       window->resize(size);
       shot(QStringLiteral("onboarding_%1_%2.png").arg(name, testing::sizeText(size)));
-    }
-    window->resize(1024, 700);
-    settle();
-  }
-
-  // The question whole inside the window at the two sizes, its buttons in
-  // reach, as PNGs.
-  void questionShots(BackupRestoreDialog* question, const QString& name) {
-    for (const QSize& size : testing::wideAndSmallScreenSizes()) {
-      window->resize(size);
-      for (int round = 0; round < 4; ++round) settle();
-      question->adjustSize();
-      settle();
-      SCOPED_TRACE(testing::sizeText(size).toStdString());
-      EXPECT_LE(question->width(), size.width());
-      EXPECT_LE(question->height(), size.height());
-      EXPECT_FALSE(question->textLabel()->isElided());
-      for (QPushButton* button : {question->cancelButton(), question->restoreButton()}) {
-        EXPECT_TRUE(button->isVisible());
-        EXPECT_TRUE(question->rect().contains(
-            QRect(button->mapTo(question, QPoint(0, 0)), button->size())));
-      }
-      testing::saveShotWithDialog(window.get(), question,
-                                  QStringLiteral("%1_%2.png").arg(name, testing::sizeText(size)));
     }
     window->resize(1024, 700);
     settle();
@@ -277,7 +237,9 @@ TEST_F(OnboardingRestoreTest, ANewComputerRestoresTheCopyBackUpNowMadeAndItsOwne
   EXPECT_EQ(question->restoreButton()->text(), QStringLiteral("Restore"));
   EXPECT_EQ(question->cancelButton()->text(), QStringLiteral("Cancel"));
   EXPECT_EQ(QApplication::focusWidget(), question->cancelButton()) << "a stray Enter cancels";
-  questionShots(question, QStringLiteral("onboarding_restore_question"));
+  expectDialogWholeAtBothSizes(question, question->textLabel(),
+                               {question->cancelButton(), question->restoreButton()},
+                               QStringLiteral("onboarding_restore_question"));
   QTest::keyClick(question, Qt::Key_Escape);
   settle();
   EXPECT_EQ(shownQuestion(), nullptr);

@@ -35,6 +35,7 @@
 #include "shell/login_screen.h"
 #include "shell/shell_page_frame.h"
 #include "shell_window_fixture.h"
+#include "shop_records_fixture.h"
 
 #include "support/network_printer_peers.h"
 #include "support/test_release_feed.h"
@@ -462,25 +463,9 @@ TEST_F(BackOfficeScreensTest, BackupAndSyncRestoresACopyAfterTheReplacingQuestio
   EXPECT_TRUE(question->text().contains(QStringLiteral("leaves every screen")))
       << question->text().toStdString();
   EXPECT_EQ(question->restoreButton()->text(), QStringLiteral("Restore"));
-  for (const QSize size : {QSize(800, 600), QSize(1366, 768)}) {
-    window->resize(size);
-    for (int round = 0; round < 4; ++round) settle();
-    question->adjustSize();
-    settle();
-    SCOPED_TRACE(testing::sizeText(size).toStdString());
-    EXPECT_LE(question->width(), size.width());
-    EXPECT_LE(question->height(), size.height());
-    EXPECT_FALSE(question->textLabel()->isElided());
-    for (QPushButton* button : {question->cancelButton(), question->restoreButton()}) {
-      EXPECT_TRUE(
-          question->rect().contains(QRect(button->mapTo(question, QPoint(0, 0)), button->size())));
-    }
-    testing::saveShotWithDialog(
-        window.get(), question,
-        QStringLiteral("protection_restore_question_%1.png").arg(testing::sizeText(size)));
-  }
-  window->resize(1024, 700);
-  settle();
+  expectDialogWholeAtBothSizes(question, question->textLabel(),
+                               {question->cancelButton(), question->restoreButton()},
+                               QStringLiteral("protection_restore_question"));
   QTest::mouseClick(question->cancelButton(), Qt::LeftButton);
   settle();
   EXPECT_EQ(shownQuestion(), nullptr);
@@ -655,15 +640,7 @@ class SettingsPageTest : public BackOfficeScreensTest {
                        const QString& idSuffix = {}) const {
     QFile source(linkFile);
     EXPECT_TRUE(source.open(QIODevice::ReadOnly));
-    const DeviceSetupPack pack =
-        DeviceSetupPack::fromJoinSource(QString::fromUtf8(source.readAll()));
-    const QString json = DeviceSetupPack::create({.shopName = shopName,
-                                                  .branchName = pack.branchName,
-                                                  .localTenantId = pack.localTenantId + idSuffix,
-                                                  .localStoreId = pack.localStoreId + idSuffix,
-                                                  .localBranchId = pack.localBranchId + idSuffix,
-                                                  .issuerDeviceId = pack.issuerDeviceId})
-                             .toJson();
+    const QString json = packJsonLike(QString::fromUtf8(source.readAll()), shopName, idSuffix);
     return dir.writeFile(name, json.toUtf8());
   }
   // A fresh counter joined to the shop of `linkFile` by its keeper Kojo
@@ -968,27 +945,10 @@ TEST_F(SettingsPageTest, ReplacingTheShopIsAskedWithWhatLeavesTheScreensAndNames
   ASSERT_NE(settings, nullptr);
   SetupDashboard* board = settings->dashboard();
   board->showTab(SetupDashboard::Tab::storeDevice);
-  controller().upsertGoldCustomerMaster({.legacyCustomerCode = QStringLiteral("C-002"),
-                                         .displayName = QStringLiteral("Yaa Asantewaa"),
-                                         .legacyBalanceAmount = 669});
   controller().upsertGoldSupplierMaster({.legacySupplierCode = QStringLiteral("S-010"),
                                          .displayName = QStringLiteral("Kumasi Refiners"),
                                          .legacyBalanceAmount = 1200});
-  controller().recordGoldCapitalMovement({.movementType = GoldCapitalMovementType::initialization,
-                                          .movementDateText = QStringLiteral("2026-03-01"),
-                                          .legacyMonthLabel = QStringLiteral("March"),
-                                          .legacyYear = 2026,
-                                          .initialCapitalAmount = 20000});
-  controller().recordGoldBuyingTransaction(
-      {.customerCode = QStringLiteral("C-002"),
-       .customerName = QStringLiteral("Yaa Asantewaa"),
-       .receiptReference = QStringLiteral("R-1"),
-       .transactionAtText = QStringLiteral("2026-03-02T10:00:00.000Z"),
-       .paymentMode = QStringLiteral("CASH"),
-       .grossWeightGrams = 2,
-       .waterDeduction = 0.1,
-       .buyRate = 900,
-       .transferOrPaymentAmount = 1710});
+  testing::recordYaasPurchaseAndTheCapital(controller(), 1710);
   controller().addQuickSaleItem(QStringLiteral("Ring cleaning"), std::nullopt, 1, 40);
   waitForTask(controller().completeCashSale(PaymentMethod::cash));
   waitUntilIdle();

@@ -14,8 +14,11 @@
 
 #include "app/velmorant_main_window.h"
 #include "controller_test_fixture.h"
+#include "core_domain/setup/device_setup_pack.h"
 #include "design_system/app_theme.h"
 #include "design_system/navigation/app_sidebar_nav.h"
+#include "design_system/widgets/elided_label.h"
+#include "dialog_screenshot.h"
 #include "services/app_updater_service.h"
 #include "shell/pos_shell_page.h"
 
@@ -26,7 +29,10 @@
 #include <QApplication>
 #include <QtTest/QTest>
 
+#include <QPushButton>
+
 #include <functional>
+#include <initializer_list>
 #include <memory>
 
 namespace velmorant::testing {
@@ -153,6 +159,51 @@ class ShellWindowTest : public ControllerTest {
       sidebar->navigation()->completeLookChanges();
     }
     EXPECT_TRUE(window->grab().save(screenshotPath(name))) << name.toStdString();
+  }
+
+  // A link file's text like `packJson` with another shop name, or of another shop
+  // altogether (other ids): anybody holding one of a shop's files can make
+  // one, as the checksum is public.
+  static QString packJsonLike(const QString& packJson, const QString& shopName,
+                              const QString& idSuffix = {}) {
+    const DeviceSetupPack pack = DeviceSetupPack::fromJoinSource(packJson);
+    return DeviceSetupPack::create({.shopName = shopName,
+                                    .branchName = pack.branchName,
+                                    .localTenantId = pack.localTenantId + idSuffix,
+                                    .localStoreId = pack.localStoreId + idSuffix,
+                                    .localBranchId = pack.localBranchId + idSuffix,
+                                    .issuerDeviceId = pack.issuerDeviceId})
+        .toJson();
+  }
+
+  // `dialog` whole inside the window at the wide and the small screen size,
+  // its text (when given) shown uncut and its `buttons` within reach, saved
+  // over the window as "<name>_<size>.png"; the window then goes back to
+  // 1024 x 700.
+  void expectDialogWholeAtBothSizes(QDialog* dialog, const ElidedLabel* text,
+                                    std::initializer_list<QPushButton*> buttons,
+                                    const QString& name) {
+    for (const QSize& size : wideAndSmallScreenSizes()) {
+      window->resize(size);
+      for (int round = 0; round < 4; ++round) settle();
+      dialog->adjustSize();
+      settle();
+      SCOPED_TRACE(sizeText(size).toStdString());
+      EXPECT_LE(dialog->width(), size.width());
+      EXPECT_LE(dialog->height(), size.height());
+      if (text != nullptr) {
+        EXPECT_FALSE(text->isElided());
+      }
+      for (QPushButton* button : buttons) {
+        EXPECT_TRUE(button->isVisible());
+        EXPECT_TRUE(
+            dialog->rect().contains(QRect(button->mapTo(dialog, QPoint(0, 0)), button->size())));
+      }
+      saveShotWithDialog(window.get(), dialog,
+                         QStringLiteral("%1_%2.png").arg(name, sizeText(size)));
+    }
+    window->resize(1024, 700);
+    settle();
   }
 
   RecordingProgramExit programExit;

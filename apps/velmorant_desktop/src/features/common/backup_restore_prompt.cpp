@@ -23,35 +23,50 @@ FilePromptRequest backupFileRequest(const VelmorantController& controller) {
   return request;
 }
 
-BackupRestoreDialog::BackupRestoreDialog(const QString& text, const QString& confirmLabel,
-                                         bool replacesShop, QWidget* parent)
-    : QDialog(parent) {
-  setObjectName(QString::fromLatin1(kIdentityKey));
-  const QString title = QStringLiteral("Restore from backup");
-  setWindowTitle(title);
-  setModal(true);
-  setWindowModality(Qt::WindowModal);
-  // Read as it stands: a file or shop name is never taken for markup.
-  m_text = new ElidedLabel(text, AppTypography::style(TypeRole::bodyMedium));
-  m_text->setObjectName(QStringLiteral("backupRestoreText"));
-  m_text->setMaxLines(0);
-  // A long question (many records, a deep backup folder) scrolls inside the
-  // card, so its buttons stay in the window.
+namespace {
+
+const QString kRestoreTitle = QStringLiteral("Restore from backup");
+
+// The part both restore dialogs share: window-modal under their title, the
+// text read as it stands (a file or shop name is never taken for markup)
+// in a body that scrolls once taller than `maxHeight`.
+AppCompactDialogContent* startRestoreDialog(QDialog* dialog, const char* identityKey,
+                                            const QString& text, const QString& textName,
+                                            int maxHeight, ElidedLabel*& label) {
+  dialog->setObjectName(QString::fromLatin1(identityKey));
+  dialog->setWindowTitle(kRestoreTitle);
+  dialog->setModal(true);
+  dialog->setWindowModality(Qt::WindowModal);
+  label = new ElidedLabel(text, AppTypography::style(TypeRole::bodyMedium));
+  label->setObjectName(textName);
+  label->setMaxLines(0);
   CompactDialogLimits limits;
   limits.maxWidth = 520;
   limits.minHeight = 64;
-  limits.maxHeight = 640;
-  auto* body = new AppCompactDialogContent(m_text, limits);
+  limits.maxHeight = maxHeight;
+  return new AppCompactDialogContent(label, limits);
+}
+
+}  // namespace
+
+BackupRestoreDialog::BackupRestoreDialog(const QString& text, const QString& confirmLabel,
+                                         bool replacesShop, QWidget* parent)
+    : QDialog(parent) {
+  // A long question (many records, a deep backup folder) scrolls inside the
+  // card, so its buttons stay in the window.
+  auto* body = startRestoreDialog(this, kIdentityKey, text, QStringLiteral("backupRestoreText"),
+                                  640, m_text);
   body->setObjectName(QStringLiteral("backupRestoreBody"));
   m_cancel = makeButton(ButtonVariant::outlined, QStringLiteral("Cancel"));
   m_cancel->setObjectName(QStringLiteral("backupRestoreCancel"));
-  const QString confirm = confirmLabel.trimmed().isEmpty() ? QStringLiteral("Restore") : confirmLabel;
+  const QString confirm =
+      confirmLabel.trimmed().isEmpty() ? QStringLiteral("Restore") : confirmLabel;
   m_restore = makeButton(ButtonVariant::filled, confirm, QStringLiteral("history"));
   m_restore->setObjectName(QStringLiteral("backupRestoreConfirm"));
   // A stray Enter cancels: the dialog opens on "Cancel".
   m_cancel->setAutoDefault(true);
   m_restore->setAutoDefault(true);
-  layOutDialogCard(this, title, {},
+  layOutDialogCard(this, kRestoreTitle, {},
                    replacesShop ? QStringLiteral("warning") : QStringLiteral("history"), body,
                    {m_cancel, m_restore});
   connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
@@ -62,24 +77,13 @@ BackupRestoreDialog::BackupRestoreDialog(const QString& text, const QString& con
 QString BackupRestoreDialog::text() const { return m_text->text(); }
 
 BackupRestoreNotice::BackupRestoreNotice(const QString& text, QWidget* parent) : QDialog(parent) {
-  setObjectName(QString::fromLatin1(kIdentityKey));
-  const QString title = QStringLiteral("Restore from backup");
-  setWindowTitle(title);
-  setModal(true);
-  setWindowModality(Qt::WindowModal);
-  m_text = new ElidedLabel(text, AppTypography::style(TypeRole::bodyMedium));
-  m_text->setObjectName(QStringLiteral("backupRestoreNoticeText"));
-  m_text->setMaxLines(0);
-  CompactDialogLimits limits;
-  limits.maxWidth = 520;
-  limits.minHeight = 64;
-  limits.maxHeight = 480;
-  auto* body = new AppCompactDialogContent(m_text, limits);
+  auto* body = startRestoreDialog(this, kIdentityKey, text,
+                                  QStringLiteral("backupRestoreNoticeText"), 480, m_text);
   m_ok = makeButton(ButtonVariant::filled, QStringLiteral("OK"));
   m_ok->setObjectName(QStringLiteral("backupRestoreNoticeOk"));
   m_ok->setAutoDefault(true);
   m_ok->setDefault(true);
-  layOutDialogCard(this, title, {}, QStringLiteral("warning"), body, {m_ok});
+  layOutDialogCard(this, kRestoreTitle, {}, QStringLiteral("warning"), body, {m_ok});
   connect(m_ok, &QPushButton::clicked, this, &QDialog::accept);
   m_ok->setFocus();
 }
@@ -93,8 +97,7 @@ QCoro::Task<> showBackupRestoreNotice(QWidget* host, QString text) {
   if (notice) notice->deleteLater();
 }
 
-QCoro::Task<BackupRestoreOutcome> askToRestoreBackup(QWidget* host,
-                                                     VelmorantController& controller,
+QCoro::Task<BackupRestoreOutcome> askToRestoreBackup(QWidget* host, VelmorantController& controller,
                                                      QString path) {
   const QPointer<QWidget> alive(host);
   VelmorantController* shop = &controller;
