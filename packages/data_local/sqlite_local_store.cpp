@@ -280,14 +280,6 @@ bool SqliteLocalStore::refuseWritesInStopSentence() {
   sqlite3* handle = m_connection->getHandle();
   // Made outside any transaction, which would take them back with it.
   if (sqlite3_get_autocommit(handle) == 0) return false;
-  const auto quoted = [](const std::string& text, char quote) {
-    std::string out(1, quote);
-    for (const char c : text) {
-      out += c;
-      if (c == quote) out += quote;
-    }
-    return out + quote;
-  };
   std::vector<std::string> tables;
   try {
     SQLite::Statement list(*m_connection,
@@ -298,12 +290,12 @@ bool SqliteLocalStore::refuseWritesInStopSentence() {
     return false;
   }
   const std::string raise =
-      " BEGIN SELECT RAISE(ABORT, " + quoted(m_diskFailure->toStdString(), '\'') + "); END";
+      " BEGIN SELECT RAISE(ABORT, " + sqlQuoted(m_diskFailure->toStdString(), '\'') + "); END";
   for (std::size_t table = 0; table < tables.size(); ++table) {
     for (const char* change : {"INSERT", "UPDATE", "DELETE"}) {
       const int made = m_connection->tryExec(
           "CREATE TEMP TRIGGER IF NOT EXISTS velmorant_stopped_" + std::to_string(table) + "_" +
-          change + " BEFORE " + change + " ON main." + quoted(tables[table], '"') + raise);
+          change + " BEFORE " + change + " ON main." + sqlQuoted(tables[table], '"') + raise);
       if (made != SQLITE_OK) return false;
     }
   }

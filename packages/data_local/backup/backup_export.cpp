@@ -21,6 +21,7 @@
 #include "data_local/backup/backup_export_leftovers.h"
 #include "data_local/backup/backup_manifest.h"
 #include "data_local/backup/task_payload_sanitizer.h"
+#include "data_local/backup/terminal_identity_strip.h"
 #include "data_local/store/copy_integrity.h"
 #include "data_local/store/database_access_error.h"
 #include "data_local/store/database_file_copy.h"
@@ -346,14 +347,7 @@ std::int64_t sanitizeExportedCopy(const QString& copyPath) {
     copy.exec("PRAGMA journal_mode = MEMORY;");
     copy.exec("PRAGMA synchronous = OFF;");
     copy.exec("PRAGMA secure_delete = ON;");
-    runInImmediateTransactionOn(copy, [&] {
-      if (tableExists(copy, "support_bundle_intake_records")) {
-        copy.exec("DELETE FROM support_bundle_intake_records;");
-      }
-      if (tableExists(copy, "terminal_profile")) copy.exec("DELETE FROM terminal_profile;");
-      copy.exec("UPDATE stores SET device_id = NULL;");
-      unsanitized = sanitizeSyncTasks(copy);
-    });
+    runInImmediateTransactionOn(copy, [&] { unsanitized = stripTerminalIdentity(copy); });
   }
   requireStandalone(copyPath);
   syncFileToDisk(copyPath);
@@ -665,6 +659,15 @@ auto withWorkingCopy(const QString& workingFolder, const QString& backupPath, Ma
 }
 
 }  // namespace
+
+std::int64_t stripTerminalIdentity(SQLite::Database& copy) {
+  if (tableExists(copy, "support_bundle_intake_records")) {
+    copy.exec("DELETE FROM support_bundle_intake_records;");
+  }
+  if (tableExists(copy, "terminal_profile")) copy.exec("DELETE FROM terminal_profile;");
+  copy.exec("UPDATE stores SET device_id = NULL WHERE device_id IS NOT NULL;");
+  return sanitizeSyncTasks(copy);
+}
 
 QString SqliteLocalStore::exportBackup(const QString& folderPath) {
   return exportBackupWithReport(folderPath).backupPath;

@@ -7,17 +7,12 @@
 // store opening (an older version upgraded with its safety copy), and, once
 // the shop agrees, put in place of the database file whole.
 //
-// Additions to the agreed interface (nothing of it changed): the fact
-// `identityCleared`, the overload of stage() that takes a free-space reader
-// (tests of a disk without room), restoreStagingPathFor, and the leftovers
-// cleanup that the store's opening calls.
-//
-// One departure from the agreed checks: the staged copy is read with its
-// schema trusted (defensive mode, triggers, views, extensions and the FTS3
-// tokenizer all off). The program's own indexes call SQLite's JSON
-// functions, which the SQLite the program is built with (3.40, Debian
-// 12's) does not mark harmless: with the schema untrusted, SQLite refuses
-// to read any file of the program at all. See restore_copy_checks.cpp.
+// The staged copy is read with its schema trusted (but defensive mode, and
+// triggers, views, extensions and the FTS3 tokenizer all off): the
+// program's own indexes call SQLite's JSON functions, which the SQLite it is
+// built with (3.40) does not mark harmless, so with the schema untrusted
+// SQLite would refuse to read any file of the program at all. See
+// restore_copy_checks.cpp.
 
 #include "core_domain/utc_date_time.h"
 

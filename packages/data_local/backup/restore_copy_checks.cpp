@@ -1,7 +1,7 @@
 #include "data_local/backup/restore_copy_checks.h"
 
 #include "data_local/backup/backup_manifest.h"
-#include "data_local/backup/task_payload_sanitizer.h"
+#include "data_local/backup/terminal_identity_strip.h"
 #include "data_local/sqlite_local_store.h"
 #include "data_local/store/copy_integrity.h"
 #include "data_local/store/database_access_error.h"
@@ -268,62 +268,20 @@ void requireOnlyOwnSchemaObjects(SQLite::Database& db, const QString& shownName)
 }
 
 bool clearTerminalIdentity(SqliteLocalStore& store) {
-  bool changed = false;
+  bool needed = false;
   store.runInImmediateTransaction([&] {
     SQLite::Database& db = store.connection();
-    for (const char* clear : {"DELETE FROM terminal_profile",
-                              "UPDATE stores SET device_id = NULL WHERE device_id IS NOT NULL",
-                              "DELETE FROM support_bundle_intake_records",
-                              "DELETE FROM sync_tasks WHERE entity_type = 'terminalProfile'"}) {
-      if (db.exec(clear) > 0) changed = true;
-    }
-    struct Task {
-      SqlValue id;
-      SqlValue payload;
-      SqlValue deviceId;
-      bool held = false;
-    };
-    std::vector<Task> tasks;
-    {
-      SQLite::Statement read(
-          db,
-          "SELECT id, payload_json, device_id, requires_manager_review FROM "
-          "sync_tasks WHERE requires_manager_review = 0 OR device_id IS NOT NULL");
-      while (read.executeStep()) {
-        tasks.push_back({readSqlValue(read.getColumn(0)), readSqlValue(read.getColumn(1)),
-                         readSqlValue(read.getColumn(2)), read.getColumn(3).getInt64() != 0});
-      }
-    }
-    if (tasks.empty()) return;
-    TaskPayloadSanitizer sanitizer;
-    std::string rewritten;
-    SQLite::Statement hold(db,
-                           "UPDATE sync_tasks SET payload_json = ?2, device_id = ?3, "
-                           "requires_manager_review = 1 WHERE id = ?1");
-    for (const Task& task : tasks) {
-      using Outcome = TaskPayloadSanitizer::Outcome;
-      Outcome outcome = Outcome::unreadable;
-      if (const auto* payload = std::get_if<std::string>(&task.payload)) {
-        std::optional<std::string_view> rowDevice;
-        if (const auto* device = std::get_if<std::string>(&task.deviceId)) rowDevice = *device;
-        outcome = sanitizer.sanitize(*payload, rowDevice, rewritten);
-      }
-      // A payload that cannot be sanitised keeps its device, held as the
-      // export holds it.
-      if (outcome == Outcome::unreadable && task.held) continue;
-      hold.reset();
-      bindSqlValue(hold, 1, task.id);
-      if (outcome == Outcome::rewritten) {
-        hold.bind(2, rewritten);
-      } else {
-        bindSqlValue(hold, 2, task.payload);
-      }
-      bindSqlValue(hold, 3, outcome == Outcome::unreadable ? task.deviceId : SqlValue());
-      hold.exec();
-      changed = true;
-    }
+    // What an export leaves behind, an export's copy no longer holds.
+    needed = db.execAndGet(
+                   "SELECT EXISTS (SELECT 1 FROM terminal_profile) OR "
+                   "EXISTS (SELECT 1 FROM support_bundle_intake_records) OR "
+                   "EXISTS (SELECT 1 FROM stores WHERE device_id IS NOT NULL) OR "
+                   "EXISTS (SELECT 1 FROM sync_tasks WHERE requires_manager_review = 0 OR "
+                   "entity_type = 'terminalProfile')")
+                 .getInt() != 0;
+    if (needed) stripTerminalIdentity(db);
   });
-  return changed;
+  return needed;
 }
 
 }  // namespace velmorant

@@ -14,8 +14,8 @@ class SqliteLocalStore;
 
 // The checks of a restore's staged copy. A backup is a file anyone can hand
 // over: before the store's opening (and its migration) runs on it, it is
-// read on a connection that trusts nothing in it (defensive mode, no
-// trusted schema, no triggers, views or extensions), and refused, in plain
+// read on a connection that runs nothing of it (defensive mode, no
+// triggers, views or extensions), and refused, in plain
 // words naming `shownName` (the backup's file name), when:
 // - it is no database at all, or no Velmorant shop's (the shop tables and
 //   the 15 coverage tables of the backup manifest are missing);
@@ -38,11 +38,8 @@ QString notAVelmorantBackupSentence(const QString& shownName, const QString& why
 // version would not have.
 void requireOnlyOwnSchemaObjects(SQLite::Database& db, const QString& shownName);
 
-// Leaves the opened copy as an export leaves its copy: no terminal profile,
-// no device on the store, no support-bundle intake, no task for the terminal
-// profile, and every queued task held for a manager's review without a
-// device id (its payload keeping the device it came from). True when the
-// copy needed any of it (it was not an export), in one transaction.
+// Leaves the opened copy as an export leaves its copy (stripTerminalIdentity,
+// in one transaction). True when the copy needed it: it was not an export.
 bool clearTerminalIdentity(SqliteLocalStore& store);
 
 }  // namespace velmorant

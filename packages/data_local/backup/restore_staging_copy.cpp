@@ -4,6 +4,7 @@
 
 #include "core_domain/errors.h"
 #include "core_domain/json_map.h"
+#include "core_domain/regular_file.h"
 #include "core_domain/security/owner_only_files.h"
 
 #include <openssl/evp.h>
@@ -17,9 +18,9 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <cerrno>
-#include <cstring>
 #endif
+
+#include <cerrno>
 
 #include <algorithm>
 #include <array>
@@ -36,19 +37,6 @@ constexpr qint64 kSqliteHeaderBytes = 100;
 QString restoreShownPath(const QString& path) { return QDir::toNativeSeparators(path); }
 
 [[noreturn]] void refuseRestore(const QString& sentence) { throw StateError(sentence); }
-
-// "a folder", "a named pipe", ...: what a path that is no regular file is.
-#ifndef Q_OS_WIN
-QString kindOfNonRegular(mode_t mode) {
-  if (S_ISDIR(mode)) return QStringLiteral("a folder");
-  if (S_ISFIFO(mode)) return QStringLiteral("a named pipe");
-  if (S_ISCHR(mode) || S_ISBLK(mode)) return QStringLiteral("a device");
-  if (S_ISSOCK(mode)) return QStringLiteral("a socket");
-  return QStringLiteral("not a regular file");
-}
-
-QString restoreSystemReason(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
-#endif
 
 // The sentences that refuse a file a restore was to read; `what` names it
 // ("The backup file", "The manifest beside the backup").
@@ -82,45 +70,27 @@ QString restoreSystemReason(int error) { return QString::fromLocal8Bit(std::stre
 std::unique_ptr<QFile> openRegularFile(const QString& path, const QString& what,
                                        std::int64_t& size) {
   auto file = std::make_unique<QFile>();
-#ifdef Q_OS_WIN
-  const QFileInfo info(path);
-  if (!info.exists()) refuseMissing(what, path);
-  if (info.isDir()) refuseKind(what, path, QStringLiteral("a folder"));
-  if (!info.isFile()) refuseKind(what, path, QStringLiteral("not a regular file"));
-  file->setFileName(path);
-  if (!file->open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
-    if (file->error() == QFileDevice::PermissionsError) refuseNotAllowed(what, path);
-    refuseUnread(what, path, file->errorString());
+  const RegularFileOpening opening =
+      openRegularFileForReading(path, *file, QIODevice::ReadOnly | QIODevice::Unbuffered);
+  switch (opening.outcome) {
+    case RegularFileOpening::Outcome::opened:
+      break;
+    case RegularFileOpening::Outcome::notAFile:
+      refuseKind(what, path, opening.kind);
+    case RegularFileOpening::Outcome::failed:
+      if (opening.replaced) {
+        refuseRestore(what + QStringLiteral(" ") + restoreShownPath(path) +
+                      QStringLiteral(" changed while it was being opened. Choose it again."));
+      }
+      if (opening.systemError == ENOENT || opening.systemError == ENOTDIR) {
+        refuseMissing(what, path);
+      }
+      if (opening.systemError == EACCES || opening.systemError == EPERM) {
+        refuseNotAllowed(what, path);
+      }
+      refuseUnread(what, path, opening.reason);
   }
-  size = file->size();
-#else
-  const QByteArray native = QFile::encodeName(path);
-  const auto refuseFor = [&](int error) {
-    if (error == ENOENT || error == ENOTDIR) refuseMissing(what, path);
-    if (error == EACCES || error == EPERM) refuseNotAllowed(what, path);
-    refuseUnread(what, path, restoreSystemReason(error));
-  };
-  struct stat looked {};
-  if (::stat(native.constData(), &looked) != 0) refuseFor(errno);
-  if (!S_ISREG(looked.st_mode)) refuseKind(what, path, kindOfNonRegular(looked.st_mode));
-  const int handle = ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-  if (handle < 0) refuseFor(errno);
-  struct stat opened {};
-  if (::fstat(handle, &opened) != 0 || !S_ISREG(opened.st_mode) || opened.st_dev != looked.st_dev ||
-      opened.st_ino != looked.st_ino) {
-    ::close(handle);
-    refuseRestore(what + QStringLiteral(" ") + restoreShownPath(path) +
-                  QStringLiteral(" changed while it was being opened. Choose it again."));
-  }
-  const int flags = ::fcntl(handle, F_GETFL);
-  if (flags != -1) ::fcntl(handle, F_SETFL, flags & ~O_NONBLOCK);
-  if (!file->open(handle, QIODevice::ReadOnly | QIODevice::Unbuffered,
-                  QFileDevice::AutoCloseHandle)) {
-    ::close(handle);
-    refuseUnread(what, path, file->errorString());
-  }
-  size = static_cast<std::int64_t>(opened.st_size);
-#endif
+  size = opening.size;
   return file;
 }
 

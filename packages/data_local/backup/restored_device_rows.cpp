@@ -42,15 +42,6 @@ bool kept(const std::string& table) {
   return false;
 }
 
-std::string quoted(const std::string& name) {
-  std::string text = "\"";
-  for (const char c : name) {
-    text += c;
-    if (c == '"') text += '"';
-  }
-  return text + "\"";
-}
-
 }  // namespace
 
 std::int64_t moveDeviceRows(SqliteLocalStore& store, const QString& fromDeviceId,
@@ -67,7 +58,7 @@ std::int64_t moveDeviceRows(SqliteLocalStore& store, const QString& fromDeviceId
   for (const std::string& table : tables) {
     if (kept(table) || !columnExists(db, table, "device_id")) continue;
     SQLite::Statement move(
-        db, "UPDATE " + quoted(table) + " SET device_id = ?1 WHERE device_id = ?2");
+        db, "UPDATE " + sqlQuoted(table, '"') + " SET device_id = ?1 WHERE device_id = ?2");
     move.bind(1, toDeviceId.toStdString());
     move.bind(2, fromDeviceId.toStdString());
     moved += move.exec();

@@ -34,6 +34,15 @@ bool hasApplicationTables(SQLite::Database& db) {
   return query.executeStep();
 }
 
+std::string sqlQuoted(std::string_view text, char quote) {
+  std::string quoted(1, quote);
+  for (const char c : text) {
+    quoted += c;
+    if (c == quote) quoted += quote;
+  }
+  return quoted + quote;
+}
+
 bool tableExists(SQLite::Database& db, std::string_view table) {
   SQLite::Statement query(
       db, "SELECT name FROM sqlite_master WHERE type = 'table' AND name = ? LIMIT 1");

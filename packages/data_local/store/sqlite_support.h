@@ -42,6 +42,10 @@ std::int64_t readUserVersion(SQLite::Database& db);
 // Whether the database holds any table of its own (outside SQLite's `sqlite_` tables).
 bool hasApplicationTables(SQLite::Database& db);
 
+// `text` between `quote`s, each quote in it doubled: an identifier with '"'
+// ("name" of a table read from a file), a string literal with '\''.
+std::string sqlQuoted(std::string_view text, char quote);
+
 bool tableExists(SQLite::Database& db, std::string_view table);
 bool columnExists(SQLite::Database& db, std::string_view table, std::string_view column);
 

@@ -2,20 +2,12 @@
 
 #include "common/csv_text.h"
 #include "core_domain/errors.h"
+#include "core_domain/regular_file.h"
 
 #include <QFile>
-#include <QFileInfo>
 
 #include <array>
 #include <optional>
-
-#ifndef Q_OS_WIN
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#endif
 
 namespace velmorant {
 
@@ -25,61 +17,19 @@ CappedFileRead unreadableFile(const QString& reason) {
   return {.outcome = CappedFileRead::Outcome::unreadable, .reason = reason};
 }
 
-// A path that names no regular file: refused by its kind, unopened.
-CappedFileRead notAFile(const QString& kind) {
-  return unreadableFile(QStringLiteral("it is ") + kind + QStringLiteral(", not a file"));
-}
-
-#ifndef Q_OS_WIN
-QString kindOfMode(mode_t mode) {
-  if (S_ISDIR(mode)) return QStringLiteral("a folder");
-  if (S_ISFIFO(mode)) return QStringLiteral("a named pipe");
-  if (S_ISSOCK(mode)) return QStringLiteral("a socket");
-  if (S_ISCHR(mode) || S_ISBLK(mode)) return QStringLiteral("a device");
-  return QStringLiteral("something other than a regular file");
-}
-#endif
-
-// Opens the regular file at `path` for reading, never waiting: a named
-// pipe, a device, a socket or a folder is refused by its kind before it is
-// opened (a pipe's open would wait for a writer, for good), and the file is
-// opened without waiting and looked at again, in case something else took
-// its place meanwhile. A refusal, or nothing when `file` is open.
-std::optional<CappedFileRead> openRegularFile(const QString& path, QFile& file) {
-#ifdef Q_OS_WIN
-  const QFileInfo info(path);
-  if (info.exists() && !info.isFile()) {
-    return notAFile(info.isDir() ? QStringLiteral("a folder")
-                                 : QStringLiteral("something other than a regular file"));
-  }
-  file.setFileName(path);
-  if (!file.open(QIODevice::ReadOnly)) return unreadableFile(file.errorString());
-#else
-  const QByteArray native = QFile::encodeName(path);
-  struct stat seen {};
-  if (::stat(native.constData(), &seen) != 0) return unreadableFile(qt_error_string(errno));
-  if (!S_ISREG(seen.st_mode)) return notAFile(kindOfMode(seen.st_mode));
-  const int handle = ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (handle < 0) return unreadableFile(qt_error_string(errno));
-  struct stat opened {};
-  if (::fstat(handle, &opened) != 0 || !S_ISREG(opened.st_mode)) {
-    const QString kind = kindOfMode(opened.st_mode);
-    ::close(handle);
-    return notAFile(kind);
-  }
-  if (!file.open(handle, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-    ::close(handle);
-    return unreadableFile(file.errorString());
-  }
-#endif
-  return std::nullopt;
-}
-
 }  // namespace
 
 CappedFileRead readFileCapped(const QString& path, qint64 limit) {
   QFile file;
-  if (std::optional<CappedFileRead> refused = openRegularFile(path, file)) return *refused;
+  const RegularFileOpening opening = openRegularFileForReading(path, file);
+  switch (opening.outcome) {
+    case RegularFileOpening::Outcome::notAFile:
+      return unreadableFile(QStringLiteral("it is ") + opening.kind + QStringLiteral(", not a file"));
+    case RegularFileOpening::Outcome::failed:
+      return unreadableFile(opening.reason);
+    case RegularFileOpening::Outcome::opened:
+      break;
+  }
   const qint64 size = file.size();
   if (size > limit) return {.outcome = CappedFileRead::Outcome::tooLarge, .size = size};
   // Read chunk by chunk up to the limit, whatever the size said: a file that
