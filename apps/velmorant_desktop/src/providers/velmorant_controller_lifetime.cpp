@@ -2,12 +2,10 @@
 
 #include "core_domain/crash/crash_log.h"
 #include "core_domain/errors.h"
-#include "data_local/store/file_digest.h"
 #include "providers/velmorant_controller.h"
 #include "providers/velmorant_controller_state.h"
 
 #include <QFile>
-#include <QFileInfo>
 #include <QRandomGenerator>
 #include <QUrl>
 
@@ -127,13 +125,7 @@ void VelmorantController::openStore() {
   // before the opening changes it (its journal, an upgrade).
   if (!m_state->restoredFile && !isLiveDatabaseFile(path)) {
     try {
-      const QFileInfo file(path);
-      m_state->restoredFile = VelmorantControllerState::RestoredFile{
-          .source = QStringLiteral("placedByHand"),
-          .fileName = file.fileName(),
-          .sha256 = sha256HexOfFile(path),
-          .fileSizeBytes = file.size(),
-      };
+      m_state->restoredFile = VelmorantControllerState::RestoredFile::placedByHand(path);
     } catch (const StateError&) {
       // Unreadable: the opening says so in its own words.
     }

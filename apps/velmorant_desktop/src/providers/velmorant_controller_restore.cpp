@@ -102,6 +102,15 @@ DeviceRegistrationState restoredRegistrationState(
 
 }  // namespace
 
+VelmorantControllerState::RestoredFile VelmorantControllerState::RestoredFile::placedByHand(
+    const QString& path) {
+  const QFileInfo file(path);
+  return {.source = QStringLiteral("placedByHand"),
+          .fileName = file.fileName(),
+          .sha256 = sha256HexOfFile(path),
+          .fileSizeBytes = file.size()};
+}
+
 // ---- The question
 
 VelmorantController::BackupRestoreQuestion VelmorantController::backupRestoreQuestion(
@@ -350,11 +359,7 @@ void VelmorantController::adoptRestoredCopy() {
     file = *given;
   } else {
     // Seen only after the opening (the file was already in the live form).
-    const QString path = databasePath();
-    file = {.source = QStringLiteral("placedByHand"),
-            .fileName = QFileInfo(path).fileName(),
-            .sha256 = sha256HexOfFile(path),
-            .fileSizeBytes = QFileInfo(path).size()};
+    file = VelmorantControllerState::RestoredFile::placedByHand(databasePath());
   }
 
   // This computer's own device identity: the configured one, else a new one.

@@ -204,6 +204,10 @@ struct VelmorantControllerState {
     // Who restored it, and the copy made first of the file it replaced.
     std::optional<UserAccount> restoredBy{};
     std::optional<QString> previousFileBackup{};
+
+    // A shop's file found in place of the database, as it is now (its
+    // digest read from the disk; throws StateError when it cannot be read).
+    static RestoredFile placedByHand(const QString& path);
   };
   std::optional<RestoredFile> restoredFile;
   // Whether a restore still waits for its first sign-in (the audit log's
