@@ -126,4 +126,12 @@ QCoro::Task<BackupRestoreOutcome> askToRestoreBackup(QWidget* host, VelmorantCon
   co_return outcome;
 }
 
+QCoro::Task<> restoreBackupTellingWhyNot(QPointer<QWidget> host, VelmorantController& controller,
+                                         QString path) {
+  const BackupRestoreOutcome outcome = co_await askToRestoreBackup(host, controller, path);
+  const bool tell = outcome.end == BackupRestoreOutcome::End::refused ||
+                    outcome.end == BackupRestoreOutcome::End::failed;
+  if (tell && host) co_await showBackupRestoreNotice(host, outcome.text);
+}
+
 }  // namespace velmorant

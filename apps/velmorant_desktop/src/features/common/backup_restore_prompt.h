@@ -9,6 +9,7 @@
 
 #include <QCoroTask>
 #include <QDialog>
+#include <QPointer>
 #include <QString>
 
 class QPushButton;
@@ -89,5 +90,11 @@ struct BackupRestoreOutcome {
 QCoro::Task<BackupRestoreOutcome> askToRestoreBackup(QWidget* host,
                                                      VelmorantController& controller,
                                                      QString path);
+
+// askToRestoreBackup, with a refusal or a failure told whole in a
+// BackupRestoreNotice while `host` is shown; a restored shop is told by the
+// PIN sign-in that takes the screen.
+QCoro::Task<> restoreBackupTellingWhyNot(QPointer<QWidget> host, VelmorantController& controller,
+                                         QString path);
 
 }  // namespace velmorant

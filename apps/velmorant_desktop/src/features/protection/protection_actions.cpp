@@ -38,11 +38,7 @@ QCoro::Task<> runRestoreFromBackup(QPointer<QWidget> page, VelmorantController* 
   const std::optional<QString> path =
       co_await FilePrompts::current().openPath(page, std::move(request));
   if (!path || path->trimmed().isEmpty() || !page) co_return;
-  const BackupRestoreOutcome outcome = co_await askToRestoreBackup(page, *controller, *path);
-  // Restored, the PIN sign-in in the page's place says what came back.
-  const bool tell = outcome.end == BackupRestoreOutcome::End::refused ||
-                    outcome.end == BackupRestoreOutcome::End::failed;
-  if (tell && page) co_await showBackupRestoreNotice(page, outcome.text);
+  co_await restoreBackupTellingWhyNot(page, *controller, *path);
 }
 
 }  // namespace

@@ -191,15 +191,6 @@ QString savedLinkMessage() {
 
 QString linkedDeviceLabel() { return QStringLiteral("Linked shop computer"); }
 
-// The shop a join left behind, back from the copy made before the join:
-// asked and restored as from Backup & sync. A refusal or a failure is told
-// whole; a restored shop replaces the page by the PIN sign-in.
-QCoro::Task<> restoreLeftShop(QPointer<QWidget> host, VelmorantController* shop, QString backup) {
-  const BackupRestoreOutcome outcome = co_await askToRestoreBackup(host, *shop, backup);
-  const bool tell = outcome.end == BackupRestoreOutcome::End::refused ||
-                    outcome.end == BackupRestoreOutcome::End::failed;
-  if (tell && host) co_await showBackupRestoreNotice(host, outcome.text);
-}
 
 }  // namespace
 
@@ -746,7 +737,8 @@ void SetupDashboard::importLinkFile() {
       const int answer = co_await awaitDialogClosed(notice);
       if (notice) notice->deleteLater();
       if (answer != ShopReplacedDialog::kRestoreResult || !backup || !self) co_return;
-      co_await restoreLeftShop(QPointer<QWidget>(self.data()), shop, *backup);
+      // The shop the join left behind, back from the copy made before it.
+      co_await restoreBackupTellingWhyNot(QPointer<QWidget>(self.data()), *shop, *backup);
       co_return;
     }
     showAfter(QPointer<QWidget>(self.data()), shop->statusMessage());
