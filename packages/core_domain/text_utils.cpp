@@ -17,6 +17,28 @@ QString trimText(const QString& text) {
 
 bool isBlank(const QString& text) { return trimText(text).isEmpty(); }
 
+std::optional<OneLineTextFault> oneLineTextFault(const QString& text, qsizetype limit) {
+  if (text.size() > limit) return OneLineTextFault::tooLong;
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    char32_t code = text.at(i).unicode();
+    if (text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+      code = QChar::surrogateToUcs4(text.at(i), text.at(i + 1));
+      ++i;
+    }
+    switch (QChar::category(code)) {
+      case QChar::Other_Control:
+      case QChar::Other_Format:
+      case QChar::Other_Surrogate:
+      case QChar::Separator_Line:
+      case QChar::Separator_Paragraph:
+        return OneLineTextFault::invisibleCharacter;
+      default:
+        break;
+    }
+  }
+  return std::nullopt;
+}
+
 QString withoutControlCharacters(const QString& text) {
   qsizetype first = 0;
   while (first < text.size() && !isControlCharacter(text.at(first))) ++first;

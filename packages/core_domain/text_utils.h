@@ -30,6 +30,13 @@ QString withoutControlCharacters(const QString& text);
 // Length in UTF-16 code units, which is how the system counts text lengths.
 inline qsizetype utf16Length(const QString& text) { return text.size(); }
 
+// Why a text a file hands over (a shop or branch name, an id) cannot be
+// kept as a one-line value of the shop: longer than `limit` UTF-16 code
+// units, or holding a line break or another control or format character
+// (Unicode Cc, Cf, Zl, Zp, or a lone surrogate). None when it can.
+enum class OneLineTextFault { tooLong, invisibleCharacter };
+std::optional<OneLineTextFault> oneLineTextFault(const QString& text, qsizetype limit);
+
 // Lenient reading of enum names: trimmed, lower-cased, every character other
 // than "a" to "z" and "0" to "9" removed.
 QString normalizeEnumWord(const QString& text);

@@ -59,31 +59,16 @@ JsonMap decodeSetupFileText(const QString& text, int firstLine) {
 // Why a shop or branch name breaks the store profile's rules, or nothing:
 // too long, or not on one line of visible text.
 std::optional<QString> nameFault(const QString& name, const QString& what) {
-  if (name.size() > DeviceSetupPack::kNameLengthLimit) {
+  const std::optional<OneLineTextFault> fault =
+      oneLineTextFault(name, DeviceSetupPack::kNameLengthLimit);
+  if (!fault) return std::nullopt;
+  if (*fault == OneLineTextFault::tooLong) {
     return QStringLiteral("Setup file has a %1 longer than %2 characters.")
         .arg(what)
         .arg(DeviceSetupPack::kNameLengthLimit);
   }
-  for (qsizetype i = 0; i < name.size(); ++i) {
-    char32_t code = name.at(i).unicode();
-    if (name.at(i).isHighSurrogate() && i + 1 < name.size() && name.at(i + 1).isLowSurrogate()) {
-      code = QChar::surrogateToUcs4(name.at(i), name.at(i + 1));
-      ++i;
-    }
-    switch (QChar::category(code)) {
-      case QChar::Other_Control:
-      case QChar::Other_Format:
-      case QChar::Other_Surrogate:
-      case QChar::Separator_Line:
-      case QChar::Separator_Paragraph:
-        return QStringLiteral(
-                   "Setup file has a line break or an invisible control character in its %1.")
-            .arg(what);
-      default:
-        break;
-    }
-  }
-  return std::nullopt;
+  return QStringLiteral("Setup file has a line break or an invisible control character in its %1.")
+      .arg(what);
 }
 
 [[noreturn]] void failCodeUnreadable() {
