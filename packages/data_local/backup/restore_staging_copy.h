@@ -51,8 +51,10 @@ class RestoreSourceFile {
 
  private:
   QString m_path;
-  std::unique_ptr<QFile> m_file;
+  // Set by the opening of m_file, so declared before it: a member declared
+  // after it would be initialised after the opening and lose the size.
   std::int64_t m_size = 0;
+  std::unique_ptr<QFile> m_file;
 };
 
 // The manifest beside the backup at `backupPath` (`<backup>.manifest.json`),

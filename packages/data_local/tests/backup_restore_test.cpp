@@ -18,6 +18,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 
 #include <climits>
 #include <functional>
@@ -234,6 +235,58 @@ TEST_F(BackupRestore, AnOlderVersionIsUpgradedWithItsSafetyCopyWhichGoesIfTheRes
                 "SELECT from_version, backup_path, backup_status FROM schema_migration_events"),
       (std::vector<TextRow>{{"20", QDir(copies).filePath(kept).toStdString(), "created"}}));
   EXPECT_EQ(queryText(reopened.connection(), "SELECT name FROM stores"), "Version 20 Shop");
+}
+
+// The room a restore asks for is counted from the backup's size: the copy
+// and a write-ahead log as large (and, for an older version, the safety
+// copy of its upgrade), with a little for SQLite's other files. A disk with
+// room for that little but not for the copy refuses it before anything is
+// written.
+TEST_F(BackupRestore, ABackupLargerThanTheRoomOnTheDiskIsRefusedBeforeAByteIsWritten) {
+  constexpr std::int64_t kSideFilesBytes = 1 << 20;
+  struct Case {
+    const char* name;
+    std::function<QString()> make;
+    std::int64_t copies;  // of the file, that the disk must hold
+  };
+  testing::forEachCase<Case>(
+      {
+          {"a backup of this version",
+           [&] { return copyOfBackup(QFileInfo(exported).fileName(), true); }, 2},
+          {"an older version",
+           [&] { return writeVersion20Backup(dir.filePath(QStringLiteral("usb/older.db"))); },
+           3},
+      },
+      [&](const Case& c) {
+        SCOPED_TRACE(c.name);
+        const QString path = c.make();
+        const std::int64_t needed = c.copies * QFileInfo(path).size() + kSideFilesBytes;
+        const QStringList entriesBefore = entriesIn(dataFolder());
+        QStringList asked;
+        const QString message = stateErrorMessageOf([&] {
+          StagedBackupRestore::stage(path, livePath(), [&](const QString& folder) {
+            asked << folder;
+            return std::optional<std::int64_t>(needed - 1);
+          });
+        });
+        EXPECT_EQ(message,
+                  QStringLiteral("There is not enough free space on the disk of ") +
+                      QDir::toNativeSeparators(dataFolder()) +
+                      QStringLiteral(" to restore this backup: it needs ") +
+                      QLocale::c().formattedDataSize(needed, 1,
+                                                     QLocale::DataSizeTraditionalFormat) +
+                      QStringLiteral(" and ") +
+                      QLocale::c().formattedDataSize(needed - 1, 1,
+                                                     QLocale::DataSizeTraditionalFormat) +
+                      QStringLiteral(" is free. Free some space on that disk, then restore "
+                                     "again. Nothing was changed."));
+        EXPECT_EQ(asked, QStringList{dataFolder()});
+        EXPECT_EQ(entriesIn(dataFolder()), entriesBefore);
+        // With that much room it is staged.
+        EXPECT_NO_THROW(StagedBackupRestore::stage(path, livePath(), [&](const QString&) {
+          return std::optional<std::int64_t>(needed);
+        }));
+      });
 }
 
 // Each refusal says why in plain words, and leaves the live file byte for
