@@ -458,7 +458,7 @@ std::unique_ptr<StagedBackupRestore> StagedBackupRestore::stageCopy(
     state->stagingFolder = stagingFolder;
     state->stagingPath = stagingPath;
     const RestoreSourceFile::Copied copied =
-        file.copyInto(stagingPath, [&](const QByteArray& header) {
+        file.copyInto(stagingPath, state->folderPath, [&](const QByteArray& header) {
           const std::optional<std::int64_t> version = headerSchemaVersion(header);
           if (!version) {
             throw StateError(notAVelmorantBackupSentence(

@@ -45,8 +45,9 @@ class RestoreSourceFile {
   // what it reads. Before anything is written, `beforeWriting` is given the
   // file's first bytes (up to its first 100, SQLite's header) to refuse the
   // file or the disk; then no file is made. On a failure the staging file
-  // stays for the caller to remove.
-  Copied copyInto(const QString& stagingPath,
+  // stays for the caller to remove. A refusal names `shownFolder` as where
+  // the copy was to be written (the shop's data folder).
+  Copied copyInto(const QString& stagingPath, const QString& shownFolder,
                   const std::function<void(const QByteArray& header)>& beforeWriting);
 
  private:
