@@ -170,6 +170,13 @@ TEST_F(PlacedCopyStart, AnHonestCopyOverAShopWhoseLogHoldsCommitsOpensAtTheSignI
   EXPECT_EQ(details.value("fileName", std::string()), "velmorant.db");
   EXPECT_EQ(details.value("sha256", std::string()), placedSha.toStdString());
   EXPECT_EQ(details.value("source", std::string()), "placedByHand");
+  // As the checks found it.
+  const std::vector<AuditEvent> placed =
+      auditEvents(*computer, QStringLiteral("backup.restore_placed"));
+  ASSERT_EQ(placed.size(), 1u);
+  EXPECT_EQ(detailsOf(placed[0]).value("sha256", std::string()), placedSha.toStdString());
+  EXPECT_EQ(detailsOf(placed[0]).value("schemaVersionFound", 0), 23);
+  EXPECT_EQ(detailsOf(placed[0]).value("upgraded", true), false);
   // Nothing of the checks is left beside the database.
   for (const QString& name : QDir(QFileInfo(database).path()).entryList(QDir::AllEntries)) {
     EXPECT_FALSE(name.contains(QStringLiteral("restoring"))) << name.toStdString();

@@ -40,8 +40,9 @@ bool isLiveDatabaseFile(const QString& path) {
 // A file found in place of the database that this computer did not leave
 // there (a backup copied over it by hand) gets a restore's checks before
 // the shop runs on it, and the checked copy takes its place. One that fails
-// them is refused, left as it is, with whatever lies beside it.
-void putCheckedCopyInPlace(const QString& path) {
+// them is refused, left as it is, with whatever lies beside it. What the
+// checks found of it.
+StagedBackupFacts putCheckedCopyInPlace(const QString& path) {
   std::unique_ptr<StagedBackupRestore> staged;
   try {
     staged = StagedBackupRestore::stageFoundInPlace(path);
@@ -52,7 +53,9 @@ void putCheckedCopyInPlace(const QString& path) {
                      QStringLiteral(" in place of its database and did not open it. ") +
                      refusal.message() + QStringLiteral(" The file was left as it is."));
   }
+  const StagedBackupFacts facts = staged->facts();
   staged->placeAt(path);
+  return facts;
 }
 
 }  // namespace
@@ -152,7 +155,11 @@ void VelmorantController::openStore() {
     } catch (const StateError&) {
       // Unreadable: the checks say so in their own words.
     }
-    putCheckedCopyInPlace(path);
+    const StagedBackupFacts checked = putCheckedCopyInPlace(path);
+    if (found) {
+      found->schemaVersionFound = checked.schemaVersionFound;
+      found->upgraded = checked.upgraded;
+    }
     m_state->restoredFile = found;
   }
   m_state->store = std::make_shared<SqliteLocalStore>(path);
