@@ -187,8 +187,8 @@ TEST_F(PlacedCopyStart, AnHonestCopyOverAShopWhoseLogHoldsCommitsOpensAtTheSignI
 // whole, and an index is missing): the opening reads the whole schema and
 // makes what is missing.
 TEST_F(PlacedCopyStart, ARememberedSchemaCheckInACopyPutInPlaceIsNotTrusted) {
-  const QString forged = editedCopy(amaBackup(), QStringLiteral("forged.db"),
-                                    "DROP INDEX idx_sync_tasks_entity");
+  const QString forged =
+      editedCopy(amaBackup(), QStringLiteral("forged.db"), "DROP INDEX idx_sync_tasks_entity");
   {
     SQLite::Database db(forged.toStdString(), SQLite::OPEN_READWRITE);
     const std::string expected =
@@ -202,9 +202,9 @@ TEST_F(PlacedCopyStart, ARememberedSchemaCheckInACopyPutInPlaceIsNotTrusted) {
 
   auto computer = start({}, QStringLiteral("computer"));
   EXPECT_EQ(computer->storeProfile().name, QStringLiteral("Ama Gold Traders"));
-  EXPECT_EQ(countIn(*computer,
-                    "SELECT COUNT(*) FROM sqlite_schema WHERE name = 'idx_sync_tasks_entity'"),
-            1);
+  EXPECT_EQ(
+      countIn(*computer, "SELECT COUNT(*) FROM sqlite_schema WHERE name = 'idx_sync_tasks_entity'"),
+      1);
 }
 
 }  // namespace

@@ -246,8 +246,7 @@ std::vector<SafetyCopyMove> safetyCopyMoves(const QString& stagingPath,
   std::vector<SafetyCopyMove> moves;
   const QDir staged(migrationBackupsFolder(stagingPath));
   const QDir kept(migrationBackupsFolder(databasePath));
-  for (const QString& name :
-       staged.entryList({QStringLiteral("*.db")}, QDir::Files, QDir::Name)) {
+  for (const QString& name : staged.entryList({QStringLiteral("*.db")}, QDir::Files, QDir::Name)) {
     QString target = kept.filePath(name);
     for (int n = 2; QFileInfo::exists(target); ++n) {
       target = kept.filePath(name.chopped(3) + QStringLiteral("_") + QString::number(n) +

@@ -53,11 +53,12 @@ using FreeSpaceReader = std::function<std::optional<std::int64_t>(const QString&
 class StagedBackupRestore {
  public:
   // Reads `backupPath` once into a private staging folder beside `databasePath` (the live
-  // database's path; the folder is in its folder, readable by the user only, under a name
-  // the store's own leftovers cleanup recognises), and checks that staged copy before
-  // anything else is touched. The upgrade of an older copy keeps its safety copy inside
-  // the staging folder. Throws StateError with the reason in plain words (never SQLite's
-  // or the JSON library's own words) and leaves nothing behind when refused.
+  // database's path; the staging folder lies in the database's folder, readable by the user
+  // only, under a name the store's own leftovers cleanup recognises), and checks that
+  // staged copy before anything else is touched. The upgrade of an older copy keeps its
+  // safety copy inside the staging folder. Throws StateError with the reason in plain
+  // words (never SQLite's or the JSON library's own words) and leaves nothing behind when
+  // refused.
   static std::unique_ptr<StagedBackupRestore> stage(const QString& backupPath,
                                                     const QString& databasePath);
   // The same, with the disk's free space read by `freeSpace`.
@@ -72,7 +73,7 @@ class StagedBackupRestore {
   static std::unique_ptr<StagedBackupRestore> stageFoundInPlace(const QString& databasePath);
   static std::unique_ptr<StagedBackupRestore> stageFoundInPlace(const QString& databasePath,
                                                                 const FreeSpaceReader& freeSpace);
-  ~StagedBackupRestore();  // removes the staged file (and its side files) unless placed
+  ~StagedBackupRestore();  // removes the staging folder unless the copy was placed
   StagedBackupRestore(const StagedBackupRestore&) = delete;
   StagedBackupRestore& operator=(const StagedBackupRestore&) = delete;
 

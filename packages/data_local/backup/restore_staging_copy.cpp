@@ -211,8 +211,7 @@ RestoreSourceFile::Copied RestoreSourceFile::copyInto(
     QFile created(stagingPath);
     if (!created.open(QIODevice::WriteOnly | QIODevice::NewOnly, kOwnerOnlyFilePermissions)) {
       refuseRestore(QStringLiteral("The backup could not be copied into ") +
-                    restoreShownPath(shownFolder) + QStringLiteral(" (") +
-                    created.errorString() +
+                    restoreShownPath(shownFolder) + QStringLiteral(" (") + created.errorString() +
                     QStringLiteral("). Check that Velmorant may write in its data folder, then "
                                    "restore again. Nothing was changed."));
     }

@@ -607,8 +607,7 @@ bool StartupMigration::isSafetyCopyOfThisFile(const MigrationCopy& copy) {
   std::vector<std::string> stores;
   try {
     const std::string asItLies =
-        QUrl::fromLocalFile(copy.path).toString(QUrl::FullyEncoded).toStdString() +
-        "?immutable=1";
+        QUrl::fromLocalFile(copy.path).toString(QUrl::FullyEncoded).toStdString() + "?immutable=1";
     SQLite::Database opened(asItLies, SQLite::OPEN_READONLY | SQLite::OPEN_URI);
     for (const int option : {SQLITE_DBCONFIG_ENABLE_TRIGGER, SQLITE_DBCONFIG_ENABLE_VIEW}) {
       sqlite3_db_config(opened.getHandle(), option, 0, nullptr);
@@ -624,8 +623,8 @@ bool StartupMigration::isSafetyCopyOfThisFile(const MigrationCopy& copy) {
   // in this file: an upgrade keeps both.
   const auto allIn = [this](const std::vector<std::string>& ids, const char* table) {
     if (ids.empty()) return true;
-    SQLite::Statement found(m_db, std::string("SELECT EXISTS (SELECT 1 FROM ") + table +
-                                      " WHERE id = ?1)");
+    SQLite::Statement found(
+        m_db, std::string("SELECT EXISTS (SELECT 1 FROM ") + table + " WHERE id = ?1)");
     for (const std::string& id : ids) {
       found.reset();
       found.bind(1, id);

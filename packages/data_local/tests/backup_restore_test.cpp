@@ -266,8 +266,7 @@ TEST_F(BackupRestore, ABackupLargerThanTheRoomOnTheDiskIsRefusedBeforeAByteIsWri
           {"a backup of this version",
            [&] { return copyOfBackup(QFileInfo(exported).fileName(), true); }, 2},
           {"an older version",
-           [&] { return writeVersion20Backup(dir.filePath(QStringLiteral("usb/older.db"))); },
-           3},
+           [&] { return writeVersion20Backup(dir.filePath(QStringLiteral("usb/older.db"))); }, 3},
       },
       [&](const Case& c) {
         SCOPED_TRACE(c.name);
@@ -281,23 +280,21 @@ TEST_F(BackupRestore, ABackupLargerThanTheRoomOnTheDiskIsRefusedBeforeAByteIsWri
             return std::optional<std::int64_t>(needed - 1);
           });
         });
-        EXPECT_EQ(message,
-                  QStringLiteral("There is not enough free space on the disk of ") +
-                      QDir::toNativeSeparators(dataFolder()) +
-                      QStringLiteral(" to restore this backup: it needs ") +
-                      QLocale::c().formattedDataSize(needed, 1,
-                                                     QLocale::DataSizeTraditionalFormat) +
-                      QStringLiteral(" and ") +
-                      QLocale::c().formattedDataSize(needed - 1, 1,
-                                                     QLocale::DataSizeTraditionalFormat) +
-                      QStringLiteral(" is free. Free some space on that disk, then restore "
-                                     "again. Nothing was changed."));
+        EXPECT_EQ(
+            message,
+            QStringLiteral("There is not enough free space on the disk of ") +
+                QDir::toNativeSeparators(dataFolder()) +
+                QStringLiteral(" to restore this backup: it needs ") +
+                QLocale::c().formattedDataSize(needed, 1, QLocale::DataSizeTraditionalFormat) +
+                QStringLiteral(" and ") +
+                QLocale::c().formattedDataSize(needed - 1, 1, QLocale::DataSizeTraditionalFormat) +
+                QStringLiteral(" is free. Free some space on that disk, then restore "
+                               "again. Nothing was changed."));
         EXPECT_EQ(asked, QStringList{dataFolder()});
         EXPECT_EQ(entriesIn(dataFolder()), entriesBefore);
         // With that much room it is staged.
-        EXPECT_NO_THROW(StagedBackupRestore::stage(path, livePath(), [&](const QString&) {
-          return std::optional<std::int64_t>(needed);
-        }));
+        EXPECT_NO_THROW(StagedBackupRestore::stage(
+            path, livePath(), [&](const QString&) { return std::optional<std::int64_t>(needed); }));
       });
 }
 
@@ -442,19 +439,18 @@ TEST_F(BackupRestore, ACopyFoundInPlaceOfTheDatabaseIsCheckedAndTheReplacedFiles
   {
     SqliteLocalStore own(livePath());
     EXPECT_EQ(queryText(own.connection(), "SELECT name FROM stores"), "Old Shop");
-    EXPECT_EQ(queryInt(own.connection(),
-                       "SELECT COUNT(*) FROM audit_events WHERE id = 'old-in-log'"),
-              1);
+    EXPECT_EQ(
+        queryInt(own.connection(), "SELECT COUNT(*) FROM audit_events WHERE id = 'old-in-log'"), 1);
   }
 
   const QString honest = copyOfBackup(QFileInfo(exported).fileName(), false);
   putByHand(honest);
   const auto staged = StagedBackupRestore::stageFoundInPlace(livePath());
   EXPECT_EQ(staged->facts().fileName, QStringLiteral("velmorant.db"));
-  EXPECT_EQ(staged->facts().sha256,
-            QString::fromLatin1(
-                QCryptographicHash::hash(dir.readFile(honest), QCryptographicHash::Sha256)
-                    .toHex()));
+  EXPECT_EQ(
+      staged->facts().sha256,
+      QString::fromLatin1(
+          QCryptographicHash::hash(dir.readFile(honest), QCryptographicHash::Sha256).toHex()));
   EXPECT_FALSE(staged->facts().checkedAgainstManifest);
   staged->placeAt(livePath());
   EXPECT_EQ(entriesIn(dataFolder()), QStringList{QStringLiteral("velmorant.db")});
@@ -472,8 +468,8 @@ TEST_F(BackupRestore, EveryRefusalOfAFailingDiskIsInTheRestoresOwnWords) {
   live.reset();
   const DataFolderCopy pristine(dataFolder(), dir.filePath(QStringLiteral("pristine")));
   QStringList sqliteWords;
-  for (const int code : {SQLITE_IOERR, SQLITE_FULL, SQLITE_CORRUPT, SQLITE_NOTADB,
-                         SQLITE_CANTOPEN, SQLITE_READONLY, SQLITE_NOMEM}) {
+  for (const int code : {SQLITE_IOERR, SQLITE_FULL, SQLITE_CORRUPT, SQLITE_NOTADB, SQLITE_CANTOPEN,
+                         SQLITE_READONLY, SQLITE_NOMEM}) {
     sqliteWords << QString::fromUtf8(sqlite3_errstr(code));
   }
   struct Case {

@@ -31,9 +31,9 @@
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <cerrno>
 #include <climits>
 #include <csignal>
-#include <cerrno>
 #endif
 
 namespace velmorant {
@@ -845,8 +845,8 @@ class FolderSyncWatch {
   static bool refusesSyncOf(const std::string& path) {
     const std::lock_guard lock(watched().mutex);
     if (watched().folder.empty() || path != watched().folder) return false;
-    watched().namesAtSyncs.push_back(QDir(QString::fromStdString(path))
-                                         .entryList(QDir::Files | QDir::Hidden, QDir::Name));
+    watched().namesAtSyncs.push_back(
+        QDir(QString::fromStdString(path)).entryList(QDir::Files | QDir::Hidden, QDir::Name));
     return watched().refuse;
   }
 
@@ -1035,9 +1035,8 @@ extern "C" int fsync(int handle) {
     const std::string link = "/proc/self/fd/" + std::to_string(handle);
     std::array<char, PATH_MAX> target{};
     const ssize_t length = ::readlink(link.c_str(), target.data(), target.size() - 1);
-    if (length > 0 &&
-        velmorant::FolderSyncWatch::refusesSyncOf(
-            std::string(target.data(), static_cast<std::size_t>(length)))) {
+    if (length > 0 && velmorant::FolderSyncWatch::refusesSyncOf(
+                          std::string(target.data(), static_cast<std::size_t>(length)))) {
       errno = EIO;
       return -1;
     }

@@ -431,13 +431,13 @@ void writeVersion20Shop(SQLite::Database& db, const std::string& storeId) {
   writeVersion20File(db);
   createOldTable(db, "stores", {});
   createOldTable(db, "schema_migration_events", {});
-  db.exec(
-      "INSERT INTO stores (id, name, currency_code, country_code, time_zone) VALUES ('" + storeId +
-      "', 'Gold Shop', 'GHS', 'GH', 'Africa/Accra');"
-      "INSERT INTO schema_migration_events (id, from_version, to_version, started_at, "
-      "completed_at, backup_status) VALUES ('made-" +
-      storeId +
-      "', 0, 20, '2025-01-01T00:00:00.000Z', '2025-01-01T00:00:00.000Z', 'not_required');");
+  db.exec("INSERT INTO stores (id, name, currency_code, country_code, time_zone) VALUES ('" +
+          storeId +
+          "', 'Gold Shop', 'GHS', 'GH', 'Africa/Accra');"
+          "INSERT INTO schema_migration_events (id, from_version, to_version, started_at, "
+          "completed_at, backup_status) VALUES ('made-" +
+          storeId +
+          "', 0, 20, '2025-01-01T00:00:00.000Z', '2025-01-01T00:00:00.000Z', 'not_required');");
 }
 
 // At a start, the newest safety copy beside the file that no event names is
@@ -468,13 +468,13 @@ TEST(StartupMigration, OnlyASafetyCopyOfThisVeryFileIsRecordedAsItsUpgrade) {
       {
           {"another shop's, beside a file made at this version", Beside::madeAtThisVersion,
            otherShop("S-other")},
-          {"one that cannot be read, beside a file made at this version",
-           Beside::madeAtThisVersion, unreadable},
+          {"one that cannot be read, beside a file made at this version", Beside::madeAtThisVersion,
+           unreadable},
           {"another file's without a shop, beside a file made at this version",
            Beside::madeAtThisVersion,
            [](const QString& path) { writeOldFile(path, 20, writeVersion20File); }},
-          {"another shop's, beside a file whose upgrade went unrecorded",
-           Beside::upgradeUnrecorded, otherShop("S-other")},
+          {"another shop's, beside a file whose upgrade went unrecorded", Beside::upgradeUnrecorded,
+           otherShop("S-other")},
           {"one of the same shop made elsewhere, beside a file whose upgrade went unrecorded",
            Beside::upgradeUnrecorded,
            [](const QString& path) {
@@ -520,9 +520,9 @@ TEST(StartupMigration, OnlyASafetyCopyOfThisVeryFileIsRecordedAsItsUpgrade) {
         const QByteArray newerBefore = dir.readFile(newer);
 
         SqliteLocalStore store(path);
-        const std::vector<TextRow> upgrades = queryRows(
-            store.connection(),
-            "SELECT backup_path FROM schema_migration_events WHERE from_version = 20");
+        const std::vector<TextRow> upgrades =
+            queryRows(store.connection(),
+                      "SELECT backup_path FROM schema_migration_events WHERE from_version = 20");
         if (c.writeOther) {
           EXPECT_EQ(upgrades, std::vector<TextRow>{});
           EXPECT_EQ(dir.readFile(newer), newerBefore);
