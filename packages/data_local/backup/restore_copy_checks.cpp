@@ -137,8 +137,8 @@ std::map<std::string, std::set<std::string>, std::less<>> columnsTheUpgradeAdds(
   std::map<std::string, std::set<std::string>, std::less<>> added;
   const auto add = [&](std::string_view table, std::string_view column,
                        std::string_view definition) {
-    added[std::string(table)].insert(foldedBlanks(std::string(column) + " " +
-                                                  std::string(definition)));
+    added[std::string(table)].insert(
+        foldedBlanks(std::string(column) + " " + std::string(definition)));
   };
   for (const AddedColumn& column : localSchemaAddedColumns())
     add(column.table, column.column, column.definition);

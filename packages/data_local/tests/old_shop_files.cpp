@@ -91,14 +91,14 @@ void writeVersion20File(SQLite::Database& db) {
 }
 
 // A file of version 22 whose buying table still lacks its business date:
-// the hardening columns before it added as the upgrade adds them.
+// its other trade hardening columns added as the upgrade adds them.
 void writeVersion22File(SQLite::Database& db) {
   writeVersion20File(db);
   db.exec("ALTER TABLE gold_customers ADD COLUMN idempotency_key TEXT");
   for (const GoldHardeningColumn& column : goldTradeHardeningColumns()) {
     if (column.column == "business_date") continue;
-    db.exec("ALTER TABLE gold_buying_transactions ADD COLUMN " + std::string(column.column) +
-            " " + std::string(column.definition));
+    db.exec("ALTER TABLE gold_buying_transactions ADD COLUMN " + std::string(column.column) + " " +
+            std::string(column.definition));
   }
 }
 

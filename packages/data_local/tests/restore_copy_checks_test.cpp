@@ -46,8 +46,8 @@ std::string storedSql(SQLite::Database& db, const std::string& name) {
 // Makes `table` anew under the text `definition`, its rows kept, as anyone
 // with an SQLite tool can.
 void remakeTable(SQLite::Database& db, const std::string& table, const std::string& definition) {
-  db.exec("PRAGMA foreign_keys = OFF; BEGIN; ALTER TABLE " + table +
-          " RENAME TO remade_table; " + definition + "; INSERT INTO " + table +
+  db.exec("PRAGMA foreign_keys = OFF; BEGIN; ALTER TABLE " + table + " RENAME TO remade_table; " +
+          definition + "; INSERT INTO " + table +
           " SELECT * FROM remade_table; DROP TABLE remade_table; COMMIT;");
 }
 
@@ -162,8 +162,9 @@ class RestoreCopyChecks : public ::testing::Test {
 };
 
 QString notMadeByVelmorant(const char* kind, const char* name) {
-  return QStringLiteral("The backup changed.db holds %1 \"%2\" that Velmorant does not make, so "
-                        "it is not restored")
+  return QStringLiteral(
+             "The backup changed.db holds %1 \"%2\" that Velmorant does not make, so "
+             "it is not restored")
       .arg(QString::fromLatin1(kind), QString::fromLatin1(name));
 }
 
@@ -199,9 +200,8 @@ TEST_F(RestoreCopyChecks, TheProgramsTablesAndIndexesDefinedOtherwiseAreRefused)
          });
        },
        notMadeByVelmorant("a table", "sync_tasks")},
-      {"a column the program does not make", [](SQLite::Database& db) {
-         db.exec("ALTER TABLE sales ADD COLUMN note TEXT");
-       },
+      {"a column the program does not make",
+       [](SQLite::Database& db) { db.exec("ALTER TABLE sales ADD COLUMN note TEXT"); },
        notMadeByVelmorant("a table", "sales")},
       {"a column of the program's one that is always there gone",
        [](SQLite::Database& db) { db.exec("ALTER TABLE scoped_users DROP COLUMN username"); },
@@ -223,8 +223,7 @@ TEST_F(RestoreCopyChecks, TheProgramsTablesAndIndexesDefinedOtherwiseAreRefused)
        notMadeByVelmorant("a table", "gold_customers")},
       {"a table without its row ids",
        [](SQLite::Database& db) {
-         remakeTableEdited(db, "stores",
-                           [](std::string sql) { return sql + " WITHOUT ROWID"; });
+         remakeTableEdited(db, "stores", [](std::string sql) { return sql + " WITHOUT ROWID"; });
        },
        notMadeByVelmorant("a table", "stores")},
       {"a table of strict types",
@@ -302,8 +301,9 @@ TEST_F(RestoreCopyChecks, TheProgramsTablesAndIndexesMadeAnewInTheirOwnFormAreRe
   EXPECT_EQ(queryText(db, "SELECT display_name FROM scoped_users"), "Ama");
   EXPECT_EQ(queryText(db, "SELECT display_name FROM gold_customers"), "Kofi");
   // The indexes that went with the old tables are made again by the opening.
-  EXPECT_EQ(queryInt(db, "SELECT COUNT(*) FROM sqlite_master WHERE name IN "
-                         "('idx_stores_profile_order', 'ux_gold_customers_idempotency')"),
+  EXPECT_EQ(queryInt(db,
+                     "SELECT COUNT(*) FROM sqlite_master WHERE name IN "
+                     "('idx_stores_profile_order', 'ux_gold_customers_idempotency')"),
             2);
 }
 
@@ -390,12 +390,11 @@ TEST_F(RestoreCopyChecks, AnEarlierVersionsShopFileIsUpgradedAndRestored) {
   };
   testing::forEachCase<Case>(cases, [&](const Case& c) {
     SCOPED_TRACE(c.version);
-    const QString path = writtenFile(QStringLiteral("shop_v%1.db").arg(c.version),
-                                     [&](SQLite::Database& db) {
-                                       c.write(db);
-                                       db.exec("PRAGMA user_version = " +
-                                               std::to_string(c.version));
-                                     });
+    const QString path =
+        writtenFile(QStringLiteral("shop_v%1.db").arg(c.version), [&](SQLite::Database& db) {
+          c.write(db);
+          db.exec("PRAGMA user_version = " + std::to_string(c.version));
+        });
     const auto staged = StagedBackupRestore::stage(path, livePath());
     EXPECT_EQ(staged->facts().schemaVersionFound, c.version);
     EXPECT_TRUE(staged->facts().upgraded);
@@ -413,8 +412,8 @@ TEST_F(RestoreCopyChecks, AnEarlierVersionsShopFileIsUpgradedAndRestored) {
     ASSERT_TRUE(owner.has_value());
     EXPECT_EQ(owner->displayName, QStringLiteral("Ama"));
     if (c.version == 0) {
-      EXPECT_TRUE(PinDigest::verify(QStringLiteral("1234"), owner->pinHash.value_or(QString()))
-                      .matches);
+      EXPECT_TRUE(
+          PinDigest::verify(QStringLiteral("1234"), owner->pinHash.value_or(QString())).matches);
     }
   });
 }
@@ -531,9 +530,8 @@ TEST_F(RestoreCopyChecks, EveryQueuedChangeOfACopyArrivesHeld) {
     SCOPED_TRACE(flag.value);
     // A restore of an exported copy whose flag was changed by hand.
     {
-      const QString path = changedCopy(QStringLiteral("flagged.db"), [&](SQLite::Database& db) {
-        db.exec(flagged(flag));
-      });
+      const QString path = changedCopy(QStringLiteral("flagged.db"),
+                                       [&](SQLite::Database& db) { db.exec(flagged(flag)); });
       const auto staged = StagedBackupRestore::stage(path, livePath());
       EXPECT_TRUE(staged->facts().identityCleared);
       expectAllHeld(staged->store());
@@ -588,8 +586,8 @@ TEST(TableDefinitionText, IsSplitAtTheTopLevelCommasOnly) {
       {"CREATE TABLE t (a TEXT DEFAULT 'it''s  so, ok')",
        TableDefinitionText{"CREATE TABLE t", {"a TEXT DEFAULT 'it''s  so, ok'"}, ""}},
       {"CREATE TABLE t (a TEXT", std::nullopt},
-      {"CREATE TABLE t (a TEXT DEFAULT ')')", TableDefinitionText{"CREATE TABLE t",
-                                                                  {"a TEXT DEFAULT ')'"}, ""}},
+      {"CREATE TABLE t (a TEXT DEFAULT ')')",
+       TableDefinitionText{"CREATE TABLE t", {"a TEXT DEFAULT ')'"}, ""}},
       {"CREATE TABLE t AS SELECT 1", std::nullopt},
   };
   testing::forEachCase<Case>(cases, [](const Case& c) {

@@ -136,8 +136,9 @@ const std::map<std::string, std::string>& freshTableTexts() {
         .run(MigrationSafetySnapshot{0, kLocalSchemaVersion, std::nullopt,
                                      MigrationSafetySnapshot::kNotRequired, Clock::now()});
     std::map<std::string, std::string> byName;
-    for (const auto& row : queryRows(fresh, "SELECT name, sql FROM sqlite_master WHERE type = "
-                                            "'table' AND sql IS NOT NULL")) {
+    for (const auto& row : queryRows(fresh,
+                                     "SELECT name, sql FROM sqlite_master WHERE type = "
+                                     "'table' AND sql IS NOT NULL")) {
       byName.emplace(*row[0], *row[1]);
     }
     return byName;
