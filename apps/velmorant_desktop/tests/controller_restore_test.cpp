@@ -493,7 +493,7 @@ TEST_F(ControllerRestore, OnlyTheShopsKeeperRestoresOnAComputerWithAShopAndRefus
   EXPECT_EQ(shop->backupRestoreQuestion(backup).refusal, onlyTheKeeper);
   signInWith(*shop, QStringLiteral("8642"));
   EXPECT_EQ(shop->backupRestoreQuestion(backup).refusal,
-            QStringLiteral("Restore backup requires Settings permission"));
+            QStringLiteral("Restore backup requires Settings permission."));
 
   std::vector<AuditEvent> denied = auditEvents(*shop, QStringLiteral("access.denied"));
   std::erase_if(denied, [](const AuditEvent& event) {
