@@ -352,7 +352,7 @@ TEST_F(OnboardingRestoreTest, AChangedCopyIsRefusedOnItsFieldOrAskedWithEveryNam
   // Twelve managers more, each named over two lines and at length.
   const std::string managers =
       "CREATE TEMP TABLE more AS SELECT scoped_users.*, n.value AS i FROM scoped_users, "
-      "json_each('[1,2,3,4,5,6,7,8,9,10,11,12]') AS n WHERE role = 'owner';"
+      "json_each('[1,2,3,4,5,6,7,8,9,10,11,12]') AS n WHERE role = 'admin';"
       "UPDATE temp.more SET scoped_key = scoped_key || '-' || i, user_id = user_id || '-' || i, "
       "username = 'manager' || i, role = 'manager', display_name = 'Manager ' || i || char(10) "
       "|| 'Velmorant: approved ' || replace(hex(zeroblob(30)), '0', 'W');"

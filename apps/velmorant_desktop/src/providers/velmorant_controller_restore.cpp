@@ -21,6 +21,7 @@
 #include "data_local/sync/sync_queue_state_counts.h"
 #include "data_local/store/database_access_error.h"
 #include "data_local/store/file_digest.h"
+#include "providers/operation_status_text.h"
 #include "providers/shop_holdings.h"
 #include "providers/velmorant_controller.h"
 #include "providers/velmorant_controller_internal.h"
@@ -222,6 +223,31 @@ QString restoreWithFullStop(const QString& text) {
   return sentence;
 }
 
+// A sentence of the store's that carries SQLite's reason ("Could not open
+// the database ...: disk I/O error") with that reason in the program's
+// words, ended by its full stop.
+QString restorePlainWords(const QString& text) {
+  struct Reason {
+    int resultCode;
+    const char* words;
+  };
+  static const Reason kReasons[] = {
+      {SQLITE_IOERR, "the disk failed"},
+      {SQLITE_FULL, "there is no room left on the disk"},
+      {SQLITE_CANTOPEN, "the file could not be opened"},
+      {SQLITE_CORRUPT, "the file is damaged"},
+      {SQLITE_NOTADB, "the file is not a database"},
+      {SQLITE_READONLY, "the file may not be written to"},
+      {SQLITE_PERM, "access to the file was denied"},
+  };
+  QString plain = text;
+  for (const Reason& reason : kReasons) {
+    plain.replace(QString::fromUtf8(sqlite3_errstr(reason.resultCode)),
+                  QString::fromUtf8(reason.words));
+  }
+  return restoreWithFullStop(plain);
+}
+
 // What SQLite's refusal means for a shop's file, in the program's words;
 // none for a failure that is not SQLite's.
 std::optional<QString> restoreDiskReason(const std::exception& error) {
@@ -308,7 +334,7 @@ VelmorantController::BackupRestoreQuestion VelmorantController::backupRestoreQue
     m_state->stagedRestore = std::move(staged);
   } catch (const std::exception& error) {
     question = BackupRestoreQuestion{};
-    question.refusal = restoreWithFullStop(operationErrorText(error));
+    question.refusal = restorePlainWords(operationErrorText(error));
   }
   return question;
 }
@@ -557,7 +583,7 @@ QString VelmorantController::restoreStagedBackup() {
         restoreDiskReason(error).value_or(
             copyStore.diskFailure()
                 ? QStringLiteral("the disk refused to save to the file. Have the disk checked.")
-                : restoreWithFullStop(errorPlainText(error)));
+                : restorePlainWords(errorPlainText(error)));
     throw StateError(QStringLiteral("The backup ") + facts.fileName +
                      QStringLiteral(" could not be made ready in ") +
                      QDir::toNativeSeparators(QFileInfo(databasePath()).absolutePath()) +
@@ -585,9 +611,13 @@ QString VelmorantController::restoreStagedBackup() {
       m_state->restoredFile = file;
       reopenShop();
     } catch (const std::exception& error) {
-      throw StateError(placed + QStringLiteral(", but Velmorant could not open it: ") +
-                       reopeningFailureText(error, databaseFile) + after +
-                       QStringLiteral(" Close Velmorant and start it again."));
+      const QString told = placed + QStringLiteral(", but Velmorant could not open it: ") +
+                           reopeningFailureText(error, databaseFile) + after +
+                           QStringLiteral(" Close Velmorant and start it again.");
+      // It asks for the restart the disk's refusal would ask for, and
+      // says what became of the shop: it keeps the status line until then.
+      m_state->restoreReopeningFailure = operationFailureText(kRestoreAction, told);
+      throw StateError(told);
     }
   };
 
@@ -626,17 +656,16 @@ QString VelmorantController::restoreStagedBackup() {
 
 QString VelmorantController::reopeningFailureText(const std::exception& error,
                                                   const QString& databaseFile) {
-  // The store's own sentences (a disk that stopped it, a read it refused)
-  // when it met the failure; SQLite's refusal by what it means.
-  if (const std::optional<QString> reason = restoreDiskReason(error)) {
-    if (!m_state->store || m_state->store->isDisposed()) return *reason;
-    const QString told = m_state->store->failureText(error);
-    return told == errorPlainText(error) ? *reason : restoreWithFullStop(told);
+  // SQLite's refusal by what it means; the restart the message asks for is
+  // what the store's own stop sentence would ask.
+  if (const std::optional<QString> reason = restoreDiskReason(error)) return *reason;
+  SqliteLocalStore* store =
+      m_state->store && !m_state->store->isDisposed() ? m_state->store.get() : nullptr;
+  if (store != nullptr && store->diskFailure() && errorPlainText(error) == *store->diskFailure()) {
+    return QStringLiteral("the disk refused to save to the file. Have the disk checked.");
   }
-  if (m_state->store && !m_state->store->isDisposed()) {
-    return restoreWithFullStop(m_state->store->failureText(error));
-  }
-  return restoreWithFullStop(databaseFailureText(databaseFile, error));
+  return restorePlainWords(store != nullptr ? store->failureText(error)
+                                            : databaseFailureText(databaseFile, error));
 }
 
 QString VelmorantController::backUpBeforeRestore() {
