@@ -206,9 +206,9 @@ TEST_F(ControllerRestore, ANewComputerRestoresTheBackupAndItsOwnerSignsInToTheSh
   EXPECT_FALSE(question.replacesShop);
   EXPECT_EQ(question.confirmLabel, QStringLiteral("Restore"));
   // The branch has no name of its own in the copy: never its id.
-  EXPECT_TRUE(question.text.startsWith(
-      QStringLiteral("The backup ") + QFileInfo(backup).fileName() +
-      QStringLiteral(" holds the shop \"Ama Gold Traders\", backed up ")))
+  EXPECT_TRUE(
+      question.text.startsWith(QStringLiteral("The backup ") + QFileInfo(backup).fileName() +
+                               QStringLiteral(" holds the shop \"Ama Gold Traders\", backed up ")))
       << question.text.toStdString();
   EXPECT_FALSE(question.text.contains(held.scope.branchId)) << question.text.toStdString();
   for (const QString& line :
@@ -657,9 +657,8 @@ TEST_F(ControllerRestore, TheQuestionNamesWhoCanSignInToTheCopyAndWarnsAKeeperLo
   QString backup;
   auto shop = keptShopAndItsBackup(&backup);
   const QString file = QFileInfo(backup).fileName();
-  const QString plainOpening =
-      QStringLiteral("The backup ") + file +
-      QStringLiteral(" holds the shop \"Ama Gold Traders\", backed up ");
+  const QString plainOpening = QStringLiteral("The backup ") + file +
+                               QStringLiteral(" holds the shop \"Ama Gold Traders\", backed up ");
   const QString lockedOut =
       QStringLiteral("\n\nYou, Ama Mensah, cannot sign in to the restored shop: ");
   const QString onlyThoseNamed = QStringLiteral(
@@ -686,13 +685,15 @@ TEST_F(ControllerRestore, TheQuestionNamesWhoCanSignInToTheCopyAndWarnsAKeeperLo
            QStringLiteral("\u2022 Kwame Cashier (owner)"),
            lockedOut + QStringLiteral("your account in this backup is switched off") +
                onlyThoseNamed},
-          {"the keeper's account taken out", kwameAs("manager") + "DELETE FROM scoped_users" + theKeeper,
-           plainOpening, QStringLiteral("\u2022 Kwame Cashier (manager)"),
+          {"the keeper's account taken out",
+           kwameAs("manager") + "DELETE FROM scoped_users" + theKeeper, plainOpening,
+           QStringLiteral("\u2022 Kwame Cashier (manager)"),
            lockedOut + QStringLiteral("your account is not in this backup") + onlyThoseNamed},
           {"the keeper's PIN digest spoilt",
            kwameAs("admin") + "UPDATE scoped_users SET pin_hash = 'spoilt'" + theKeeper,
            plainOpening, QStringLiteral("\u2022 Kwame Cashier (admin)"),
-           lockedOut + QStringLiteral("your account in this backup has no PIN Velmorant can check") +
+           lockedOut +
+               QStringLiteral("your account in this backup has no PIN Velmorant can check") +
                onlyThoseNamed},
           {"the keeper made a cashier",
            kwameAs("owner") + "UPDATE scoped_users SET role = 'cashier'" + theKeeper, plainOpening,
@@ -716,9 +717,8 @@ TEST_F(ControllerRestore, TheQuestionNamesWhoCanSignInToTheCopyAndWarnsAKeeperLo
            QStringLiteral("The backup ") + file +
                QStringLiteral(" holds the shop \"Ama Gold Traders\" (Kumasi Road), backed up "),
            QStringLiteral("\u2022 Ama Mensah (admin)"), QString()},
-          {"a branch a join named by its id",
-           joinedBranchNamed("'Branch ' || branch_id"), plainOpening,
-           QStringLiteral("\u2022 Ama Mensah (admin)"), QString()},
+          {"a branch a join named by its id", joinedBranchNamed("'Branch ' || branch_id"),
+           plainOpening, QStringLiteral("\u2022 Ama Mensah (admin)"), QString()},
       },
       [&, folder = 0](const Case& c) mutable {
         SCOPED_TRACE(c.name);
@@ -796,8 +796,7 @@ TEST_F(ControllerRestore, ACopyNobodyCouldSignInToOrWithNamesBreakingTheRulesIsR
                QStringLiteral("a line break or an invisible control character in its shop name") +
                notKept,
            QStringLiteral("Velmorant checked this backup")},
-          {"a shop name turned around",
-           "UPDATE stores SET name = char(8238) || 'srediarT'",
+          {"a shop name turned around", "UPDATE stores SET name = char(8238) || 'srediarT'",
            breaking +
                QStringLiteral("a line break or an invisible control character in its shop name") +
                notKept,
@@ -809,8 +808,7 @@ TEST_F(ControllerRestore, ACopyNobodyCouldSignInToOrWithNamesBreakingTheRulesIsR
           {"a branch name that writes a line",
            joinedBranchNamed("'Kumasi' || char(13) || char(10) || 'Main Branch'"),
            breaking +
-               QStringLiteral(
-                   "a line break or an invisible control character in its branch name") +
+               QStringLiteral("a line break or an invisible control character in its branch name") +
                notKept,
            QStringLiteral("Kumasi")},
           {"a branch name of 121 characters",
@@ -901,8 +899,8 @@ TEST_F(ControllerRestore, AFailedReopeningNamesTheBackupAndTheOldShopsCopyAndARe
                  .resultCode = c.resultCode,
                  .file =
                      [&, live](const std::string& name) {
-                       const bool database = name.ends_with("/" + live) ||
-                                             name.ends_with("/" + live + "-wal");
+                       const bool database =
+                           name.ends_with("/" + live) || name.ends_with("/" + live + "-wal");
                        return database && !QFileInfo::exists(staging);
                      },
                  .count = 1000});
@@ -912,16 +910,18 @@ TEST_F(ControllerRestore, AFailedReopeningNamesTheBackupAndTheOldShopsCopyAndARe
 
         const QString message = computer->statusMessage();
         const QString placed = QStringLiteral("Restore backup failed: The backup ") + file +
-                               QStringLiteral(" was put in place of this computer's file, but "
-                                              "Velmorant could not open it: ");
+                               QStringLiteral(
+                                   " was put in place of this computer's file, but "
+                                   "Velmorant could not open it: ");
         EXPECT_TRUE(message.startsWith(placed)) << message.toStdString();
         EXPECT_TRUE(message.endsWith(QStringLiteral(" Close Velmorant and start it again.")))
             << message.toStdString();
         expectProgramWords(message);
         QString previousCopy;
         if (c.holdsAShop) {
-          const QString keptAt = QStringLiteral(" This computer's shop \"Kofi Gold\" was backed "
-                                                "up first to ");
+          const QString keptAt = QStringLiteral(
+              " This computer's shop \"Kofi Gold\" was backed "
+              "up first to ");
           const qsizetype from = message.indexOf(keptAt);
           ASSERT_GE(from, 0) << message.toStdString();
           previousCopy = message.mid(from + keptAt.size());
@@ -949,8 +949,7 @@ TEST_F(ControllerRestore, AFailedReopeningNamesTheBackupAndTheOldShopsCopyAndARe
         EXPECT_EQ(details.value("fileName", std::string()), file.toStdString());
         EXPECT_EQ(details.value("sha256", std::string()), sha256HexOfFile(backup).toStdString());
         if (c.holdsAShop) {
-          EXPECT_EQ(details.value("previousFileBackup", std::string()),
-                    previousCopy.toStdString());
+          EXPECT_EQ(details.value("previousFileBackup", std::string()), previousCopy.toStdString());
         } else {
           EXPECT_TRUE(details.at("previousFileBackup").is_null()) << details.dump();
         }

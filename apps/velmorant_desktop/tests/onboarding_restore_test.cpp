@@ -10,8 +10,8 @@
 #include "data_local/backup/backup_restore.h"
 #include "design_system/widgets/app_text_field.h"
 #include "dialog_screenshot.h"
-#include "restore_question_probe.h"
 #include "features/common/backup_restore_prompt.h"
+#include "restore_question_probe.h"
 #include "scripted_file_prompts.h"
 #include "shell/first_run_onboarding_screen.h"
 #include "shell/login_screen.h"
@@ -364,8 +364,9 @@ TEST_F(OnboardingRestoreTest, AChangedCopyIsRefusedOnItsFieldOrAskedWithEveryNam
   ASSERT_NE(question, nullptr);
   const QString text = question->text();
   EXPECT_TRUE(text.contains(QStringLiteral("Its first sign-in can be made by:\n\u2022 ") +
-                            kOwnerName + QStringLiteral(" (admin)\n\u2022 Manager 1 Velmorant: "
-                                                        "approved WWW")))
+                            kOwnerName +
+                            QStringLiteral(" (admin)\n\u2022 Manager 1 Velmorant: "
+                                           "approved WWW")))
       << text.toStdString();
   EXPECT_TRUE(text.contains(QStringLiteral("\u2022 and 5 other owners, admins and managers")))
       << text.toStdString();

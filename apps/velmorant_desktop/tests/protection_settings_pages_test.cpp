@@ -3,6 +3,7 @@
 // panel, over real controllers, the test backend and the test release feed,
 // driven by keys and clicks.
 
+#include "changed_backup_fixture.h"
 #include "core_domain/json_map.h"
 #include "core_domain/setup/device_setup_pack.h"
 #include "core_domain/sync/synced_sync_task_record.h"
@@ -16,7 +17,6 @@
 #include "design_system/navigation/sync_banner.h"
 #include "design_system/widgets/elided_label.h"
 #include "design_system/widgets/message_bar.h"
-#include "changed_backup_fixture.h"
 #include "dialog_screenshot.h"
 #include "features/common/backup_restore_prompt.h"
 #include "features/common/compact_metric_strip.h"
@@ -564,8 +564,7 @@ TEST_F(BackOfficeScreensTest, BackupAndSyncTellsTheKeeperWhoCanSignInToAChangedC
   EXPECT_TRUE(text.contains(QStringLiteral("leaves every screen"))) << text.toStdString();
   EXPECT_EQ(QApplication::focusWidget(), question->cancelButton()) << "a stray Enter cancels";
   testing::expectRestoreQuestionInReach(window.get(), question,
-                                        QStringLiteral("protection_restore_question_keeper"),
-                                        true);
+                                        QStringLiteral("protection_restore_question_keeper"), true);
   QTest::mouseClick(question->cancelButton(), Qt::LeftButton);
   settle();
   EXPECT_FALSE(QFile::exists(restoreStagingPathFor(controller().databasePath())));

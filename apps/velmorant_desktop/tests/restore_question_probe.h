@@ -39,8 +39,8 @@ inline void expectRestoreQuestionInReach(QWidget* window, BackupRestoreDialog* q
     EXPECT_FALSE(question->textLabel()->isElided());
     for (QPushButton* button : {question->cancelButton(), question->restoreButton()}) {
       EXPECT_TRUE(button->isVisible());
-      EXPECT_TRUE(question->rect().contains(
-          QRect(button->mapTo(question, QPoint(0, 0)), button->size())));
+      EXPECT_TRUE(
+          question->rect().contains(QRect(button->mapTo(question, QPoint(0, 0)), button->size())));
     }
     QScrollBar* scroll = body->scrollArea()->verticalScrollBar();
     if (mustScroll && size.height() <= 600) {
@@ -49,7 +49,8 @@ inline void expectRestoreQuestionInReach(QWidget* window, BackupRestoreDialog* q
     scroll->setValue(scroll->maximum());
     settle();
     const QWidget* viewport = body->scrollArea()->viewport();
-    const QPoint end = question->textLabel()->mapTo(viewport, QPoint(0, question->textLabel()->height()));
+    const QPoint end =
+        question->textLabel()->mapTo(viewport, QPoint(0, question->textLabel()->height()));
     EXPECT_LE(end.y(), viewport->height()) << "its last line comes into view";
     saveShotWithDialog(window, question, QStringLiteral("%1_%2.png").arg(name, sizeText(size)));
     scroll->setValue(0);

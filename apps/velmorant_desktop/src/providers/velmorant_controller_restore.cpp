@@ -18,9 +18,9 @@
 #include "data_local/identity/shop_identity_tables.h"
 #include "data_local/sqlite_local_store.h"
 #include "data_local/staff/terminal_pin_lock_table.h"
-#include "data_local/sync/sync_queue_state_counts.h"
 #include "data_local/store/database_access_error.h"
 #include "data_local/store/file_digest.h"
+#include "data_local/sync/sync_queue_state_counts.h"
 #include "providers/operation_status_text.h"
 #include "providers/shop_holdings.h"
 #include "providers/velmorant_controller.h"
@@ -179,29 +179,33 @@ std::optional<QString> restoreNameRefusal(const QString& name, const QString& wh
   if (!fault) return std::nullopt;
   const QString why =
       *fault == OneLineTextFault::tooLong
-          ? QStringLiteral("a %1 longer than %2 characters").arg(what).arg(
-                DeviceSetupPack::kNameLengthLimit)
+          ? QStringLiteral("a %1 longer than %2 characters")
+                .arg(what)
+                .arg(DeviceSetupPack::kNameLengthLimit)
           : QStringLiteral("a line break or an invisible control character in its %1").arg(what);
   return QStringLiteral("The backup ") + fileName + QStringLiteral(" holds ") + why +
-         QStringLiteral(", which Velmorant does not keep, so it cannot be restored. Nothing was "
-                        "changed.");
+         QStringLiteral(
+             ", which Velmorant does not keep, so it cannot be restored. Nothing was "
+             "changed.");
 }
 
 // The branch's name as the copy keeps it: the one its last join of a shop
 // was given, unless that only named the branch by its id. None without one.
 std::optional<QString> copiedBranchName(SqliteLocalStore& store, const SyncContext& scope) {
   const AuditEventFilter events{.tenantId = scope.tenantId, .storeId = scope.storeId};
-  const std::optional<std::int64_t> row = latestAuditEventRow(
-      store, events,
-      {QStringLiteral("device.joined_from_setup_pack"), QStringLiteral("device.joined_existing_shop")});
+  const std::optional<std::int64_t> row =
+      latestAuditEventRow(store, events,
+                          {QStringLiteral("device.joined_from_setup_pack"),
+                           QStringLiteral("device.joined_existing_shop")});
   if (!row) return std::nullopt;
   const std::optional<QString> text = auditEventDetailsAtRow(store, *row);
   if (!text) return std::nullopt;
   QString name;
   try {
     const JsonMap details = json::decode(*text);
-    if (details.is_object() && details.contains("branchName") && details["branchName"].is_string()) {
-      name = QString::fromStdString(details["branchName"].get<std::string>());
+    if (details.is_object() && details.contains("branchName") &&
+        details.at("branchName").is_string()) {
+      name = QString::fromStdString(details.at("branchName").get<std::string>());
     }
   } catch (const FormatError&) {
     return std::nullopt;
@@ -394,14 +398,14 @@ QString VelmorantController::backupRestoreQuestionText(StagedBackupRestore& stag
                                ? facts.exportedAt->toQDateTime()
                                : QFileInfo(facts.sourcePath).lastModified();
   const ShopHoldings holdings = readShopHoldings(copy, *scope);
-  QString text = QStringLiteral("The backup ") + facts.fileName +
-                 QStringLiteral(" holds the shop \"") + restored + QStringLiteral("\"") +
-                 (branch ? QStringLiteral(" (") + trimText(*branch) + QStringLiteral(")")
-                         : QString()) +
-                 (facts.exportedAt ? QStringLiteral(", backed up ")
-                                   : QStringLiteral(", in a file last changed ")) +
-                 restoreTimeText(madeAt) + QStringLiteral(":") + bullet +
-                 staffAccountsLine(holdings) + shopRecordLines(holdings, bullet);
+  QString text =
+      QStringLiteral("The backup ") + facts.fileName + QStringLiteral(" holds the shop \"") +
+      restored + QStringLiteral("\"") +
+      (branch ? QStringLiteral(" (") + trimText(*branch) + QStringLiteral(")") : QString()) +
+      (facts.exportedAt ? QStringLiteral(", backed up ")
+                        : QStringLiteral(", in a file last changed ")) +
+      restoreTimeText(madeAt) + QStringLiteral(":") + bullet + staffAccountsLine(holdings) +
+      shopRecordLines(holdings, bullet);
   text += QStringLiteral("\n\n") + signIn;
   if (!facts.checkedAgainstManifest) {
     text += QStringLiteral(
@@ -452,8 +456,7 @@ QString VelmorantController::backupRestoreQuestionText(StagedBackupRestore& stag
   return text;
 }
 
-QString VelmorantController::restoreSignInLines(const PosRepository& copy,
-                                                const SyncContext& scope,
+QString VelmorantController::restoreSignInLines(const PosRepository& copy, const SyncContext& scope,
                                                 const QString& fileName) {
   const std::vector<UserAccount> accounts = copy.listUsers(
       {.tenantId = scope.tenantId, .storeId = scope.storeId, .deviceId = scope.deviceId});
@@ -496,10 +499,11 @@ QString VelmorantController::restoreSignInLines(const PosRepository& copy,
                                    [&](const UserAccount& user) { return user.id == keeper.id; });
   if (inCopy != accounts.end() && canSignInWithPin(*inCopy)) {
     if (mayMakeFirstSignInAfterRestore(*inCopy)) return text;
-    return text + QStringLiteral("\n\n") + you +
-           QStringLiteral(" are a ") + userRoleName(inCopy->role) +
-           QStringLiteral(" in this backup: after the restore you sign in only once one of "
-                          "those named above has signed in first.");
+    return text + QStringLiteral("\n\n") + you + QStringLiteral(" are a ") +
+           userRoleName(inCopy->role) +
+           QStringLiteral(
+               " in this backup: after the restore you sign in only once one of "
+               "those named above has signed in first.");
   }
   const QString why =
       inCopy == accounts.end()
@@ -507,9 +511,11 @@ QString VelmorantController::restoreSignInLines(const PosRepository& copy,
           : (!inCopy->isActive ? QStringLiteral("your account in this backup is switched off")
                                : QStringLiteral("your account in this backup has no PIN "
                                                 "Velmorant can check"));
-  return text + QStringLiteral("\n\n") + you + QStringLiteral(" cannot sign in to the restored shop: ") +
-         why + QStringLiteral(". After the restore you can no longer sign in on this computer; "
-                              "only those named above can.");
+  return text + QStringLiteral("\n\n") + you +
+         QStringLiteral(" cannot sign in to the restored shop: ") + why +
+         QStringLiteral(
+             ". After the restore you can no longer sign in on this computer; "
+             "only those named above can.");
 }
 
 // ---- The restore
@@ -554,11 +560,10 @@ QString VelmorantController::restoreStagedBackup() {
       .previousFileBackup = previousCopy,
   };
   // Where this computer's shop went, for every message from here on.
-  const QString keptCopy =
-      previousCopy ? QStringLiteral(" This computer's shop \"") + leftShop +
-                         QStringLiteral("\" was backed up first to ") + *previousCopy +
-                         QStringLiteral(".")
-                   : QString();
+  const QString keptCopy = previousCopy ? QStringLiteral(" This computer's shop \"") + leftShop +
+                                              QStringLiteral("\" was backed up first to ") +
+                                              *previousCopy + QStringLiteral(".")
+                                        : QString();
 
   // The copy becomes this computer's shop while it is still staged, and
   // what the restore records (the file, the copy made first) is in it on
@@ -579,11 +584,10 @@ QString VelmorantController::restoreStagedBackup() {
   } catch (const std::exception& error) {
     // The staged copy goes with the refusal; this computer's file was not
     // touched.
-    const QString reason =
-        restoreDiskReason(error).value_or(
-            copyStore.diskFailure()
-                ? QStringLiteral("the disk refused to save to the file. Have the disk checked.")
-                : restorePlainWords(errorPlainText(error)));
+    const QString reason = restoreDiskReason(error).value_or(
+        copyStore.diskFailure()
+            ? QStringLiteral("the disk refused to save to the file. Have the disk checked.")
+            : restorePlainWords(errorPlainText(error)));
     throw StateError(QStringLiteral("The backup ") + facts.fileName +
                      QStringLiteral(" could not be made ready in ") +
                      QDir::toNativeSeparators(QFileInfo(databasePath()).absolutePath()) +
@@ -671,10 +675,11 @@ QString VelmorantController::reopeningFailureText(const std::exception& error,
 QString VelmorantController::backUpBeforeRestore() {
   const BackupDestinationResult copy = backUpThisFileToDocuments();
   if (copy.created() && copy.backupPath) return *copy.backupPath;
-  throw StateError(QStringLiteral("The backup of this computer's shop \"") +
-                   trimText(m_state->storeProfile.name) +
-                   QStringLiteral("\" could not be made, so nothing was restored: ") +
-                   restoreWithFullStop(copy.message.value_or(QStringLiteral("no copy was written"))));
+  throw StateError(
+      QStringLiteral("The backup of this computer's shop \"") +
+      trimText(m_state->storeProfile.name) +
+      QStringLiteral("\" could not be made, so nothing was restored: ") +
+      restoreWithFullStop(copy.message.value_or(QStringLiteral("no copy was written"))));
 }
 
 // ---- A restored copy becomes this computer's shop
@@ -697,10 +702,9 @@ void VelmorantController::adoptRestoredCopy() {
   m_state->restoreAwaitingFirstSignIn.reset();
 }
 
-QString VelmorantController::makeShopFileThisComputers(SqliteLocalStore& store,
-                                                       const SyncContext& copied,
-                                                       const JsonMap& fileDetails,
-                                                       const std::optional<UserAccount>& restoredBy) {
+QString VelmorantController::makeShopFileThisComputers(
+    SqliteLocalStore& store, const SyncContext& copied, const JsonMap& fileDetails,
+    const std::optional<UserAccount>& restoredBy) {
   const PosRepository repository(store);
   // This computer's own device identity: the configured one, else a new one.
   const QString device = requiresGeneratedOfflineFirstIdentity(m_state->config.deviceId)
