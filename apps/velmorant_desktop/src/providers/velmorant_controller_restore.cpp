@@ -521,7 +521,14 @@ QString VelmorantController::restoreSignInLines(const PosRepository& copy, const
 // ---- The restore
 
 QCoro::Task<bool> VelmorantController::restoreAskedBackup() {
-  BusyOperationBody body = [this]() -> QCoro::Task<QString> { co_return restoreStagedBackup(); };
+  BusyOperationBody body = [this]() -> QCoro::Task<QString> {
+    // Whatever stops a restore is told in the program's words.
+    try {
+      co_return restoreStagedBackup();
+    } catch (const std::exception& error) {
+      throw StateError(restorePlainWords(operationErrorText(error)));
+    }
+  };
   const BusyOperationOutcome outcome =
       co_await runBusyOperation(kRestoreAction, std::move(body));
   co_return outcome == BusyOperationOutcome::succeeded;
