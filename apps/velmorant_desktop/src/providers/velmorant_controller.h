@@ -66,6 +66,8 @@ class AccessDeniedError : public StateError {
 
 class BarcodeInputStream;
 class ProcessRunner;
+class PosRepository;
+class SqliteLocalStore;
 class StagedBackupRestore;
 class ReceiptPrinter;
 class SyncCoordinator;
@@ -1120,14 +1122,19 @@ class VelmorantController : public QObject {
     // The file cannot be restored (unreadable or no regular local file, no
     // backup of this program, changed since its manifest was written, from
     // a newer version, holding what this program does not make, more than
-    // the disk has room for, or a person who may not restore here): the
-    // reason in plain words, and nothing is asked.
+    // the disk has room for, a shop or branch name the store profile does
+    // not keep, no owner, admin or manager who could make its first
+    // sign-in, or a person who may not restore here): the reason in plain
+    // words, and nothing is asked.
     std::optional<QString> refusal;
-    // What the copy holds (shop and branch, the backup's time, staff
-    // accounts, sales, customers and suppliers with balances, gold records,
-    // capital), a plain note when it could not be checked against a
-    // manifest, and on a computer that holds a shop what leaves every
-    // screen and the backup made of this computer's file first.
+    // What the copy holds (shop, branch by its name when it has one, the
+    // backup's time, staff accounts, sales, customers and suppliers with
+    // balances, gold records, capital), the owners, admins and managers who
+    // can make its first sign-in, by name and role, a plain note when it
+    // could not be checked against a manifest, and on a computer that holds
+    // a shop what leaves every screen, the backup made of this computer's
+    // file first, and a plain warning when the signed-in keeper could not
+    // sign in to the restored shop.
     QString text;
     // "Restore".
     QString confirmLabel;
@@ -1166,21 +1173,41 @@ class VelmorantController : public QObject {
   // passed or could not make) and, when `replacesShop`, what this
   // computer's shop loses from the screens and the backup made first.
   QString backupRestoreQuestionText(StagedBackupRestore& staged, bool replacesShop);
-  // The restore's body: the checks, this computer's backup, the copy put
-  // in place and the shop opened again over it; the status text.
+  // The restore's body: the checks, this computer's backup, the copy made
+  // this computer's shop while still staged, put in place and the shop
+  // opened again over it; the status text.
   QString restoreStagedBackup();
+  // What the question says of who may sign in to the staged copy `copy`
+  // of a shop in `scope`: its owners, admins and managers who can sign in,
+  // and, on a computer with a shop, whether its signed-in keeper is among
+  // them. Refuses a copy in which none of them can sign in.
+  QString restoreSignInLines(const PosRepository& copy, const SyncContext& scope,
+                             const QString& fileName);
+  // Why the shop could not be opened again over `databaseFile` after a
+  // restore put its copy in place (or failed to), in the program's words
+  // and ending with its full stop: the store's own sentence when its
+  // store met the failure, SQLite's refusal by what it means.
+  QString reopeningFailureText(const std::exception& error, const QString& databaseFile);
   // Backs this computer's file up to the Documents backups folder before a
   // restore replaces it; the copy's path. Fails, in the disk's words, when
   // no copy was made: the restore does not go ahead.
   QString backUpBeforeRestore();
   // A shop file that has not run on this computer (no terminal identity,
-  // staff who can sign in): a restored copy, put in place by a restore or
-  // by hand. It becomes this computer's shop in one transaction: its
-  // device's rows move to a device identity of this computer's own, its
-  // queued changes stay held for a manager's review, the registration says
-  // it was restored, and the audit event "backup.restore_placed" keeps what
-  // the file was. Anything else is left as it is.
+  // staff who can sign in) at the opening: a copy put in place by hand
+  // (a restore makes its copy this computer's shop before it puts it in
+  // place, and the opening finds it so). It becomes this computer's shop
+  // (makeShopFileThisComputers). Anything else is left as it is.
   void adoptRestoredCopy();
+  // The body of that adoption, on the shop file open in `store` whose shop
+  // is `copied`: in one transaction its device's rows move to a device
+  // identity of this computer's own, its queued changes stay held for a
+  // manager's review, the registration says it was restored, the terminal
+  // profile is this computer's, and the audit event
+  // "backup.restore_placed" keeps `fileDetails` (what the file was), by
+  // `restoredBy`. The device id it took.
+  QString makeShopFileThisComputers(SqliteLocalStore& store, const SyncContext& copied,
+                                    const JsonMap& fileDetails,
+                                    const std::optional<UserAccount>& restoredBy);
   // The first sign-in after a restore may be made by this account.
   static bool mayMakeFirstSignInAfterRestore(const UserAccount& user);
   // Inside the first sign-in's transaction: "backup.restored" with what

@@ -210,6 +210,11 @@ struct VelmorantControllerState {
     static RestoredFile placedByHand(const QString& path);
   };
   std::optional<RestoredFile> restoredFile;
+  // A restore put its copy in place and the shop could not be opened over
+  // it: the status line that says so (naming the backup and the copy made
+  // first of the shop it replaced) and asks for the restart, kept in place
+  // of the disk's refusal until then.
+  std::optional<QString> restoreReopeningFailure;
   // Whether a restore still waits for its first sign-in (the audit log's
   // answer, kept until it can change).
   mutable std::optional<std::optional<std::int64_t>> restoreAwaitingFirstSignIn;
