@@ -973,7 +973,8 @@ class VelmorantController : public QObject {
 
   // Busy-guarded ("Device setup file export"; needs Settings): writes the
   // setup file with which another device joins this shop; a shop whose
-  // name no join would take (DeviceSetupPack::validateNames) gets no file.
+  // name or ids no join would take (DeviceSetupPack::validateNames and
+  // validateIds) gets no file.
   // The path written, or nothing when refused, failed or busy.
   QCoro::Task<std::optional<QString>> exportDeviceSetupPackFile(QString targetPath);
   // The setup file's text (a cashier pack valid for 24 hours).
@@ -1256,8 +1257,8 @@ class VelmorantController : public QObject {
   // a file's text). Throws what the join shows.
   ReadShopLink readShopLink(const ShopLink& link);
   // The pack of a link read, as a setup code or a setup file, its names
-  // held to the store profile's rules before anything quotes them. Throws
-  // what the join shows.
+  // held to the store profile's rules before anything quotes them, and its
+  // ids to one line of at most 128 characters. Throws what the join shows.
   DeviceSetupPack packOfShopLink(const ReadShopLink& link);
   // The keeper a join takes, checked before anything is read or written: a
   // terminal waiting for its set-up needs one (a name, and a PIN of 4 digits

@@ -145,12 +145,18 @@ QCoro::Task<std::optional<QString>> VelmorantController::exportDeviceSetupPackFi
     if (path.isEmpty()) throw StateError(QStringLiteral("Choose where to save the setup file."));
     const QString packJson = generateDeviceSetupPackJson();
     // A file every join would refuse is not written.
+    const DeviceSetupPack pack = DeviceSetupPack::fromJoinSource(packJson);
     try {
-      DeviceSetupPack::fromJoinSource(packJson).validateNames();
+      pack.validateNames();
     } catch (const StateError& error) {
       throw StateError(error.message() +
                        QStringLiteral(" No computer could join with it: shorten the shop's name "
                                       "with Edit shop on the Shop profile tab first."));
+    }
+    try {
+      pack.validateIds();
+    } catch (const StateError& error) {
+      throw StateError(error.message() + QStringLiteral(" No computer could join with it."));
     }
     writeTextFile(path, packJson);
     m_state->lastSetupPackExportPath = path;
