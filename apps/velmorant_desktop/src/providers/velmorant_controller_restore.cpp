@@ -321,6 +321,7 @@ QString VelmorantController::restoreStagedBackup() {
   openAgain(QStringLiteral("The backup was put in place of this computer's file"), restoredFile);
   // The gold figures of the moved rows are made again at the next start;
   // until then the gold reads take the plain pass.
+  keepBackupsApartFromShopThatLeft(facts.sourcePath, previousCopy);
 
   QString status = QStringLiteral("The shop \"") + restoredShop +
                    QStringLiteral("\" was restored from ") + facts.fileName +

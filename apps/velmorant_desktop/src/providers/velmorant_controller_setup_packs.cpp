@@ -582,7 +582,7 @@ QString VelmorantController::joinExistingShopWithSetupPackJsonInternal(
                          });
   m_state->lastSetupPackImportPath = importedPath;
   if (!backup) return joinedStatusText();
-  m_state->backupBeforeLastJoin = backup;
+  keepCopyMadeBeforeJoin(*backup);
   return joinedStatusText() + QStringLiteral(" This computer's shop \"") + leftShop +
          QStringLiteral("\" was backed up first to ") + *backup +
          QStringLiteral("; restore that copy to get it back.");
@@ -809,9 +809,11 @@ OfflineFirstIdentityResult VelmorantController::joinAndApplyToProfiles(
   }
   m_state->joinDefaultSettingsLeft.reset();
   if (scopeChanged) {
-    // The cart and the customer belonged to the shop that was left.
+    // The cart and the customer belonged to the shop that was left, and so
+    // did the backups made so far.
     m_state->cart.clear();
     m_state->selectedCustomerId.reset();
+    keepBackupsApartFromShopThatLeft(std::nullopt, std::nullopt);
   }
   refreshAuthService();
   // Whoever has no account in the joined shop leaves with the shop they
