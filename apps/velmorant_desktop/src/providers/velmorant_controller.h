@@ -202,6 +202,16 @@ class VelmorantController : public QObject {
   // the program started; none when no join has replaced a shop
   // (velmorant_controller_join_backup.cpp).
   const std::optional<QString>& backupBeforeLastJoin() const;
+  // The last copy of the shop this computer holds, as Backup & sync names
+  // it: the copy the last backup run made; after a restore, until a backup
+  // run makes a copy, the backup file the shop was restored from; none after
+  // a join of another shop until its first backup. A copy made of the shop
+  // a restore or a join replaced is never this shop's
+  // (velmorant_controller_join_backup.cpp).
+  std::optional<QString> lastCopyOfHeldShop() const;
+  // The copy of this computer's former shop made before a join or a restore
+  // replaced it, until a backup run makes a copy of the shop held now.
+  const std::optional<QString>& copyOfShopThatLeft() const;
   bool stockAlertsEnabled() const;
   int expiryWarningDays() const;
 
@@ -975,7 +985,8 @@ class VelmorantController : public QObject {
 
   // Busy-guarded ("Device setup file export"; needs Settings): writes the
   // setup file with which another device joins this shop; a shop whose
-  // name no join would take (DeviceSetupPack::validateNames) gets no file.
+  // name or ids no join would take (DeviceSetupPack::validateNames and
+  // validateIds) gets no file.
   // The path written, or nothing when refused, failed or busy.
   QCoro::Task<std::optional<QString>> exportDeviceSetupPackFile(QString targetPath);
   // The setup file's text (a cashier pack valid for 24 hours).
@@ -1283,8 +1294,8 @@ class VelmorantController : public QObject {
   // a file's text). Throws what the join shows.
   ReadShopLink readShopLink(const ShopLink& link);
   // The pack of a link read, as a setup code or a setup file, its names
-  // held to the store profile's rules before anything quotes them. Throws
-  // what the join shows.
+  // held to the store profile's rules before anything quotes them, and its
+  // ids to one line of at most 128 characters. Throws what the join shows.
   DeviceSetupPack packOfShopLink(const ReadShopLink& link);
   // The keeper a join takes, checked before anything is read or written: a
   // terminal waiting for its set-up needs one (a name, and a PIN of 4 digits
@@ -1344,6 +1355,18 @@ class VelmorantController : public QObject {
   // join of another shop hides the shop it holds; the copy's path. Fails,
   // in the disk's words, when no copy was made: the join does not go ahead.
   QString backUpBeforeJoin(const QString& joinedShopName);
+  // The computer's shop was replaced by a restore or a join of another
+  // shop: the last backup run (its result and copy) was of the shop that
+  // left, so the local backup, pendrive and dashboard readings start again
+  // from "not run" for the shop held now. `restoredFrom` is the backup file
+  // a restore took the shop from, its last copy until a backup makes one;
+  // `copyOfShopThatLeft` the copy made first of the shop replaced
+  // (velmorant_controller_join_backup.cpp).
+  void keepBackupsApartFromShopThatLeft(const std::optional<QString>& restoredFrom,
+                                        const std::optional<QString>& copyOfShopThatLeft);
+  // The copy made before a join replaced the shop: the one its message
+  // names, and the copy of the shop that left until the next backup.
+  void keepCopyMadeBeforeJoin(const QString& path);
   // One verified copy of this computer's file in the Documents backups
   // folder, as at start-up.
   BackupDestinationResult backUpThisFileToDocuments();

@@ -659,6 +659,7 @@ QString VelmorantController::restoreStagedBackup() {
             keptCopy, restoredFile);
   // The gold figures of the moved rows are made again at the next start;
   // until then the gold reads take the plain pass.
+  keepBackupsApartFromShopThatLeft(facts.sourcePath, previousCopy);
 
   return QStringLiteral("The shop \"") + restoredShop + QStringLiteral("\" was restored from ") +
          facts.fileName +

@@ -152,6 +152,12 @@ struct VelmorantControllerState {
   // The last backup run's outcome (lastBackupPath and lastProtectionAt above
   // go with it).
   std::optional<OperationalBackupResult> lastBackupResult;
+  // After a restore, the backup file the shop held now was restored from:
+  // its last copy until a backup run makes one.
+  std::optional<QString> restoredFromCopy;
+  // The copy made before a restore or a join replaced the computer's shop,
+  // named as the shop that left's until a backup run makes a copy.
+  std::optional<QString> copyOfShopThatLeft;
   // A background sync run is under way; independent of busy.
   bool periodicSyncRunning = false;
   // When a background run last passed its throttle.

@@ -171,6 +171,11 @@ BackupSyncProtectionPanel::BackupSyncProtectionPanel(BackupSyncProtectionInputs 
   m_lastCopy->setObjectName(QStringLiteral("protectionLastCopy"));
   m_lastCopy->hide();
   column->addWidget(m_lastCopy);
+  m_leftShopCopy = new ElidedLabel(
+      {}, AppTypography::style(TypeRole::bodySmall).withColor(AppColors::mutedText), body);
+  m_leftShopCopy->setObjectName(QStringLiteral("protectionLeftShopCopy"));
+  m_leftShopCopy->hide();
+  column->addWidget(m_leftShopCopy);
   m_restore->setParent(body);
   column->addWidget(m_restore, 0, Qt::AlignLeft);
 
@@ -271,6 +276,10 @@ void BackupSyncProtectionPanel::refresh() {
   m_lastCopy->setText(QStringLiteral("Last copy: ") + QFileInfo(in.lastCopyPath).fileName());
   m_lastCopy->setToolTip(in.lastCopyPath);
   m_lastCopy->setVisible(!in.lastCopyPath.isEmpty());
+  m_leftShopCopy->setText(QStringLiteral("Copy of the shop that left: ") +
+                          QFileInfo(in.leftShopCopyPath).fileName());
+  m_leftShopCopy->setToolTip(in.leftShopCopyPath);
+  m_leftShopCopy->setVisible(!in.leftShopCopyPath.isEmpty());
 }
 
 }  // namespace velmorant

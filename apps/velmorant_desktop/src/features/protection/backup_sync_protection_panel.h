@@ -38,8 +38,13 @@ struct BackupSyncProtectionInputs {
   QString lastCheckLabel;
   // Where backup copies are saved.
   QString backupFolder;
-  // The copy the last backup run made (its file), or empty before the first.
+  // The last copy of the shop this computer holds (its file): the copy the
+  // last backup run made, or after a restore the file restored from; empty
+  // when there is none.
   QString lastCopyPath;
+  // The copy made before a restore or a join replaced this computer's shop,
+  // until a backup makes a copy of the shop held now; else empty.
+  QString leftShopCopyPath;
   // The latest result message; may be empty.
   QString syncMessage;
 
@@ -84,7 +89,9 @@ class ProtectionMiniCard : public QWidget {
 // by side from 840 px of width, stacked below), how much sync work waits, is
 // held for review and is synced, when protection last ran, the latest
 // result message ("Recent sync work is ready." when there is none), the
-// backup folder and the file of the last copy made; with "Back up now",
+// backup folder, the file of the last copy of the shop this computer holds
+// and, after a restore or a join replaced its shop, the copy of the shop
+// that left; with "Back up now",
 // "Sync now" and "Repair cloud link" in its header and "Restore from
 // backup…" under the copies, all four disabled while busy. Stateless: its page hands it new inputs on every
 // controller notification (setInputs), keeping the focus where it is: a
@@ -128,6 +135,9 @@ class BackupSyncProtectionPanel : public QWidget {
   ElidedLabel* folderLabel() const { return m_folder; }
   // "Last copy: " and the file name of the last copy; hidden before the first.
   ElidedLabel* lastCopyLabel() const { return m_lastCopy; }
+  // "Copy of the shop that left: " and that copy's file name; hidden when
+  // there is none.
+  ElidedLabel* leftShopCopyLabel() const { return m_leftShopCopy; }
 
  private:
   void refresh();
@@ -146,6 +156,7 @@ class BackupSyncProtectionPanel : public QWidget {
   ElidedLabel* m_message = nullptr;
   ElidedLabel* m_folder = nullptr;
   ElidedLabel* m_lastCopy = nullptr;
+  ElidedLabel* m_leftShopCopy = nullptr;
 };
 
 }  // namespace velmorant

@@ -66,7 +66,8 @@ BackupSyncProtectionInputs backupSyncProtectionInputs(const VelmorantController&
           .synced = overview.syncedCount,
           .lastCheckLabel = controller.lastProtectionTimeLabel(),
           .backupFolder = controller.documentsBackupDirectory(),
-          .lastCopyPath = controller.lastBackupPath().value_or(QString()),
+          .lastCopyPath = controller.lastCopyOfHeldShop().value_or(QString()),
+          .leftShopCopyPath = controller.copyOfShopThatLeft().value_or(QString()),
           .syncMessage = controller.statusMessage()};
 }
 

@@ -185,8 +185,9 @@ ProtectionFigures ProtectionFigures::of(const VelmorantController& controller) {
                   : documentsFailed  ? QStringLiteral("Failed")
                                      : QStringLiteral("Pending");
   f.localBackupLabel = velmorant::localBackupLabel(last);
-  f.hasLastBackupPath = controller.lastBackupPath().has_value();
-  f.lastBackupPath = controller.lastBackupPath().value_or(QString());
+  f.hasLastBackupPath = controller.lastCopyOfHeldShop().has_value();
+  f.lastBackupPath = controller.lastCopyOfHeldShop().value_or(QString());
+  f.leftShopCopyPath = controller.copyOfShopThatLeft().value_or(QString());
   f.onlineReadinessLabel = controller.onlineSyncReadinessLabel();
   f.onlineReadinessSummary = controller.onlineSyncReadinessSummary();
   f.onlineReady = controller.onlineSyncReadyOutOfBox();
@@ -216,6 +217,7 @@ BackupSyncProtectionInputs ProtectionFigures::panelInputs() const {
           .lastCheckLabel = lastCheckLabel,
           .backupFolder = documentsBackupFolder,
           .lastCopyPath = lastBackupPath,
+          .leftShopCopyPath = leftShopCopyPath,
           .syncMessage = statusMessage};
 }
 

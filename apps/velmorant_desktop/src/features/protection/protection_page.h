@@ -44,8 +44,11 @@ struct ProtectionFigures {
   QString localBackupLabel;
   bool documentsCreated = false;
   bool hasLastBackupPath = false;
-  // The copy the last run made, or empty.
+  // The last copy of the shop held (the controller's lastCopyOfHeldShop),
+  // or empty.
   QString lastBackupPath;
+  // The copy of the shop that left (copyOfShopThatLeft), or empty.
+  QString leftShopCopyPath;
   QString onlineReadinessLabel;
   QString onlineReadinessSummary;
   bool onlineReady = false;
