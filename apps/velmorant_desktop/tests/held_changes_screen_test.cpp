@@ -291,5 +291,45 @@ TEST_F(HeldChangesScreenTest, TheReviewOpensFromTheDashboardAndAdoptingSendsEach
   EXPECT_EQ(dashboard()->figures().protection.reviewRequiredCount(), 0);
 }
 
+// A long review scrolls inside its body: its buttons stay in reach and the
+// dialog inside the window, whatever the window's size.
+TEST(HeldChangesReviewDialog, ALongListScrollsAndItsButtonsStayInReach) {
+  std::vector<VelmorantController::HeldSyncChange> changes;
+  const UtcDateTime madeAt = UtcDateTime::fromUtcFields(2026, 3, 2, 9, 15, 0, 0);
+  for (int i = 0; i < 60; ++i) {
+    changes.push_back({.taskId = QStringLiteral("task-%1").arg(i),
+                       .kind = i % 2 == 0 ? QStringLiteral("Sale") : QStringLiteral("Gold purchase"),
+                       .record = QStringLiteral("RCP-20260302-%1").arg(4290000 + i),
+                       .recordId = QStringLiteral("sale-%1").arg(i),
+                       .madeAt = madeAt.addSeconds(i * 60)});
+  }
+  for (const QSize& size : testing::screenSizes()) {
+    SCOPED_TRACE(sizeText(size).toStdString());
+    QWidget window;
+    window.resize(size);
+    window.show();
+    auto* dialog = new HeldChangesDialog(changes, &window);
+    dialog->open();
+    for (int round = 0; round < 4; ++round) settle();
+    dialog->adjustSize();
+    settle();
+    EXPECT_EQ(dialog->rows().size(), 60);
+    EXPECT_LE(dialog->height(), size.height());
+    EXPECT_LE(dialog->width(), size.width());
+    EXPECT_GT(dialog->content()->scrollArea()->verticalScrollBar()->maximum(), 0);
+    for (QPushButton* button : {dialog->cancelButton(), dialog->adoptButton()}) {
+      EXPECT_TRUE(button->isVisible());
+      EXPECT_TRUE(wholeInside(button, dialog)) << button->text().toStdString();
+    }
+    // The last row is reached by scrolling.
+    dialog->content()->scrollArea()->ensureWidgetVisible(dialog->cells().last());
+    settle();
+    EXPECT_TRUE(shownWhole(dialog->cells().last()));
+    testing::saveShotWithDialog(&window, dialog,
+                                QStringLiteral("held_changes_long_review_%1.png").arg(sizeText(size)));
+    delete dialog;
+  }
+}
+
 }  // namespace
 }  // namespace velmorant
