@@ -507,6 +507,40 @@ class VelmorantController : public QObject {
   // inspected first.
   std::vector<SupportBundleIntakeRecord> supportBundleIntakeRecords() const;
 
+  // Held changes (velmorant_controller_held_changes.cpp): the queued changes
+  // held for a manager's review and not adopted yet, those a restored backup
+  // brought from the computer it was made on among them. Nothing sends them
+  // until an owner, admin or manager adopts them here; they are then sent
+  // from this computer, under its device, with their idempotency keys, so a
+  // change the cloud already has is not applied twice.
+
+  // One held change as the review lists it.
+  struct HeldSyncChange {
+    QString taskId;
+    // What kind of record it changes: "Sale", "Gold purchase", "Customer"...
+    QString kind;
+    // Which record: a plain name or number from the change where it has one
+    // (a customer's name, a sale's receipt number), else the end of the
+    // record's id.
+    QString record;
+    // The record's whole id.
+    QString recordId;
+    // When it was made, on the computer that made it.
+    UtcDateTime madeAt;
+  };
+  // The held changes of the scope, in queue order.
+  std::vector<HeldSyncChange> heldSyncChanges() const;
+  // Their number, counted without reading them.
+  std::int64_t heldSyncChangeCount() const;
+  // Whether the signed-in person may adopt them: an owner, admin or manager.
+  bool mayAdoptHeldSyncChanges() const;
+  // "Adopt held changes" (busy-guarded): every held change adopted by the
+  // signed-in person and made this computer's, in one transaction with the
+  // audit event "sync_queue.held_changes_adopted"; then one sync run at
+  // once. Anyone else is refused, and the refusal audited as access.denied.
+  // True when they were adopted; the status message tells how it went.
+  QCoro::Task<bool> adoptHeldSyncChanges();
+
   // ---- Gold operations, reads and views
   // (gold writes, history, reprint requests, reports, form options, the
   // dashboard and workflow snapshots, previews and the selling check.)
@@ -1710,6 +1744,11 @@ class VelmorantController : public QObject {
   // The status of retrySync once the flags are set; throws what went wrong.
   QCoro::Task<QString> retrySyncOutcome();
   std::int64_t reviewRequiredTaskCount() const;
+  // Held changes (velmorant_controller_held_changes.cpp): the adopter's
+  // check (audited refusal) and the adoption with its audit event; the
+  // adopted tasks' ids.
+  void requireHeldChangesAdopter(const QString& action);
+  std::vector<QString> adoptHeldSyncTasksNow(const QString& action);
   SupportBundleIntakeRecord buildSupportBundleIntakeRecord(
       const SupportBundleInspection& inspection, const QString& bundlePath,
       const QueueSupportIntakePacket& intakePacket, const QString& recordId) const;
