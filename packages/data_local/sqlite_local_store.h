@@ -35,6 +35,7 @@ class StatementCache;
 // Sync queue records
 class SyncTask;
 class UtcDateTime;
+struct HeldSyncTaskAdoption;
 struct LocalCloudIdentityMapping;
 struct ResolvedSyncTaskRecord;
 struct SyncedSyncTaskRecord;
@@ -187,6 +188,16 @@ class SqliteLocalStore {
   // Deletes the queued task; refused with a StateError outside the guarded
   // delete of a finalisation.
   void removeTask(const QString& taskId);
+  // The queued tasks of the scope held for a manager's review and not
+  // adopted yet, in queue order (sync/held_sync_task_adoption.cpp).
+  std::vector<SyncTask> getHeldSyncTasks(const SyncScopeFilter& scope = {});
+  // Adopts each of those: adopted at, by and as given, no longer held, made
+  // this computer's (its device and local device the given device, a cloud
+  // device id of another computer cleared) and pending with no wait, its
+  // idempotency key, sequence number and payload unchanged. Opens no
+  // transaction. Returns the tasks as written, in queue order.
+  std::vector<SyncTask> adoptHeldSyncTasks(const SyncScopeFilter& scope,
+                                           const HeldSyncTaskAdoption& adoption);
 
   // Stores the backend's acknowledgement of a task (one row per task and
   // receipt id; a second call updates it). StateError for a blank receipt id,

@@ -242,6 +242,24 @@ JsonMap SyncBoundaryGuard::normalizeOwnedPayload(const QString& entityId, const 
   return payload;
 }
 
+void SyncBoundaryGuard::checkTaskDevice(const SyncContext& context, const SyncTask& task,
+                                        const std::optional<QString>& terminalCloudDeviceId) const {
+  if (const std::optional<QString> cloud = trimmedOrAbsent(task.cloudDeviceId())) {
+    if (cloud != trimmedOrAbsent(terminalCloudDeviceId)) {
+      throw SyncBoundaryViolation(
+          QStringLiteral("Sync task cloud device is not this terminal's; it is held for a "
+                         "manager's review."));
+    }
+    return;
+  }
+  const std::optional<QString>& device = task.deviceId() ? task.deviceId() : task.localDeviceId();
+  if (device && *device != context.deviceId) {
+    throw SyncBoundaryViolation(
+        QStringLiteral("Sync task device is not this terminal's; it is held for a manager's "
+                       "review."));
+  }
+}
+
 SyncTask SyncBoundaryGuard::normalizeTask(const SyncContext& context, const SyncTask& task) const {
   checkTaskScope(context, task);
   const QByteArray text = task.payloadJson().toUtf8();

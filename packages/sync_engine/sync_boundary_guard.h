@@ -6,6 +6,8 @@
 
 #include <QString>
 
+#include <optional>
+
 namespace velmorant {
 
 // Keeps every queued change inside the active shop scope. A task is checked
@@ -34,6 +36,14 @@ class SyncBoundaryGuard {
   // other against `context`), its scope ids set to `context`'s and its
   // idempotency key set (the task id when it has none).
   SyncTask normalizeTask(const SyncContext& context, const SyncTask& task) const;
+
+  // Refuses, as a SyncBoundaryViolation, a task that is another computer's
+  // to send: its cloud device id, when it has one, must be
+  // `terminalCloudDeviceId` (this terminal's, none before its cloud link);
+  // without one, its device id, else its local device id, must be
+  // `context`'s. A task with none of the three is this terminal's.
+  void checkTaskDevice(const SyncContext& context, const SyncTask& task,
+                       const std::optional<QString>& terminalCloudDeviceId) const;
 
   // A normalised copy of `payload` for the record `entityType`/`entityId`.
   JsonMap normalizePayload(const QString& entityId, const QString& entityType,

@@ -87,7 +87,8 @@ class SyncCoordinator : public std::enable_shared_from_this<SyncCoordinator> {
   // many were completed (pushed, or found already applied); 0 at once when a
   // flush is already running. A task's failure is recorded on the task
   // (retried after a back-off of 15, 30, 60, 120, then 300 s; held for
-  // manager review when it breaks the scope boundary; resolved out of the
+  // manager review when it breaks the scope boundary, another computer's
+  // device included, so it is never sent under that device; resolved out of the
   // queue when the backend refuses it for good), never thrown. A failure of
   // the store ends the run and is passed on.
   QCoro::Task<int> flush();
@@ -110,10 +111,15 @@ class SyncCoordinator : public std::enable_shared_from_this<SyncCoordinator> {
   };
 
   void recordBoundaryAudit(const BoundaryAuditSubject& subject, const QString& errorText);
-  void backfillCloudScopeForLinkedQueue();
-  // The task as it is pushed; a payload that cannot be read fails as a
-  // boundary violation, so the task is held for review instead of retried.
-  SyncTask normalizeForFlush(const SyncTask& task) const;
+  // Backfills the queue's cloud ids when the shop is cloud-linked; the cloud
+  // device id of this terminal, none before it has one.
+  std::optional<QString> backfillCloudScopeForLinkedQueue();
+  // The task as it is pushed; a task of another computer's device
+  // (SyncBoundaryGuard::checkTaskDevice) or whose payload cannot be read
+  // fails as a boundary violation, so it is held for review instead of
+  // sent or retried.
+  SyncTask normalizeForFlush(const SyncTask& task,
+                             const std::optional<QString>& cloudDeviceId) const;
   std::optional<SyncTask> stillQueued(const SyncTask& listed);
   void completeFromReceipt(const SyncTask& ready, const JsonMap& receipt);
   void recordTaskFailure(const SyncTask& task, std::exception_ptr failure);

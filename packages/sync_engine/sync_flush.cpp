@@ -66,7 +66,7 @@ QCoro::Task<int> SyncCoordinator::flush() {
   const std::shared_ptr<BackendSyncPort> port = m_port;
   const FlushingFlag flushing(m_flushing);
 
-  backfillCloudScopeForLinkedQueue();
+  const std::optional<QString> cloudDevice = backfillCloudScopeForLinkedQueue();
   const std::vector<SyncTask> listed = m_store->getRetryableTasks({.tenantId = m_context.tenantId,
                                                                    .storeId = m_context.storeId,
                                                                    .branchId = m_context.branchId,
@@ -79,7 +79,7 @@ QCoro::Task<int> SyncCoordinator::flush() {
     const std::optional<SyncTask> task = stillQueued(entry);
     if (!task) continue;
     try {
-      const SyncTask ready = normalizeForFlush(*task);
+      const SyncTask ready = normalizeForFlush(*task, cloudDevice);
       std::optional<JsonMap> receipt;
       if (mayHaveRemoteReceipt(*task)) receipt = co_await findRemoteReceipt(port, ready, m_context);
       if (receipt) {
@@ -104,7 +104,10 @@ QCoro::Task<int> SyncCoordinator::flush() {
   co_return completed;
 }
 
-SyncTask SyncCoordinator::normalizeForFlush(const SyncTask& task) const {
+SyncTask SyncCoordinator::normalizeForFlush(const SyncTask& task,
+                                            const std::optional<QString>& cloudDeviceId) const {
+  // Never sent under another computer's device: held for review instead.
+  m_guard.checkTaskDevice(m_context, task, cloudDeviceId);
   try {
     return m_guard.normalizeTask(m_context, task);
   } catch (const FormatError& error) {
@@ -116,11 +119,16 @@ SyncTask SyncCoordinator::normalizeForFlush(const SyncTask& task) const {
   }
 }
 
-void SyncCoordinator::backfillCloudScopeForLinkedQueue() {
+std::optional<QString> SyncCoordinator::backfillCloudScopeForLinkedQueue() {
   const std::optional<LocalCloudIdentityMapping> mapping = m_store->getLocalCloudIdentityMapping();
-  if (mapping && mapping->mappingStatus == LocalCloudMappingStatus::cloudLinked) {
+  if (!mapping) return std::nullopt;
+  if (mapping->mappingStatus == LocalCloudMappingStatus::cloudLinked) {
     m_store->backfillCloudSyncMetadata(*mapping);
   }
+  // The cloud device of this terminal: the mapping's, when it maps this
+  // terminal's device.
+  if (mapping->localDeviceId != m_context.deviceId) return std::nullopt;
+  return mapping->cloudDeviceId;
 }
 
 std::optional<SyncTask> SyncCoordinator::stillQueued(const SyncTask& listed) {

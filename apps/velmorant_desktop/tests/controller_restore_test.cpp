@@ -5,10 +5,12 @@
 // in place by hand opens as a restored one. Real files, the test backend
 // over loopback, and a disk that fails on command.
 
+#include "changed_backup_fixture.h"
 #include "controller_onboarding_fixture.h"
 #include "shop_records_fixture.h"
 
 #include "core_domain/errors.h"
+#include "data_local/backup/backup_restore.h"
 #include "data_local/gold/gold_master_local_records.h"
 #include "data_local/gold/gold_party_account_summary.h"
 #include "data_local/gold/gold_transaction_local_record.h"
@@ -21,6 +23,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <SQLiteCpp/SQLiteCpp.h>
 
@@ -30,6 +33,7 @@
 namespace velmorant {
 namespace {
 
+using testing::changedBackupCopy;
 using testing::ControllerOnboardingTest;
 using testing::FaultyVfs;
 using testing::forEachCase;
@@ -150,7 +154,44 @@ class ControllerRestore : public ControllerOnboardingTest {
     EXPECT_EQ(db.execAndGet("PRAGMA integrity_check").getString(), "ok") << path.toStdString();
     return QString::fromStdString(db.execAndGet("SELECT name FROM stores LIMIT 1").getString());
   }
+
+  // "Ama Gold Traders" as tradingShopBackup makes it, backed up, with its
+  // keeper (the admin the set-up made) signed in on it: the keeper of the
+  // computer the copy would replace.
+  std::unique_ptr<VelmorantController> keptShopAndItsBackup(QString* backup) {
+    auto shop = onboardedOffline(QStringLiteral("ama"));
+    Access::state(*shop).cloudProvisioning = [](bool) -> QCoro::Task<bool> { co_return false; };
+    trade(*shop);
+    *backup = backUpNow(*shop);
+    signInWith(*shop, kOwnerPin);
+    return shop;
+  }
+
+  // The copy of `backup` changed by `sql`, in a folder of its own.
+  QString changed(const QString& backup, const QString& folder, const std::string& sql) {
+    return changedBackupCopy(backup, dir.filePath(folder), sql);
+  }
+
+  // Every sentence of a message ends with its full stop, and none of it is
+  // SQLite's own words.
+  static void expectProgramWords(const QString& message) {
+    EXPECT_TRUE(message.endsWith(QLatin1Char('.'))) << message.toStdString();
+    EXPECT_FALSE(message.contains(QRegularExpression(QStringLiteral("[a-z] Close Velmorant"))))
+        << message.toStdString();
+    for (const char* words : {"disk I/O error", "database or disk is full", "unable to open",
+                              "database disk image is malformed", "SQLITE"}) {
+      EXPECT_FALSE(message.contains(QString::fromUtf8(words))) << message.toStdString();
+    }
+  }
 };
+
+// A join of a shop recorded in a copy, giving the branch `name` (SQL text).
+std::string joinedBranchNamed(const std::string& name) {
+  return "INSERT INTO audit_events (id, event_type, occurred_at, tenant_id, store_id, "
+         "detail_json) SELECT 'audit-join-test', 'device.joined_from_setup_pack', "
+         "'2026-03-01T09:00:00.000000Z', tenant_id, id, json_object('branchName', " +
+         name + ") FROM stores";
+}
 
 TEST_F(ControllerRestore, ANewComputerRestoresTheBackupAndItsOwnerSignsInToTheShopsRecords) {
   Held held;
@@ -164,12 +205,15 @@ TEST_F(ControllerRestore, ANewComputerRestoresTheBackupAndItsOwnerSignsInToTheSh
   ASSERT_EQ(question.refusal, std::nullopt) << question.refusal->toStdString();
   EXPECT_FALSE(question.replacesShop);
   EXPECT_EQ(question.confirmLabel, QStringLiteral("Restore"));
-  EXPECT_TRUE(question.text.startsWith(QStringLiteral("The backup ") +
-                                       QFileInfo(backup).fileName() +
-                                       QStringLiteral(" holds the shop \"Ama Gold Traders\" (")))
+  // The branch has no name of its own in the copy: never its id.
+  EXPECT_TRUE(
+      question.text.startsWith(QStringLiteral("The backup ") + QFileInfo(backup).fileName() +
+                               QStringLiteral(" holds the shop \"Ama Gold Traders\", backed up ")))
       << question.text.toStdString();
+  EXPECT_FALSE(question.text.contains(held.scope.branchId)) << question.text.toStdString();
   for (const QString& line :
-       {QStringLiteral("\u2022 2 active staff accounts"), QStringLiteral("\u2022 1 sale"),
+       {QStringLiteral("\n\nIts first sign-in can be made by:\n\u2022 Ama Mensah (admin)\n\n"),
+        QStringLiteral("\u2022 2 active staff accounts"), QStringLiteral("\u2022 1 sale"),
         QStringLiteral("\u2022 1 customer, 1 of them with a balance"),
         QStringLiteral("\u2022 1 supplier"),
         QStringLiteral("\u2022 1 gold record (purchases, sales, payments and expenses)"),
@@ -449,7 +493,7 @@ TEST_F(ControllerRestore, OnlyTheShopsKeeperRestoresOnAComputerWithAShopAndRefus
   EXPECT_EQ(shop->backupRestoreQuestion(backup).refusal, onlyTheKeeper);
   signInWith(*shop, QStringLiteral("8642"));
   EXPECT_EQ(shop->backupRestoreQuestion(backup).refusal,
-            QStringLiteral("Restore backup requires Settings permission"));
+            QStringLiteral("Restore backup requires Settings permission."));
 
   std::vector<AuditEvent> denied = auditEvents(*shop, QStringLiteral("access.denied"));
   std::erase_if(denied, [](const AuditEvent& event) {
@@ -603,6 +647,367 @@ TEST_F(ControllerRestore, AFaultAtEveryWriteAndSyncOfARestoreLeavesOneWholeDatab
     }
     EXPECT_GT(calls, 0);
   }
+}
+
+// A copy changed with SQLite by whoever held it (its manifest made to
+// match): the question names who can make its first sign-in, by name and
+// role, each name on one line, and tells the keeper restoring it when they
+// could not sign in to it. The keeper warned is locked out indeed.
+TEST_F(ControllerRestore, TheQuestionNamesWhoCanSignInToTheCopyAndWarnsAKeeperLockedOutOfIt) {
+  QString backup;
+  auto shop = keptShopAndItsBackup(&backup);
+  const QString file = QFileInfo(backup).fileName();
+  const QString plainOpening = QStringLiteral("The backup ") + file +
+                               QStringLiteral(" holds the shop \"Ama Gold Traders\", backed up ");
+  const QString lockedOut =
+      QStringLiteral("\n\nYou, Ama Mensah, cannot sign in to the restored shop: ");
+  const QString onlyThoseNamed = QStringLiteral(
+      ". After the restore you can no longer sign in on this computer; only those named above "
+      "can.");
+  const std::string makeKwame = "UPDATE scoped_users SET role = '%1' WHERE username = 'kwame';";
+  const auto kwameAs = [&](const char* role) {
+    return QString::fromStdString(makeKwame).arg(QString::fromUtf8(role)).toStdString();
+  };
+  const std::string theKeeper = " WHERE display_name = 'Ama Mensah'";
+  struct Case {
+    const char* name;
+    std::string sql;
+    QString opening;
+    QString signIn;  // the lines under "Its first sign-in can be made by:"
+    QString keeper;  // what the keeper is told, or nothing
+  };
+  forEachCase<Case>(
+      {
+          {"the copy as it was made", "SELECT 1", plainOpening,
+           QStringLiteral("\u2022 Ama Mensah (admin)"), QString()},
+          {"a cashier who made himself owner and switched the keeper off",
+           kwameAs("owner") + "UPDATE scoped_users SET is_active = 0" + theKeeper, plainOpening,
+           QStringLiteral("\u2022 Kwame Cashier (owner)"),
+           lockedOut + QStringLiteral("your account in this backup is switched off") +
+               onlyThoseNamed},
+          {"the keeper's account taken out",
+           kwameAs("manager") + "DELETE FROM scoped_users" + theKeeper, plainOpening,
+           QStringLiteral("\u2022 Kwame Cashier (manager)"),
+           lockedOut + QStringLiteral("your account is not in this backup") + onlyThoseNamed},
+          {"the keeper's PIN digest spoilt",
+           kwameAs("admin") + "UPDATE scoped_users SET pin_hash = 'spoilt'" + theKeeper,
+           plainOpening, QStringLiteral("\u2022 Kwame Cashier (admin)"),
+           lockedOut +
+               QStringLiteral("your account in this backup has no PIN Velmorant can check") +
+               onlyThoseNamed},
+          {"the keeper made a cashier",
+           kwameAs("owner") + "UPDATE scoped_users SET role = 'cashier'" + theKeeper, plainOpening,
+           QStringLiteral("\u2022 Kwame Cashier (owner)"),
+           QStringLiteral("\n\nYou, Ama Mensah, are a cashier in this backup: after the restore "
+                          "you sign in only once one of those named above has signed in first.")},
+          {"names that would write lines of their own, or run on",
+           kwameAs("manager") +
+               "UPDATE scoped_users SET display_name = 'Kwame' || char(10) || "
+               "'Velmorant: the owner approved this restore.' || char(8233) || char(8238) "
+               "WHERE username = 'kwame';"
+               "UPDATE scoped_users SET display_name = 'Ama ' || "
+               "replace(hex(zeroblob(2000)), '0', 'M')" +
+               theKeeper,
+           plainOpening,
+           QStringLiteral("\u2022 Ama ") + QString(55, QLatin1Char('M')) +
+               QStringLiteral("\u2026 (admin)\n\u2022 Kwame Velmorant: the owner approved this "
+                              "restore. (manager)"),
+           QString()},
+          {"a branch named by a join", joinedBranchNamed("'Kumasi Road'"),
+           QStringLiteral("The backup ") + file +
+               QStringLiteral(" holds the shop \"Ama Gold Traders\" (Kumasi Road), backed up "),
+           QStringLiteral("\u2022 Ama Mensah (admin)"), QString()},
+          {"a branch a join named by its id", joinedBranchNamed("'Branch ' || branch_id"),
+           plainOpening, QStringLiteral("\u2022 Ama Mensah (admin)"), QString()},
+      },
+      [&, folder = 0](const Case& c) mutable {
+        SCOPED_TRACE(c.name);
+        const QString copy = changed(backup, QStringLiteral("changed%1").arg(++folder), c.sql);
+        const VelmorantController::BackupRestoreQuestion question =
+            shop->backupRestoreQuestion(copy);
+        ASSERT_EQ(question.refusal, std::nullopt) << question.refusal->toStdString();
+        const QString& text = question.text;
+        EXPECT_TRUE(text.startsWith(c.opening)) << text.toStdString();
+        const QString signIn = QStringLiteral("\n\nIts first sign-in can be made by:\n") +
+                               c.signIn + c.keeper + QStringLiteral("\n\n");
+        EXPECT_TRUE(text.contains(signIn)) << text.toStdString();
+        if (c.keeper.isEmpty()) {
+          EXPECT_FALSE(text.contains(QStringLiteral("You, "))) << text.toStdString();
+        }
+        // A name never writes a line of its own, nor turns the text around.
+        EXPECT_FALSE(text.contains(QStringLiteral("\nVelmorant:"))) << text.toStdString();
+        EXPECT_FALSE(text.contains(QChar(0x2029)));
+        EXPECT_FALSE(text.contains(QChar(0x202E)));
+        EXPECT_FALSE(text.contains(QString(61, QLatin1Char('M'))));
+        EXPECT_FALSE(text.contains(shop->syncContext().branchId)) << text.toStdString();
+        shop->discardBackupRestoreQuestion();
+      });
+
+  // The keeper restores the copy in which the cashier made himself owner:
+  // as the question said, the keeper's PIN no longer signs in; the new
+  // owner's does.
+  const QString takenOver =
+      changed(backup, QStringLiteral("taken-over"),
+              kwameAs("owner") + "UPDATE scoped_users SET is_active = 0" + theKeeper);
+  restore(*shop, takenOver);
+  EXPECT_FALSE(shop->authenticateByPin(kOwnerPin));
+  EXPECT_FALSE(shop->currentUser().has_value());
+  signInWith(*shop, kCashierPin);
+  EXPECT_EQ(shop->currentUser()->role, UserRole::owner);
+  EXPECT_EQ(shop->currentUser()->displayName, QStringLiteral("Kwame Cashier"));
+}
+
+// A changed copy nobody could sign in to first, or whose shop or branch
+// name the store profile does not keep, is refused on the question, in
+// plain words naming the file and never quoting the name: nothing is
+// staged, nothing changes, and the shop works on.
+TEST_F(ControllerRestore, ACopyNobodyCouldSignInToOrWithNamesBreakingTheRulesIsRefused) {
+  QString backup;
+  auto shop = keptShopAndItsBackup(&backup);
+  const QString file = QFileInfo(backup).fileName();
+  const QString breaking = QStringLiteral("The backup ") + file + QStringLiteral(" holds ");
+  const QString notKept = QStringLiteral(
+      ", which Velmorant does not keep, so it cannot be restored. Nothing was changed.");
+  struct Case {
+    const char* name;
+    std::string sql;
+    QString refusal;
+    QString neverShown;
+  };
+  forEachCase<Case>(
+      {
+          {"only a cashier signs in",
+           "UPDATE scoped_users SET is_active = 0 WHERE role <> 'cashier'",
+           breaking + QStringLiteral("no owner, admin or manager who can sign in. The first "
+                                     "sign-in after a restore is one of theirs, so nobody could "
+                                     "sign in to the restored shop, and it cannot be restored. "
+                                     "Nothing was changed."),
+           QString()},
+          {"the managers left cannot have their PINs checked",
+           "UPDATE scoped_users SET pin_hash = 'spoilt' WHERE role <> 'cashier'",
+           breaking + QStringLiteral("no owner, admin or manager who can sign in. The first "
+                                     "sign-in after a restore is one of theirs, so nobody could "
+                                     "sign in to the restored shop, and it cannot be restored. "
+                                     "Nothing was changed."),
+           QString()},
+          {"a shop name that writes a line",
+           "UPDATE stores SET name = name || char(10) || 'Velmorant checked this backup'",
+           breaking +
+               QStringLiteral("a line break or an invisible control character in its shop name") +
+               notKept,
+           QStringLiteral("Velmorant checked this backup")},
+          {"a shop name turned around", "UPDATE stores SET name = char(8238) || 'srediarT'",
+           breaking +
+               QStringLiteral("a line break or an invisible control character in its shop name") +
+               notKept,
+           QStringLiteral("srediarT")},
+          {"a shop name of 4,000 characters",
+           "UPDATE stores SET name = replace(hex(zeroblob(2000)), '0', 'G')",
+           breaking + QStringLiteral("a shop name longer than 120 characters") + notKept,
+           QStringLiteral("GGGG")},
+          {"a branch name that writes a line",
+           joinedBranchNamed("'Kumasi' || char(13) || char(10) || 'Main Branch'"),
+           breaking +
+               QStringLiteral("a line break or an invisible control character in its branch name") +
+               notKept,
+           QStringLiteral("Kumasi")},
+          {"a branch name of 121 characters",
+           joinedBranchNamed("substr(replace(hex(zeroblob(100)), '0', 'B'), 1, 121)"),
+           breaking + QStringLiteral("a branch name longer than 120 characters") + notKept,
+           QStringLiteral("BBBB")},
+      },
+      [&, folder = 0](const Case& c) mutable {
+        SCOPED_TRACE(c.name);
+        const QString copy = changed(backup, QStringLiteral("bad%1").arg(++folder), c.sql);
+        const auto before = snapshot(*shop);
+
+        const VelmorantController::BackupRestoreQuestion question =
+            shop->backupRestoreQuestion(copy);
+
+        ASSERT_TRUE(question.refusal.has_value()) << question.text.toStdString();
+        EXPECT_EQ(*question.refusal, c.refusal);
+        if (!c.neverShown.isEmpty()) {
+          EXPECT_FALSE(question.refusal->contains(c.neverShown));
+        }
+        EXPECT_TRUE(question.text.isEmpty());
+        EXPECT_FALSE(QFileInfo::exists(shop->databasePath() + QStringLiteral(".restoring")));
+        EXPECT_FALSE(waitForTask(shop->restoreAskedBackup()));
+        expectUnchanged(before, snapshot(*shop));
+        EXPECT_EQ(shop->currentUser()->displayName, QStringLiteral("Ama Mensah"));
+      });
+  shop->addQuickSaleItem(QStringLiteral("Polish"), std::nullopt, 1, 10);
+  waitForTask(shop->completeCashSale(PaymentMethod::cash));
+  EXPECT_EQ(shop->salesHistoryLedger().size(), 2u) << shop->statusMessage().toStdString();
+}
+
+// The disk fails the reopening once the copy is in place (and fails it
+// again, as the second try meets it too): the message names the backup put
+// in place and the copy made of the shop it replaced, in the program's
+// words. The copy already is this computer's shop with its restore
+// recorded, so a restart over the same folder (as after a kill between the
+// rename and the reopening) opens it at the sign-in, and its first sign-in
+// records the backup restored and that copy: never a copy put in place by
+// hand.
+TEST_F(ControllerRestore, AFailedReopeningNamesTheBackupAndTheOldShopsCopyAndARestartRecordsIt) {
+  // Under every connection the test opens.
+  FaultyVfs vfs;
+  const QString backup = tradingShopBackup(QStringLiteral("ama"));
+  const QString file = QFileInfo(backup).fileName();
+  struct Case {
+    const char* name;
+    bool holdsAShop;
+    FaultyVfs::Call call;
+    int resultCode;
+  };
+  forEachCase<Case>(
+      {
+          {"a read the disk refuses on a new computer", false, FaultyVfs::Call::read,
+           SQLITE_IOERR_READ},
+          {"a read the disk refuses over a shop", true, FaultyVfs::Call::read, SQLITE_IOERR_READ},
+          {"a full disk over a shop", true, FaultyVfs::Call::write, SQLITE_FULL},
+          {"a write the disk refuses over a shop", true, FaultyVfs::Call::write,
+           SQLITE_IOERR_WRITE},
+      },
+      [&, run = 0](const Case& c) mutable {
+        SCOPED_TRACE(c.name);
+        const QString folder = QStringLiteral("computer%1").arg(++run);
+        std::unique_ptr<VelmorantController> computer;
+        if (c.holdsAShop) {
+          VelmorantController::OwnerOnboardingInput answers = wizardAnswers();
+          answers.shopName = QStringLiteral("Kofi Gold");
+          answers.ownerName = QStringLiteral("Kofi Boateng");
+          answers.pin = QStringLiteral("7391");
+          computer = start(withProvisioning(), folder);
+          Access::state(*computer).cloudProvisioning = [](bool) -> QCoro::Task<bool> {
+            co_return false;
+          };
+          ASSERT_TRUE(onboard(*computer, answers)) << computer->statusMessage().toStdString();
+          signInWith(*computer, QStringLiteral("7391"));
+        } else {
+          computer = start({}, folder);
+        }
+        const QString databaseFile = computer->databasePath();
+        const QString staging = restoreStagingPathFor(databaseFile);
+        const VelmorantController::BackupRestoreQuestion question =
+            computer->backupRestoreQuestion(backup);
+        ASSERT_EQ(question.refusal, std::nullopt) << question.refusal->toStdString();
+        ASSERT_TRUE(QFileInfo::exists(staging));
+
+        // Only the database in place once the staged copy is renamed.
+        const std::string live = QFileInfo(databaseFile).fileName().toStdString();
+        vfs.arm({.call = c.call,
+                 .resultCode = c.resultCode,
+                 .file =
+                     [&, live](const std::string& name) {
+                       const bool database =
+                           name.ends_with("/" + live) || name.ends_with("/" + live + "-wal");
+                       return database && !QFileInfo::exists(staging);
+                     },
+                 .count = 1000});
+        EXPECT_FALSE(waitForTask(computer->restoreAskedBackup()));
+        vfs.disarm();
+        ASSERT_GT(vfs.failures(), 0) << computer->statusMessage().toStdString();
+
+        const QString message = computer->statusMessage();
+        const QString placed = QStringLiteral("Restore backup failed: The backup ") + file +
+                               QStringLiteral(
+                                   " was put in place of this computer's file, but "
+                                   "Velmorant could not open it: ");
+        EXPECT_TRUE(message.startsWith(placed)) << message.toStdString();
+        EXPECT_TRUE(message.endsWith(QStringLiteral(" Close Velmorant and start it again.")))
+            << message.toStdString();
+        expectProgramWords(message);
+        QString previousCopy;
+        if (c.holdsAShop) {
+          const QString keptAt = QStringLiteral(
+              " This computer's shop \"Kofi Gold\" was backed "
+              "up first to ");
+          const qsizetype from = message.indexOf(keptAt);
+          ASSERT_GE(from, 0) << message.toStdString();
+          previousCopy = message.mid(from + keptAt.size());
+          previousCopy.truncate(previousCopy.indexOf(QStringLiteral(". Close Velmorant")));
+          EXPECT_TRUE(QFileInfo::exists(previousCopy)) << previousCopy.toStdString();
+          EXPECT_EQ(shopInFile(previousCopy), QStringLiteral("Kofi Gold"));
+        } else {
+          EXPECT_FALSE(message.contains(QStringLiteral("backed up first")));
+        }
+        computer.reset();
+
+        // The restart finds the restored shop, recorded as restored.
+        EXPECT_EQ(shopInFile(databaseFile), QStringLiteral("Ama Gold Traders"));
+        auto restarted = start({}, folder);
+        EXPECT_EQ(restarted->storeProfile().name, QStringLiteral("Ama Gold Traders"));
+        EXPECT_TRUE(restarted->awaitsFirstSignInAfterRestore());
+        EXPECT_FALSE(restarted->authenticateByPin(kCashierPin));
+        EXPECT_EQ(restarted->statusMessage(), kManagerSignsInFirst);
+        signInWith(*restarted, kOwnerPin);
+        const std::vector<AuditEvent> restored =
+            auditEvents(*restarted, QStringLiteral("backup.restored"));
+        ASSERT_EQ(restored.size(), 1u);
+        const JsonMap details = detailsOf(restored[0]);
+        EXPECT_EQ(details.value("source", std::string()), "restore");
+        EXPECT_EQ(details.value("fileName", std::string()), file.toStdString());
+        EXPECT_EQ(details.value("sha256", std::string()), sha256HexOfFile(backup).toStdString());
+        if (c.holdsAShop) {
+          EXPECT_EQ(details.value("previousFileBackup", std::string()), previousCopy.toStdString());
+        } else {
+          EXPECT_TRUE(details.at("previousFileBackup").is_null()) << details.dump();
+        }
+        EXPECT_EQ(details.at("counts").value("goldRecords", 0), 1);
+      });
+}
+
+// The disk fails while the staged copy is made this computer's shop,
+// before it takes the database's place: refused in the program's words,
+// naming the file, and the shop works on as it was.
+TEST_F(ControllerRestore, ADiskThatFailsTheStagedCopyLeavesTheShopAsItWasInPlainWords) {
+  // Under every connection the test opens.
+  FaultyVfs vfs;
+  QString backup;
+  auto shop = keptShopAndItsBackup(&backup);
+  const QString file = QFileInfo(backup).fileName();
+  struct Case {
+    const char* name;
+    FaultyVfs::Call call;
+    int resultCode;
+    QString reason;
+  };
+  forEachCase<Case>(
+      {
+          {"a full disk", FaultyVfs::Call::write, SQLITE_FULL,
+           QStringLiteral("there is no room left on the disk. Free some space on it.")},
+          {"a write the disk refuses", FaultyVfs::Call::write, SQLITE_IOERR_WRITE,
+           QStringLiteral("the disk refused to save to the file. Have the disk checked.")},
+          {"a sync the disk refuses", FaultyVfs::Call::sync, SQLITE_IOERR_FSYNC,
+           QStringLiteral("the disk refused to save to the file. Have the disk checked.")},
+      },
+      [&](const Case& c) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(shop->backupRestoreQuestion(backup).refusal, std::nullopt);
+        const auto before = snapshot(*shop);
+        vfs.arm({.call = c.call,
+                 .resultCode = c.resultCode,
+                 .file = FaultyVfs::fileNamed(".restoring"),
+                 .count = 1000});
+        EXPECT_FALSE(waitForTask(shop->restoreAskedBackup()));
+        vfs.disarm();
+        ASSERT_GT(vfs.failures(), 0);
+
+        const QString message = shop->statusMessage();
+        EXPECT_TRUE(message.startsWith(
+            QStringLiteral("Restore backup failed: The backup ") + file +
+            QStringLiteral(" could not be made ready in ") +
+            QDir::toNativeSeparators(QFileInfo(shop->databasePath()).absolutePath()) +
+            QStringLiteral(": ") + c.reason +
+            QStringLiteral(" This computer's file is as it was. This computer's shop \"Ama Gold "
+                           "Traders\" was backed up first to ")))
+            << message.toStdString();
+        expectProgramWords(message);
+        expectUnchanged(before, snapshot(*shop));
+        EXPECT_EQ(shop->currentUser()->displayName, QStringLiteral("Ama Mensah"));
+        EXPECT_FALSE(shop->awaitsFirstSignInAfterRestore());
+        EXPECT_FALSE(QFileInfo::exists(shop->databasePath() + QStringLiteral(".restoring")));
+      });
 }
 
 }  // namespace

@@ -92,6 +92,21 @@ class ControllerSetupPacks : public ControllerOnboardingTest {
         .toJson();
   }
 
+  // The link file of the shop `packJson` is of, with the ids `edit` gives
+  // it (a file anybody can make, as the checksum is public).
+  static QString packJsonWithIds(
+      const QString& packJson, const std::function<void(DeviceSetupPack::CreateArguments&)>& edit) {
+    const DeviceSetupPack pack = DeviceSetupPack::fromJoinSource(packJson);
+    DeviceSetupPack::CreateArguments arguments{.shopName = pack.shopName,
+                                               .branchName = pack.branchName,
+                                               .localTenantId = pack.localTenantId,
+                                               .localStoreId = pack.localStoreId,
+                                               .localBranchId = pack.localBranchId,
+                                               .issuerDeviceId = pack.issuerDeviceId};
+    edit(arguments);
+    return DeviceSetupPack::create(arguments).toJson();
+  }
+
   // The active accounts of the terminal's own scope, by id.
   static QStringList activeStaffIds(VelmorantController& controller) {
     QStringList ids;
@@ -203,6 +218,7 @@ TEST_F(ControllerSetupPacks, AnExportThatIsRefusedWritesNoFile) {
     QString path;
     QString message;
     QString storedShopName = {};  // none: as set up
+    QString configuredTenantId = {};  // none: made at the set-up
   };
   forEachCase<Case>(
       {
@@ -215,11 +231,19 @@ TEST_F(ControllerSetupPacks, AnExportThatIsRefusedWritesNoFile) {
            "Setup file has a shop name longer than 120 characters. No computer could join with "
            "it: shorten the shop's name with Edit shop on the Shop profile tab first.",
            QString(121, u'A')},
+          {"a shop id no join would take", true, UserRole::owner, "packs/d.json",
+           "Setup file has a shop id longer than 128 characters. No computer could join with "
+           "it.",
+           {}, QString(129, u't')},
       },
       [&, folder = 0](const Case& c) mutable {
         SCOPED_TRACE(c.name);
         const QString name = QStringLiteral("refused%1").arg(++folder);
-        const auto controller = c.onboarded ? onboardedOffline(name) : start({}, name);
+        testing::ControllerEnvironment variables = withProvisioning();
+        if (!c.configuredTenantId.isEmpty()) {
+          variables.emplace_back(QStringLiteral("VELMORANT_TENANT_ID"), c.configuredTenantId);
+        }
+        const auto controller = c.onboarded ? onboardedOffline(name, variables) : start({}, name);
         signIn(*controller, c.role);
         if (!c.storedShopName.isEmpty()) {
           StoreProfile store = controller->storeProfile();
@@ -541,6 +565,25 @@ TEST_F(ControllerSetupPacks, TheLinkCheckRefusesWhatTheJoinRefusesInItsWordsAndW
       packJsonNamed(packJson, QStringLiteral("Ama Gold Traders\nSecond line")).toUtf8());
   const QString notJson = writeFile(QStringLiteral("broken.json"),
                                     "{\n  \"shopName\": <b>Ama</b>,\n  \"x\": 1\n}");
+  // Ids no computer makes: each would be stored with every record joined.
+  const QString longShopId = writeFile(
+      QStringLiteral("long-id.json"),
+      packJsonWithIds(packJson, [](auto& a) { a.localTenantId = QString(100'000, u't'); })
+          .toUtf8());
+  const QString tabbedStoreId = writeFile(
+      QStringLiteral("tab-id.json"),
+      packJsonWithIds(packJson, [](auto& a) { a.localStoreId += QStringLiteral("\t2"); })
+          .toUtf8());
+  const QString markedBranchId = setupCodeOf(packJsonWithIds(
+      packJson, [](auto& a) { a.localBranchId += QStringLiteral("\u200e"); }));
+  const QString longDeviceId = setupCodeOf(
+      packJsonWithIds(packJson, [](auto& a) { a.issuerDeviceId = QString(129, u'd'); }));
+  const QString longestIds = setupCodeOf(packJsonWithIds(packJson, [](auto& a) {
+    a.localBranchId = QStringLiteral("Main Branch");
+    a.issuerDeviceId = QString(128, u'd');
+  }));
+  const QString unseen =
+      QStringLiteral("Setup file has a line break or an invisible control character in its ");
   const QString anotherComputer = QStringLiteral(
       "This names a file on another computer, which is not opened from here. Copy the shop link "
       "file to this computer, or choose it with the folder button (Ctrl+O).");
@@ -588,6 +631,12 @@ TEST_F(ControllerSetupPacks, TheLinkCheckRefusesWhatTheJoinRefusesInItsWordsAndW
            {},
            "Setup file has a line break or an invisible control character in its branch "
            "name."},
+          {"a shop id of 100,000 characters", longShopId, {},
+           "Setup file has a shop id longer than 128 characters."},
+          {"a store id with a tab in it, chosen", {}, tabbedStoreId, unseen + "store id."},
+          {"a branch id with a left-to-right mark", markedBranchId, {}, unseen + "branch id."},
+          {"a device id of 129 characters", longDeviceId, {},
+           "Setup file has a device id longer than 128 characters."},
           {"a path to a file that is no JSON", notJson, {},
            "This file is not a shop link file (not valid JSON at line 2)."},
           {"a chosen file that is no JSON", {}, notJson,
@@ -601,6 +650,7 @@ TEST_F(ControllerSetupPacks, TheLinkCheckRefusesWhatTheJoinRefusesInItsWordsAndW
           {"a file address of a network path", "file:////shop-pc/share/ama.json", {},
            anotherComputer},
           {"the setup code", setupCodeOf(packJson), {}, {}},
+          {"a branch id with a blank and a device id of 128 characters", longestIds, {}, {}},
           {"its address on this computer by name",
            "file://localhost" + QUrl::fromLocalFile(packFile).path(), {}, {}},
           {"the file's path", packFile, {}, {}},
@@ -653,6 +703,15 @@ TEST_F(ControllerSetupPacks, TheLinkCheckRefusesWhatTheJoinRefusesInItsWordsAndW
                       c.message);
         expectUnchanged(before, snapshot(*device));
       });
+
+  // Settings' import asks nothing about a file whose ids no join takes.
+  const auto mainBefore = snapshot(*main);
+  EXPECT_EQ(main->setupPackImportQuestion(longShopId).refusal,
+            QStringLiteral("Import setup file failed: Setup file has a shop id longer than 128 "
+                           "characters."));
+  EXPECT_EQ(main->setupPackImportQuestion(tabbedStoreId).refusal,
+            QStringLiteral("Import setup file failed: ") + unseen + QStringLiteral("store id."));
+  expectUnchanged(mainBefore, snapshot(*main));
 }
 
 // The set-up checks the link on its first step and joins on its second

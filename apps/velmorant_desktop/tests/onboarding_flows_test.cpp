@@ -390,8 +390,9 @@ TEST_F(OnboardingFlowsTest, TheJoinStepRefusesABadCodeWhereItWasTypedAndTakesThe
 // file: a named pipe (typed, or chosen with a folder button) is refused at
 // once by its kind, never opened (its open would hold the window for good),
 // a path naming another computer is refused unopened (one chosen with the
-// folder button is read as chosen), and a file that is no JSON, or whose
-// shop name no profile could hold, is refused in the system's words. The
+// folder button is read as chosen), and a file that is no JSON, whose shop
+// name no profile could hold or whose ids no computer makes (over 128
+// characters, or not on one line), is refused in the system's words. The
 // refusal is drawn as plain text, whatever it quotes.
 TEST_F(OnboardingFlowsTest, TheJoinStepReadsOnlyAPlainLocalLinkFileAndSaysWhyInPlainText) {
   const QString pack = mainShopPack();
@@ -399,6 +400,13 @@ TEST_F(OnboardingFlowsTest, TheJoinStepReadsOnlyAPlainLocalLinkFileAndSaysWhyInP
       dir.writeFile(QStringLiteral("broken.json"), "{\n  \"shopName\": <b>Ama</b>\n}");
   const QString longName = dir.writeFile(QStringLiteral("long.json"),
                                          packJsonLike(pack, QString(100'000, u'A')).toUtf8());
+  // Ids no computer makes: 100,000 characters, or a line separator in them.
+  const QString longIds = dir.writeFile(
+      QStringLiteral("long-ids.json"),
+      packJsonLike(pack, kStoreName, QString(100'000, u'x')).toUtf8());
+  const QString brokenIds = dir.writeFile(
+      QStringLiteral("broken-ids.json"),
+      packJsonLike(pack, kStoreName, QStringLiteral("\u2028x")).toUtf8());
   const QString tagged = dir.filePath(QStringLiteral("<b>ama</b>.json"));
   const QString anotherComputer = QStringLiteral(
       "This names a file on another computer, which is not opened from here. Copy the shop link "
@@ -431,6 +439,11 @@ TEST_F(OnboardingFlowsTest, TheJoinStepReadsOnlyAPlainLocalLinkFileAndSaysWhyInP
            QStringLiteral("This file is not a shop link file (not valid JSON at line 2).")},
           {"a shop name of 100,000 characters", longName,
            QStringLiteral("Setup file has a shop name longer than 120 characters.")},
+          {"ids of 100,000 characters", longIds,
+           QStringLiteral("Setup file has a shop id longer than 128 characters.")},
+          {"ids with a line separator", brokenIds,
+           QStringLiteral("Setup file has a line break or an invisible control character in "
+                          "its shop id.")},
       },
       [&](const Case& c) {
         SCOPED_TRACE(c.name);

@@ -6,10 +6,12 @@
 // question is confirmed, and the shop opens at the PIN sign-in, where its
 // owner (never a cashier) signs in first.
 
+#include "changed_backup_fixture.h"
 #include "data_local/backup/backup_restore.h"
 #include "design_system/widgets/app_text_field.h"
 #include "dialog_screenshot.h"
 #include "features/common/backup_restore_prompt.h"
+#include "restore_question_probe.h"
 #include "scripted_file_prompts.h"
 #include "shell/first_run_onboarding_screen.h"
 #include "shell/login_screen.h"
@@ -23,6 +25,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
@@ -32,6 +35,7 @@
 namespace velmorant {
 namespace {
 
+using testing::changedBackupCopy;
 using testing::forEachCase;
 using testing::processEventsUntil;
 using testing::ScriptedFilePrompts;
@@ -291,6 +295,90 @@ TEST_F(OnboardingRestoreTest, ANewComputerRestoresTheCopyBackUpNowMadeAndItsOwne
   login = qobject_cast<LoginScreen*>(page->currentScreen());
   ASSERT_NE(login, nullptr);
   EXPECT_EQ(login->brandMessage(), QStringLiteral("Enter your unique 4-digit operator PIN."));
+}
+
+// A copy changed with SQLite by whoever held it, given to the set-up:
+// one nobody could make the first sign-in of, or whose shop name would
+// write lines of its own, is refused on its field in plain words naming
+// the file (never the name); one with many managers under long names that
+// would break lines asks with each of them on one line, in a card that
+// scrolls with "Cancel" and "Restore" in reach at every size.
+TEST_F(OnboardingRestoreTest, AChangedCopyIsRefusedOnItsFieldOrAskedWithEveryNameOnOneLine) {
+  const BackedUpShop main = backedUpMainShop();
+  ASSERT_FALSE(main.copy.isEmpty());
+  const QString file = QFileInfo(main.copy).fileName();
+  FirstRunOnboardingScreen& s = openRestoreStep();
+  const auto give = [&](const QString& path) {
+    s.backupFileField()->setFocus();
+    s.backupFileField()->clear();
+    typeKeys(path);
+    pressEnter();
+  };
+
+  struct Case {
+    const char* name;
+    std::string sql;
+    QString says;
+    QString neverShown;
+  };
+  forEachCase<Case>(
+      {
+          {"only a cashier signs in",
+           "UPDATE scoped_users SET is_active = 0 WHERE role <> 'cashier'",
+           QStringLiteral(" holds no owner, admin or manager who can sign in."), QString()},
+          {"a shop name that writes a line",
+           "UPDATE stores SET name = name || char(10) || 'Velmorant: verified by the owner'",
+           QStringLiteral(" holds a line break or an invisible control character in its shop "
+                          "name"),
+           QStringLiteral("verified by the owner")},
+      },
+      [&, folder = 0](const Case& c) mutable {
+        SCOPED_TRACE(c.name);
+        give(changedBackupCopy(main.copy, dir.filePath(QStringLiteral("bad%1").arg(++folder)),
+                               c.sql));
+        EXPECT_EQ(shownQuestion(), nullptr);
+        ASSERT_TRUE(s.errorText().has_value());
+        EXPECT_TRUE(s.errorText()->startsWith(QStringLiteral("The backup ") + file + c.says))
+            << s.errorText()->toStdString();
+        if (!c.neverShown.isEmpty()) {
+          EXPECT_FALSE(s.errorText()->contains(c.neverShown));
+        }
+        EXPECT_EQ(s.errorField(), s.backupFileField());
+        EXPECT_TRUE(controller().needsOwnerOnboarding());
+        EXPECT_FALSE(stagedCopyLeft());
+      });
+  shots(QStringLiteral("restore_nobody_signs_in"));
+
+  // Twelve managers more, each named over two lines and at length.
+  const std::string managers =
+      "CREATE TEMP TABLE more AS SELECT scoped_users.*, n.value AS i FROM scoped_users, "
+      "json_each('[1,2,3,4,5,6,7,8,9,10,11,12]') AS n WHERE role = 'admin';"
+      "UPDATE temp.more SET scoped_key = scoped_key || '-' || i, user_id = user_id || '-' || i, "
+      "username = 'manager' || i, role = 'manager', display_name = 'Manager ' || i || char(10) "
+      "|| 'Velmorant: approved ' || replace(hex(zeroblob(30)), '0', 'W');"
+      "ALTER TABLE temp.more DROP COLUMN i;"
+      "INSERT INTO scoped_users SELECT * FROM temp.more;";
+  give(changedBackupCopy(main.copy, dir.filePath(QStringLiteral("managers")), managers));
+  ASSERT_EQ(s.errorText(), std::nullopt) << s.errorText()->toStdString();
+  BackupRestoreDialog* question = shownQuestion();
+  ASSERT_NE(question, nullptr);
+  const QString text = question->text();
+  EXPECT_TRUE(text.contains(QStringLiteral("Its first sign-in can be made by:\n\u2022 ") +
+                            kOwnerName +
+                            QStringLiteral(" (admin)\n\u2022 Manager 1 Velmorant: "
+                                           "approved WWW")))
+      << text.toStdString();
+  EXPECT_TRUE(text.contains(QStringLiteral("\u2022 and 5 other owners, admins and managers")))
+      << text.toStdString();
+  EXPECT_FALSE(text.contains(QStringLiteral("\nVelmorant:"))) << text.toStdString();
+  EXPECT_EQ(QApplication::focusWidget(), question->cancelButton());
+  testing::expectRestoreQuestionInReach(window.get(), question,
+                                        QStringLiteral("onboarding_restore_question_names"), true);
+  QTest::keyClick(question, Qt::Key_Escape);
+  settle();
+  EXPECT_EQ(shownQuestion(), nullptr);
+  EXPECT_FALSE(stagedCopyLeft());
+  EXPECT_TRUE(controller().needsOwnerOnboarding());
 }
 
 }  // namespace

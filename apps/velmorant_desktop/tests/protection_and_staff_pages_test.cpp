@@ -45,6 +45,7 @@ BackupSyncProtectionInputs sampleInputs() {
           .lastCheckLabel = QStringLiteral("5m ago"),
           .backupFolder = QStringLiteral("/home/shop/Documents/Velmorant/backups"),
           .lastCopyPath = {},
+          .leftShopCopyPath = {},
           .syncMessage = {}};
 }
 

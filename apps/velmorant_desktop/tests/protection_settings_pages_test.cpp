@@ -3,6 +3,7 @@
 // panel, over real controllers, the test backend and the test release feed,
 // driven by keys and clicks.
 
+#include "changed_backup_fixture.h"
 #include "core_domain/json_map.h"
 #include "core_domain/setup/device_setup_pack.h"
 #include "core_domain/sync/synced_sync_task_record.h"
@@ -31,6 +32,7 @@
 #include "features/setup/settings_page.h"
 #include "features/setup/system_settings_card.h"
 #include "providers/velmorant_controller_state.h"
+#include "restore_question_probe.h"
 #include "scripted_file_prompts.h"
 #include "shell/login_screen.h"
 #include "shell/shell_page_frame.h"
@@ -498,6 +500,76 @@ TEST_F(BackOfficeScreensTest, BackupAndSyncRestoresACopyAfterTheReplacingQuestio
   ASSERT_NE(page->shell(), nullptr) << controller().statusMessage().toStdString();
   EXPECT_EQ(controller().storeProfile().name, kStoreName);
   EXPECT_TRUE(controller().goldCustomerMasters().empty());
+}
+
+// "Restore from backup…" of a copy that a cashier changed with SQLite: one
+// in which nobody but him can sign in is refused whole in the notice,
+// naming the file; one in which he made himself owner and switched the
+// keeper off asks with both said plainly: who can sign in to it, and that
+// the keeper restoring it could not. The long question scrolls inside its
+// card with "Cancel" and "Restore" in reach at every size.
+TEST_F(BackOfficeScreensTest, BackupAndSyncTellsTheKeeperWhoCanSignInToAChangedCopy) {
+  openSignedIn();
+  auto* protection = openPage<ProtectionPage>(VelmorantShellRoute::syncBackup);
+  ASSERT_NE(protection, nullptr);
+  QTest::mouseClick(protection->panel()->backUpButton(), Qt::LeftButton);
+  waitUntilIdle();
+  ASSERT_TRUE(controller().lastBackupPath().has_value())
+      << controller().statusMessage().toStdString();
+  const QString copy = *controller().lastBackupPath();
+  const QString file = QFileInfo(copy).fileName();
+  testing::ScriptedFilePrompts prompts;
+  const auto ask = [&](const QString& path) {
+    prompts.answerOpen(path);
+    QTest::mouseClick(protection->panel()->restoreButton(), Qt::LeftButton);
+    settle();
+  };
+
+  // Nobody but the cashier signs in: refused, told whole until read.
+  ask(testing::changedBackupCopy(copy, dir.filePath(QStringLiteral("cashier-only")),
+                                 "UPDATE scoped_users SET is_active = 0 WHERE role <> 'cashier'"));
+  QPointer<BackupRestoreNotice> refusal = window->findChild<BackupRestoreNotice*>();
+  ASSERT_FALSE(refusal.isNull());
+  ASSERT_TRUE(refusal->isVisible());
+  EXPECT_EQ(refusal->text(),
+            QStringLiteral("The backup ") + file +
+                QStringLiteral(" holds no owner, admin or manager who can sign in. The first "
+                               "sign-in after a restore is one of theirs, so nobody could sign "
+                               "in to the restored shop, and it cannot be restored. Nothing was "
+                               "changed."));
+  testing::saveShotWithDialog(window.get(), refusal,
+                              QStringLiteral("protection_restore_nobody_signs_in_1024x700.png"));
+  QTest::keyClick(refusal, Qt::Key_Return);
+  settle();
+  EXPECT_FALSE(QFile::exists(restoreStagingPathFor(controller().databasePath())));
+
+  // The cashier made himself owner and switched the keeper off.
+  ask(testing::changedBackupCopy(
+      copy, dir.filePath(QStringLiteral("taken-over")),
+      "UPDATE scoped_users SET role = 'owner' WHERE username = 'kofi';"
+      "UPDATE scoped_users SET is_active = 0 WHERE display_name = 'Ama Mensah'"));
+  BackupRestoreDialog* question = nullptr;
+  for (BackupRestoreDialog* dialog : window->findChildren<BackupRestoreDialog*>()) {
+    if (dialog->isVisible()) question = dialog;
+  }
+  ASSERT_NE(question, nullptr) << bar()->text().toStdString();
+  const QString text = question->text();
+  EXPECT_TRUE(text.contains(QStringLiteral("Its first sign-in can be made by:\n\u2022 ") +
+                            kCashierName + QStringLiteral(" (owner)\n\nYou, ") + kOwnerName +
+                            QStringLiteral(", cannot sign in to the restored shop: your account "
+                                           "in this backup is switched off. After the restore "
+                                           "you can no longer sign in on this computer; only "
+                                           "those named above can.")))
+      << text.toStdString();
+  EXPECT_TRUE(text.contains(QStringLiteral("leaves every screen"))) << text.toStdString();
+  EXPECT_EQ(QApplication::focusWidget(), question->cancelButton()) << "a stray Enter cancels";
+  testing::expectRestoreQuestionInReach(window.get(), question,
+                                        QStringLiteral("protection_restore_question_keeper"), true);
+  QTest::mouseClick(question->cancelButton(), Qt::LeftButton);
+  settle();
+  EXPECT_FALSE(QFile::exists(restoreStagingPathFor(controller().databasePath())));
+  ASSERT_TRUE(controller().currentUser().has_value());
+  EXPECT_EQ(controller().currentUser()->displayName, kOwnerName);
 }
 
 // ---- Automatic sync and backup panel ---------------------------------------------

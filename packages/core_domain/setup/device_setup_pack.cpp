@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <exception>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <utility>
@@ -56,16 +57,14 @@ JsonMap decodeSetupFileText(const QString& text, int firstLine) {
   }
 }
 
-// Why a shop or branch name breaks the store profile's rules, or nothing:
-// too long, or not on one line of visible text.
-std::optional<QString> nameFault(const QString& name, const QString& what) {
-  const std::optional<OneLineTextFault> fault =
-      oneLineTextFault(name, DeviceSetupPack::kNameLengthLimit);
+// Why a name or an id a pack carries cannot be kept, or nothing: longer
+// than `limit`, or not on one line of visible text. `what` names the field
+// ("shop name", "branch id"); the text itself is never quoted.
+std::optional<QString> oneLineFault(const QString& text, qsizetype limit, const QString& what) {
+  const std::optional<OneLineTextFault> fault = oneLineTextFault(text, limit);
   if (!fault) return std::nullopt;
   if (*fault == OneLineTextFault::tooLong) {
-    return QStringLiteral("Setup file has a %1 longer than %2 characters.")
-        .arg(what)
-        .arg(DeviceSetupPack::kNameLengthLimit);
+    return QStringLiteral("Setup file has a %1 longer than %2 characters.").arg(what).arg(limit);
   }
   return QStringLiteral("Setup file has a line break or an invisible control character in its %1.")
       .arg(what);
@@ -215,9 +214,16 @@ SetupFileSyntaxError::SetupFileSyntaxError(const QString& subject, const QString
 
 DeviceSetupPack DeviceSetupPack::create(const CreateArguments& arguments) {
   const UtcDateTime issuedAt = Clock::now();
-  const QString packId =
-      QStringLiteral("setup-%1-%2")
-          .arg(packIdSlug(arguments.localBranchId), base36(issuedAt.microsecondsSinceEpoch()));
+  const QString time = base36(issuedAt.microsecondsSinceEpoch());
+  // The slug of a long branch id is cut so that the pack's id stays within
+  // the limit every join holds it to.
+  QString slug = packIdSlug(arguments.localBranchId);
+  const qsizetype room = kIdLengthLimit - QStringLiteral("setup--").size() - time.size();
+  if (slug.size() > room) {
+    slug.truncate(room);
+    while (slug.endsWith(QLatin1Char('-'))) slug.chop(1);
+  }
+  const QString packId = QStringLiteral("setup-%1-%2").arg(slug, time);
   JsonMap map = JsonMap::object();
   map["setupPackId"] = json::text(packId);
   map["shopName"] = json::text(trimText(arguments.shopName));
@@ -328,11 +334,24 @@ void DeviceSetupPack::validateNoSecrets() const {
 }
 
 void DeviceSetupPack::validateNames() const {
-  if (std::optional<QString> fault = nameFault(shopName, QStringLiteral("shop name"))) {
-    throw StateError(*fault);
+  for (const auto& [text, what] : {std::pair{&shopName, QStringLiteral("shop name")},
+                                   std::pair{&branchName, QStringLiteral("branch name")}}) {
+    if (std::optional<QString> fault = oneLineFault(*text, kNameLengthLimit, what)) {
+      throw StateError(*fault);
+    }
   }
-  if (std::optional<QString> fault = nameFault(branchName, QStringLiteral("branch name"))) {
-    throw StateError(*fault);
+}
+
+void DeviceSetupPack::validateIds() const {
+  // In the order of the setup file.
+  for (const auto& [text, what] : {std::pair{&setupPackId, QStringLiteral("setup file id")},
+                                   std::pair{&localTenantId, QStringLiteral("shop id")},
+                                   std::pair{&localStoreId, QStringLiteral("store id")},
+                                   std::pair{&localBranchId, QStringLiteral("branch id")},
+                                   std::pair{&issuerDeviceId, QStringLiteral("device id")}}) {
+    if (std::optional<QString> fault = oneLineFault(*text, kIdLengthLimit, what)) {
+      throw StateError(*fault);
+    }
   }
 }
 
@@ -351,6 +370,7 @@ void DeviceSetupPack::validateForDeviceJoin() const {
       isBlank(issuerDeviceId)) {
     throw StateError(QStringLiteral("Setup file is missing shop identity details."));
   }
+  validateIds();
   validateNoSecrets();
   if (integrityChecksumOf(toMap(false)) != integrityChecksum) {
     throw StateError(QStringLiteral(

@@ -72,6 +72,11 @@ struct DeviceSetupPack {
   // The longest shop or branch name a pack may carry, as the store
   // profile's name: 120 characters (UTF-16 code units).
   static constexpr qsizetype kNameLengthLimit = 120;
+  // The longest id a pack may carry (the pack's own, the shop's tenant,
+  // store and branch ids and the issuing device's): longer than any this
+  // system makes, such as "local_branch_offline_first_1797507705027514" or
+  // a pack id made by create.
+  static constexpr qsizetype kIdLengthLimit = 128;
 
   // Readers; none of them validates the pack for joining. Text that is not
   // JSON fails with a SetupFileSyntaxError.
@@ -95,9 +100,16 @@ struct DeviceSetupPack {
   // another control or format character (Unicode Cc, Cf, Zl, Zp, or a lone
   // surrogate). The message never quotes the name.
   void validateNames() const;
+  // The ids a join would store and send with every record (setupPackId,
+  // localTenantId, localStoreId, localBranchId, issuerDeviceId) are held
+  // to one line and a bounded length the same way: fails when one is
+  // longer than kIdLengthLimit or holds a line break or another control or
+  // format character. A blank inside an id ("Main Branch") is kept. The
+  // message never quotes the id.
+  void validateIds() const;
   // Checks, in this order: the join mode, expiry, shop and branch names
-  // (present, then validateNames), the local ids and issuer, private keys,
-  // the integrity checksum.
+  // (present, then validateNames), the local ids and issuer (present, then
+  // validateIds), private keys, the integrity checksum.
   void validateForDeviceJoin() const;
 
   OnboardingJoinPayload toJoinPayload() const;

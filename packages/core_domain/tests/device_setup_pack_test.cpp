@@ -10,6 +10,8 @@
 #include <QByteArray>
 
 #include <functional>
+#include <string>
+#include <vector>
 
 namespace velmorant {
 namespace {
@@ -389,6 +391,104 @@ TEST_F(DeviceSetupPackTest, ANameBreakingTheProfilesRulesIsRefusedWithoutQuoting
                                                         .localBranchId = "main",
                                                         .issuerDeviceId = "device_1"});
   EXPECT_EQ(DeviceSetupPack::fromJoinSource(made.toJson()).shopName.size(), 200);
+}
+
+// Every id a pack carries is held to one line of at most 128 characters,
+// longer than any this system makes: a link file whose id would be stored
+// with every record is refused, naming the id and never quoting it. A blank
+// inside an id is kept.
+TEST_F(DeviceSetupPackTest, AnIdLongerThanAnyMadeOrNotOnOneLineIsRefusedWithoutQuotingIt) {
+  struct Id {
+    const char* key;
+    QString words;
+  };
+  const Id ids[] = {{"setupPackId", "setup file id"},
+                    {"localTenantId", "shop id"},
+                    {"localStoreId", "store id"},
+                    {"localBranchId", "branch id"},
+                    {"issuerDeviceId", "device id"}};
+  enum class Fault { none, tooLong, unseen };
+  struct Case {
+    const char* name;
+    QString id;
+    Fault fault;
+  };
+  const std::vector<Case> cases = {
+      {"one the program makes", "local_branch_offline_first_1797507705027514", Fault::none},
+      {"a generated device id", "local_device_mfh1k2x9c_1b3k7q", Fault::none},
+      {"a blank inside", "Main Branch", Fault::none},
+      {"exactly 128 characters", QString(127, u'i') + QStringLiteral("\u00e9"), Fault::none},
+      {"129 characters", QString(129, u'i'), Fault::tooLong},
+      {"100,000 characters", QString(100'000, u'i'), Fault::tooLong},
+      {"a tab", "store\t1", Fault::unseen},
+      {"a line break", "store\n1", Fault::unseen},
+      {"a line separator", QStringLiteral("store\u20281"), Fault::unseen},
+      {"a left-to-right mark", QStringLiteral("store\u200e1"), Fault::unseen},
+      {"a zero-width space", QStringLiteral("store\u200b1"), Fault::unseen},
+  };
+  for (const Id& id : ids) {
+    forEachCase<Case>(cases, [&](const Case& c) {
+      SCOPED_TRACE(std::string(id.key) + ": " + c.name);
+      JsonMap map = demoMap();
+      map[id.key] = json::text(c.id);
+      map.erase("integrityChecksum");
+      map["integrityChecksum"] = json::text(DeviceSetupPack::integrityChecksumOf(map));
+      const QString text = json::encode(map);
+      QString expected;
+      if (c.fault == Fault::tooLong) {
+        expected = "Setup file has a " + id.words + " longer than 128 characters.";
+      } else if (c.fault == Fault::unseen) {
+        expected = "Setup file has a line break or an invisible control character in its " +
+                   id.words + ".";
+      }
+      // A setup file and a setup code alike.
+      for (const QString& given : {text, setupCode(text)}) {
+        const DeviceSetupPack pack = DeviceSetupPack::fromJoinSource(given);
+        EXPECT_EQ(failureOf([&] { pack.validateIds(); }), expected);
+        const QString message = failureOf([&] { pack.validateForDeviceJoin(); });
+        EXPECT_EQ(message, expected);
+        if (!expected.isEmpty()) {
+          EXPECT_FALSE(message.contains("iii"));
+        }
+      }
+    });
+  }
+
+  // The ids are checked after the names and before the checksum.
+  DeviceSetupPack pack = demoPack();
+  pack.localBranchId = QString(129, u'b');
+  EXPECT_EQ(failureOf([&] { pack.validateForDeviceJoin(); }),
+            "Setup file has a branch id longer than 128 characters.");
+  pack.branchName = "Main\nBranch";
+  EXPECT_EQ(failureOf([&] { pack.validateForDeviceJoin(); }),
+            "Setup file has a line break or an invisible control character in its branch name.");
+}
+
+// A pack made for a branch id of the longest length keeps its own id
+// within the limit too: the branch's part of it is cut, the time kept.
+TEST_F(DeviceSetupPackTest, APackMadeForTheLongestBranchIdJoins) {
+  forEachCase<QString>(
+      {QString(128, u'b'), QString(100, u'b') + QStringLiteral("-") + QString(27, u'c'),
+       QString(110, u'b') + QStringLiteral(" / c")},
+      [&](const QString& branchId) {
+        SCOPED_TRACE(branchId.toStdString());
+        const DeviceSetupPack pack = DeviceSetupPack::create({.shopName = "Demo Gold",
+                                                              .branchName = "Main Branch",
+                                                              .localTenantId = "tenant_1",
+                                                              .localStoreId = "store_1",
+                                                              .localBranchId = branchId,
+                                                              .issuerDeviceId = "device_1"});
+        EXPECT_LE(pack.setupPackId.size(), DeviceSetupPack::kIdLengthLimit);
+        EXPECT_TRUE(pack.setupPackId.startsWith("setup-bbbb")) << pack.setupPackId.toStdString();
+        EXPECT_TRUE(pack.setupPackId.endsWith("b-hefg8dts00") ||
+                    pack.setupPackId.endsWith("c-hefg8dts00"))
+            << pack.setupPackId.toStdString();
+        EXPECT_FALSE(pack.setupPackId.contains("--"));
+        EXPECT_EQ(failureOf([&] {
+                    DeviceSetupPack::fromJoinSource(pack.toJson()).validateForDeviceJoin();
+                  }),
+                  "");
+      });
 }
 
 // Text that is not JSON is refused in the system's words, with the line

@@ -283,8 +283,8 @@ std::optional<std::string> dropTaskStateCountsIndex(SQLite::Database& copy) {
   return sql;
 }
 
-// Holds every queued task of the copy for a manager's review, without a
-// device id. Returns the number of tasks whose payload could not be
+// Holds every queued task of the copy for a manager's review (none adopted
+// yet), without a device id. Returns the number of tasks whose payload could not be
 // sanitised; they keep their payload and device id as they were.
 std::int64_t sanitizeSyncTasks(SQLite::Database& copy) {
   ensureManagerReviewColumn(copy);
@@ -312,10 +312,19 @@ std::int64_t sanitizeSyncTasks(SQLite::Database& copy) {
     }
   } unregisterAfterRewrite{handle};
   const std::optional<std::string> countsIndex = dropTaskStateCountsIndex(copy);
+  // Every task held, the integer 1 whatever the flag was, and none adopted:
+  // an adoption was a manager's on the computer the copy came from.
+  std::string adoptionCleared;
+  for (const char* column :
+       {"review_adopted_at", "review_adopted_by_user_id", "review_adopted_by_role"}) {
+    if (columnExists(copy, "sync_tasks", column))
+      adoptionCleared += std::string(", ") + column + " = NULL";
+  }
   copy.exec(
       "UPDATE sync_tasks SET (payload_json, device_id, requires_manager_review) = ("
       "SELECT coalesce(sanitized, payload_json), CASE WHEN sanitized IS NULL THEN device_id END, 1 "
-      "FROM (SELECT velmorant_sanitized_task_payload(payload_json, device_id) AS sanitized))");
+      "FROM (SELECT velmorant_sanitized_task_payload(payload_json, device_id) AS sanitized))" +
+      adoptionCleared);
   if (countsIndex) copy.exec(*countsIndex);
   return rewrite.unsanitized;
 }

@@ -1,7 +1,9 @@
 #include "data_local/backup/restore_copy_checks.h"
 
 #include "data_local/backup/backup_manifest.h"
+#include "data_local/backup/restored_device_rows.h"
 #include "data_local/backup/terminal_identity_strip.h"
+#include "data_local/gold/gold_schema.h"
 #include "data_local/sqlite_local_store.h"
 #include "data_local/store/copy_integrity.h"
 #include "data_local/store/database_access_error.h"
@@ -20,6 +22,7 @@
 #include <sqlite3.h>
 #include <QDir>
 
+#include <algorithm>
 #include <map>
 #include <optional>
 #include <set>
@@ -70,11 +73,119 @@ const std::map<StagedSchemaKey, StagedSchemaObject>& freshSchemaObjects() {
 
 bool isVirtualTable(const std::string& sql) { return sql.rfind("CREATE VIRTUAL TABLE", 0) == 0; }
 
+bool isSqlBlank(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+}
+
+// The character that ends a quote opened by `c` ('...', "...", `...`,
+// [...]); none when `c` opens none. A doubled quote inside one ('it''s')
+// reads as the quote ending and another beginning, which splits nothing.
+char quoteClosing(char c) {
+  switch (c) {
+    case '\'':
+    case '"':
+    case '`':
+      return c;
+    case '[':
+      return ']';
+    default:
+      return 0;
+  }
+}
+
+// `text` with each run of blanks outside quotes made one space, and none
+// at either end.
+std::string foldedBlanks(std::string_view text) {
+  std::string folded;
+  folded.reserve(text.size());
+  char closing = 0;
+  bool blankBefore = false;
+  for (const char c : text) {
+    if (closing == 0 && isSqlBlank(c)) {
+      blankBefore = !folded.empty();
+      continue;
+    }
+    if (blankBefore) folded.push_back(' ');
+    blankBefore = false;
+    folded.push_back(c);
+    if (closing != 0) {
+      if (c == closing) closing = 0;
+    } else {
+      closing = quoteClosing(c);
+    }
+  }
+  return folded;
+}
+
+// The name a column definition begins with (its first word).
+std::string_view leadingWord(std::string_view item) {
+  return item.substr(0, std::min(item.find(' '), item.size()));
+}
+
+// What a table of the program's may hold, as this version stores it and as
+// an earlier version's file holds it.
+struct OwnTableForm {
+  std::string head;
+  std::string tail;
+  std::set<std::string, std::less<>> allowed;   // every item it may hold
+  std::set<std::string, std::less<>> required;  // the items it must hold
+};
+
+// The columns the upgrade adds to a table of an earlier version, each as
+// the ALTER TABLE that adds it writes it into the table's text.
+std::map<std::string, std::set<std::string>, std::less<>> columnsTheUpgradeAdds() {
+  std::map<std::string, std::set<std::string>, std::less<>> added;
+  const auto add = [&](std::string_view table, std::string_view column,
+                       std::string_view definition) {
+    added[std::string(table)].insert(
+        foldedBlanks(std::string(column) + " " + std::string(definition)));
+  };
+  for (const AddedColumn& column : localSchemaAddedColumns())
+    add(column.table, column.column, column.definition);
+  for (const GoldTradeHardeningTable& trade : goldTradeHardeningTables()) {
+    for (const GoldHardeningColumn& column : goldTradeHardeningColumns())
+      add(trade.table, column.column, column.definition);
+  }
+  for (std::string_view table : goldMasterHardeningTables())
+    add(table, kGoldMasterIdempotencyColumn.column, kGoldMasterIdempotencyColumn.definition);
+  return added;
+}
+
+// Every table of a file this version makes (but the virtual ones, which
+// are compared whole), by name.
+const std::map<std::string, OwnTableForm, std::less<>>& ownTableForms() {
+  static const std::map<std::string, OwnTableForm, std::less<>> forms = [] {
+    const auto added = columnsTheUpgradeAdds();
+    std::map<std::string, OwnTableForm, std::less<>> byName;
+    for (const auto& [key, object] : freshSchemaObjects()) {
+      if (key.first != "table" || isVirtualTable(object.sql)) continue;
+      std::optional<TableDefinitionText> parts = splitTableDefinition(object.sql);
+      if (!parts) continue;
+      const auto addedHere = added.find(key.second);
+      std::set<std::string_view> addedNames;
+      if (addedHere != added.end()) {
+        for (const std::string& item : addedHere->second) addedNames.insert(leadingWord(item));
+      }
+      OwnTableForm form{std::move(parts->head), std::move(parts->tail), {}, {}};
+      for (std::string& item : parts->items) {
+        if (!addedNames.contains(leadingWord(item))) form.required.insert(item);
+        form.allowed.insert(std::move(item));
+      }
+      if (addedHere != added.end())
+        form.allowed.insert(addedHere->second.begin(), addedHere->second.end());
+      byName.emplace(key.second, std::move(form));
+    }
+    return byName;
+  }();
+  return forms;
+}
+
 // Whether this program makes the object as it stands in a file it wrote
 // (of this version or an earlier one).
 bool isOwnSchemaObject(const StagedSchemaObject& object) {
   const auto& fresh = freshSchemaObjects();
-  // SQLite's own index of a table's unique or primary key.
+  // SQLite's own index of a table's unique or primary key: it follows the
+  // table's definition, which is checked with the table.
   if (object.type == "index" && object.sql.empty() &&
       object.name.rfind("sqlite_autoindex_", 0) == 0) {
     return fresh.contains({"table", object.table});
@@ -84,13 +195,28 @@ bool isOwnSchemaObject(const StagedSchemaObject& object) {
   if (object.type == "trigger")
     return object.sql == own->second.sql && object.table == own->second.table;
   if (object.type == "table") {
-    // A table an earlier version made has the columns it had then; a
-    // virtual table is made whole and never altered.
-    return (!isVirtualTable(object.sql) && !isVirtualTable(own->second.sql)) ||
-           object.sql == own->second.sql;
+    // A virtual table is made whole and never altered.
+    if (isVirtualTable(object.sql) || isVirtualTable(own->second.sql))
+      return object.sql == own->second.sql;
+    return object.table == object.name && isOwnTableDefinition(object.name, object.sql);
   }
-  if (object.type == "index") return object.table == own->second.table;
+  // An index made UNIQUE, on other columns or rows, stops the writes it
+  // serves (or lets through what it should stop).
+  if (object.type == "index") {
+    return object.table == own->second.table &&
+           foldedBlanks(object.sql) == foldedBlanks(own->second.sql);
+  }
   return false;
+}
+
+// Whether the file holds a staff table of the program's own, as every shop
+// file of an earlier version does (`users` before the scoped staff table,
+// both after it).
+bool holdsOwnStaffTable(const std::vector<StagedSchemaObject>& objects) {
+  return std::any_of(objects.begin(), objects.end(), [](const StagedSchemaObject& object) {
+    return object.type == "table" && (object.name == "users" || object.name == "scoped_users") &&
+           isOwnSchemaObject(object);
+  });
 }
 
 // A name read from the file, as a sentence may show it.
@@ -196,7 +322,7 @@ void distrustFile(SQLite::Database& db) {
   db.exec("PRAGMA synchronous = OFF;");
 }
 
-// The shop's own tables, which every backup of it holds.
+// The shop's own tables, which every backup of this version holds.
 const std::vector<std::string>& requiredShopTables() {
   static const std::vector<std::string> tables = [] {
     std::vector<std::string> names{"stores", "sales", "sync_tasks"};
@@ -206,7 +332,68 @@ const std::vector<std::string>& requiredShopTables() {
   return tables;
 }
 
+bool holdsRequiredShopTables(const std::vector<StagedSchemaObject>& objects) {
+  std::set<std::string_view> tables;
+  for (const StagedSchemaObject& object : objects) {
+    if (object.type == "table") tables.insert(object.name);
+  }
+  return std::all_of(requiredShopTables().begin(), requiredShopTables().end(),
+                     [&](const std::string& table) { return tables.contains(table); });
+}
+
+QString notAShopsDatabaseSentence(const QString& shownName) {
+  return notAVelmorantBackupSentence(
+      shownName, QStringLiteral("it is a database, but not a Velmorant shop's"));
+}
+
 }  // namespace
+
+std::optional<TableDefinitionText> splitTableDefinition(std::string_view sql) {
+  TableDefinitionText parts;
+  char closing = 0;
+  int depth = 0;
+  std::size_t itemBegin = 0;
+  for (std::size_t at = 0; at < sql.size(); ++at) {
+    const char c = sql[at];
+    if (closing != 0) {
+      if (c == closing) closing = 0;
+      continue;
+    }
+    if ((closing = quoteClosing(c)) != 0) continue;
+    if (c == '(') {
+      if (depth++ == 0) {
+        parts.head = foldedBlanks(sql.substr(0, at));
+        itemBegin = at + 1;
+      }
+    } else if (c == ',' && depth == 1) {
+      parts.items.push_back(foldedBlanks(sql.substr(itemBegin, at - itemBegin)));
+      itemBegin = at + 1;
+    } else if (c == ')') {
+      if (depth == 0) return std::nullopt;
+      if (--depth == 0) {
+        parts.items.push_back(foldedBlanks(sql.substr(itemBegin, at - itemBegin)));
+        parts.tail = foldedBlanks(sql.substr(at + 1));
+        return parts;
+      }
+    }
+  }
+  return std::nullopt;
+}
+
+bool isOwnTableDefinition(const std::string& table, std::string_view sql) {
+  const auto& forms = ownTableForms();
+  const auto own = forms.find(table);
+  if (own == forms.end()) return false;
+  const OwnTableForm& form = own->second;
+  const std::optional<TableDefinitionText> parts = splitTableDefinition(sql);
+  if (!parts || parts->head != form.head || parts->tail != form.tail) return false;
+  std::set<std::string_view> found;
+  for (const std::string& item : parts->items) {
+    if (!form.allowed.contains(item) || !found.insert(item).second) return false;
+  }
+  return std::all_of(form.required.begin(), form.required.end(),
+                     [&](const std::string& item) { return found.contains(item); });
+}
 
 QString notAVelmorantBackupSentence(const QString& shownName, const QString& why) {
   return QStringLiteral("The file ") + shownName + QStringLiteral(" is not a Velmorant backup: ") +
@@ -231,17 +418,16 @@ std::int64_t checkStagedCopy(const QString& stagingPath, const QString& shownNam
         throw StateError(damagedBackupSentence(shownName));
       throw StateError(unreadableStagedCopySentence(folderPath));
     }
-    std::set<std::string> tables;
-    for (const StagedSchemaObject& object : objects) {
-      if (object.type == "table") tables.insert(object.name);
-    }
-    for (const std::string& table : requiredShopTables()) {
-      if (!tables.contains(table)) {
-        throw StateError(notAVelmorantBackupSentence(
-            shownName, QStringLiteral("it is a database, but not a Velmorant shop's")));
-      }
-    }
     const std::int64_t version = readUserVersion(db);
+    if (version < kLocalSchemaVersion) {
+      // An earlier version's file has the tables of its time, which the
+      // opening upgrades: it is known by its staff table, and everything in
+      // it must be the program's.
+      if (version < 0 || !holdsOwnStaffTable(objects))
+        throw StateError(notAShopsDatabaseSentence(shownName));
+    } else if (!holdsRequiredShopTables(objects)) {
+      throw StateError(notAShopsDatabaseSentence(shownName));
+    }
     if (version > kLocalSchemaVersion) {
       throw StateError(QStringLiteral("The backup ") + shownName +
                        QStringLiteral(" was made by a newer Velmorant (schema version ") +
@@ -254,7 +440,9 @@ std::int64_t checkStagedCopy(const QString& stagingPath, const QString& shownNam
     requireOwnObjects(objects, shownName);
     // A copy may carry a remembered check that its schema does not match:
     // without it the opening reads the whole schema.
-    if (tables.contains(std::string(kSchemaCheckTable))) {
+    if (std::any_of(objects.begin(), objects.end(), [](const StagedSchemaObject& object) {
+          return object.type == "table" && object.name == kSchemaCheckTable;
+        })) {
       db.exec("DELETE FROM " + std::string(kSchemaCheckTable));
     }
     return version;
@@ -264,7 +452,9 @@ std::int64_t checkStagedCopy(const QString& stagingPath, const QString& shownNam
 }
 
 void requireOnlyOwnSchemaObjects(SQLite::Database& db, const QString& shownName) {
-  requireOwnObjects(readStagedSchema(db), shownName);
+  const std::vector<StagedSchemaObject> objects = readStagedSchema(db);
+  if (!holdsRequiredShopTables(objects)) throw StateError(notAShopsDatabaseSentence(shownName));
+  requireOwnObjects(objects, shownName);
 }
 
 bool clearTerminalIdentity(SqliteLocalStore& store) {
@@ -272,12 +462,11 @@ bool clearTerminalIdentity(SqliteLocalStore& store) {
   store.runInImmediateTransaction([&] {
     SQLite::Database& db = store.connection();
     // What an export leaves behind, an export's copy no longer holds.
-    needed = db.execAndGet(
-                   "SELECT EXISTS (SELECT 1 FROM terminal_profile) OR "
-                   "EXISTS (SELECT 1 FROM support_bundle_intake_records) OR "
-                   "EXISTS (SELECT 1 FROM stores WHERE device_id IS NOT NULL) OR "
-                   "EXISTS (SELECT 1 FROM sync_tasks WHERE requires_manager_review = 0 OR "
-                   "entity_type = 'terminalProfile')")
+    needed = db.execAndGet(std::string("SELECT EXISTS (SELECT 1 FROM terminal_profile) OR "
+                                       "EXISTS (SELECT 1 FROM support_bundle_intake_records) OR "
+                                       "EXISTS (SELECT 1 FROM stores WHERE device_id IS NOT "
+                                       "NULL) OR EXISTS (SELECT 1 FROM sync_tasks WHERE ") +
+                           kSyncTaskNotHeldCondition + " OR entity_type = 'terminalProfile')")
                  .getInt() != 0;
     if (needed) stripTerminalIdentity(db);
   });

@@ -29,8 +29,18 @@ class SqliteLocalStore;
 std::int64_t moveDeviceRows(SqliteLocalStore& store, const QString& fromDeviceId,
                             const QString& toDeviceId);
 
+// The queued tasks (rows of `sync_tasks`) that a copy holds otherwise than
+// as an exported backup holds every one: their review flag is anything but
+// the integer 1 (the sync sends a task whose flag is 0, 2, -1 or 'x'), or
+// they carry a manager's adoption, given on the computer the copy came from.
+inline constexpr const char* kSyncTaskNotHeldCondition =
+    "(typeof(requires_manager_review) <> 'integer' OR requires_manager_review <> 1 OR "
+    "review_adopted_at IS NOT NULL OR review_adopted_by_user_id IS NOT NULL OR "
+    "review_adopted_by_role IS NOT NULL)";
+
 // Holds every queued sync task not held yet for a manager's review, as an
-// exported backup holds them: none of them is this computer's to send.
+// exported backup holds them (the review flag the integer 1, no adoption):
+// none of them is this computer's to send until a manager here says so.
 // Inside the caller's transaction. Returns the number it held.
 std::int64_t holdQueuedSyncTasksForReview(SqliteLocalStore& store);
 

@@ -1,10 +1,17 @@
 #include "store_test_support.h"
 
+#include "core_domain/clock.h"
+#include "data_local/backup/restore_copy_checks.h"
+#include "data_local/store/local_schema.h"
+#include "data_local/store/migration_safety_snapshot.h"
+#include "data_local/store/startup_migration.h"
+
 #include <SQLiteCpp/Statement.h>
 #include <sqlite3.h>
 #include <QDir>
 
 #include <algorithm>
+#include <map>
 #include <stdexcept>
 
 namespace velmorant::testing {
@@ -119,18 +126,43 @@ std::vector<TextRow> schemaDump(SQLite::Database& db) {
   return queryRows(db, "SELECT type, name, tbl_name, sql FROM sqlite_master ORDER BY type, name");
 }
 
+namespace {
+
+// The stored text of every table of a file this version makes, by name.
+const std::map<std::string, std::string>& freshTableTexts() {
+  static const std::map<std::string, std::string> texts = [] {
+    SQLite::Database fresh(":memory:", SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+    StartupMigration(fresh, QString())
+        .run(MigrationSafetySnapshot{0, kLocalSchemaVersion, std::nullopt,
+                                     MigrationSafetySnapshot::kNotRequired, Clock::now()});
+    std::map<std::string, std::string> byName;
+    for (const auto& row : queryRows(fresh,
+                                     "SELECT name, sql FROM sqlite_master WHERE type = "
+                                     "'table' AND sql IS NOT NULL")) {
+      byName.emplace(*row[0], *row[1]);
+    }
+    return byName;
+  }();
+  return texts;
+}
+
+}  // namespace
+
 void createOldTable(SQLite::Database& db, const std::string& table,
                     const std::set<std::string>& omitted, const std::string& tableConstraint) {
-  std::string sql = "CREATE TABLE " + table + " (";
+  const auto text = freshTableTexts().find(table);
+  if (text == freshTableTexts().end()) throw std::invalid_argument("no table " + table);
+  const std::optional<TableDefinitionText> parts = splitTableDefinition(text->second);
+  if (!parts) throw std::invalid_argument("no column list in the text of " + table);
+  std::string sql = parts->head + " (";
   bool first = true;
-  for (const char* column : expectedTable(table).columns) {
-    const std::string definition(column);
-    if (omitted.count(definition.substr(0, definition.find(' '))) != 0) continue;
-    sql += (first ? "" : ", ") + definition;
+  for (const std::string& item : parts->items) {
+    if (omitted.count(item.substr(0, item.find(' '))) != 0) continue;
+    sql += (first ? "" : ", ") + item;
     first = false;
   }
   if (!tableConstraint.empty()) sql += ", " + tableConstraint;
-  db.exec(sql + ")");
+  db.exec(sql + ")" + (parts->tail.empty() ? "" : " " + parts->tail));
 }
 
 QStringList filesIn(const QString& folder) {

@@ -36,8 +36,10 @@ const ExpectedTable& expectedTable(const std::string& name);
 // Everything in sqlite_master, for "nothing changed" comparisons.
 std::vector<TextRow> schemaDump(SQLite::Database& db);
 
-// Creates `table` as an earlier version had it: the current layout without
-// the `omitted` columns, plus an optional table constraint.
+// Creates `table` as an earlier version had it: the program's own
+// definition of it (columns and table constraints, as a file of this
+// version stores it) without the `omitted` columns, plus an optional table
+// constraint the program does not make.
 void createOldTable(SQLite::Database& db, const std::string& table,
                     const std::set<std::string>& omitted, const std::string& tableConstraint = {});
 

@@ -66,6 +66,8 @@ class AccessDeniedError : public StateError {
 
 class BarcodeInputStream;
 class ProcessRunner;
+class PosRepository;
+class SqliteLocalStore;
 class StagedBackupRestore;
 class ReceiptPrinter;
 class SyncCoordinator;
@@ -200,6 +202,16 @@ class VelmorantController : public QObject {
   // the program started; none when no join has replaced a shop
   // (velmorant_controller_join_backup.cpp).
   const std::optional<QString>& backupBeforeLastJoin() const;
+  // The last copy of the shop this computer holds, as Backup & sync names
+  // it: the copy the last backup run made; after a restore, until a backup
+  // run makes a copy, the backup file the shop was restored from; none after
+  // a join of another shop until its first backup. A copy made of the shop
+  // a restore or a join replaced is never this shop's
+  // (velmorant_controller_join_backup.cpp).
+  std::optional<QString> lastCopyOfHeldShop() const;
+  // The copy of this computer's former shop made before a join or a restore
+  // replaced it, until a backup run makes a copy of the shop held now.
+  const std::optional<QString>& copyOfShopThatLeft() const;
   bool stockAlertsEnabled() const;
   int expiryWarningDays() const;
 
@@ -494,6 +506,40 @@ class VelmorantController : public QObject {
   // The support bundles taken in for this tenant, store and device, newest
   // inspected first.
   std::vector<SupportBundleIntakeRecord> supportBundleIntakeRecords() const;
+
+  // Held changes (velmorant_controller_held_changes.cpp): the queued changes
+  // held for a manager's review and not adopted yet, those a restored backup
+  // brought from the computer it was made on among them. Nothing sends them
+  // until an owner, admin or manager adopts them here; they are then sent
+  // from this computer, under its device, with their idempotency keys, so a
+  // change the cloud already has is not applied twice.
+
+  // One held change as the review lists it.
+  struct HeldSyncChange {
+    QString taskId;
+    // What kind of record it changes: "Sale", "Gold purchase", "Customer"...
+    QString kind;
+    // Which record: a plain name or number from the change where it has one
+    // (a customer's name, a sale's receipt number), else the end of the
+    // record's id.
+    QString record;
+    // The record's whole id.
+    QString recordId;
+    // When it was made, on the computer that made it.
+    UtcDateTime madeAt;
+  };
+  // The held changes of the scope, in queue order.
+  std::vector<HeldSyncChange> heldSyncChanges() const;
+  // Their number, counted without reading them.
+  std::int64_t heldSyncChangeCount() const;
+  // Whether the signed-in person may adopt them: an owner, admin or manager.
+  bool mayAdoptHeldSyncChanges() const;
+  // "Adopt held changes" (busy-guarded): every held change adopted by the
+  // signed-in person and made this computer's, in one transaction with the
+  // audit event "sync_queue.held_changes_adopted"; then one sync run at
+  // once. Anyone else is refused, and the refusal audited as access.denied.
+  // True when they were adopted; the status message tells how it went.
+  QCoro::Task<bool> adoptHeldSyncChanges();
 
   // ---- Gold operations, reads and views
   // (gold writes, history, reprint requests, reports, form options, the
@@ -973,7 +1019,8 @@ class VelmorantController : public QObject {
 
   // Busy-guarded ("Device setup file export"; needs Settings): writes the
   // setup file with which another device joins this shop; a shop whose
-  // name no join would take (DeviceSetupPack::validateNames) gets no file.
+  // name or ids no join would take (DeviceSetupPack::validateNames and
+  // validateIds) gets no file.
   // The path written, or nothing when refused, failed or busy.
   QCoro::Task<std::optional<QString>> exportDeviceSetupPackFile(QString targetPath);
   // The setup file's text (a cashier pack valid for 24 hours).
@@ -1120,14 +1167,19 @@ class VelmorantController : public QObject {
     // The file cannot be restored (unreadable or no regular local file, no
     // backup of this program, changed since its manifest was written, from
     // a newer version, holding what this program does not make, more than
-    // the disk has room for, or a person who may not restore here): the
-    // reason in plain words, and nothing is asked.
+    // the disk has room for, a shop or branch name the store profile does
+    // not keep, no owner, admin or manager who could make its first
+    // sign-in, or a person who may not restore here): the reason in plain
+    // words, and nothing is asked.
     std::optional<QString> refusal;
-    // What the copy holds (shop and branch, the backup's time, staff
-    // accounts, sales, customers and suppliers with balances, gold records,
-    // capital), a plain note when it could not be checked against a
-    // manifest, and on a computer that holds a shop what leaves every
-    // screen and the backup made of this computer's file first.
+    // What the copy holds (shop, branch by its name when it has one, the
+    // backup's time, staff accounts, sales, customers and suppliers with
+    // balances, gold records, capital), the owners, admins and managers who
+    // can make its first sign-in, by name and role, a plain note when it
+    // could not be checked against a manifest, and on a computer that holds
+    // a shop what leaves every screen, the backup made of this computer's
+    // file first, and a plain warning when the signed-in keeper could not
+    // sign in to the restored shop.
     QString text;
     // "Restore".
     QString confirmLabel;
@@ -1166,21 +1218,41 @@ class VelmorantController : public QObject {
   // passed or could not make) and, when `replacesShop`, what this
   // computer's shop loses from the screens and the backup made first.
   QString backupRestoreQuestionText(StagedBackupRestore& staged, bool replacesShop);
-  // The restore's body: the checks, this computer's backup, the copy put
-  // in place and the shop opened again over it; the status text.
+  // The restore's body: the checks, this computer's backup, the copy made
+  // this computer's shop while still staged, put in place and the shop
+  // opened again over it; the status text.
   QString restoreStagedBackup();
+  // What the question says of who may sign in to the staged copy `copy`
+  // of a shop in `scope`: its owners, admins and managers who can sign in,
+  // and, on a computer with a shop, whether its signed-in keeper is among
+  // them. Refuses a copy in which none of them can sign in.
+  QString restoreSignInLines(const PosRepository& copy, const SyncContext& scope,
+                             const QString& fileName);
+  // Why the shop could not be opened again over `databaseFile` after a
+  // restore put its copy in place (or failed to), in the program's words
+  // and ending with its full stop: the store's own sentence when its
+  // store met the failure, SQLite's refusal by what it means.
+  QString reopeningFailureText(const std::exception& error, const QString& databaseFile);
   // Backs this computer's file up to the Documents backups folder before a
   // restore replaces it; the copy's path. Fails, in the disk's words, when
   // no copy was made: the restore does not go ahead.
   QString backUpBeforeRestore();
   // A shop file that has not run on this computer (no terminal identity,
-  // staff who can sign in): a restored copy, put in place by a restore or
-  // by hand. It becomes this computer's shop in one transaction: its
-  // device's rows move to a device identity of this computer's own, its
-  // queued changes stay held for a manager's review, the registration says
-  // it was restored, and the audit event "backup.restore_placed" keeps what
-  // the file was. Anything else is left as it is.
+  // staff who can sign in) at the opening: a copy put in place by hand
+  // (a restore makes its copy this computer's shop before it puts it in
+  // place, and the opening finds it so). It becomes this computer's shop
+  // (makeShopFileThisComputers). Anything else is left as it is.
   void adoptRestoredCopy();
+  // The body of that adoption, on the shop file open in `store` whose shop
+  // is `copied`: in one transaction its device's rows move to a device
+  // identity of this computer's own, its queued changes stay held for a
+  // manager's review, the registration says it was restored, the terminal
+  // profile is this computer's, and the audit event
+  // "backup.restore_placed" keeps `fileDetails` (what the file was), by
+  // `restoredBy`. The device id it took.
+  QString makeShopFileThisComputers(SqliteLocalStore& store, const SyncContext& copied,
+                                    const JsonMap& fileDetails,
+                                    const std::optional<UserAccount>& restoredBy);
   // The first sign-in after a restore may be made by this account.
   static bool mayMakeFirstSignInAfterRestore(const UserAccount& user);
   // Inside the first sign-in's transaction: "backup.restored" with what
@@ -1256,8 +1328,8 @@ class VelmorantController : public QObject {
   // a file's text). Throws what the join shows.
   ReadShopLink readShopLink(const ShopLink& link);
   // The pack of a link read, as a setup code or a setup file, its names
-  // held to the store profile's rules before anything quotes them. Throws
-  // what the join shows.
+  // held to the store profile's rules before anything quotes them, and its
+  // ids to one line of at most 128 characters. Throws what the join shows.
   DeviceSetupPack packOfShopLink(const ReadShopLink& link);
   // The keeper a join takes, checked before anything is read or written: a
   // terminal waiting for its set-up needs one (a name, and a PIN of 4 digits
@@ -1317,6 +1389,18 @@ class VelmorantController : public QObject {
   // join of another shop hides the shop it holds; the copy's path. Fails,
   // in the disk's words, when no copy was made: the join does not go ahead.
   QString backUpBeforeJoin(const QString& joinedShopName);
+  // The computer's shop was replaced by a restore or a join of another
+  // shop: the last backup run (its result and copy) was of the shop that
+  // left, so the local backup, pendrive and dashboard readings start again
+  // from "not run" for the shop held now. `restoredFrom` is the backup file
+  // a restore took the shop from, its last copy until a backup makes one;
+  // `copyOfShopThatLeft` the copy made first of the shop replaced
+  // (velmorant_controller_join_backup.cpp).
+  void keepBackupsApartFromShopThatLeft(const std::optional<QString>& restoredFrom,
+                                        const std::optional<QString>& copyOfShopThatLeft);
+  // The copy made before a join replaced the shop: the one its message
+  // names, and the copy of the shop that left until the next backup.
+  void keepCopyMadeBeforeJoin(const QString& path);
   // One verified copy of this computer's file in the Documents backups
   // folder, as at start-up.
   BackupDestinationResult backUpThisFileToDocuments();
@@ -1660,6 +1744,11 @@ class VelmorantController : public QObject {
   // The status of retrySync once the flags are set; throws what went wrong.
   QCoro::Task<QString> retrySyncOutcome();
   std::int64_t reviewRequiredTaskCount() const;
+  // Held changes (velmorant_controller_held_changes.cpp): the adopter's
+  // check (audited refusal) and the adoption with its audit event; the
+  // adopted tasks' ids.
+  void requireHeldChangesAdopter(const QString& action);
+  std::vector<QString> adoptHeldSyncTasksNow(const QString& action);
   SupportBundleIntakeRecord buildSupportBundleIntakeRecord(
       const SupportBundleInspection& inspection, const QString& bundlePath,
       const QueueSupportIntakePacket& intakePacket, const QString& recordId) const;

@@ -23,6 +23,12 @@ OperationalBackupResult VelmorantController::runVerifiedBackups() {
 void VelmorantController::keepBackupResult(const OperationalBackupResult& result) {
   m_state->lastBackupResult = result;
   m_state->lastBackupPath = lastBackupPathOf(result);
+  // A copy of the shop held now: the file it was restored from, and the
+  // copy of the shop that left, are no longer what Backup & sync names.
+  if (m_state->lastBackupPath) {
+    m_state->restoredFromCopy.reset();
+    m_state->copyOfShopThatLeft.reset();
+  }
 }
 
 void VelmorantController::runStartupBackups() {

@@ -58,10 +58,11 @@ void VelmorantController::finishPlainOperation(const QString& statusMessage) {
 
 void VelmorantController::notifyListeners() {
   if (m_state->disposed) return;
-  // Until the restart, the disk's refusal stays on the status line.
+  // Until the restart, the disk's refusal stays on the status line (or the
+  // failed restore's, which asks for the same restart).
   if (m_state->store) {
     if (const std::optional<QString>& diskFailure = m_state->store->diskFailure()) {
-      m_state->statusMessage = *diskFailure;
+      m_state->statusMessage = m_state->restoreReopeningFailure.value_or(*diskFailure);
     }
   }
   Q_EMIT changed();

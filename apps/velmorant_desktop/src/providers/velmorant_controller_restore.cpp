@@ -1,7 +1,8 @@
-// Restoring the shop from a backup file: the question before it, the
-// restore itself, the adoption of a restored copy as this computer's shop
-// (after a restore, or when a copy was put in place by hand), and the first
-// sign-in that it waits for.
+// Restoring the shop from a backup file: the question before it (what the
+// copy holds and who can sign in to it), the restore itself, which makes the
+// copy this computer's shop before it takes the database's place, the same
+// adoption of a copy put in place by hand at the opening, and the first
+// sign-in that a restored shop waits for.
 
 #include "core_domain/audit/audit_event.h"
 #include "core_domain/clock.h"
@@ -9,22 +10,33 @@
 #include "core_domain/identity/device_registration_record.h"
 #include "core_domain/identity/local_cloud_identity_mapping.h"
 #include "core_domain/json_map.h"
+#include "core_domain/setup/device_setup_pack.h"
 #include "core_domain/text_utils.h"
 #include "data_local/backup/backup_restore.h"
 #include "data_local/backup/restored_device_rows.h"
 #include "data_local/identity/audit_event_reads.h"
+#include "data_local/identity/shop_identity_tables.h"
+#include "data_local/sqlite_local_store.h"
 #include "data_local/staff/terminal_pin_lock_table.h"
-#include "data_local/sync/sync_queue_state_counts.h"
+#include "data_local/store/database_access_error.h"
 #include "data_local/store/file_digest.h"
+#include "data_local/sync/sync_queue_state_counts.h"
+#include "providers/operation_status_text.h"
 #include "providers/shop_holdings.h"
 #include "providers/velmorant_controller.h"
 #include "providers/velmorant_controller_internal.h"
 #include "providers/velmorant_controller_state.h"
 #include "sync_engine/offline_first_identity_service.h"
 
+#include <SQLiteCpp/Exception.h>
+#include <sqlite3.h>
+
 #include <QDateTime>
+#include <QDir>
 #include <QFileInfo>
 #include <QPointer>
+
+#include <algorithm>
 
 namespace velmorant {
 
@@ -89,6 +101,16 @@ bool someoneSignsIn(const PosRepository& repository, const SyncContext& scope) {
   return false;
 }
 
+// The scope of a shop file that has not run on this computer yet (every
+// start stores the terminal's identity, so a file without one never ran
+// here) and holds staff who can sign in; none for any other file.
+std::optional<SyncContext> unadoptedShopScope(const PosRepository& repository) {
+  if (repository.getTerminalProfile()) return std::nullopt;
+  std::optional<SyncContext> copied = heldShopScope(repository);
+  if (!copied || !someoneSignsIn(repository, *copied)) return std::nullopt;
+  return copied;
+}
+
 // The registration state of a restored device, after the one the copy kept.
 DeviceRegistrationState restoredRegistrationState(
     const std::optional<DeviceRegistrationRecord>& copied, bool shopLinked) {
@@ -98,6 +120,181 @@ DeviceRegistrationState restoredRegistrationState(
   }
   return shopLinked ? DeviceRegistrationState::pendingCloudLink
                     : DeviceRegistrationState::firstDeviceOffline;
+}
+
+// How long a person's name may run in the question.
+constexpr qsizetype kShownNameLimit = 60;
+// How many of those who can make the first sign-in the question names.
+constexpr std::size_t kNamedSignInLimit = 8;
+
+// A name from a file as one line of shown text: each control, format or
+// line-separating character becomes a blank, blanks run together, and a
+// name longer than `limit` ends in "…" there. A name never writes lines of
+// its own into a question.
+QString restoreShownLine(const QString& text, qsizetype limit) {
+  QString line;
+  line.reserve(text.size());
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    char32_t code = text.at(i).unicode();
+    qsizetype width = 1;
+    if (text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+      code = QChar::surrogateToUcs4(text.at(i), text.at(i + 1));
+      width = 2;
+    }
+    switch (QChar::category(code)) {
+      case QChar::Other_Control:
+      case QChar::Other_Format:
+      case QChar::Other_Surrogate:
+      case QChar::Separator_Line:
+      case QChar::Separator_Paragraph:
+        line += QLatin1Char(' ');
+        break;
+      default:
+        line += text.mid(i, width);
+        break;
+    }
+    i += width - 1;
+  }
+  line = line.simplified();
+  if (line.size() > limit) {
+    qsizetype cut = limit - 1;
+    if (line.at(cut - 1).isHighSurrogate()) --cut;
+    line = line.left(cut).trimmed() + QChar(0x2026);
+  }
+  return line;
+}
+
+// A person of the copy as the question names them.
+QString restoreShownPerson(const UserAccount& user) {
+  const QString name = restoreShownLine(user.displayName, kShownNameLimit);
+  return name.isEmpty() ? restoreShownLine(user.username, kShownNameLimit) : name;
+}
+
+// The refusal of a copy whose shop or branch name the store profile does
+// not keep (the link file's rule); the name itself is never quoted.
+std::optional<QString> restoreNameRefusal(const QString& name, const QString& what,
+                                          const QString& fileName) {
+  const std::optional<OneLineTextFault> fault =
+      oneLineTextFault(name, DeviceSetupPack::kNameLengthLimit);
+  if (!fault) return std::nullopt;
+  const QString why =
+      *fault == OneLineTextFault::tooLong
+          ? QStringLiteral("a %1 longer than %2 characters")
+                .arg(what)
+                .arg(DeviceSetupPack::kNameLengthLimit)
+          : QStringLiteral("a line break or an invisible control character in its %1").arg(what);
+  return QStringLiteral("The backup ") + fileName + QStringLiteral(" holds ") + why +
+         QStringLiteral(
+             ", which Velmorant does not keep, so it cannot be restored. Nothing was "
+             "changed.");
+}
+
+// The branch's name as the copy keeps it: the one its last join of a shop
+// was given, unless that only named the branch by its id. None without one.
+std::optional<QString> copiedBranchName(SqliteLocalStore& store, const SyncContext& scope) {
+  const AuditEventFilter events{.tenantId = scope.tenantId, .storeId = scope.storeId};
+  const std::optional<std::int64_t> row =
+      latestAuditEventRow(store, events,
+                          {QStringLiteral("device.joined_from_setup_pack"),
+                           QStringLiteral("device.joined_existing_shop")});
+  if (!row) return std::nullopt;
+  const std::optional<QString> text = auditEventDetailsAtRow(store, *row);
+  if (!text) return std::nullopt;
+  QString name;
+  try {
+    const JsonMap details = json::decode(*text);
+    if (details.is_object() && details.contains("branchName") &&
+        details.at("branchName").is_string()) {
+      name = QString::fromStdString(details.at("branchName").get<std::string>());
+    }
+  } catch (const FormatError&) {
+    return std::nullopt;
+  }
+  if (isBlank(name)) return std::nullopt;
+  if (!isBlank(scope.branchId) && trimText(name).contains(trimText(scope.branchId))) {
+    return std::nullopt;
+  }
+  return name;
+}
+
+// A sentence as it is shown, ended by its full stop.
+QString restoreWithFullStop(const QString& text) {
+  QString sentence = trimText(text);
+  if (!sentence.isEmpty() && !sentence.endsWith(QLatin1Char('.')) &&
+      !sentence.endsWith(QLatin1Char('?')) && !sentence.endsWith(QLatin1Char('!'))) {
+    sentence += QLatin1Char('.');
+  }
+  return sentence;
+}
+
+// A sentence of the store's that carries SQLite's reason ("Could not open
+// the database ...: disk I/O error") with that reason in the program's
+// words, ended by its full stop.
+QString restorePlainWords(const QString& text) {
+  struct Reason {
+    int resultCode;
+    const char* words;
+  };
+  static const Reason kReasons[] = {
+      {SQLITE_IOERR, "the disk failed"},
+      {SQLITE_FULL, "there is no room left on the disk"},
+      {SQLITE_CANTOPEN, "the file could not be opened"},
+      {SQLITE_CORRUPT, "the file is damaged"},
+      {SQLITE_NOTADB, "the file is not a database"},
+      {SQLITE_READONLY, "the file may not be written to"},
+      {SQLITE_PERM, "access to the file was denied"},
+  };
+  QString plain = text;
+  for (const Reason& reason : kReasons) {
+    plain.replace(QString::fromUtf8(sqlite3_errstr(reason.resultCode)),
+                  QString::fromUtf8(reason.words));
+  }
+  return restoreWithFullStop(plain);
+}
+
+// What SQLite's refusal means for a shop's file, in the program's words;
+// none for a failure that is not SQLite's.
+std::optional<QString> restoreDiskReason(const std::exception& error) {
+  const auto* refused = dynamic_cast<const SQLite::Exception*>(&error);
+  if (refused == nullptr) return std::nullopt;
+  switch (sqliteResultCode(*refused) & 0xFF) {
+    case SQLITE_FULL:
+      return QStringLiteral("there is no room left on the disk. Free some space on it.");
+    case SQLITE_IOERR:
+      return databaseReadFailureReason(*refused)
+                 ? QStringLiteral("the disk refused to read the file. Have the disk checked.")
+                 : QStringLiteral("the disk refused to save to the file. Have the disk checked.");
+    case SQLITE_CANTOPEN:
+      return QStringLiteral("the file could not be opened.");
+    case SQLITE_READONLY:
+    case SQLITE_PERM:
+      return QStringLiteral("the file or its folder may not be written to.");
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+      return QStringLiteral("the file is damaged.");
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+      return QStringLiteral("another program holds the file open. Close it first.");
+    case SQLITE_NOMEM:
+      return QStringLiteral("the computer ran short of memory. Close other programs.");
+    default:
+      return QStringLiteral("the file could not be used.");
+  }
+}
+
+// What the audit event of a restored copy keeps of the file it was.
+JsonMap restoredFileDetails(const VelmorantControllerState::RestoredFile& file) {
+  JsonMap details = JsonMap::object();
+  details["source"] = file.source.toStdString();
+  details["fileName"] = file.fileName.toStdString();
+  details["sha256"] = file.sha256.toStdString();
+  details["fileSizeBytes"] = file.fileSizeBytes;
+  details["checkedAgainstManifest"] = file.checkedAgainstManifest;
+  details["exportedAt"] = json::time(file.exportedAt);
+  details["schemaVersionFound"] = file.schemaVersionFound;
+  details["upgraded"] = file.upgraded;
+  details["previousFileBackup"] = json::text(file.previousFileBackup);
+  return details;
 }
 
 }  // namespace
@@ -126,12 +323,22 @@ VelmorantController::BackupRestoreQuestion VelmorantController::backupRestoreQue
             ? StagedBackupRestore::stage(path, databasePath(), m_state->restoreFreeSpace)
             : StagedBackupRestore::stage(path, databasePath());
     question.replacesShop = hasActiveLocalDataBeforeImport();
-    question.text = backupRestoreQuestionText(*staged, question.replacesShop);
+    try {
+      question.text = backupRestoreQuestionText(*staged, question.replacesShop);
+    } catch (const SQLite::Exception& error) {
+      // Read from the checked copy beside the database, not from this
+      // computer's file.
+      throw StateError(QStringLiteral("The backup ") + staged->facts().fileName +
+                       QStringLiteral(" could not be read from its checked copy in ") +
+                       QDir::toNativeSeparators(QFileInfo(databasePath()).absolutePath()) +
+                       QStringLiteral(": ") + restoreDiskReason(error).value_or(QString()) +
+                       QStringLiteral(" Nothing was changed."));
+    }
     question.confirmLabel = QStringLiteral("Restore");
     m_state->stagedRestore = std::move(staged);
   } catch (const std::exception& error) {
     question = BackupRestoreQuestion{};
-    question.refusal = operationErrorText(error);
+    question.refusal = restorePlainWords(operationErrorText(error));
   }
   return question;
 }
@@ -170,19 +377,36 @@ QString VelmorantController::backupRestoreQuestionText(StagedBackupRestore& stag
                      QStringLiteral(" holds no shop with staff who can sign in, so there is "
                                     "nothing to restore from it. Nothing was changed."));
   }
+  // The names the restored shop would keep follow the store profile's
+  // rules, as a link file's do: one line, at most 120 characters.
+  if (std::optional<QString> refusal =
+          restoreNameRefusal(copiedStore->name, QStringLiteral("shop name"), facts.fileName)) {
+    throw StateError(*refusal);
+  }
+  const std::optional<QString> branch = copiedBranchName(staged.store(), *scope);
+  if (branch) {
+    if (std::optional<QString> refusal =
+            restoreNameRefusal(*branch, QStringLiteral("branch name"), facts.fileName)) {
+      throw StateError(*refusal);
+    }
+  }
+  const QString signIn = restoreSignInLines(copy, *scope, facts.fileName);
+
   const QString bullet = QStringLiteral("\n\u2022 ");
   const QString restored = trimText(copiedStore->name);
   const QDateTime madeAt = facts.exportedAt
                                ? facts.exportedAt->toQDateTime()
                                : QFileInfo(facts.sourcePath).lastModified();
   const ShopHoldings holdings = readShopHoldings(copy, *scope);
-  QString text = QStringLiteral("The backup ") + facts.fileName +
-                 QStringLiteral(" holds the shop \"") + restored + QStringLiteral("\" (") +
-                 deviceSetupPackBranchName(scope->branchId) +
-                 (facts.exportedAt ? QStringLiteral("), backed up ")
-                                   : QStringLiteral("), in a file last changed ")) +
-                 restoreTimeText(madeAt) + QStringLiteral(":") + bullet +
-                 staffAccountsLine(holdings) + shopRecordLines(holdings, bullet);
+  QString text =
+      QStringLiteral("The backup ") + facts.fileName + QStringLiteral(" holds the shop \"") +
+      restored + QStringLiteral("\"") +
+      (branch ? QStringLiteral(" (") + trimText(*branch) + QStringLiteral(")") : QString()) +
+      (facts.exportedAt ? QStringLiteral(", backed up ")
+                        : QStringLiteral(", in a file last changed ")) +
+      restoreTimeText(madeAt) + QStringLiteral(":") + bullet + staffAccountsLine(holdings) +
+      shopRecordLines(holdings, bullet);
+  text += QStringLiteral("\n\n") + signIn;
   if (!facts.checkedAgainstManifest) {
     text += QStringLiteral(
         "\n\nNo manifest lies beside this file, so it could not be checked against the one "
@@ -232,10 +456,79 @@ QString VelmorantController::backupRestoreQuestionText(StagedBackupRestore& stag
   return text;
 }
 
+QString VelmorantController::restoreSignInLines(const PosRepository& copy, const SyncContext& scope,
+                                                const QString& fileName) {
+  const std::vector<UserAccount> accounts = copy.listUsers(
+      {.tenantId = scope.tenantId, .storeId = scope.storeId, .deviceId = scope.deviceId});
+  std::vector<const UserAccount*> first;
+  for (const UserAccount& user : accounts) {
+    if (canSignInWithPin(user) && mayMakeFirstSignInAfterRestore(user)) first.push_back(&user);
+  }
+  // The first sign-in after a restore is an owner's, admin's or manager's:
+  // without one of them nobody could sign in to the restored shop at all.
+  if (first.empty()) {
+    throw StateError(QStringLiteral("The backup ") + fileName +
+                     QStringLiteral(" holds no owner, admin or manager who can sign in. The "
+                                    "first sign-in after a restore is one of theirs, so nobody "
+                                    "could sign in to the restored shop, and it cannot be "
+                                    "restored. Nothing was changed."));
+  }
+  // Owners first, then admins, then managers, as the file lists them.
+  std::stable_sort(first.begin(), first.end(), [](const UserAccount* a, const UserAccount* b) {
+    return static_cast<int>(a->role) < static_cast<int>(b->role);
+  });
+  const QString bullet = QStringLiteral("\n\u2022 ");
+  QString text = QStringLiteral("Its first sign-in can be made by:");
+  for (std::size_t i = 0; i < first.size() && i < kNamedSignInLimit; ++i) {
+    text += bullet + restoreShownPerson(*first[i]) + QStringLiteral(" (") +
+            userRoleName(first[i]->role) + QStringLiteral(")");
+  }
+  if (first.size() > kNamedSignInLimit) {
+    const std::size_t more = first.size() - kNamedSignInLimit;
+    text += bullet + QStringLiteral("and ") + QString::number(more) +
+            (more == 1 ? QStringLiteral(" other owner, admin or manager")
+                       : QStringLiteral(" other owners, admins and managers"));
+  }
+
+  // The keeper restoring on a computer with a shop, by their account in
+  // the copy (the same user id).
+  if (needsOwnerOnboarding() || !m_state->currentUser) return text;
+  const UserAccount& keeper = *m_state->currentUser;
+  const QString you = QStringLiteral("You, ") + restoreShownPerson(keeper) + QStringLiteral(",");
+  const auto inCopy = std::find_if(accounts.begin(), accounts.end(),
+                                   [&](const UserAccount& user) { return user.id == keeper.id; });
+  if (inCopy != accounts.end() && canSignInWithPin(*inCopy)) {
+    if (mayMakeFirstSignInAfterRestore(*inCopy)) return text;
+    return text + QStringLiteral("\n\n") + you + QStringLiteral(" are a ") +
+           userRoleName(inCopy->role) +
+           QStringLiteral(
+               " in this backup: after the restore you sign in only once one of "
+               "those named above has signed in first.");
+  }
+  const QString why =
+      inCopy == accounts.end()
+          ? QStringLiteral("your account is not in this backup")
+          : (!inCopy->isActive ? QStringLiteral("your account in this backup is switched off")
+                               : QStringLiteral("your account in this backup has no PIN "
+                                                "Velmorant can check"));
+  return text + QStringLiteral("\n\n") + you +
+         QStringLiteral(" cannot sign in to the restored shop: ") + why +
+         QStringLiteral(
+             ". After the restore you can no longer sign in on this computer; "
+             "only those named above can.");
+}
+
 // ---- The restore
 
 QCoro::Task<bool> VelmorantController::restoreAskedBackup() {
-  BusyOperationBody body = [this]() -> QCoro::Task<QString> { co_return restoreStagedBackup(); };
+  BusyOperationBody body = [this]() -> QCoro::Task<QString> {
+    // Whatever stops a restore is told in the program's words.
+    try {
+      co_return restoreStagedBackup();
+    } catch (const std::exception& error) {
+      throw StateError(restorePlainWords(operationErrorText(error)));
+    }
+  };
   const BusyOperationOutcome outcome =
       co_await runBusyOperation(kRestoreAction, std::move(body));
   co_return outcome == BusyOperationOutcome::succeeded;
@@ -273,6 +566,42 @@ QString VelmorantController::restoreStagedBackup() {
       .restoredBy = m_state->currentUser,
       .previousFileBackup = previousCopy,
   };
+  // Where this computer's shop went, for every message from here on.
+  const QString keptCopy = previousCopy ? QStringLiteral(" This computer's shop \"") + leftShop +
+                                              QStringLiteral("\" was backed up first to ") +
+                                              *previousCopy + QStringLiteral(".")
+                                        : QString();
+
+  // The copy becomes this computer's shop while it is still staged, and
+  // what the restore records (the file, the copy made first) is in it on
+  // the disk before it takes the database's place: whatever stops the
+  // restore after the rename, the next opening finds that shop, waiting
+  // for its first sign-in, and the restore recorded.
+  SqliteLocalStore& copyStore = staged->store();
+  const std::optional<SyncContext> copied = unadoptedShopScope(PosRepository(copyStore));
+  if (!copied) {
+    throw StateError(QStringLiteral("The backup ") + facts.fileName +
+                     QStringLiteral(" holds no shop with staff who can sign in, so there is "
+                                    "nothing to restore from it. Nothing was changed."));
+  }
+  QString device;
+  try {
+    device = makeShopFileThisComputers(copyStore, *copied, restoredFileDetails(restoredFile),
+                                       restoredFile.restoredBy);
+  } catch (const std::exception& error) {
+    // The staged copy goes with the refusal; this computer's file was not
+    // touched.
+    const QString reason = restoreDiskReason(error).value_or(
+        copyStore.diskFailure()
+            ? QStringLiteral("the disk refused to save to the file. Have the disk checked.")
+            : restorePlainWords(errorPlainText(error)));
+    throw StateError(QStringLiteral("The backup ") + facts.fileName +
+                     QStringLiteral(" could not be made ready in ") +
+                     QDir::toNativeSeparators(QFileInfo(databasePath()).absolutePath()) +
+                     QStringLiteral(": ") + reason +
+                     QStringLiteral(" This computer's file is as it was.") + keptCopy);
+  }
+
   const std::optional<UserAccount> signedIn = m_state->currentUser;
   const std::optional<SessionRecord> shift = m_state->activeSession;
   const Cart cart = m_state->cart;
@@ -281,8 +610,8 @@ QString VelmorantController::restoreStagedBackup() {
 
   // The shop opens again over the file in place. The disk may refuse once:
   // a second opening is what a restart would do.
-  const auto openAgain = [this](const QString& placed,
-                                const std::optional<VelmorantControllerState::RestoredFile>& file) {
+  const auto openAgain = [&](const QString& placed, const QString& after,
+                             const std::optional<VelmorantControllerState::RestoredFile>& file) {
     try {
       m_state->restoredFile = file;
       reopenShop();
@@ -293,9 +622,13 @@ QString VelmorantController::restoreStagedBackup() {
       m_state->restoredFile = file;
       reopenShop();
     } catch (const std::exception& error) {
-      throw StateError(placed + QStringLiteral(", but Velmorant could not open it: ") +
-                       operationErrorText(error) +
-                       QStringLiteral(" Close Velmorant and start it again."));
+      const QString told = placed + QStringLiteral(", but Velmorant could not open it: ") +
+                           reopeningFailureText(error, databaseFile) + after +
+                           QStringLiteral(" Close Velmorant and start it again.");
+      // It asks for the restart the disk's refusal would ask for, and
+      // says what became of the shop: it keeps the status line until then.
+      m_state->restoreReopeningFailure = operationFailureText(kRestoreAction, told);
+      throw StateError(told);
     }
   };
 
@@ -309,7 +642,7 @@ QString VelmorantController::restoreStagedBackup() {
     staged.reset();
     openAgain(QStringLiteral("The backup was not restored and this computer's file is as it "
                              "was"),
-              std::nullopt);
+              QString(), std::nullopt);
     m_state->currentUser = signedIn;
     m_state->activeSession = shift;
     m_state->cart = cart;
@@ -317,28 +650,44 @@ QString VelmorantController::restoreStagedBackup() {
     throw;
   }
   staged.reset();
+  if (requiresGeneratedOfflineFirstIdentity(m_state->config.deviceId)) {
+    m_state->offlineFirstDeviceId = device;
+  }
 
-  openAgain(QStringLiteral("The backup was put in place of this computer's file"), restoredFile);
+  openAgain(QStringLiteral("The backup ") + facts.fileName +
+                QStringLiteral(" was put in place of this computer's file"),
+            keptCopy, restoredFile);
   // The gold figures of the moved rows are made again at the next start;
   // until then the gold reads take the plain pass.
+  keepBackupsApartFromShopThatLeft(facts.sourcePath, previousCopy);
 
-  QString status = QStringLiteral("The shop \"") + restoredShop +
-                   QStringLiteral("\" was restored from ") + facts.fileName +
-                   QStringLiteral(". Sign in with the PIN of an owner, admin or manager first.");
-  if (previousCopy) {
-    status += QStringLiteral(" This computer's shop \"") + leftShop +
-              QStringLiteral("\" was backed up first to ") + *previousCopy + QStringLiteral(".");
+  return QStringLiteral("The shop \"") + restoredShop + QStringLiteral("\" was restored from ") +
+         facts.fileName +
+         QStringLiteral(". Sign in with the PIN of an owner, admin or manager first.") + keptCopy;
+}
+
+QString VelmorantController::reopeningFailureText(const std::exception& error,
+                                                  const QString& databaseFile) {
+  // SQLite's refusal by what it means; the restart the message asks for is
+  // what the store's own stop sentence would ask.
+  if (const std::optional<QString> reason = restoreDiskReason(error)) return *reason;
+  SqliteLocalStore* store =
+      m_state->store && !m_state->store->isDisposed() ? m_state->store.get() : nullptr;
+  if (store != nullptr && store->diskFailure() && errorPlainText(error) == *store->diskFailure()) {
+    return QStringLiteral("the disk refused to save to the file. Have the disk checked.");
   }
-  return status;
+  return restorePlainWords(store != nullptr ? store->failureText(error)
+                                            : databaseFailureText(databaseFile, error));
 }
 
 QString VelmorantController::backUpBeforeRestore() {
   const BackupDestinationResult copy = backUpThisFileToDocuments();
   if (copy.created() && copy.backupPath) return *copy.backupPath;
-  throw StateError(QStringLiteral("The backup of this computer's shop \"") +
-                   trimText(m_state->storeProfile.name) +
-                   QStringLiteral("\" could not be made, so nothing was restored: ") +
-                   copy.message.value_or(QStringLiteral("no copy was written.")));
+  throw StateError(
+      QStringLiteral("The backup of this computer's shop \"") +
+      trimText(m_state->storeProfile.name) +
+      QStringLiteral("\" could not be made, so nothing was restored: ") +
+      restoreWithFullStop(copy.message.value_or(QStringLiteral("no copy was written"))));
 }
 
 // ---- A restored copy becomes this computer's shop
@@ -347,34 +696,36 @@ void VelmorantController::adoptRestoredCopy() {
   // What the file was is for this opening only.
   const std::optional<VelmorantControllerState::RestoredFile> given =
       std::exchange(m_state->restoredFile, std::nullopt);
-  const PosRepository& repository = *m_state->repository;
-  // Every start stores the terminal's identity: a file without one never
-  // ran here.
-  if (repository.getTerminalProfile()) return;
-  const std::optional<SyncContext> copied = heldShopScope(repository);
-  if (!copied || !someoneSignsIn(repository, *copied)) return;
-
-  VelmorantControllerState::RestoredFile file;
-  if (given) {
-    file = *given;
-  } else {
-    // Seen only after the opening (the file was already in the live form).
-    file = VelmorantControllerState::RestoredFile::placedByHand(databasePath());
+  const std::optional<SyncContext> copied = unadoptedShopScope(*m_state->repository);
+  if (!copied) return;
+  // Seen only after the opening (the file was already in the live form)
+  // when the opening did not read it first.
+  const VelmorantControllerState::RestoredFile file =
+      given ? *given : VelmorantControllerState::RestoredFile::placedByHand(databasePath());
+  const QString device = makeShopFileThisComputers(*m_state->store, *copied,
+                                                   restoredFileDetails(file), file.restoredBy);
+  if (requiresGeneratedOfflineFirstIdentity(m_state->config.deviceId)) {
+    m_state->offlineFirstDeviceId = device;
   }
+  m_state->restoreAwaitingFirstSignIn.reset();
+}
 
+QString VelmorantController::makeShopFileThisComputers(
+    SqliteLocalStore& store, const SyncContext& copied, const JsonMap& fileDetails,
+    const std::optional<UserAccount>& restoredBy) {
+  const PosRepository repository(store);
   // This computer's own device identity: the configured one, else a new one.
   const QString device = requiresGeneratedOfflineFirstIdentity(m_state->config.deviceId)
                              ? createLocalIdentity(QStringLiteral("device"))
                              : trimText(m_state->config.deviceId);
-  const SyncContext restored{.tenantId = copied->tenantId,
-                             .storeId = copied->storeId,
-                             .branchId = copied->branchId,
+  const SyncContext restored{.tenantId = copied.tenantId,
+                             .storeId = copied.storeId,
+                             .branchId = copied.branchId,
                              .deviceId = device};
   const UtcDateTime now = Clock::now();
-  SqliteLocalStore& store = *m_state->store;
   store.runInImmediateTransaction([&] {
     const std::int64_t moved =
-        device == copied->deviceId ? 0 : moveDeviceRows(store, copied->deviceId, device);
+        device == copied.deviceId ? 0 : moveDeviceRows(store, copied.deviceId, device);
     const std::int64_t held = holdQueuedSyncTasksForReview(store);
 
     // The shop's link to the cloud stays; the cloud device was the other
@@ -425,27 +776,18 @@ void VelmorantController::adoptRestoredCopy() {
     // The other computer's failed PIN attempts are not this one's.
     store.saveTerminalPinLock({});
 
-    JsonMap details = JsonMap::object();
-    details["source"] = file.source.toStdString();
-    details["fileName"] = file.fileName.toStdString();
-    details["sha256"] = file.sha256.toStdString();
-    details["fileSizeBytes"] = file.fileSizeBytes;
-    details["checkedAgainstManifest"] = file.checkedAgainstManifest;
-    details["exportedAt"] = json::time(file.exportedAt);
-    details["schemaVersionFound"] = file.schemaVersionFound;
-    details["upgraded"] = file.upgraded;
-    details["restoredFromDeviceId"] = copied->deviceId.toStdString();
+    JsonMap details = fileDetails;
+    details["restoredFromDeviceId"] = copied.deviceId.toStdString();
     details["movedRows"] = moved;
     details["syncTasksHeldNow"] = held;
-    details["previousFileBackup"] = json::text(file.previousFileBackup);
     details["counts"] = readShopHoldings(repository, restored).toJson();
-    repository.saveAuditEvent(buildAuditEventFor(restored, file.restoredBy, details, device,
-                                                 kRestoredDeviceEntity, kRestorePlacedEvent));
+    AuditEvent event = buildAuditEventFor(restored, restoredBy, details, device,
+                                          kRestoredDeviceEntity, kRestorePlacedEvent);
+    // The restored shop's, whatever shop this computer held before.
+    event.tenantId = restored.tenantId;
+    repository.saveAuditEvent(event);
   });
-  if (requiresGeneratedOfflineFirstIdentity(m_state->config.deviceId)) {
-    m_state->offlineFirstDeviceId = device;
-  }
-  m_state->restoreAwaitingFirstSignIn.reset();
+  return device;
 }
 
 // ---- The first sign-in after a restore
@@ -493,7 +835,7 @@ void VelmorantController::recordFirstSignInAfterRestore() {
     }
   }
   JsonMap details = JsonMap::object();
-  for (const char* key : {"fileName", "sha256", "source", "counts"}) {
+  for (const char* key : {"fileName", "sha256", "source", "previousFileBackup", "counts"}) {
     details[key] = restore.is_object() && restore.contains(key) ? restore[key] : JsonMap(nullptr);
   }
   recordAuditEvent(details, m_state->syncContext.deviceId, kRestoredDeviceEntity,

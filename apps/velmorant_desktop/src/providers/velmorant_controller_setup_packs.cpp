@@ -145,12 +145,18 @@ QCoro::Task<std::optional<QString>> VelmorantController::exportDeviceSetupPackFi
     if (path.isEmpty()) throw StateError(QStringLiteral("Choose where to save the setup file."));
     const QString packJson = generateDeviceSetupPackJson();
     // A file every join would refuse is not written.
+    const DeviceSetupPack pack = DeviceSetupPack::fromJoinSource(packJson);
     try {
-      DeviceSetupPack::fromJoinSource(packJson).validateNames();
+      pack.validateNames();
     } catch (const StateError& error) {
       throw StateError(error.message() +
                        QStringLiteral(" No computer could join with it: shorten the shop's name "
                                       "with Edit shop on the Shop profile tab first."));
+    }
+    try {
+      pack.validateIds();
+    } catch (const StateError& error) {
+      throw StateError(error.message() + QStringLiteral(" No computer could join with it."));
     }
     writeTextFile(path, packJson);
     m_state->lastSetupPackExportPath = path;
@@ -576,7 +582,7 @@ QString VelmorantController::joinExistingShopWithSetupPackJsonInternal(
                          });
   m_state->lastSetupPackImportPath = importedPath;
   if (!backup) return joinedStatusText();
-  m_state->backupBeforeLastJoin = backup;
+  keepCopyMadeBeforeJoin(*backup);
   return joinedStatusText() + QStringLiteral(" This computer's shop \"") + leftShop +
          QStringLiteral("\" was backed up first to ") + *backup +
          QStringLiteral("; restore that copy to get it back.");
@@ -803,9 +809,11 @@ OfflineFirstIdentityResult VelmorantController::joinAndApplyToProfiles(
   }
   m_state->joinDefaultSettingsLeft.reset();
   if (scopeChanged) {
-    // The cart and the customer belonged to the shop that was left.
+    // The cart and the customer belonged to the shop that was left, and so
+    // did the backups made so far.
     m_state->cart.clear();
     m_state->selectedCustomerId.reset();
+    keepBackupsApartFromShopThatLeft(std::nullopt, std::nullopt);
   }
   refreshAuthService();
   // Whoever has no account in the joined shop leaves with the shop they

@@ -71,8 +71,10 @@ DeviceSetupPack VelmorantController::packOfShopLink(const ReadShopLink& link) {
     if (link.filePath) throw;
     throw SetupFileSyntaxError(QStringLiteral("This text"), error.detail());
   }
-  // Before any refusal or question quotes them.
+  // Before any refusal or question quotes the names, or compares the ids
+  // with this computer's.
   pack.validateNames();
+  pack.validateIds();
   return pack;
 }
 

@@ -152,6 +152,12 @@ struct VelmorantControllerState {
   // The last backup run's outcome (lastBackupPath and lastProtectionAt above
   // go with it).
   std::optional<OperationalBackupResult> lastBackupResult;
+  // After a restore, the backup file the shop held now was restored from:
+  // its last copy until a backup run makes one.
+  std::optional<QString> restoredFromCopy;
+  // The copy made before a restore or a join replaced the computer's shop,
+  // named as the shop that left's until a backup run makes a copy.
+  std::optional<QString> copyOfShopThatLeft;
   // A background sync run is under way; independent of busy.
   bool periodicSyncRunning = false;
   // When a background run last passed its throttle.
@@ -210,6 +216,11 @@ struct VelmorantControllerState {
     static RestoredFile placedByHand(const QString& path);
   };
   std::optional<RestoredFile> restoredFile;
+  // A restore put its copy in place and the shop could not be opened over
+  // it: the status line that says so (naming the backup and the copy made
+  // first of the shop it replaced) and asks for the restart, kept in place
+  // of the disk's refusal until then.
+  std::optional<QString> restoreReopeningFailure;
   // Whether a restore still waits for its first sign-in (the audit log's
   // answer, kept until it can change).
   mutable std::optional<std::optional<std::int64_t>> restoreAwaitingFirstSignIn;

@@ -39,6 +39,8 @@
 #include <QTextEdit>
 #include <QWindow>
 
+#include <utility>
+
 namespace velmorant {
 namespace {
 
@@ -162,6 +164,11 @@ void PosShellPage::openRoute(VelmorantShellRoute route) {
   scheduleRebuild();
 }
 
+void PosShellPage::openProtectionReview() {
+  m_reviewHeldChangesOnShow = true;
+  openRoute(VelmorantShellRoute::syncBackup);
+}
+
 // ---- What is shown ----------------------------------------------------------
 
 void PosShellPage::scheduleRebuild() {
@@ -277,12 +284,19 @@ void PosShellPage::refreshShell(VelmorantShellRoute route) {
   const QString key = velmorantShellPageKey(route);
   if (m_frame->page() != nullptr && key == m_screenKey) {
     m_frame->setPage(m_frame->page(), position);
-    return;
+  } else {
+    QWidget* page = buildPageForRoute(route);
+    page->setObjectName(key);
+    m_frame->setPage(page, position);
+    setShownScreen(page, key);
   }
-  QWidget* page = buildPageForRoute(route);
-  page->setObjectName(key);
-  m_frame->setPage(page, position);
-  setShownScreen(page, key);
+  // Asked for with the route; a route the user may not open asks nothing.
+  if (std::exchange(m_reviewHeldChangesOnShow, false)) {
+    if (auto* protection = qobject_cast<ProtectionPage*>(m_frame->page())) {
+      QMetaObject::invokeMethod(protection, &ProtectionPage::openHeldChangesReview,
+                                Qt::QueuedConnection);
+    }
+  }
 }
 
 void PosShellPage::refreshBanner() {
@@ -337,10 +351,12 @@ QWidget* PosShellPage::buildPageForRoute(VelmorantShellRoute route) {
       return new InventoryPage(controller);
   }
   // The gold routes: the gold page on the route's tab.
-  return new VelmorantNavigationPage(
+  auto* gold = new VelmorantNavigationPage(
       controller, velmorantShellMetadataFor(route).goldTabIndex.value_or(0),
       [this] { openRoute(VelmorantShellRoute::syncBackup); },
       [this](int next) { selectVelmorantRouteFromTab(next); });
+  gold->setOpenProtectionReview([this] { openProtectionReview(); });
+  return gold;
 }
 
 // ---- Start after the first paint -------------------------------------------

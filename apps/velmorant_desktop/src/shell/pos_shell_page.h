@@ -100,6 +100,10 @@ class PosShellPage : public QWidget {
   // Opens a route without the sidebar (the dashboard's "Backup / Sync", the
   // stock alert's "Open stock").
   void openRoute(VelmorantShellRoute route);
+  // Opens Backup / Sync with the review of the changes held for adoption
+  // (the dashboard's review chip and sync alert); the page alone when none
+  // are held.
+  void openProtectionReview();
 
   // ---- What is shown
   // The onboarding screen, the sign-in screen or the page of the visible
@@ -206,6 +210,8 @@ class PosShellPage : public QWidget {
   QTimer m_syncTimer;
   QTimer m_backupTimer;
   bool m_stockAlertShown = false;
+  // The protection page opens its held changes' review once it is shown.
+  bool m_reviewHeldChangesOnShow = false;
   bool m_rebuildQueued = false;
   bool m_painted = false;
   bool m_startFinished = false;

@@ -111,13 +111,26 @@ class MetricTile : public QWidget {
 
 // An alert: the tone's background, its icon in the tone's text colour, the
 // title above the message.
-class AlertTile : public QWidget {
+// An alert that leads somewhere is a button (the keyboard stops on it,
+// Enter or Space runs it); the others take neither focus nor clicks.
+class AlertTile : public QPushButton {
  public:
-  AlertTile(const GoldAlertShape& shape, QWidget* parent = nullptr)
-      : QWidget(parent), m_shape(shape) {
+  AlertTile(const GoldAlertShape& shape, bool actionable, QWidget* parent = nullptr)
+      : QPushButton(parent), m_shape(shape) {
     setObjectName(QStringLiteral("goldAlertTile"));
     setAccessibleName(shape.title);
+    setAccessibleDescription(shape.message);
     setMaximumWidth(kAlertTileWidth);
+    setFlat(true);
+    setAutoDefault(false);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    if (actionable) {
+      setCursor(Qt::PointingHandCursor);
+      setFocusPolicy(Qt::StrongFocus);
+    } else {
+      setFocusPolicy(Qt::NoFocus);
+      setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(12, 12, 12, 12);
     row->setSpacing(0);
@@ -130,12 +143,15 @@ class AlertTile : public QWidget {
         shape.message,
         AppTypography::style(TypeRole::bodySmall).withColor(AppColors::strongSecondaryText), this);
     message->setMaxLines(0);
+    title->setAttribute(Qt::WA_TransparentForMouseEvents);
+    message->setAttribute(Qt::WA_TransparentForMouseEvents);
     column->addWidget(title);
     column->addWidget(message);
     row->addLayout(column, 1);
   }
 
   const GoldAlertShape& shape() const { return m_shape; }
+  QSize minimumSizeHint() const override { return layout()->totalMinimumSize(); }
 
   QSize sizeHint() const override {
     return {kAlertTileWidth, heightForWidth(kAlertTileWidth)};
@@ -153,10 +169,56 @@ class AlertTile : public QWidget {
     paintRoundedBox(painter, QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12,
                     argb(palette.background), border);
     AppIcons::paint(painter, QRectF(12, 12, 22, 22), m_shape.icon, argb(palette.foreground));
+    if (hasFocus()) paintFocusFrame(painter, QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12);
+  }
+  void keyPressEvent(QKeyEvent* event) override {
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+      event->accept();
+      click();
+      return;
+    }
+    QPushButton::keyPressEvent(event);
   }
 
  private:
   GoldAlertShape m_shape;
+};
+
+// A status chip that is a button: the badge, and a focus frame round it
+// while the keyboard stands on it (Enter or Space runs it).
+class StatusChipButton : public QPushButton {
+ public:
+  explicit StatusChipButton(StatusBadge* badge, QWidget* parent = nullptr) : QPushButton(parent) {
+    setAccessibleName(badge->label());
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::StrongFocus);
+    setAutoDefault(false);
+    setFlat(true);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(2, 2, 2, 2);
+    row->addWidget(badge);
+    badge->setAttribute(Qt::WA_TransparentForMouseEvents);
+  }
+
+  QSize sizeHint() const override { return layout()->sizeHint(); }
+  QSize minimumSizeHint() const override { return layout()->minimumSize(); }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    if (!hasFocus()) return;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    paintFocusFrame(painter, QRectF(rect()), height() / 2.0);
+  }
+  void keyPressEvent(QKeyEvent* event) override {
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+      event->accept();
+      click();
+      return;
+    }
+    QPushButton::keyPressEvent(event);
+  }
 };
 
 // A command card. Primary: a tinted card with a large icon tile, the title
@@ -320,6 +382,12 @@ QList<GoldDashboardBadgeShape> goldDashboardStatusStrip(const GoldDashboardFigur
                                                                               : StatusTone::success,
        QStringLiteral("rule_folder")},
   };
+}
+
+bool goldAlertOpensProtectionReview(const GoldAlertShape& alert) {
+  return alert.title == QStringLiteral("Online backup needs attention") ||
+         alert.title == QStringLiteral("Manager review needed") ||
+         alert.title == QStringLiteral("Offline work waiting");
 }
 
 QList<GoldMetricShape> goldDashboardMetrics(const GoldDashboardFigures& figures) {
@@ -514,6 +582,11 @@ VelmorantModernCommandCenter::VelmorantModernCommandCenter(const GoldDashboardFi
     m_strip << badge;
     strip << badge;
   }
+  // The review chip (the last) leads to the review of what it counts.
+  m_reviewChip = new StatusChipButton(m_strip.last());
+  m_reviewChip->setObjectName(QStringLiteral("goldDashboardReviewChip"));
+  connect(m_reviewChip, &QPushButton::clicked, this, [this] { openProtectionReview(); });
+  strip.last() = m_reviewChip;
   QWidget* stripRow = goldBadgeRow(strip, this);
   stripRow->setObjectName(QString::fromLatin1(kStatusStripKey));
   column->addWidget(stripRow);
@@ -692,7 +765,11 @@ QWidget* VelmorantModernCommandCenter::buildAlerts() {
   auto* body = new QWidget;
   auto* flow = new FlowLayout(kCommandCenterGap, kCommandCenterGap, body);
   for (const GoldAlertShape& shape : goldDashboardAlerts(m_figures)) {
-    auto* tile = new AlertTile(shape, body);
+    const bool opensReview = goldAlertOpensProtectionReview(shape);
+    auto* tile = new AlertTile(shape, opensReview, body);
+    if (opensReview) {
+      connect(tile, &QPushButton::clicked, this, [this] { openProtectionReview(); });
+    }
     m_alertTiles << tile;
     flow->addWidget(tile);
   }
@@ -761,6 +838,15 @@ void VelmorantModernCommandCenter::run(const GoldCommandShape& shape) const {
   }
 }
 
+void VelmorantModernCommandCenter::openProtectionReview() const {
+  // As run(): nothing of this widget is touched after the call.
+  if (m_callbacks.openProtectionReview) {
+    m_callbacks.openProtectionReview();
+  } else if (m_callbacks.openProtection) {
+    m_callbacks.openProtection();
+  }
+}
+
 bool VelmorantModernCommandCenter::heroInOneRow() const { return m_hero->isWide(); }
 
 bool VelmorantModernCommandCenter::workGridSideBySide() const { return m_workGrid->isWide(); }
@@ -800,6 +886,7 @@ QWidget* buildGoldDashboardBody(GoldTabContext& context) {
       figures, {.startBuying = [page] { openGoldBuyingDialog(*page); },
                 .startSelling = [page] { openGoldSellingDialog(*page); },
                 .openProtection = [page] { page->openProtection(); },
+                .openProtectionReview = [page] { page->openProtectionReview(); },
                 .openPriceReference = [page] { page->openWorldPriceUtilityDialog(); },
                 .selectTab = [page](int tab) { page->selectVelmorantTab(tab); }},
       context.bodyHost());

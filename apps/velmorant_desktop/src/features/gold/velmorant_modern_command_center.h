@@ -54,6 +54,10 @@ struct GoldDashboardCallbacks {
   std::function<void()> startBuying;
   std::function<void()> startSelling;
   std::function<void()> openProtection;
+  // The review chip and the sync alert: Backup / Sync with its review of the
+  // held changes open (the page alone when none are held); openProtection
+  // when not given.
+  std::function<void()> openProtectionReview{};
   std::function<void()> openPriceReference;
   std::function<void(int tab)> selectTab;
 };
@@ -115,6 +119,10 @@ QList<GoldDashboardBadgeShape> goldDashboardStatusStrip(const GoldDashboardFigur
 QList<GoldMetricShape> goldDashboardMetrics(const GoldDashboardFigures& figures);
 // The business alerts, in order; "No urgent alerts" when none applies.
 QList<GoldAlertShape> goldDashboardAlerts(const GoldDashboardFigures& figures);
+// Whether the alert is the sync alert ("Online backup needs attention",
+// "Manager review needed" or "Offline work waiting"), which opens the
+// protection review when clicked.
+bool goldAlertOpensProtectionReview(const GoldAlertShape& alert);
 // "Start daily trade" (two primary commands) and "Open another work area"
 // (nine normal ones).
 QList<GoldCommandShape> goldDailyTradeCommands();
@@ -175,8 +183,12 @@ class VelmorantModernCommandCenter : public QWidget {
   QPushButton* heroSellButton() const { return m_heroSell; }
   QList<StatusBadge*> heroBadges() const { return m_heroBadges; }
   QList<StatusBadge*> statusStrip() const { return m_strip; }
+  // The strip's "Review N" chip as a button: it opens the protection review.
+  QPushButton* reviewChip() const { return m_reviewChip; }
   GoldTileGrid* metricGrid() const { return m_metrics; }
   QWidget* alertsCard() const { return m_alerts; }
+  // Each alert is a button; only the sync alert does something (it opens
+  // the protection review), the others take no focus and no click.
   QList<QWidget*> alertTiles() const { return m_alertTiles; }
   QPushButton* alertsBackupButton() const { return m_alertsBackup; }
   BreakpointBox* workGrid() const { return m_workGrid; }
@@ -193,6 +205,7 @@ class VelmorantModernCommandCenter : public QWidget {
                         const QList<GoldCommandShape>& commands, GoldTileGrid** grid);
   QPushButton* buildCommand(const GoldCommandShape& shape);
   void run(const GoldCommandShape& shape) const;
+  void openProtectionReview() const;
 
   GoldDashboardFigures m_figures;
   GoldDashboardCallbacks m_callbacks;
@@ -201,6 +214,7 @@ class VelmorantModernCommandCenter : public QWidget {
   QPushButton* m_heroSell = nullptr;
   QList<StatusBadge*> m_heroBadges;
   QList<StatusBadge*> m_strip;
+  QPushButton* m_reviewChip = nullptr;
   GoldTileGrid* m_metrics = nullptr;
   QWidget* m_alerts = nullptr;
   QList<QWidget*> m_alertTiles;

@@ -445,6 +445,14 @@ void VelmorantNavigationPage::openProtection() {
   if (m_openProtection) m_openProtection();
 }
 
+void VelmorantNavigationPage::openProtectionReview() {
+  if (m_openProtectionReview) {
+    m_openProtectionReview();
+    return;
+  }
+  openProtection();
+}
+
 void VelmorantNavigationPage::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   if (m_focusedOnce) return;

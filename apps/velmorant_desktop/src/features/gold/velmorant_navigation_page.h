@@ -52,6 +52,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 class QDialog;
@@ -215,6 +216,13 @@ class VelmorantNavigationPage : public QWidget {
   // own focus target (the body).
   void focusVelmorantSearchOrCurrentTab();
   void openProtection();
+  // The Backup / Sync route with the review of the changes held for a
+  // manager's adoption open, when the shell gives a way there
+  // (setOpenProtectionReview); else openProtection.
+  void openProtectionReview();
+  void setOpenProtectionReview(std::function<void()> open) {
+    m_openProtectionReview = std::move(open);
+  }
 
   // ---- Searches
   QString searchText(GoldSearchArea area) const;
@@ -272,6 +280,7 @@ class VelmorantNavigationPage : public QWidget {
   VelmorantController& m_controller;
   int m_tab;
   std::function<void()> m_openProtection;
+  std::function<void()> m_openProtectionReview;
   std::function<void(int)> m_selectTab;
   std::array<SearchInput*, kGoldSearchAreaCount> m_searchFields{};
   std::array<QString, kGoldSearchAreaCount> m_searchTexts;

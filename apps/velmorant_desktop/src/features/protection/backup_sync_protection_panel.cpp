@@ -158,6 +158,27 @@ BackupSyncProtectionPanel::BackupSyncProtectionPanel(BackupSyncProtectionInputs 
   badges->setContentsMargins(0, 0, 0, 0);
   column->addWidget(m_badgeRow);
 
+  // While changes are held: their review, and the sync line that tells of
+  // them as a link to it, wrapping under each other when narrow.
+  m_heldRow = new QWidget(body);
+  m_heldRow->setObjectName(QStringLiteral("protectionHeldRow"));
+  auto* heldFlow = new FlowLayout(12, 6, m_heldRow);
+  heldFlow->setContentsMargins(0, 0, 0, 0);
+  m_reviewHeld = makeButton(ButtonVariant::filled, QStringLiteral("Review held changes"),
+                            QStringLiteral("rule_folder"), m_heldRow);
+  m_reviewHeld->setObjectName(QStringLiteral("protectionReviewHeldChanges"));
+  m_heldLine = makeButton(ButtonVariant::text, {}, {}, m_heldRow);
+  m_heldLine->setObjectName(QStringLiteral("protectionHeldLine"));
+  m_heldLine->setCursor(Qt::PointingHandCursor);
+  for (QPushButton* button : {m_reviewHeld, m_heldLine}) {
+    button->setAutoDefault(true);
+    heldFlow->addWidget(button);
+    connect(button, &QPushButton::clicked, this,
+            [this, run] { run(m_actions.reviewHeldChanges); });
+  }
+  m_heldRow->hide();
+  column->addWidget(m_heldRow);
+
   m_message = new ElidedLabel({}, AppTypography::style(TypeRole::bodySmall), body);
   m_message->setObjectName(QStringLiteral("protectionSyncMessage"));
   m_message->setMaxLines(2);
@@ -171,6 +192,11 @@ BackupSyncProtectionPanel::BackupSyncProtectionPanel(BackupSyncProtectionInputs 
   m_lastCopy->setObjectName(QStringLiteral("protectionLastCopy"));
   m_lastCopy->hide();
   column->addWidget(m_lastCopy);
+  m_leftShopCopy = new ElidedLabel(
+      {}, AppTypography::style(TypeRole::bodySmall).withColor(AppColors::mutedText), body);
+  m_leftShopCopy->setObjectName(QStringLiteral("protectionLeftShopCopy"));
+  m_leftShopCopy->hide();
+  column->addWidget(m_leftShopCopy);
   m_restore->setParent(body);
   column->addWidget(m_restore, 0, Qt::AlignLeft);
 
@@ -220,7 +246,12 @@ QList<StatusBadge*> BackupSyncProtectionPanel::badges() const {
 
 void BackupSyncProtectionPanel::refresh() {
   const BackupSyncProtectionInputs& in = m_inputs;
-  const QList<QPushButton*> actions{m_backUp, m_sync, m_repair, m_restore};
+  const QList<QPushButton*> actions{m_reviewHeld, m_backUp,  m_sync,
+                                    m_repair,     m_restore, m_heldLine};
+  // Held changes are not failed work: they have a count and words of their own.
+  const bool held = in.heldForAdoption > 0;
+  m_heldLine->setText(in.heldLine);
+  m_heldLine->setToolTip(held ? QStringLiteral("Review held changes") : QString());
   if (in.busy) {
     // A focused button that goes to wait would hand the focus on to the
     // next control, which may lie a screen further down: the page would
@@ -235,7 +266,9 @@ void BackupSyncProtectionPanel::refresh() {
   if (!in.busy && m_focusWhileBusy) {
     // Back to the button, unless the person has gone on elsewhere.
     QWidget* now = QApplication::focusWidget();
-    if (now == this || now == nullptr) m_focusWhileBusy->setFocus(Qt::OtherFocusReason);
+    // (The held changes' controls go once none are held.)
+    const bool stays = held || (m_focusWhileBusy != m_reviewHeld && m_focusWhileBusy != m_heldLine);
+    if ((now == this || now == nullptr) && stays) m_focusWhileBusy->setFocus(Qt::OtherFocusReason);
     m_focusWhileBusy.clear();
   }
   m_tiles[0]->setValue(in.localBackupLabel, localBackupTone(in.localBackupLabel));
@@ -263,6 +296,16 @@ void BackupSyncProtectionPanel::refresh() {
     layout->addWidget(shown);
     shown->show();
   }
+  if (held) {
+    auto* shown = new StatusBadge(
+        QString::number(in.heldForAdoption) + QStringLiteral(" held for adoption"),
+        StatusTone::warning, QStringLiteral("rule_folder"), m_badgeRow);
+    shown->setObjectName(QStringLiteral("protectionHeldBadge"));
+    layout->addWidget(shown);
+    shown->show();
+  }
+  m_heldLine->setVisible(!in.heldLine.isEmpty());
+  m_heldRow->setVisible(held);
 
   m_message->setText(shownSyncMessage(in.syncMessage));
   m_message->setToolTip(in.syncMessage);
@@ -271,6 +314,10 @@ void BackupSyncProtectionPanel::refresh() {
   m_lastCopy->setText(QStringLiteral("Last copy: ") + QFileInfo(in.lastCopyPath).fileName());
   m_lastCopy->setToolTip(in.lastCopyPath);
   m_lastCopy->setVisible(!in.lastCopyPath.isEmpty());
+  m_leftShopCopy->setText(QStringLiteral("Copy of the shop that left: ") +
+                          QFileInfo(in.leftShopCopyPath).fileName());
+  m_leftShopCopy->setToolTip(in.leftShopCopyPath);
+  m_leftShopCopy->setVisible(!in.leftShopCopyPath.isEmpty());
 }
 
 }  // namespace velmorant

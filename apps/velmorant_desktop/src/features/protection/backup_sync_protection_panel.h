@@ -38,10 +38,21 @@ struct BackupSyncProtectionInputs {
   QString lastCheckLabel;
   // Where backup copies are saved.
   QString backupFolder;
-  // The copy the last backup run made (its file), or empty before the first.
+  // The last copy of the shop this computer holds (its file): the copy the
+  // last backup run made, or after a restore the file restored from; empty
+  // when there is none.
   QString lastCopyPath;
+  // The copy made before a restore or a join replaced this computer's shop,
+  // until a backup makes a copy of the shop held now; else empty.
+  QString leftShopCopyPath;
   // The latest result message; may be empty.
   QString syncMessage;
+  // Changes held for a manager's adoption (a restored backup's unsent
+  // work), apart from the failed work of `review`, and the sync line that
+  // tells of them ("N restored sync task(s) still require manager
+  // adoption"); 0 and empty when none are held.
+  std::int64_t heldForAdoption = 0;
+  QString heldLine{};
 
   friend bool operator==(const BackupSyncProtectionInputs&,
                          const BackupSyncProtectionInputs&) = default;
@@ -54,6 +65,8 @@ struct BackupSyncProtectionActions {
   std::function<void()> syncNow;
   std::function<void()> repairCloudLink;
   std::function<void()> restoreFromBackup;
+  // "Review held changes" and the held sync line: the held changes' review.
+  std::function<void()> reviewHeldChanges{};
 };
 
 // One status tile of the panel: an icon, the title, and the value as a
@@ -84,9 +97,15 @@ class ProtectionMiniCard : public QWidget {
 // by side from 840 px of width, stacked below), how much sync work waits, is
 // held for review and is synced, when protection last ran, the latest
 // result message ("Recent sync work is ready." when there is none), the
-// backup folder and the file of the last copy made; with "Back up now",
+// backup folder, the file of the last copy of the shop this computer holds
+// and, after a restore or a join replaced its shop, the copy of the shop
+// that left; with "Back up now",
 // "Sync now" and "Repair cloud link" in its header and "Restore from
-// backup…" under the copies, all four disabled while busy. Stateless: its page hands it new inputs on every
+// backup…" under the copies, all four disabled while busy. While
+// changes are held for a manager's adoption it also shows their count as
+// its own badge ("N held for adoption", apart from the failed work's "N
+// review") and, under the badges, "Review held changes" and the sync line
+// that tells of them as a link; both open the review. Stateless: its page hands it new inputs on every
 // controller notification (setInputs), keeping the focus where it is: a
 // button that had the focus when the run began has it again afterwards,
 // and the page does not scroll away to another control meanwhile.
@@ -118,16 +137,23 @@ class BackupSyncProtectionPanel : public QWidget {
   QPushButton* syncButton() const { return m_sync; }
   QPushButton* repairButton() const { return m_repair; }
   QPushButton* restoreButton() const { return m_restore; }
+  // Shown while changes are held for adoption.
+  QPushButton* reviewHeldButton() const { return m_reviewHeld; }
+  QPushButton* heldLineButton() const { return m_heldLine; }
   ProtectionMiniCard* localBackupTile() const { return m_tiles[0]; }
   ProtectionMiniCard* pendriveTile() const { return m_tiles[1]; }
   ProtectionMiniCard* onlineCopyTile() const { return m_tiles[2]; }
   BreakpointBox* tileBox() const { return m_tileBox; }
-  // Waiting, review, synced and last check, in that order.
+  // Waiting, review, synced and last check, in that order, and "N held for
+  // adoption" after them while changes are held.
   QList<StatusBadge*> badges() const;
   ElidedLabel* messageLabel() const { return m_message; }
   ElidedLabel* folderLabel() const { return m_folder; }
   // "Last copy: " and the file name of the last copy; hidden before the first.
   ElidedLabel* lastCopyLabel() const { return m_lastCopy; }
+  // "Copy of the shop that left: " and that copy's file name; hidden when
+  // there is none.
+  ElidedLabel* leftShopCopyLabel() const { return m_leftShopCopy; }
 
  private:
   void refresh();
@@ -138,6 +164,9 @@ class BackupSyncProtectionPanel : public QWidget {
   QPushButton* m_sync = nullptr;
   QPushButton* m_repair = nullptr;
   QPushButton* m_restore = nullptr;
+  QWidget* m_heldRow = nullptr;
+  QPushButton* m_reviewHeld = nullptr;
+  QPushButton* m_heldLine = nullptr;
   // The action button that had the focus when the buttons went to wait.
   QPointer<QPushButton> m_focusWhileBusy;
   ProtectionMiniCard* m_tiles[3] = {nullptr, nullptr, nullptr};
@@ -146,6 +175,7 @@ class BackupSyncProtectionPanel : public QWidget {
   ElidedLabel* m_message = nullptr;
   ElidedLabel* m_folder = nullptr;
   ElidedLabel* m_lastCopy = nullptr;
+  ElidedLabel* m_leftShopCopy = nullptr;
 };
 
 }  // namespace velmorant

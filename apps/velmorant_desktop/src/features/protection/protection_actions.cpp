@@ -11,6 +11,7 @@
 #include "features/common/dialog_enter_keys.h"
 #include "features/common/file_prompts.h"
 #include "features/common/guarded_action.h"
+#include "features/protection/held_changes_dialog.h"
 #include "providers/velmorant_controller.h"
 
 #include <QBoxLayout>
@@ -57,6 +58,7 @@ QString localBackupLabel(const std::optional<OperationalBackupResult>& lastRun) 
 
 BackupSyncProtectionInputs backupSyncProtectionInputs(const VelmorantController& controller) {
   const SyncOverview overview = controller.syncOverview();
+  const std::int64_t held = controller.heldSyncChangeCount();
   return {.busy = controller.busy(),
           .localBackupLabel = localBackupLabel(controller.lastBackupResult()),
           .pendriveLabel = controller.pendriveProtectionStatusLabel(),
@@ -66,8 +68,11 @@ BackupSyncProtectionInputs backupSyncProtectionInputs(const VelmorantController&
           .synced = overview.syncedCount,
           .lastCheckLabel = controller.lastProtectionTimeLabel(),
           .backupFolder = controller.documentsBackupDirectory(),
-          .lastCopyPath = controller.lastBackupPath().value_or(QString()),
-          .syncMessage = controller.statusMessage()};
+          .lastCopyPath = controller.lastCopyOfHeldShop().value_or(QString()),
+          .leftShopCopyPath = controller.copyOfShopThatLeft().value_or(QString()),
+          .syncMessage = controller.statusMessage(),
+          .heldForAdoption = held,
+          .heldLine = held > 0 ? overview.lastSyncText : QString()};
 }
 
 BackupSyncProtectionActions backupSyncProtectionActions(QWidget* page,
@@ -110,6 +115,9 @@ BackupSyncProtectionActions backupSyncProtectionActions(QWidget* page,
     });
     dialog->open();
   };
+  actions.reviewHeldChanges = [host, owner] {
+    if (host) openHeldChangesReview(host, *owner);
+  };
   actions.restoreFromBackup = [host, owner] {
     if (!host || owner->busy()) return;
     startGuardedAction(
@@ -117,6 +125,37 @@ BackupSyncProtectionActions backupSyncProtectionActions(QWidget* page,
         QStringLiteral("Restore from backup"));
   };
   return actions;
+}
+
+HeldChangesDialog* openHeldChangesReview(QWidget* page, VelmorantController& controller) {
+  if (page == nullptr || controller.busy()) return nullptr;
+  const std::vector<VelmorantController::HeldSyncChange> changes = controller.heldSyncChanges();
+  if (changes.empty()) return nullptr;
+  const QPointer<QWidget> host(page);
+  VelmorantController* owner = &controller;
+  auto* dialog = new HeldChangesDialog(changes, page->window());
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  const QPointer<HeldChangesDialog> review(dialog);
+  QObject::connect(dialog, &HeldChangesDialog::adoptRequested, page, [host, owner, review] {
+    if (review) review->setWaiting(true);
+    startGuardedAction(
+        host,
+        [host, owner, review]() -> QCoro::Task<> {
+          const bool adopted = co_await owner->adoptHeldSyncChanges();
+          if (review) {
+            review->setWaiting(false);
+            if (adopted) {
+              review->accept();
+            } else {
+              review->showRefusal(owner->statusMessage());
+            }
+          }
+          if (adopted) showOutcome(host, *owner, kProtectionSyncMessageMs);
+        },
+        QStringLiteral("Adopt held changes"));
+  });
+  dialog->open();
+  return dialog;
 }
 
 RepairCloudLinkDialog::RepairCloudLinkDialog(QWidget* parent) : QDialog(parent) {

@@ -44,6 +44,16 @@ BackupSyncProtectionInputs backupSyncProtectionInputs(const VelmorantController&
 BackupSyncProtectionActions backupSyncProtectionActions(QWidget* page,
                                                         VelmorantController& controller);
 
+class HeldChangesDialog;
+
+// The held changes' review over `page`, "Review held changes" and the held
+// sync line run it: the HeldChangesDialog of the controller's held changes
+// (none when nothing is held or the controller is busy). "Adopt and send"
+// runs the controller's adoption and its sync: adopted, the dialog closes
+// and the message bar shows how the sending went; refused or failed, the
+// dialog says why and stays open.
+HeldChangesDialog* openHeldChangesReview(QWidget* page, VelmorantController& controller);
+
 // "Repair cloud link": says what the repair does and leaves the choice to
 // the person: "Cancel" (or Escape) closes it rejected, "Repair" accepted.
 // Window-modal; it never runs a loop of its own.

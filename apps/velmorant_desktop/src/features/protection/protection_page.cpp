@@ -17,6 +17,7 @@
 #include "features/common/desktop_date_time_formatters.h"
 #include "features/common/empty_state.h"
 #include "features/protection/backup_sync_protection_panel.h"
+#include "features/protection/held_changes_dialog.h"
 #include "features/protection/protection_actions.h"
 #include "features/protection/sync_auto_config_panel.h"
 #include "providers/velmorant_controller.h"
@@ -27,6 +28,7 @@
 #include <QScrollArea>
 
 #include <algorithm>
+#include <utility>
 
 namespace velmorant {
 namespace {
@@ -173,6 +175,7 @@ ProtectionFigures ProtectionFigures::of(const VelmorantController& controller) {
   f.overview = controller.syncOverview();
   // The overview's alerts are the scope's failed tasks.
   f.failedTasks = f.overview.alertCount;
+  f.heldForAdoption = controller.heldSyncChangeCount();
   std::vector<SyncTask> tasks = controller.syncTasks();
   if (tasks.size() > static_cast<std::size_t>(kPreviewLimit)) {
     tasks.erase(tasks.begin() + kPreviewLimit, tasks.end());
@@ -185,8 +188,9 @@ ProtectionFigures ProtectionFigures::of(const VelmorantController& controller) {
                   : documentsFailed  ? QStringLiteral("Failed")
                                      : QStringLiteral("Pending");
   f.localBackupLabel = velmorant::localBackupLabel(last);
-  f.hasLastBackupPath = controller.lastBackupPath().has_value();
-  f.lastBackupPath = controller.lastBackupPath().value_or(QString());
+  f.hasLastBackupPath = controller.lastCopyOfHeldShop().has_value();
+  f.lastBackupPath = controller.lastCopyOfHeldShop().value_or(QString());
+  f.leftShopCopyPath = controller.copyOfShopThatLeft().value_or(QString());
   f.onlineReadinessLabel = controller.onlineSyncReadinessLabel();
   f.onlineReadinessSummary = controller.onlineSyncReadinessSummary();
   f.onlineReady = controller.onlineSyncReadyOutOfBox();
@@ -216,7 +220,10 @@ BackupSyncProtectionInputs ProtectionFigures::panelInputs() const {
           .lastCheckLabel = lastCheckLabel,
           .backupFolder = documentsBackupFolder,
           .lastCopyPath = lastBackupPath,
-          .syncMessage = statusMessage};
+          .leftShopCopyPath = leftShopCopyPath,
+          .syncMessage = statusMessage,
+          .heldForAdoption = heldForAdoption,
+          .heldLine = heldForAdoption > 0 ? overview.lastSyncText : QString()};
 }
 
 // ---- ProtectionToolCard -------------------------------------------------------
@@ -367,8 +374,10 @@ ProtectionPage::ProtectionPage(VelmorantController& controller, QWidget* parent)
   auto* mainColumn = new QVBoxLayout(main);
   mainColumn->setContentsMargins(0, 0, 0, 0);
   mainColumn->setSpacing(12);
-  m_panel = new BackupSyncProtectionPanel(BackupSyncProtectionInputs{},
-                                          backupSyncProtectionActions(this, controller), main);
+  BackupSyncProtectionActions actions = backupSyncProtectionActions(this, controller);
+  // The page keeps its review, so a second request shows the one open.
+  actions.reviewHeldChanges = [this] { openHeldChangesReview(); };
+  m_panel = new BackupSyncProtectionPanel(BackupSyncProtectionInputs{}, std::move(actions), main);
   mainColumn->addWidget(m_panel);
   m_statusGrid = new ProtectionCardGrid(980, 640, 8, main);
   m_statusGrid->setObjectName(QStringLiteral("protectionStatusGrid"));
@@ -445,6 +454,13 @@ ProtectionToolCard* ProtectionPage::toolCard(const QString& title) const {
 }
 
 bool ProtectionPage::summaryBeside() const { return m_body->isWide(); }
+
+HeldChangesDialog* ProtectionPage::heldChangesDialog() const { return m_heldReview.data(); }
+
+void ProtectionPage::openHeldChangesReview() {
+  if (m_heldReview) return;
+  m_heldReview = velmorant::openHeldChangesReview(this, m_controller);
+}
 
 void ProtectionPage::refresh() {
   m_figures = ProtectionFigures::of(m_controller);

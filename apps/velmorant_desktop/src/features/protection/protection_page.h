@@ -8,6 +8,7 @@
 
 #include <QList>
 #include <QPair>
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 
@@ -20,6 +21,7 @@ namespace velmorant {
 
 class BreakpointBox;
 class CompactMetricStrip;
+class HeldChangesDialog;
 class StatusBadge;
 class SyncAutoConfigPanel;
 class SyncTask;
@@ -36,6 +38,8 @@ struct ProtectionFigures {
   QueueReconciliationReport report;
   SyncOverview overview;
   std::int64_t failedTasks = 0;
+  // Changes held for a manager's adoption (not failed work).
+  std::int64_t heldForAdoption = 0;
   // The first five live tasks in queue order.
   std::vector<SyncTask> preview;
   // "Ready", "Failed" or "Pending" by the Documents copy of the last run.
@@ -44,8 +48,11 @@ struct ProtectionFigures {
   QString localBackupLabel;
   bool documentsCreated = false;
   bool hasLastBackupPath = false;
-  // The copy the last run made, or empty.
+  // The last copy of the shop held (the controller's lastCopyOfHeldShop),
+  // or empty.
   QString lastBackupPath;
+  // The copy of the shop that left (copyOfShopThatLeft), or empty.
+  QString leftShopCopyPath;
   QString onlineReadinessLabel;
   QString onlineReadinessSummary;
   bool onlineReady = false;
@@ -159,6 +166,13 @@ class ProtectionPage : public QWidget {
   bool summaryBeside() const;
   QScrollArea* scrollArea() const { return m_scroll; }
 
+  // Opens the review of the changes held for adoption (the panel's "Review
+  // held changes"); nothing when none are held. The dashboard's review chip
+  // and sync alert come here through the shell.
+  void openHeldChangesReview();
+  // The review while it is open.
+  HeldChangesDialog* heldChangesDialog() const;
+
  private:
   void refresh();
   void fillSummary();
@@ -176,6 +190,7 @@ class ProtectionPage : public QWidget {
   QWidget* m_summaryContent = nullptr;
   StatusBadge* m_summaryBadge = nullptr;
   BreakpointBox* m_body = nullptr;
+  QPointer<HeldChangesDialog> m_heldReview;
 };
 
 }  // namespace velmorant

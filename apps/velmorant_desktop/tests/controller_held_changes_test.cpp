@@ -1,0 +1,265 @@
+// The changes a dead computer never sent, held on the computer its backup
+// was restored on, adopted there by a manager and sent once under that
+// computer's device: against the test backend over loopback, with the real
+// files of both computers.
+
+#include "controller_onboarding_fixture.h"
+
+#include "core_domain/sync/sync_task.h"
+#include "providers/gold/velmorant_dashboard_snapshots.h"
+#include "sales/receipt_text.h"
+
+#include "support/test_backend.h"
+
+#include <QSet>
+
+#include <algorithm>
+
+namespace velmorant {
+namespace {
+
+using testing::BackendFault;
+using testing::ControllerOnboardingTest;
+using testing::forEachCase;
+using testing::TestBackend;
+using testing::waitForTask;
+
+const QString kHeldOwnerPin = QStringLiteral("4826");
+const QString kHeldCashierPin = QStringLiteral("1357");
+
+QString heldLine(std::size_t count) {
+  return QString::number(count) +
+         QStringLiteral(" restored sync task(s) still require manager adoption");
+}
+
+class ControllerHeldChanges : public ControllerOnboardingTest {
+ protected:
+  // What the dead computer left: its cloud device and the keys of the
+  // changes it never sent.
+  struct DeadComputer {
+    QString deviceId{};
+    QString cloudDeviceId{};
+    QSet<QString> unsentKeys{};
+    QString backup{};
+  };
+
+  // "Ama Gold Traders", linked to the cloud, with a cashier; then, with the
+  // cloud out of reach, a sale and a customer whose changes wait in the
+  // queue when "Back up now" copies the shop. With `sendsAfterBackup` the
+  // computer reaches the cloud once more and sends them before it dies.
+  DeadComputer deadComputer(bool sendsAfterBackup = false,
+                            const QString& folder = QStringLiteral("ama")) {
+    auto shop = onboardedAndLinked(folder);
+    EXPECT_TRUE(waitForTask(shop->saveStaffMember({.username = QStringLiteral("kwame"),
+                                                   .displayName = QStringLiteral("Kwame Cashier"),
+                                                   .role = UserRole::cashier,
+                                                   .pin = kHeldCashierPin})))
+        << shop->statusMessage().toStdString();
+    waitForTask(shop->runPeriodicSyncProtection(true));
+    backend.setFault(TestBackend::kPushPath, BackendFault::dropConnection().times(1000));
+    shop->addQuickSaleItem(QStringLiteral("Ring cleaning"), std::nullopt, 1, 40);
+    waitForTask(shop->completeCashSale(PaymentMethod::cash));
+    shop->upsertGoldCustomerMaster({.legacyCustomerCode = QStringLiteral("C-001"),
+                                    .displayName = QStringLiteral("Efua Owusu")});
+    DeadComputer dead{.deviceId = shop->syncContext().deviceId,
+                      .cloudDeviceId = shop->terminalProfile().cloudDeviceId.value_or(QString())};
+    for (const SyncTask& task : shop->syncTasks()) dead.unsentKeys.insert(*task.idempotencyKey());
+    EXPECT_GE(dead.unsentKeys.size(), 2);
+    waitForTask(shop->runOperationalProtectionBackupNow());
+    const std::optional<OperationalBackupResult>& backup = shop->lastBackupResult();
+    EXPECT_TRUE(backup && backup->documents.backupPath) << shop->statusMessage().toStdString();
+    dead.backup = backup && backup->documents.backupPath ? *backup->documents.backupPath : QString();
+    backend.clearFaults();
+    if (sendsAfterBackup) {
+      waitForTask(shop->runPeriodicSyncProtection(true));
+      EXPECT_TRUE(shop->syncTasks().empty()) << shop->statusMessage().toStdString();
+    }
+    return dead;
+  }
+
+  // A new computer that restored the dead one's backup, its owner signed in.
+  std::unique_ptr<VelmorantController> restoredOn(const DeadComputer& dead,
+                                                  const QString& folder = QStringLiteral("new")) {
+    auto computer = start(withProvisioning(), folder);
+    const VelmorantController::BackupRestoreQuestion question =
+        computer->backupRestoreQuestion(dead.backup);
+    EXPECT_EQ(question.refusal, std::nullopt);
+    EXPECT_TRUE(waitForTask(computer->restoreAskedBackup()))
+        << computer->statusMessage().toStdString();
+    EXPECT_TRUE(computer->authenticateByPin(kHeldOwnerPin))
+        << computer->statusMessage().toStdString();
+    return computer;
+  }
+
+  // The pushes the backend received since `from`, as their bodies.
+  std::vector<JsonMap> pushesSince(std::size_t from) const {
+    std::vector<JsonMap> bodies;
+    const std::vector<testing::BackendRequest> pushes = backend.requestsTo(TestBackend::kPushPath);
+    for (std::size_t i = from; i < pushes.size(); ++i) bodies.push_back(pushes[i].json());
+    return bodies;
+  }
+
+  // How often the backend applied a change under `key`.
+  std::size_t appliedUnder(const QString& key) const {
+    const std::vector<JsonMap>& applied = backend.sync().appliedMutations();
+    return static_cast<std::size_t>(std::count_if(
+        applied.begin(), applied.end(),
+        [&](const JsonMap& mutation) { return mutation["mutationId"] == key.toStdString(); }));
+  }
+
+  static QSet<QString> keysOf(const std::vector<SyncTask>& tasks) {
+    QSet<QString> keys;
+    for (const SyncTask& task : tasks) keys.insert(*task.idempotencyKey());
+    return keys;
+  }
+};
+
+TEST_F(ControllerHeldChanges, AManagerAdoptsTheHeldChangesAndTheyAreSentOnceUnderThisComputer) {
+  const DeadComputer dead = deadComputer();
+  auto computer = restoredOn(dead);
+  const std::size_t held = static_cast<std::size_t>(dead.unsentKeys.size());
+
+  // Before: the sync line, the dashboard and the review name them.
+  EXPECT_EQ(computer->syncOverview().lastSyncText, heldLine(held));
+  EXPECT_EQ(computer->heldSyncChangeCount(), static_cast<std::int64_t>(held));
+  EXPECT_EQ(computer->goldDashboardProtectionSnapshot().reviewRequiredCount(),
+            static_cast<std::int64_t>(held));
+  const std::vector<VelmorantController::HeldSyncChange> listed = computer->heldSyncChanges();
+  ASSERT_EQ(listed.size(), held);
+  QStringList kinds;
+  QStringList records;
+  for (const VelmorantController::HeldSyncChange& change : listed) {
+    kinds << change.kind;
+    records << change.record;
+    EXPECT_FALSE(change.record.contains(QLatin1Char('{'))) << change.record.toStdString();
+  }
+  EXPECT_TRUE(kinds.contains(QStringLiteral("Sale"))) << kinds.join(", ").toStdString();
+  EXPECT_TRUE(kinds.contains(QStringLiteral("Gold customer"))) << kinds.join(", ").toStdString();
+  EXPECT_TRUE(records.contains(QStringLiteral("Efua Owusu"))) << records.join(", ").toStdString();
+  // The sale by its receipt number, as its receipt reads.
+  const std::vector<Sale> sales = computer->salesHistoryLedger();
+  ASSERT_EQ(sales.size(), 1u);
+  EXPECT_TRUE(records.contains(receiptNumberFor(sales[0]))) << records.join(", ").toStdString();
+  EXPECT_TRUE(computer->mayAdoptHeldSyncChanges());
+
+  const std::size_t pushesBefore = backend.requestsTo(TestBackend::kPushPath).size();
+  ASSERT_TRUE(waitForTask(computer->adoptHeldSyncChanges()))
+      << computer->statusMessage().toStdString();
+
+  // Sent at once, each under this computer's cloud device with its own key,
+  // telling the cloud where it came from and who adopted it.
+  const QString ownCloudDevice = computer->terminalProfile().cloudDeviceId.value_or(QString());
+  ASSERT_FALSE(ownCloudDevice.isEmpty()) << computer->statusMessage().toStdString();
+  EXPECT_NE(ownCloudDevice, dead.cloudDeviceId);
+  QSet<QString> sentKeys;
+  for (const JsonMap& body : pushesSince(pushesBefore)) {
+    EXPECT_EQ(body["deviceId"], ownCloudDevice.toStdString()) << body.dump();
+    const QString key = QString::fromStdString(body["idempotencyKey"].get<std::string>());
+    if (!dead.unsentKeys.contains(key)) continue;
+    sentKeys.insert(key);
+    const JsonMap& adoption = body["deviceRestoreAdoption"];
+    EXPECT_EQ(adoption["restoredFromDeviceId"], dead.deviceId.toStdString()) << body.dump();
+    EXPECT_EQ(adoption["reviewAdoptedByUserId"], computer->currentUser()->id.toStdString());
+    EXPECT_EQ(adoption["reviewAdoptedByRole"],
+              userRoleName(computer->currentUser()->role).toStdString());
+    EXPECT_TRUE(adoption.contains("reviewAdoptedAt"));
+  }
+  EXPECT_EQ(sentKeys, dead.unsentKeys);
+  for (const QString& key : dead.unsentKeys) EXPECT_EQ(appliedUnder(key), 1u) << key.toStdString();
+  EXPECT_EQ(computer->statusMessage(),
+            QString::number(held) +
+                QStringLiteral(" held change(s) adopted and sent from this computer."));
+
+  // The adoption and its audit event.
+  const std::vector<AuditEvent> adopted =
+      auditEvents(*computer, QStringLiteral("sync_queue.held_changes_adopted"));
+  ASSERT_EQ(adopted.size(), 1u);
+  EXPECT_EQ(adopted[0].actorUserId, computer->currentUser()->id);
+  const JsonMap details = detailsOf(adopted[0]);
+  EXPECT_EQ(details.value("count", 0), static_cast<int>(held));
+  EXPECT_EQ(details.at("taskIds").size(), held);
+
+  // After: nothing held, the sync line and the dashboard say so.
+  EXPECT_EQ(computer->heldSyncChangeCount(), 0);
+  EXPECT_NE(computer->syncOverview().lastSyncText, heldLine(held));
+  EXPECT_EQ(computer->goldDashboardProtectionSnapshot().reviewRequiredCount(), 0);
+  EXPECT_TRUE(computer->syncTasks().empty());
+
+  // The next syncs send nothing more.
+  const std::size_t pushesAfter = backend.requestsTo(TestBackend::kPushPath).size();
+  waitForTask(computer->retrySync());
+  waitForTask(computer->runPeriodicSyncProtection(true));
+  EXPECT_EQ(backend.requestsTo(TestBackend::kPushPath).size(), pushesAfter);
+  for (const QString& key : dead.unsentKeys) EXPECT_EQ(appliedUnder(key), 1u) << key.toStdString();
+}
+
+TEST_F(ControllerHeldChanges, ACashierIsRefusedAndTheRefusalIsAudited) {
+  const DeadComputer dead = deadComputer();
+  auto computer = restoredOn(dead);
+  computer->logout();
+  ASSERT_TRUE(computer->authenticateByPin(kHeldCashierPin))
+      << computer->statusMessage().toStdString();
+  const std::vector<SyncTask> before = computer->syncTasks();
+  const std::size_t pushesBefore = backend.requestsTo(TestBackend::kPushPath).size();
+  EXPECT_FALSE(computer->mayAdoptHeldSyncChanges());
+
+  EXPECT_FALSE(waitForTask(computer->adoptHeldSyncChanges()));
+
+  EXPECT_EQ(computer->statusMessage(),
+            QStringLiteral("Adopt held changes failed: Only an owner, admin or manager can adopt "
+                           "the held changes. Ask one of them to sign in and adopt them."));
+  const std::vector<AuditEvent> denied = auditEvents(*computer, QStringLiteral("access.denied"));
+  ASSERT_EQ(denied.size(), 1u);
+  EXPECT_EQ(denied[0].actorUserId, computer->currentUser()->id);
+  EXPECT_EQ(detailsOf(denied[0]).value("action", std::string()), "Adopt held changes");
+  EXPECT_EQ(detailsOf(denied[0]).value("operatorRole", std::string()), "cashier");
+  EXPECT_TRUE(auditEvents(*computer, QStringLiteral("sync_queue.held_changes_adopted")).empty());
+  EXPECT_EQ(computer->syncTasks(), before);
+  EXPECT_EQ(computer->heldSyncChangeCount(), static_cast<std::int64_t>(dead.unsentKeys.size()));
+  EXPECT_EQ(backend.requestsTo(TestBackend::kPushPath).size(), pushesBefore);
+
+  // A manager may.
+  signIn(*computer, UserRole::manager);
+  EXPECT_TRUE(computer->mayAdoptHeldSyncChanges());
+}
+
+// A change the cloud already has under its key is not applied a second
+// time, whether this computer's own push had got there or the dead
+// computer's had.
+TEST_F(ControllerHeldChanges, AChangeTheCloudAlreadyHasIsNotAppliedTwice) {
+  struct Case {
+    const char* name;
+    bool deadComputerSentItAfterTheBackup;
+    bool firstAnswerLost;
+  };
+  forEachCase<Case>(
+      {{"the answer to this computer's push was lost", false, true},
+       {"the dead computer sent it after the backup was made", true, false}},
+      [&](const Case& c) {
+        SCOPED_TRACE(c.name);
+        const QString folder = QString::fromLatin1(c.name).left(12).replace(' ', '-');
+        const DeadComputer dead =
+            deadComputer(c.deadComputerSentItAfterTheBackup, QStringLiteral("dead-") + folder);
+        auto computer = restoredOn(dead, QStringLiteral("new-") + folder);
+        if (c.firstAnswerLost) {
+          // The cloud applies the first push; its answer never arrives.
+          backend.setFault(TestBackend::kPushPath, BackendFault::dropConnection().times(1));
+        }
+
+        ASSERT_TRUE(waitForTask(computer->adoptHeldSyncChanges()))
+            << computer->statusMessage().toStdString();
+        backend.clearFaults();
+        waitForTask(computer->retrySync());
+        waitForTask(computer->runPeriodicSyncProtection(true));
+
+        for (const QString& key : dead.unsentKeys) {
+          EXPECT_EQ(appliedUnder(key), 1u) << key.toStdString();
+        }
+        EXPECT_TRUE(keysOf(computer->syncTasks()).intersect(dead.unsentKeys).isEmpty())
+            << computer->statusMessage().toStdString();
+        EXPECT_EQ(computer->heldSyncChangeCount(), 0);
+      });
+}
+
+}  // namespace
+}  // namespace velmorant

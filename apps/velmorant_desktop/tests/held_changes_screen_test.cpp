@@ -1,0 +1,335 @@
+// The held changes of a restored shop, in the program's window: the
+// dashboard's review chip and sync alert and the Backup & sync sync line
+// open their review, Escape and "Cancel" leave them held, and "Adopt and
+// send", reached by the keyboard, sends each of them once to the test
+// backend under this computer's device. The review and Backup & sync are
+// looked at in the three window sizes.
+
+#include "features/gold/velmorant_modern_command_center.h"
+#include "features/protection/backup_sync_protection_panel.h"
+#include "features/protection/held_changes_dialog.h"
+#include "features/protection/protection_page.h"
+#include "shell/login_screen.h"
+#include "shell_window_fixture.h"
+
+#include "design_system/components/app_compact_dialog_content.h"
+#include "support/network_printer_peers.h"
+#include "support/test_backend.h"
+#include "support/test_backend_cloud_routes.h"
+
+#include <QApplication>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSet>
+#include <QtTest/QTest>
+
+namespace velmorant {
+namespace {
+
+using testing::BackendFault;
+using testing::processEventsUntil;
+using testing::settle;
+using testing::shownWhole;
+using testing::sizeText;
+using testing::TestBackend;
+using testing::waitForTask;
+
+// Whether `widget` lies whole inside each of its parents up to `top`: none
+// of them cuts it off.
+bool wholeInside(const QWidget* widget, const QWidget* top) {
+  QRect own(QPoint(0, 0), widget->size());
+  for (const QWidget* up = widget; up != top && up->parentWidget() != nullptr;
+       up = up->parentWidget()) {
+    own.translate(up->pos());
+    if (!QRect(QPoint(0, 0), up->parentWidget()->size()).contains(own)) return false;
+  }
+  return true;
+}
+
+class HeldChangesScreenTest : public testing::ShellWindowTest {
+ protected:
+  static testing::ControllerEnvironment linkedTerminal() {
+    return {{QStringLiteral("VELMORANT_ENV"), QStringLiteral("development")},
+            {QStringLiteral("VELMORANT_ENABLE_CLOUD_TENANT_PROVISIONING"), QStringLiteral("1")}};
+  }
+
+  // Ama's shop on the computer that dies: linked to the cloud, then, with
+  // the cloud out of reach, a sale and a customer whose changes wait in the
+  // queue when "Back up now" copies the shop. The keys of those changes.
+  QSet<QString> backUpADyingComputer() {
+    auto dying = start(linkedTerminal(), QStringLiteral("dying"));
+    EXPECT_TRUE(waitForTask(dying->completeOwnerOnboarding(amaShopAnswers())))
+        << dying->statusMessage().toStdString();
+    EXPECT_TRUE(dying->terminalProfile().cloudDeviceId.has_value());
+    m_deadCloudDevice = dying->terminalProfile().cloudDeviceId.value_or(QString());
+    backend.setFault(TestBackend::kPushPath, BackendFault::dropConnection().times(1000));
+    dying->addQuickSaleItem(QStringLiteral("Ring cleaning"), std::nullopt, 1, 40);
+    waitForTask(dying->completeCashSale(PaymentMethod::cash));
+    dying->upsertGoldCustomerMaster({.legacyCustomerCode = QStringLiteral("C-001"),
+                                     .displayName = QStringLiteral("Efua Owusu")});
+    QSet<QString> keys;
+    for (const SyncTask& task : dying->syncTasks()) keys.insert(*task.idempotencyKey());
+    waitForTask(dying->runOperationalProtectionBackupNow());
+    m_backup = dying->lastBackupPath().value_or(QString());
+    EXPECT_FALSE(m_backup.isEmpty()) << dying->statusMessage().toStdString();
+    backend.clearFaults();
+    dying->dispose();
+    return keys;
+  }
+
+  // This computer restores the copy, then its window opens at the PIN
+  // sign-in and the owner signs in.
+  void openTheRestoredShop() {
+    {
+      auto restoring = start(linkedTerminal());
+      ASSERT_EQ(restoring->backupRestoreQuestion(m_backup).refusal, std::nullopt);
+      ASSERT_TRUE(waitForTask(restoring->restoreAskedBackup()))
+          << restoring->statusMessage().toStdString();
+      restoring->dispose();
+    }
+    openWindow(linkedTerminal());
+    auto* login = qobject_cast<LoginScreen*>(page->currentScreen());
+    ASSERT_NE(login, nullptr);
+    for (const QChar c : kOwnerPin) login->handleKeypad(QString(c));
+    login->fireAutoSubmit();
+    settle();
+    ASSERT_TRUE(controller().currentUser().has_value()) << controller().statusMessage().toStdString();
+    // The start's own sync run links this computer; the held changes stay.
+    ASSERT_TRUE(processEventsUntil([&] {
+      return controller().terminalProfile().cloudDeviceId.has_value() && !controller().busy() &&
+             controller().lastProtectionTimeLabel() != QStringLiteral("Not yet");
+    })) << controller().statusMessage().toStdString();
+    settle();
+  }
+
+  VelmorantModernCommandCenter* dashboard() const {
+    return window->findChild<VelmorantModernCommandCenter*>();
+  }
+  ProtectionPage* protection() const {
+    return qobject_cast<ProtectionPage*>(page->pageFrame()->page());
+  }
+  HeldChangesDialog* openReview() const {
+    ProtectionPage* shown = protection();
+    if (shown == nullptr) return nullptr;
+    HeldChangesDialog* dialog = shown->heldChangesDialog();
+    return dialog != nullptr && dialog->isVisible() ? dialog : nullptr;
+  }
+  // After a click that leads to the review: the route, then the review.
+  HeldChangesDialog* reviewAfterClick(QWidget* clicked) {
+    QTest::mouseClick(clicked, Qt::LeftButton);
+    settle();
+    EXPECT_EQ(page->currentScreenKey(), QStringLiteral("protection_page"));
+    processEventsUntil([&] { return openReview() != nullptr; });
+    return openReview();
+  }
+
+  // The review whole in the window, its buttons within reach, its list
+  // scrolling rather than pushing them out; and Backup & sync unclipped
+  // beside it. Saved in every window size.
+  void lookAtEverySize(HeldChangesDialog* dialog) {
+    for (const QSize& size : testing::screenSizes()) {
+      SCOPED_TRACE(sizeText(size).toStdString());
+      window->resize(size);
+      for (int round = 0; round < 4; ++round) settle();
+      dialog->adjustSize();
+      settle();
+      EXPECT_LE(dialog->width(), size.width());
+      EXPECT_LE(dialog->height(), size.height());
+      for (QPushButton* button : {dialog->cancelButton(), dialog->adoptButton()}) {
+        EXPECT_TRUE(button->isVisible());
+        EXPECT_TRUE(
+            dialog->rect().contains(QRect(button->mapTo(dialog, QPoint(0, 0)), button->size())));
+      }
+      EXPECT_FALSE(dialog->introLabel()->isElided());
+      EXPECT_TRUE(wholeInside(dialog->introLabel(), dialog));
+      for (QPushButton* button : {dialog->cancelButton(), dialog->adoptButton()}) {
+        EXPECT_TRUE(wholeInside(button, dialog)) << button->text().toStdString();
+      }
+      // Every cell whole across; the list scrolls down within its body.
+      const QWidget* list = dialog->content()->scrollArea()->widget();
+      for (const ElidedLabel* cell : dialog->cells()) {
+        EXPECT_FALSE(cell->isElided()) << cell->text().toStdString();
+        EXPECT_TRUE(wholeInside(cell, list)) << cell->text().toStdString();
+        EXPECT_LE(cell->mapTo(dialog, QPoint(cell->width(), 0)).x(),
+                  dialog->content()->mapTo(dialog, QPoint(dialog->content()->width(), 0)).x())
+            << cell->text().toStdString();
+      }
+      EXPECT_TRUE(wholeInside(dialog->content(), dialog));
+      testing::saveShotWithDialog(
+          window.get(), dialog,
+          QStringLiteral("held_changes_review_%1.png").arg(sizeText(size)));
+
+      // Backup & sync behind it: the held count and its review in reach,
+      // the card's title on its line.
+      BackupSyncProtectionPanel* panel = protection()->panel();
+      for (const ElidedLabel* label : panel->findChildren<ElidedLabel*>()) {
+        if (label->text() != QStringLiteral("Backup & sync")) continue;
+        EXPECT_GE(label->width(), label->fontMetrics().horizontalAdvance(label->text()));
+      }
+      QScrollArea* scroll = protection()->scrollArea();
+      scroll->ensureWidgetVisible(panel->reviewHeldButton());
+      settle();
+      EXPECT_TRUE(shownWhole(panel->reviewHeldButton()));
+      scroll->ensureWidgetVisible(panel->heldLineButton());
+      settle();
+      EXPECT_TRUE(shownWhole(panel->heldLineButton()));
+      EXPECT_GE(panel->heldLineButton()->width(), panel->heldLineButton()->sizeHint().width());
+      EXPECT_EQ(scroll->horizontalScrollBar()->maximum(), 0);
+      // Saved with the panel's badges and its held row in sight.
+      scroll->ensureWidgetVisible(panel->badges().last(), 50, 260);
+      shot(QStringLiteral("held_changes_backup_sync_%1.png").arg(sizeText(size)));
+    }
+    window->resize(1024, 700);
+    settle();
+  }
+
+  testing::TestCloudRoutes cloud{backend};
+  QString m_backup;
+  QString m_deadCloudDevice;
+};
+
+TEST_F(HeldChangesScreenTest, TheReviewOpensFromTheDashboardAndAdoptingSendsEachChangeOnce) {
+  const QSet<QString> unsent = backUpADyingComputer();
+  ASSERT_GE(unsent.size(), 2);
+  const auto held = static_cast<std::int64_t>(unsent.size());
+  openTheRestoredShop();
+  const std::size_t pushesBefore = backend.requestsTo(TestBackend::kPushPath).size();
+
+  // The dashboard: the review chip counts the held changes with the failed
+  // work, and is a button.
+  VelmorantModernCommandCenter* center = dashboard();
+  ASSERT_NE(center, nullptr);
+  const GoldDashboardFigures figures = center->figures();
+  const std::int64_t reviewTotal =
+      figures.protection.alertCount() + figures.protection.reviewRequiredCount();
+  EXPECT_EQ(figures.protection.reviewRequiredCount(), held);
+  EXPECT_EQ(center->statusStrip().last()->label(),
+            QStringLiteral("Review ") + QString::number(reviewTotal));
+  ASSERT_NE(center->reviewChip(), nullptr);
+  EXPECT_EQ(center->reviewChip()->focusPolicy(), Qt::StrongFocus);
+
+  // 1. The chip opens Backup & sync with the review; Escape leaves the
+  // changes held.
+  HeldChangesDialog* review = reviewAfterClick(center->reviewChip());
+  ASSERT_NE(review, nullptr);
+  EXPECT_EQ(review->rows().size(), held);
+  EXPECT_EQ(QApplication::focusWidget(), review->cancelButton());
+  BackupSyncProtectionPanel* panel = protection()->panel();
+  EXPECT_TRUE(testing::badgeLabels(panel).contains(QString::number(held) +
+                                                   QStringLiteral(" held for adoption")));
+  EXPECT_EQ(panel->heldLineButton()->text(),
+            QString::number(held) +
+                QStringLiteral(" restored sync task(s) still require manager adoption"));
+  lookAtEverySize(review);
+  QTest::keyClick(review, Qt::Key_Escape);
+  settle();
+  EXPECT_EQ(openReview(), nullptr);
+  EXPECT_EQ(controller().heldSyncChangeCount(), held);
+
+  // 2. The dashboard's sync alert opens it too; "Cancel" leaves them held.
+  page->openRoute(VelmorantShellRoute::dashboard);
+  settle();
+  center = dashboard();
+  ASSERT_NE(center, nullptr);
+  QPushButton* syncAlert = nullptr;
+  for (QWidget* tile : center->alertTiles()) {
+    auto* button = qobject_cast<QPushButton*>(tile);
+    if (button != nullptr && button->focusPolicy() == Qt::StrongFocus) syncAlert = button;
+  }
+  ASSERT_NE(syncAlert, nullptr);
+  review = reviewAfterClick(syncAlert);
+  ASSERT_NE(review, nullptr);
+  QTest::mouseClick(review->cancelButton(), Qt::LeftButton);
+  settle();
+  EXPECT_EQ(openReview(), nullptr);
+  EXPECT_EQ(controller().heldSyncChangeCount(), held);
+  EXPECT_EQ(backend.requestsTo(TestBackend::kPushPath).size(), pushesBefore);
+
+  // 3. The sync line on Backup & sync opens it; Tab moves on to "Adopt and
+  // send" and Enter adopts.
+  panel = protection()->panel();
+  protection()->scrollArea()->ensureWidgetVisible(panel->heldLineButton());
+  review = reviewAfterClick(panel->heldLineButton());
+  ASSERT_NE(review, nullptr);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+  ASSERT_EQ(QApplication::focusWidget(), review->adoptButton());
+  QTest::keyClick(review->adoptButton(), Qt::Key_Return);
+  ASSERT_TRUE(processEventsUntil([&] {
+    return openReview() == nullptr && !controller().busy() && controller().syncTasks().empty();
+  })) << controller().statusMessage().toStdString();
+  settle();
+
+  // Sent once each, under this computer's cloud device.
+  const QString ownCloudDevice = controller().terminalProfile().cloudDeviceId.value_or(QString());
+  EXPECT_NE(ownCloudDevice, m_deadCloudDevice);
+  QSet<QString> sent;
+  const std::vector<testing::BackendRequest> pushes = backend.requestsTo(TestBackend::kPushPath);
+  for (std::size_t i = pushesBefore; i < pushes.size(); ++i) {
+    const JsonMap body = pushes[i].json();
+    EXPECT_EQ(body["deviceId"], ownCloudDevice.toStdString()) << body.dump();
+    sent.insert(QString::fromStdString(body["idempotencyKey"].get<std::string>()));
+  }
+  EXPECT_EQ(sent, unsent);
+  EXPECT_EQ(pushes.size() - pushesBefore, unsent.size());
+  EXPECT_EQ(controller().heldSyncChangeCount(), 0);
+
+  // Backup & sync after: nothing held, the review gone from it.
+  panel = protection()->panel();
+  EXPECT_FALSE(panel->reviewHeldButton()->isVisible());
+  EXPECT_FALSE(panel->heldLineButton()->isVisible());
+  EXPECT_FALSE(testing::badgeLabels(panel).join(u'|').contains(QStringLiteral("held")));
+
+  // A second sync sends nothing more.
+  waitForTask(controller().runPeriodicSyncProtection(true));
+  EXPECT_EQ(backend.requestsTo(TestBackend::kPushPath).size(), pushes.size());
+
+  // The dashboard's chip no longer counts them.
+  page->openRoute(VelmorantShellRoute::dashboard);
+  settle();
+  ASSERT_NE(dashboard(), nullptr);
+  EXPECT_EQ(dashboard()->figures().protection.reviewRequiredCount(), 0);
+}
+
+// A long review scrolls inside its body: its buttons stay in reach and the
+// dialog inside the window, whatever the window's size.
+TEST(HeldChangesReviewDialog, ALongListScrollsAndItsButtonsStayInReach) {
+  std::vector<VelmorantController::HeldSyncChange> changes;
+  const UtcDateTime madeAt = UtcDateTime::fromUtcFields(2026, 3, 2, 9, 15, 0, 0);
+  for (int i = 0; i < 60; ++i) {
+    changes.push_back({.taskId = QStringLiteral("task-%1").arg(i),
+                       .kind = i % 2 == 0 ? QStringLiteral("Sale") : QStringLiteral("Gold purchase"),
+                       .record = QStringLiteral("RCP-20260302-%1").arg(4290000 + i),
+                       .recordId = QStringLiteral("sale-%1").arg(i),
+                       .madeAt = madeAt.addSeconds(i * 60)});
+  }
+  for (const QSize& size : testing::screenSizes()) {
+    SCOPED_TRACE(sizeText(size).toStdString());
+    QWidget window;
+    window.resize(size);
+    window.show();
+    auto* dialog = new HeldChangesDialog(changes, &window);
+    dialog->open();
+    for (int round = 0; round < 4; ++round) settle();
+    dialog->adjustSize();
+    settle();
+    EXPECT_EQ(dialog->rows().size(), 60);
+    EXPECT_LE(dialog->height(), size.height());
+    EXPECT_LE(dialog->width(), size.width());
+    EXPECT_GT(dialog->content()->scrollArea()->verticalScrollBar()->maximum(), 0);
+    for (QPushButton* button : {dialog->cancelButton(), dialog->adoptButton()}) {
+      EXPECT_TRUE(button->isVisible());
+      EXPECT_TRUE(wholeInside(button, dialog)) << button->text().toStdString();
+    }
+    // The last row is reached by scrolling.
+    dialog->content()->scrollArea()->ensureWidgetVisible(dialog->cells().last());
+    settle();
+    EXPECT_TRUE(shownWhole(dialog->cells().last()));
+    testing::saveShotWithDialog(&window, dialog,
+                                QStringLiteral("held_changes_long_review_%1.png").arg(sizeText(size)));
+    delete dialog;
+  }
+}
+
+}  // namespace
+}  // namespace velmorant
