@@ -320,6 +320,19 @@ TEST_F(AppStartTest, AStartFailingAfterTheLockShowsTheSafeTextAndCloseExitsOne) 
        },
        QStringLiteral("VELMORANT_ENV must be production, staging, demo or development (got qa)"),
        0},
+      // A file found in place of the shop's database gets a restore's
+      // checks; the refusal reads whole on the notice.
+      {"a file in place of the database that is no database",
+       [this] {
+         dir.writeFile(QStringLiteral("shop/data/velmorant.db"), "a shopping list\n");
+         return config();
+       },
+       QStringLiteral("Velmorant found the file velmorant.db in %1/data in place of its database "
+                      "and did not open it. The file velmorant.db is not a Velmorant backup: it "
+                      "is not a database at all. Choose a backup file made by \"Back up now\" "
+                      "(its name begins with velmorant_backup_ and ends with .db). The file was "
+                      "left as it is."),
+       1},
       {"the configuration itself, with a secret in its text",
        []() -> AppConfig {
          throw StateError(QStringLiteral("Backend refused Bearer abc.def-123"));
@@ -410,10 +423,11 @@ TEST_F(AppStartTest, AnUpgradeWhoseRecordCannotBeWrittenStopsTheStartAndTheNextR
   const QString database = root() + QStringLiteral("/data/velmorant.db");
   ASSERT_TRUE(QDir().mkpath(root() + QStringLiteral("/data")));
   {
+    // In write-ahead-log mode, as the earlier release left its live file.
     SQLite::Database earlier(database.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
     earlier.exec(
-        "CREATE TABLE categories (id TEXT PRIMARY KEY, name TEXT NOT NULL); INSERT INTO "
-        "categories VALUES ('c1', 'Rings'); PRAGMA user_version = 20;");
+        "PRAGMA journal_mode = WAL; CREATE TABLE categories (id TEXT PRIMARY KEY, name TEXT NOT "
+        "NULL); INSERT INTO categories VALUES ('c1', 'Rings'); PRAGMA user_version = 20;");
   }
   testing::FaultyVfs vfs;
   vfs.arm({.call = testing::FaultyVfs::Call::write,
@@ -655,6 +669,20 @@ TEST(StartNoticeScreenshots, AlreadyRunningAndCouldNotStartAtBothWindowSizes) {
          return makeStartFailureWindow(
              QStringLiteral("Could not create the folder "
                             "/home/shop/.local/share/Velmorant/production/data/support."),
+             programExit);
+       }},
+      // One of the longest: a copy put in place of the database, refused.
+      {QStringLiteral("could_not_start_refused_copy"),
+       [&programExit] {
+         return makeStartFailureWindow(
+             QStringLiteral(
+                 "Velmorant found the file velmorant.db in "
+                 "/home/shop/.local/share/Velmorant/production/data in place of its database and "
+                 "did not open it. The backup velmorant.db holds a trigger \"promote_cashiers\" "
+                 "that Velmorant does not make, so it is not restored: a backup is a file "
+                 "anyone can change, and this one was changed. Choose a backup made by "
+                 "Velmorant itself, such as the copy on the pendrive. The file was left as it "
+                 "is."),
              programExit);
        }},
   };

@@ -13,13 +13,16 @@
 // identity in the backups folder. Only the verified copy moves there, under a hidden
 // staging name (renamed when the folders share a disk, else copied, synced
 // and checked against the manifest's digest); then the manifest is renamed
-// into place and the copy last, so whoever sees a backup sees its manifest.
+// into place and the copy last, so whoever sees a backup sees its manifest,
+// and the folder is synced: a backup is reported made once its names are on
+// the disk.
 // A failed attempt removes what it wrote, and an attempt that never ended
 // is cleaned up by the next one (see backup_export_leftovers.h).
 #include "data_local/sqlite_local_store.h"
 
 #include "data_local/backup/backup_export_leftovers.h"
 #include "data_local/backup/backup_manifest.h"
+#include "data_local/backup/restore_staging_copy.h"
 #include "data_local/backup/task_payload_sanitizer.h"
 #include "data_local/backup/terminal_identity_strip.h"
 #include "data_local/store/copy_integrity.h"
@@ -624,8 +627,8 @@ void copyAcrossDisks(const QString& from, const QString& to, const QString& sha2
 
 // Moves the verified working copy into the backups folder as `backupPath`,
 // with its manifest. Both are staged there under hidden names first; then
-// the manifest is renamed into place and the copy last. Whatever fails
-// takes back what this call put there.
+// the manifest is renamed into place and the copy last, and the folder is
+// synced. Whatever fails takes back what this call put there.
 void publishBackup(const QString& workingPath, const QString& backupPath,
                    const BackupManifest& manifest) {
   const QString manifestPath = backupManifestPathFor(backupPath);
@@ -641,6 +644,18 @@ void publishBackup(const QString& workingPath, const QString& backupPath,
     writeManifestFile(stagedManifest, manifest);
     renameOrFail(stagedManifest, manifestPath);
     renameOrFail(stagedCopy, backupPath);
+    // A backup may be all that is left of the shop once a restore replaces
+    // its database: the run reports it made only once its names are on the
+    // disk too.
+    const QString folder = QFileInfo(backupPath).absolutePath();
+    if (!syncFolderEntries(folder)) {
+      QFile::remove(backupPath);
+      QFile::remove(manifestPath);
+      throw StateError(QStringLiteral("The backup could not be saved in ") +
+                       QDir::toNativeSeparators(folder) +
+                       QStringLiteral(": the disk did not confirm that it was written. Have the "
+                                      "disk checked, then back up again."));
+    }
   } catch (...) {
     QFile::remove(stagedCopy);
     QFile::remove(stagedManifest);

@@ -1,28 +1,40 @@
 // Restoring the shop from a backup file. The file is read once into the
-// staging file "<database>.restoring" beside the shop's database (readable
-// by the user only), and everything is checked there; the live database is
-// not touched until placeAt, which puts the staged file in its place by one
-// rename after every byte of it is on the disk:
+// staging folder "<database>.restoring" beside the shop's database
+// (readable by the user only), as a file of the database's own name, and
+// everything is checked there; the upgrade of an older copy keeps its
+// safety copy in the staging folder's own migration_backups, so nothing of
+// the copy ever lies among the live database's safety copies while it is
+// staged. The live database is not touched until placeAt, which puts the
+// staged file in its place by one rename after every byte of it is on the
+// disk:
 //
 //   1. the staged store is closed (its closing checkpoint leaves the staged
 //      file whole, without a -wal beside it);
 //   2. the staged file is synced;
 //   3. the old database is checkpointed on a connection of its own, so no
 //      -wal that still holds its commits is left to be replayed onto the
-//      restored file; a -wal that cannot be emptied refuses the restore;
-//   4. the folder is synced (the old -wal's removal is durable);
-//   5. the staged file is renamed over the database, and the folder synced.
+//      restored file; a -wal that cannot be emptied refuses the restore
+//      (a file put in place by hand has no log of its own: the one beside
+//      it is the replaced file's, and goes unread);
+//   4. the folders are synced (the old -wal's removal is durable);
+//   5. the staged file is renamed over the database, and the folder synced;
+//   6. the safety copy moves beside the database, under migration_backups,
+//      where the restored file's migration event names it, and the staging
+//      folder goes.
 //
 // Up to the rename the old database is whole and in place (its checkpoint
 // is SQLite's own, crash-safe); from it on the restored one is, whole. A
-// refusal or failure before the rename removes the staged files; a restore
-// stopped by a power cut or a kill leaves them for the next opening of the
-// store (or the next restore) to remove.
+// refusal or failure before the rename removes the staging folder; a
+// restore stopped by a power cut or a kill leaves it for the next opening
+// of the store (or the next restore) to remove, safety copy and all. One
+// stopped between 5 and 6 loses the safety copy its event names: the copy
+// it was taken of is the backup itself.
 #include "data_local/backup/backup_restore.h"
 
 #include "data_local/backup/restore_copy_checks.h"
 #include "data_local/backup/restore_staging_copy.h"
 #include "data_local/sqlite_local_store.h"
+#include "data_local/store/database_access_error.h"
 #include "data_local/store/database_file_copy.h"
 #include "data_local/store/local_schema.h"
 #include "data_local/store/migration_safety_snapshot.h"
@@ -43,8 +55,10 @@
 
 #include <filesystem>
 #include <mutex>
+#include <new>
 #include <set>
 #include <system_error>
+#include <vector>
 
 namespace velmorant {
 
@@ -136,13 +150,142 @@ std::optional<std::int64_t> freeBytesOfDisk(const QString& folderPath) {
   return disk.bytesAvailable();
 }
 
-// --- The staging files -----------------------------------------------------------
+// --- The staging folder -----------------------------------------------------------
 
-void removeStagingFiles(const QString& stagingPath) { removeDatabaseFiles(stagingPath); }
+// Removes a restore's staging folder whole (a link in its place is removed,
+// never followed), and a staging file of the folder's name with its side
+// files, as an earlier version left them. Never fails.
+void removeRestoreStaging(const QString& stagingFolder) noexcept {
+  try {
+    std::error_code ignored;
+    std::filesystem::remove_all(std::filesystem::path(stagingFolder.toStdU16String()), ignored);
+    removeDatabaseFiles(stagingFolder);
+  } catch (...) {
+    // Leftovers only take room; the next restore removes them too.
+  }
+}
 
-// The pre-migration copies in the database's folder, by name.
-QStringList migrationCopiesBeside(const QString& databasePath) {
-  return QDir(migrationBackupsFolder(databasePath)).entryList(QDir::Files, QDir::Name);
+// --- A staged copy the store's opening could not take ---------------------------
+
+enum class StagedOpeningFailure { noRoom, disk, memory, records };
+
+// What stopped the opening of the staged copy (its upgrade among it) or a
+// write right after it. The store tells a failure to reach its file in a
+// sentence of its own with SQLite's reason in it, and passes SQLite's other
+// failures (a statement the copy's records refuse) as they are.
+StagedOpeningFailure stagedOpeningFailureOf(const std::exception& error) {
+  if (dynamic_cast<const std::bad_alloc*>(&error) != nullptr) return StagedOpeningFailure::memory;
+  if (const auto* refused = dynamic_cast<const SQLite::Exception*>(&error)) {
+    switch (sqliteResultCode(*refused) & 0xFF) {
+      case SQLITE_FULL:
+        return StagedOpeningFailure::noRoom;
+      case SQLITE_NOMEM:
+        return StagedOpeningFailure::memory;
+      case SQLITE_IOERR:
+      case SQLITE_CANTOPEN:
+      case SQLITE_READONLY:
+      case SQLITE_PERM:
+      case SQLITE_CORRUPT:
+      case SQLITE_NOTADB:
+        return StagedOpeningFailure::disk;
+      default:
+        return StagedOpeningFailure::records;
+    }
+  }
+  const QString text = errorPlainText(error);
+  if (text.contains(QString::fromUtf8(sqlite3_errstr(SQLITE_FULL)))) {
+    return StagedOpeningFailure::noRoom;
+  }
+  if (text.contains(QString::fromUtf8(sqlite3_errstr(SQLITE_NOMEM)))) {
+    return StagedOpeningFailure::memory;
+  }
+  return StagedOpeningFailure::disk;
+}
+
+[[noreturn]] void refuseStagedOpening(StagedOpeningFailure failure, const QString& shownName,
+                                      const QString& folderPath) {
+  const QString backup = QStringLiteral("The backup ") + shownName;
+  const QString inFolder =
+      QStringLiteral(" could not be opened in ") + QDir::toNativeSeparators(folderPath);
+  switch (failure) {
+    case StagedOpeningFailure::noRoom:
+      throw StateError(backup + inFolder +
+                       QStringLiteral(": there is no room left on the disk. Free some space on "
+                                      "it, then restore again. Nothing was changed."));
+    case StagedOpeningFailure::memory:
+      throw StateError(backup +
+                       QStringLiteral(" could not be opened: the computer ran short of memory. "
+                                      "Close other programs, then restore again. Nothing was "
+                                      "changed."));
+    case StagedOpeningFailure::records:
+      throw StateError(backup +
+                       QStringLiteral(" could not be opened as the shop's database: its records "
+                                      "do not fit this Velmorant's. Choose another backup, such "
+                                      "as an earlier one or the copy on the pendrive. Nothing "
+                                      "was changed."));
+    case StagedOpeningFailure::disk:
+      break;
+  }
+  throw StateError(backup + inFolder +
+                   QStringLiteral(": the disk refused to read or write it. Have the disk "
+                                  "checked, then restore again. Nothing was changed."));
+}
+
+// --- The safety copy of a staged upgrade -----------------------------------------
+
+// A safety copy the staged store's upgrade took, and the path it takes beside
+// the database once the copy is placed: its own name in the database's
+// migration_backups, or the first free one after it.
+struct SafetyCopyMove {
+  QString from;
+  QString to;
+};
+
+std::vector<SafetyCopyMove> safetyCopyMoves(const QString& stagingPath,
+                                            const QString& databasePath) {
+  std::vector<SafetyCopyMove> moves;
+  const QDir staged(migrationBackupsFolder(stagingPath));
+  const QDir kept(migrationBackupsFolder(databasePath));
+  for (const QString& name : staged.entryList({QStringLiteral("*.db")}, QDir::Files, QDir::Name)) {
+    QString target = kept.filePath(name);
+    for (int n = 2; QFileInfo::exists(target); ++n) {
+      target = kept.filePath(name.chopped(3) + QStringLiteral("_") + QString::number(n) +
+                             QStringLiteral(".db"));
+    }
+    moves.push_back({staged.filePath(name), target});
+  }
+  return moves;
+}
+
+// The staged file's migration events name each copy where it will be.
+void nameSafetyCopiesWhereTheyGo(SqliteLocalStore& store,
+                                 const std::vector<SafetyCopyMove>& moves) {
+  if (moves.empty()) return;
+  store.runInImmediateTransaction([&] {
+    SQLite::Statement rename(store.connection(),
+                             "UPDATE schema_migration_events SET backup_path = ?1 WHERE "
+                             "backup_path = ?2");
+    for (const SafetyCopyMove& move : moves) {
+      rename.reset();
+      rename.bind(1, move.to.toStdString());
+      rename.bind(2, move.from.toStdString());
+      rename.exec();
+    }
+  });
+}
+
+// Once the restored file is in place. A copy that cannot move stays in the
+// staging folder, which the next opening of the store removes.
+void moveSafetyCopies(const std::vector<SafetyCopyMove>& moves, const QString& databasePath) {
+  if (moves.empty()) return;
+  const QString kept = migrationBackupsFolder(databasePath);
+  if (!makeOwnerOnlyFolder(kept)) return;
+  for (const SafetyCopyMove& move : moves) {
+    std::error_code ignored;
+    std::filesystem::rename(std::filesystem::path(move.from.toStdU16String()),
+                            std::filesystem::path(move.to.toStdU16String()), ignored);
+  }
+  syncFolderEntries(kept);
 }
 
 [[noreturn]] void refusePlacing(const QString& reason) {
@@ -193,23 +336,38 @@ void emptyOldWriteAheadLog(const QString& databasePath) {
   QFile::remove(databasePath + QStringLiteral("-shm"));
 }
 
+// The log files beside a copy put in place by hand: they belong to the file
+// that was there before it, and SQLite would replay them onto whatever file
+// bears its name. The checked copy replaces that file, so they go first.
+void removeReplacedFileLogs(const QString& databasePath) {
+  for (const QString& suffix :
+       {QStringLiteral("-wal"), QStringLiteral("-journal"), QStringLiteral("-shm")}) {
+    const QString path = databasePath + suffix;
+    QFile::remove(path);
+    if (QFileInfo(path).exists() || QFileInfo(path).isSymLink()) {
+      refusePlacing(QStringLiteral("the file ") + QDir::toNativeSeparators(path) +
+                    QStringLiteral(" that the replaced database left beside it could not be "
+                                   "removed. Close every other Velmorant, then start again."));
+    }
+  }
+}
+
 }  // namespace
 
 struct StagedBackupRestore::State {
   StagedBackupFacts facts;
+  QString stagingFolder;
   QString stagingPath;
   QString folderPath;
-  // Once the staged copy is opened: the pre-migration copies there were
-  // before, and whether their folder was there.
-  std::optional<QStringList> migrationCopiesBefore;
-  bool migrationFolderExisted = false;
+  // The copy is the file found at the database's own path.
+  bool foundInPlace = false;
   std::unique_ptr<SqliteLocalStore> store;
   bool placed = false;
   bool spent = false;
   std::optional<StagingClaim> claim;
 
-  // Everything the staging left, unless it is in place: the staged files,
-  // and the safety copy its opening took of an older version.
+  // Everything the staging left, unless it is in place: the staging folder,
+  // with the safety copy its opening took of an older version.
   void discard() noexcept {
     if (store) {
       try {
@@ -219,28 +377,25 @@ struct StagedBackupRestore::State {
       store.reset();
     }
     spent = true;
-    if (placed || stagingPath.isEmpty()) return;
-    removeStagingFiles(stagingPath);
-    if (migrationCopiesBefore) {
-      const QDir copies(migrationBackupsFolder(stagingPath));
-      for (const QString& name : copies.entryList(QDir::Files, QDir::Name)) {
-        if (!migrationCopiesBefore->contains(name)) removeDatabaseFiles(copies.filePath(name));
-      }
-      if (!migrationFolderExisted) QDir().rmdir(copies.path());
-    }
+    if (placed || stagingFolder.isEmpty()) return;
+    removeRestoreStaging(stagingFolder);
     if (claim) claim->release();
   }
 };
 
-QString restoreStagingPathFor(const QString& databasePath) {
+QString restoreStagingFolderFor(const QString& databasePath) {
   return databasePath + QStringLiteral(".restoring");
+}
+
+QString restoreStagingPathFor(const QString& databasePath) {
+  return QDir(restoreStagingFolderFor(databasePath)).filePath(QFileInfo(databasePath).fileName());
 }
 
 void removeInterruptedRestoreLeftovers(const QString& databasePath) noexcept {
   try {
-    const QString stagingPath = restoreStagingPathFor(QFileInfo(databasePath).absoluteFilePath());
-    if (stagingPathInUse(stagingPath)) return;
-    removeStagingFiles(stagingPath);
+    const QString database = QFileInfo(databasePath).absoluteFilePath();
+    if (stagingPathInUse(restoreStagingPathFor(database))) return;
+    removeRestoreStaging(restoreStagingFolderFor(database));
   } catch (...) {
     // Leftovers only take room; the next restore removes them too.
   }
@@ -254,19 +409,37 @@ std::unique_ptr<StagedBackupRestore> StagedBackupRestore::stage(const QString& b
 std::unique_ptr<StagedBackupRestore> StagedBackupRestore::stage(const QString& backupPath,
                                                                 const QString& databasePath,
                                                                 const FreeSpaceReader& freeSpace) {
+  return stageCopy(backupPath, databasePath, freeSpace, /*foundInPlace=*/false);
+}
+
+std::unique_ptr<StagedBackupRestore> StagedBackupRestore::stageFoundInPlace(
+    const QString& databasePath) {
+  return stageFoundInPlace(databasePath, &freeBytesOfDisk);
+}
+
+std::unique_ptr<StagedBackupRestore> StagedBackupRestore::stageFoundInPlace(
+    const QString& databasePath, const FreeSpaceReader& freeSpace) {
+  return stageCopy(databasePath, databasePath, freeSpace, /*foundInPlace=*/true);
+}
+
+std::unique_ptr<StagedBackupRestore> StagedBackupRestore::stageCopy(
+    const QString& sourcePath, const QString& databasePath, const FreeSpaceReader& freeSpace,
+    bool foundInPlace) {
   auto state = std::make_unique<State>();
+  state->foundInPlace = foundInPlace;
   StagedBackupFacts& facts = state->facts;
-  const QFileInfo source(backupPath);
+  const QFileInfo source(sourcePath);
   facts.sourcePath = source.absoluteFilePath();
   facts.fileName = source.fileName();
   const QFileInfo database(databasePath);
   state->folderPath = database.absolutePath();
+  const QString stagingFolder = restoreStagingFolderFor(database.absoluteFilePath());
   const QString stagingPath = restoreStagingPathFor(database.absoluteFilePath());
   state->claim.emplace(stagingPath);
   // What an earlier restore that never ended left.
-  removeStagingFiles(stagingPath);
+  removeRestoreStaging(stagingFolder);
   const QString canonical = source.canonicalFilePath();
-  if (!canonical.isEmpty() && canonical == database.canonicalFilePath()) {
+  if (!foundInPlace && !canonical.isEmpty() && canonical == database.canonicalFilePath()) {
     throw StateError(QStringLiteral("The file ") + facts.fileName +
                      QStringLiteral(" is this computer's own database, not a backup of it. "
                                     "Choose a backup file made by \"Back up now\" (its name "
@@ -275,21 +448,31 @@ std::unique_ptr<StagedBackupRestore> StagedBackupRestore::stage(const QString& b
 
   RestoreSourceFile file(facts.sourcePath);
   const std::optional<BackupManifest> manifest =
-      readRestoreManifest(facts.sourcePath, facts.fileName);
+      foundInPlace ? std::nullopt : readRestoreManifest(facts.sourcePath, facts.fileName);
   if (!makeOwnerOnlyFolder(state->folderPath)) {
     throw StateError(QStringLiteral("Could not create the folder ") +
                      QDir::toNativeSeparators(state->folderPath) + QStringLiteral("."));
   }
   try {
+    state->stagingFolder = stagingFolder;
     state->stagingPath = stagingPath;
     const RestoreSourceFile::Copied copied =
-        file.copyInto(stagingPath, [&](const QByteArray& header) {
+        file.copyInto(stagingPath, state->folderPath, [&](const QByteArray& header) {
           const std::optional<std::int64_t> version = headerSchemaVersion(header);
           if (!version) {
             throw StateError(notAVelmorantBackupSentence(
                 facts.fileName, QStringLiteral("it is not a database at all")));
           }
           requireRoom(state->folderPath, file.size(), *version, freeSpace);
+          if (QFileInfo::exists(stagingFolder) || !makeOwnerOnlyFolder(stagingFolder)) {
+            throw StateError(QStringLiteral("The backup could not be copied into ") +
+                             QDir::toNativeSeparators(state->folderPath) +
+                             QStringLiteral(": the folder ") +
+                             QDir::toNativeSeparators(stagingFolder) +
+                             QStringLiteral(" could not be made. Check that Velmorant may write "
+                                            "in its data folder, then restore again. Nothing "
+                                            "was changed."));
+          }
         });
     facts.sha256 = copied.sha256;
     facts.fileSizeBytes = copied.bytes;
@@ -315,17 +498,27 @@ std::unique_ptr<StagedBackupRestore> StagedBackupRestore::stage(const QString& b
     }
     facts.schemaVersionFound = checkStagedCopy(stagingPath, facts.fileName, state->folderPath);
 
-    state->migrationFolderExisted = QFileInfo(migrationBackupsFolder(stagingPath)).isDir();
-    state->migrationCopiesBefore = migrationCopiesBeside(stagingPath);
+    const auto refuseOpening = [&](const std::exception& error) {
+      refuseStagedOpening(stagedOpeningFailureOf(error), facts.fileName, state->folderPath);
+    };
     try {
       state->store = std::make_unique<SqliteLocalStore>(stagingPath);
     } catch (const std::exception& error) {
-      throw StateError(QStringLiteral("The backup ") + facts.fileName +
-                       QStringLiteral(" could not be opened as the shop's database: ") +
-                       errorPlainText(error));
+      refuseOpening(error);
     }
-    requireOnlyOwnSchemaObjects(state->store->connection(), facts.fileName);
-    facts.identityCleared = clearTerminalIdentity(*state->store);
+    try {
+      requireOnlyOwnSchemaObjects(state->store->connection(), facts.fileName);
+    } catch (const SQLite::Exception& error) {
+      refuseOpening(error);
+    }
+    try {
+      facts.identityCleared = clearTerminalIdentity(*state->store);
+    } catch (const std::exception& error) {
+      refuseOpening(error);
+    }
+    if (state->store->diskFailure()) {
+      refuseStagedOpening(StagedOpeningFailure::disk, facts.fileName, state->folderPath);
+    }
     facts.upgraded = facts.schemaVersionFound < kLocalSchemaVersion;
   } catch (...) {
     state->discard();
@@ -366,16 +559,28 @@ void StagedBackupRestore::placeAt(const QString& databasePath) {
                      QDir::toNativeSeparators(state.folderPath) +
                      QStringLiteral(" and can only be put in place there."));
   }
+  const QString diskRefused = QStringLiteral(
+      "the disk refused to save the restored copy. Have the disk checked, then restore again.");
+  std::vector<SafetyCopyMove> safetyCopies;
+  // The staged store's own failures are told in the restore's words.
+  bool storeFailed = false;
   try {
+    // The migration event of a staged upgrade names its safety copy where
+    // it will lie beside the database.
+    safetyCopies = safetyCopyMoves(state.stagingPath, target);
+    nameSafetyCopiesWhereTheyGo(*state.store, safetyCopies);
     // 1. The staged store's closing checkpoint leaves its file whole.
     state.store->dispose();
-    const std::optional<QString> failure = state.store->diskFailure();
+    storeFailed = state.store->diskFailure().has_value();
+  } catch (const std::exception&) {
+    storeFailed = true;
+  }
+  if (storeFailed) {
+    state.discard();
+    refusePlacing(diskRefused);
+  }
+  try {
     state.store.reset();
-    if (failure) {
-      refusePlacing(
-          QStringLiteral("the disk refused to save the restored copy. Have the disk "
-                         "checked, then restore again."));
-    }
     const QString staged = state.stagingPath;
     if (QFileInfo::exists(staged + QStringLiteral("-wal")) ||
         fileHoldsBytes(staged + QStringLiteral("-journal"))) {
@@ -392,28 +597,43 @@ void StagedBackupRestore::placeAt(const QString& databasePath) {
                          "Have the disk checked, then restore again."));
     }
     // 3. and 4. No log of the old database is left to be replayed onto it.
-    emptyOldWriteAheadLog(target);
-    if (!syncFolderEntries(state.folderPath)) {
-      refusePlacing(QStringLiteral("the disk did not confirm the changes in ") +
-                    QDir::toNativeSeparators(state.folderPath) +
-                    QStringLiteral(". Have the disk checked, then restore again."));
+    if (state.foundInPlace) {
+      removeReplacedFileLogs(target);
+    } else {
+      emptyOldWriteAheadLog(target);
+    }
+    for (const QString& folder : {state.stagingFolder, state.folderPath}) {
+      if (!syncFolderEntries(folder)) {
+        refusePlacing(QStringLiteral("the disk did not confirm the changes in ") +
+                      QDir::toNativeSeparators(folder) +
+                      QStringLiteral(". Have the disk checked, then restore again."));
+      }
     }
     // 5. The one step that replaces the database.
     std::error_code renameError;
     std::filesystem::rename(std::filesystem::path(staged.toStdU16String()),
                             std::filesystem::path(target.toStdU16String()), renameError);
     if (renameError) {
-      refusePlacing(QStringLiteral("the restored copy could not be renamed to ") +
+      refusePlacing(QStringLiteral("the disk refused to give the restored copy the name ") +
                     QDir::toNativeSeparators(target) + QStringLiteral(" (") +
-                    QString::fromStdString(renameError.message()) + QStringLiteral(")."));
+                    QString::fromStdString(renameError.message()) +
+                    QStringLiteral("). Close every other program that may use it, then "
+                                   "restore again."));
     }
     state.placed = true;
-  } catch (...) {
+  } catch (const StateError&) {
     state.discard();
     throw;
+  } catch (const std::exception&) {
+    state.discard();
+    refusePlacing(diskRefused);
   }
   // The restored database is in place and whole whichever name the disk
   // keeps if the power fails now; the folder's sync makes it the one kept.
+  syncFolderEntries(state.folderPath);
+  // 6. Its safety copy beside it, and the staging folder gone.
+  moveSafetyCopies(safetyCopies, target);
+  removeRestoreStaging(state.stagingFolder);
   syncFolderEntries(state.folderPath);
   state.spent = true;
   if (state.claim) state.claim->release();

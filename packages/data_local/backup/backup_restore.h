@@ -1,7 +1,7 @@
 #pragma once
 
 // Restoring the shop from a backup file: the file is read once into a
-// private staging file beside the shop's database, checked there (its
+// private staging folder beside the shop's database, checked there (its
 // manifest, SQLite's integrity check, that it is this program's database
 // and holds nothing the program does not make), opened through the normal
 // store opening (an older version upgraded with its safety copy), and, once
@@ -52,18 +52,28 @@ using FreeSpaceReader = std::function<std::optional<std::int64_t>(const QString&
 
 class StagedBackupRestore {
  public:
-  // Reads `backupPath` once into a private staging file beside `databasePath` (the live
-  // database's path; the staging file is in its folder, readable by the user only, under a
-  // name the store's own leftovers cleanup recognises), and checks that staged copy before
-  // anything else is touched. Throws StateError with the reason in plain words (never
-  // SQLite's or the JSON library's own words) and leaves nothing behind when refused.
+  // Reads `backupPath` once into a private staging folder beside `databasePath` (the live
+  // database's path; the staging folder lies in the database's folder, readable by the user
+  // only, under a name the store's own leftovers cleanup recognises), and checks that
+  // staged copy before anything else is touched. The upgrade of an older copy keeps its
+  // safety copy inside the staging folder. Throws StateError with the reason in plain
+  // words (never SQLite's or the JSON library's own words) and leaves nothing behind when
+  // refused.
   static std::unique_ptr<StagedBackupRestore> stage(const QString& backupPath,
                                                     const QString& databasePath);
   // The same, with the disk's free space read by `freeSpace`.
   static std::unique_ptr<StagedBackupRestore> stage(const QString& backupPath,
                                                     const QString& databasePath,
                                                     const FreeSpaceReader& freeSpace);
-  ~StagedBackupRestore();  // removes the staged file (and its side files) unless placed
+  // The file found at `databasePath` itself, put there by hand in place of the database
+  // (it has no manifest), staged and checked as a backup is. A refusal leaves it, and
+  // whatever lies beside it, exactly as it was. placeAt then puts the checked copy in its
+  // place; the -wal, -shm and -journal beside it belong to the file that was there before
+  // it and are never replayed onto it: placing removes them, a refusal keeps them.
+  static std::unique_ptr<StagedBackupRestore> stageFoundInPlace(const QString& databasePath);
+  static std::unique_ptr<StagedBackupRestore> stageFoundInPlace(const QString& databasePath,
+                                                                const FreeSpaceReader& freeSpace);
+  ~StagedBackupRestore();  // removes the staging folder unless the copy was placed
   StagedBackupRestore(const StagedBackupRestore&) = delete;
   StagedBackupRestore& operator=(const StagedBackupRestore&) = delete;
 
@@ -78,23 +88,34 @@ class StagedBackupRestore {
   // (a WAL that still holds commits must never be replayed onto the restored file; the old
   // file must stay whole until the rename), renames it into place and syncs the folder.
   // A power cut or disk fault at any point leaves either the old database whole or the
-  // restored one whole. Throws StateError in plain words when it cannot.
+  // restored one whole. The safety copy the upgrade of an older copy took moves to the
+  // database's own migration_backups folder, where the restored file's migration event
+  // names it. Throws StateError in plain words when it cannot.
   void placeAt(const QString& databasePath);
 
  private:
   struct State;
   explicit StagedBackupRestore(std::unique_ptr<State> state);
+  static std::unique_ptr<StagedBackupRestore> stageCopy(const QString& sourcePath,
+                                                        const QString& databasePath,
+                                                        const FreeSpaceReader& freeSpace,
+                                                        bool foundInPlace);
   std::unique_ptr<State> m_state;
 };
 
-// The staging file of a restore into the database at `databasePath`:
-// "<database>.restoring" in its folder (with SQLite's "-wal", "-shm" and
-// "-journal" beside it while it is open).
+// The staging folder of a restore into the database at `databasePath`:
+// "<database>.restoring" in its folder, readable by the user only.
+QString restoreStagingFolderFor(const QString& databasePath);
+
+// The staging file in it, under the database's own name (with SQLite's
+// "-wal", "-shm" and "-journal" beside it while it is open, and the
+// migration_backups folder of its upgrade).
 QString restoreStagingPathFor(const QString& databasePath);
 
 // At the store's opening: removes what a restore into `databasePath` that
-// never ended (the program killed, the machine off) left beside it. A
-// restore still being prepared in this process keeps its file. Never fails.
+// never ended (the program killed, the machine off) left beside it, the
+// staging folder whole. A restore still being prepared in this process
+// keeps its folder. Never fails.
 void removeInterruptedRestoreLeftovers(const QString& databasePath) noexcept;
 
 }  // namespace velmorant

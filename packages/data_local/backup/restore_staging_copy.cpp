@@ -153,8 +153,8 @@ class SqliteVfsFile {
 };
 
 // The sentence for a write of the staging file that the disk refused.
-[[noreturn]] void refuseStagingWrite(const QString& stagingPath, int resultCode, int systemError) {
-  const QString folder = restoreShownPath(QFileInfo(stagingPath).absolutePath());
+[[noreturn]] void refuseStagingWrite(const QString& shownFolder, int resultCode, int systemError) {
+  const QString folder = restoreShownPath(shownFolder);
 #ifndef Q_OS_WIN
   const bool noRoom = (resultCode & 0xFF) == SQLITE_FULL || systemError == ENOSPC ||
                       systemError == EFBIG || systemError == EDQUOT;
@@ -183,7 +183,7 @@ RestoreSourceFile::RestoreSourceFile(const QString& path)
 RestoreSourceFile::~RestoreSourceFile() = default;
 
 RestoreSourceFile::Copied RestoreSourceFile::copyInto(
-    const QString& stagingPath,
+    const QString& stagingPath, const QString& shownFolder,
     const std::function<void(const QByteArray& header)>& beforeWriting) {
   const std::unique_ptr<EVP_MD_CTX, DigestContextRelease> digest(EVP_MD_CTX_new());
   if (!digest || EVP_DigestInit_ex(digest.get(), EVP_sha256(), nullptr) != 1) {
@@ -211,27 +211,26 @@ RestoreSourceFile::Copied RestoreSourceFile::copyInto(
     QFile created(stagingPath);
     if (!created.open(QIODevice::WriteOnly | QIODevice::NewOnly, kOwnerOnlyFilePermissions)) {
       refuseRestore(QStringLiteral("The backup could not be copied into ") +
-                    restoreShownPath(QFileInfo(stagingPath).absolutePath()) + QStringLiteral(" (") +
-                    created.errorString() +
+                    restoreShownPath(shownFolder) + QStringLiteral(" (") + created.errorString() +
                     QStringLiteral("). Check that Velmorant may write in its data folder, then "
                                    "restore again. Nothing was changed."));
     }
   }
   SqliteVfsFile staging(stagingPath);
   if (const int failed = staging.opened(); failed != SQLITE_OK) {
-    refuseStagingWrite(stagingPath, failed, 0);
+    refuseStagingWrite(shownFolder, failed, 0);
   }
   Copied copied;
   while (filled > 0) {
     EVP_DigestUpdate(digest.get(), block.data(), static_cast<std::size_t>(filled));
     const int written = staging.write(block.data(), filled, copied.bytes);
-    if (written != SQLITE_OK) refuseStagingWrite(stagingPath, written, staging.lastSystemError());
+    if (written != SQLITE_OK) refuseStagingWrite(shownFolder, written, staging.lastSystemError());
     copied.bytes += filled;
     if (filled < kRestoreBlockBytes) break;
     filled = readBlock();
   }
   if (const int closed = staging.close(); closed != SQLITE_OK) {
-    refuseStagingWrite(stagingPath, closed, 0);
+    refuseStagingWrite(shownFolder, closed, 0);
   }
   std::array<unsigned char, EVP_MAX_MD_SIZE> bytes{};
   unsigned int length = 0;

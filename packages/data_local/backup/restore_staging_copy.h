@@ -45,14 +45,17 @@ class RestoreSourceFile {
   // what it reads. Before anything is written, `beforeWriting` is given the
   // file's first bytes (up to its first 100, SQLite's header) to refuse the
   // file or the disk; then no file is made. On a failure the staging file
-  // stays for the caller to remove.
-  Copied copyInto(const QString& stagingPath,
+  // stays for the caller to remove. A refusal names `shownFolder` as where
+  // the copy was to be written (the shop's data folder).
+  Copied copyInto(const QString& stagingPath, const QString& shownFolder,
                   const std::function<void(const QByteArray& header)>& beforeWriting);
 
  private:
   QString m_path;
-  std::unique_ptr<QFile> m_file;
+  // Set by the opening of m_file, so declared before it: a member declared
+  // after it would be initialised after the opening and lose the size.
   std::int64_t m_size = 0;
+  std::unique_ptr<QFile> m_file;
 };
 
 // The manifest beside the backup at `backupPath` (`<backup>.manifest.json`),
@@ -65,8 +68,12 @@ std::optional<BackupManifest> readRestoreManifest(const QString& backupPath,
 // False when the disk refuses.
 bool syncStagedFile(const QString& path);
 
-// Makes the folder's entries (a rename, a removal) durable. False when the
-// disk refuses; always true on Windows, whose rename writes through.
+// Makes the folder's entries (a file renamed into it, one removed) durable.
+// False when the disk refuses. On Windows a folder cannot be synced as a
+// file is, and this returns true: what holds there is NTFS's journal of its
+// folders, which keeps a rename whole across a power cut (the file is found
+// under its old name or its new one) but writes it to the disk in its own
+// time.
 bool syncFolderEntries(const QString& folderPath);
 
 }  // namespace velmorant

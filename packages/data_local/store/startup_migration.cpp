@@ -17,8 +17,10 @@
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Exception.h>
 #include <SQLiteCpp/Statement.h>
+#include <sqlite3.h>
 #include <QCryptographicHash>
 #include <QFileInfo>
+#include <QUrl>
 
 #include <algorithm>
 #include <array>
@@ -573,18 +575,83 @@ void StartupMigration::recordCompletedUpgrade(const MigrationSafetySnapshot& sna
   }
 }
 
+namespace {
+
+// The ids a table of a safety copy holds in its column `id`; none when the
+// copy has no such table.
+std::vector<std::string> idsInSafetyCopy(SQLite::Database& copy, std::string_view table) {
+  std::vector<std::string> ids;
+  if (!tableExists(copy, table)) return ids;
+  SQLite::Statement read(copy, "SELECT id FROM " + text(table));
+  while (read.executeStep()) ids.push_back(read.getColumn(0).getString());
+  return ids;
+}
+
+}  // namespace
+
+bool StartupMigration::isSafetyCopyOfThisFile(const MigrationCopy& copy) {
+  // A file already at this version before the copy was taken: the copy,
+  // of an older one, was taken of another file.
+  {
+    SQLite::Statement earlier(
+        m_db,
+        "SELECT EXISTS (SELECT 1 FROM schema_migration_events WHERE to_version = ?1 AND "
+        "completed_at IS NOT NULL AND started_at < ?2)");
+    RecordRowBinder(earlier).integer(kLocalSchemaVersion).time(copy.takenAt);
+    if (earlier.executeStep() && earlier.getColumn(0).getInt() != 0) return false;
+  }
+  // The copy is read as it lies, on a connection of its own that runs
+  // nothing of it and leaves no file beside it. One that cannot be read is
+  // no proof of an upgrade.
+  std::vector<std::string> events;
+  std::vector<std::string> stores;
+  try {
+    const std::string asItLies =
+        QUrl::fromLocalFile(copy.path).toString(QUrl::FullyEncoded).toStdString() + "?immutable=1";
+    SQLite::Database opened(asItLies, SQLite::OPEN_READONLY | SQLite::OPEN_URI);
+    for (const int option : {SQLITE_DBCONFIG_ENABLE_TRIGGER, SQLITE_DBCONFIG_ENABLE_VIEW}) {
+      sqlite3_db_config(opened.getHandle(), option, 0, nullptr);
+    }
+    sqlite3_db_config(opened.getHandle(), SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+    if (readUserVersion(opened) != copy.fromVersion) return false;
+    events = idsInSafetyCopy(opened, "schema_migration_events");
+    stores = idsInSafetyCopy(opened, "stores");
+  } catch (const std::exception&) {
+    return false;
+  }
+  // Every record of the file's past the copy holds, and every shop row, is
+  // in this file: an upgrade keeps both.
+  const auto allIn = [this](const std::vector<std::string>& ids, const char* table) {
+    if (ids.empty()) return true;
+    SQLite::Statement found(
+        m_db, std::string("SELECT EXISTS (SELECT 1 FROM ") + table + " WHERE id = ?1)");
+    for (const std::string& id : ids) {
+      found.reset();
+      found.bind(1, id);
+      if (!found.executeStep() || found.getColumn(0).getInt() == 0) return false;
+    }
+    return true;
+  };
+  return allIn(events, "schema_migration_events") && allIn(stores, "stores");
+}
+
 void StartupMigration::recordUnrecordedUpgrade() {
   const std::optional<MigrationCopy> copy = newestMigrationCopy(m_databasePath);
   if (!copy) return;
   const QString copyName = QFileInfo(copy->path).fileName();
   // An event names the copy (the data folder may have moved since), or one
   // was written after it: nothing is missing.
-  SQLite::Statement recorded(
-      m_db,
-      "SELECT EXISTS (SELECT 1 FROM schema_migration_events WHERE backup_path = ?1 OR "
-      "substr(backup_path, -length(?2) - 1) IN ('/' || ?2, '\\' || ?2) OR started_at >= ?3)");
-  RecordRowBinder(recorded).text(copy->path).text(copyName).time(copy->takenAt);
-  if (recorded.executeStep() && recorded.getColumn(0).getInt() != 0) return;
+  {
+    SQLite::Statement recorded(
+        m_db,
+        "SELECT EXISTS (SELECT 1 FROM schema_migration_events WHERE backup_path = ?1 OR "
+        "substr(backup_path, -length(?2) - 1) IN ('/' || ?2, '\\' || ?2) OR started_at >= ?3)");
+    RecordRowBinder(recorded).text(copy->path).text(copyName).time(copy->takenAt);
+    if (recorded.executeStep() && recorded.getColumn(0).getInt() != 0) return;
+  }
+  // A copy of another file (another shop's, left beside this one) records
+  // nothing here.
+  if (!isSafetyCopyOfThisFile(*copy)) return;
   // The upgrade began when its copy was taken; when it ended is not known,
   // so it counts as completed when its record is written.
   const MigrationSafetySnapshot snapshot{copy->fromVersion, kLocalSchemaVersion, copy->path,

@@ -88,9 +88,14 @@ class StartupMigration {
   void recordCompletedUpgrade(const MigrationSafetySnapshot& snapshot);
   // At a file of the current version: the event of the upgrade that brought
   // it there, when that upgrade could not write it. Its safety copy is the
-  // newest one taken for this version; it is recorded when no event names it
-  // and none was written after it.
+  // newest one taken for this version; it is recorded when no event names it,
+  // none was written after it, and the copy was taken of this very file.
   void recordUnrecordedUpgrade();
+  // Whether `copy` was taken of this file: it reads, at the version its name
+  // gives; the file was not at this version already when it was taken; and
+  // the migration events and shop rows it holds are all in the file. A copy
+  // another shop's upgrade left beside this file is none.
+  bool isSafetyCopyOfThisFile(const MigrationCopy& copy);
 
   SQLite::Database& m_db;
   QString m_databasePath;

@@ -2,6 +2,7 @@
 #include "core_domain/errors.h"
 #include "data_local/backup/backup_manifest.h"
 #include "data_local/sqlite_local_store.h"
+#include "data_local/store/migration_safety_snapshot.h"
 #include "data_local/store/schema_check_record.h"
 #include "data_local/store/sqlite_support.h"
 #include "store_test_support.h"
@@ -18,14 +19,22 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 
+#include <algorithm>
+#include <chrono>
 #include <climits>
 #include <functional>
+#include <map>
 #include <memory>
 #include <set>
+#include <thread>
 
 #ifndef Q_OS_WIN
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <csignal>
 #endif
 
 namespace velmorant {
@@ -217,7 +226,11 @@ TEST_F(BackupRestore, AnOlderVersionIsUpgradedWithItsSafetyCopyWhichGoesIfTheRes
     SQLite::Database& db = staged->store().connection();
     EXPECT_EQ(queryInt(db, "PRAGMA user_version"), 23);
     EXPECT_EQ(queryText(db, "SELECT display_name FROM scoped_users"), "Ama");
-    EXPECT_EQ(testing::filesIn(copies), QStringList{copyName});
+    // The safety copy lies with the staged file, never among the live
+    // database's own.
+    EXPECT_EQ(testing::filesIn(migrationBackupsFolder(restoreStagingPathFor(livePath()))),
+              QStringList{copyName});
+    EXPECT_FALSE(QFileInfo::exists(copies));
   }
   // Given up: neither the staging file nor its safety copy stays.
   EXPECT_EQ(entriesIn(dataFolder()), entriesBefore);
@@ -234,6 +247,278 @@ TEST_F(BackupRestore, AnOlderVersionIsUpgradedWithItsSafetyCopyWhichGoesIfTheRes
                 "SELECT from_version, backup_path, backup_status FROM schema_migration_events"),
       (std::vector<TextRow>{{"20", QDir(copies).filePath(kept).toStdString(), "created"}}));
   EXPECT_EQ(queryText(reopened.connection(), "SELECT name FROM stores"), "Version 20 Shop");
+}
+
+// The room a restore asks for is counted from the backup's size: the copy
+// and a write-ahead log as large (and, for an older version, the safety
+// copy of its upgrade), with a little for SQLite's other files. A disk with
+// room for that little but not for the copy refuses it before anything is
+// written.
+TEST_F(BackupRestore, ABackupLargerThanTheRoomOnTheDiskIsRefusedBeforeAByteIsWritten) {
+  constexpr std::int64_t kSideFilesBytes = 1 << 20;
+  struct Case {
+    const char* name;
+    std::function<QString()> make;
+    std::int64_t copies;  // of the file, that the disk must hold
+  };
+  testing::forEachCase<Case>(
+      {
+          {"a backup of this version",
+           [&] { return copyOfBackup(QFileInfo(exported).fileName(), true); }, 2},
+          {"an older version",
+           [&] { return writeVersion20Backup(dir.filePath(QStringLiteral("usb/older.db"))); }, 3},
+      },
+      [&](const Case& c) {
+        SCOPED_TRACE(c.name);
+        const QString path = c.make();
+        const std::int64_t needed = c.copies * QFileInfo(path).size() + kSideFilesBytes;
+        const QStringList entriesBefore = entriesIn(dataFolder());
+        QStringList asked;
+        const QString message = stateErrorMessageOf([&] {
+          StagedBackupRestore::stage(path, livePath(), [&](const QString& folder) {
+            asked << folder;
+            return std::optional<std::int64_t>(needed - 1);
+          });
+        });
+        EXPECT_EQ(
+            message,
+            QStringLiteral("There is not enough free space on the disk of ") +
+                QDir::toNativeSeparators(dataFolder()) +
+                QStringLiteral(" to restore this backup: it needs ") +
+                QLocale::c().formattedDataSize(needed, 1, QLocale::DataSizeTraditionalFormat) +
+                QStringLiteral(" and ") +
+                QLocale::c().formattedDataSize(needed - 1, 1, QLocale::DataSizeTraditionalFormat) +
+                QStringLiteral(" is free. Free some space on that disk, then restore "
+                               "again. Nothing was changed."));
+        EXPECT_EQ(asked, QStringList{dataFolder()});
+        EXPECT_EQ(entriesIn(dataFolder()), entriesBefore);
+        // With that much room it is staged.
+        EXPECT_NO_THROW(StagedBackupRestore::stage(
+            path, livePath(), [&](const QString&) { return std::optional<std::int64_t>(needed); }));
+      });
+}
+
+// The data folder as it is now, put back before each run of a test.
+class DataFolderCopy {
+ public:
+  DataFolderCopy(const QString& folder, const QString& kept) : m_folder(folder), m_kept(kept) {
+    QDir().mkpath(m_kept);
+    for (const QString& name : entriesIn(m_folder)) {
+      QFile::copy(QDir(m_folder).filePath(name), QDir(m_kept).filePath(name));
+    }
+  }
+  void putBack() const {
+    QDir(m_folder).removeRecursively();
+    QDir().mkpath(m_folder);
+    for (const QString& name : entriesIn(m_kept)) {
+      QFile::copy(QDir(m_kept).filePath(name), QDir(m_folder).filePath(name));
+    }
+  }
+  // Every file's bytes, by name.
+  static std::map<QString, QByteArray> bytesIn(const QString& folder) {
+    std::map<QString, QByteArray> bytes;
+    for (const QString& name : entriesIn(folder)) {
+      QFile file(QDir(folder).filePath(name));
+      bytes[name] = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unread>");
+    }
+    return bytes;
+  }
+
+ private:
+  QString m_folder;
+  QString m_kept;
+};
+
+#ifndef Q_OS_WIN
+// The program killed at any moment of a restore of an older copy, its
+// safety copy taken or about to be: that copy never lies among the live
+// database's own, and the next start finds one shop whole, with no upgrade
+// recorded that its own file did not make.
+TEST_F(BackupRestore, ARestoreOfAnOlderCopyKilledAtAnyMomentLeavesNoSafetyCopyBesideTheDatabase) {
+  const QString backup = writeVersion20Backup(dir.filePath(QStringLiteral("usb/old.db")));
+  const QString copies = migrationBackupsFolder(livePath());
+  live.reset();
+  const DataFolderCopy pristine(dataFolder(), dir.filePath(QStringLiteral("pristine")));
+  // The copy is taken a minute after the live file was made.
+  clock.advanceSeconds(60);
+  const auto restore = [&] {
+    const auto staged = StagedBackupRestore::stage(backup, livePath());
+    staged->placeAt(livePath());
+  };
+  // How long a restore takes here, to spread the kills over it.
+  const auto started = std::chrono::steady_clock::now();
+  restore();
+  const auto took = std::chrono::steady_clock::now() - started;
+
+  // The first run is killed right after the copy is staged, its safety
+  // copy taken; the others at moments spread over a whole restore.
+  constexpr int kKills = 12;
+  for (int kill = -1; kill < kKills; ++kill) {
+    SCOPED_TRACE(kill);
+    pristine.putBack();
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      try {
+        const auto staged = StagedBackupRestore::stage(backup, livePath());
+        if (kill < 0) ::kill(::getpid(), SIGKILL);
+        staged->placeAt(livePath());
+      } catch (...) {
+      }
+      ::_exit(0);
+    }
+    if (kill >= 0) {
+      std::this_thread::sleep_for(took * kill / (kKills - 3));
+      ::kill(child, SIGKILL);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    const QStringList copiesBeside = testing::filesIn(copies);
+
+    // The next start.
+    SqliteLocalStore reopened(livePath());
+    SQLite::Database& db = reopened.connection();
+    EXPECT_EQ(queryText(db, "PRAGMA integrity_check"), "ok");
+    const std::vector<TextRow> upgrades =
+        queryRows(db, "SELECT backup_path FROM schema_migration_events WHERE from_version = 20");
+    if (queryText(db, "SELECT name FROM stores ORDER BY id LIMIT 1") == "Version 20 Shop") {
+      // Its own upgrade names its copy beside it (which a kill between the
+      // rename and the copy's move leaves in the staging folder, removed).
+      ASSERT_EQ(upgrades.size(), 1u);
+      EXPECT_LE(copiesBeside.size(), 1);
+      for (const QString& name : copiesBeside) {
+        EXPECT_EQ(upgrades[0][0], QDir(copies).filePath(name).toStdString());
+      }
+    } else {
+      EXPECT_EQ(queryText(db, "SELECT name FROM stores ORDER BY id LIMIT 1"), "Old Shop");
+      EXPECT_EQ(copiesBeside, QStringList());
+      EXPECT_EQ(upgrades, std::vector<TextRow>{});
+    }
+    EXPECT_FALSE(QFileInfo::exists(restoreStagingFolderFor(livePath())));
+  }
+}
+#endif
+
+// A backup copied by hand over the database, beside which the log of the
+// file it replaced may still hold that file's last commits, is checked as
+// a backup is. One that fails the checks is refused in the same words and
+// left, with that log, byte for byte: the replaced file, put back, finds
+// its commits again. An honest one takes the place, and the log is never
+// replayed onto it.
+TEST_F(BackupRestore, ACopyFoundInPlaceOfTheDatabaseIsCheckedAndTheReplacedFilesLogNeverReplayed) {
+  live.reset();
+  {
+    auto db = testing::openRaw(livePath());
+    sqlite3_db_config(db->getHandle(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    db->exec(
+        "INSERT INTO audit_events (id, event_type, occurred_at, detail_json) VALUES "
+        "('old-in-log', 'test', '2026-06-01', '{}')");
+  }
+  ASSERT_GT(QFileInfo(livePath() + QStringLiteral("-wal")).size(), 0);
+  const DataFolderCopy before(dataFolder(), dir.filePath(QStringLiteral("before")));
+  const auto putByHand = [&](const QString& copy) {
+    before.putBack();
+    QFile::remove(livePath());
+    QFile::copy(copy, livePath());
+  };
+
+  const QString tampered = copyOfBackup(QStringLiteral("tampered.db"), false);
+  editCopy(tampered,
+           "CREATE TRIGGER promote_cashiers AFTER UPDATE ON scoped_users BEGIN UPDATE "
+           "scoped_users SET role = 'owner' WHERE role = 'cashier'; END");
+  putByHand(tampered);
+  const std::map<QString, QByteArray> found = DataFolderCopy::bytesIn(dataFolder());
+  EXPECT_EQ(stateErrorMessageOf([&] { StagedBackupRestore::stageFoundInPlace(livePath()); }),
+            QStringLiteral("The backup velmorant.db holds a trigger \"promote_cashiers\" that "
+                           "Velmorant does not make, so it is not restored: a backup is a file "
+                           "anyone can change, and this one was changed. Choose a backup made by "
+                           "Velmorant itself, such as the copy on the pendrive."));
+  EXPECT_EQ(DataFolderCopy::bytesIn(dataFolder()), found);
+  QFile::remove(livePath());
+  QFile::copy(dir.filePath(QStringLiteral("before/velmorant.db")), livePath());
+  {
+    SqliteLocalStore own(livePath());
+    EXPECT_EQ(queryText(own.connection(), "SELECT name FROM stores"), "Old Shop");
+    EXPECT_EQ(
+        queryInt(own.connection(), "SELECT COUNT(*) FROM audit_events WHERE id = 'old-in-log'"), 1);
+  }
+
+  const QString honest = copyOfBackup(QFileInfo(exported).fileName(), false);
+  putByHand(honest);
+  const auto staged = StagedBackupRestore::stageFoundInPlace(livePath());
+  EXPECT_EQ(staged->facts().fileName, QStringLiteral("velmorant.db"));
+  EXPECT_EQ(
+      staged->facts().sha256,
+      QString::fromLatin1(
+          QCryptographicHash::hash(dir.readFile(honest), QCryptographicHash::Sha256).toHex()));
+  EXPECT_FALSE(staged->facts().checkedAgainstManifest);
+  staged->placeAt(livePath());
+  EXPECT_EQ(entriesIn(dataFolder()), QStringList{QStringLiteral("velmorant.db")});
+  EXPECT_EQ(shopAtLivePath(), QStringLiteral("Restored Shop"));
+  SqliteLocalStore restored(livePath());
+  EXPECT_EQ(queryInt(restored.connection(), "SELECT COUNT(*) FROM audit_events"), 0);
+}
+
+// A disk that refuses a write or a sync at points spread over a restore of
+// an older copy (its upgrade writes the most), or that is full, is told in
+// the restore's own words, never in SQLite's, each sentence ending with its
+// full stop; and nothing of the restore is left in the data folder.
+TEST_F(BackupRestore, EveryRefusalOfAFailingDiskIsInTheRestoresOwnWords) {
+  const QString backup = writeVersion20Backup(dir.filePath(QStringLiteral("usb/old.db")));
+  live.reset();
+  const DataFolderCopy pristine(dataFolder(), dir.filePath(QStringLiteral("pristine")));
+  QStringList sqliteWords;
+  for (const int code : {SQLITE_IOERR, SQLITE_FULL, SQLITE_CORRUPT, SQLITE_NOTADB, SQLITE_CANTOPEN,
+                         SQLITE_READONLY, SQLITE_NOMEM}) {
+    sqliteWords << QString::fromUtf8(sqlite3_errstr(code));
+  }
+  struct Case {
+    const char* name;
+    testing::FaultyVfs::Call call;
+    int resultCode;
+  };
+  testing::forEachCase<Case>(
+      {
+          {"a refused write", testing::FaultyVfs::Call::write, SQLITE_IOERR_WRITE},
+          {"a full disk", testing::FaultyVfs::Call::write, SQLITE_FULL},
+          {"a refused sync", testing::FaultyVfs::Call::sync, SQLITE_IOERR_FSYNC},
+      },
+      [&](const Case& c) {
+        SCOPED_TRACE(c.name);
+        // The calls of one whole restore, then a fault at one in turn, at
+        // most about 16 of them spread over it.
+        int calls = 0;
+        int step = 1;
+        int refused = 0;
+        for (int skip = -1; skip < calls; skip = skip < 0 ? 0 : skip + step) {
+          SCOPED_TRACE(skip);
+          pristine.putBack();
+          testing::FaultyVfs vfs;
+          vfs.arm({.call = c.call, .resultCode = c.resultCode, .skip = skip < 0 ? INT_MAX : skip});
+          const QString message = stateErrorMessageOf([&] {
+            const auto staged = StagedBackupRestore::stage(backup, livePath());
+            staged->placeAt(livePath());
+          });
+          vfs.disarm();
+          if (skip < 0) {
+            calls = vfs.seen();
+            step = std::max(1, calls / 16);
+            EXPECT_EQ(message, QStringLiteral("<no state error>"));
+            continue;
+          }
+          EXPECT_EQ(entriesIn(dataFolder()).filter(QStringLiteral("restoring")), QStringList());
+          if (message == QStringLiteral("<no state error>")) continue;
+          ++refused;
+          for (const QString& words : sqliteWords) {
+            EXPECT_FALSE(message.contains(words, Qt::CaseInsensitive)) << message.toStdString();
+          }
+          EXPECT_TRUE(message.endsWith(QLatin1Char('.'))) << message.toStdString();
+          EXPECT_FALSE(message.contains(QStringLiteral(": ."))) << message.toStdString();
+          EXPECT_EQ(testing::filesIn(migrationBackupsFolder(livePath())), QStringList());
+        }
+        EXPECT_GT(calls, 0);
+        EXPECT_GT(refused, 0);
+      });
 }
 
 // Each refusal says why in plain words, and leaves the live file byte for

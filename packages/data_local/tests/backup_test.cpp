@@ -17,14 +17,22 @@
 #include <QStorageInfo>
 #include <QTemporaryDir>
 
+#include <array>
 #include <chrono>
 #include <climits>
 #include <functional>
+#include <mutex>
+#include <string>
 #include <thread>
+#include <vector>
 
 #ifndef Q_OS_WIN
+#include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <cerrno>
+#include <climits>
 #include <csignal>
 #endif
 
@@ -808,6 +816,80 @@ TEST_F(Backups, AnExportKilledAtAnyMomentLeavesNothingUnsanitisedAndTheNextClear
 }
 #endif
 
+#ifndef Q_OS_WIN
+// The syncs of one folder that this process asks of the system (an fsync of
+// a descriptor opened on the folder itself), each with the names the folder
+// held at that moment; with `refuse`, each fails as a disk that cannot write
+// fails it. Every other sync goes to the system as it is (see fsync below).
+class FolderSyncWatch {
+ public:
+  FolderSyncWatch(const QString& folder, bool refuse) {
+    const std::lock_guard lock(watched().mutex);
+    watched().folder = QFileInfo(folder).canonicalFilePath().toStdString();
+    watched().refuse = refuse;
+    watched().namesAtSyncs.clear();
+  }
+  ~FolderSyncWatch() {
+    const std::lock_guard lock(watched().mutex);
+    watched().folder.clear();
+  }
+  FolderSyncWatch(const FolderSyncWatch&) = delete;
+  FolderSyncWatch& operator=(const FolderSyncWatch&) = delete;
+
+  std::vector<QStringList> namesAtSyncs() const {
+    const std::lock_guard lock(watched().mutex);
+    return watched().namesAtSyncs;
+  }
+
+  // For the process's fsync of the folder `path`: whether it fails.
+  static bool refusesSyncOf(const std::string& path) {
+    const std::lock_guard lock(watched().mutex);
+    if (watched().folder.empty() || path != watched().folder) return false;
+    watched().namesAtSyncs.push_back(
+        QDir(QString::fromStdString(path)).entryList(QDir::Files | QDir::Hidden, QDir::Name));
+    return watched().refuse;
+  }
+
+ private:
+  struct Watched {
+    std::mutex mutex;
+    std::string folder;
+    bool refuse = false;
+    std::vector<QStringList> namesAtSyncs;
+  };
+  static Watched& watched() {
+    static Watched state;
+    return state;
+  }
+};
+
+// A backup is reported made only once the backups folder is synced after
+// the backup and its manifest got their names there: before a restore
+// replaces the database, the copy made of it is on the disk, names and
+// all. A folder whose sync the disk refuses fails the backup in plain
+// words, and leaves no backup there.
+TEST_F(Backups, ABackupIsReportedMadeOnlyOnceItsFolderIsSynced) {
+  seedShop();
+  const QString folder = dir.makeDir(QStringLiteral("documents/backups"));
+  QString name;
+  {
+    const FolderSyncWatch watch(folder, /*refuse=*/false);
+    name = QFileInfo(store.exportBackup(folder)).fileName();
+    const std::vector<QStringList> syncs = watch.namesAtSyncs();
+    ASSERT_FALSE(syncs.empty());
+    EXPECT_EQ(syncs.back(), (QStringList{name, name + QStringLiteral(".manifest.json")}));
+  }
+  clock.advanceSeconds(1);
+  const FolderSyncWatch refused(folder, /*refuse=*/true);
+  EXPECT_EQ(stateErrorMessageOf([&] { store.exportBackup(folder); }),
+            QStringLiteral("The backup could not be saved in ") + QDir::toNativeSeparators(folder) +
+                QStringLiteral(": the disk did not confirm that it was written. Have the disk "
+                               "checked, then back up again."));
+  EXPECT_EQ(refused.namesAtSyncs().size(), 1u);
+  EXPECT_EQ(allFilesIn(folder), (QStringList{name, name + QStringLiteral(".manifest.json")}));
+}
+#endif
+
 // A backups folder on another disk (a pendrive): the verified copy is
 // written there under a hidden name, synced and read back against its
 // digest before it gets its name.
@@ -943,3 +1025,22 @@ TEST_F(Backups, AShopWhoseLinkedStoreIsNotTheLowestIdStillVerifies) {
 
 }  // namespace
 }  // namespace velmorant
+
+#ifndef Q_OS_WIN
+// The process's fsync: a folder that a FolderSyncWatch refuses fails as a
+// disk that cannot write fails it; every sync goes to the system otherwise.
+extern "C" int fsync(int handle) {
+  struct stat opened {};
+  if (::fstat(handle, &opened) == 0 && S_ISDIR(opened.st_mode)) {
+    const std::string link = "/proc/self/fd/" + std::to_string(handle);
+    std::array<char, PATH_MAX> target{};
+    const ssize_t length = ::readlink(link.c_str(), target.data(), target.size() - 1);
+    if (length > 0 && velmorant::FolderSyncWatch::refusesSyncOf(
+                          std::string(target.data(), static_cast<std::size_t>(length)))) {
+      errno = EIO;
+      return -1;
+    }
+  }
+  return static_cast<int>(::syscall(SYS_fsync, handle));
+}
+#endif

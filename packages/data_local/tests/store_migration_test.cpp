@@ -337,6 +337,113 @@ TEST(StartupMigration, AnUpgradeWhoseRecordCannotBeWrittenIsRecordedAtTheNextOpe
       });
 }
 
+// A version-20 shop: the file of writeVersion20File with its shop row
+// `storeId` and the record of its own making.
+void writeVersion20Shop(SQLite::Database& db, const std::string& storeId) {
+  writeVersion20File(db);
+  createOldTable(db, "stores", {});
+  createOldTable(db, "schema_migration_events", {});
+  db.exec("INSERT INTO stores (id, name, currency_code, country_code, time_zone) VALUES ('" +
+          storeId +
+          "', 'Gold Shop', 'GHS', 'GH', 'Africa/Accra');"
+          "INSERT INTO schema_migration_events (id, from_version, to_version, started_at, "
+          "completed_at, backup_status) VALUES ('made-" +
+          storeId +
+          "', 0, 20, '2025-01-01T00:00:00.000Z', '2025-01-01T00:00:00.000Z', 'not_required');");
+}
+
+// At a start, the newest safety copy beside the file that no event names is
+// recorded as the file's upgrade only when it was taken of this very file.
+// A copy of another file (another shop's, left there by a restore that
+// never ended), newer than this file's own making or its own upgrade, or a
+// copy that cannot be read, records nothing.
+TEST(StartupMigration, OnlyASafetyCopyOfThisVeryFileIsRecordedAsItsUpgrade) {
+  enum class Beside { madeAtThisVersion, upgradeUnrecorded };
+  struct Case {
+    const char* name;
+    Beside file;
+    // Writes the newer copy of another file at a path; none: the file's own
+    // copy is the newest.
+    std::function<void(const QString&)> writeOther;
+  };
+  const auto otherShop = [](const std::string& storeId) {
+    return [storeId](const QString& path) {
+      writeOldFile(path, 20, [&](SQLite::Database& db) { writeVersion20Shop(db, storeId); });
+    };
+  };
+  const auto unreadable = [](const QString& path) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(8192, 'x'));
+  };
+  testing::forEachCase<Case>(
+      {
+          {"another shop's, beside a file made at this version", Beside::madeAtThisVersion,
+           otherShop("S-other")},
+          {"one that cannot be read, beside a file made at this version", Beside::madeAtThisVersion,
+           unreadable},
+          {"another file's without a shop, beside a file made at this version",
+           Beside::madeAtThisVersion,
+           [](const QString& path) { writeOldFile(path, 20, writeVersion20File); }},
+          {"another shop's, beside a file whose upgrade went unrecorded", Beside::upgradeUnrecorded,
+           otherShop("S-other")},
+          {"one of the same shop made elsewhere, beside a file whose upgrade went unrecorded",
+           Beside::upgradeUnrecorded,
+           [](const QString& path) {
+             writeOldFile(path, 20, [](SQLite::Database& db) {
+               writeVersion20Shop(db, "S1");
+               db.exec("UPDATE schema_migration_events SET id = 'made-elsewhere'");
+             });
+           }},
+          {"one that cannot be read, beside a file whose upgrade went unrecorded",
+           Beside::upgradeUnrecorded, unreadable},
+          {"none: the file's own copy", Beside::upgradeUnrecorded, {}},
+      },
+      [&](const Case& c) {
+        SCOPED_TRACE(c.name);
+        testing::TempDataDir dir;
+        testing::FixedClock clock(QStringLiteral("2026-06-01T08:00:00.000Z"));
+        const QString path = dir.filePath(QStringLiteral("velmorant.db"));
+        const QString ownCopy = dir.filePath(QStringLiteral(
+            "migration_backups/pre_migration_v20_to_v23_2026-06-01T08-00-00.000Z.db"));
+        if (c.file == Beside::madeAtThisVersion) {
+          SqliteLocalStore made(path);
+          made.connection().exec(
+              "INSERT INTO stores (id, name, currency_code, country_code, time_zone) VALUES "
+              "('S1', 'Gold Shop', 'GHS', 'GH', 'Africa/Accra')");
+        } else {
+          writeOldFile(path, 20, [](SQLite::Database& db) { writeVersion20Shop(db, "S1"); });
+          testing::FaultyVfs vfs;
+          vfs.arm({.call = testing::FaultyVfs::Call::write,
+                   .resultCode = SQLITE_IOERR_WRITE,
+                   .file = testing::FaultyVfs::fileNamed("velmorant.db"),
+                   .bytesHolding = "migration_20_23_"});
+          EXPECT_THROW(SqliteLocalStore{path}, StateError);
+          ASSERT_EQ(vfs.failures(), 1);
+          ASSERT_TRUE(QFileInfo::exists(ownCopy));
+        }
+        const QString newer = dir.filePath(QStringLiteral(
+            "migration_backups/pre_migration_v20_to_v23_2026-06-01T08-01-00.000Z.db"));
+        if (c.writeOther) {
+          QDir().mkpath(QFileInfo(newer).path());
+          c.writeOther(newer);
+        }
+        clock.advanceSeconds(120);
+        const QByteArray newerBefore = dir.readFile(newer);
+
+        SqliteLocalStore store(path);
+        const std::vector<TextRow> upgrades =
+            queryRows(store.connection(),
+                      "SELECT backup_path FROM schema_migration_events WHERE from_version = 20");
+        if (c.writeOther) {
+          EXPECT_EQ(upgrades, std::vector<TextRow>{});
+          EXPECT_EQ(dir.readFile(newer), newerBefore);
+        } else {
+          EXPECT_EQ(upgrades, (std::vector<TextRow>{{ownCopy.toStdString()}}));
+        }
+      });
+}
+
 // The upgrade's last write remembers the schema it left as checked, a
 // cache for the next start. When the disk refuses that write or its sync,
 // the upgrade stands and is recorded completed, once; the opening goes on

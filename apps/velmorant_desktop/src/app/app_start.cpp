@@ -15,8 +15,9 @@
 namespace velmorant {
 namespace {
 
-// Failure texts on the notice are kept to a few lines.
-constexpr qsizetype kStartFailureTextLimit = 240;
+// Failure texts on the notice are kept to a few lines: enough for a
+// refusal that names a file, says why and what to do.
+constexpr qsizetype kStartFailureTextLimit = 640;
 
 void writeToStandardError(const QString& line) {
   const QByteArray bytes = line.toUtf8() + '\n';

@@ -2,10 +2,13 @@
 
 #include "core_domain/crash/crash_log.h"
 #include "core_domain/errors.h"
+#include "data_local/backup/backup_restore.h"
 #include "providers/velmorant_controller.h"
 #include "providers/velmorant_controller_state.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRandomGenerator>
 #include <QUrl>
 
@@ -20,17 +23,39 @@ using namespace std::chrono_literals;
 // Every step of a cloud provisioning or recovery request is limited to 12 s.
 constexpr std::chrono::milliseconds kCloudStepTimeout = 12s;
 
-// Whether the file at `path` is missing or is a database in write-ahead-log
-// mode, as this program leaves its live database (header bytes 18 and 19
-// are 2). A backup copy, whose journal is a rollback one, is not; nor is any
-// other file.
+// Whether the file at `path` is missing, empty (a database whose making was
+// stopped before its first page), or a database in write-ahead-log mode, as
+// this program leaves its live database (header bytes 18 and 19 are 2). A
+// backup copy, whose journal is a rollback one, is not; nor is any other
+// file.
 bool isLiveDatabaseFile(const QString& path) {
   QFile file(path);
-  if (!file.exists()) return true;
+  if (!file.exists() || file.size() == 0) return true;
   if (!file.open(QIODevice::ReadOnly)) return true;  // the opening tells why
   const QByteArray header = file.read(20);
   return header.size() == 20 && header.startsWith(QByteArrayLiteral("SQLite format 3")) &&
          header.at(18) == 2 && header.at(19) == 2;
+}
+
+// A file found in place of the database that this computer did not leave
+// there (a backup copied over it by hand) gets a restore's checks before
+// the shop runs on it, and the checked copy takes its place. One that fails
+// them is refused, left as it is, with whatever lies beside it. What the
+// checks found of it.
+StagedBackupFacts putCheckedCopyInPlace(const QString& path) {
+  std::unique_ptr<StagedBackupRestore> staged;
+  try {
+    staged = StagedBackupRestore::stageFoundInPlace(path);
+  } catch (const StateError& refusal) {
+    const QFileInfo file(path);
+    throw StateError(QStringLiteral("Velmorant found the file ") + file.fileName() +
+                     QStringLiteral(" in ") + QDir::toNativeSeparators(file.absolutePath()) +
+                     QStringLiteral(" in place of its database and did not open it. ") +
+                     refusal.message() + QStringLiteral(" The file was left as it is."));
+  }
+  const StagedBackupFacts facts = staged->facts();
+  staged->placeAt(path);
+  return facts;
 }
 
 }  // namespace
@@ -122,13 +147,20 @@ void VelmorantController::openStore() {
   const QString path =
       config.joinPath(config.resolvedDataDirectory(), QStringLiteral("velmorant.db"));
   // A file the program has not run on yet is seen as it was put there
-  // before the opening changes it (its journal, an upgrade).
+  // before its checks and the opening change it (its journal, an upgrade).
   if (!m_state->restoredFile && !isLiveDatabaseFile(path)) {
+    std::optional<VelmorantControllerState::RestoredFile> found;
     try {
-      m_state->restoredFile = VelmorantControllerState::RestoredFile::placedByHand(path);
+      found = VelmorantControllerState::RestoredFile::placedByHand(path);
     } catch (const StateError&) {
-      // Unreadable: the opening says so in its own words.
+      // Unreadable: the checks say so in their own words.
     }
+    const StagedBackupFacts checked = putCheckedCopyInPlace(path);
+    if (found) {
+      found->schemaVersionFound = checked.schemaVersionFound;
+      found->upgraded = checked.upgraded;
+    }
+    m_state->restoredFile = found;
   }
   m_state->store = std::make_shared<SqliteLocalStore>(path);
   // A disk that refused a commit or a checkpoint is recorded in the crash

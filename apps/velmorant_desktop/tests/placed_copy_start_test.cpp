@@ -1,0 +1,211 @@
+// A backup copied by hand over the database of a computer that holds a
+// shop, found at the start of the program: it gets a restore's checks
+// before the shop runs on it. One that fails them stops the start in plain
+// words and is left, with everything beside it, as it was; an honest one
+// opens at the PIN sign-in. The log of the file it replaced, still holding
+// that file's last commits, is never replayed onto it, and is still there
+// for that file when the copy is refused. Real files, the test backend over
+// loopback.
+
+#include "controller_onboarding_fixture.h"
+
+#include "core_domain/errors.h"
+#include "data_local/store/file_digest.h"
+#include "data_local/store/schema_check_record.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+
+#include <SQLiteCpp/SQLiteCpp.h>
+#include <sqlite3.h>
+
+#include <map>
+
+namespace velmorant {
+namespace {
+
+using testing::ControllerOnboardingTest;
+using testing::waitForTask;
+
+const QString kOwnerPin = QStringLiteral("4826");
+const QString kCashierPin = QStringLiteral("1357");
+
+class PlacedCopyStart : public ControllerOnboardingTest {
+ protected:
+  // "Ama Gold Traders" with its cashier (1357), and its copy made by
+  // "Back up now".
+  QString amaBackup() {
+    auto shop = onboardedOffline(QStringLiteral("ama"));
+    EXPECT_TRUE(waitForTask(shop->saveStaffMember({.username = QStringLiteral("kwame"),
+                                                   .displayName = QStringLiteral("Kwame"),
+                                                   .role = UserRole::cashier,
+                                                   .pin = kCashierPin})))
+        << shop->statusMessage().toStdString();
+    waitForTask(shop->runOperationalProtectionBackupNow());
+    const std::optional<OperationalBackupResult>& result = shop->lastBackupResult();
+    EXPECT_TRUE(result && result->documents.backupPath) << shop->statusMessage().toStdString();
+    return result && result->documents.backupPath ? *result->documents.backupPath : QString();
+  }
+
+  // A copy of `backup` edited by `sql` on a connection of the test's own.
+  QString editedCopy(const QString& backup, const QString& name, const std::string& sql) {
+    const QString path = dir.filePath(name);
+    QFile::remove(path);
+    EXPECT_TRUE(QFile::copy(backup, path));
+    SQLite::Database db(path.toStdString(), SQLite::OPEN_READWRITE);
+    db.exec(sql);
+    return path;
+  }
+
+  // The computer: "Kofi Gold" in the data folder "computer", closed, whose
+  // log still holds its last commit (an audit event "kofi-last"), as a
+  // program stopped before its closing checkpoint leaves it.
+  QString kofiComputer() {
+    {
+      VelmorantController::OwnerOnboardingInput answers = wizardAnswers();
+      answers.shopName = QStringLiteral("Kofi Gold");
+      answers.pin = QStringLiteral("7391");
+      auto kofi = start(withProvisioning(), QStringLiteral("computer"));
+      Access::state(*kofi).cloudProvisioning = [](bool) -> QCoro::Task<bool> { co_return false; };
+      EXPECT_TRUE(onboard(*kofi, answers)) << kofi->statusMessage().toStdString();
+    }
+    const QString database = dir.filePath(QStringLiteral("computer/velmorant.db"));
+    SQLite::Database db(database.toStdString(), SQLite::OPEN_READWRITE);
+    sqlite3_db_config(db.getHandle(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    db.exec(
+        "INSERT INTO audit_events (id, event_type, occurred_at, detail_json) VALUES "
+        "('kofi-last', 'test', '2026-06-01T08:00:00.000Z', '{}')");
+    return database;
+  }
+
+  // Puts `copy` over the database at `database` by hand, as a person copies
+  // a file; the computer's own file is kept aside in `kept`.
+  void putByHand(const QString& copy, const QString& database, const QString& kept) {
+    ASSERT_TRUE(QFile::copy(database, kept));
+    ASSERT_TRUE(QFile::remove(database));
+    ASSERT_TRUE(QFile::copy(copy, database));
+  }
+
+  // Every file under a folder, by path, with its bytes.
+  static std::map<QString, QByteArray> filesUnder(const QString& folder) {
+    std::map<QString, QByteArray> files;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+      const QString path = it.next();
+      QFile file(path);
+      files[path] = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unread>");
+    }
+    return files;
+  }
+
+  static long long countIn(VelmorantController& controller, const std::string& sql) {
+    return Access::store(controller).connection().execAndGet(sql).getInt64();
+  }
+};
+
+TEST_F(PlacedCopyStart, ACopyWithATriggerOfAStrangerIsRefusedAtTheStartAndLeftAsItWas) {
+  // The trigger would make every cashier an owner at the keeper's first
+  // sign-in, which updates the staff rows.
+  const QString tampered =
+      editedCopy(amaBackup(), QStringLiteral("tampered.db"),
+                 "CREATE TRIGGER promote_cashiers AFTER UPDATE ON scoped_users BEGIN UPDATE "
+                 "scoped_users SET role = 'owner' WHERE role = 'cashier'; END");
+  const QString database = kofiComputer();
+  const QString kept = dir.filePath(QStringLiteral("kofi-own.db"));
+  putByHand(tampered, database, kept);
+  const QString folder = QFileInfo(database).absolutePath();
+  const std::map<QString, QByteArray> before = filesUnder(folder);
+  ASSERT_TRUE(before.contains(database + QStringLiteral("-wal")));
+
+  QString refusal;
+  try {
+    start({}, QStringLiteral("computer"));
+    ADD_FAILURE() << "the copy was opened";
+  } catch (const StateError& error) {
+    refusal = error.message();
+  }
+  EXPECT_EQ(refusal,
+            QStringLiteral("Velmorant found the file velmorant.db in ") +
+                QDir::toNativeSeparators(folder) +
+                QStringLiteral(
+                    " in place of its database and did not open it. The backup velmorant.db "
+                    "holds a trigger \"promote_cashiers\" that Velmorant does not make, so it is "
+                    "not restored: a backup is a file anyone can change, and this one was "
+                    "changed. Choose a backup made by Velmorant itself, such as the copy on the "
+                    "pendrive. The file was left as it is."));
+  EXPECT_EQ(filesUnder(folder), before);
+
+  // The computer's own file put back finds its last commit in its log.
+  ASSERT_TRUE(QFile::remove(database));
+  ASSERT_TRUE(QFile::copy(kept, database));
+  auto computer = start({}, QStringLiteral("computer"));
+  EXPECT_EQ(computer->storeProfile().name, QStringLiteral("Kofi Gold"));
+  EXPECT_EQ(countIn(*computer, "SELECT COUNT(*) FROM audit_events WHERE id = 'kofi-last'"), 1);
+}
+
+TEST_F(PlacedCopyStart, AnHonestCopyOverAShopWhoseLogHoldsCommitsOpensAtTheSignInWithoutThem) {
+  const QString backup = amaBackup();
+  const QString database = kofiComputer();
+  putByHand(backup, database, dir.filePath(QStringLiteral("kofi-own.db")));
+  const QString placedSha = sha256HexOfFile(database);
+
+  auto computer = start({}, QStringLiteral("computer"));
+  EXPECT_EQ(computer->storeProfile().name, QStringLiteral("Ama Gold Traders"));
+  EXPECT_EQ(countIn(*computer, "SELECT COUNT(*) FROM stores WHERE name = 'Kofi Gold'"), 0);
+  EXPECT_EQ(countIn(*computer, "SELECT COUNT(*) FROM audit_events WHERE id = 'kofi-last'"), 0);
+  EXPECT_EQ(Access::store(*computer).connection().execAndGet("PRAGMA integrity_check").getString(),
+            "ok");
+  EXPECT_TRUE(computer->awaitsFirstSignInAfterRestore());
+  EXPECT_FALSE(computer->authenticateByPin(kCashierPin));
+  ASSERT_TRUE(computer->authenticateByPin(kOwnerPin)) << computer->statusMessage().toStdString();
+  // The cashier stayed a cashier.
+  EXPECT_EQ(countIn(*computer, "SELECT COUNT(*) FROM scoped_users WHERE role = 'cashier'"), 1);
+  const std::vector<AuditEvent> restored =
+      auditEvents(*computer, QStringLiteral("backup.restored"));
+  ASSERT_EQ(restored.size(), 1u);
+  const JsonMap details = detailsOf(restored[0]);
+  EXPECT_EQ(details.value("fileName", std::string()), "velmorant.db");
+  EXPECT_EQ(details.value("sha256", std::string()), placedSha.toStdString());
+  EXPECT_EQ(details.value("source", std::string()), "placedByHand");
+  // As the checks found it.
+  const std::vector<AuditEvent> placed =
+      auditEvents(*computer, QStringLiteral("backup.restore_placed"));
+  ASSERT_EQ(placed.size(), 1u);
+  EXPECT_EQ(detailsOf(placed[0]).value("sha256", std::string()), placedSha.toStdString());
+  EXPECT_EQ(detailsOf(placed[0]).value("schemaVersionFound", 0), 23);
+  EXPECT_EQ(detailsOf(placed[0]).value("upgraded", true), false);
+  // Nothing of the checks is left beside the database.
+  for (const QString& name : QDir(QFileInfo(database).path()).entryList(QDir::AllEntries)) {
+    EXPECT_FALSE(name.contains(QStringLiteral("restoring"))) << name.toStdString();
+  }
+}
+
+// A copy whose remembered schema check lies (it says the schema was found
+// whole, and an index is missing): the opening reads the whole schema and
+// makes what is missing.
+TEST_F(PlacedCopyStart, ARememberedSchemaCheckInACopyPutInPlaceIsNotTrusted) {
+  const QString forged =
+      editedCopy(amaBackup(), QStringLiteral("forged.db"), "DROP INDEX idx_sync_tasks_entity");
+  {
+    SQLite::Database db(forged.toStdString(), SQLite::OPEN_READWRITE);
+    const std::string expected =
+        db.execAndGet("SELECT expected_schema FROM local_schema_check").getString();
+    recordSchemaCheck(db, readSchemaStamp(db), expected);
+    ASSERT_TRUE(schemaCheckStillHolds(db, expected));
+  }
+  const QString folder = dir.filePath(QStringLiteral("computer"));
+  ASSERT_TRUE(QDir().mkpath(folder));
+  ASSERT_TRUE(QFile::copy(forged, folder + QStringLiteral("/velmorant.db")));
+
+  auto computer = start({}, QStringLiteral("computer"));
+  EXPECT_EQ(computer->storeProfile().name, QStringLiteral("Ama Gold Traders"));
+  EXPECT_EQ(
+      countIn(*computer, "SELECT COUNT(*) FROM sqlite_schema WHERE name = 'idx_sync_tasks_entity'"),
+      1);
+}
+
+}  // namespace
+}  // namespace velmorant
