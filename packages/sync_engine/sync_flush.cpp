@@ -179,9 +179,17 @@ void SyncCoordinator::recordTaskFailure(const SyncTask& task, std::exception_ptr
     JsonMap extra = JsonMap::object();
     extra["retryCountAfterFailure"] = retryCount;
     extra["quarantinedForManagerReview"] = true;
+    // A change a manager adopted once and that breaks the boundary again
+    // waits for a new adoption: it is listed for review again, never kept
+    // out of sight as adopted.
+    SyncTask::Fields held = failed.fields();
+    held.nextAttemptAt.reset();
+    held.requiresManagerReview = true;
+    held.reviewAdoptedAt.reset();
+    held.reviewAdoptedByUserId.reset();
+    held.reviewAdoptedByRole.reset();
     m_store->runInImmediateTransaction([&] {
-      m_store->updateTask(failed.copyWith(
-          {.nextAttemptAt = std::optional<UtcDateTime>(), .requiresManagerReview = true}));
+      m_store->updateTask(SyncTask(std::move(held)));
       recordBoundaryAudit(
           {.stage = QStringLiteral("flush"), .task = &task, .extraDetails = std::move(extra)},
           text);

@@ -183,6 +183,34 @@ TEST_F(PlacedCopyStart, AnHonestCopyOverAShopWhoseLogHoldsCommitsOpensAtTheSignI
   }
 }
 
+// A copy in which only a cashier can sign in would open at a sign-in that
+// turns everybody away: the rule of the first sign-in after a restore
+// refuses it at the start, as the restore's question does.
+TEST_F(PlacedCopyStart, ACopyOnlyACashierCouldSignInToIsRefusedAtTheStart) {
+  const QString cashierOnly =
+      editedCopy(amaBackup(), QStringLiteral("cashier-only.db"),
+                 "UPDATE scoped_users SET is_active = 0 WHERE role <> 'cashier'");
+  const QString folder = dir.filePath(QStringLiteral("computer"));
+  ASSERT_TRUE(QDir().mkpath(folder));
+  const QString database = folder + QStringLiteral("/velmorant.db");
+  ASSERT_TRUE(QFile::copy(cashierOnly, database));
+  const std::map<QString, QByteArray> before = filesUnder(folder);
+
+  QString refusal;
+  try {
+    start({}, QStringLiteral("computer"));
+    ADD_FAILURE() << "the copy was opened";
+  } catch (const StateError& error) {
+    refusal = error.message();
+  }
+  EXPECT_TRUE(refusal.contains(
+      QStringLiteral("holds no owner, admin or manager who can sign in")))
+      << refusal.toStdString();
+  EXPECT_TRUE(refusal.endsWith(QStringLiteral("The file was left as it is.")))
+      << refusal.toStdString();
+  EXPECT_EQ(filesUnder(folder), before);
+}
+
 // A copy whose remembered schema check lies (it says the schema was found
 // whole, and an index is missing): the opening reads the whole schema and
 // makes what is missing.

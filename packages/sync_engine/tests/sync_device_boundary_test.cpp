@@ -167,6 +167,31 @@ TEST_F(SyncDeviceBoundaryTest, AnAdoptedRestoredTaskIsSentOnceUnderThisTerminal)
   EXPECT_TRUE(liveTasks().empty());
 }
 
+// An adopted change that breaks the boundary again is held for a new
+// adoption: listed for review again, not kept out of sight as adopted.
+TEST_F(SyncDeviceBoundaryTest, AnAdoptedTaskHeldAgainWaitsForANewAdoption) {
+  SyncTask::Fields fields =
+      queueWithDevice(QStringLiteral("p1"), std::nullopt, QStringLiteral("device-9"), std::nullopt)
+          .fields();
+  fields.reviewAdoptedAt = clock.now();
+  fields.reviewAdoptedByUserId = QStringLiteral("user-1");
+  fields.reviewAdoptedByRole = QStringLiteral("manager");
+  store->updateTask(SyncTask(fields));
+
+  EXPECT_EQ(flush(), 0);
+
+  EXPECT_EQ(pushCount(), 0u);
+  const SyncTask held = liveTask(fields.id);
+  EXPECT_TRUE(held.requiresManagerReview());
+  EXPECT_FALSE(held.reviewAdoptedAt());
+  EXPECT_FALSE(held.reviewAdoptedByUserId());
+  EXPECT_FALSE(held.reviewAdoptedByRole());
+  const SyncScopeFilter scope{.tenantId = kTerminal.tenantId,
+                              .storeId = kTerminal.storeId,
+                              .branchId = kTerminal.branchId};
+  EXPECT_EQ(store->countSyncTaskStates(scope).awaitingAdoption, 1);
+}
+
 TEST(SyncBoundaryGuardDevice, ATaskIsThisTerminalsByItsCloudDeviceElseItsDevice) {
   const SyncBoundaryGuard guard;
   const auto task = [](std::optional<QString> device, std::optional<QString> local,

@@ -1222,12 +1222,18 @@ class VelmorantController : public QObject {
   // this computer's shop while still staged, put in place and the shop
   // opened again over it; the status text.
   QString restoreStagedBackup();
+  // Refuses, naming `fileName`, a copy (open in `copyStore`) that no shop
+  // could run on: without a shop whose staff can sign in (only when
+  // `requireShop`; otherwise such a file is left to the set-up), with a
+  // shop or branch name the store profile does not keep, or without an
+  // owner, admin or manager who can make its first sign-in.
+  static void requireRestorableCopy(SqliteLocalStore& copyStore, const QString& fileName,
+                                    bool requireShop);
   // What the question says of who may sign in to the staged copy `copy`
-  // of a shop in `scope`: its owners, admins and managers who can sign in,
-  // and, on a computer with a shop, whether its signed-in keeper is among
-  // them. Refuses a copy in which none of them can sign in.
-  QString restoreSignInLines(const PosRepository& copy, const SyncContext& scope,
-                             const QString& fileName);
+  // of a shop in `scope` (one requireRestorableCopy accepted): its
+  // owners, admins and managers who can sign in, and, on a computer with a
+  // shop, whether its signed-in keeper is among them.
+  QString restoreSignInLines(const PosRepository& copy, const SyncContext& scope);
   // Why the shop could not be opened again over `databaseFile` after a
   // restore put its copy in place (or failed to), in the program's words
   // and ending with its full stop: the store's own sentence when its

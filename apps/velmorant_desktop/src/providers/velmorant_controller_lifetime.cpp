@@ -13,6 +13,7 @@
 #include <QUrl>
 
 #include <chrono>
+#include <functional>
 
 namespace velmorant {
 
@@ -40,12 +41,14 @@ bool isLiveDatabaseFile(const QString& path) {
 // A file found in place of the database that this computer did not leave
 // there (a backup copied over it by hand) gets a restore's checks before
 // the shop runs on it, and the checked copy takes its place. One that fails
-// them is refused, left as it is, with whatever lies beside it. What the
-// checks found of it.
-StagedBackupFacts putCheckedCopyInPlace(const QString& path) {
+// them, or `alsoRequire` (the shop's own rules), is refused, left as it
+// is, with whatever lies beside it. What the checks found of it.
+StagedBackupFacts putCheckedCopyInPlace(
+    const QString& path, const std::function<void(StagedBackupRestore&)>& alsoRequire) {
   std::unique_ptr<StagedBackupRestore> staged;
   try {
     staged = StagedBackupRestore::stageFoundInPlace(path);
+    alsoRequire(*staged);
   } catch (const StateError& refusal) {
     const QFileInfo file(path);
     throw StateError(QStringLiteral("Velmorant found the file ") + file.fileName() +
@@ -155,7 +158,9 @@ void VelmorantController::openStore() {
     } catch (const StateError&) {
       // Unreadable: the checks say so in their own words.
     }
-    const StagedBackupFacts checked = putCheckedCopyInPlace(path);
+    const StagedBackupFacts checked = putCheckedCopyInPlace(path, [](StagedBackupRestore& copy) {
+      requireRestorableCopy(copy.store(), copy.facts().fileName, false);
+    });
     if (found) {
       found->schemaVersionFound = checked.schemaVersionFound;
       found->upgraded = checked.upgraded;

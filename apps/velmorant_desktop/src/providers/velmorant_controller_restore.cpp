@@ -369,28 +369,12 @@ void VelmorantController::requireRestoreByTheShopKeeper(const QString& action) {
 QString VelmorantController::backupRestoreQuestionText(StagedBackupRestore& staged,
                                                        bool replacesShop) {
   const StagedBackupFacts& facts = staged.facts();
+  requireRestorableCopy(staged.store(), facts.fileName, true);
   const PosRepository copy(staged.store());
   const std::optional<SyncContext> scope = heldShopScope(copy);
   const std::optional<StoreProfile> copiedStore = copy.getStoreProfile();
-  if (!scope || !copiedStore || !someoneSignsIn(copy, *scope)) {
-    throw StateError(QStringLiteral("The backup ") + facts.fileName +
-                     QStringLiteral(" holds no shop with staff who can sign in, so there is "
-                                    "nothing to restore from it. Nothing was changed."));
-  }
-  // The names the restored shop would keep follow the store profile's
-  // rules, as a link file's do: one line, at most 120 characters.
-  if (std::optional<QString> refusal =
-          restoreNameRefusal(copiedStore->name, QStringLiteral("shop name"), facts.fileName)) {
-    throw StateError(*refusal);
-  }
   const std::optional<QString> branch = copiedBranchName(staged.store(), *scope);
-  if (branch) {
-    if (std::optional<QString> refusal =
-            restoreNameRefusal(*branch, QStringLiteral("branch name"), facts.fileName)) {
-      throw StateError(*refusal);
-    }
-  }
-  const QString signIn = restoreSignInLines(copy, *scope, facts.fileName);
+  const QString signIn = restoreSignInLines(copy, *scope);
 
   const QString bullet = QStringLiteral("\n\u2022 ");
   const QString restored = trimText(copiedStore->name);
@@ -456,22 +440,49 @@ QString VelmorantController::backupRestoreQuestionText(StagedBackupRestore& stag
   return text;
 }
 
-QString VelmorantController::restoreSignInLines(const PosRepository& copy, const SyncContext& scope,
-                                                const QString& fileName) {
+void VelmorantController::requireRestorableCopy(SqliteLocalStore& copyStore,
+                                                const QString& fileName, bool requireShop) {
+  const PosRepository copy(copyStore);
+  const std::optional<SyncContext> scope = heldShopScope(copy);
+  const std::optional<StoreProfile> copiedStore = copy.getStoreProfile();
+  if (!scope || !copiedStore || !someoneSignsIn(copy, *scope)) {
+    if (!requireShop) return;
+    throw StateError(QStringLiteral("The backup ") + fileName +
+                     QStringLiteral(" holds no shop with staff who can sign in, so there is "
+                                    "nothing to restore from it. Nothing was changed."));
+  }
+  // The names the restored shop would keep follow the store profile's
+  // rules, as a link file's do: one line, at most 120 characters.
+  if (std::optional<QString> refusal =
+          restoreNameRefusal(copiedStore->name, QStringLiteral("shop name"), fileName)) {
+    throw StateError(*refusal);
+  }
+  if (const std::optional<QString> branch = copiedBranchName(copyStore, *scope)) {
+    if (std::optional<QString> refusal =
+            restoreNameRefusal(*branch, QStringLiteral("branch name"), fileName)) {
+      throw StateError(*refusal);
+    }
+  }
+  // The first sign-in after a restore is an owner's, admin's or manager's:
+  // without one of them nobody could sign in to the restored shop at all.
+  for (const UserAccount& user : copy.listUsers(
+           {.tenantId = scope->tenantId, .storeId = scope->storeId, .deviceId = scope->deviceId})) {
+    if (canSignInWithPin(user) && mayMakeFirstSignInAfterRestore(user)) return;
+  }
+  throw StateError(QStringLiteral("The backup ") + fileName +
+                   QStringLiteral(" holds no owner, admin or manager who can sign in. The "
+                                  "first sign-in after a restore is one of theirs, so nobody "
+                                  "could sign in to the restored shop, and it cannot be "
+                                  "restored. Nothing was changed."));
+}
+
+QString VelmorantController::restoreSignInLines(const PosRepository& copy,
+                                                const SyncContext& scope) {
   const std::vector<UserAccount> accounts = copy.listUsers(
       {.tenantId = scope.tenantId, .storeId = scope.storeId, .deviceId = scope.deviceId});
   std::vector<const UserAccount*> first;
   for (const UserAccount& user : accounts) {
     if (canSignInWithPin(user) && mayMakeFirstSignInAfterRestore(user)) first.push_back(&user);
-  }
-  // The first sign-in after a restore is an owner's, admin's or manager's:
-  // without one of them nobody could sign in to the restored shop at all.
-  if (first.empty()) {
-    throw StateError(QStringLiteral("The backup ") + fileName +
-                     QStringLiteral(" holds no owner, admin or manager who can sign in. The "
-                                    "first sign-in after a restore is one of theirs, so nobody "
-                                    "could sign in to the restored shop, and it cannot be "
-                                    "restored. Nothing was changed."));
   }
   // Owners first, then admins, then managers, as the file lists them.
   std::stable_sort(first.begin(), first.end(), [](const UserAccount* a, const UserAccount* b) {
