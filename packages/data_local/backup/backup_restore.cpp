@@ -170,36 +170,37 @@ void removeRestoreStaging(const QString& stagingFolder) noexcept {
 enum class StagedOpeningFailure { noRoom, disk, memory, records };
 
 // What stopped the opening of the staged copy (its upgrade among it) or a
-// write right after it. The store tells a failure to reach its file in a
-// sentence of its own with SQLite's reason in it, and passes SQLite's other
-// failures (a statement the copy's records refuse) as they are.
+// write right after it. The store tells a failure to reach its file as a
+// DatabaseAccessError that keeps SQLite's result code, and passes SQLite's
+// other failures (a statement the copy's records refuse) as they are.
 StagedOpeningFailure stagedOpeningFailureOf(const std::exception& error) {
   if (dynamic_cast<const std::bad_alloc*>(&error) != nullptr) return StagedOpeningFailure::memory;
+  int resultCode = SQLITE_IOERR;
   if (const auto* refused = dynamic_cast<const SQLite::Exception*>(&error)) {
-    switch (sqliteResultCode(*refused) & 0xFF) {
-      case SQLITE_FULL:
-        return StagedOpeningFailure::noRoom;
-      case SQLITE_NOMEM:
-        return StagedOpeningFailure::memory;
-      case SQLITE_IOERR:
-      case SQLITE_CANTOPEN:
-      case SQLITE_READONLY:
-      case SQLITE_PERM:
-      case SQLITE_CORRUPT:
-      case SQLITE_NOTADB:
-        return StagedOpeningFailure::disk;
-      default:
-        return StagedOpeningFailure::records;
-    }
+    resultCode = sqliteResultCode(*refused);
+  } else if (const auto* access = dynamic_cast<const DatabaseAccessError*>(&error)) {
+    resultCode = access->resultCode();
+  } else {
+    return StagedOpeningFailure::disk;
   }
-  const QString text = errorPlainText(error);
-  if (text.contains(QString::fromUtf8(sqlite3_errstr(SQLITE_FULL)))) {
-    return StagedOpeningFailure::noRoom;
+  switch (resultCode & 0xFF) {
+    case SQLITE_FULL:
+      return StagedOpeningFailure::noRoom;
+    case SQLITE_NOMEM:
+      return StagedOpeningFailure::memory;
+    case SQLITE_IOERR:
+    case SQLITE_CANTOPEN:
+    case SQLITE_READONLY:
+    case SQLITE_PERM:
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+      return StagedOpeningFailure::disk;
+    default:
+      // Only SQLite's own exceptions carry a refusal of the copy's records.
+      return dynamic_cast<const SQLite::Exception*>(&error) != nullptr
+                 ? StagedOpeningFailure::records
+                 : StagedOpeningFailure::disk;
   }
-  if (text.contains(QString::fromUtf8(sqlite3_errstr(SQLITE_NOMEM)))) {
-    return StagedOpeningFailure::memory;
-  }
-  return StagedOpeningFailure::disk;
 }
 
 [[noreturn]] void refuseStagedOpening(StagedOpeningFailure failure, const QString& shownName,

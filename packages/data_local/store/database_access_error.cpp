@@ -74,7 +74,8 @@ QString databaseReadFailureMessage(const QString& databasePath, const QString& r
 
 void throwIfReadFailure(const QString& databasePath, const SQLite::Exception& error) {
   if (const std::optional<QString> reason = databaseReadFailureReason(error)) {
-    throw StateError(databaseReadFailureMessage(databasePath, *reason));
+    throw DatabaseAccessError(databaseReadFailureMessage(databasePath, *reason),
+                              sqliteResultCode(error));
   }
 }
 
@@ -133,8 +134,10 @@ void runDatabaseStep(const QString& databasePath, DatabaseAccessStep step,
   } catch (const SQLite::Exception& error) {
     throwIfReadFailure(databasePath, error);
     if (accessFailuresOnly && !isAccessFailure(error.getErrorCode())) throw;
-    throw StateError(databaseAccessFailureMessage(
-        databasePath, step, DatabasePathAccess::of(databasePath), sqliteFailureReason(error)));
+    throw DatabaseAccessError(
+        databaseAccessFailureMessage(databasePath, step, DatabasePathAccess::of(databasePath),
+                                     sqliteFailureReason(error)),
+        sqliteResultCode(error));
   } catch (const std::exception& error) {
     if (accessFailuresOnly) throw;
     throw StateError(databaseAccessFailureMessage(

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core_domain/errors.h"
+
 #include <QString>
 
 #include <exception>
@@ -11,6 +13,19 @@ class Exception;
 }
 
 namespace velmorant {
+
+// The store's sentence for SQLite's refusal to reach the database file (a
+// read, a write, an opening), with SQLite's extended result code kept, so
+// a caller tells the person what it means by the code, never by the words.
+class DatabaseAccessError : public StateError {
+ public:
+  DatabaseAccessError(const QString& message, int resultCode)
+      : StateError(message), m_resultCode(resultCode) {}
+  int resultCode() const { return m_resultCode; }
+
+ private:
+  int m_resultCode;
+};
 
 // What the store was doing with its database file when SQLite refused.
 enum class DatabaseAccessStep { open, create, write, check };
@@ -50,7 +65,7 @@ int sqliteResultCode(const SQLite::Exception& error);
 // could not be read is.
 QString databaseReadFailureMessage(const QString& databasePath, const QString& reason);
 
-// Throws the StateError with that message when `error` is a read failure of
+// Throws the DatabaseAccessError with that message when `error` is a read failure of
 // the database at `databasePath`; returns for any other failure.
 void throwIfReadFailure(const QString& databasePath, const SQLite::Exception& error);
 

@@ -565,13 +565,15 @@ void StartupMigration::recordCompletedUpgrade(const MigrationSafetySnapshot& sna
     // The upgrade itself stands (each of its steps is in the file); only
     // its record, the one place that keeps where its safety copy went, is
     // missing, and the next opening writes it.
-    throw StateError(QStringLiteral("Could not record the upgrade of the database ") +
+    const auto* refused = dynamic_cast<const SQLite::Exception*>(&error);
+    throw DatabaseAccessError(QStringLiteral("Could not record the upgrade of the database ") +
                      m_databasePath + QStringLiteral(" from schema version ") +
                      QString::number(snapshot.fromVersion) + QStringLiteral(" to ") +
                      QString::number(snapshot.toVersion) + QStringLiteral(": ") +
                      QString::fromUtf8(error.what()) +
                      QStringLiteral(". The database itself was upgraded; the next start records "
-                                    "the upgrade."));
+                                    "the upgrade."),
+        refused != nullptr ? sqliteResultCode(*refused) : SQLITE_ERROR);
   }
 }
 

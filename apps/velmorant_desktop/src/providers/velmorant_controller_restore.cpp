@@ -252,16 +252,22 @@ QString restorePlainWords(const QString& text) {
   return restoreWithFullStop(plain);
 }
 
-// What SQLite's refusal means for a shop's file, in the program's words;
-// none for a failure that is not SQLite's.
+// What SQLite's refusal (or the store's sentence for it) means for a shop's
+// file, in the program's words; none for a failure that is not SQLite's.
 std::optional<QString> restoreDiskReason(const std::exception& error) {
-  const auto* refused = dynamic_cast<const SQLite::Exception*>(&error);
-  if (refused == nullptr) return std::nullopt;
-  switch (sqliteResultCode(*refused) & 0xFF) {
+  int resultCode = 0;
+  if (const auto* refused = dynamic_cast<const SQLite::Exception*>(&error)) {
+    resultCode = sqliteResultCode(*refused);
+  } else if (const auto* access = dynamic_cast<const DatabaseAccessError*>(&error)) {
+    resultCode = access->resultCode();
+  } else {
+    return std::nullopt;
+  }
+  switch (resultCode & 0xFF) {
     case SQLITE_FULL:
       return QStringLiteral("there is no room left on the disk. Free some space on it.");
     case SQLITE_IOERR:
-      return databaseReadFailureReason(*refused)
+      return databaseReadFailureReason(resultCode)
                  ? QStringLiteral("the disk refused to read the file. Have the disk checked.")
                  : QStringLiteral("the disk refused to save to the file. Have the disk checked.");
     case SQLITE_CANTOPEN:
