@@ -17,26 +17,68 @@ QString trimText(const QString& text) {
 
 bool isBlank(const QString& text) { return trimText(text).isEmpty(); }
 
-std::optional<OneLineTextFault> oneLineTextFault(const QString& text, qsizetype limit) {
-  if (text.size() > limit) return OneLineTextFault::tooLong;
+namespace {
+
+// A code point a one-line text may not hold: Cc, Cf, Zl, Zp or a lone
+// surrogate.
+bool breaksOneLine(char32_t code) {
+  switch (QChar::category(code)) {
+    case QChar::Other_Control:
+    case QChar::Other_Format:
+    case QChar::Other_Surrogate:
+    case QChar::Separator_Line:
+    case QChar::Separator_Paragraph:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Calls `visit` with each code point of `text`, its start and its width in
+// UTF-16 code units (2 for a surrogate pair, 1 for anything else).
+template <typename Visit>
+void forEachCodePoint(const QString& text, Visit visit) {
   for (qsizetype i = 0; i < text.size(); ++i) {
     char32_t code = text.at(i).unicode();
+    qsizetype width = 1;
     if (text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
       code = QChar::surrogateToUcs4(text.at(i), text.at(i + 1));
-      ++i;
+      width = 2;
     }
-    switch (QChar::category(code)) {
-      case QChar::Other_Control:
-      case QChar::Other_Format:
-      case QChar::Other_Surrogate:
-      case QChar::Separator_Line:
-      case QChar::Separator_Paragraph:
-        return OneLineTextFault::invisibleCharacter;
-      default:
-        break;
-    }
+    visit(code, i, width);
+    i += width - 1;
   }
+}
+
+}  // namespace
+
+std::optional<OneLineTextFault> oneLineTextFault(const QString& text, qsizetype limit) {
+  if (text.size() > limit) return OneLineTextFault::tooLong;
+  bool broken = false;
+  forEachCodePoint(text, [&](char32_t code, qsizetype, qsizetype) {
+    broken = broken || breaksOneLine(code);
+  });
+  if (broken) return OneLineTextFault::invisibleCharacter;
   return std::nullopt;
+}
+
+QString oneLineShownText(const QString& text, qsizetype limit) {
+  QString line;
+  line.reserve(text.size());
+  forEachCodePoint(text, [&](char32_t code, qsizetype at, qsizetype width) {
+    if (breaksOneLine(code)) {
+      line += QLatin1Char(' ');
+    } else {
+      line += text.mid(at, width);
+    }
+  });
+  line = line.simplified();
+  if (line.size() > limit) {
+    qsizetype cut = limit - 1;
+    if (line.at(cut - 1).isHighSurrogate()) --cut;
+    line = line.left(cut).trimmed() + QChar(0x2026);
+  }
+  return line;
 }
 
 QString withoutControlCharacters(const QString& text) {

@@ -37,6 +37,12 @@ inline qsizetype utf16Length(const QString& text) { return text.size(); }
 enum class OneLineTextFault { tooLong, invisibleCharacter };
 std::optional<OneLineTextFault> oneLineTextFault(const QString& text, qsizetype limit);
 
+// A text from a file as one line of shown text: each character a one-line
+// text may not hold (above) becomes a blank, blanks run together, and a
+// text longer than `limit` ends in "…" there. Such a text never writes
+// lines of its own into a message.
+QString oneLineShownText(const QString& text, qsizetype limit);
+
 // Lenient reading of enum names: trimmed, lower-cased, every character other
 // than "a" to "z" and "0" to "9" removed.
 QString normalizeEnumWord(const QString& text);

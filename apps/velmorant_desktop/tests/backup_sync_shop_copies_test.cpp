@@ -94,29 +94,9 @@ class BackupSyncShopCopiesTest : public testing::ShellWindowTest {
     return shown;
   }
 
-  void signInAtTheLogin(const QString& pin) {
-    auto* login = qobject_cast<LoginScreen*>(page->currentScreen());
-    ASSERT_NE(login, nullptr) << page->currentScreenKey().toStdString();
-    for (const QChar c : pin) login->handleKeypad(QString(c));
-    login->fireAutoSubmit();
-    settle();
-    ASSERT_NE(page->shell(), nullptr) << controller().statusMessage().toStdString();
-    waitUntilIdle();
-  }
-
-  // "Kofi Gold" set up by its owner (PIN 7391) in a data folder of its own,
-  // and the copy its "Back up now" made.
+  // "Kofi Gold" and the copy its "Back up now" made.
   QString kofiGoldBackup() {
-    auto kofi = start(freshTerminal(), QStringLiteral("kofi"));
-    EXPECT_TRUE(waitForTask(
-        kofi->completeOwnerOnboarding({.shopName = QStringLiteral("Kofi Gold"),
-                                       .phone = QStringLiteral("0244000222"),
-                                       .ownerName = QStringLiteral("Kofi Boateng"),
-                                       .ownerEmail = QStringLiteral("kofi@example.com"),
-                                       .pin = QStringLiteral("7391"),
-                                       .address = std::nullopt,
-                                       .taxProfileCode = QStringLiteral("universal_flexible")})))
-        << kofi->statusMessage().toStdString();
+    auto kofi = startKofiGold();
     clock.advanceSeconds(60);
     waitForTask(kofi->runOperationalProtectionBackupNow());
     const std::optional<QString> copy = kofi->lastBackupPath();

@@ -89,11 +89,7 @@ class HeldChangesScreenTest : public testing::ShellWindowTest {
       restoring->dispose();
     }
     openWindow(linkedTerminal());
-    auto* login = qobject_cast<LoginScreen*>(page->currentScreen());
-    ASSERT_NE(login, nullptr);
-    for (const QChar c : kOwnerPin) login->handleKeypad(QString(c));
-    login->fireAutoSubmit();
-    settle();
+    signInAtTheLogin(kOwnerPin);
     ASSERT_TRUE(controller().currentUser().has_value()) << controller().statusMessage().toStdString();
     // The start's own sync run links this computer; the held changes stay.
     ASSERT_TRUE(processEventsUntil([&] {

@@ -101,6 +101,18 @@ class PlacedCopyStart : public ControllerOnboardingTest {
     return files;
   }
 
+  // Why the start over the data folder "computer" was refused; a failure
+  // when it opened.
+  QString refusalOfTheStart() {
+    try {
+      start({}, QStringLiteral("computer"));
+      ADD_FAILURE() << "the copy was opened";
+    } catch (const StateError& error) {
+      return error.message();
+    }
+    return {};
+  }
+
   static long long countIn(VelmorantController& controller, const std::string& sql) {
     return Access::store(controller).connection().execAndGet(sql).getInt64();
   }
@@ -120,13 +132,7 @@ TEST_F(PlacedCopyStart, ACopyWithATriggerOfAStrangerIsRefusedAtTheStartAndLeftAs
   const std::map<QString, QByteArray> before = filesUnder(folder);
   ASSERT_TRUE(before.contains(database + QStringLiteral("-wal")));
 
-  QString refusal;
-  try {
-    start({}, QStringLiteral("computer"));
-    ADD_FAILURE() << "the copy was opened";
-  } catch (const StateError& error) {
-    refusal = error.message();
-  }
+  const QString refusal = refusalOfTheStart();
   EXPECT_EQ(refusal,
             QStringLiteral("Velmorant found the file velmorant.db in ") +
                 QDir::toNativeSeparators(folder) +
@@ -196,13 +202,7 @@ TEST_F(PlacedCopyStart, ACopyOnlyACashierCouldSignInToIsRefusedAtTheStart) {
   ASSERT_TRUE(QFile::copy(cashierOnly, database));
   const std::map<QString, QByteArray> before = filesUnder(folder);
 
-  QString refusal;
-  try {
-    start({}, QStringLiteral("computer"));
-    ADD_FAILURE() << "the copy was opened";
-  } catch (const StateError& error) {
-    refusal = error.message();
-  }
+  const QString refusal = refusalOfTheStart();
   EXPECT_TRUE(refusal.contains(
       QStringLiteral("holds no owner, admin or manager who can sign in")))
       << refusal.toStdString();

@@ -20,8 +20,10 @@
 #include "design_system/widgets/elided_label.h"
 #include "dialog_screenshot.h"
 #include "services/app_updater_service.h"
+#include "shell/login_screen.h"
 #include "shell/pos_shell_page.h"
 
+#include "support/network_printer_peers.h"
 #include "support/recording_process_runner.h"
 #include "support/screenshot_dir.h"
 #include "widget_probes.h"
@@ -84,11 +86,9 @@ class ShellWindowTest : public ControllerTest {
     clock.advanceMicroseconds(std::int64_t{5} * 60 * 1000 * 1000);
   }
 
-  // The link file of another shop ("Kofi Gold", set up by its owner in a
-  // data folder of its own), written to `name` in the test's folder.
-  QString otherShopLinkFile(
-      const QString& name = QStringLiteral("kofi.tillvane-device-setup.json")) {
-    const QString path = dir.filePath(name);
+  // Another shop, "Kofi Gold", set up by its owner (PIN 7391) in the data
+  // folder "kofi" of the test's own.
+  std::unique_ptr<VelmorantController> startKofiGold() {
     auto other = start(freshTerminal(), QStringLiteral("kofi"));
     EXPECT_TRUE(waitForTask(
         other->completeOwnerOnboarding({.shopName = QStringLiteral("Kofi Gold"),
@@ -99,9 +99,30 @@ class ShellWindowTest : public ControllerTest {
                                         .address = std::nullopt,
                                         .taxProfileCode = QStringLiteral("universal_flexible")})))
         << other->statusMessage().toStdString();
+    return other;
+  }
+
+  // The link file of "Kofi Gold", written to `name` in the test's folder.
+  QString otherShopLinkFile(
+      const QString& name = QStringLiteral("kofi.tillvane-device-setup.json")) {
+    const QString path = dir.filePath(name);
+    auto other = startKofiGold();
     EXPECT_EQ(waitForTask(other->exportDeviceSetupPackFile(path)), path);
     other->dispose();
     return path;
+  }
+
+  // Types `pin` on the PIN sign-in the window shows, as a person does, and
+  // waits until the shell is in place and the controller idle.
+  void signInAtTheLogin(const QString& pin) {
+    auto* login = qobject_cast<LoginScreen*>(page->currentScreen());
+    ASSERT_NE(login, nullptr) << page->currentScreenKey().toStdString();
+    for (const QChar c : pin) login->handleKeypad(QString(c));
+    login->fireAutoSubmit();
+    settle();
+    ASSERT_NE(page->shell(), nullptr) << controller().statusMessage().toStdString();
+    testing::processEventsUntil([&] { return !controller().busy(); });
+    settle();
   }
 
   // Keys typed on the window, one at a time, as a person types them.

@@ -90,14 +90,7 @@ QString heldChangeKindLabel(const QString& entityType) {
 // A name or number a person reads, as the change holds it: one short line
 // of text with no control characters.
 bool isPlainLabel(const QString& text) {
-  if (text.isEmpty() || text.size() > 60) return false;
-  for (const QChar c : text) {
-    if (c.category() == QChar::Other_Control || c.category() == QChar::Other_Format ||
-        c == QChar::LineSeparator || c == QChar::ParagraphSeparator) {
-      return false;
-    }
-  }
-  return true;
+  return !text.isEmpty() && !oneLineTextFault(text, 60);
 }
 
 // The first plain name or number among the members of `object` a person

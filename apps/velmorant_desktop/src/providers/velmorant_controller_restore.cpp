@@ -127,47 +127,10 @@ constexpr qsizetype kShownNameLimit = 60;
 // How many of those who can make the first sign-in the question names.
 constexpr std::size_t kNamedSignInLimit = 8;
 
-// A name from a file as one line of shown text: each control, format or
-// line-separating character becomes a blank, blanks run together, and a
-// name longer than `limit` ends in "…" there. A name never writes lines of
-// its own into a question.
-QString restoreShownLine(const QString& text, qsizetype limit) {
-  QString line;
-  line.reserve(text.size());
-  for (qsizetype i = 0; i < text.size(); ++i) {
-    char32_t code = text.at(i).unicode();
-    qsizetype width = 1;
-    if (text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
-      code = QChar::surrogateToUcs4(text.at(i), text.at(i + 1));
-      width = 2;
-    }
-    switch (QChar::category(code)) {
-      case QChar::Other_Control:
-      case QChar::Other_Format:
-      case QChar::Other_Surrogate:
-      case QChar::Separator_Line:
-      case QChar::Separator_Paragraph:
-        line += QLatin1Char(' ');
-        break;
-      default:
-        line += text.mid(i, width);
-        break;
-    }
-    i += width - 1;
-  }
-  line = line.simplified();
-  if (line.size() > limit) {
-    qsizetype cut = limit - 1;
-    if (line.at(cut - 1).isHighSurrogate()) --cut;
-    line = line.left(cut).trimmed() + QChar(0x2026);
-  }
-  return line;
-}
-
 // A person of the copy as the question names them.
 QString restoreShownPerson(const UserAccount& user) {
-  const QString name = restoreShownLine(user.displayName, kShownNameLimit);
-  return name.isEmpty() ? restoreShownLine(user.username, kShownNameLimit) : name;
+  const QString name = oneLineShownText(user.displayName, kShownNameLimit);
+  return name.isEmpty() ? oneLineShownText(user.username, kShownNameLimit) : name;
 }
 
 // The refusal of a copy whose shop or branch name the store profile does

@@ -109,14 +109,30 @@ class MetricTile : public QWidget {
   ElidedLabel* m_detail;
 };
 
+// A button of the dashboard's own look that Enter runs as Space does.
+class EnterClickButton : public QPushButton {
+ public:
+  using QPushButton::QPushButton;
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override {
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+      event->accept();
+      click();
+      return;
+    }
+    QPushButton::keyPressEvent(event);
+  }
+};
+
 // An alert: the tone's background, its icon in the tone's text colour, the
 // title above the message.
 // An alert that leads somewhere is a button (the keyboard stops on it,
 // Enter or Space runs it); the others take neither focus nor clicks.
-class AlertTile : public QPushButton {
+class AlertTile : public EnterClickButton {
  public:
   AlertTile(const GoldAlertShape& shape, bool actionable, QWidget* parent = nullptr)
-      : QPushButton(parent), m_shape(shape) {
+      : EnterClickButton(parent), m_shape(shape) {
     setObjectName(QStringLiteral("goldAlertTile"));
     setAccessibleName(shape.title);
     setAccessibleDescription(shape.message);
@@ -171,14 +187,6 @@ class AlertTile : public QPushButton {
     AppIcons::paint(painter, QRectF(12, 12, 22, 22), m_shape.icon, argb(palette.foreground));
     if (hasFocus()) paintFocusFrame(painter, QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12);
   }
-  void keyPressEvent(QKeyEvent* event) override {
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-      event->accept();
-      click();
-      return;
-    }
-    QPushButton::keyPressEvent(event);
-  }
 
  private:
   GoldAlertShape m_shape;
@@ -186,9 +194,10 @@ class AlertTile : public QPushButton {
 
 // A status chip that is a button: the badge, and a focus frame round it
 // while the keyboard stands on it (Enter or Space runs it).
-class StatusChipButton : public QPushButton {
+class StatusChipButton : public EnterClickButton {
  public:
-  explicit StatusChipButton(StatusBadge* badge, QWidget* parent = nullptr) : QPushButton(parent) {
+  explicit StatusChipButton(StatusBadge* badge, QWidget* parent = nullptr)
+      : EnterClickButton(parent) {
     setAccessibleName(badge->label());
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);
@@ -211,14 +220,6 @@ class StatusChipButton : public QPushButton {
     painter.setRenderHint(QPainter::Antialiasing);
     paintFocusFrame(painter, QRectF(rect()), height() / 2.0);
   }
-  void keyPressEvent(QKeyEvent* event) override {
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-      event->accept();
-      click();
-      return;
-    }
-    QPushButton::keyPressEvent(event);
-  }
 };
 
 // A command card. Primary: a tinted card with a large icon tile, the title
@@ -226,10 +227,10 @@ class StatusChipButton : public QPushButton {
 // button. Normal: a white tile with the icon, the title, the detail on one
 // line and a chevron; the whole tile is the button. Either way the card is
 // one stop of the keyboard (Enter or Space runs it).
-class CommandCard : public QPushButton {
+class CommandCard : public EnterClickButton {
  public:
   CommandCard(const GoldCommandShape& shape, QWidget* parent = nullptr)
-      : QPushButton(parent), m_shape(shape) {
+      : EnterClickButton(parent), m_shape(shape) {
     setObjectName(shape.objectName);
     setAccessibleName(shape.title);
     setAccessibleDescription(shape.detail);
@@ -323,14 +324,6 @@ class CommandCard : public QPushButton {
                       QStringLiteral("chevron_right"), argb(AppColors::mutedText));
     }
     if (hasFocus()) paintFocusFrame(painter, box, primary ? 16 : 14);
-  }
-  void keyPressEvent(QKeyEvent* event) override {
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-      event->accept();
-      click();
-      return;
-    }
-    QPushButton::keyPressEvent(event);
   }
 
  private:
