@@ -1,5 +1,6 @@
 #include "sync_engine/tests/sync_coordinator_fixture.h"
 
+#include "core_domain/identity/local_cloud_identity_mapping.h"
 #include "sync_engine/backend_sync_port.h"
 #include "sync_engine/sync_boundary_guard.h"
 
@@ -90,6 +91,25 @@ std::vector<AuditEvent> SyncCoordinatorTest::auditEvents(const QString& eventTyp
     if (event.eventType == eventType) matching.push_back(event);
   }
   return matching;
+}
+
+void SyncCoordinatorTest::linkTerminalToTheCloud() {
+  const UtcDateTime now = clock.now();
+  store->upsertLocalCloudIdentityMapping(
+      LocalCloudIdentityMapping{.id = QStringLiteral("mapping-1"),
+                                .localTenantId = kTerminal.tenantId,
+                                .localStoreId = kTerminal.storeId,
+                                .localBranchId = kTerminal.branchId,
+                                .localDeviceId = kTerminal.deviceId,
+                                .localOwnerAdminId = QStringLiteral("owner-1"),
+                                .cloudTenantId = QStringLiteral("cloud-tenant"),
+                                .cloudStoreId = QStringLiteral("cloud-store"),
+                                .cloudBranchId = QStringLiteral("cloud-branch"),
+                                .cloudDeviceId = QStringLiteral("cloud-device"),
+                                .mappingStatus = LocalCloudMappingStatus::cloudLinked,
+                                .createdAt = now,
+                                .updatedAt = now,
+                                .linkedAt = now});
 }
 
 void SyncCoordinatorTest::addForeignReceipts(int count) {

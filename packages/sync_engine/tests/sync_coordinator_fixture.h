@@ -58,6 +58,9 @@ class SyncCoordinatorTest : public ::testing::Test {
   std::size_t listCount() const { return backend.requestsTo(TestBackend::kReceiptListPath).size(); }
   // Stores `count` receipts of other changes of this terminal at the backend.
   void addForeignReceipts(int count);
+  // Links kTerminal to its cloud shop: "cloud-tenant", "cloud-store",
+  // "cloud-branch", this terminal as "cloud-device".
+  void linkTerminalToTheCloud();
 
   TempDataDir dir;
   FixedClock clock{QStringLiteral("2026-05-04T09:00:00.000Z")};

@@ -19,26 +19,6 @@ using testing::kTerminal;
 
 class SyncDeviceBoundaryTest : public testing::SyncCoordinatorTest {
  protected:
-  // This terminal linked to its cloud shop as "cloud-device".
-  void linkTerminal() {
-    const UtcDateTime now = clock.now();
-    store->upsertLocalCloudIdentityMapping(
-        LocalCloudIdentityMapping{.id = QStringLiteral("mapping-1"),
-                                  .localTenantId = kTerminal.tenantId,
-                                  .localStoreId = kTerminal.storeId,
-                                  .localBranchId = kTerminal.branchId,
-                                  .localDeviceId = kTerminal.deviceId,
-                                  .localOwnerAdminId = QStringLiteral("owner-1"),
-                                  .cloudTenantId = QStringLiteral("cloud-tenant"),
-                                  .cloudStoreId = QStringLiteral("cloud-store"),
-                                  .cloudBranchId = QStringLiteral("cloud-branch"),
-                                  .cloudDeviceId = QStringLiteral("cloud-device"),
-                                  .mappingStatus = LocalCloudMappingStatus::cloudLinked,
-                                  .createdAt = now,
-                                  .updatedAt = now,
-                                  .linkedAt = now});
-  }
-
   // A product change queued with the device ids given (none: absent), not
   // held for review.
   SyncTask queueWithDevice(const QString& productId, const std::optional<QString>& deviceId,
@@ -81,7 +61,7 @@ TEST_F(SyncDeviceBoundaryTest, AnotherComputersTaskIsHeldForReviewAndNeverPushed
         QStringLiteral("device-9"), std::nullopt}},
       [&](const Case& c) {
         SCOPED_TRACE(c.name);
-        if (c.linked) linkTerminal();
+        if (c.linked) linkTerminalToTheCloud();
         const SyncTask foreign =
             queueWithDevice(QStringLiteral("p1"), c.deviceId, c.localDeviceId, c.cloudDeviceId);
 
@@ -108,7 +88,7 @@ TEST_F(SyncDeviceBoundaryTest, AnotherComputersTaskIsHeldForReviewAndNeverPushed
 }
 
 TEST_F(SyncDeviceBoundaryTest, ThisTerminalsOwnTasksAreSentUnderItsCloudDevice) {
-  linkTerminal();
+  linkTerminalToTheCloud();
   // Given its cloud ids already, given them by this run's backfill, and
   // queued by this device with no plain device id.
   queueWithDevice(QStringLiteral("p1"), kTerminal.deviceId, kTerminal.deviceId,
@@ -128,7 +108,7 @@ TEST_F(SyncDeviceBoundaryTest, ThisTerminalsOwnTasksAreSentUnderItsCloudDevice) 
 // A restored change, once a manager adopted it here, goes out under this
 // terminal's cloud device with its key, telling where it came from.
 TEST_F(SyncDeviceBoundaryTest, AnAdoptedRestoredTaskIsSentOnceUnderThisTerminal) {
-  linkTerminal();
+  linkTerminalToTheCloud();
   SyncTask::Fields fields =
       queueWithDevice(QStringLiteral("p1"), std::nullopt, QStringLiteral("device-9"),
                       QStringLiteral("cloud-device-9"))

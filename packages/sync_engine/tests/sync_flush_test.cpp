@@ -515,22 +515,7 @@ TEST_F(SyncFlushTest, ChangeReplacedWhileAnEarlierOneIsOnTheWireIsNotSent) {
 TEST_F(SyncFlushTest, LinkedTerminalSendsItsQueueUnderTheCloudScope) {
   const SyncTask task = queueProduct(QStringLiteral("p1"));
   ASSERT_FALSE(task.cloudTenantId().has_value());
-  const UtcDateTime now = clock.now();
-  store->upsertLocalCloudIdentityMapping(
-      LocalCloudIdentityMapping{.id = QStringLiteral("mapping-1"),
-                                .localTenantId = testing::kTerminal.tenantId,
-                                .localStoreId = testing::kTerminal.storeId,
-                                .localBranchId = testing::kTerminal.branchId,
-                                .localDeviceId = testing::kTerminal.deviceId,
-                                .localOwnerAdminId = QStringLiteral("owner-1"),
-                                .cloudTenantId = QStringLiteral("cloud-tenant"),
-                                .cloudStoreId = QStringLiteral("cloud-store"),
-                                .cloudBranchId = QStringLiteral("cloud-branch"),
-                                .cloudDeviceId = QStringLiteral("cloud-device"),
-                                .mappingStatus = LocalCloudMappingStatus::cloudLinked,
-                                .createdAt = now,
-                                .updatedAt = now,
-                                .linkedAt = now});
+  linkTerminalToTheCloud();
 
   EXPECT_EQ(flush(), 1);
 
