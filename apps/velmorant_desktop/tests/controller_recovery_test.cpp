@@ -346,8 +346,14 @@ TEST_F(ControllerRecoveryRebuild, ARecoveryTakesOverTheCloudShopAndSignsTheNewAd
   feedBaselineFixture(cloud, kTenant, kStore, kBranch,
                       QStringLiteral("recovery_baseline_shop.json"));
   ASSERT_TRUE(signInToCloud(*controller));
+  // A copy the start made of what the computer held before.
+  Access::state(*controller).lastBackupPath = dir.filePath(QStringLiteral("before.db"));
 
   ASSERT_TRUE(recover(*controller)) << controller->statusMessage().toStdString();
+
+  // That copy is not one of the recovered shop: Backup & sync names none
+  // until its first backup.
+  EXPECT_EQ(controller->lastCopyOfHeldShop(), std::nullopt);
 
   EXPECT_EQ(controller->statusMessage(),
             QStringLiteral("Recovered Adum Gold Traders / Main counter. Downloaded 22 cloud "

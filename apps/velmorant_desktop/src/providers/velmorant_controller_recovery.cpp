@@ -293,9 +293,11 @@ QCoro::Task<QString> VelmorantController::runShopRecovery(QString deviceLabel, Q
     throw;
   }
 
-  // The shop is recovered: the new admin is signed in here.
+  // The shop is recovered: the new admin is signed in here. A copy made
+  // before was of the computer's file without this shop.
   m_state->cart.clear();
   m_state->selectedCustomerId.reset();
+  keepBackupsApartFromShopThatLeft(std::nullopt, std::nullopt);
   m_state->currentUser = admin;
   m_state->activeSession.reset();
   m_state->cloudRecoverySession.reset();
