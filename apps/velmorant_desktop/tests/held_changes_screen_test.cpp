@@ -246,6 +246,8 @@ TEST_F(HeldChangesScreenTest, TheReviewOpensFromTheDashboardAndAdoptingSendsEach
   // send" and Enter adopts.
   panel = protection()->panel();
   protection()->scrollArea()->ensureWidgetVisible(panel->heldLineButton());
+  settle();
+  const int scrolledTo = protection()->scrollArea()->verticalScrollBar()->value();
   review = reviewAfterClick(panel->heldLineButton());
   ASSERT_NE(review, nullptr);
   QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
@@ -255,6 +257,14 @@ TEST_F(HeldChangesScreenTest, TheReviewOpensFromTheDashboardAndAdoptingSendsEach
     return openReview() == nullptr && !controller().busy() && controller().syncTasks().empty();
   })) << controller().statusMessage().toStdString();
   settle();
+  // The review's controls go with the last held change: the keyboard stays
+  // on the card and the page where it was, not a screen further down on
+  // the next control (where Space would switch Auto-sync off).
+  EXPECT_EQ(protection()->scrollArea()->verticalScrollBar()->value(), scrolledTo);
+  const QWidget* focused = window->focusWidget();
+  EXPECT_TRUE(focused != nullptr && (focused == protection()->panel() ||
+                                     protection()->panel()->isAncestorOf(focused)))
+      << (focused != nullptr ? focused->metaObject()->className() : "no focus");
 
   // Sent once each, under this computer's cloud device.
   const QString ownCloudDevice = controller().terminalProfile().cloudDeviceId.value_or(QString());

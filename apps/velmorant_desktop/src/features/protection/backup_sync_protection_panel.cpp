@@ -11,7 +11,6 @@
 #include "design_system/widgets/elided_label.h"
 #include "design_system/widgets/icon_tile.h"
 
-#include <QApplication>
 #include <QBoxLayout>
 #include <QFileInfo>
 #include <QPainter>
@@ -252,12 +251,15 @@ void BackupSyncProtectionPanel::refresh() {
   const bool held = in.heldForAdoption > 0;
   m_heldLine->setText(in.heldLine);
   m_heldLine->setToolTip(held ? QStringLiteral("Review held changes") : QString());
+  // The window's own focus, kept for it while a dialog in front (the held
+  // changes' review, say) has the keyboard.
+  QWidget* windowFocus = window()->focusWidget();
   if (in.busy) {
     // A focused button that goes to wait would hand the focus on to the
     // next control, which may lie a screen further down: the page would
     // scroll after it. The panel holds the focus meanwhile, where it is.
     for (QPushButton* button : actions) {
-      if (!button->hasFocus()) continue;
+      if (button != windowFocus) continue;
       m_focusWhileBusy = button;
       setFocus(Qt::OtherFocusReason);
     }
@@ -265,7 +267,7 @@ void BackupSyncProtectionPanel::refresh() {
   for (QPushButton* button : actions) button->setEnabled(!in.busy);
   if (!in.busy && m_focusWhileBusy) {
     // Back to the button, unless the person has gone on elsewhere.
-    QWidget* now = QApplication::focusWidget();
+    QWidget* now = windowFocus;
     // (The held changes' controls go once none are held.)
     const bool stays = held || (m_focusWhileBusy != m_reviewHeld && m_focusWhileBusy != m_heldLine);
     if ((now == this || now == nullptr) && stays) m_focusWhileBusy->setFocus(Qt::OtherFocusReason);
