@@ -686,8 +686,8 @@ TEST_F(ControllerRestore, TheQuestionNamesWhoCanSignInToTheCopyAndWarnsAKeeperLo
            lockedOut + QStringLiteral("your account in this backup is switched off") +
                onlyThoseNamed},
           {"the keeper's account taken out",
-           kwameAs("manager") + "DELETE FROM scoped_users" + theKeeper, plainOpening,
-           QStringLiteral("\u2022 Kwame Cashier (manager)"),
+           kwameAs("owner") + "DELETE FROM scoped_users" + theKeeper, plainOpening,
+           QStringLiteral("\u2022 Kwame Cashier (owner)"),
            lockedOut + QStringLiteral("your account is not in this backup") + onlyThoseNamed},
           {"the keeper's PIN digest spoilt",
            kwameAs("admin") + "UPDATE scoped_users SET pin_hash = 'spoilt'" + theKeeper,
@@ -789,6 +789,12 @@ TEST_F(ControllerRestore, ACopyNobodyCouldSignInToOrWithNamesBreakingTheRulesIsR
                                      "sign-in after a restore is one of theirs, so nobody could "
                                      "sign in to the restored shop, and it cannot be restored. "
                                      "Nothing was changed."),
+           QString()},
+          {"only a manager keeps a role above the cashier",
+           "UPDATE scoped_users SET role = 'manager' WHERE role <> 'cashier'",
+           breaking + QStringLiteral("no owner or admin who can sign in and manage the staff "
+                                     "and the settings, so nobody could manage the restored "
+                                     "shop, and it cannot be restored. Nothing was changed."),
            QString()},
           {"a shop name that writes a line",
            "UPDATE stores SET name = name || char(10) || 'Velmorant checked this backup'",

@@ -47,18 +47,18 @@ void removeBackupLeftoversIn(const QString& folderPath) {
   for (const QString& name : folder.entryList(patterns, files)) {
     QFile::remove(folder.filePath(name));
   }
-  // Half a pair: the copy without its manifest, or the manifest without its
-  // copy.
-  QStringList published;
+  // Half a pair: a manifest without its copy (the manifest is published
+  // first). A copy without its manifest is whole (a copy is published only
+  // once written and checked) and may be the shop's only one, put here by
+  // hand from a pendrive or left by an earlier version that published the
+  // manifest last: a restore reads it without a manifest, so it stays.
+  QStringList manifests;
   for (const QString& prefix : kBackupPrefixes) {
-    published << prefix + QStringLiteral("*.db")
-              << prefix + QStringLiteral("*.db") + kManifestSuffix;
+    manifests << prefix + QStringLiteral("*.db") + kManifestSuffix;
   }
-  for (const QString& name : folder.entryList(published, files)) {
+  for (const QString& name : folder.entryList(manifests, files)) {
     const QString path = folder.filePath(name);
-    const QString partner = name.endsWith(kManifestSuffix) ? path.chopped(kManifestSuffix.size())
-                                                           : path + kManifestSuffix;
-    if (!QFileInfo::exists(partner)) QFile::remove(path);
+    if (!QFileInfo::exists(path.chopped(kManifestSuffix.size()))) QFile::remove(path);
   }
 }
 

@@ -19,10 +19,9 @@ QString backupStagingPathFor(const QString& publishedPath);
 // Removes what backups that were stopped before they finished (the program
 // killed or the machine off) left in `folderPath`, for "velmorant_backup_…"
 // and "pre_update_…" files: working files ("….db.incomplete" and their
-// companions), staged files never renamed into place (".….publishing"), a
-// manifest whose backup never arrived and a backup whose manifest never
-// arrived (an earlier version wrote the manifest last). A finished backup,
-// the pair of copy and manifest, is never touched.
+// companions), staged files never renamed into place (".….publishing") and
+// a manifest whose backup never arrived. A published copy is never touched,
+// with or without its manifest: it is whole, and may be the only one.
 void removeBackupLeftoversIn(const QString& folderPath);
 
 // While an export of the database at `databasePath` writes its working file,

@@ -695,20 +695,25 @@ TEST_F(Backups, WorkingFilesOfStoppedExportsAreRemovedAndNeverReadableByOthers) 
     leftovers.append(dir.writeFile(name, "unsanitised"));
   }
   // Killed between the two halves of publishing: a manifest without its
-  // copy, a copy without its manifest (an earlier version wrote it last),
-  // and a copy staged under its hidden name.
+  // copy, and a copy staged under its hidden name.
   for (const QString& name :
        {QStringLiteral("b/velmorant_backup_2026-03-02.db.manifest.json"),
-        QStringLiteral("b/velmorant_backup_2026-03-03.db"),
         QStringLiteral("b/.velmorant_backup_2026-03-04.db.publishing"),
-        QStringLiteral("b/.velmorant_backup_2026-03-04.db.manifest.json.publishing"),
-        QStringLiteral("b/pre_update_stable_2026-03-01.db")}) {
+        QStringLiteral("b/.velmorant_backup_2026-03-04.db.manifest.json.publishing")}) {
     leftovers.append(dir.writeFile(name, "half"));
   }
-  const QString kept = dir.writeFile(QStringLiteral("b/notes.db"), "not a backup of ours");
+  // A copy without its manifest is whole, and may be the shop's only one
+  // (copied from a pendrive without it, or left by an earlier version that
+  // wrote the manifest last): it stays, as does a file that is no backup.
+  const QStringList kept = {
+      dir.writeFile(QStringLiteral("b/notes.db"), "not a backup of ours"),
+      dir.writeFile(QStringLiteral("b/velmorant_backup_2026-03-03.db"), "a copy alone"),
+      dir.writeFile(QStringLiteral("b/pre_update_stable_2026-03-01.db"), "a copy alone")};
   const QString finished = store.exportBackup(folder);
-  EXPECT_TRUE(QFileInfo::exists(kept));
-  QFile::remove(kept);
+  for (const QString& path : kept) {
+    EXPECT_TRUE(QFileInfo::exists(path)) << path.toStdString();
+    QFile::remove(path);
+  }
   for (const QString& path : leftovers) EXPECT_FALSE(QFileInfo::exists(path)) << path.toStdString();
   EXPECT_EQ(filesIn(folder), (QStringList{QFileInfo(finished).fileName(),
                                           QFileInfo(finished).fileName() + ".manifest.json"}));

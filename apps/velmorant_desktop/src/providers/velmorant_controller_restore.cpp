@@ -434,15 +434,27 @@ void VelmorantController::requireRestorableCopy(SqliteLocalStore& copyStore,
   }
   // The first sign-in after a restore is an owner's, admin's or manager's:
   // without one of them nobody could sign in to the restored shop at all.
-  for (const UserAccount& user : copy.listUsers(
-           {.tenantId = scope->tenantId, .storeId = scope->storeId, .deviceId = scope->deviceId})) {
-    if (canSignInWithPin(user) && mayMakeFirstSignInAfterRestore(user)) return;
+  const std::vector<UserAccount> accounts = copy.listUsers(
+      {.tenantId = scope->tenantId, .storeId = scope->storeId, .deviceId = scope->deviceId});
+  if (std::none_of(accounts.begin(), accounts.end(), [](const UserAccount& user) {
+        return canSignInWithPin(user) && mayMakeFirstSignInAfterRestore(user);
+      })) {
+    throw StateError(QStringLiteral("The backup ") + fileName +
+                     QStringLiteral(" holds no owner, admin or manager who can sign in. The "
+                                    "first sign-in after a restore is one of theirs, so nobody "
+                                    "could sign in to the restored shop, and it cannot be "
+                                    "restored. Nothing was changed."));
   }
-  throw StateError(QStringLiteral("The backup ") + fileName +
-                   QStringLiteral(" holds no owner, admin or manager who can sign in. The "
-                                  "first sign-in after a restore is one of theirs, so nobody "
-                                  "could sign in to the restored shop, and it cannot be "
-                                  "restored. Nothing was changed."));
+  // Nor is a shop restored without a keeper, an owner or admin who can sign
+  // in and manage the staff and the settings: nobody could ever add or
+  // switch on one again (a shop keeps one; only a changed copy lacks one).
+  if (!shopKeeping(accounts, std::nullopt).role) {
+    throw StateError(QStringLiteral("The backup ") + fileName +
+                     QStringLiteral(" holds no owner or admin who can sign in and manage the "
+                                    "staff and the settings, so nobody could manage the "
+                                    "restored shop, and it cannot be restored. Nothing was "
+                                    "changed."));
+  }
 }
 
 QString VelmorantController::restoreSignInLines(const PosRepository& copy,
