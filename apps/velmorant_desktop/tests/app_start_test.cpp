@@ -1,8 +1,8 @@
 #include "app/app_start.h"
 #include "app/single_instance_lock.h"
 #include "app/start_notice_window.h"
-#include "services/uncaught_error_hook.h"
 #include "app/velmorant_main_window.h"
+#include "services/uncaught_error_hook.h"
 
 #include "core_domain/errors.h"
 #include "design_system/app_theme.h"
@@ -41,12 +41,12 @@
 namespace velmorant {
 namespace {
 
+using testing::crashEntries;
 using testing::forEachCase;
 using testing::permissionBits;
 using testing::RecordingProcessRunner;
 using testing::RecordingProgramExit;
 using testing::TempDataDir;
-using testing::crashEntries;
 
 // A loopback port nobody listens on at the moment of asking.
 quint16 freePort() {
@@ -266,15 +266,20 @@ TEST(MainWindowPlacement, TheWindowFitsTheScreensFreeAreaAndIsCentredOnIt) {
   };
   forEachCase<PlacementCase>(
       {
-          {"a full HD screen keeps 1280 x 800", QRect(0, 0, 1920, 1040),
+          {"a full HD screen keeps 1280 x 800",
+           QRect(0, 0, 1920, 1040),
            {QRect(320, 120, 1280, 800), QSize(800, 600)}},
-          {"1366 x 768 less the task bar", QRect(0, 0, 1366, 728),
+          {"1366 x 768 less the task bar",
+           QRect(0, 0, 1366, 728),
            {QRect(43, 20, 1280, 688), QSize(800, 600)}},
-          {"1024 x 768 less the task bar", QRect(0, 0, 1024, 728),
+          {"1024 x 768 less the task bar",
+           QRect(0, 0, 1024, 728),
            {QRect(8, 20, 1008, 688), QSize(800, 600)}},
-          {"800 x 600 less the task bar", QRect(0, 0, 800, 560),
+          {"800 x 600 less the task bar",
+           QRect(0, 0, 800, 560),
            {QRect(8, 20, 784, 520), QSize(784, 520)}},
-          {"a second screen to the right", QRect(1920, 0, 1366, 728),
+          {"a second screen to the right",
+           QRect(1920, 0, 1366, 728),
            {QRect(1963, 20, 1280, 688), QSize(800, 600)}},
       },
       [](const PlacementCase& c) {
@@ -327,11 +332,14 @@ TEST_F(AppStartTest, AStartFailingAfterTheLockShowsTheSafeTextAndCloseExitsOne) 
          dir.writeFile(QStringLiteral("shop/data/velmorant.db"), "a shopping list\n");
          return config();
        },
-       QStringLiteral("Velmorant found the file velmorant.db in %1/data in place of its database "
-                      "and did not open it. The file velmorant.db is not a Velmorant backup: it "
-                      "is not a database at all. Choose a backup file made by \"Back up now\" "
-                      "(its name begins with velmorant_backup_ and ends with .db). The file was "
-                      "left as it is."),
+       QStringLiteral(
+           "Velmorant found the file velmorant.db in %1/data in place of its database "
+           "and did not open it. The file velmorant.db is not a Velmorant backup: it "
+           "is not a database at all. The file was left as it is. Put this "
+           "computer's own database back in its place, or move the file out of that "
+           "folder, start Velmorant again and choose \"Restore from backup\" on its first "
+           "screen, with a backup made by Velmorant itself, such as the copy on the "
+           "pendrive."),
        1},
       {"the configuration itself, with a secret in its text",
        []() -> AppConfig {
@@ -680,9 +688,11 @@ TEST(StartNoticeScreenshots, AlreadyRunningAndCouldNotStartAtBothWindowSizes) {
                  "/home/shop/.local/share/Velmorant/production/data in place of its database and "
                  "did not open it. The backup velmorant.db holds a trigger \"promote_cashiers\" "
                  "that Velmorant does not make, so it is not restored: a backup is a file "
-                 "anyone can change, and this one was changed. Choose a backup made by "
-                 "Velmorant itself, such as the copy on the pendrive. The file was left as it "
-                 "is."),
+                 "anyone can change, and this one was changed. The file was left as it is. Put "
+                 "this computer's own database back in its place, or move the file out of that "
+                 "folder, start Velmorant again and choose \"Restore from backup\" on its first "
+                 "screen, with a backup made by Velmorant itself, such as the copy on the "
+                 "pendrive."),
              programExit);
        }},
   };

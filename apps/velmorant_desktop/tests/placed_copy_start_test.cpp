@@ -133,15 +133,19 @@ TEST_F(PlacedCopyStart, ACopyWithATriggerOfAStrangerIsRefusedAtTheStartAndLeftAs
   ASSERT_TRUE(before.contains(database + QStringLiteral("-wal")));
 
   const QString refusal = refusalOfTheStart();
-  EXPECT_EQ(refusal,
-            QStringLiteral("Velmorant found the file velmorant.db in ") +
-                QDir::toNativeSeparators(folder) +
-                QStringLiteral(
-                    " in place of its database and did not open it. The backup velmorant.db "
-                    "holds a trigger \"promote_cashiers\" that Velmorant does not make, so it is "
-                    "not restored: a backup is a file anyone can change, and this one was "
-                    "changed. Choose a backup made by Velmorant itself, such as the copy on the "
-                    "pendrive. The file was left as it is."));
+  EXPECT_EQ(
+      refusal,
+      QStringLiteral("Velmorant found the file velmorant.db in ") +
+          QDir::toNativeSeparators(folder) +
+          QStringLiteral(
+              " in place of its database and did not open it. The backup velmorant.db "
+              "holds a trigger \"promote_cashiers\" that Velmorant does not make, so it is "
+              "not restored: a backup is a file anyone can change, and this one was "
+              "changed. The file was left as it is. Put this computer's own database back in its "
+              "place, or "
+              "move the file out of that folder, start Velmorant again and choose \"Restore from "
+              "backup\" on its first screen, with a backup made by Velmorant itself, such as "
+              "the copy on the pendrive."));
   EXPECT_EQ(filesUnder(folder), before);
 
   // The computer's own file put back finds its last commit in its log.
@@ -203,11 +207,14 @@ TEST_F(PlacedCopyStart, ACopyOnlyACashierCouldSignInToIsRefusedAtTheStart) {
   const std::map<QString, QByteArray> before = filesUnder(folder);
 
   const QString refusal = refusalOfTheStart();
-  EXPECT_TRUE(refusal.contains(
-      QStringLiteral("holds no owner, admin or manager who can sign in")))
+  EXPECT_TRUE(refusal.contains(QStringLiteral("holds no owner, admin or manager who can sign in")))
       << refusal.toStdString();
-  EXPECT_TRUE(refusal.endsWith(QStringLiteral("The file was left as it is.")))
+  // The start says what to do instead of a restore's "Nothing was changed".
+  EXPECT_TRUE(refusal.contains(QStringLiteral(
+      "could sign in to the restored shop, and it cannot be restored. The file was left as it "
+      "is. Put this computer's own database back")))
       << refusal.toStdString();
+  EXPECT_FALSE(refusal.contains(QStringLiteral("Nothing was changed"))) << refusal.toStdString();
   EXPECT_EQ(filesUnder(folder), before);
 }
 

@@ -38,6 +38,23 @@ bool isLiveDatabaseFile(const QString& path) {
          header.at(18) == 2 && header.at(19) == 2;
 }
 
+// Why a restore's checks refused a file, without what they tell a person
+// restoring to do next ("Choose another backup…", "Nothing was changed."):
+// at the start there is nothing to choose from, and the start says what
+// to do instead.
+QString whyRefusedAtTheStart(QString refusal) {
+  const qsizetype choose = refusal.indexOf(QStringLiteral(". Choose "));
+  if (choose >= 0) {
+    // A disk that could not read it is still the disk to have checked.
+    const bool disk = refusal.indexOf(QStringLiteral("have the disk checked"), choose) >= 0;
+    refusal.truncate(choose + 1);
+    if (disk) refusal += QStringLiteral(" Have the disk checked.");
+  }
+  const QString unchanged = QStringLiteral(" Nothing was changed.");
+  if (refusal.endsWith(unchanged)) refusal.chop(unchanged.size());
+  return refusal;
+}
+
 // A file found in place of the database that this computer did not leave
 // there (a backup copied over it by hand) gets a restore's checks before
 // the shop runs on it, and the checked copy takes its place. One that fails
@@ -51,10 +68,15 @@ StagedBackupFacts putCheckedCopyInPlace(
     alsoRequire(*staged);
   } catch (const StateError& refusal) {
     const QFileInfo file(path);
-    throw StateError(QStringLiteral("Velmorant found the file ") + file.fileName() +
-                     QStringLiteral(" in ") + QDir::toNativeSeparators(file.absolutePath()) +
-                     QStringLiteral(" in place of its database and did not open it. ") +
-                     refusal.message() + QStringLiteral(" The file was left as it is."));
+    throw StateError(
+        QStringLiteral("Velmorant found the file ") + file.fileName() + QStringLiteral(" in ") +
+        QDir::toNativeSeparators(file.absolutePath()) +
+        QStringLiteral(" in place of its database and did not open it. ") +
+        whyRefusedAtTheStart(refusal.message()) +
+        QStringLiteral(" The file was left as it is. Put this computer's own database back "
+                       "in its place, or move the file out of that folder, start Velmorant "
+                       "again and choose \"Restore from backup\" on its first screen, with a "
+                       "backup made by Velmorant itself, such as the copy on the pendrive."));
   }
   const StagedBackupFacts facts = staged->facts();
   staged->placeAt(path);
