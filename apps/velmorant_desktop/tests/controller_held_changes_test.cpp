@@ -56,7 +56,9 @@ class ControllerHeldChanges : public ControllerOnboardingTest {
                                                    .pin = kHeldCashierPin})))
         << shop->statusMessage().toStdString();
     waitForTask(shop->runPeriodicSyncProtection(true));
-    backend.setFault(TestBackend::kPushPath, BackendFault::dropConnection().times(1000));
+    // Nothing it pushes reaches the cloud.
+    backend.setFault(TestBackend::kPushPath,
+                     BackendFault::dropConnection().beforeHandling().times(1000));
     shop->addQuickSaleItem(QStringLiteral("Ring cleaning"), std::nullopt, 1, 40);
     waitForTask(shop->completeCashSale(PaymentMethod::cash));
     shop->upsertGoldCustomerMaster({.legacyCustomerCode = QStringLiteral("C-001"),
@@ -68,7 +70,8 @@ class ControllerHeldChanges : public ControllerOnboardingTest {
     waitForTask(shop->runOperationalProtectionBackupNow());
     const std::optional<OperationalBackupResult>& backup = shop->lastBackupResult();
     EXPECT_TRUE(backup && backup->documents.backupPath) << shop->statusMessage().toStdString();
-    dead.backup = backup && backup->documents.backupPath ? *backup->documents.backupPath : QString();
+    dead.backup =
+        backup && backup->documents.backupPath ? *backup->documents.backupPath : QString();
     backend.clearFaults();
     if (sendsAfterBackup) {
       waitForTask(shop->runPeriodicSyncProtection(true));
@@ -258,6 +261,23 @@ TEST_F(ControllerHeldChanges, AChangeTheCloudAlreadyHasIsNotAppliedTwice) {
         EXPECT_TRUE(keysOf(computer->syncTasks()).intersect(dead.unsentKeys).isEmpty())
             << computer->statusMessage().toStdString();
         EXPECT_EQ(computer->heldSyncChangeCount(), 0);
+        // This computer's own push is found by its receipt and kept as sent.
+        // The dead computer's copy of the change, sent before it died, was
+        // made before the backup took the device out of its payload, so the
+        // cloud refuses this one as another request under the same key: it
+        // is kept with the cloud's answer, not sent again.
+        QSet<QString> synced;
+        for (const SyncedSyncTaskRecord& record : computer->syncedTasks()) {
+          if (record.idempotencyKey) synced.insert(*record.idempotencyKey);
+        }
+        QSet<QString> refused;
+        for (const ResolvedSyncTaskRecord& record : computer->resolvedSyncTasks()) {
+          if (!record.idempotencyKey || !dead.unsentKeys.contains(*record.idempotencyKey)) continue;
+          refused.insert(*record.idempotencyKey);
+          EXPECT_TRUE(record.resolutionReason.contains(QStringLiteral("idempotency_key_reused")))
+              << record.resolutionReason.toStdString();
+        }
+        EXPECT_EQ(c.deadComputerSentItAfterTheBackup ? refused : synced, dead.unsentKeys);
       });
 }
 
