@@ -84,7 +84,7 @@ class SettingsScreensTest : public testing::ShellWindowTest {
     setUpShop(variables);
     openWindow(variables, true,
                [this](AppUpdaterOptions& o) { o.temporaryDirectory = temporaryFolder(); });
-    signInWithPin(kOwnerPin);
+    signInAtTheLogin(kOwnerPin);
     waitUntilIdle();
     page->openRoute(VelmorantShellRoute::setup);
     settle();
@@ -106,15 +106,6 @@ class SettingsScreensTest : public testing::ShellWindowTest {
   }
 
   QString temporaryFolder() const { return dir.filePath(QStringLiteral("tmp")); }
-
-  void signInWithPin(const QString& pin) {
-    auto* login = qobject_cast<LoginScreen*>(page->currentScreen());
-    ASSERT_NE(login, nullptr) << page->currentScreenKey().toStdString();
-    for (const QChar c : pin) login->handleKeypad(QString(c));
-    login->fireAutoSubmit();
-    settle();
-    ASSERT_NE(page->shell(), nullptr) << controller().statusMessage().toStdString();
-  }
 
   // The start's own sync run ends before a test acts.
   void waitUntilIdle() {
@@ -1079,7 +1070,7 @@ TEST_F(StoreProfileEditorTest, OnlyTheSetUpAdminChangesTheOwnerEmail) {
   const auto signInAgain = [&](const QString& pin) {
     controller().logout();
     settle();
-    signInWithPin(pin);
+    signInAtTheLogin(pin);
     waitUntilIdle();
     page->openRoute(VelmorantShellRoute::setup);
     settle();

@@ -118,16 +118,6 @@ class ShellFrameTest : public testing::ShellWindowTest {
     openWindow(variables, true, tune);
   }
 
-  // Signs in through the sign-in screen, as a person does.
-  void signInWithPin(const QString& pin) {
-    auto* login = qobject_cast<LoginScreen*>(page->currentScreen());
-    ASSERT_NE(login, nullptr) << page->currentScreenKey().toStdString();
-    for (const QChar c : pin) login->handleKeypad(QString(c));
-    login->fireAutoSubmit();
-    settle();
-    ASSERT_NE(page->shell(), nullptr) << controller().statusMessage().toStdString();
-  }
-
   AppSidebarNav* nav() const { return page->shellSidebar()->navigation(); }
 
   // A click where a person would click: through the window at the middle
@@ -153,7 +143,7 @@ class ShellFrameTest : public testing::ShellWindowTest {
 
 TEST_F(ShellFrameTest, TheHeaderShowsTheShopSessionBuildAndEnvironmentByItsWidth) {
   open(demoWithSampleData());
-  signInWithPin(kOwnerPin);
+  signInAtTheLogin(kOwnerPin);
   ShellHeader* header = page->shellHeader();
   ASSERT_NE(header, nullptr);
   EXPECT_EQ(header->environmentBadge()->label(), QStringLiteral("Pilot"));
@@ -182,7 +172,7 @@ TEST_F(ShellFrameTest, TheHeaderShowsTheShopSessionBuildAndEnvironmentByItsWidth
 
 TEST_F(ShellFrameTest, TheHeaderTakesWhatTheBadgesLeaveAndNamesTheShopWhereThatReaches620) {
   open();
-  signInWithPin(kOwnerPin);
+  signInAtTheLogin(kOwnerPin);
   // The shop renamed on the profile: the header follows.
   const QString shop = QStringLiteral("Golden Lane Traders");
   ASSERT_TRUE(testing::waitForTask(
@@ -257,7 +247,7 @@ TEST_F(ShellFrameTest, TheHeaderTakesWhatTheBadgesLeaveAndNamesTheShopWhereThatR
 
 TEST_F(ShellFrameTest, BadgesShortOfRoomAreScaledDownAsAWholeBesideTheWholeHeader) {
   open();
-  signInWithPin(kOwnerPin);
+  signInAtTheLogin(kOwnerPin);
   window->resize(800, 600);
   settle();
   ScaleDownBox* box = page->pageFrame()->headerBar()->statusBox();
@@ -272,7 +262,7 @@ TEST_F(ShellFrameTest, BadgesShortOfRoomAreScaledDownAsAWholeBesideTheWholeHeade
 
 TEST_F(ShellFrameTest, TheStatusBarShowsTheQueueAndThePrinter) {
   open();
-  signInWithPin(kOwnerPin);
+  signInAtTheLogin(kOwnerPin);
   ShellStatusBar* bar = page->shellStatusBar();
   ASSERT_NE(bar, nullptr);
   EXPECT_EQ(bar->printerBadge()->label(), QStringLiteral("Archive"));
@@ -285,7 +275,7 @@ TEST_F(ShellFrameTest, TheStatusBarShowsTheQueueAndThePrinter) {
 
 TEST_F(ShellFrameTest, WhileBusyTheLayerTakesEveryClickAndTheSidebarAndLockDoNothing) {
   open();
-  signInWithPin(kOwnerPin);
+  signInAtTheLogin(kOwnerPin);
   auto* dashboard = qobject_cast<VelmorantNavigationPage*>(page->currentScreen());
   ASSERT_NE(dashboard, nullptr);
   // The page builds its body again on every change: the button is looked
@@ -330,7 +320,7 @@ TEST_F(ShellFrameTest, WhileBusyTheLayerTakesEveryClickAndTheSidebarAndLockDoNot
 
 TEST_F(ShellFrameTest, TheSidebarFollowsTheRouteCallsAgainForTheSelectedEntryAndStartsCollapsed) {
   open();
-  signInWithPin(kOwnerPin);
+  signInAtTheLogin(kOwnerPin);
   EXPECT_EQ(nav()->options().title, QStringLiteral("Velmorant"));
   EXPECT_FALSE(nav()->isExpanded());
   const QList<SidebarNavEntry*> entries = nav()->entries();
@@ -367,7 +357,7 @@ TEST_F(ShellFrameTest, TheSidebarFollowsTheRouteCallsAgainForTheSelectedEntryAnd
   EXPECT_FALSE(controller().currentUser());
   EXPECT_EQ(controller().statusMessage(), QStringLiteral("Logged out"));
   EXPECT_EQ(page->shell(), nullptr);
-  signInWithPin(kCashierPin);
+  signInAtTheLogin(kCashierPin);
   EXPECT_FALSE(nav()->isExpanded());
   EXPECT_EQ(nav()->options().subtitle, QStringLiteral("Trading workspace"));
 
@@ -382,7 +372,7 @@ TEST_F(ShellFrameTest, TheSidebarFollowsTheRouteCallsAgainForTheSelectedEntryAnd
 
 TEST_F(ShellFrameTest, TheHighlightedEntryIsAlwaysThePageShownFromTheFirstPaint) {
   open();
-  signInWithPin(kOwnerPin);
+  signInAtTheLogin(kOwnerPin);
   const int buyGold = visibleSidebarIndexForRoute(VelmorantShellRoute::buyGold);
   QTest::mouseClick(nav()->entries().at(buyGold), Qt::LeftButton);
   settle();
@@ -391,7 +381,7 @@ TEST_F(ShellFrameTest, TheHighlightedEntryIsAlwaysThePageShownFromTheFirstPaint)
   // from its first frame, never the dashboard.
   QTest::mouseClick(nav()->lockButton(), Qt::LeftButton);
   settle();
-  signInWithPin(kOwnerPin);
+  signInAtTheLogin(kOwnerPin);
   ASSERT_EQ(page->visibleRoute(), VelmorantShellRoute::buyGold);
   window->grab();
   const QList<SidebarNavEntry*> entries = nav()->entries();
@@ -412,7 +402,7 @@ TEST_F(ShellFrameTest, TheHighlightedEntryIsAlwaysThePageShownFromTheFirstPaint)
 
 TEST_F(ShellFrameTest, HoverTakesAToneClearlyApartFromTheSelectedEntry) {
   open();
-  signInWithPin(kOwnerPin);
+  signInAtTheLogin(kOwnerPin);
   nav()->setExpanded(true);
   nav()->completeWidthChange();
   window->resize(1366, 768);
@@ -444,7 +434,7 @@ TEST_F(ShellFrameTest, HoverTakesAToneClearlyApartFromTheSelectedEntry) {
 
 TEST_F(ShellFrameTest, TheSidebarScrollsWhenItsEntriesDoNotFitAndShowsThatMoreLieBeyond) {
   open();
-  signInWithPin(kOwnerPin);
+  signInAtTheLogin(kOwnerPin);
   const auto cue = [this](const char* name) {
     return nav()->findChild<QWidget*>(QString::fromLatin1(name));
   };
@@ -514,7 +504,7 @@ TEST_F(ShellFrameTest, TheSidebarScrollsWhenItsEntriesDoNotFitAndShowsThatMoreLi
 
 TEST_F(ShellFrameTest, LockAppNeverLiesWhereAnEntryWasAndTheListShowsThatItScrolls) {
   open();
-  signInWithPin(kOwnerPin);
+  signInAtTheLogin(kOwnerPin);
   const auto list = [this] { return nav()->findChild<QScrollArea*>(); };
   const auto inWindow = [this](const QWidget* widget) {
     return QRect(widget->mapTo(window.get(), QPoint(0, 0)), widget->size());
@@ -588,7 +578,7 @@ TEST_F(ShellFrameTest, LockAppNeverLiesWhereAnEntryWasAndTheListShowsThatItScrol
 
 TEST_F(ShellFrameTest, APageOfAnotherPositionFadesInOverAPictureOfTheOldOne) {
   open();
-  signInWithPin(kOwnerPin);
+  signInAtTheLogin(kOwnerPin);
   ShellPageFrame* frame = page->pageFrame();
   QPointer<QWidget> dashboard = page->currentScreen();
   // The queued rebuild alone, before the fade's clock can move on.
@@ -663,7 +653,7 @@ class UpdateBannerTest : public ShellFrameTest {
 
 TEST_F(UpdateBannerTest, EachPhaseHasItsTextAndStepAndDismissHidesItUntilAnotherVersion) {
   openWithFeed();
-  signInWithPin(kOwnerPin);
+  signInAtTheLogin(kOwnerPin);
   EXPECT_EQ(page->updateBanner(), nullptr);
 
   publish(QStringLiteral("0.0.2"));
@@ -711,7 +701,7 @@ TEST_F(UpdateBannerTest, EachPhaseHasItsTextAndStepAndDismissHidesItUntilAnother
 
 TEST_F(UpdateBannerTest, AFailedDownloadShowsItsErrorAndRetryOffersTheUpdateAgain) {
   openWithFeed();
-  signInWithPin(kOwnerPin);
+  signInAtTheLogin(kOwnerPin);
   publish(QStringLiteral("0.0.2"));
   feed.setPackageSwitches(kStable, QStringLiteral("Velmorant_Setup_0.0.2.exe"), {.status = 503});
   check();
