@@ -579,10 +579,7 @@ TEST_F(ControllerRestore, ACopyPutInPlaceByHandOpensAsARestoredShopAtTheSignIn) 
   EXPECT_EQ(computer->statusMessage(), kManagerSignsInFirst);
   signInWith(*computer, kOwnerPin);
   EXPECT_EQ(computer->goldBuyingTransactions().size(), 1u);
-  const std::vector<AuditEvent> restored =
-      auditEvents(*computer, QStringLiteral("backup.restored"));
-  ASSERT_EQ(restored.size(), 1u);
-  const JsonMap details = detailsOf(restored[0]);
+  const JsonMap details = restoreRecordOf(*computer);
   EXPECT_EQ(details.value("fileName", std::string()), "velmorant.db");
   EXPECT_EQ(details.value("sha256", std::string()), placedSha.toStdString());
   EXPECT_EQ(details.value("source", std::string()), "placedByHand");
@@ -947,10 +944,7 @@ TEST_F(ControllerRestore, AFailedReopeningNamesTheBackupAndTheOldShopsCopyAndARe
         EXPECT_FALSE(restarted->authenticateByPin(kCashierPin));
         EXPECT_EQ(restarted->statusMessage(), kManagerSignsInFirst);
         signInWith(*restarted, kOwnerPin);
-        const std::vector<AuditEvent> restored =
-            auditEvents(*restarted, QStringLiteral("backup.restored"));
-        ASSERT_EQ(restored.size(), 1u);
-        const JsonMap details = detailsOf(restored[0]);
+        const JsonMap details = restoreRecordOf(*restarted);
         EXPECT_EQ(details.value("source", std::string()), "restore");
         EXPECT_EQ(details.value("fileName", std::string()), file.toStdString());
         EXPECT_EQ(details.value("sha256", std::string()), sha256HexOfFile(backup).toStdString());

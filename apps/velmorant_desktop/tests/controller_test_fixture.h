@@ -228,6 +228,15 @@ class ControllerTest : public ::testing::Test {
     return json::decode(event.detailJson.value_or(QStringLiteral("{}")));
   }
 
+  // The details of the one restore the shop records, or an empty map (and a
+  // failure) when it records none or more than one.
+  static JsonMap restoreRecordOf(VelmorantController& controller) {
+    const std::vector<AuditEvent> restored =
+        auditEvents(controller, QStringLiteral("backup.restored"));
+    EXPECT_EQ(restored.size(), 1u);
+    return restored.size() == 1 ? detailsOf(restored[0]) : JsonMap::object();
+  }
+
   // Queued sync tasks of one entity type, in queue order.
   static std::vector<SyncTask> liveTasks(VelmorantController& controller,
                                          const QString& entityType) {

@@ -173,10 +173,7 @@ TEST_F(PlacedCopyStart, AnHonestCopyOverAShopWhoseLogHoldsCommitsOpensAtTheSignI
   ASSERT_TRUE(computer->authenticateByPin(kOwnerPin)) << computer->statusMessage().toStdString();
   // The cashier stayed a cashier.
   EXPECT_EQ(countIn(*computer, "SELECT COUNT(*) FROM scoped_users WHERE role = 'cashier'"), 1);
-  const std::vector<AuditEvent> restored =
-      auditEvents(*computer, QStringLiteral("backup.restored"));
-  ASSERT_EQ(restored.size(), 1u);
-  const JsonMap details = detailsOf(restored[0]);
+  const JsonMap details = restoreRecordOf(*computer);
   EXPECT_EQ(details.value("fileName", std::string()), "velmorant.db");
   EXPECT_EQ(details.value("sha256", std::string()), placedSha.toStdString());
   EXPECT_EQ(details.value("source", std::string()), "placedByHand");
