@@ -26,6 +26,7 @@
 #include <QFileInfo>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QtTest/QTest>
@@ -665,10 +666,12 @@ TEST(UncaughtErrorHook, BeforeACrashLogIsSetOnlyTheConsoleLineIsWritten) {
   EXPECT_TRUE(filesUnder(dir.path()).isEmpty());
 }
 
-TEST(StartNoticeScreenshots, AlreadyRunningAndCouldNotStartAtBothWindowSizes) {
+TEST(StartNoticeScreenshots, EveryNoticeReadsWholeAsItOpensAndAtEachWindowSize) {
   AppTheme::apply(*static_cast<QApplication*>(QCoreApplication::instance()));
   RecordingProgramExit programExit;
-  const QList<QSize> sizes = {QSize(1366, 768), QSize(800, 600)};
+  // An empty size is the window as the program opens it; the last is a
+  // window made smaller than the card.
+  const QList<QSize> sizes = {QSize(), QSize(1366, 768), QSize(800, 600), QSize(640, 300)};
   const QList<QPair<QString, std::function<std::unique_ptr<StartNoticeWindow>()>>> windows = {
       {QStringLiteral("already_running"),
        [&programExit] { return makeAlreadyRunningWindow(programExit); }},
@@ -699,17 +702,33 @@ TEST(StartNoticeScreenshots, AlreadyRunningAndCouldNotStartAtBothWindowSizes) {
   for (const QSize& size : sizes) {
     for (const auto& [name, make] : windows) {
       auto window = make();
-      window->resize(size);
+      if (size.isValid()) window->resize(size);
       window->show();
       for (int round = 0; round < 8; ++round) QApplication::processEvents();
-      const QString file = testing::screenshotPath(
-          QStringLiteral("app_%1_%2x%3.png").arg(name).arg(size.width()).arg(size.height()));
+      const QString sizeName = size.isValid() ? testing::sizeText(size) : QStringLiteral("opened");
+      SCOPED_TRACE((name + QLatin1Char(' ') + sizeName).toStdString());
+      const QString file =
+          testing::screenshotPath(QStringLiteral("app_%1_%2.png").arg(name, sizeName));
       ASSERT_TRUE(window->grab().save(file)) << file.toStdString();
-      // Nothing of the card may be cut: the Close button lies inside the
-      // window.
-      const QRect button(window->closeButton()->mapTo(window.get(), QPoint(0, 0)),
-                         window->closeButton()->size());
-      EXPECT_TRUE(window->rect().contains(button));
+      // Every line of the message is given its room.
+      const auto* message = window->findChild<ElidedLabel*>(QStringLiteral("startNoticeMessage"));
+      ASSERT_NE(message, nullptr);
+      EXPECT_FALSE(message->isElided());
+      EXPECT_GE(message->height(), message->heightForWidth(message->width()));
+      // The Close button is in view: at once where the window has the room
+      // (as it opens, it has), else once the page is scrolled to it.
+      auto* scroll = window->findChild<QScrollArea*>(QStringLiteral("startNoticeScroll"));
+      ASSERT_NE(scroll, nullptr);
+      const auto closeInView = [&] {
+        const QRect button(window->closeButton()->mapTo(scroll->viewport(), QPoint(0, 0)),
+                           window->closeButton()->size());
+        return scroll->viewport()->rect().contains(button);
+      };
+      if (size.width() >= 800 || !size.isValid()) {
+        EXPECT_TRUE(closeInView());
+      }
+      scroll->ensureWidgetVisible(window->closeButton());
+      EXPECT_TRUE(closeInView());
     }
   }
 }

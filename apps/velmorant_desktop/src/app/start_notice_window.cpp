@@ -15,6 +15,10 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+
+#include <algorithm>
 
 namespace velmorant {
 
@@ -29,9 +33,14 @@ StartNoticeWindow::StartNoticeWindow(StartNotice notice, ProgramExit& programExi
   page.setColor(QPalette::Window, argb(StartCard::pageGrey));
   setPalette(page);
   setMinimumSize(360, 300);
-  resize(640, 440);
 
-  auto* card = new StartCard(this);
+  // The page scrolls when the message is longer than the window has room
+  // for, so no line of it is ever cut off.
+  auto* body = new QWidget;
+  body->setObjectName(QStringLiteral("startNoticeBody"));
+  body->setAutoFillBackground(true);
+  body->setPalette(page);
+  auto* card = new StartCard(body);
   card->setObjectName(QStringLiteral("startNoticeCard"));
   const QMargins room = StartCard::room();
   card->setMaximumWidth(StartCard::contentWidth + room.left() + room.right());
@@ -78,7 +87,7 @@ StartNoticeWindow::StartNoticeWindow(StartNotice notice, ProgramExit& programExi
           [this] { m_programExit.exit(m_notice.exitCode); });
 
   // Centred both ways; the card keeps its width cap and its content height.
-  auto* outer = new QVBoxLayout(this);
+  auto* outer = new QVBoxLayout(body);
   outer->setContentsMargins(16, 16, 16, 16);
   outer->addStretch(1);
   auto* centre = new QHBoxLayout;
@@ -87,6 +96,24 @@ StartNoticeWindow::StartNoticeWindow(StartNotice notice, ProgramExit& programExi
   centre->addStretch(0);
   outer->addLayout(centre);
   outer->addStretch(1);
+
+  auto* scroll = new QScrollArea(this);
+  scroll->setObjectName(QStringLiteral("startNoticeScroll"));
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  scroll->setWidgetResizable(true);
+  scroll->setWidget(body);
+  auto* frame = new QVBoxLayout(this);
+  frame->setContentsMargins(0, 0, 0, 0);
+  frame->addWidget(scroll);
+
+  // It opens tall enough for the whole card, within the screen's room.
+  constexpr int kWidth = 640;
+  int height = std::max(440, body->heightForWidth(kWidth));
+  if (const QScreen* shown = screen()) {
+    height = std::min(height, std::max(440, shown->availableGeometry().height() - 80));
+  }
+  resize(kWidth, height);
   m_closeButton->setFocus(Qt::OtherFocusReason);
 }
 
