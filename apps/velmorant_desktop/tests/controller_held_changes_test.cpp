@@ -8,6 +8,7 @@
 #include "core_domain/sync/sync_task.h"
 #include "providers/gold/velmorant_dashboard_snapshots.h"
 #include "sales/receipt_text.h"
+#include "shop_records_fixture.h"
 
 #include "support/test_backend.h"
 
@@ -63,6 +64,7 @@ class ControllerHeldChanges : public ControllerOnboardingTest {
     waitForTask(shop->completeCashSale(PaymentMethod::cash));
     shop->upsertGoldCustomerMaster({.legacyCustomerCode = QStringLiteral("C-001"),
                                     .displayName = QStringLiteral("Efua Owusu")});
+    testing::recordYaasPurchaseAndTheCapital(*shop, 1000);
     DeadComputer dead{.deviceId = shop->syncContext().deviceId,
                       .cloudDeviceId = shop->terminalProfile().cloudDeviceId.value_or(QString())};
     for (const SyncTask& task : shop->syncTasks()) dead.unsentKeys.insert(*task.idempotencyKey());
@@ -139,6 +141,13 @@ TEST_F(ControllerHeldChanges, AManagerAdoptsTheHeldChangesAndTheyAreSentOnceUnde
   EXPECT_TRUE(kinds.contains(QStringLiteral("Sale"))) << kinds.join(", ").toStdString();
   EXPECT_TRUE(kinds.contains(QStringLiteral("Gold customer"))) << kinds.join(", ").toStdString();
   EXPECT_TRUE(records.contains(QStringLiteral("Efua Owusu"))) << records.join(", ").toStdString();
+  // A gold purchase by its receipt reference, as the shop wrote it.
+  for (const VelmorantController::HeldSyncChange& change : listed) {
+    if (change.kind == QStringLiteral("Gold purchase")) {
+      EXPECT_EQ(change.record, QStringLiteral("R-1"));
+    }
+  }
+  EXPECT_TRUE(kinds.contains(QStringLiteral("Gold purchase"))) << kinds.join(", ").toStdString();
   // The sale by its receipt number, as its receipt reads.
   const std::vector<Sale> sales = computer->salesHistoryLedger();
   ASSERT_EQ(sales.size(), 1u);

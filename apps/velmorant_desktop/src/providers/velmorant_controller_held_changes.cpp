@@ -89,16 +89,16 @@ QString heldChangeKindLabel(const QString& entityType) {
 
 // A name or number a person reads, as the change holds it: one short line
 // of text with no control characters.
-bool isPlainLabel(const QString& text) {
-  return !text.isEmpty() && !oneLineTextFault(text, 60);
-}
+bool isPlainLabel(const QString& text) { return !text.isEmpty() && !oneLineTextFault(text, 60); }
 
 // The first plain name or number among the members of `object` a person
 // knows a record by.
 std::optional<QString> plainRecordName(const JsonMap& object) {
-  for (const char* key : {"receiptNumber", "legacyReceiptRefNo", "displayName", "name",
-                          "customerName", "username", "productName", "legacyCustomerCode",
-                          "legacySupplierCode"}) {
+  // Gold records travel with their table's column names.
+  for (const char* key : {"receiptNumber", "legacyReceiptRefNo", "legacy_receipt_ref_no",
+                          "displayName", "display_name", "partyDisplayName", "party_display_name",
+                          "name", "customerName", "username", "productName", "legacyCustomerCode",
+                          "legacy_customer_code", "legacySupplierCode", "legacy_supplier_code"}) {
     auto it = object.find(key);
     if (it == object.end() || !it->is_string()) continue;
     const QString text = trimText(QString::fromStdString(it->get<std::string>()));
@@ -230,9 +230,9 @@ std::vector<QString> VelmorantController::adoptHeldSyncTasksNow(const QString& a
     details["taskIds"] = std::move(taskIds);
     details["deviceId"] = context.deviceId.toStdString();
     details["adoptedAt"] = json::time(adoption.adoptedAt);
-    m_state->repository->saveAuditEvent(buildAuditEvent(
-        details, std::nullopt, QStringLiteral("sync_queue"),
-        QStringLiteral("sync_queue.held_changes_adopted")));
+    m_state->repository->saveAuditEvent(
+        buildAuditEvent(details, std::nullopt, QStringLiteral("sync_queue"),
+                        QStringLiteral("sync_queue.held_changes_adopted")));
   });
   return ids;
 }
