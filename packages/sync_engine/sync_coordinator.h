@@ -20,6 +20,7 @@
 namespace velmorant {
 
 class BackendSyncPort;
+struct LocalCloudIdentityMapping;
 class RemoteSyncRejectedException;
 class SqliteLocalStore;
 class UtcDateTime;
@@ -111,9 +112,8 @@ class SyncCoordinator : public std::enable_shared_from_this<SyncCoordinator> {
   };
 
   void recordBoundaryAudit(const BoundaryAuditSubject& subject, const QString& errorText);
-  // Backfills the queue's cloud ids when the shop is cloud-linked; the cloud
-  // device id of this terminal, none before it has one.
-  std::optional<QString> backfillCloudScopeForLinkedQueue();
+  // Backfills the queue's cloud ids when the shop is cloud-linked.
+  void backfillCloudScopeForLinkedQueue(const std::optional<LocalCloudIdentityMapping>& mapping);
   // The task as it is pushed; a task of another computer's device
   // (SyncBoundaryGuard::checkTaskDevice) or whose payload cannot be read
   // fails as a boundary violation, so it is held for review instead of

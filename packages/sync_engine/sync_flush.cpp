@@ -66,7 +66,9 @@ QCoro::Task<int> SyncCoordinator::flush() {
   const std::shared_ptr<BackendSyncPort> port = m_port;
   const FlushingFlag flushing(m_flushing);
 
-  const std::optional<QString> cloudDevice = backfillCloudScopeForLinkedQueue();
+  const std::optional<LocalCloudIdentityMapping> mapping = m_store->getLocalCloudIdentityMapping();
+  backfillCloudScopeForLinkedQueue(mapping);
+  const std::optional<QString> cloudDevice = terminalCloudDeviceId(mapping, m_context.deviceId);
   const std::vector<SyncTask> listed = m_store->getRetryableTasks({.tenantId = m_context.tenantId,
                                                                    .storeId = m_context.storeId,
                                                                    .branchId = m_context.branchId,
@@ -119,16 +121,11 @@ SyncTask SyncCoordinator::normalizeForFlush(const SyncTask& task,
   }
 }
 
-std::optional<QString> SyncCoordinator::backfillCloudScopeForLinkedQueue() {
-  const std::optional<LocalCloudIdentityMapping> mapping = m_store->getLocalCloudIdentityMapping();
-  if (!mapping) return std::nullopt;
-  if (mapping->mappingStatus == LocalCloudMappingStatus::cloudLinked) {
+void SyncCoordinator::backfillCloudScopeForLinkedQueue(
+    const std::optional<LocalCloudIdentityMapping>& mapping) {
+  if (mapping && mapping->mappingStatus == LocalCloudMappingStatus::cloudLinked) {
     m_store->backfillCloudSyncMetadata(*mapping);
   }
-  // The cloud device of this terminal: the mapping's, when it maps this
-  // terminal's device.
-  if (mapping->localDeviceId != m_context.deviceId) return std::nullopt;
-  return mapping->cloudDeviceId;
 }
 
 std::optional<SyncTask> SyncCoordinator::stillQueued(const SyncTask& listed) {

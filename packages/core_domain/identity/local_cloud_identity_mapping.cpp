@@ -23,4 +23,10 @@ LocalCloudIdentityMapping LocalCloudIdentityMapping::copyWith(UtcDateTime update
   };
 }
 
+std::optional<QString> terminalCloudDeviceId(
+    const std::optional<LocalCloudIdentityMapping>& mapping, const QString& deviceId) {
+  if (!mapping || mapping->localDeviceId != deviceId) return std::nullopt;
+  return mapping->cloudDeviceId;
+}
+
 }  // namespace velmorant

@@ -53,4 +53,10 @@ struct LocalCloudIdentityMapping {
                          const LocalCloudIdentityMapping&) = default;
 };
 
+// The cloud device id of the terminal whose local device is `deviceId`: the
+// mapping's, when the mapping maps that very device; none otherwise, and none
+// before the shop has a mapping or the device a cloud id.
+std::optional<QString> terminalCloudDeviceId(
+    const std::optional<LocalCloudIdentityMapping>& mapping, const QString& deviceId);
+
 }  // namespace velmorant

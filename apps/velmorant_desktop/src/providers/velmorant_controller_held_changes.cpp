@@ -200,16 +200,14 @@ std::vector<QString> VelmorantController::adoptHeldSyncTasksNow(const QString& a
   requireHeldChangesAdopter(action);
   const UserAccount& adopter = *m_state->currentUser;  // checked just above
   const SyncContext& context = m_state->syncContext;
-  const std::optional<LocalCloudIdentityMapping> mapping =
-      m_state->repository->getLocalCloudIdentityMapping();
+  const std::optional<QString> cloudDeviceId =
+      terminalCloudDeviceId(m_state->repository->getLocalCloudIdentityMapping(), context.deviceId);
   const HeldSyncTaskAdoption adoption{
       .adoptedAt = Clock::now(),
       .userId = adopter.id,
       .role = userRoleName(adopter.role),
       .deviceId = context.deviceId,
-      .cloudDeviceId = mapping && mapping->localDeviceId == context.deviceId
-                           ? mapping->cloudDeviceId
-                           : std::nullopt,
+      .cloudDeviceId = cloudDeviceId,
   };
   SqliteLocalStore& store = *m_state->store;
   std::vector<QString> ids;
