@@ -175,15 +175,9 @@ enum class StagedOpeningFailure { noRoom, disk, memory, records };
 // other failures (a statement the copy's records refuse) as they are.
 StagedOpeningFailure stagedOpeningFailureOf(const std::exception& error) {
   if (dynamic_cast<const std::bad_alloc*>(&error) != nullptr) return StagedOpeningFailure::memory;
-  int resultCode = SQLITE_IOERR;
-  if (const auto* refused = dynamic_cast<const SQLite::Exception*>(&error)) {
-    resultCode = sqliteResultCode(*refused);
-  } else if (const auto* access = dynamic_cast<const DatabaseAccessError*>(&error)) {
-    resultCode = access->resultCode();
-  } else {
-    return StagedOpeningFailure::disk;
-  }
-  switch (resultCode & 0xFF) {
+  const std::optional<int> resultCode = sqliteResultCodeOf(error);
+  if (!resultCode) return StagedOpeningFailure::disk;
+  switch (*resultCode & 0xFF) {
     case SQLITE_FULL:
       return StagedOpeningFailure::noRoom;
     case SQLITE_NOMEM:

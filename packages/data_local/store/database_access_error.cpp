@@ -63,6 +63,16 @@ int sqliteResultCode(const SQLite::Exception& error) {
   return extended >= 0 ? extended : error.getErrorCode();
 }
 
+std::optional<int> sqliteResultCodeOf(const std::exception& error) {
+  if (const auto* refused = dynamic_cast<const SQLite::Exception*>(&error)) {
+    return sqliteResultCode(*refused);
+  }
+  if (const auto* access = dynamic_cast<const DatabaseAccessError*>(&error)) {
+    return access->resultCode();
+  }
+  return std::nullopt;
+}
+
 std::optional<QString> databaseReadFailureReason(const SQLite::Exception& error) {
   return databaseReadFailureReason(sqliteResultCode(error));
 }

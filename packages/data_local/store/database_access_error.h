@@ -60,6 +60,10 @@ std::optional<QString> databaseReadFailureReason(const SQLite::Exception& error)
 // exception was made again from a message and kept that alone.
 int sqliteResultCode(const SQLite::Exception& error);
 
+// SQLite's result code carried by `error`: a SQLite::Exception's
+// (sqliteResultCode) or a DatabaseAccessError's; none for any other error.
+std::optional<int> sqliteResultCodeOf(const std::exception& error);
+
 // How a read failure of the shop's database is told, wherever it is met:
 // "The database <path> could not be read: <reason>", as a copy of it that
 // could not be read is.

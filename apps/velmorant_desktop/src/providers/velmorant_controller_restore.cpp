@@ -218,14 +218,9 @@ QString restorePlainWords(const QString& text) {
 // What SQLite's refusal (or the store's sentence for it) means for a shop's
 // file, in the program's words; none for a failure that is not SQLite's.
 std::optional<QString> restoreDiskReason(const std::exception& error) {
-  int resultCode = 0;
-  if (const auto* refused = dynamic_cast<const SQLite::Exception*>(&error)) {
-    resultCode = sqliteResultCode(*refused);
-  } else if (const auto* access = dynamic_cast<const DatabaseAccessError*>(&error)) {
-    resultCode = access->resultCode();
-  } else {
-    return std::nullopt;
-  }
+  const std::optional<int> code = sqliteResultCodeOf(error);
+  if (!code) return std::nullopt;
+  const int resultCode = *code;
   switch (resultCode & 0xFF) {
     case SQLITE_FULL:
       return QStringLiteral("there is no room left on the disk. Free some space on it.");
