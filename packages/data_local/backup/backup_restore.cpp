@@ -269,8 +269,9 @@ void nameSafetyCopiesWhereTheyGo(SqliteLocalStore& store,
   });
 }
 
-// Once the restored file is in place. A copy that cannot move stays in the
-// staging folder, which the next opening of the store removes.
+// Once the restored file is in place. A copy that cannot move is not kept:
+// placeAt removes the staging folder, and the copy with it, right after, and
+// its migration event still names the path it was to take.
 void moveSafetyCopies(const std::vector<SafetyCopyMove>& moves, const QString& databasePath) {
   if (moves.empty()) return;
   const QString kept = migrationBackupsFolder(databasePath);
