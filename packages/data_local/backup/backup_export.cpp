@@ -650,7 +650,6 @@ void publishBackup(const QString& workingPath, const QString& backupPath,
     const QString folder = QFileInfo(backupPath).absolutePath();
     if (!syncFolderEntries(folder)) {
       QFile::remove(backupPath);
-      QFile::remove(manifestPath);
       throw StateError(QStringLiteral("The backup could not be saved in ") +
                        QDir::toNativeSeparators(folder) +
                        QStringLiteral(": the disk did not confirm that it was written. Have the "
