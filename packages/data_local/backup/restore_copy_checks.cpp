@@ -297,25 +297,14 @@ QString unreadableStagedCopySentence(const QString& folderPath) {
   }
 }
 
-// A connection that runs nothing of the file's: no triggers, views,
-// extensions or schema edits (defensive mode), and cell sizes checked as
-// pages are read. The schema stays trusted: the program's own indexes call
-// SQLite's JSON functions, which the SQLite the program is built with does
-// not mark harmless, so with an untrusted schema it refuses to read the
-// program's own files.
-// With triggers and views off, what a schema could still call (an index's,
-// a check's or a default's expression) is one of SQLite's functions that
-// only compute a value: the dangerous ones (extension loading, the FTS3
-// tokenizer) are never callable from a schema.
+// A connection that runs nothing of the file's (distrustSchema), with cell
+// sizes checked as pages are read. The schema stays trusted: the program's
+// own indexes call SQLite's JSON functions, which the SQLite the program is
+// built with does not mark harmless, so with an untrusted schema it refuses
+// to read the program's own files.
 void distrustFile(SQLite::Database& db) {
-  sqlite3* handle = db.getHandle();
-  sqlite3_extended_result_codes(handle, 1);
-  for (const int option :
-       {SQLITE_DBCONFIG_ENABLE_TRIGGER, SQLITE_DBCONFIG_ENABLE_VIEW,
-        SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, SQLITE_DBCONFIG_ENABLE_FTS3_TOKENIZER}) {
-    sqlite3_db_config(handle, option, 0, nullptr);
-  }
-  sqlite3_db_config(handle, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+  sqlite3_extended_result_codes(db.getHandle(), 1);
+  distrustSchema(db);
   db.exec("PRAGMA cell_size_check = ON;");
   db.exec("PRAGMA mmap_size = 0;");
   // The staging file is synced once, before it is put in place.

@@ -43,6 +43,16 @@ std::string sqlQuoted(std::string_view text, char quote) {
   return quoted + quote;
 }
 
+void distrustSchema(SQLite::Database& db) {
+  sqlite3* handle = db.getHandle();
+  for (const int option :
+       {SQLITE_DBCONFIG_ENABLE_TRIGGER, SQLITE_DBCONFIG_ENABLE_VIEW,
+        SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, SQLITE_DBCONFIG_ENABLE_FTS3_TOKENIZER}) {
+    sqlite3_db_config(handle, option, 0, nullptr);
+  }
+  sqlite3_db_config(handle, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+}
+
 bool tableExists(SQLite::Database& db, std::string_view table) {
   SQLite::Statement query(
       db, "SELECT name FROM sqlite_master WHERE type = 'table' AND name = ? LIMIT 1");

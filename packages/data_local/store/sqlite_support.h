@@ -46,6 +46,14 @@ bool hasApplicationTables(SQLite::Database& db);
 // ("name" of a table read from a file), a string literal with '\''.
 std::string sqlQuoted(std::string_view text, char quote);
 
+// Makes `db` run nothing of its file's own: no triggers, views, extensions
+// or FTS3 tokenizers, and no schema edits (defensive mode). With triggers
+// and views off, what a schema could still call (an index's, a check's or a
+// default's expression) is one of SQLite's functions that only compute a
+// value: the dangerous ones (extension loading, the FTS3 tokenizer) are
+// never callable from a schema.
+void distrustSchema(SQLite::Database& db);
+
 bool tableExists(SQLite::Database& db, std::string_view table);
 bool columnExists(SQLite::Database& db, std::string_view table, std::string_view column);
 

@@ -9,6 +9,7 @@
 #include "data_local/store/local_schema.h"
 #include "data_local/store/record_rows.h"
 #include "data_local/store/schema_check_record.h"
+#include "data_local/store/sqlite_support.h"
 #include "data_local/sync/archived_sequence_run_table.h"
 
 #include "core_domain/clock.h"
@@ -611,10 +612,7 @@ bool StartupMigration::isSafetyCopyOfThisFile(const MigrationCopy& copy) {
     const std::string asItLies =
         QUrl::fromLocalFile(copy.path).toString(QUrl::FullyEncoded).toStdString() + "?immutable=1";
     SQLite::Database opened(asItLies, SQLite::OPEN_READONLY | SQLite::OPEN_URI);
-    for (const int option : {SQLITE_DBCONFIG_ENABLE_TRIGGER, SQLITE_DBCONFIG_ENABLE_VIEW}) {
-      sqlite3_db_config(opened.getHandle(), option, 0, nullptr);
-    }
-    sqlite3_db_config(opened.getHandle(), SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+    distrustSchema(opened);
     if (readUserVersion(opened) != copy.fromVersion) return false;
     events = idsInSafetyCopy(opened, "schema_migration_events");
     stores = idsInSafetyCopy(opened, "stores");
