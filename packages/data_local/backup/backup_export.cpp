@@ -23,6 +23,7 @@
 #include "data_local/backup/backup_export_leftovers.h"
 #include "data_local/backup/backup_manifest.h"
 #include "data_local/backup/restore_staging_copy.h"
+#include "data_local/backup/restored_device_rows.h"
 #include "data_local/backup/task_payload_sanitizer.h"
 #include "data_local/backup/terminal_identity_strip.h"
 #include "data_local/store/copy_integrity.h"
@@ -314,17 +315,12 @@ std::int64_t sanitizeSyncTasks(SQLite::Database& copy) {
   const std::optional<std::string> countsIndex = dropTaskStateCountsIndex(copy);
   // Every task held, the integer 1 whatever the flag was, and none adopted:
   // an adoption was a manager's on the computer the copy came from.
-  std::string adoptionCleared;
-  for (const char* column :
-       {"review_adopted_at", "review_adopted_by_user_id", "review_adopted_by_role"}) {
-    if (columnExists(copy, "sync_tasks", column))
-      adoptionCleared += std::string(", ") + column + " = NULL";
-  }
   copy.exec(
-      "UPDATE sync_tasks SET (payload_json, device_id, requires_manager_review) = ("
-      "SELECT coalesce(sanitized, payload_json), CASE WHEN sanitized IS NULL THEN device_id END, 1 "
-      "FROM (SELECT velmorant_sanitized_task_payload(payload_json, device_id) AS sanitized))" +
-      adoptionCleared);
+      std::string("UPDATE sync_tasks SET (payload_json, device_id) = ("
+                  "SELECT coalesce(sanitized, payload_json), CASE WHEN sanitized IS NULL THEN "
+                  "device_id END FROM (SELECT velmorant_sanitized_task_payload(payload_json, "
+                  "device_id) AS sanitized)), ") +
+      kSyncTaskHeldAssignments);
   if (countsIndex) copy.exec(*countsIndex);
   return rewrite.unsanitized;
 }

@@ -72,9 +72,7 @@ std::int64_t moveDeviceRows(SqliteLocalStore& store, const QString& fromDeviceId
 std::int64_t holdQueuedSyncTasksForReview(SqliteLocalStore& store) {
   SQLite::Database& db = store.connection();
   if (!columnExists(db, "sync_tasks", "requires_manager_review")) return 0;
-  return db.exec(std::string("UPDATE sync_tasks SET requires_manager_review = 1, "
-                             "review_adopted_at = NULL, review_adopted_by_user_id = NULL, "
-                             "review_adopted_by_role = NULL WHERE ") +
+  return db.exec(std::string("UPDATE sync_tasks SET ") + kSyncTaskHeldAssignments + " WHERE " +
                  kSyncTaskNotHeldCondition);
 }
 

@@ -38,6 +38,13 @@ inline constexpr const char* kSyncTaskNotHeldCondition =
     "review_adopted_at IS NOT NULL OR review_adopted_by_user_id IS NOT NULL OR "
     "review_adopted_by_role IS NOT NULL)";
 
+// The SET assignments that hold a queued task as an exported backup holds
+// every one: the review flag the integer 1, whatever it was, and no
+// adoption.
+inline constexpr const char* kSyncTaskHeldAssignments =
+    "requires_manager_review = 1, review_adopted_at = NULL, review_adopted_by_user_id = NULL, "
+    "review_adopted_by_role = NULL";
+
 // Holds every queued sync task not held yet for a manager's review, as an
 // exported backup holds them (the review flag the integer 1, no adoption):
 // none of them is this computer's to send until a manager here says so.
