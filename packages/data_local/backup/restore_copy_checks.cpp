@@ -429,11 +429,8 @@ std::int64_t checkStagedCopy(const QString& stagingPath, const QString& shownNam
     requireOwnObjects(objects, shownName);
     // A copy may carry a remembered check that its schema does not match:
     // without it the opening reads the whole schema.
-    if (std::any_of(objects.begin(), objects.end(), [](const StagedSchemaObject& object) {
-          return object.type == "table" && object.name == kSchemaCheckTable;
-        })) {
+    if (tableExists(db, kSchemaCheckTable))
       db.exec("DELETE FROM " + std::string(kSchemaCheckTable));
-    }
     return version;
   } catch (const SQLite::Exception& error) {
     refuseForSqliteFailure(error, shownName, folderPath);
