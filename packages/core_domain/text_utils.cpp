@@ -74,8 +74,10 @@ QString oneLineShownText(const QString& text, qsizetype limit) {
   });
   line = line.simplified();
   if (line.size() > limit) {
+    // No room even for the "…": nothing of the text is shown.
+    if (limit < 1) return QString();
     qsizetype cut = limit - 1;
-    if (line.at(cut - 1).isHighSurrogate()) --cut;
+    if (cut > 0 && line.at(cut - 1).isHighSurrogate()) --cut;
     line = line.left(cut).trimmed() + QChar(0x2026);
   }
   return line;

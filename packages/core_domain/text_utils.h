@@ -39,8 +39,8 @@ std::optional<OneLineTextFault> oneLineTextFault(const QString& text, qsizetype 
 
 // A text from a file as one line of shown text: each character a one-line
 // text may not hold (above) becomes a blank, blanks run together, and a
-// text longer than `limit` ends in "…" there. Such a text never writes
-// lines of its own into a message.
+// text longer than `limit` ends in "…" there (it is empty when `limit` is
+// 0). Such a text never writes lines of its own into a message.
 QString oneLineShownText(const QString& text, qsizetype limit);
 
 // Lenient reading of enum names: trimmed, lower-cased, every character other

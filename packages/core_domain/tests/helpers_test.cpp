@@ -656,5 +656,31 @@ TEST(TextHelpers, TrimNormaliseAndCountUtf16Units) {
                     [](const Case& c) { EXPECT_EQ(normalizeEnumWord(c.input), c.expected); });
 }
 
+// A name read from a file, shown in a message: one line, never longer than
+// its limit, never cut inside a character; a limit too small for the "…"
+// shows nothing rather than the whole text.
+TEST(TextHelpers, ShowATextFromAFileAsOneLineWithinItsLimit) {
+  struct Case {
+    QString text;
+    qsizetype limit;
+    QString expected;
+  };
+  forEachCase<Case>({{"Ama\nMensah", 20, "Ama Mensah"},
+                     {"  Ama \t\r\n  Mensah  ", 20, "Ama Mensah"},
+                     {"Abena", 5, "Abena"},
+                     {"Abena Owusu", 6, QString::fromUtf16(u"Abena\u2026")},
+                     {"Abena Owusu", 7, QString::fromUtf16(u"Abena\u2026")},
+                     {QString::fromUtf16(u"ab\U0001F947cd"), 4, QString::fromUtf16(u"ab\u2026")},
+                     {QString::fromUtf16(u"\U0001F947cd"), 2, QString::fromUtf16(u"\u2026")},
+                     {"Abena", 1, QString::fromUtf16(u"\u2026")},
+                     {"Abena", 0, ""},
+                     {"", 0, ""}},
+                    [](const Case& c) {
+                      const QString shown = oneLineShownText(c.text, c.limit);
+                      EXPECT_EQ(shown, c.expected) << c.text.toStdString() << " within " << c.limit;
+                      EXPECT_LE(shown.size(), c.limit);
+                    });
+}
+
 }  // namespace
 }  // namespace velmorant
