@@ -91,21 +91,25 @@ UtcDateTime requiredTime(const JsonMap& map, const char* key) {
   return *time;
 }
 
-// "Main Branch" -> "main-branch"; nothing left -> "branch".
-QString packIdSlug(const QString& branchId) {
+// "Main Branch" -> "main-branch"; nothing left -> "branch". Cut to at most
+// `maxLength` characters, at a letter or digit: a cut never leaves a hyphen
+// at the end.
+QString packIdSlug(const QString& branchId, qsizetype maxLength) {
   QString slug;
   bool pendingDash = false;
   for (QChar c : branchId.toLower()) {
     const char16_t u = c.unicode();
     if ((u >= u'a' && u <= u'z') || (u >= u'0' && u <= u'9')) {
-      if (pendingDash && !slug.isEmpty()) slug.append(QLatin1Char('-'));
+      const bool dash = pendingDash && !slug.isEmpty();
+      if (slug.size() + (dash ? 2 : 1) > maxLength) break;
+      if (dash) slug.append(QLatin1Char('-'));
       pendingDash = false;
       slug.append(c);
     } else {
       pendingDash = true;
     }
   }
-  return slug.isEmpty() ? QStringLiteral("branch") : slug;
+  return slug.isEmpty() ? QStringLiteral("branch").left(maxLength) : slug;
 }
 
 QString base36(std::int64_t value) {
@@ -217,12 +221,8 @@ DeviceSetupPack DeviceSetupPack::create(const CreateArguments& arguments) {
   const QString time = base36(issuedAt.microsecondsSinceEpoch());
   // The slug of a long branch id is cut so that the pack's id stays within
   // the limit every join holds it to.
-  QString slug = packIdSlug(arguments.localBranchId);
   const qsizetype room = kIdLengthLimit - QStringLiteral("setup--").size() - time.size();
-  if (slug.size() > room) {
-    slug.truncate(room);
-    while (slug.endsWith(QLatin1Char('-'))) slug.chop(1);
-  }
+  const QString slug = packIdSlug(arguments.localBranchId, room);
   const QString packId = QStringLiteral("setup-%1-%2").arg(slug, time);
   JsonMap map = JsonMap::object();
   map["setupPackId"] = json::text(packId);
