@@ -201,7 +201,9 @@ bool isOwnSchemaObject(const StagedSchemaObject& object) {
     return object.table == object.name && isOwnTableDefinition(object.name, object.sql);
   }
   // An index made UNIQUE, on other columns or rows, stops the writes it
-  // serves (or lets through what it should stop).
+  // serves (or lets through what it should stop). Only this version's text
+  // is accepted: an index whose text changes in a later version must have
+  // its earlier text accepted here too, or older shops' backups are refused.
   if (object.type == "index") {
     return object.table == own->second.table &&
            foldedBlanks(object.sql) == foldedBlanks(own->second.sql);
