@@ -491,8 +491,8 @@ QString VelmorantController::restoreSignInLines(const PosRepository& copy,
                                    [&](const UserAccount& user) { return user.id == keeper.id; });
   if (inCopy != accounts.end() && canSignInWithPin(*inCopy)) {
     if (mayMakeFirstSignInAfterRestore(*inCopy)) return text;
-    return text + QStringLiteral("\n\n") + you + QStringLiteral(" are a ") +
-           userRoleName(inCopy->role) +
+    return text + QStringLiteral("\n\n") + you + QStringLiteral(" are ") +
+           withArticle(inCopy->role) +
            QStringLiteral(
                " in this backup: after the restore you sign in only once one of "
                "those named above has signed in first.");
@@ -602,16 +602,13 @@ QString VelmorantController::restoreStagedBackup() {
 
   // The shop opens again over the file in place. The disk may refuse once:
   // a second opening is what a restart would do.
-  const auto openAgain = [&](const QString& placed, const QString& after,
-                             const std::optional<VelmorantControllerState::RestoredFile>& file) {
+  const auto openAgain = [&](const QString& placed, const QString& after) {
     try {
-      m_state->restoredFile = file;
       reopenShop();
       return;
     } catch (const std::exception&) {
     }
     try {
-      m_state->restoredFile = file;
       reopenShop();
     } catch (const std::exception& error) {
       const QString told = placed + QStringLiteral(", but Velmorant could not open it: ") +
@@ -634,7 +631,7 @@ QString VelmorantController::restoreStagedBackup() {
     staged.reset();
     openAgain(QStringLiteral("The backup was not restored and this computer's file is as it "
                              "was"),
-              QString(), std::nullopt);
+              QString());
     m_state->currentUser = signedIn;
     m_state->activeSession = shift;
     m_state->cart = cart;
@@ -648,9 +645,7 @@ QString VelmorantController::restoreStagedBackup() {
 
   openAgain(QStringLiteral("The backup ") + facts.fileName +
                 QStringLiteral(" was put in place of this computer's file"),
-            keptCopy, restoredFile);
-  // The gold figures of the moved rows are made again at the next start;
-  // until then the gold reads take the plain pass.
+            keptCopy);
   keepBackupsApartFromShopThatLeft(facts.sourcePath, previousCopy);
 
   return QStringLiteral("The shop \"") + restoredShop + QStringLiteral("\" was restored from ") +
@@ -716,6 +711,8 @@ QString VelmorantController::makeShopFileThisComputers(
                              .deviceId = device};
   const UtcDateTime now = Clock::now();
   store.runInImmediateTransaction([&] {
+    // The gold figures of the moved rows are made again at the next start;
+    // until then the gold reads take the plain pass.
     const std::int64_t moved =
         device == copied.deviceId ? 0 : moveDeviceRows(store, copied.deviceId, device);
     const std::int64_t held = holdQueuedSyncTasksForReview(store);
