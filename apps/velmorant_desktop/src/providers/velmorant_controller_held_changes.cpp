@@ -9,6 +9,7 @@
 #include "core_domain/text_utils.h"
 #include "data_local/sync/held_sync_task_adoption.h"
 #include "providers/velmorant_controller.h"
+#include "providers/velmorant_controller_internal.h"
 #include "providers/velmorant_controller_state.h"
 #include "sales/receipt_text.h"
 
@@ -175,9 +176,7 @@ std::int64_t VelmorantController::heldSyncChangeCount() const {
 
 bool VelmorantController::mayAdoptHeldSyncChanges() const {
   const std::optional<UserAccount>& user = m_state->currentUser;
-  return user && user->isActive &&
-         (user->role == UserRole::owner || user->role == UserRole::admin ||
-          user->role == UserRole::manager);
+  return user && user->isActive && isManagerOrAbove(*user);
 }
 
 void VelmorantController::requireHeldChangesAdopter(const QString& action) {

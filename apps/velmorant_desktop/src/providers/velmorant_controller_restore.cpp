@@ -782,8 +782,7 @@ QString VelmorantController::makeShopFileThisComputers(
 // ---- The first sign-in after a restore
 
 bool VelmorantController::mayMakeFirstSignInAfterRestore(const UserAccount& user) {
-  return user.role == UserRole::owner || user.role == UserRole::admin ||
-         user.role == UserRole::manager;
+  return isManagerOrAbove(user);
 }
 
 std::optional<std::int64_t> VelmorantController::restoreAwaitingFirstSignIn() const {
