@@ -271,7 +271,7 @@ JsonMap restoredFileDetails(const VelmorantControllerState::RestoredFile& file) 
 VelmorantControllerState::RestoredFile VelmorantControllerState::RestoredFile::placedByHand(
     const QString& path) {
   const QFileInfo file(path);
-  return {.source = QStringLiteral("placedByHand"),
+  return {.source = kPlacedByHand,
           .fileName = file.fileName(),
           .sha256 = sha256HexOfFile(path),
           .fileSizeBytes = file.size()};
