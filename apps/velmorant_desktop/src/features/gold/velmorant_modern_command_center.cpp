@@ -833,11 +833,7 @@ void VelmorantModernCommandCenter::run(const GoldCommandShape& shape) const {
 
 void VelmorantModernCommandCenter::openProtectionReview() const {
   // As run(): nothing of this widget is touched after the call.
-  if (m_callbacks.openProtectionReview) {
-    m_callbacks.openProtectionReview();
-  } else if (m_callbacks.openProtection) {
-    m_callbacks.openProtection();
-  }
+  if (m_callbacks.openProtectionReview) m_callbacks.openProtectionReview();
 }
 
 bool VelmorantModernCommandCenter::heroInOneRow() const { return m_hero->isWide(); }

@@ -55,8 +55,9 @@ struct GoldDashboardCallbacks {
   std::function<void()> startSelling;
   std::function<void()> openProtection;
   // The review chip and the sync alert: Backup / Sync with its review of the
-  // held changes open (the page alone when none are held); openProtection
-  // when not given.
+  // held changes open (the page alone when none are held). The dashboard
+  // gives the navigation page's openProtectionReview, which falls back to
+  // openProtection itself; nothing runs when not given.
   std::function<void()> openProtectionReview{};
   std::function<void()> openPriceReference;
   std::function<void(int tab)> selectTab;
