@@ -715,7 +715,11 @@ QString VelmorantController::makeShopFileThisComputers(
     // until then the gold reads take the plain pass.
     const std::int64_t moved =
         device == copied.deviceId ? 0 : moveDeviceRows(store, copied.deviceId, device);
-    const std::int64_t held = holdQueuedSyncTasksForReview(store);
+    // Every queued change of the copy waits for a manager's review here. A
+    // staged copy holds them all already; a file in the live form that
+    // never ran here was opened without staging and has them held now.
+    holdQueuedSyncTasksForReview(store);
+    const std::int64_t held = store.countSyncTaskStates().awaitingAdoption;
 
     // The shop's link to the cloud stays; the cloud device was the other
     // computer's, so this one is linked afresh by the next sync run.
