@@ -267,17 +267,20 @@ TEST_F(ControllerHeldChanges, TheReviewShowsWhatTheFileHeldOnOneLineAndOnlyThisS
   const QString longType(5000, QLatin1Char('a'));
   const QString longId = QString(5000, QLatin1Char('x')) + QStringLiteral("\n-distinct-end-01");
   const std::vector<Case> cases{
-      {"control and format characters", QStringLiteral("price_list\n\x01\u202E" "evil"),
-       QStringLiteral("r-1\r\n\x07" "end"), QStringLiteral("{}"),
-       QStringLiteral("Price list evil"), QStringLiteral("r-1 end")},
+      {"control and format characters",
+       QStringLiteral("price_list\n\x01\u202E"
+                      "evil"),
+       QStringLiteral("r-1\r\n\x07"
+                      "end"),
+       QStringLiteral("{}"), QStringLiteral("Price list evil"), QStringLiteral("r-1 end")},
       {"a huge entity type", longType, QStringLiteral("r-2"), QStringLiteral("{}"), QString(),
        QStringLiteral("r-2")},
       {"a huge id with a line break near its end", QStringLiteral("sale_note"), longId,
        QStringLiteral("{}"), QStringLiteral("Sale note"),
        QStringLiteral("\u2026x -distinct-end-01")},
-      {"a shift of another shop's account", QStringLiteral("session"),
-       QStringLiteral("shift-9"), QStringLiteral(R"({"operatorId":"u-elsewhere"})"),
-       QStringLiteral("Shift"), QStringLiteral("shift-9")},
+      {"a shift of another shop's account", QStringLiteral("session"), QStringLiteral("shift-9"),
+       QStringLiteral(R"({"operatorId":"u-elsewhere"})"), QStringLiteral("Shift"),
+       QStringLiteral("shift-9")},
       {"a shift of this shop's cashier", QStringLiteral("session"), QStringLiteral("shift-10"),
        QStringLiteral(R"({"operatorId":")") + cashierId + QStringLiteral(R"("})"),
        QStringLiteral("Shift"), QStringLiteral("Kwame Cashier")},
@@ -285,8 +288,9 @@ TEST_F(ControllerHeldChanges, TheReviewShowsWhatTheFileHeldOnOneLineAndOnlyThisS
   const std::vector<VelmorantController::HeldSyncChange> before = computer->heldSyncChanges();
   ASSERT_GE(before.size(), cases.size());
   SQLite::Statement edit(
-      db, "UPDATE sync_tasks SET entity_type = ?1, entity_id = ?2, payload_json = ?3 "
-          "WHERE id = ?4");
+      db,
+      "UPDATE sync_tasks SET entity_type = ?1, entity_id = ?2, payload_json = ?3 "
+      "WHERE id = ?4");
   for (std::size_t i = 0; i < cases.size(); ++i) {
     edit.bind(1, cases[i].entityType.toStdString());
     edit.bind(2, cases[i].entityId.toStdString());
@@ -301,10 +305,9 @@ TEST_F(ControllerHeldChanges, TheReviewShowsWhatTheFileHeldOnOneLineAndOnlyThisS
   for (std::size_t i = 0; i < cases.size(); ++i) {
     const Case& c = cases[i];
     SCOPED_TRACE(c.name);
-    const auto change =
-        std::find_if(listed.begin(), listed.end(), [&](const auto& held) {
-          return held.taskId == before[i].taskId;
-        });
+    const auto change = std::find_if(listed.begin(), listed.end(), [&](const auto& held) {
+      return held.taskId == before[i].taskId;
+    });
     ASSERT_NE(change, listed.end());
     for (const QString& shown : {change->kind, change->record}) {
       EXPECT_EQ(oneLineTextFault(shown, 60), std::nullopt) << shown.toStdString();
