@@ -6,6 +6,7 @@
 #include "controller_onboarding_fixture.h"
 
 #include "core_domain/sync/sync_task.h"
+#include "core_domain/text_utils.h"
 #include "providers/gold/velmorant_dashboard_snapshots.h"
 #include "sales/receipt_text.h"
 #include "shop_records_fixture.h"
@@ -13,6 +14,8 @@
 #include "support/test_backend.h"
 
 #include <QSet>
+
+#include <SQLiteCpp/SQLiteCpp.h>
 
 #include <algorithm>
 
@@ -233,6 +236,93 @@ TEST_F(ControllerHeldChanges, ACashierIsRefusedAndTheRefusalIsAudited) {
   // A manager may.
   signIn(*computer, UserRole::manager);
   EXPECT_TRUE(computer->mayAdoptHeldSyncChanges());
+}
+
+// A restored file may hold any text as a change's entity type and record
+// id: the review shows each on one short line, and names a shift only after
+// an account of this shop.
+TEST_F(ControllerHeldChanges, TheReviewShowsWhatTheFileHeldOnOneLineAndOnlyThisShopsStaff) {
+  const DeadComputer dead = deadComputer();
+  auto computer = restoredOn(dead);
+  SQLite::Database& db = Access::store(*computer).connection();
+  // An account of another shop kept in the same file.
+  db.exec(
+      "INSERT INTO scoped_users (scoped_key, user_id, username, display_name, role, tenant_id, "
+      "store_id) VALUES ('elsewhere:u-elsewhere', 'u-elsewhere', 'stranger', 'Another Shop "
+      "Person', 'cashier', 'tenant-elsewhere', 'store-elsewhere')");
+  QString cashierId;
+  for (const UserAccount& user : computer->staffUsers()) {
+    if (user.username == QStringLiteral("kwame")) cashierId = user.id;
+  }
+  ASSERT_FALSE(cashierId.isEmpty());
+
+  struct Case {
+    const char* name;
+    QString entityType;
+    QString entityId;
+    QString payload;
+    QString kind;
+    QString record;
+  };
+  const QString longType(5000, QLatin1Char('a'));
+  const QString longId = QString(5000, QLatin1Char('x')) + QStringLiteral("\n-distinct-end-01");
+  const std::vector<Case> cases{
+      {"control and format characters",
+       QStringLiteral("price_list\n\x01\u202E"
+                      "evil"),
+       QStringLiteral("r-1\r\n\x07"
+                      "end"),
+       QStringLiteral("{}"), QStringLiteral("Price list evil"), QStringLiteral("r-1 end")},
+      {"a huge entity type", longType, QStringLiteral("r-2"), QStringLiteral("{}"), QString(),
+       QStringLiteral("r-2")},
+      {"a huge id with a line break near its end", QStringLiteral("sale_note"), longId,
+       QStringLiteral("{}"), QStringLiteral("Sale note"),
+       QStringLiteral("\u2026x -distinct-end-01")},
+      {"a shift of another shop's account", QStringLiteral("session"), QStringLiteral("shift-9"),
+       QStringLiteral(R"({"operatorId":"u-elsewhere"})"), QStringLiteral("Shift"),
+       QStringLiteral("shift-9")},
+      {"a shift of this shop's cashier", QStringLiteral("session"), QStringLiteral("shift-10"),
+       QStringLiteral(R"({"operatorId":")") + cashierId + QStringLiteral(R"("})"),
+       QStringLiteral("Shift"), QStringLiteral("Kwame Cashier")},
+  };
+  const std::vector<VelmorantController::HeldSyncChange> before = computer->heldSyncChanges();
+  ASSERT_GE(before.size(), cases.size());
+  SQLite::Statement edit(
+      db,
+      "UPDATE sync_tasks SET entity_type = ?1, entity_id = ?2, payload_json = ?3 "
+      "WHERE id = ?4");
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    edit.bind(1, cases[i].entityType.toStdString());
+    edit.bind(2, cases[i].entityId.toStdString());
+    edit.bind(3, cases[i].payload.toStdString());
+    edit.bind(4, before[i].taskId.toStdString());
+    ASSERT_EQ(edit.exec(), 1);
+    edit.reset();
+  }
+
+  const std::vector<VelmorantController::HeldSyncChange> listed = computer->heldSyncChanges();
+  ASSERT_EQ(listed.size(), before.size());
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(c.name);
+    const auto change = std::find_if(listed.begin(), listed.end(), [&](const auto& held) {
+      return held.taskId == before[i].taskId;
+    });
+    ASSERT_NE(change, listed.end());
+    for (const QString& shown : {change->kind, change->record}) {
+      EXPECT_EQ(oneLineTextFault(shown, 60), std::nullopt) << shown.toStdString();
+    }
+    if (c.kind.isEmpty()) {
+      // Cut short, and says so.
+      EXPECT_TRUE(change->kind.startsWith(QStringLiteral("Aaaa"))) << change->kind.toStdString();
+      EXPECT_TRUE(change->kind.endsWith(QStringLiteral("\u2026"))) << change->kind.toStdString();
+    } else {
+      EXPECT_EQ(change->kind, c.kind);
+    }
+    EXPECT_EQ(change->record, c.record);
+    // The whole id stays for the tooltip.
+    EXPECT_EQ(change->recordId, c.entityId);
+  }
 }
 
 // A change the cloud already has under its key is not applied a second

@@ -535,6 +535,11 @@ TEST_F(ControllerRestore, HeldChangesAreNeverPushedAndTheRestoredComputerSyncsAs
   EXPECT_EQ(computer->syncOverview().lastSyncText,
             QString::number(waiting) +
                 QStringLiteral(" restored sync task(s) still require manager adoption"));
+  // The restore records how many changes the copy holds for review.
+  const std::vector<AuditEvent> placed =
+      auditEvents(*computer, QStringLiteral("backup.restore_placed"));
+  ASSERT_EQ(placed.size(), 1u);
+  EXPECT_EQ(detailsOf(placed[0]).value("syncTasksHeldNow", -1), static_cast<int>(waiting));
   signInWith(*computer, kOwnerPin);
   computer->addQuickSaleItem(QStringLiteral("Chain repair"), std::nullopt, 1, 25);
   waitForTask(computer->completeCashSale(PaymentMethod::cash));

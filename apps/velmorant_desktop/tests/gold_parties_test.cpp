@@ -99,6 +99,12 @@ TEST(GoldDashboard, BadgesStripAndAlertsFollowTheSnapshots) {
   const auto alert = [](const char* title, const char* message, StatusTone tone) {
     return GoldAlertShape{QString::fromUtf8(title), QString::fromUtf8(message), tone, {}};
   };
+  // The sync alert, which opens the protection review.
+  const auto syncAlert = [&alert](const char* title, const char* message, StatusTone tone) {
+    GoldAlertShape shape = alert(title, message, tone);
+    shape.opensProtectionReview = true;
+    return shape;
+  };
   const auto noUrgent =
       alert("No urgent alerts", "No urgent shop issue is visible.", StatusTone::success);
   const auto backupAlert = alert("Backup needs review",
@@ -134,17 +140,17 @@ TEST(GoldDashboard, BadgesStripAndAlertsFollowTheSnapshots) {
         badge("Review protection", StatusTone::warning),
         {badge("Today 3 trade(s)", StatusTone::success), badge("Backup ready", StatusTone::success),
          badge("Queued 4", StatusTone::info), badge("Review 5", StatusTone::warning)},
-        {alert("Online backup needs attention",
-               "3 online item(s) need review. Local trading can continue.",
-               StatusTone::warning)}},
+        {syncAlert("Online backup needs attention",
+                   "3 online item(s) need review. Local trading can continue.",
+                   StatusTone::warning)}},
        {"queued only",
         figuresOf({.buys = 1}, queued),
         badge("1 trade(s) today", StatusTone::success),
         badge("Review protection", StatusTone::warning),
         {badge("Today 1 trade(s)", StatusTone::success), badge("Backup ready", StatusTone::success),
          badge("Queued 6", StatusTone::info), badge("Review 0", StatusTone::success)},
-        {alert("Offline work waiting", "6 change(s) are stored safely and waiting online.",
-               StatusTone::info)}},
+        {syncAlert("Offline work waiting", "6 change(s) are stored safely and waiting online.",
+                   StatusTone::info)}},
        {"documents not run today",
         figuresOf({}, notRun),
         badge("No trade recorded today", StatusTone::info),

@@ -158,6 +158,11 @@ TEST_F(PlacedCopyStart, ACopyWithATriggerOfAStrangerIsRefusedAtTheStartAndLeftAs
 
 TEST_F(PlacedCopyStart, AnHonestCopyOverAShopWhoseLogHoldsCommitsOpensAtTheSignInWithoutThem) {
   const QString backup = amaBackup();
+  const long long queuedInCopy = [&] {
+    SQLite::Database copy(backup.toStdString(), SQLite::OPEN_READONLY);
+    return copy.execAndGet("SELECT COUNT(*) FROM sync_tasks").getInt64();
+  }();
+  ASSERT_GT(queuedInCopy, 0);
   const QString database = kofiComputer();
   putByHand(backup, database, dir.filePath(QStringLiteral("kofi-own.db")));
   const QString placedSha = sha256HexOfFile(database);
@@ -184,6 +189,8 @@ TEST_F(PlacedCopyStart, AnHonestCopyOverAShopWhoseLogHoldsCommitsOpensAtTheSignI
   EXPECT_EQ(detailsOf(placed[0]).value("sha256", std::string()), placedSha.toStdString());
   EXPECT_EQ(detailsOf(placed[0]).value("schemaVersionFound", 0), 23);
   EXPECT_EQ(detailsOf(placed[0]).value("upgraded", true), false);
+  // Every change the copy queued waits for a manager's review.
+  EXPECT_EQ(detailsOf(placed[0]).value("syncTasksHeldNow", -1LL), queuedInCopy);
   // Nothing of the checks is left beside the database.
   for (const QString& name : QDir(QFileInfo(database).path()).entryList(QDir::AllEntries)) {
     EXPECT_FALSE(name.contains(QStringLiteral("restoring"))) << name.toStdString();

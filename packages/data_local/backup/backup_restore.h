@@ -42,8 +42,6 @@ struct StagedBackupFacts {
   // staged copy as an export clears it (no terminal profile, no device on
   // the store, every queued task held for a manager's review).
   bool identityCleared = false;
-  // Queued sync tasks of the staged copy held for a manager's review.
-  std::int64_t heldTaskCount = 0;
 };
 
 // The free bytes of the disk that holds a folder; none when it cannot be

@@ -9,6 +9,7 @@
 #include "core_domain/text_utils.h"
 #include "data_local/sync/held_sync_task_adoption.h"
 #include "providers/velmorant_controller.h"
+#include "providers/velmorant_controller_internal.h"
 #include "providers/velmorant_controller_state.h"
 #include "sales/receipt_text.h"
 
@@ -31,7 +32,7 @@ struct HeldChangeKind {
   const char* entityType;
   const char* label;
 };
-constexpr std::array<HeldChangeKind, 28> kHeldChangeKinds{{
+constexpr std::array<HeldChangeKind, 25> kHeldChangeKinds{{
     {"sale", "Sale"},
     {"stock_movement", "Stock movement"},
     {"product", "Product"},
@@ -57,13 +58,16 @@ constexpr std::array<HeldChangeKind, 28> kHeldChangeKinds{{
     {"gold_expense", "Expense"},
     {"gold_capital_state", "Capital"},
     {"gold_capital_movement", "Capital movement"},
-    {"gold_receipt_report_output", "Gold report"},
-    {"gold_receipt_report_action", "Gold report"},
-    {"gold_receipt_report_catalog_summary", "Gold report"},
 }};
 
+// How long a kind or a record id may run on its line.
+constexpr qsizetype kShownKindLimit = 40;
+constexpr qsizetype kWholeRecordId = 36;
+constexpr qsizetype kRecordIdEnd = 18;
+
 // "Sale" for "sale"; an entity type the table does not name reads as its
-// words: "price_list" and "priceList" give "Price list".
+// words: "price_list" and "priceList" give "Price list", on one short line
+// whatever the file held.
 QString heldChangeKindLabel(const QString& entityType) {
   for (const HeldChangeKind& kind : kHeldChangeKinds) {
     if (entityType == QLatin1String(kind.entityType)) return QString::fromLatin1(kind.label);
@@ -81,7 +85,7 @@ QString heldChangeKindLabel(const QString& entityType) {
       words += c.toLower();
     }
   }
-  words = words.simplified();
+  words = oneLineShownText(words, kShownKindLimit);
   if (words.isEmpty()) return QStringLiteral("Shop record");
   words[0] = words[0].toUpper();
   return words;
@@ -107,14 +111,15 @@ std::optional<QString> plainRecordName(const JsonMap& object) {
   return std::nullopt;
 }
 
-// A record id as a line shows it: whole when short, else its end (the ids
-// this program makes end in their distinct part), the whole id being kept
-// for its tooltip.
+// A record id as a line shows it, on one line: whole when short, else its
+// end (the ids this program makes end in their distinct part), the whole id
+// being kept for its tooltip.
 QString shownRecordId(const QString& id) {
-  constexpr qsizetype kWhole = 36;
-  constexpr qsizetype kEnd = 18;
-  if (id.size() <= kWhole) return id;
-  return QStringLiteral("\u2026") + id.right(kEnd);
+  const QString line = oneLineShownText(id, id.size());
+  if (line.size() <= kWholeRecordId) return line;
+  qsizetype from = line.size() - kRecordIdEnd;
+  if (line.at(from).isLowSurrogate()) ++from;
+  return QStringLiteral("\u2026") + line.mid(from);
 }
 
 // The record a held change names: a sale by its receipt number; anything
@@ -158,7 +163,8 @@ std::vector<VelmorantController::HeldSyncChange> VelmorantController::heldSyncCh
   std::vector<HeldSyncChange> changes;
   const std::vector<SyncTask> held = m_state->store->getHeldSyncTasks(syncScopeFilter());
   if (held.empty()) return changes;
-  const std::vector<UserAccount> staff = m_state->repository->listUsers();
+  // A shift is named after an account of this shop only.
+  const std::vector<UserAccount> staff = staffUsers();
   for (const SyncTask& task : held) {
     changes.push_back({.taskId = task.id(),
                        .kind = heldChangeKindLabel(task.entityType()),
@@ -175,9 +181,7 @@ std::int64_t VelmorantController::heldSyncChangeCount() const {
 
 bool VelmorantController::mayAdoptHeldSyncChanges() const {
   const std::optional<UserAccount>& user = m_state->currentUser;
-  return user && user->isActive &&
-         (user->role == UserRole::owner || user->role == UserRole::admin ||
-          user->role == UserRole::manager);
+  return user && user->isActive && isManagerOrAbove(*user);
 }
 
 void VelmorantController::requireHeldChangesAdopter(const QString& action) {

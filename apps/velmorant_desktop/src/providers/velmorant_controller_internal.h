@@ -32,6 +32,12 @@ inline bool isOwnerOrAdmin(const UserAccount& user) {
   return user.role == UserRole::owner || user.role == UserRole::admin;
 }
 
+// An owner, admin or manager: who may adopt held changes, repair the cloud
+// link and make the first sign-in after a restore.
+inline bool isManagerOrAbove(const UserAccount& user) {
+  return isOwnerOrAdmin(user) || user.role == UserRole::manager;
+}
+
 // The account is active, not a sample account, and has a PIN digest the
 // sign-in can check: somebody who can sign in (velmorant_controller_staff.cpp,
 // like those below).

@@ -174,20 +174,18 @@ void VelmorantController::openStore() {
   // A file the program has not run on yet is seen as it was put there
   // before its checks and the opening change it (its journal, an upgrade).
   if (!m_state->restoredFile && !isLiveDatabaseFile(path)) {
-    std::optional<VelmorantControllerState::RestoredFile> found;
-    try {
-      found = VelmorantControllerState::RestoredFile::placedByHand(path);
-    } catch (const StateError&) {
-      // Unreadable: the checks say so in their own words.
-    }
+    // The checks read the file once, and what they read of it is recorded.
     const StagedBackupFacts checked = putCheckedCopyInPlace(path, [](StagedBackupRestore& copy) {
       requireRestorableCopy(copy.store(), copy.facts().fileName, false);
     });
-    if (found) {
-      found->schemaVersionFound = checked.schemaVersionFound;
-      found->upgraded = checked.upgraded;
-    }
-    m_state->restoredFile = found;
+    m_state->restoredFile = VelmorantControllerState::RestoredFile{
+        .source = VelmorantControllerState::RestoredFile::kPlacedByHand,
+        .fileName = checked.fileName,
+        .sha256 = checked.sha256,
+        .fileSizeBytes = checked.fileSizeBytes,
+        .schemaVersionFound = checked.schemaVersionFound,
+        .upgraded = checked.upgraded,
+    };
   }
   m_state->store = std::make_shared<SqliteLocalStore>(path);
   // A disk that refused a commit or a checkpoint is recorded in the crash

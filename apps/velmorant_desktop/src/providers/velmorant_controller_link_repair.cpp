@@ -7,6 +7,7 @@
 #include "core_domain/errors.h"
 #include "core_domain/json_map.h"
 #include "providers/velmorant_controller.h"
+#include "providers/velmorant_controller_internal.h"
 #include "providers/velmorant_controller_state.h"
 
 #include <QPointer>
@@ -18,9 +19,7 @@ namespace {
 const QString kRepairEntityType = QStringLiteral("terminalProfile");
 
 bool mayRepairCloudLink(const std::optional<UserAccount>& user) {
-  if (!user) return false;
-  return user->role == UserRole::manager || user->role == UserRole::admin ||
-         user->role == UserRole::owner;
+  return user && isManagerOrAbove(*user);
 }
 
 }  // namespace

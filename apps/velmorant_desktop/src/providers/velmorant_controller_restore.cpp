@@ -266,7 +266,7 @@ JsonMap restoredFileDetails(const VelmorantControllerState::RestoredFile& file) 
 VelmorantControllerState::RestoredFile VelmorantControllerState::RestoredFile::placedByHand(
     const QString& path) {
   const QFileInfo file(path);
-  return {.source = QStringLiteral("placedByHand"),
+  return {.source = kPlacedByHand,
           .fileName = file.fileName(),
           .sha256 = sha256HexOfFile(path),
           .fileSizeBytes = file.size()};
@@ -486,8 +486,8 @@ QString VelmorantController::restoreSignInLines(const PosRepository& copy,
                                    [&](const UserAccount& user) { return user.id == keeper.id; });
   if (inCopy != accounts.end() && canSignInWithPin(*inCopy)) {
     if (mayMakeFirstSignInAfterRestore(*inCopy)) return text;
-    return text + QStringLiteral("\n\n") + you + QStringLiteral(" are a ") +
-           userRoleName(inCopy->role) +
+    return text + QStringLiteral("\n\n") + you + QStringLiteral(" are ") +
+           withArticle(inCopy->role) +
            QStringLiteral(
                " in this backup: after the restore you sign in only once one of "
                "those named above has signed in first.");
@@ -597,16 +597,13 @@ QString VelmorantController::restoreStagedBackup() {
 
   // The shop opens again over the file in place. The disk may refuse once:
   // a second opening is what a restart would do.
-  const auto openAgain = [&](const QString& placed, const QString& after,
-                             const std::optional<VelmorantControllerState::RestoredFile>& file) {
+  const auto openAgain = [&](const QString& placed, const QString& after) {
     try {
-      m_state->restoredFile = file;
       reopenShop();
       return;
     } catch (const std::exception&) {
     }
     try {
-      m_state->restoredFile = file;
       reopenShop();
     } catch (const std::exception& error) {
       const QString told = placed + QStringLiteral(", but Velmorant could not open it: ") +
@@ -629,7 +626,7 @@ QString VelmorantController::restoreStagedBackup() {
     staged.reset();
     openAgain(QStringLiteral("The backup was not restored and this computer's file is as it "
                              "was"),
-              QString(), std::nullopt);
+              QString());
     m_state->currentUser = signedIn;
     m_state->activeSession = shift;
     m_state->cart = cart;
@@ -643,9 +640,7 @@ QString VelmorantController::restoreStagedBackup() {
 
   openAgain(QStringLiteral("The backup ") + facts.fileName +
                 QStringLiteral(" was put in place of this computer's file"),
-            keptCopy, restoredFile);
-  // The gold figures of the moved rows are made again at the next start;
-  // until then the gold reads take the plain pass.
+            keptCopy);
   keepBackupsApartFromShopThatLeft(facts.sourcePath, previousCopy);
 
   return QStringLiteral("The shop \"") + restoredShop + QStringLiteral("\" was restored from ") +
@@ -711,9 +706,15 @@ QString VelmorantController::makeShopFileThisComputers(
                              .deviceId = device};
   const UtcDateTime now = Clock::now();
   store.runInImmediateTransaction([&] {
+    // The gold figures of the moved rows are made again at the next start;
+    // until then the gold reads take the plain pass.
     const std::int64_t moved =
         device == copied.deviceId ? 0 : moveDeviceRows(store, copied.deviceId, device);
-    const std::int64_t held = holdQueuedSyncTasksForReview(store);
+    // Every queued change of the copy waits for a manager's review here. A
+    // staged copy holds them all already; a file in the live form that
+    // never ran here was opened without staging and has them held now.
+    holdQueuedSyncTasksForReview(store);
+    const std::int64_t held = store.countSyncTaskStates().awaitingAdoption;
 
     // The shop's link to the cloud stays; the cloud device was the other
     // computer's, so this one is linked afresh by the next sync run.
@@ -780,8 +781,7 @@ QString VelmorantController::makeShopFileThisComputers(
 // ---- The first sign-in after a restore
 
 bool VelmorantController::mayMakeFirstSignInAfterRestore(const UserAccount& user) {
-  return user.role == UserRole::owner || user.role == UserRole::admin ||
-         user.role == UserRole::manager;
+  return isManagerOrAbove(user);
 }
 
 std::optional<std::int64_t> VelmorantController::restoreAwaitingFirstSignIn() const {

@@ -211,6 +211,8 @@ struct VelmorantControllerState {
     std::optional<UserAccount> restoredBy{};
     std::optional<QString> previousFileBackup{};
 
+    // The source of a shop's file found in place of the database.
+    static inline const QString kPlacedByHand = QStringLiteral("placedByHand");
     // A shop's file found in place of the database, as it is now (its
     // digest read from the disk; throws StateError when it cannot be read).
     static RestoredFile placedByHand(const QString& path);

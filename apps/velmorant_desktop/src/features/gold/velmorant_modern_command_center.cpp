@@ -377,12 +377,6 @@ QList<GoldDashboardBadgeShape> goldDashboardStatusStrip(const GoldDashboardFigur
   };
 }
 
-bool goldAlertOpensProtectionReview(const GoldAlertShape& alert) {
-  return alert.title == QStringLiteral("Online backup needs attention") ||
-         alert.title == QStringLiteral("Manager review needed") ||
-         alert.title == QStringLiteral("Offline work waiting");
-}
-
 QList<GoldMetricShape> goldDashboardMetrics(const GoldDashboardFigures& figures) {
   const VelmorantDashboardTodayTotalsSnapshot& today = figures.todayTotals;
   const QString dot = QStringLiteral(" \u2022 ");
@@ -408,17 +402,17 @@ QList<GoldAlertShape> goldDashboardAlerts(const GoldDashboardFigures& figures) {
     alerts.append({QStringLiteral("Online backup needs attention"),
                    number(protection.alertCount()) +
                        QStringLiteral(" online item(s) need review. Local trading can continue."),
-                   StatusTone::warning, QStringLiteral("cloud_off")});
+                   StatusTone::warning, QStringLiteral("cloud_off"), true});
   } else if (protection.reviewRequiredCount() >= 1) {
     alerts.append({QStringLiteral("Manager review needed"),
                    number(protection.reviewRequiredCount()) +
                        QStringLiteral(" online item(s) need manager review."),
-                   StatusTone::warning, QStringLiteral("rule_folder")});
+                   StatusTone::warning, QStringLiteral("rule_folder"), true});
   } else if (protection.queuedCount() >= 1) {
     alerts.append({QStringLiteral("Offline work waiting"),
                    number(protection.queuedCount()) +
                        QStringLiteral(" change(s) are stored safely and waiting online."),
-                   StatusTone::info, QStringLiteral("cloud_queue")});
+                   StatusTone::info, QStringLiteral("cloud_queue"), true});
   }
   if (protection.documentsBackupStatus() != QStringLiteral("OK")) {
     alerts.append({QStringLiteral("Backup needs review"),
@@ -758,9 +752,8 @@ QWidget* VelmorantModernCommandCenter::buildAlerts() {
   auto* body = new QWidget;
   auto* flow = new FlowLayout(kCommandCenterGap, kCommandCenterGap, body);
   for (const GoldAlertShape& shape : goldDashboardAlerts(m_figures)) {
-    const bool opensReview = goldAlertOpensProtectionReview(shape);
-    auto* tile = new AlertTile(shape, opensReview, body);
-    if (opensReview) {
+    auto* tile = new AlertTile(shape, shape.opensProtectionReview, body);
+    if (shape.opensProtectionReview) {
       connect(tile, &QPushButton::clicked, this, [this] { openProtectionReview(); });
     }
     m_alertTiles << tile;
@@ -833,11 +826,7 @@ void VelmorantModernCommandCenter::run(const GoldCommandShape& shape) const {
 
 void VelmorantModernCommandCenter::openProtectionReview() const {
   // As run(): nothing of this widget is touched after the call.
-  if (m_callbacks.openProtectionReview) {
-    m_callbacks.openProtectionReview();
-  } else if (m_callbacks.openProtection) {
-    m_callbacks.openProtection();
-  }
+  if (m_callbacks.openProtectionReview) m_callbacks.openProtectionReview();
 }
 
 bool VelmorantModernCommandCenter::heroInOneRow() const { return m_hero->isWide(); }

@@ -55,8 +55,9 @@ struct GoldDashboardCallbacks {
   std::function<void()> startSelling;
   std::function<void()> openProtection;
   // The review chip and the sync alert: Backup / Sync with its review of the
-  // held changes open (the page alone when none are held); openProtection
-  // when not given.
+  // held changes open (the page alone when none are held). The dashboard
+  // gives the navigation page's openProtectionReview, which falls back to
+  // openProtection itself; nothing runs when not given.
   std::function<void()> openProtectionReview{};
   std::function<void()> openPriceReference;
   std::function<void(int tab)> selectTab;
@@ -83,6 +84,10 @@ struct GoldAlertShape {
   QString message;
   StatusTone tone = StatusTone::neutral;
   QString icon;
+  // The sync alert ("Online backup needs attention", "Manager review
+  // needed" or "Offline work waiting"): clicked, it opens the protection
+  // review.
+  bool opensProtectionReview = false;
   friend bool operator==(const GoldAlertShape&, const GoldAlertShape&) = default;
 };
 
@@ -119,10 +124,6 @@ QList<GoldDashboardBadgeShape> goldDashboardStatusStrip(const GoldDashboardFigur
 QList<GoldMetricShape> goldDashboardMetrics(const GoldDashboardFigures& figures);
 // The business alerts, in order; "No urgent alerts" when none applies.
 QList<GoldAlertShape> goldDashboardAlerts(const GoldDashboardFigures& figures);
-// Whether the alert is the sync alert ("Online backup needs attention",
-// "Manager review needed" or "Offline work waiting"), which opens the
-// protection review when clicked.
-bool goldAlertOpensProtectionReview(const GoldAlertShape& alert);
 // "Start daily trade" (two primary commands) and "Open another work area"
 // (nine normal ones).
 QList<GoldCommandShape> goldDailyTradeCommands();

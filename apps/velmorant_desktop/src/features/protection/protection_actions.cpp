@@ -115,9 +115,6 @@ BackupSyncProtectionActions backupSyncProtectionActions(QWidget* page,
     });
     dialog->open();
   };
-  actions.reviewHeldChanges = [host, owner] {
-    if (host) openHeldChangesReview(host, *owner);
-  };
   actions.restoreFromBackup = [host, owner] {
     if (!host || owner->busy()) return;
     startGuardedAction(

@@ -40,7 +40,8 @@ BackupSyncProtectionInputs backupSyncProtectionInputs(const VelmorantController&
 // `page` is still shown, replace the message on screen by the
 // controller's status message; a cancelled prompt or question says
 // nothing. Errors thrown by an action go to the
-// message bar and the crash log (guardedAction); nothing escapes.
+// message bar and the crash log (guardedAction); nothing escapes. The
+// held changes' review is left to the page, which keeps its one dialog.
 BackupSyncProtectionActions backupSyncProtectionActions(QWidget* page,
                                                         VelmorantController& controller);
 
