@@ -719,16 +719,11 @@ TEST(StartNoticeScreenshots, EveryNoticeReadsWholeAsItOpensAndAtEachWindowSize) 
       // (as it opens, it has), else once the page is scrolled to it.
       auto* scroll = window->findChild<QScrollArea*>(QStringLiteral("startNoticeScroll"));
       ASSERT_NE(scroll, nullptr);
-      const auto closeInView = [&] {
-        const QRect button(window->closeButton()->mapTo(scroll->viewport(), QPoint(0, 0)),
-                           window->closeButton()->size());
-        return scroll->viewport()->rect().contains(button);
-      };
       if (size.width() >= 800 || !size.isValid()) {
-        EXPECT_TRUE(closeInView());
+        EXPECT_TRUE(testing::shownWhole(window->closeButton()));
       }
       scroll->ensureWidgetVisible(window->closeButton());
-      EXPECT_TRUE(closeInView());
+      EXPECT_TRUE(testing::shownWhole(window->closeButton()));
     }
   }
 }

@@ -79,21 +79,6 @@ TEST(BackupSyncPanelCopies, TheLastCopyAndTheCopyOfTheShopThatLeftAreNamedByFile
 
 class BackupSyncShopCopiesTest : public testing::ShellWindowTest {
  protected:
-  void waitUntilIdle() {
-    processEventsUntil([&] { return !controller().busy(); });
-    settle();
-    ASSERT_FALSE(controller().busy());
-  }
-
-  ProtectionPage* openBackupAndSync() {
-    page->openRoute(VelmorantShellRoute::syncBackup);
-    settle();
-    if (ShellPageFrame* frame = page->pageFrame()) frame->completeFade();
-    auto* shown = qobject_cast<ProtectionPage*>(page->currentScreen());
-    EXPECT_NE(shown, nullptr) << page->currentScreenKey().toStdString();
-    return shown;
-  }
-
   // "Kofi Gold" and the copy its "Back up now" made.
   QString kofiGoldBackup() {
     auto kofi = startKofiGold();
@@ -112,7 +97,7 @@ TEST_F(BackupSyncShopCopiesTest, AfterARestoreBackupAndSyncNamesTheRestoredFileA
   ASSERT_FALSE(kofiCopy.isEmpty());
   openWindow(freshTerminal());
   signInAtTheLogin(kOwnerPin);
-  ProtectionPage* protection = openBackupAndSync();
+  ProtectionPage* protection = openPage<ProtectionPage>(VelmorantShellRoute::syncBackup);
   ASSERT_NE(protection, nullptr);
   clock.advanceSeconds(60);
   QTest::mouseClick(protection->panel()->backUpButton(), Qt::LeftButton);
@@ -127,10 +112,7 @@ TEST_F(BackupSyncShopCopiesTest, AfterARestoreBackupAndSyncNamesTheRestoredFileA
   clock.advanceSeconds(60);
   QTest::mouseClick(protection->panel()->restoreButton(), Qt::LeftButton);
   settle();
-  BackupRestoreDialog* question = nullptr;
-  for (BackupRestoreDialog* dialog : window->findChildren<BackupRestoreDialog*>()) {
-    if (dialog->isVisible()) question = dialog;
-  }
+  BackupRestoreDialog* question = shownRestoreQuestion();
   ASSERT_NE(question, nullptr) << controller().statusMessage().toStdString();
   QTest::mouseClick(question->restoreButton(), Qt::LeftButton);
   processEventsUntil([&] { return qobject_cast<LoginScreen*>(page->currentScreen()) != nullptr; });
@@ -142,7 +124,7 @@ TEST_F(BackupSyncShopCopiesTest, AfterARestoreBackupAndSyncNamesTheRestoredFileA
   signInAtTheLogin(QStringLiteral("7391"));
   ASSERT_EQ(controller().storeProfile().name, QStringLiteral("Kofi Gold"));
 
-  protection = openBackupAndSync();
+  protection = openPage<ProtectionPage>(VelmorantShellRoute::syncBackup);
   ASSERT_NE(protection, nullptr);
   BackupSyncProtectionPanel* panel = protection->panel();
   ElidedLabel* last = panel->lastCopyLabel();
@@ -157,8 +139,8 @@ TEST_F(BackupSyncShopCopiesTest, AfterARestoreBackupAndSyncNamesTheRestoredFileA
   // The message of the backup made before the restore goes from view.
   if (MessageBar* bar = MessageBar::of(page)) bar->dismiss();
 
-  for (const QSize size : {QSize(1366, 768), QSize(1024, 700), QSize(800, 600)}) {
-    SCOPED_TRACE(QStringLiteral("%1x%2").arg(size.width()).arg(size.height()).toStdString());
+  for (const QSize& size : testing::screenSizes()) {
+    SCOPED_TRACE(testing::sizeText(size).toStdString());
     window->resize(size);
     for (int round = 0; round < 4; ++round) settle();
     protection->scrollArea()->ensureWidgetVisible(panel->restoreButton(), 0, 24);
@@ -168,9 +150,7 @@ TEST_F(BackupSyncShopCopiesTest, AfterARestoreBackupAndSyncNamesTheRestoredFileA
       EXPECT_FALSE(line->isElided()) << line->text().toStdString();
       EXPECT_TRUE(testing::shownWhole(line)) << line->text().toStdString();
     }
-    shot(QStringLiteral("protection_copies_after_restore_%1x%2.png")
-             .arg(size.width())
-             .arg(size.height()));
+    shot(QStringLiteral("protection_copies_after_restore_%1.png").arg(testing::sizeText(size)));
   }
   window->resize(1024, 700);
   settle();

@@ -3,15 +3,12 @@
 // computer's device: against the test backend over loopback, with the real
 // files of both computers.
 
-#include "controller_onboarding_fixture.h"
+#include "dead_computer_fixture.h"
 
 #include "core_domain/sync/sync_task.h"
 #include "core_domain/text_utils.h"
 #include "providers/gold/velmorant_dashboard_snapshots.h"
 #include "sales/receipt_text.h"
-#include "shop_records_fixture.h"
-
-#include "support/test_backend.h"
 
 #include <QSet>
 
@@ -22,14 +19,13 @@
 namespace velmorant {
 namespace {
 
+using testing::appliedUnder;
 using testing::BackendFault;
 using testing::ControllerOnboardingTest;
+using testing::DeadComputer;
 using testing::forEachCase;
 using testing::TestBackend;
 using testing::waitForTask;
-
-const QString kHeldOwnerPin = QStringLiteral("4826");
-const QString kHeldCashierPin = QStringLiteral("1357");
 
 QString heldLine(std::size_t count) {
   return QString::number(count) +
@@ -38,46 +34,15 @@ QString heldLine(std::size_t count) {
 
 class ControllerHeldChanges : public ControllerOnboardingTest {
  protected:
-  // What the dead computer left: its cloud device and the keys of the
-  // changes it never sent.
-  struct DeadComputer {
-    QString deviceId{};
-    QString cloudDeviceId{};
-    QSet<QString> unsentKeys{};
-    QString backup{};
-  };
-
-  // "Ama Gold Traders", linked to the cloud, with a cashier; then, with the
-  // cloud out of reach, a sale and a customer whose changes wait in the
-  // queue when "Back up now" copies the shop. With `sendsAfterBackup` the
-  // computer reaches the cloud once more and sends them before it dies.
+  // "Ama Gold Traders", linked to the cloud, with a cashier, dies holding
+  // the changes it never sent (testing::leaveUnsentChanges). With
+  // `sendsAfterBackup` the computer reaches the cloud once more and sends
+  // them before it dies.
   DeadComputer deadComputer(bool sendsAfterBackup = false,
                             const QString& folder = QStringLiteral("ama")) {
     auto shop = onboardedAndLinked(folder);
-    EXPECT_TRUE(waitForTask(shop->saveStaffMember({.username = QStringLiteral("kwame"),
-                                                   .displayName = QStringLiteral("Kwame Cashier"),
-                                                   .role = UserRole::cashier,
-                                                   .pin = kHeldCashierPin})))
-        << shop->statusMessage().toStdString();
-    waitForTask(shop->runPeriodicSyncProtection(true));
-    // Nothing it pushes reaches the cloud.
-    backend.setFault(TestBackend::kPushPath,
-                     BackendFault::dropConnection().beforeHandling().times(1000));
-    shop->addQuickSaleItem(QStringLiteral("Ring cleaning"), std::nullopt, 1, 40);
-    waitForTask(shop->completeCashSale(PaymentMethod::cash));
-    shop->upsertGoldCustomerMaster({.legacyCustomerCode = QStringLiteral("C-001"),
-                                    .displayName = QStringLiteral("Efua Owusu")});
-    testing::recordYaasPurchaseAndTheCapital(*shop, 1000);
-    DeadComputer dead{.deviceId = shop->syncContext().deviceId,
-                      .cloudDeviceId = shop->terminalProfile().cloudDeviceId.value_or(QString())};
-    for (const SyncTask& task : shop->syncTasks()) dead.unsentKeys.insert(*task.idempotencyKey());
-    EXPECT_GE(dead.unsentKeys.size(), 2);
-    waitForTask(shop->runOperationalProtectionBackupNow());
-    const std::optional<OperationalBackupResult>& backup = shop->lastBackupResult();
-    EXPECT_TRUE(backup && backup->documents.backupPath) << shop->statusMessage().toStdString();
-    dead.backup =
-        backup && backup->documents.backupPath ? *backup->documents.backupPath : QString();
-    backend.clearFaults();
+    addCashier(*shop);
+    DeadComputer dead = testing::leaveUnsentChanges(*shop, backend);
     if (sendsAfterBackup) {
       waitForTask(shop->runPeriodicSyncProtection(true));
       EXPECT_TRUE(shop->syncTasks().empty()) << shop->statusMessage().toStdString();
@@ -94,8 +59,7 @@ class ControllerHeldChanges : public ControllerOnboardingTest {
     EXPECT_EQ(question.refusal, std::nullopt);
     EXPECT_TRUE(waitForTask(computer->restoreAskedBackup()))
         << computer->statusMessage().toStdString();
-    EXPECT_TRUE(computer->authenticateByPin(kHeldOwnerPin))
-        << computer->statusMessage().toStdString();
+    EXPECT_TRUE(computer->authenticateByPin(kOwnerPin)) << computer->statusMessage().toStdString();
     return computer;
   }
 
@@ -105,14 +69,6 @@ class ControllerHeldChanges : public ControllerOnboardingTest {
     const std::vector<testing::BackendRequest> pushes = backend.requestsTo(TestBackend::kPushPath);
     for (std::size_t i = from; i < pushes.size(); ++i) bodies.push_back(pushes[i].json());
     return bodies;
-  }
-
-  // How often the backend applied a change under `key`.
-  std::size_t appliedUnder(const QString& key) const {
-    const std::vector<JsonMap>& applied = backend.sync().appliedMutations();
-    return static_cast<std::size_t>(std::count_if(
-        applied.begin(), applied.end(),
-        [&](const JsonMap& mutation) { return mutation["mutationId"] == key.toStdString(); }));
   }
 
   static QSet<QString> keysOf(const std::vector<SyncTask>& tasks) {
@@ -180,7 +136,9 @@ TEST_F(ControllerHeldChanges, AManagerAdoptsTheHeldChangesAndTheyAreSentOnceUnde
     EXPECT_TRUE(adoption.contains("reviewAdoptedAt"));
   }
   EXPECT_EQ(sentKeys, dead.unsentKeys);
-  for (const QString& key : dead.unsentKeys) EXPECT_EQ(appliedUnder(key), 1u) << key.toStdString();
+  for (const QString& key : dead.unsentKeys) {
+    EXPECT_EQ(appliedUnder(backend, key), 1u) << key.toStdString();
+  }
   EXPECT_EQ(computer->statusMessage(),
             QString::number(held) +
                 QStringLiteral(" held change(s) adopted and sent from this computer."));
@@ -205,15 +163,16 @@ TEST_F(ControllerHeldChanges, AManagerAdoptsTheHeldChangesAndTheyAreSentOnceUnde
   waitForTask(computer->retrySync());
   waitForTask(computer->runPeriodicSyncProtection(true));
   EXPECT_EQ(backend.requestsTo(TestBackend::kPushPath).size(), pushesAfter);
-  for (const QString& key : dead.unsentKeys) EXPECT_EQ(appliedUnder(key), 1u) << key.toStdString();
+  for (const QString& key : dead.unsentKeys) {
+    EXPECT_EQ(appliedUnder(backend, key), 1u) << key.toStdString();
+  }
 }
 
 TEST_F(ControllerHeldChanges, ACashierIsRefusedAndTheRefusalIsAudited) {
   const DeadComputer dead = deadComputer();
   auto computer = restoredOn(dead);
   computer->logout();
-  ASSERT_TRUE(computer->authenticateByPin(kHeldCashierPin))
-      << computer->statusMessage().toStdString();
+  ASSERT_TRUE(computer->authenticateByPin(kCashierPin)) << computer->statusMessage().toStdString();
   const std::vector<SyncTask> before = computer->syncTasks();
   const std::size_t pushesBefore = backend.requestsTo(TestBackend::kPushPath).size();
   EXPECT_FALSE(computer->mayAdoptHeldSyncChanges());
@@ -355,7 +314,7 @@ TEST_F(ControllerHeldChanges, AChangeTheCloudAlreadyHasIsNotAppliedTwice) {
         waitForTask(computer->runPeriodicSyncProtection(true));
 
         for (const QString& key : dead.unsentKeys) {
-          EXPECT_EQ(appliedUnder(key), 1u) << key.toStdString();
+          EXPECT_EQ(appliedUnder(backend, key), 1u) << key.toStdString();
         }
         EXPECT_TRUE(keysOf(computer->syncTasks()).intersect(dead.unsentKeys).isEmpty())
             << computer->statusMessage().toStdString();

@@ -3,7 +3,9 @@
 // The controller's owner onboarding, cloud link and setup packs against the
 // test backend's cloud routes: a shop's wizard answers, terminals onboarded
 // with or without their cloud link, and a snapshot of everything a refused
-// or failed step must leave as it was.
+// or failed step must leave as it was. Beside it, what tests of any window
+// or controller do with a shop: "Back up now", a link file's setup code,
+// and the shop a database file holds.
 
 #include "controller_test_fixture.h"
 
@@ -14,11 +16,43 @@
 
 #include "support/test_backend_cloud_routes.h"
 
+#include <QByteArray>
+
+#include <SQLiteCpp/SQLiteCpp.h>
+
 namespace velmorant::testing {
+
+// "Back up now" on `shop`, and the path of the verified copy it made (empty,
+// with a failure, when it made none).
+inline QString backUpNow(VelmorantController& shop) {
+  waitForTask(shop.runOperationalProtectionBackupNow());
+  const std::optional<OperationalBackupResult>& result = shop.lastBackupResult();
+  EXPECT_TRUE(result && result->documents.backupPath) << shop.statusMessage().toStdString();
+  return result && result->documents.backupPath ? *result->documents.backupPath : QString();
+}
+
+// The setup code a person types for the link file `packJson`.
+inline QString setupCodeOf(const QString& packJson) {
+  return QStringLiteral("VELMORANT-SETUP:") +
+         QString::fromLatin1(packJson.toUtf8().toBase64(QByteArray::Base64UrlEncoding |
+                                                        QByteArray::OmitTrailingEquals));
+}
+
+// The shop's database file as SQLite finds it, read apart from the
+// controller: whole, and the name of the shop it holds.
+inline QString shopInFile(const QString& path) {
+  SQLite::Database db(path.toStdString(), SQLite::OPEN_READONLY);
+  EXPECT_EQ(db.execAndGet("PRAGMA integrity_check").getString(), "ok") << path.toStdString();
+  return QString::fromStdString(db.execAndGet("SELECT name FROM stores LIMIT 1").getString());
+}
 
 class ControllerOnboardingTest : public ControllerTest {
  protected:
   static inline const QString kOwnerEmail = QStringLiteral("ama@amagold.test");
+  // The PIN of the owner wizardAnswers() sets up, and of the cashier
+  // addCashier() adds.
+  static inline const QString kOwnerPin = QStringLiteral("4826");
+  static inline const QString kCashierPin = QStringLiteral("1357");
 
   static ControllerEnvironment withProvisioning(ControllerEnvironment variables = {}) {
     variables.emplace_back(QStringLiteral("VELMORANT_ENABLE_CLOUD_TENANT_PROVISIONING"),
@@ -31,7 +65,7 @@ class ControllerOnboardingTest : public ControllerTest {
             .phone = QStringLiteral("0244 000 111"),
             .ownerName = QStringLiteral("Ama Mensah"),
             .ownerEmail = kOwnerEmail,
-            .pin = QStringLiteral("4826"),
+            .pin = kOwnerPin,
             .address = QStringLiteral("12 Ring Road, Accra"),
             .taxProfileCode = QStringLiteral("ghana_vat_2026")};
   }
@@ -39,6 +73,15 @@ class ControllerOnboardingTest : public ControllerTest {
   static bool onboard(VelmorantController& controller,
                       const VelmorantController::OwnerOnboardingInput& input = wizardAnswers()) {
     return waitForTask(controller.completeOwnerOnboarding(input));
+  }
+
+  // Adds the cashier Kwame (PIN kCashierPin) to `shop`, as its owner does.
+  static void addCashier(VelmorantController& shop) {
+    EXPECT_TRUE(waitForTask(shop.saveStaffMember({.username = QStringLiteral("kwame"),
+                                                  .displayName = QStringLiteral("Kwame Cashier"),
+                                                  .role = UserRole::cashier,
+                                                  .pin = kCashierPin})))
+        << shop.statusMessage().toStdString();
   }
 
   // A shop onboarded on this terminal whose cloud link has not been made

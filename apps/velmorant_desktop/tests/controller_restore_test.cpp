@@ -33,14 +33,14 @@
 namespace velmorant {
 namespace {
 
+using testing::backUpNow;
 using testing::changedBackupCopy;
 using testing::ControllerOnboardingTest;
 using testing::FaultyVfs;
 using testing::forEachCase;
+using testing::shopInFile;
 using testing::waitForTask;
 
-const QString kOwnerPin = QStringLiteral("4826");
-const QString kCashierPin = QStringLiteral("1357");
 const QString kManagerSignsInFirst = QStringLiteral(
     "This shop was just restored from a backup, and an owner, admin or manager signs in "
     "first. Ask one of them to sign in; then sign in with your PIN.");
@@ -69,11 +69,7 @@ class ControllerRestore : public ControllerOnboardingTest {
   }
 
   static void trade(VelmorantController& shop) {
-    ASSERT_TRUE(waitForTask(shop.saveStaffMember({.username = QStringLiteral("kwame"),
-                                                  .displayName = QStringLiteral("Kwame Cashier"),
-                                                  .role = UserRole::cashier,
-                                                  .pin = kCashierPin})))
-        << shop.statusMessage().toStdString();
+    addCashier(shop);
     shop.upsertGoldSupplierMaster({.legacySupplierCode = QStringLiteral("S-010"),
                                    .displayName = QStringLiteral("Kumasi Refiners")});
     testing::recordYaasPurchaseAndTheCapital(shop, 1000);
@@ -90,13 +86,6 @@ class ControllerRestore : public ControllerOnboardingTest {
     held.capital = shop.latestGoldCapitalState()->draft.currentCapitalAfter();
     held.liveTasks = shop.syncTasks().size();
     return held;
-  }
-
-  static QString backUpNow(VelmorantController& shop) {
-    waitForTask(shop.runOperationalProtectionBackupNow());
-    const std::optional<OperationalBackupResult>& result = shop.lastBackupResult();
-    EXPECT_TRUE(result && result->documents.backupPath) << shop.statusMessage().toStdString();
-    return result && result->documents.backupPath ? *result->documents.backupPath : QString();
   }
 
   // Asks, then restores; the question's text.
@@ -147,14 +136,6 @@ class ControllerRestore : public ControllerOnboardingTest {
     ASSERT_TRUE(controller.authenticateByPin(pin)) << controller.statusMessage().toStdString();
   }
 
-  // The shop's database file as SQLite finds it, read apart from the
-  // controller: whole, and the name of the shop it holds.
-  static QString shopInFile(const QString& path) {
-    SQLite::Database db(path.toStdString(), SQLite::OPEN_READONLY);
-    EXPECT_EQ(db.execAndGet("PRAGMA integrity_check").getString(), "ok") << path.toStdString();
-    return QString::fromStdString(db.execAndGet("SELECT name FROM stores LIMIT 1").getString());
-  }
-
   // "Ama Gold Traders" as tradingShopBackup makes it, backed up, with its
   // keeper (the admin the set-up made) signed in on it: the keeper of the
   // computer the copy would replace.
@@ -165,11 +146,6 @@ class ControllerRestore : public ControllerOnboardingTest {
     *backup = backUpNow(*shop);
     signInWith(*shop, kOwnerPin);
     return shop;
-  }
-
-  // The copy of `backup` changed by `sql`, in a folder of its own.
-  QString changed(const QString& backup, const QString& folder, const std::string& sql) {
-    return changedBackupCopy(backup, dir.filePath(folder), sql);
   }
 
   // Every sentence of a message ends with its full stop, and none of it is
@@ -340,7 +316,7 @@ TEST_F(ControllerRestore, WithoutACopyOfThisComputersFileNothingIsRestored) {
   expectUnchanged(before, snapshot(*shop));
   EXPECT_TRUE(shop->syncContext() == scope);
   EXPECT_EQ(shop->currentUser()->displayName, QStringLiteral("Ama Mensah"));
-  EXPECT_FALSE(QFileInfo::exists(shop->databasePath() + QStringLiteral(".restoring")));
+  EXPECT_FALSE(QFileInfo::exists(restoreStagingFolderFor(shop->databasePath())));
 }
 
 TEST_F(ControllerRestore, ACashierIsNotTheFirstToSignInEvenAfterARestart) {
@@ -453,7 +429,7 @@ TEST_F(ControllerRestore, ACopyThatCannotBeRestoredIsRefusedAndTheShopWorksOnUnt
         EXPECT_EQ(shop->currentUser()->displayName, QStringLiteral("Ama Mensah"));
         EXPECT_TRUE(shop->activeSession().has_value());
         // Nothing staged is left beside the database, and the file given is as it was.
-        EXPECT_FALSE(QFileInfo::exists(shop->databasePath() + QStringLiteral(".restoring")));
+        EXPECT_FALSE(QFileInfo::exists(restoreStagingFolderFor(shop->databasePath())));
         QFile given(bad);
         ASSERT_TRUE(given.open(QIODevice::ReadOnly));
         EXPECT_EQ(given.readAll(), badBytes);
@@ -511,7 +487,7 @@ TEST_F(ControllerRestore, OnlyTheShopsKeeperRestoresOnAComputerWithAShopAndRefus
   EXPECT_TRUE(before.registration == after.registration);
   EXPECT_EQ(before.rows.at("sales"), after.rows.at("sales"));
   EXPECT_EQ(shop->storeProfile().name, QStringLiteral("Ama Gold Traders"));
-  EXPECT_FALSE(QFileInfo::exists(shop->databasePath() + QStringLiteral(".restoring")));
+  EXPECT_FALSE(QFileInfo::exists(restoreStagingFolderFor(shop->databasePath())));
 }
 
 TEST_F(ControllerRestore, HeldChangesAreNeverPushedAndTheRestoredComputerSyncsAsItsOwnDevice) {
@@ -724,7 +700,8 @@ TEST_F(ControllerRestore, TheQuestionNamesWhoCanSignInToTheCopyAndWarnsAKeeperLo
       },
       [&, folder = 0](const Case& c) mutable {
         SCOPED_TRACE(c.name);
-        const QString copy = changed(backup, QStringLiteral("changed%1").arg(++folder), c.sql);
+        const QString copy = changedBackupCopy(
+            backup, dir.filePath(QStringLiteral("changed%1").arg(++folder)), c.sql);
         const VelmorantController::BackupRestoreQuestion question =
             shop->backupRestoreQuestion(copy);
         ASSERT_EQ(question.refusal, std::nullopt) << question.refusal->toStdString();
@@ -749,8 +726,8 @@ TEST_F(ControllerRestore, TheQuestionNamesWhoCanSignInToTheCopyAndWarnsAKeeperLo
   // as the question said, the keeper's PIN no longer signs in; the new
   // owner's does.
   const QString takenOver =
-      changed(backup, QStringLiteral("taken-over"),
-              kwameAs("owner") + "UPDATE scoped_users SET is_active = 0" + theKeeper);
+      changedBackupCopy(backup, dir.filePath(QStringLiteral("taken-over")),
+                        kwameAs("owner") + "UPDATE scoped_users SET is_active = 0" + theKeeper);
   restore(*shop, takenOver);
   EXPECT_FALSE(shop->authenticateByPin(kOwnerPin));
   EXPECT_FALSE(shop->currentUser().has_value());
@@ -826,7 +803,8 @@ TEST_F(ControllerRestore, ACopyNobodyCouldSignInToOrWithNamesBreakingTheRulesIsR
       },
       [&, folder = 0](const Case& c) mutable {
         SCOPED_TRACE(c.name);
-        const QString copy = changed(backup, QStringLiteral("bad%1").arg(++folder), c.sql);
+        const QString copy =
+            changedBackupCopy(backup, dir.filePath(QStringLiteral("bad%1").arg(++folder)), c.sql);
         const auto before = snapshot(*shop);
 
         const VelmorantController::BackupRestoreQuestion question =
@@ -838,7 +816,7 @@ TEST_F(ControllerRestore, ACopyNobodyCouldSignInToOrWithNamesBreakingTheRulesIsR
           EXPECT_FALSE(question.refusal->contains(c.neverShown));
         }
         EXPECT_TRUE(question.text.isEmpty());
-        EXPECT_FALSE(QFileInfo::exists(shop->databasePath() + QStringLiteral(".restoring")));
+        EXPECT_FALSE(QFileInfo::exists(restoreStagingFolderFor(shop->databasePath())));
         EXPECT_FALSE(waitForTask(shop->restoreAskedBackup()));
         expectUnchanged(before, snapshot(*shop));
         EXPECT_EQ(shop->currentUser()->displayName, QStringLiteral("Ama Mensah"));
@@ -1011,7 +989,7 @@ TEST_F(ControllerRestore, ADiskThatFailsTheStagedCopyLeavesTheShopAsItWasInPlain
         expectUnchanged(before, snapshot(*shop));
         EXPECT_EQ(shop->currentUser()->displayName, QStringLiteral("Ama Mensah"));
         EXPECT_FALSE(shop->awaitsFirstSignInAfterRestore());
-        EXPECT_FALSE(QFileInfo::exists(shop->databasePath() + QStringLiteral(".restoring")));
+        EXPECT_FALSE(QFileInfo::exists(restoreStagingFolderFor(shop->databasePath())));
       });
 }
 

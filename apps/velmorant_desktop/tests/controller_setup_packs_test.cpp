@@ -31,6 +31,7 @@ namespace {
 
 using testing::ControllerOnboardingTest;
 using testing::forEachCase;
+using testing::setupCodeOf;
 using testing::waitForTask;
 
 const QString kJoined =
@@ -53,12 +54,6 @@ class ControllerSetupPacks : public ControllerOnboardingTest {
     return file.readAll();
   }
 
-  static QString setupCodeOf(const QString& packJson) {
-    return QStringLiteral("VELMORANT-SETUP:") +
-           QString::fromLatin1(packJson.toUtf8().toBase64(QByteArray::Base64UrlEncoding |
-                                                          QByteArray::OmitTrailingEquals));
-  }
-
   static std::optional<QString> exportPack(VelmorantController& controller, const QString& path) {
     return waitForTask(controller.exportDeviceSetupPackFile(path));
   }
@@ -77,24 +72,10 @@ class ControllerSetupPacks : public ControllerOnboardingTest {
     return writeFile(name, other->generateDeviceSetupPackJson().toUtf8());
   }
 
-  // The link file of the shop `packJson` is of, with other names: a file
-  // anybody holding one of the shop's files can make, as its checksum is
-  // public.
-  static QString packJsonNamed(const QString& packJson, const QString& shopName,
-                               const std::optional<QString>& branchName = std::nullopt) {
-    const DeviceSetupPack pack = DeviceSetupPack::fromJoinSource(packJson);
-    return DeviceSetupPack::create({.shopName = shopName,
-                                    .branchName = branchName.value_or(pack.branchName),
-                                    .localTenantId = pack.localTenantId,
-                                    .localStoreId = pack.localStoreId,
-                                    .localBranchId = pack.localBranchId,
-                                    .issuerDeviceId = pack.issuerDeviceId})
-        .toJson();
-  }
-
-  // The link file of the shop `packJson` is of, with the ids `edit` gives
-  // it (a file anybody can make, as the checksum is public).
-  static QString packJsonWithIds(
+  // The link file of the shop `packJson` is of, with the names or ids
+  // `edit` gives it: a file anybody holding one of the shop's files can
+  // make, as its checksum is public.
+  static QString packJsonEdited(
       const QString& packJson, const std::function<void(DeviceSetupPack::CreateArguments&)>& edit) {
     const DeviceSetupPack pack = DeviceSetupPack::fromJoinSource(packJson);
     DeviceSetupPack::CreateArguments arguments{.shopName = pack.shopName,
@@ -558,27 +539,27 @@ TEST_F(ControllerSetupPacks, TheLinkCheckRefusesWhatTheJoinRefusesInItsWordsAndW
   }
   const QString integrity = QStringLiteral(
       "Setup file integrity check failed. Generate a new setup file from the main device.");
-  const QString longName = writeFile(QStringLiteral("long.json"),
-                                     packJsonNamed(packJson, QString(100'000, u'A')).toUtf8());
-  const QString twoLines = writeFile(
-      QStringLiteral("lines.json"),
-      packJsonNamed(packJson, QStringLiteral("Ama Gold Traders\nSecond line")).toUtf8());
+  const QString longName = writeFile(
+      QStringLiteral("long.json"),
+      packJsonEdited(packJson, [](auto& a) { a.shopName = QString(100'000, u'A'); }).toUtf8());
+  const QString twoLines = writeFile(QStringLiteral("lines.json"),
+                                     packJsonEdited(packJson, [](auto& a) {
+                                       a.shopName = QStringLiteral("Ama Gold Traders\nSecond line");
+                                     }).toUtf8());
   const QString notJson = writeFile(QStringLiteral("broken.json"),
                                     "{\n  \"shopName\": <b>Ama</b>,\n  \"x\": 1\n}");
   // Ids no computer makes: each would be stored with every record joined.
   const QString longShopId = writeFile(
       QStringLiteral("long-id.json"),
-      packJsonWithIds(packJson, [](auto& a) { a.localTenantId = QString(100'000, u't'); })
-          .toUtf8());
+      packJsonEdited(packJson, [](auto& a) { a.localTenantId = QString(100'000, u't'); }).toUtf8());
   const QString tabbedStoreId = writeFile(
       QStringLiteral("tab-id.json"),
-      packJsonWithIds(packJson, [](auto& a) { a.localStoreId += QStringLiteral("\t2"); })
-          .toUtf8());
-  const QString markedBranchId = setupCodeOf(packJsonWithIds(
-      packJson, [](auto& a) { a.localBranchId += QStringLiteral("\u200e"); }));
-  const QString longDeviceId = setupCodeOf(
-      packJsonWithIds(packJson, [](auto& a) { a.issuerDeviceId = QString(129, u'd'); }));
-  const QString longestIds = setupCodeOf(packJsonWithIds(packJson, [](auto& a) {
+      packJsonEdited(packJson, [](auto& a) { a.localStoreId += QStringLiteral("\t2"); }).toUtf8());
+  const QString markedBranchId = setupCodeOf(
+      packJsonEdited(packJson, [](auto& a) { a.localBranchId += QStringLiteral("\u200e"); }));
+  const QString longDeviceId =
+      setupCodeOf(packJsonEdited(packJson, [](auto& a) { a.issuerDeviceId = QString(129, u'd'); }));
+  const QString longestIds = setupCodeOf(packJsonEdited(packJson, [](auto& a) {
     a.localBranchId = QStringLiteral("Main Branch");
     a.issuerDeviceId = QString(128, u'd');
   }));
@@ -626,8 +607,10 @@ TEST_F(ControllerSetupPacks, TheLinkCheckRefusesWhatTheJoinRefusesInItsWordsAndW
           {"a shop name on two lines, chosen", {}, twoLines,
            "Setup file has a line break or an invisible control character in its shop name."},
           {"a branch name that turns the text around",
-           setupCodeOf(packJsonNamed(packJson, QStringLiteral("Ama Gold Traders"),
-                                     QStringLiteral("Main \u202eBranch"))),
+           setupCodeOf(packJsonEdited(packJson, [](auto& a) {
+             a.shopName = QStringLiteral("Ama Gold Traders");
+             a.branchName = QStringLiteral("Main \u202eBranch");
+           })),
            {},
            "Setup file has a line break or an invisible control character in its branch "
            "name."},
@@ -1524,10 +1507,10 @@ TEST_F(ControllerSetupPacks, ItsOwnShopsLinkFileLinksAJoinedCounterAgainAndChang
   const QStringList backupsBefore = backups.entryList(QDir::Files);
 
   clock.advanceSeconds(600);
-  const QString again = writeFile(
-      QStringLiteral("again.json"),
-      packJsonNamed(main->generateDeviceSetupPackJson(), QStringLiteral("Ama Gold & Sons"))
-          .toUtf8());
+  const QString again = writeFile(QStringLiteral("again.json"),
+                                  packJsonEdited(main->generateDeviceSetupPackJson(), [](auto& a) {
+                                    a.shopName = QStringLiteral("Ama Gold & Sons");
+                                  }).toUtf8());
   const auto before = snapshot(*counter);
   const SystemSettings settings = counter->systemSettings();
   const SessionRecord shift = *counter->activeSession();

@@ -10,19 +10,17 @@
 #include "features/protection/protection_actions.h"
 #include "providers/gold/velmorant_dashboard_snapshots.h"
 
-#include <QFile>
 #include <QFileInfo>
-
-#include <SQLiteCpp/SQLiteCpp.h>
 
 namespace velmorant {
 namespace {
 
 using testing::ControllerOnboardingTest;
 using testing::forEachCase;
+using testing::setupCodeOf;
+using testing::shopInFile;
 using testing::waitForTask;
 
-const QString kAmaOwnerPin = QStringLiteral("4826");
 const QString kKofiOwnerPin = QStringLiteral("7391");
 
 class ControllerShopCopies : public ControllerOnboardingTest {
@@ -42,32 +40,9 @@ class ControllerShopCopies : public ControllerOnboardingTest {
 
   // "Back up now" a minute later (each copy under a name of its own); the
   // copy made.
-  QString backUpNow(VelmorantController& shop) {
+  QString backUpAMinuteLater(VelmorantController& shop) {
     clock.advanceSeconds(60);
-    waitForTask(shop.runOperationalProtectionBackupNow());
-    const std::optional<OperationalBackupResult>& result = shop.lastBackupResult();
-    EXPECT_TRUE(result && result->documents.backupPath) << shop.statusMessage().toStdString();
-    return result && result->documents.backupPath ? *result->documents.backupPath : QString();
-  }
-
-  QString writeLinkFile(const QString& name, const QString& packJson) const {
-    const QString path = dir.filePath(name);
-    QFile file(path);
-    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(packJson.toUtf8());
-    return path;
-  }
-
-  static QString setupCodeOf(const QString& packJson) {
-    return QStringLiteral("VELMORANT-SETUP:") +
-           QString::fromLatin1(packJson.toUtf8().toBase64(QByteArray::Base64UrlEncoding |
-                                                          QByteArray::OmitTrailingEquals));
-  }
-
-  // The name of the shop a copy holds, read apart from the controller.
-  static QString shopInFile(const QString& path) {
-    SQLite::Database db(path.toStdString(), SQLite::OPEN_READONLY);
-    return QString::fromStdString(db.execAndGet("SELECT name FROM stores LIMIT 1").getString());
+    return testing::backUpNow(shop);
   }
 
   static std::optional<QString> absolute(const std::optional<QString>& path) {
@@ -108,8 +83,8 @@ class ControllerShopCopies : public ControllerOnboardingTest {
 // the restored shop's first backup. A new computer's start-up copy, made
 // of its empty shop, is named as neither.
 TEST_F(ControllerShopCopies, ARestoreNamesTheFileRestoredFromUntilTheRestoredShopsFirstBackup) {
-  auto ama = shopNamed(QStringLiteral("Ama Gold Traders"), kAmaOwnerPin, QStringLiteral("ama"));
-  const QString amaCopy = backUpNow(*ama);
+  auto ama = shopNamed(QStringLiteral("Ama Gold Traders"), kOwnerPin, QStringLiteral("ama"));
+  const QString amaCopy = backUpAMinuteLater(*ama);
   ASSERT_FALSE(amaCopy.isEmpty());
 
   struct Case {
@@ -124,7 +99,7 @@ TEST_F(ControllerShopCopies, ARestoreNamesTheFileRestoredFromUntilTheRestoredSho
         std::unique_ptr<VelmorantController> computer;
         if (c.holdsKofiGold) {
           computer = shopNamed(QStringLiteral("Kofi Gold"), kKofiOwnerPin, data);
-          backUpNow(*computer);
+          backUpAMinuteLater(*computer);
         } else {
           computer = start(withProvisioning(), data);
           computer->runStartupBackups();
@@ -150,10 +125,11 @@ TEST_F(ControllerShopCopies, ARestoreNamesTheFileRestoredFromUntilTheRestoredSho
         expectShown(*computer, amaCopy, leftShopCopy, false);
         // The sign-in waits; the readings stay as they are.
         computer->logout();
-        ASSERT_TRUE(computer->authenticateByPin(kAmaOwnerPin)) << computer->statusMessage().toStdString();
+        ASSERT_TRUE(computer->authenticateByPin(kOwnerPin))
+            << computer->statusMessage().toStdString();
         expectShown(*computer, amaCopy, leftShopCopy, false);
 
-        const QString first = backUpNow(*computer);
+        const QString first = backUpAMinuteLater(*computer);
         EXPECT_EQ(shopInFile(first), QStringLiteral("Ama Gold Traders"));
         expectShown(*computer, first, std::nullopt, true);
       });
@@ -164,9 +140,9 @@ TEST_F(ControllerShopCopies, ARestoreNamesTheFileRestoredFromUntilTheRestoredSho
 // replaced the computer's shop is named as the shop that left's until
 // then; a link file of its own shop again changes nothing of this.
 TEST_F(ControllerShopCopies, AJoinNamesNoCopyUntilTheJoinedShopsFirstBackup) {
-  auto ama = shopNamed(QStringLiteral("Ama Gold Traders"), kAmaOwnerPin, QStringLiteral("ama"));
+  auto ama = shopNamed(QStringLiteral("Ama Gold Traders"), kOwnerPin, QStringLiteral("ama"));
   const QString packJson = ama->generateDeviceSetupPackJson();
-  const QString amaFile = writeLinkFile(QStringLiteral("ama.json"), packJson);
+  const QString amaFile = dir.writeFile(QStringLiteral("ama.json"), packJson.toUtf8());
 
   // A new computer, its start-up copy made, joins by the setup code.
   auto fresh = start(withProvisioning(), QStringLiteral("fresh"));
@@ -178,7 +154,7 @@ TEST_F(ControllerShopCopies, AJoinNamesNoCopyUntilTheJoinedShopsFirstBackup) {
                                               .pin = QStringLiteral("5820")})))
       << fresh->statusMessage().toStdString();
   expectShown(*fresh, std::nullopt, std::nullopt, false);
-  const QString joinedCopy = backUpNow(*fresh);
+  const QString joinedCopy = backUpAMinuteLater(*fresh);
   expectShown(*fresh, joinedCopy, std::nullopt, true);
   // Its own shop's link file again: linked again, the copy stays the shop's.
   ASSERT_TRUE(waitForTask(fresh->importDeviceSetupPackFile(true, {}, amaFile)))
@@ -187,7 +163,7 @@ TEST_F(ControllerShopCopies, AJoinNamesNoCopyUntilTheJoinedShopsFirstBackup) {
 
   // A computer holding Kofi Gold imports Ama's link file in its place.
   auto kofi = shopNamed(QStringLiteral("Kofi Gold"), kKofiOwnerPin, QStringLiteral("kofi"));
-  const QString kofiCopy = backUpNow(*kofi);
+  const QString kofiCopy = backUpAMinuteLater(*kofi);
   expectShown(*kofi, kofiCopy, std::nullopt, true);
   clock.advanceSeconds(60);
   ASSERT_TRUE(waitForTask(kofi->importDeviceSetupPackFile(true, {}, amaFile)))
@@ -199,7 +175,7 @@ TEST_F(ControllerShopCopies, AJoinNamesNoCopyUntilTheJoinedShopsFirstBackup) {
   EXPECT_EQ(shopInFile(*preJoinCopy), QStringLiteral("Kofi Gold"));
   expectShown(*kofi, std::nullopt, preJoinCopy, false);
 
-  const QString first = backUpNow(*kofi);
+  const QString first = backUpAMinuteLater(*kofi);
   EXPECT_EQ(shopInFile(first), QStringLiteral("Ama Gold Traders"));
   expectShown(*kofi, first, std::nullopt, true);
   // The notice after the join still offers its copy back.

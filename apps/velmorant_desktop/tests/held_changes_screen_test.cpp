@@ -5,6 +5,7 @@
 // backend under this computer's device. The review and Backup & sync are
 // looked at in the three window sizes.
 
+#include "dead_computer_fixture.h"
 #include "features/gold/velmorant_modern_command_center.h"
 #include "features/protection/backup_sync_protection_panel.h"
 #include "features/protection/held_changes_dialog.h"
@@ -27,7 +28,7 @@
 namespace velmorant {
 namespace {
 
-using testing::BackendFault;
+using testing::appliedUnder;
 using testing::processEventsUntil;
 using testing::settle;
 using testing::shownWhole;
@@ -54,28 +55,18 @@ class HeldChangesScreenTest : public testing::ShellWindowTest {
             {QStringLiteral("VELMORANT_ENABLE_CLOUD_TENANT_PROVISIONING"), QStringLiteral("1")}};
   }
 
-  // Ama's shop on the computer that dies: linked to the cloud, then, with
-  // the cloud out of reach, a sale and a customer whose changes wait in the
-  // queue when "Back up now" copies the shop. The keys of those changes.
+  // Ama's shop on the computer that dies, linked to the cloud, holding the
+  // changes it never sent (testing::leaveUnsentChanges). The keys of those
+  // changes.
   QSet<QString> backUpADyingComputer() {
     auto dying = start(linkedTerminal(), QStringLiteral("dying"));
     EXPECT_TRUE(waitForTask(dying->completeOwnerOnboarding(amaShopAnswers())))
         << dying->statusMessage().toStdString();
-    EXPECT_TRUE(dying->terminalProfile().cloudDeviceId.has_value());
-    m_deadCloudDevice = dying->terminalProfile().cloudDeviceId.value_or(QString());
-    backend.setFault(TestBackend::kPushPath, BackendFault::dropConnection().times(1000));
-    dying->addQuickSaleItem(QStringLiteral("Ring cleaning"), std::nullopt, 1, 40);
-    waitForTask(dying->completeCashSale(PaymentMethod::cash));
-    dying->upsertGoldCustomerMaster({.legacyCustomerCode = QStringLiteral("C-001"),
-                                     .displayName = QStringLiteral("Efua Owusu")});
-    QSet<QString> keys;
-    for (const SyncTask& task : dying->syncTasks()) keys.insert(*task.idempotencyKey());
-    waitForTask(dying->runOperationalProtectionBackupNow());
-    m_backup = dying->lastBackupPath().value_or(QString());
-    EXPECT_FALSE(m_backup.isEmpty()) << dying->statusMessage().toStdString();
-    backend.clearFaults();
+    const testing::DeadComputer dead = testing::leaveUnsentChanges(*dying, backend);
+    m_deadCloudDevice = dead.cloudDeviceId;
+    m_backup = dead.backup;
     dying->dispose();
-    return keys;
+    return dead.unsentKeys;
   }
 
   // This computer restores the copy, then its window opens at the PIN
@@ -279,6 +270,18 @@ TEST_F(HeldChangesScreenTest, TheReviewOpensFromTheDashboardAndAdoptingSendsEach
   EXPECT_EQ(sent, unsent);
   EXPECT_EQ(pushes.size() - pushesBefore, unsent.size());
   EXPECT_EQ(controller().heldSyncChangeCount(), 0);
+  // The cloud applied each of them once, as new: none was refused and
+  // archived as a key it had seen before.
+  for (const QString& key : unsent) EXPECT_EQ(appliedUnder(backend, key), 1u) << key.toStdString();
+  QSet<QString> synced;
+  for (const SyncedSyncTaskRecord& record : controller().syncedTasks()) {
+    if (record.idempotencyKey) synced.insert(*record.idempotencyKey);
+  }
+  EXPECT_EQ(synced.intersect(unsent), unsent);
+  for (const ResolvedSyncTaskRecord& record : controller().resolvedSyncTasks()) {
+    EXPECT_FALSE(record.idempotencyKey && unsent.contains(*record.idempotencyKey))
+        << record.resolutionReason.toStdString();
+  }
 
   // Backup & sync after: nothing held, the review gone from it.
   panel = protection()->panel();

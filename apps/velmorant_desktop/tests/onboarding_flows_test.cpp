@@ -4,6 +4,7 @@
 // cloud account on the test backend, each to its end.
 
 #include "auth/pin_auth_service.h"
+#include "controller_onboarding_fixture.h"
 #include "design_system/components/section_card.h"
 #include "design_system/foundation/status_palette.h"
 #include "design_system/tokens/app_colors.h"
@@ -38,6 +39,7 @@ using testing::forEachCase;
 using testing::processEventsUntil;
 using testing::ScriptedFilePrompts;
 using testing::settle;
+using testing::setupCodeOf;
 using testing::TestCloudRoutes;
 using testing::waitForTask;
 
@@ -84,12 +86,6 @@ class OnboardingFlowsTest : public testing::ShellWindowTest {
     mainScope = main->syncContext();
     main->dispose();
     return pack;
-  }
-
-  static QString setupCodeOf(const QString& packJson) {
-    return QStringLiteral("VELMORANT-SETUP:") +
-           QString::fromLatin1(packJson.toUtf8().toBase64(QByteArray::Base64UrlEncoding |
-                                                          QByteArray::OmitTrailingEquals));
   }
 
   static void press(FirstRunOnboardingScreen& s) {

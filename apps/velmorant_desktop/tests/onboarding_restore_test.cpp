@@ -97,13 +97,6 @@ class OnboardingRestoreTest : public testing::ShellWindowTest {
     return qobject_cast<FirstRunOnboardingScreen*>(page->currentScreen());
   }
 
-  BackupRestoreDialog* shownQuestion() const {
-    for (BackupRestoreDialog* dialog : window->findChildren<BackupRestoreDialog*>()) {
-      if (dialog->isVisible()) return dialog;
-    }
-    return nullptr;
-  }
-
   bool stagedCopyLeft() const {
     return QFile::exists(restoreStagingPathFor(controller().databasePath()));
   }
@@ -194,7 +187,7 @@ TEST_F(OnboardingRestoreTest, TheStepTakesTheFileByKeysOrTheFolderAndRefusesItOn
         EXPECT_EQ(s.backupFileField()->text(), c.path);
         EXPECT_EQ(s.errorText(), std::nullopt) << "a new file answers the error";
         pressEnter();
-        EXPECT_EQ(shownQuestion(), nullptr);
+        EXPECT_EQ(shownRestoreQuestion(), nullptr);
         ASSERT_TRUE(s.errorText().has_value());
         EXPECT_FALSE(s.errorText()->isEmpty());
         EXPECT_FALSE(s.errorText()->contains(QStringLiteral("exception")));
@@ -235,7 +228,7 @@ TEST_F(OnboardingRestoreTest, ANewComputerRestoresTheCopyBackUpNowMadeAndItsOwne
   // The question names what the copy holds; Cancel (Escape) drops it.
   pressEnter();
   ASSERT_EQ(s.errorText(), std::nullopt);
-  BackupRestoreDialog* question = shownQuestion();
+  BackupRestoreDialog* question = shownRestoreQuestion();
   ASSERT_NE(question, nullptr);
   EXPECT_TRUE(question->text().contains(kStoreName)) << question->text().toStdString();
   EXPECT_EQ(question->restoreButton()->text(), QStringLiteral("Restore"));
@@ -246,7 +239,7 @@ TEST_F(OnboardingRestoreTest, ANewComputerRestoresTheCopyBackUpNowMadeAndItsOwne
                                QStringLiteral("onboarding_restore_question"));
   QTest::keyClick(question, Qt::Key_Escape);
   settle();
-  EXPECT_EQ(shownQuestion(), nullptr);
+  EXPECT_EQ(shownRestoreQuestion(), nullptr);
   EXPECT_FALSE(stagedCopyLeft());
   EXPECT_TRUE(controller().needsOwnerOnboarding());
   EXPECT_EQ(screen(), &s);
@@ -254,7 +247,7 @@ TEST_F(OnboardingRestoreTest, ANewComputerRestoresTheCopyBackUpNowMadeAndItsOwne
 
   // Restored: the set-up gives way to the PIN sign-in.
   pressEnter();
-  question = shownQuestion();
+  question = shownRestoreQuestion();
   ASSERT_NE(question, nullptr);
   QTest::mouseClick(question->restoreButton(), Qt::LeftButton);
   processEventsUntil([&] { return qobject_cast<LoginScreen*>(page->currentScreen()) != nullptr; });
@@ -336,7 +329,7 @@ TEST_F(OnboardingRestoreTest, AChangedCopyIsRefusedOnItsFieldOrAskedWithEveryNam
         SCOPED_TRACE(c.name);
         give(changedBackupCopy(main.copy, dir.filePath(QStringLiteral("bad%1").arg(++folder)),
                                c.sql));
-        EXPECT_EQ(shownQuestion(), nullptr);
+        EXPECT_EQ(shownRestoreQuestion(), nullptr);
         ASSERT_TRUE(s.errorText().has_value());
         EXPECT_TRUE(s.errorText()->startsWith(QStringLiteral("The backup ") + file + c.says))
             << s.errorText()->toStdString();
@@ -360,7 +353,7 @@ TEST_F(OnboardingRestoreTest, AChangedCopyIsRefusedOnItsFieldOrAskedWithEveryNam
       "INSERT INTO scoped_users SELECT * FROM temp.more;";
   give(changedBackupCopy(main.copy, dir.filePath(QStringLiteral("managers")), managers));
   ASSERT_EQ(s.errorText(), std::nullopt) << s.errorText()->toStdString();
-  BackupRestoreDialog* question = shownQuestion();
+  BackupRestoreDialog* question = shownRestoreQuestion();
   ASSERT_NE(question, nullptr);
   const QString text = question->text();
   EXPECT_TRUE(text.contains(QStringLiteral("Its first sign-in can be made by:\n\u2022 ") +
@@ -376,7 +369,7 @@ TEST_F(OnboardingRestoreTest, AChangedCopyIsRefusedOnItsFieldOrAskedWithEveryNam
                                         QStringLiteral("onboarding_restore_question_names"), true);
   QTest::keyClick(question, Qt::Key_Escape);
   settle();
-  EXPECT_EQ(shownQuestion(), nullptr);
+  EXPECT_EQ(shownRestoreQuestion(), nullptr);
   EXPECT_FALSE(stagedCopyLeft());
   EXPECT_TRUE(controller().needsOwnerOnboarding());
 }

@@ -7,6 +7,7 @@
 // for that file when the copy is refused. Real files, the test backend over
 // loopback.
 
+#include "changed_backup_fixture.h"
 #include "controller_onboarding_fixture.h"
 
 #include "core_domain/errors.h"
@@ -26,37 +27,18 @@
 namespace velmorant {
 namespace {
 
+using testing::changedBackupCopy;
 using testing::ControllerOnboardingTest;
 using testing::waitForTask;
 
-const QString kOwnerPin = QStringLiteral("4826");
-const QString kCashierPin = QStringLiteral("1357");
-
 class PlacedCopyStart : public ControllerOnboardingTest {
  protected:
-  // "Ama Gold Traders" with its cashier (1357), and its copy made by
-  // "Back up now".
+  // "Ama Gold Traders" with its cashier, and its copy made by "Back up
+  // now".
   QString amaBackup() {
     auto shop = onboardedOffline(QStringLiteral("ama"));
-    EXPECT_TRUE(waitForTask(shop->saveStaffMember({.username = QStringLiteral("kwame"),
-                                                   .displayName = QStringLiteral("Kwame"),
-                                                   .role = UserRole::cashier,
-                                                   .pin = kCashierPin})))
-        << shop->statusMessage().toStdString();
-    waitForTask(shop->runOperationalProtectionBackupNow());
-    const std::optional<OperationalBackupResult>& result = shop->lastBackupResult();
-    EXPECT_TRUE(result && result->documents.backupPath) << shop->statusMessage().toStdString();
-    return result && result->documents.backupPath ? *result->documents.backupPath : QString();
-  }
-
-  // A copy of `backup` edited by `sql` on a connection of the test's own.
-  QString editedCopy(const QString& backup, const QString& name, const std::string& sql) {
-    const QString path = dir.filePath(name);
-    QFile::remove(path);
-    EXPECT_TRUE(QFile::copy(backup, path));
-    SQLite::Database db(path.toStdString(), SQLite::OPEN_READWRITE);
-    db.exec(sql);
-    return path;
+    addCashier(*shop);
+    return testing::backUpNow(*shop);
   }
 
   // The computer: "Kofi Gold" in the data folder "computer", closed, whose
@@ -122,9 +104,9 @@ TEST_F(PlacedCopyStart, ACopyWithATriggerOfAStrangerIsRefusedAtTheStartAndLeftAs
   // The trigger would make every cashier an owner at the keeper's first
   // sign-in, which updates the staff rows.
   const QString tampered =
-      editedCopy(amaBackup(), QStringLiteral("tampered.db"),
-                 "CREATE TRIGGER promote_cashiers AFTER UPDATE ON scoped_users BEGIN UPDATE "
-                 "scoped_users SET role = 'owner' WHERE role = 'cashier'; END");
+      changedBackupCopy(amaBackup(), dir.filePath(QStringLiteral("tampered")),
+                        "CREATE TRIGGER promote_cashiers AFTER UPDATE ON scoped_users BEGIN UPDATE "
+                        "scoped_users SET role = 'owner' WHERE role = 'cashier'; END");
   const QString database = kofiComputer();
   const QString kept = dir.filePath(QStringLiteral("kofi-own.db"));
   putByHand(tampered, database, kept);
@@ -202,8 +184,8 @@ TEST_F(PlacedCopyStart, AnHonestCopyOverAShopWhoseLogHoldsCommitsOpensAtTheSignI
 // refuses it at the start, as the restore's question does.
 TEST_F(PlacedCopyStart, ACopyOnlyACashierCouldSignInToIsRefusedAtTheStart) {
   const QString cashierOnly =
-      editedCopy(amaBackup(), QStringLiteral("cashier-only.db"),
-                 "UPDATE scoped_users SET is_active = 0 WHERE role <> 'cashier'");
+      changedBackupCopy(amaBackup(), dir.filePath(QStringLiteral("cashier-only")),
+                        "UPDATE scoped_users SET is_active = 0 WHERE role <> 'cashier'");
   const QString folder = dir.filePath(QStringLiteral("computer"));
   ASSERT_TRUE(QDir().mkpath(folder));
   const QString database = folder + QStringLiteral("/velmorant.db");
@@ -226,8 +208,8 @@ TEST_F(PlacedCopyStart, ACopyOnlyACashierCouldSignInToIsRefusedAtTheStart) {
 // whole, and an index is missing): the opening reads the whole schema and
 // makes what is missing.
 TEST_F(PlacedCopyStart, ARememberedSchemaCheckInACopyPutInPlaceIsNotTrusted) {
-  const QString forged =
-      editedCopy(amaBackup(), QStringLiteral("forged.db"), "DROP INDEX idx_sync_tasks_entity");
+  const QString forged = changedBackupCopy(amaBackup(), dir.filePath(QStringLiteral("forged")),
+                                           "DROP INDEX idx_sync_tasks_entity");
   {
     SQLite::Database db(forged.toStdString(), SQLite::OPEN_READWRITE);
     const std::string expected =

@@ -185,30 +185,8 @@ class BackOfficePagesTest : public testing::ShellWindowTest {
   void openSignedIn(const testing::ControllerEnvironment& variables = freshTerminal()) {
     setUpShop(variables);
     openWindow(variables);
-    auto* login = qobject_cast<LoginScreen*>(page->currentScreen());
-    ASSERT_NE(login, nullptr) << page->currentScreenKey().toStdString();
-    for (const QChar c : kOwnerPin) login->handleKeypad(QString(c));
-    login->fireAutoSubmit();
-    settle();
-    ASSERT_NE(page->shell(), nullptr) << controller().statusMessage().toStdString();
+    ASSERT_NO_FATAL_FAILURE(signInAtTheLogin(kOwnerPin));
     waitUntilIdle();
-  }
-
-  void waitUntilIdle() {
-    processEventsUntil([&] { return !controller().busy(); });
-    settle();
-    ASSERT_FALSE(controller().busy());
-  }
-
-  template <typename Page>
-  Page* openPage(VelmorantShellRoute route) {
-    page->openRoute(route);
-    settle();
-    if (ShellPageFrame* frame = page->pageFrame()) frame->completeFade();
-    auto* shown = page->currentScreen()->findChild<Page*>();
-    if (shown == nullptr) shown = qobject_cast<Page*>(page->currentScreen());
-    EXPECT_NE(shown, nullptr) << page->currentScreenKey().toStdString();
-    return shown;
   }
 
   void shots(const QString& name) {

@@ -95,29 +95,8 @@ class BackOfficeScreensTest : public testing::ShellWindowTest {
     openWindow(variables, true, [this](AppUpdaterOptions& o) {
       o.temporaryDirectory = dir.filePath(QStringLiteral("tmp"));
     });
-    auto* login = qobject_cast<LoginScreen*>(page->currentScreen());
-    ASSERT_NE(login, nullptr) << page->currentScreenKey().toStdString();
-    for (const QChar c : kOwnerPin) login->handleKeypad(QString(c));
-    login->fireAutoSubmit();
-    settle();
-    ASSERT_NE(page->shell(), nullptr) << controller().statusMessage().toStdString();
+    ASSERT_NO_FATAL_FAILURE(signInAtTheLogin(kOwnerPin));
     waitUntilIdle();
-  }
-
-  void waitUntilIdle() {
-    processEventsUntil([&] { return !controller().busy(); });
-    settle();
-    ASSERT_FALSE(controller().busy());
-  }
-
-  template <typename Page>
-  Page* openPage(VelmorantShellRoute route) {
-    page->openRoute(route);
-    settle();
-    if (ShellPageFrame* frame = page->pageFrame()) frame->completeFade();
-    auto* shown = qobject_cast<Page*>(page->currentScreen());
-    EXPECT_NE(shown, nullptr) << page->currentScreenKey().toStdString();
-    return shown;
   }
 
   void shots(const QString& name, const std::function<void()>& prepare = {}) {
@@ -421,12 +400,6 @@ TEST_F(BackOfficeScreensTest, BackupAndSyncRestoresACopyAfterTheReplacingQuestio
                                          .legacyBalanceAmount = 50});
   settle();
   testing::ScriptedFilePrompts prompts;
-  const auto shownQuestion = [&]() -> BackupRestoreDialog* {
-    for (BackupRestoreDialog* dialog : window->findChildren<BackupRestoreDialog*>()) {
-      if (dialog->isVisible()) return dialog;
-    }
-    return nullptr;
-  };
   const auto stagedCopyLeft = [&] {
     return QFile::exists(restoreStagingPathFor(controller().databasePath()));
   };
@@ -439,7 +412,7 @@ TEST_F(BackOfficeScreensTest, BackupAndSyncRestoresACopyAfterTheReplacingQuestio
   ASSERT_EQ(prompts.openRequests().size(), 1);
   EXPECT_EQ(prompts.openRequests().back().title, QStringLiteral("Choose backup file"));
   EXPECT_EQ(prompts.openRequests().back().startFolder, controller().documentsBackupDirectory());
-  EXPECT_EQ(shownQuestion(), nullptr);
+  EXPECT_EQ(shownRestoreQuestion(), nullptr);
   // Guarded: the notice deletes itself once closed.
   QPointer<BackupRestoreNotice> refusal = window->findChild<BackupRestoreNotice*>();
   ASSERT_FALSE(refusal.isNull());
@@ -459,7 +432,7 @@ TEST_F(BackOfficeScreensTest, BackupAndSyncRestoresACopyAfterTheReplacingQuestio
   prompts.answerOpen(copy);
   QTest::mouseClick(protection->panel()->restoreButton(), Qt::LeftButton);
   settle();
-  BackupRestoreDialog* question = shownQuestion();
+  BackupRestoreDialog* question = shownRestoreQuestion();
   ASSERT_NE(question, nullptr) << bar()->text().toStdString();
   EXPECT_TRUE(question->text().contains(kStoreName)) << question->text().toStdString();
   EXPECT_TRUE(question->text().contains(QStringLiteral("leaves every screen")))
@@ -470,7 +443,7 @@ TEST_F(BackOfficeScreensTest, BackupAndSyncRestoresACopyAfterTheReplacingQuestio
                                QStringLiteral("protection_restore_question"));
   QTest::mouseClick(question->cancelButton(), Qt::LeftButton);
   settle();
-  EXPECT_EQ(shownQuestion(), nullptr);
+  EXPECT_EQ(shownRestoreQuestion(), nullptr);
   EXPECT_FALSE(stagedCopyLeft());
   EXPECT_TRUE(controller().currentUser().has_value());
   EXPECT_EQ(controller().goldCustomerMasters().size(), 1u);
@@ -483,7 +456,7 @@ TEST_F(BackOfficeScreensTest, BackupAndSyncRestoresACopyAfterTheReplacingQuestio
   prompts.answerOpen(copy);
   QTest::mouseClick(protection->panel()->restoreButton(), Qt::LeftButton);
   settle();
-  question = shownQuestion();
+  question = shownRestoreQuestion();
   ASSERT_NE(question, nullptr);
   QTest::mouseClick(question->restoreButton(), Qt::LeftButton);
   processEventsUntil([&] { return qobject_cast<LoginScreen*>(page->currentScreen()) != nullptr; });
@@ -548,10 +521,7 @@ TEST_F(BackOfficeScreensTest, BackupAndSyncTellsTheKeeperWhoCanSignInToAChangedC
       copy, dir.filePath(QStringLiteral("taken-over")),
       "UPDATE scoped_users SET role = 'owner' WHERE username = 'kofi';"
       "UPDATE scoped_users SET is_active = 0 WHERE display_name = 'Ama Mensah'"));
-  BackupRestoreDialog* question = nullptr;
-  for (BackupRestoreDialog* dialog : window->findChildren<BackupRestoreDialog*>()) {
-    if (dialog->isVisible()) question = dialog;
-  }
+  BackupRestoreDialog* question = shownRestoreQuestion();
   ASSERT_NE(question, nullptr) << bar()->text().toStdString();
   const QString text = question->text();
   EXPECT_TRUE(text.contains(QStringLiteral("Its first sign-in can be made by:\n\u2022 ") +
@@ -1447,12 +1417,7 @@ TEST_F(SettingsPageTest, AManagerWhoImportsAnotherShopsLinkFileIsToldWhoMay) {
   openWindow(freshTerminal(), true, [this](AppUpdaterOptions& o) {
     o.temporaryDirectory = dir.filePath(QStringLiteral("tmp"));
   });
-  auto* login = qobject_cast<LoginScreen*>(page->currentScreen());
-  ASSERT_NE(login, nullptr) << page->currentScreenKey().toStdString();
-  for (const QChar c : managerPin) login->handleKeypad(QString(c));
-  login->fireAutoSubmit();
-  settle();
-  ASSERT_NE(page->shell(), nullptr) << controller().statusMessage().toStdString();
+  ASSERT_NO_FATAL_FAILURE(signInAtTheLogin(managerPin));
   waitUntilIdle();
   ASSERT_EQ(controller().currentUser()->role, UserRole::manager);
   auto* settings = openPage<SettingsPage>(VelmorantShellRoute::setup);

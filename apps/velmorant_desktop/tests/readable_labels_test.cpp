@@ -57,25 +57,7 @@ class ReadableLabelsTest : public testing::ShellWindowTest {
   void openSignedIn() {
     setUpShop(freshTerminal());
     openWindow(freshTerminal());
-    auto* login = qobject_cast<LoginScreen*>(page->currentScreen());
-    ASSERT_NE(login, nullptr) << page->currentScreenKey().toStdString();
-    for (const QChar c : kOwnerPin) login->handleKeypad(QString(c));
-    login->fireAutoSubmit();
-    settle();
-    ASSERT_NE(page->shell(), nullptr) << controller().statusMessage().toStdString();
-    testing::processEventsUntil([&] { return !controller().busy(); });
-    settle();
-  }
-
-  template <typename Page>
-  Page* openRoute(VelmorantShellRoute route) {
-    page->openRoute(route);
-    settle();
-    if (ShellPageFrame* frame = page->pageFrame()) frame->completeFade();
-    auto* shown = page->currentScreen()->findChild<Page*>();
-    if (shown == nullptr) shown = qobject_cast<Page*>(page->currentScreen());
-    EXPECT_NE(shown, nullptr) << page->currentScreenKey().toStdString();
-    return shown;
+    signInAtTheLogin(kOwnerPin);
   }
 
   // The window at `size`, its sidebar pinned open or closed.
@@ -94,7 +76,7 @@ TEST_F(ReadableLabelsTest, TheStaffSummaryAndTheShiftHistoryReadWholeOnASmallScr
   ASSERT_TRUE(testing::waitForTask(controller().closeSession(0.0)))
       << controller().statusMessage().toStdString();
   settle();
-  auto* staff = openRoute<UsersPage>(VelmorantShellRoute::users);
+  auto* staff = openPage<UsersPage>(VelmorantShellRoute::users);
   ASSERT_NE(staff, nullptr);
   auto* scroll = staff->findChild<QScrollArea*>(QStringLiteral("staffPageScroll"));
   ASSERT_NE(scroll, nullptr);
@@ -140,7 +122,7 @@ TEST_F(ReadableLabelsTest, TheStaffSummaryAndTheShiftHistoryReadWholeOnASmallScr
 
 TEST_F(ReadableLabelsTest, ThePrinterCheckReadsWholeOnASmallScreen) {
   openSignedIn();
-  auto* settings = openRoute<SettingsPage>(VelmorantShellRoute::setup);
+  auto* settings = openPage<SettingsPage>(VelmorantShellRoute::setup);
   ASSERT_NE(settings, nullptr);
   settings->dashboard()->showTab(SetupDashboard::Tab::printerScanner);
   settle();

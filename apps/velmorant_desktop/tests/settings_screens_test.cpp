@@ -107,12 +107,6 @@ class SettingsScreensTest : public testing::ShellWindowTest {
 
   QString temporaryFolder() const { return dir.filePath(QStringLiteral("tmp")); }
 
-  // The start's own sync run ends before a test acts.
-  void waitUntilIdle() {
-    testing::processEventsUntil([&] { return !controller().busy(); });
-    ASSERT_FALSE(controller().busy());
-  }
-
   SystemSettingsCard* card() const { return settingsPage->settingsCard(); }
 
   template <typename T>

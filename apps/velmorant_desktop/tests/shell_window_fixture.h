@@ -19,9 +19,11 @@
 #include "design_system/navigation/app_sidebar_nav.h"
 #include "design_system/widgets/elided_label.h"
 #include "dialog_screenshot.h"
+#include "features/common/backup_restore_prompt.h"
 #include "services/app_updater_service.h"
 #include "shell/login_screen.h"
 #include "shell/pos_shell_page.h"
+#include "shell/shell_page_frame.h"
 
 #include "support/network_printer_peers.h"
 #include "support/recording_process_runner.h"
@@ -123,6 +125,36 @@ class ShellWindowTest : public ControllerTest {
     ASSERT_NE(page->shell(), nullptr) << controller().statusMessage().toStdString();
     testing::processEventsUntil([&] { return !controller().busy(); });
     settle();
+  }
+
+  // Runs the event loop until the controller is idle (a start's own sync
+  // run, a backup) and what it started has settled.
+  void waitUntilIdle() {
+    settle();
+    processEventsUntil([&] { return !controller().busy(); });
+    ASSERT_FALSE(controller().busy()) << controller().statusMessage().toStdString();
+    settle();
+  }
+
+  // Opens `route` in the shell, its fade done; the page of type `Page` it
+  // shows (the screen itself or inside it), or a failure.
+  template <typename Page>
+  Page* openPage(VelmorantShellRoute route) {
+    page->openRoute(route);
+    settle();
+    if (ShellPageFrame* frame = page->pageFrame()) frame->completeFade();
+    auto* shown = page->currentScreen()->findChild<Page*>();
+    if (shown == nullptr) shown = qobject_cast<Page*>(page->currentScreen());
+    EXPECT_NE(shown, nullptr) << page->currentScreenKey().toStdString();
+    return shown;
+  }
+
+  // The restore question the window shows, or none.
+  BackupRestoreDialog* shownRestoreQuestion() const {
+    for (BackupRestoreDialog* dialog : window->findChildren<BackupRestoreDialog*>()) {
+      if (dialog->isVisible()) return dialog;
+    }
+    return nullptr;
   }
 
   // Keys typed on the window, one at a time, as a person types them.

@@ -346,20 +346,8 @@ class StaffCardsTest : public testing::ShellWindowTest {
   void openSignedIn() {
     setUpShop(freshTerminal());
     openWindow(freshTerminal());
-    auto* login = qobject_cast<LoginScreen*>(page->currentScreen());
-    ASSERT_NE(login, nullptr) << page->currentScreenKey().toStdString();
-    for (const QChar c : kOwnerPin) login->handleKeypad(QString(c));
-    login->fireAutoSubmit();
-    settle();
-    ASSERT_NE(page->shell(), nullptr) << controller().statusMessage().toStdString();
+    ASSERT_NO_FATAL_FAILURE(signInAtTheLogin(kOwnerPin));
     waitUntilIdle();
-  }
-
-  void waitUntilIdle() {
-    settle();
-    processEventsUntil([&] { return !controller().busy(); });
-    ASSERT_FALSE(controller().busy());
-    settle();
   }
 
   UsersPage* openStaffPage() {
@@ -770,12 +758,7 @@ TEST_F(StaffCardsTest, AnAccountWhoseDigestIsNeverCheckedShowsItNeedsANewPin) {
     before->dispose();
   }
   openWindow(freshTerminal());
-  auto* login = qobject_cast<LoginScreen*>(page->currentScreen());
-  ASSERT_NE(login, nullptr);
-  for (const QChar c : kOwnerPin) login->handleKeypad(QString(c));
-  login->fireAutoSubmit();
-  settle();
-  ASSERT_NE(page->shell(), nullptr) << controller().statusMessage().toStdString();
+  ASSERT_NO_FATAL_FAILURE(signInAtTheLogin(kOwnerPin));
   waitUntilIdle();
 
   UsersPage* staff = openStaffPage();

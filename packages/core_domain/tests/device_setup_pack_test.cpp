@@ -420,11 +420,11 @@ TEST_F(DeviceSetupPackTest, AnIdLongerThanAnyMadeOrNotOnOneLineIsRefusedWithoutQ
       {"exactly 128 characters", QString(127, u'i') + QStringLiteral("\u00e9"), Fault::none},
       {"129 characters", QString(129, u'i'), Fault::tooLong},
       {"100,000 characters", QString(100'000, u'i'), Fault::tooLong},
-      {"a tab", "store\t1", Fault::unseen},
-      {"a line break", "store\n1", Fault::unseen},
-      {"a line separator", QStringLiteral("store\u20281"), Fault::unseen},
-      {"a left-to-right mark", QStringLiteral("store\u200e1"), Fault::unseen},
-      {"a zero-width space", QStringLiteral("store\u200b1"), Fault::unseen},
+      {"a tab", "xqz\t1", Fault::unseen},
+      {"a line break", "xqz\n1", Fault::unseen},
+      {"a line separator", QStringLiteral("xqz\u20281"), Fault::unseen},
+      {"a left-to-right mark", QStringLiteral("xqz\u200e1"), Fault::unseen},
+      {"a zero-width space", QStringLiteral("xqz\u200b1"), Fault::unseen},
   };
   for (const Id& id : ids) {
     forEachCase<Case>(cases, [&](const Case& c) {
@@ -447,8 +447,9 @@ TEST_F(DeviceSetupPackTest, AnIdLongerThanAnyMadeOrNotOnOneLineIsRefusedWithoutQ
         EXPECT_EQ(failureOf([&] { pack.validateIds(); }), expected);
         const QString message = failureOf([&] { pack.validateForDeviceJoin(); });
         EXPECT_EQ(message, expected);
+        // Each refused id begins with three letters no message holds.
         if (!expected.isEmpty()) {
-          EXPECT_FALSE(message.contains("iii"));
+          EXPECT_FALSE(message.contains(c.id.left(3))) << message.toStdString();
         }
       }
     });

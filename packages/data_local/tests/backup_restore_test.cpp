@@ -5,6 +5,7 @@
 #include "data_local/store/migration_safety_snapshot.h"
 #include "data_local/store/schema_check_record.h"
 #include "data_local/store/sqlite_support.h"
+#include "old_shop_files.h"
 #include "store_test_support.h"
 #include "support/faulty_vfs.h"
 #include "support/file_size_limit.h"
@@ -27,7 +28,6 @@
 #include <functional>
 #include <map>
 #include <memory>
-#include <set>
 #include <thread>
 
 #ifndef Q_OS_WIN
@@ -182,34 +182,22 @@ TEST_F(BackupRestore, AnExportedBackupIsStagedCheckedAndPutInPlaceWhole) {
 // A file of schema version 20, made as an earlier version made it: the
 // gold tables before their hardening columns, the legacy staff table.
 QString writeVersion20Backup(const QString& path) {
-  const std::set<std::string> tradeHardening = {
-      "idempotency_key", "audit_intent_id", "correction_id", "original_record_id",
-      "reversal_id",     "is_reversed",     "business_date"};
-  auto db = testing::openRaw(path);
-  for (const char* table : {"stores", "users", "scoped_users", "sales", "sync_tasks", "sessions"}) {
-    testing::createOldTable(*db, table, {});
-  }
-  for (const QString& table : backupCoverageTables()) {
-    const std::string name = table.toStdString();
-    std::set<std::string> omitted;
-    if (name == "gold_buying_transactions" || name == "gold_selling_transactions" ||
-        name == "gold_account_movements" || name == "gold_expenses" ||
-        name == "gold_capital_movements") {
-      omitted = tradeHardening;
-    } else if (name == "gold_customers" || name == "gold_suppliers" ||
-               name == "gold_expense_categories") {
-      omitted = {"idempotency_key"};
+  testing::writeOldFile(path, 20, [](SQLite::Database& db) {
+    for (const char* table :
+         {"stores", "users", "scoped_users", "sales", "sync_tasks", "sessions"}) {
+      testing::createVersion20Table(db, table);
     }
-    testing::createOldTable(*db, name, omitted);
-  }
-  db->exec(
-      "INSERT INTO stores (id, name, currency_code, country_code, time_zone) VALUES ('s20', "
-      "'Version 20 Shop', 'GHS', 'GH', 'Africa/Accra');"
-      "INSERT INTO users (id, username, display_name, role, pin_hash, is_active) VALUES ('u1', "
-      "'ama', 'Ama', 'owner', 'digest', 1);"
-      "INSERT INTO gold_customers (id, tenant_id, store_id, legacy_customer_code, display_name, "
-      "created_at, updated_at) VALUES ('gc1', 'T1', 's20', 'C001', 'Ama', 'x', 'x');"
-      "PRAGMA user_version = 20;");
+    for (const QString& table : backupCoverageTables()) {
+      testing::createVersion20Table(db, table.toStdString());
+    }
+    db.exec(
+        "INSERT INTO stores (id, name, currency_code, country_code, time_zone) VALUES ('s20', "
+        "'Version 20 Shop', 'GHS', 'GH', 'Africa/Accra');"
+        "INSERT INTO users (id, username, display_name, role, pin_hash, is_active) VALUES ('u1', "
+        "'ama', 'Ama', 'owner', 'digest', 1);"
+        "INSERT INTO gold_customers (id, tenant_id, store_id, legacy_customer_code, display_name, "
+        "created_at, updated_at) VALUES ('gc1', 'T1', 's20', 'C001', 'Ama', 'x', 'x');");
+  });
   return path;
 }
 

@@ -32,7 +32,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #include <cerrno>
-#include <climits>
 #include <csignal>
 #endif
 

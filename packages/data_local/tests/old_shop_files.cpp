@@ -22,6 +22,18 @@ const std::set<std::string> kLateSettingsColumns = {"auto_sync_enabled", "sync_i
 
 }  // namespace
 
+void createVersion20Table(SQLite::Database& db, const std::string& table) {
+  std::set<std::string> omitted;
+  for (const GoldTradeHardeningTable& trade : goldTradeHardeningTables()) {
+    if (trade.table == table) omitted = kGoldTradeHardeningColumns;
+  }
+  for (std::string_view master : goldMasterHardeningTables()) {
+    if (master == table) omitted = {std::string(kGoldMasterIdempotencyColumn.column)};
+  }
+  if (table == "system_settings") omitted = kLateSettingsColumns;
+  createOldTable(db, table, omitted);
+}
+
 // The first release's file: staff, categories, products, store and sync queue
 // without any scope or later column.
 void writeVersion0File(SQLite::Database& db) {
@@ -50,11 +62,10 @@ void writeVersion0File(SQLite::Database& db) {
 // A file of version 20: scoped staff rows, gold tables before the trade and
 // master hardening, settings before their last three columns.
 void writeVersion20File(SQLite::Database& db) {
-  createOldTable(db, "users", {});
-  createOldTable(db, "categories", {});
-  createOldTable(db, "system_settings", kLateSettingsColumns);
-  createOldTable(db, "gold_buying_transactions", kGoldTradeHardeningColumns);
-  createOldTable(db, "gold_customers", {"idempotency_key"});
+  for (const char* table :
+       {"users", "categories", "system_settings", "gold_buying_transactions", "gold_customers"}) {
+    createVersion20Table(db, table);
+  }
   db.exec(
       "INSERT INTO users (id, username, display_name, role, tenant_id, store_id, branch_id, "
       "device_id, pin_hash, "

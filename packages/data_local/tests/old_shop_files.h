@@ -7,8 +7,15 @@
 #include <QString>
 
 #include <functional>
+#include <string>
 
 namespace velmorant::testing {
+
+// Creates `table` as a file of version 20 held it: the gold trade tables
+// without their trade hardening columns, the gold master tables without
+// their idempotency key, the settings without their last three columns, any
+// other table as it is now.
+void createVersion20Table(SQLite::Database& db, const std::string& table);
 
 // The first release's file (version 0): staff, categories, products and the
 // store without any scope or later column.

@@ -123,23 +123,29 @@ class RestoreCopyChecks : public ::testing::Test {
         .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
   }
 
-  // The exported backup copied to "given/<name>" (without its manifest) and
-  // changed there with `edit` on a connection of the test's own.
-  QString changedCopy(const QString& name, const std::function<void(SQLite::Database&)>& edit) {
+  // The free path "given/<name>" for a file the test gives the restore.
+  QString givenPath(const QString& name) const {
     QDir().mkpath(dir.filePath(QStringLiteral("given")));
     const QString path = dir.filePath(QStringLiteral("given/") + name);
     QFile::remove(path);
+    return path;
+  }
+
+  // The exported backup copied to "given/<name>" (without its manifest) and
+  // changed there with `edit` on a connection of the test's own.
+  QString changedCopy(const QString& name, const std::function<void(SQLite::Database&)>& edit) {
+    const QString path = givenPath(name);
     QFile::copy(exported, path);
     edit(*testing::openRaw(path));
     return path;
   }
 
-  // A file of the test's own at "given/<name>", written by `write`.
-  QString writtenFile(const QString& name, const std::function<void(SQLite::Database&)>& write) {
-    QDir().mkpath(dir.filePath(QStringLiteral("given")));
-    const QString path = dir.filePath(QStringLiteral("given/") + name);
-    QFile::remove(path);
-    write(*testing::openRaw(path));
+  // A shop file of an earlier `version` at "given/<name>", written by
+  // `write`.
+  QString oldFile(const QString& name, int version,
+                  const std::function<void(SQLite::Database&)>& write) const {
+    const QString path = givenPath(name);
+    testing::writeOldFile(path, version, write);
     return path;
   }
 
@@ -338,18 +344,19 @@ TEST_F(RestoreCopyChecks, EveryVersionsFileIsTheProgramsOwnBeforeAndAfterItsUpgr
     }
   };
   struct Case {
+    const char* name;
     int version;
     std::function<void(SQLite::Database&)> write;
   };
   const std::vector<Case> cases = {
-      {0, testing::writeVersion0File},
-      {20, testing::writeVersion20File},
-      {22, testing::writeVersion22File},
-      {20, writeEarliestTables},
+      {"a file of version 0", 0, testing::writeVersion0File},
+      {"a file of version 20", 20, testing::writeVersion20File},
+      {"a file of version 22", 22, testing::writeVersion22File},
+      {"a version 20 file of the earliest tables", 20, writeEarliestTables},
   };
   int n = 0;
   testing::forEachCase<Case>(cases, [&](const Case& c) {
-    SCOPED_TRACE(c.version);
+    SCOPED_TRACE(c.name);
     // Each in a folder of its own, with its own upgrade's safety copy.
     const QString folder = dir.makeDir(QStringLiteral("old/%1").arg(++n));
     const QString name = QStringLiteral("v%1.db").arg(c.version);
@@ -380,21 +387,18 @@ TEST_F(RestoreCopyChecks, EveryVersionsFileIsTheProgramsOwnBeforeAndAfterItsUpgr
 // checked again whole, and put in place; its owner is the shop's.
 TEST_F(RestoreCopyChecks, AnEarlierVersionsShopFileIsUpgradedAndRestored) {
   struct Case {
+    const char* name;
     int version;
     std::function<void(SQLite::Database&)> write;
     const char* shop;  // the shop's name once restored, none for a file without one
   };
   const std::vector<Case> cases = {
-      {0, testing::writeVersion0File, "Gold Shop"},
-      {20, testing::writeVersion20File, nullptr},
+      {"a file of version 0, with its shop", 0, testing::writeVersion0File, "Gold Shop"},
+      {"a file of version 20, without a shop", 20, testing::writeVersion20File, nullptr},
   };
   testing::forEachCase<Case>(cases, [&](const Case& c) {
-    SCOPED_TRACE(c.version);
-    const QString path =
-        writtenFile(QStringLiteral("shop_v%1.db").arg(c.version), [&](SQLite::Database& db) {
-          c.write(db);
-          db.exec("PRAGMA user_version = " + std::to_string(c.version));
-        });
+    SCOPED_TRACE(c.name);
+    const QString path = oldFile(QStringLiteral("shop_v%1.db").arg(c.version), c.version, c.write);
     const auto staged = StagedBackupRestore::stage(path, livePath());
     EXPECT_EQ(staged->facts().schemaVersionFound, c.version);
     EXPECT_TRUE(staged->facts().upgraded);
@@ -493,10 +497,7 @@ TEST_F(RestoreCopyChecks, AnEarlierVersionsFileThatIsNoShopsOrHoldsAStrangersObj
   };
   testing::forEachCase<Case>(cases, [&](const Case& c) {
     SCOPED_TRACE(c.name);
-    const QString path = writtenFile(QStringLiteral("changed.db"), [&](SQLite::Database& db) {
-      c.write(db);
-      db.exec("PRAGMA user_version = " + std::to_string(c.version));
-    });
+    const QString path = oldFile(QStringLiteral("changed.db"), c.version, c.write);
     expectRefused(path, c.expected);
   });
 }

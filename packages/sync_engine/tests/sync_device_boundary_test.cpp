@@ -186,20 +186,36 @@ TEST(SyncBoundaryGuardDevice, ATaskIsThisTerminalsByItsCloudDeviceElseItsDevice)
   };
   const std::optional<QString> none;
   const std::optional<QString> ours = QStringLiteral("cloud-device");
-  EXPECT_NO_THROW(guard.checkTaskDevice(kTerminal, task(none, none, none), ours));
-  EXPECT_NO_THROW(guard.checkTaskDevice(kTerminal, task(kTerminal.deviceId, none, none), none));
-  EXPECT_NO_THROW(guard.checkTaskDevice(kTerminal, task(none, none, ours), ours));
-  EXPECT_NO_THROW(
-      guard.checkTaskDevice(kTerminal, task(none, none, QStringLiteral(" cloud-device ")), ours));
-  EXPECT_THROW(guard.checkTaskDevice(kTerminal, task(none, none, ours), none),
-               SyncBoundaryViolation);
-  EXPECT_THROW(
-      guard.checkTaskDevice(kTerminal, task(kTerminal.deviceId, none, QStringLiteral("x")), ours),
-      SyncBoundaryViolation);
-  EXPECT_THROW(guard.checkTaskDevice(kTerminal, task(none, QStringLiteral("device-9"), none), ours),
-               SyncBoundaryViolation);
-  EXPECT_THROW(guard.checkTaskDevice(kTerminal, task(QStringLiteral("device-9"), none, none), ours),
-               SyncBoundaryViolation);
+  struct Case {
+    const char* name;
+    SyncTask task;
+    std::optional<QString> cloudDevice;
+    bool refused;
+  };
+  forEachCase<Case>(
+      {
+          {"a task of no device", task(none, none, none), ours, false},
+          {"a task of this device, not yet linked", task(kTerminal.deviceId, none, none), none,
+           false},
+          {"a task of this cloud device", task(none, none, ours), ours, false},
+          {"a task of this cloud device, spaced",
+           task(none, none, QStringLiteral(" cloud-device ")), ours, false},
+          {"a cloud device's task on a terminal not linked", task(none, none, ours), none, true},
+          {"this device's task of another cloud device",
+           task(kTerminal.deviceId, none, QStringLiteral("x")), ours, true},
+          {"a task of another local device", task(none, QStringLiteral("device-9"), none), ours,
+           true},
+          {"a task of another device", task(QStringLiteral("device-9"), none, none), ours, true},
+      },
+      [&](const Case& c) {
+        SCOPED_TRACE(c.name);
+        if (c.refused) {
+          EXPECT_THROW(guard.checkTaskDevice(kTerminal, c.task, c.cloudDevice),
+                       SyncBoundaryViolation);
+        } else {
+          EXPECT_NO_THROW(guard.checkTaskDevice(kTerminal, c.task, c.cloudDevice));
+        }
+      });
 }
 
 }  // namespace
