@@ -10,6 +10,7 @@
 #include "data_local/store/local_schema.h"
 #include "data_local/store/migration_safety_snapshot.h"
 #include "data_local/store/schema_check_record.h"
+#include "data_local/store/sql_tokens.h"
 #include "data_local/store/sqlite_support.h"
 #include "data_local/store/startup_migration.h"
 
@@ -26,6 +27,7 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -52,78 +54,102 @@ std::vector<StagedSchemaObject> readStagedSchema(SQLite::Database& db) {
   return objects;
 }
 
+bool isVirtualTableDefinition(const std::vector<SqlToken>& tokens) {
+  return tokens.size() >= 2 && isSqlKeywordToken(tokens[0], "create") &&
+         isSqlKeywordToken(tokens[1], "virtual");
+}
+
+// An object of a file this version makes, with the key of its text's
+// tokens.
+struct OwnSchemaObject {
+  std::string table;
+  std::string sql;
+  std::string key;
+  bool isVirtualTable = false;
+};
+
 // Every object of a file this version makes, by type and name: made once,
 // in memory, by the start-up migration itself.
 using StagedSchemaKey = std::pair<std::string, std::string>;
-const std::map<StagedSchemaKey, StagedSchemaObject>& freshSchemaObjects() {
-  static const std::map<StagedSchemaKey, StagedSchemaObject> objects = [] {
+const std::map<StagedSchemaKey, OwnSchemaObject>& freshSchemaObjects() {
+  static const std::map<StagedSchemaKey, OwnSchemaObject> objects = [] {
     SQLite::Database fresh(":memory:", SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
     const MigrationSafetySnapshot nothingToCopy{
         0, kLocalSchemaVersion, std::nullopt, MigrationSafetySnapshot::kNotRequired, Clock::now()};
     StartupMigration(fresh, QString()).run(nothingToCopy);
-    std::map<StagedSchemaKey, StagedSchemaObject> byName;
+    std::map<StagedSchemaKey, OwnSchemaObject> byName;
     for (StagedSchemaObject& object : readStagedSchema(fresh)) {
-      StagedSchemaKey key{object.type, object.name};
-      byName.emplace(std::move(key), std::move(object));
+      const std::vector<SqlToken> tokens =
+          readSqlTokens(object.sql).value_or(std::vector<SqlToken>{});
+      StagedSchemaKey key{std::move(object.type), std::move(object.name)};
+      byName.emplace(std::move(key),
+                     OwnSchemaObject{std::move(object.table), std::move(object.sql),
+                                     sqlTokensKey(tokens), isVirtualTableDefinition(tokens)});
     }
     return byName;
   }();
   return objects;
 }
 
-bool isVirtualTable(const std::string& sql) { return sql.rfind("CREATE VIRTUAL TABLE", 0) == 0; }
+constexpr std::string_view kTableConstraintKeywords[] = {"constraint", "primary", "unique", "check",
+                                                         "foreign"};
 
-bool isSqlBlank(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+// The key of one item of a table's column list. A column is known to the
+// program by its name as written (its columns are looked up so), so the
+// name a column definition begins with counts with its case; a table
+// constraint begins with a keyword of its own.
+std::string tableItemKey(const std::vector<SqlToken>& item) {
+  if (item.empty()) return {};
+  const SqlToken& first = item.front();
+  const bool beginsConstraint =
+      std::any_of(std::begin(kTableConstraintKeywords), std::end(kTableConstraintKeywords),
+                  [&](std::string_view word) { return isSqlKeywordToken(first, word); });
+  const bool beginsWithName =
+      first.kind == SqlToken::Kind::name || first.kind == SqlToken::Kind::keyword;
+  if (beginsConstraint || !beginsWithName) return sqlTokensKey(item);
+  // The column's name, its case kept (no name holds a NUL).
+  std::string key = "c" + first.text;
+  key.push_back('\0');
+  return key + sqlTokensKey(std::span(item).subspan(1));
 }
 
-// The character that ends a quote opened by `c` ('...', "...", `...`,
-// [...]); none when `c` opens none. A doubled quote inside one ('it''s')
-// reads as the quote ending and another beginning, which splits nothing.
-char quoteClosing(char c) {
-  switch (c) {
-    case '\'':
-    case '"':
-    case '`':
-      return c;
-    case '[':
-      return ']';
-    default:
-      return 0;
-  }
-}
-
-// `text` with each run of blanks outside quotes made one space, and none
-// at either end.
-std::string foldedBlanks(std::string_view text) {
-  std::string folded;
-  folded.reserve(text.size());
-  char closing = 0;
-  bool blankBefore = false;
-  for (const char c : text) {
-    if (closing == 0 && isSqlBlank(c)) {
-      blankBefore = !folded.empty();
+// A table's tokens taken apart at the top level (see splitTableDefinition).
+std::optional<TableDefinitionTokens> splitTableTokens(std::vector<SqlToken> tokens) {
+  TableDefinitionTokens parts;
+  int depth = 0;
+  std::vector<SqlToken>* into = &parts.head;
+  for (SqlToken& token : tokens) {
+    const bool isSymbol = token.kind == SqlToken::Kind::symbol;
+    if (isSymbol && token.text == "(") {
+      if (depth++ == 0 && into == &parts.head) {
+        into = &parts.items.emplace_back();
+        continue;
+      }
+    } else if (isSymbol && token.text == "," && depth == 1 && into != &parts.tail) {
+      into = &parts.items.emplace_back();
       continue;
+    } else if (isSymbol && token.text == ")") {
+      if (depth == 0) return std::nullopt;
+      if (--depth == 0 && into != &parts.tail) {
+        into = &parts.tail;
+        continue;
+      }
     }
-    if (blankBefore) folded.push_back(' ');
-    blankBefore = false;
-    folded.push_back(c);
-    if (closing != 0) {
-      if (c == closing) closing = 0;
-    } else {
-      closing = quoteClosing(c);
-    }
+    into->push_back(std::move(token));
   }
-  return folded;
+  if (depth != 0 || into != &parts.tail) return std::nullopt;
+  return parts;
 }
 
-// The name a column definition begins with (its first word).
-std::string_view leadingWord(std::string_view item) {
-  return item.substr(0, std::min(item.find(' '), item.size()));
+// The name a column definition begins with (a table constraint's first
+// keyword for a constraint).
+const std::string& leadingName(const std::vector<SqlToken>& item) {
+  static const std::string none;
+  return item.empty() ? none : item.front().text;
 }
 
 // What a table of the program's may hold, as this version stores it and as
-// an earlier version's file holds it.
+// an earlier version's file holds it, each part as the key of its tokens.
 struct OwnTableForm {
   std::string head;
   std::string tail;
@@ -133,12 +159,13 @@ struct OwnTableForm {
 
 // The columns the upgrade adds to a table of an earlier version, each as
 // the ALTER TABLE that adds it writes it into the table's text.
-std::map<std::string, std::set<std::string>, std::less<>> columnsTheUpgradeAdds() {
-  std::map<std::string, std::set<std::string>, std::less<>> added;
+std::map<std::string, std::vector<std::vector<SqlToken>>, std::less<>> columnsTheUpgradeAdds() {
+  std::map<std::string, std::vector<std::vector<SqlToken>>, std::less<>> added;
   const auto add = [&](std::string_view table, std::string_view column,
                        std::string_view definition) {
-    added[std::string(table)].insert(
-        foldedBlanks(std::string(column) + " " + std::string(definition)));
+    std::optional<std::vector<SqlToken>> tokens =
+        readSqlTokens(std::string(column) + " " + std::string(definition));
+    if (tokens) added[std::string(table)].push_back(std::move(*tokens));
   };
   for (const AddedColumn& column : localSchemaAddedColumns())
     add(column.table, column.column, column.definition);
@@ -158,21 +185,25 @@ const std::map<std::string, OwnTableForm, std::less<>>& ownTableForms() {
     const auto added = columnsTheUpgradeAdds();
     std::map<std::string, OwnTableForm, std::less<>> byName;
     for (const auto& [key, object] : freshSchemaObjects()) {
-      if (key.first != "table" || isVirtualTable(object.sql)) continue;
-      std::optional<TableDefinitionText> parts = splitTableDefinition(object.sql);
+      if (key.first != "table" || object.isVirtualTable) continue;
+      const std::optional<TableDefinitionTokens> parts =
+          splitTableTokens(readSqlTokens(object.sql).value_or(std::vector<SqlToken>{}));
       if (!parts) continue;
       const auto addedHere = added.find(key.second);
       std::set<std::string_view> addedNames;
       if (addedHere != added.end()) {
-        for (const std::string& item : addedHere->second) addedNames.insert(leadingWord(item));
+        for (const std::vector<SqlToken>& item : addedHere->second)
+          addedNames.insert(leadingName(item));
       }
-      OwnTableForm form{std::move(parts->head), std::move(parts->tail), {}, {}};
-      for (std::string& item : parts->items) {
-        if (!addedNames.contains(leadingWord(item))) form.required.insert(item);
-        form.allowed.insert(std::move(item));
+      OwnTableForm form{sqlTokensKey(parts->head), sqlTokensKey(parts->tail), {}, {}};
+      for (const std::vector<SqlToken>& item : parts->items) {
+        if (!addedNames.contains(leadingName(item))) form.required.insert(tableItemKey(item));
+        form.allowed.insert(tableItemKey(item));
       }
-      if (addedHere != added.end())
-        form.allowed.insert(addedHere->second.begin(), addedHere->second.end());
+      if (addedHere != added.end()) {
+        for (const std::vector<SqlToken>& item : addedHere->second)
+          form.allowed.insert(tableItemKey(item));
+      }
       byName.emplace(key.second, std::move(form));
     }
     return byName;
@@ -180,8 +211,27 @@ const std::map<std::string, OwnTableForm, std::less<>>& ownTableForms() {
   return forms;
 }
 
+// Whether a table's tokens are those of a table the program makes (see
+// isOwnTableDefinition).
+bool isOwnTableTokens(const std::string& table, std::vector<SqlToken> tokens) {
+  const auto& forms = ownTableForms();
+  const auto own = forms.find(table);
+  if (own == forms.end()) return false;
+  const OwnTableForm& form = own->second;
+  const std::optional<TableDefinitionTokens> parts = splitTableTokens(std::move(tokens));
+  if (!parts || sqlTokensKey(parts->head) != form.head || sqlTokensKey(parts->tail) != form.tail)
+    return false;
+  std::set<std::string, std::less<>> found;
+  for (const std::vector<SqlToken>& item : parts->items) {
+    std::string key = tableItemKey(item);
+    if (!form.allowed.contains(key) || !found.insert(std::move(key)).second) return false;
+  }
+  return std::all_of(form.required.begin(), form.required.end(),
+                     [&](const std::string& item) { return found.contains(item); });
+}
+
 // Whether this program makes the object as it stands in a file it wrote
-// (of this version or an earlier one).
+// (of this version or an earlier one), its text compared by its tokens.
 bool isOwnSchemaObject(const StagedSchemaObject& object) {
   const auto& fresh = freshSchemaObjects();
   // SQLite's own index of a table's unique or primary key: it follows the
@@ -192,22 +242,26 @@ bool isOwnSchemaObject(const StagedSchemaObject& object) {
   }
   const auto own = fresh.find({object.type, object.name});
   if (own == fresh.end()) return false;
+  // The text this version writes, as it writes it; any other is read by
+  // its tokens.
+  if (object.sql == own->second.sql && object.table == own->second.table) return true;
+  std::optional<std::vector<SqlToken>> tokens = readSqlTokens(object.sql);
+  if (!tokens) return false;
   if (object.type == "trigger")
-    return object.sql == own->second.sql && object.table == own->second.table;
+    return object.table == own->second.table && sqlTokensKey(*tokens) == own->second.key;
   if (object.type == "table") {
     // A virtual table is made whole and never altered.
-    if (isVirtualTable(object.sql) || isVirtualTable(own->second.sql))
-      return object.sql == own->second.sql;
-    return object.table == object.name && isOwnTableDefinition(object.name, object.sql);
+    if (isVirtualTableDefinition(*tokens) || own->second.isVirtualTable)
+      return sqlTokensKey(*tokens) == own->second.key;
+    return object.table == object.name && isOwnTableTokens(object.name, std::move(*tokens));
   }
   // An index made UNIQUE, on other columns or rows, stops the writes it
-  // serves (or lets through what it should stop). Only this version's text
-  // is accepted: an index whose text changes in a later version must have
-  // its earlier text accepted here too, or older shops' backups are refused.
-  if (object.type == "index") {
-    return object.table == own->second.table &&
-           foldedBlanks(object.sql) == foldedBlanks(own->second.sql);
-  }
+  // serves (or lets through what it should stop). Only this version's
+  // definition is accepted: an index whose definition changes in a later
+  // version must have its earlier one accepted here too, or older shops'
+  // backups are refused.
+  if (object.type == "index")
+    return object.table == own->second.table && sqlTokensKey(*tokens) == own->second.key;
   return false;
 }
 
@@ -339,51 +393,15 @@ QString notAShopsDatabaseSentence(const QString& shownName) {
 
 }  // namespace
 
-std::optional<TableDefinitionText> splitTableDefinition(std::string_view sql) {
-  TableDefinitionText parts;
-  char closing = 0;
-  int depth = 0;
-  std::size_t itemBegin = 0;
-  for (std::size_t at = 0; at < sql.size(); ++at) {
-    const char c = sql[at];
-    if (closing != 0) {
-      if (c == closing) closing = 0;
-      continue;
-    }
-    if ((closing = quoteClosing(c)) != 0) continue;
-    if (c == '(') {
-      if (depth++ == 0) {
-        parts.head = foldedBlanks(sql.substr(0, at));
-        itemBegin = at + 1;
-      }
-    } else if (c == ',' && depth == 1) {
-      parts.items.push_back(foldedBlanks(sql.substr(itemBegin, at - itemBegin)));
-      itemBegin = at + 1;
-    } else if (c == ')') {
-      if (depth == 0) return std::nullopt;
-      if (--depth == 0) {
-        parts.items.push_back(foldedBlanks(sql.substr(itemBegin, at - itemBegin)));
-        parts.tail = foldedBlanks(sql.substr(at + 1));
-        return parts;
-      }
-    }
-  }
-  return std::nullopt;
+std::optional<TableDefinitionTokens> splitTableDefinition(std::string_view sql) {
+  std::optional<std::vector<SqlToken>> tokens = readSqlTokens(sql);
+  if (!tokens) return std::nullopt;
+  return splitTableTokens(std::move(*tokens));
 }
 
 bool isOwnTableDefinition(const std::string& table, std::string_view sql) {
-  const auto& forms = ownTableForms();
-  const auto own = forms.find(table);
-  if (own == forms.end()) return false;
-  const OwnTableForm& form = own->second;
-  const std::optional<TableDefinitionText> parts = splitTableDefinition(sql);
-  if (!parts || parts->head != form.head || parts->tail != form.tail) return false;
-  std::set<std::string_view> found;
-  for (const std::string& item : parts->items) {
-    if (!form.allowed.contains(item) || !found.insert(item).second) return false;
-  }
-  return std::all_of(form.required.begin(), form.required.end(),
-                     [&](const std::string& item) { return found.contains(item); });
+  std::optional<std::vector<SqlToken>> tokens = readSqlTokens(sql);
+  return tokens && isOwnTableTokens(table, std::move(*tokens));
 }
 
 QString notAVelmorantBackupSentence(const QString& shownName, const QString& why) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data_local/store/sql_tokens.h"
+
 #include <QString>
 
 #include <cstdint>
@@ -28,11 +30,11 @@ class SqliteLocalStore;
 // - SQLite's full integrity check finds it damaged;
 // - its schema version is newer than this program's (both are named);
 // - it holds anything this program does not make: a view, a trigger that is
-//   not exactly one of the program's own, a table or index the program does
-//   not make, or one of the program's names defined otherwise than this
-//   version or an earlier one defines it (see isOwnTableDefinition; a
-//   virtual table must be exactly the program's, an index's text the
-//   program's with its spacing aside).
+//   not one of the program's own, a table or index the program does not
+//   make, or one of the program's names defined otherwise than this
+//   version or an earlier one defines it. Definitions are compared by their
+//   tokens, as SQLite reads them (see isOwnTableDefinition; a trigger, an
+//   index or a virtual table must be the program's token for token).
 // The remembered schema check is cleared in it, so the opening reads the
 // whole schema (and upgrades an earlier version). Returns the schema
 // version found. `folderPath` is where the staged copy lies (named when the
@@ -55,28 +57,31 @@ void requireOnlyOwnSchemaObjects(SQLite::Database& db, const QString& shownName)
 // not held as an export holds it).
 bool clearTerminalIdentity(SqliteLocalStore& store);
 
-// A stored CREATE TABLE text taken apart at the top level: what stands
-// before its column list ("CREATE TABLE name"), the list's items (each
-// column definition and table constraint, as split at the commas outside
-// quotes and brackets) and what follows the list ("WITHOUT ROWID", or
-// nothing), each with its runs of blanks outside quotes made one space and
-// none at either end. None for a text without a whole column list.
-struct TableDefinitionText {
-  std::string head;
-  std::vector<std::string> items;
-  std::string tail;
+// A stored CREATE TABLE text read as SQLite's tokens (see readSqlTokens)
+// and taken apart at the top level: the tokens before its column list
+// ("CREATE TABLE name"), the list's items (each column definition and
+// table constraint, split at the commas outside brackets) and the tokens
+// after the list ("WITHOUT ROWID", or none). None for a text SQLite would
+// not read or without a whole column list.
+struct TableDefinitionTokens {
+  std::vector<SqlToken> head;
+  std::vector<std::vector<SqlToken>> items;
+  std::vector<SqlToken> tail;
 };
-std::optional<TableDefinitionText> splitTableDefinition(std::string_view sql);
+std::optional<TableDefinitionTokens> splitTableDefinition(std::string_view sql);
 
 // Whether `sql`, the stored text of the table `table`, is one that this
-// version or an earlier one makes: the table's head and tail as this
-// version stores them, every item one of this version's for the table
-// (a column as its creation text or the added-column step writes it, or a
+// version or an earlier one makes, compared by tokens (blanks, comments,
+// the case of keywords and names and the quoting of names do not count,
+// but the case of the name each column definition begins with, which the
+// program looks its columns up by): the table's head and tail as this
+// version makes them, every item one of this version's for the table (a
+// column as its creation text or the added-column step writes it, or a
 // table constraint of its creation text) at most once, and every item of
-// the creation text there but the columns that the upgrade adds. An earlier
-// version's table lacks some of those, and holds those the upgrade added
-// at the end, as ALTER TABLE writes them. False for a name the program
-// gives no table.
+// the creation text there but the columns that the upgrade adds. An
+// earlier version's table lacks some of those, and holds those the
+// upgrade added at the end, as ALTER TABLE writes them. False for a name
+// the program gives no table.
 bool isOwnTableDefinition(const std::string& table, std::string_view sql);
 
 }  // namespace velmorant

@@ -11,6 +11,7 @@
 #include "old_shop_files.h"
 #include "store_test_support.h"
 #include "support/fixed_clock.h"
+#include "support/respelled_schema.h"
 #include "support/table_cases.h"
 #include "support/temp_data_dir.h"
 
@@ -280,6 +281,144 @@ TEST_F(RestoreCopyChecks, TheProgramsTablesAndIndexesDefinedOtherwiseAreRefused)
   });
 }
 
+// `object` of the file made anew under the text `sql`, as anyone with an
+// SQLite tool can (the rows of a table are not kept: the checks refuse the
+// copy before any row is read).
+void remakeObject(SQLite::Database& db, const testing::SchemaObjectText& object,
+                  const std::string& sql) {
+  const std::string dropped = object.type == "index"     ? "DROP INDEX "
+                              : object.type == "trigger" ? "DROP TRIGGER "
+                                                         : "DROP TABLE ";
+  db.exec("PRAGMA foreign_keys = OFF; BEGIN; " + dropped + object.name + "; " + sql + "; COMMIT;");
+}
+
+// Every change of meaning to a table, index, trigger or the search index of
+// the program's is refused, however the changed definition is spelled: each
+// is made with its text spelled otherwise (but the search index, whose
+// words its module reads), and is restored when made so without the
+// change.
+TEST_F(RestoreCopyChecks, EachChangeOfMeaningIsRefusedHoweverItIsSpelled) {
+  struct Case {
+    const char* name;
+    const char* type;
+    const char* object;
+    std::string from;
+    std::string to;
+  };
+  const std::vector<Case> cases = {
+      {"a column renamed", "table", "scoped_users", "display_name TEXT", "shown_name TEXT"},
+      {"a column's name in another case", "table", "scoped_users", "display_name TEXT",
+       "Display_Name TEXT"},
+      {"a column of another type", "table", "scoped_users", "is_active INTEGER", "is_active TEXT"},
+      {"a column's NOT NULL dropped", "table", "scoped_users", "role TEXT NOT NULL,", "role TEXT,"},
+      {"a column made NOT NULL", "table", "scoped_users", "pin_hash TEXT,",
+       "pin_hash TEXT NOT NULL,"},
+      {"a column's collation", "table", "scoped_users", "username TEXT NOT NULL",
+       "username TEXT NOT NULL COLLATE NOCASE"},
+      {"a column made unique", "table", "scoped_users", "username TEXT NOT NULL",
+       "username TEXT NOT NULL UNIQUE"},
+      {"another default", "table", "sync_tasks", "retry_count INTEGER NOT NULL DEFAULT 0",
+       "retry_count INTEGER NOT NULL DEFAULT 1"},
+      {"a default written as a string", "table", "sync_tasks",
+       "retry_count INTEGER NOT NULL DEFAULT 0", "retry_count INTEGER NOT NULL DEFAULT '0'"},
+      {"a default string in another case", "table", "sync_tasks", "DEFAULT 'none'",
+       "DEFAULT 'None'"},
+      {"a check of the table's", "table", "gold_customers",
+       "UNIQUE (tenant_id, store_id, legacy_customer_code)",
+       "UNIQUE (tenant_id, store_id, legacy_customer_code), CHECK (is_terminated IN (0, 1))"},
+      {"a column more", "table", "stores", "cloud_branch_id TEXT",
+       "cloud_branch_id TEXT, note TEXT"},
+      {"a column less", "table", "stores", "phone TEXT,", ""},
+      {"without row ids", "table", "stores", "cloud_branch_id TEXT\n)",
+       "cloud_branch_id TEXT\n) WITHOUT ROWID"},
+      {"an index's columns in another order", "index", "idx_sync_tasks_sequence",
+       "(sequence_number, created_at)", "(created_at, sequence_number)"},
+      {"an index ascending where it descends", "index", "idx_gold_customers_updated_at",
+       "updated_at DESC", "updated_at"},
+      {"an index without its collation", "index", "idx_gold_customers_scope_name",
+       " COLLATE NOCASE", ""},
+      {"an index over every row", "index", "idx_sales_unsynced", " WHERE synced_at IS NULL", ""},
+      {"an index over other rows", "index", "idx_sales_unsynced", "IS NULL", "IS NOT NULL"},
+      {"an index made unique", "index", "idx_sync_tasks_entity", "CREATE INDEX",
+       "CREATE UNIQUE INDEX"},
+      {"an index on another expression", "index", "idx_stores_profile_order", "THEN 0 ELSE 1",
+       "THEN 1 ELSE 0"},
+      {"a trigger doing otherwise", "trigger", "synced_sync_tasks_sequence_runs_before_insert",
+       "SET is_current = 0", "SET is_current = 1"},
+      {"a trigger on another table", "trigger", "synced_sync_tasks_sequence_runs_before_insert",
+       "BEFORE INSERT ON synced_sync_tasks", "BEFORE INSERT ON resolved_sync_tasks"},
+      {"the search index told otherwise", "table", "gold_ledger_entry_search", "case_sensitive 1",
+       "case_sensitive 0"},
+  };
+  testing::forEachCase<Case>(cases, [&](const Case& c) {
+    SCOPED_TRACE(c.name);
+    const testing::SchemaObjectText& object = testing::programSchemaObject(c.type, c.object);
+    const std::string changed = replacedOnce(object.sql, c.from, c.to);
+    ASSERT_NE(changed, object.sql);
+    const bool virtualTable = changed.rfind("CREATE VIRTUAL TABLE", 0) == 0;
+    const auto spelled = [&](const std::string& sql) {
+      return virtualTable ? sql : testing::respelledStatement(sql);
+    };
+    // Made again as the program defines it, spelled so, it is restored.
+    {
+      const QString path = changedCopy(QStringLiteral("respelled.db"), [&](SQLite::Database& db) {
+        remakeObject(db, object, spelled(object.sql));
+      });
+      EXPECT_NO_THROW(StagedBackupRestore::stage(path, livePath()));
+    }
+    const QString path = changedCopy(QStringLiteral("changed.db"), [&](SQLite::Database& db) {
+      remakeObject(db, object, spelled(changed));
+    });
+    const std::string kind = c.type == std::string("index")     ? "an index"
+                             : c.type == std::string("trigger") ? "a trigger"
+                                                                : "a table";
+    expectRefused(path, notMadeByVelmorant(kind.c_str(), c.object));
+  });
+}
+
+// A file of this version whose every table, index and trigger is made with
+// its text spelled otherwise (other blanks, comments, keywords in lower
+// case, every name quoted, a blank before each bracket) holds only the
+// program's own: it is restored, and so is each table as an earlier
+// version made it, spelled otherwise.
+TEST_F(RestoreCopyChecks, EveryDefinitionSpelledOtherwiseIsTheProgramsOwnAndIsRestored) {
+  const QString path =
+      oldFile(QStringLiteral("respelled.db"), kLocalSchemaVersion, [](SQLite::Database& db) {
+        testing::writeRespelledSchema(db);
+        db.exec(
+            "INSERT INTO stores (id, tenant_id, name, currency_code, "
+            "country_code, time_zone) VALUES ('store-s', 'tenant-s', "
+            "'Spelled Shop', 'GHS', 'GH', 'Africa/Accra')");
+      });
+  {
+    const auto db = testing::openRaw(path);
+    // Every table, index and trigger of the program's is there spelled
+    // otherwise, but the search index and the tables its module makes.
+    std::size_t respelled = 0;
+    for (const testing::SchemaObjectText& own : testing::programSchemaObjects()) {
+      SCOPED_TRACE(own.name);
+      const std::optional<std::string> stored =
+          queryText(*db, "SELECT sql FROM sqlite_schema WHERE type = '" + own.type +
+                             "' AND name = '" + own.name + "'");
+      if (own.sql.empty()) continue;
+      ASSERT_TRUE(stored.has_value());
+      if (own.name.rfind("gold_ledger_entry_search", 0) == 0) {
+        EXPECT_EQ(*stored, own.sql);
+      } else {
+        EXPECT_NE(*stored, own.sql);
+        ++respelled;
+      }
+    }
+    EXPECT_GT(respelled, 150u);
+    expectEveryTableTheProgramsOwn(*db);
+    EXPECT_NO_THROW(requireOnlyOwnSchemaObjects(*db, QStringLiteral("respelled.db")));
+  }
+  const auto staged = StagedBackupRestore::stage(path, livePath());
+  EXPECT_EQ(staged->facts().schemaVersionFound, kLocalSchemaVersion);
+  EXPECT_FALSE(staged->facts().upgraded);
+  EXPECT_EQ(queryText(staged->store().connection(), "SELECT name FROM stores"), "Spelled Shop");
+}
+
 // The same tables and indexes made anew with the program's own texts, laid
 // out otherwise, are the program's: such a copy is restored.
 TEST_F(RestoreCopyChecks, TheProgramsTablesAndIndexesMadeAnewInTheirOwnFormAreRestored) {
@@ -326,7 +465,7 @@ TEST_F(RestoreCopyChecks, EveryVersionsFileIsTheProgramsOwnBeforeAndAfterItsUpgr
   }
   // Every table of today as an earlier version made it: without any column
   // the upgrade adds.
-  const auto writeEarliestTables = [](SQLite::Database& db) {
+  const auto addedColumns = [] {
     std::map<std::string, std::set<std::string>> added;
     for (const AddedColumn& column : localSchemaAddedColumns())
       added[std::string(column.table)].emplace(column.column);
@@ -336,6 +475,10 @@ TEST_F(RestoreCopyChecks, EveryVersionsFileIsTheProgramsOwnBeforeAndAfterItsUpgr
     }
     for (std::string_view table : goldMasterHardeningTables())
       added[std::string(table)].emplace(kGoldMasterIdempotencyColumn.column);
+    return added;
+  };
+  const auto writeEarliestTables = [&](SQLite::Database& db) {
+    std::map<std::string, std::set<std::string>> added = addedColumns();
     for (const auto& table : testing::expectedTables()) {
       const std::string name = table.name;
       // The search index is made whole with its own tables, never altered.
@@ -353,6 +496,12 @@ TEST_F(RestoreCopyChecks, EveryVersionsFileIsTheProgramsOwnBeforeAndAfterItsUpgr
       {"a file of version 20", 20, testing::writeVersion20File},
       {"a file of version 22", 22, testing::writeVersion22File},
       {"a version 20 file of the earliest tables", 20, writeEarliestTables},
+      {"a version 20 file of the earliest tables and their indexes, spelled otherwise", 20,
+       [&](SQLite::Database& db) {
+         testing::writeRespelledSchema(db, addedColumns());
+         // A column the upgrade adds, as an earlier upgrade added it.
+         db.exec("alter table [gold_customers] add \"idempotency_key\"  text");
+       }},
   };
   int n = 0;
   testing::forEachCase<Case>(cases, [&](const Case& c) {
@@ -569,36 +718,53 @@ TEST_F(RestoreCopyChecks, EveryQueuedChangeOfACopyArrivesHeld) {
   });
 }
 
+// The texts of a run of tokens, one blank between each two.
+std::string shownRun(const std::vector<SqlToken>& run) {
+  std::string shown;
+  for (const SqlToken& token : run) shown += (shown.empty() ? "" : " ") + token.text;
+  return shown;
+}
+
 // A table's text is taken apart at its top-level commas only: commas and
-// brackets inside quotes or nested brackets belong to their item.
-TEST(TableDefinitionText, IsSplitAtTheTopLevelCommasOnly) {
+// brackets inside quotes, nested brackets or comments belong to their item.
+TEST(TableDefinitionTokens, AreSplitAtTheTopLevelCommasOnly) {
+  struct Parts {
+    std::string head;
+    std::vector<std::string> items;
+    std::string tail;
+  };
   struct Case {
     const char* sql;
-    std::optional<TableDefinitionText> expected;
+    std::optional<Parts> expected;
   };
   const std::vector<Case> cases = {
       {"CREATE TABLE t (\n  a TEXT NOT NULL,\n  b TEXT   DEFAULT 'x, (y'\n)",
-       TableDefinitionText{"CREATE TABLE t", {"a TEXT NOT NULL", "b TEXT DEFAULT 'x, (y'"}, ""}},
+       Parts{"CREATE TABLE t", {"a TEXT NOT NULL", "b TEXT DEFAULT x, (y"}, ""}},
       {"CREATE TABLE \"a, b\"(k INTEGER CHECK (k IN (0, 1)), [c,d] TEXT, UNIQUE (k, \"c,d\")) "
        "WITHOUT   ROWID",
-       TableDefinitionText{"CREATE TABLE \"a, b\"",
-                           {"k INTEGER CHECK (k IN (0, 1))", "[c,d] TEXT", "UNIQUE (k, \"c,d\")"},
-                           "WITHOUT ROWID"}},
+       Parts{"CREATE TABLE a, b",
+             {"k INTEGER CHECK ( k IN ( 0 , 1 ) )", "c,d TEXT", "UNIQUE ( k , c,d )"},
+             "WITHOUT ROWID"}},
       {"CREATE TABLE t (a TEXT DEFAULT 'it''s  so, ok')",
-       TableDefinitionText{"CREATE TABLE t", {"a TEXT DEFAULT 'it''s  so, ok'"}, ""}},
+       Parts{"CREATE TABLE t", {"a TEXT DEFAULT it's  so, ok"}, ""}},
+      {"CREATE TABLE t (a TEXT /* b, c) */, -- d, e)\n f INTEGER)",
+       Parts{"CREATE TABLE t", {"a TEXT", "f INTEGER"}, ""}},
       {"CREATE TABLE t (a TEXT", std::nullopt},
-      {"CREATE TABLE t (a TEXT DEFAULT ')')",
-       TableDefinitionText{"CREATE TABLE t", {"a TEXT DEFAULT ')'"}, ""}},
+      {"CREATE TABLE t (a TEXT))", std::nullopt},
+      {"CREATE TABLE t (a TEXT DEFAULT ')')", Parts{"CREATE TABLE t", {"a TEXT DEFAULT )"}, ""}},
+      {"CREATE TABLE t (a TEXT DEFAULT 'open)", std::nullopt},
       {"CREATE TABLE t AS SELECT 1", std::nullopt},
   };
   testing::forEachCase<Case>(cases, [](const Case& c) {
     SCOPED_TRACE(c.sql);
-    const std::optional<TableDefinitionText> parts = splitTableDefinition(c.sql);
+    const std::optional<TableDefinitionTokens> parts = splitTableDefinition(c.sql);
     ASSERT_EQ(parts.has_value(), c.expected.has_value());
     if (!parts) return;
-    EXPECT_EQ(parts->head, c.expected->head);
-    EXPECT_EQ(parts->items, c.expected->items);
-    EXPECT_EQ(parts->tail, c.expected->tail);
+    EXPECT_EQ(shownRun(parts->head), c.expected->head);
+    std::vector<std::string> items;
+    for (const std::vector<SqlToken>& item : parts->items) items.push_back(shownRun(item));
+    EXPECT_EQ(items, c.expected->items);
+    EXPECT_EQ(shownRun(parts->tail), c.expected->tail);
   });
 }
 

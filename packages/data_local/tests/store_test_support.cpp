@@ -152,17 +152,23 @@ void createOldTable(SQLite::Database& db, const std::string& table,
                     const std::set<std::string>& omitted, const std::string& tableConstraint) {
   const auto text = freshTableTexts().find(table);
   if (text == freshTableTexts().end()) throw std::invalid_argument("no table " + table);
-  const std::optional<TableDefinitionText> parts = splitTableDefinition(text->second);
+  const std::string& stored = text->second;
+  const std::optional<TableDefinitionTokens> parts = splitTableDefinition(stored);
   if (!parts) throw std::invalid_argument("no column list in the text of " + table);
-  std::string sql = parts->head + " (";
+  // The text of a run of tokens, as the stored text spells it.
+  const auto spelled = [&](const std::vector<SqlToken>& run) {
+    return run.empty() ? std::string()
+                       : stored.substr(run.front().begin, run.back().end - run.front().begin);
+  };
+  std::string sql = spelled(parts->head) + " (";
   bool first = true;
-  for (const std::string& item : parts->items) {
-    if (omitted.count(item.substr(0, item.find(' '))) != 0) continue;
-    sql += (first ? "" : ", ") + item;
+  for (const std::vector<SqlToken>& item : parts->items) {
+    if (omitted.count(item.front().text) != 0) continue;
+    sql += (first ? "" : ", ") + spelled(item);
     first = false;
   }
   if (!tableConstraint.empty()) sql += ", " + tableConstraint;
-  db.exec(sql + ")" + (parts->tail.empty() ? "" : " " + parts->tail));
+  db.exec(sql + ")" + (parts->tail.empty() ? "" : " " + spelled(parts->tail)));
 }
 
 QStringList filesIn(const QString& folder) {
