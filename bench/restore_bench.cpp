@@ -6,9 +6,15 @@
 // check, the program's own schema and nothing else), opens it through the
 // store's opening, and puts it in place of a shop's database (its syncs, the
 // old database's log, the rename). Target: within 2x of the floor. The
-// ratio of each pair is printed after the run.
+// ratio of each pair is printed after the run. Beside it, the check of a
+// file's definitions alone (every table, index and trigger compared with
+// the program's, the program's own made once), beside reading them: a file
+// of this version (its texts as this version writes them), within 10x of
+// the read, and one whose texts are spelled otherwise, each read by its
+// tokens, within 25x.
 #include "backup_bench_shop.h"
 #include "data_local/backup/backup_restore.h"
+#include "data_local/backup/restore_copy_checks.h"
 #include "data_local/sqlite_local_store.h"
 #include "ratio_report.h"
 
@@ -108,7 +114,49 @@ void BM_RawRestore(benchmark::State& state, int taskEvery) {
   }
 }
 
+// A shop's file of this version, and the same file with every definition
+// spelled otherwise than this version writes it (a blank more at its end),
+// which the check reads by its tokens.
+QString schemaFile(bool respelled) {
+  RestoreScene& scene = sceneWith(100);
+  if (!respelled) return scene.livePath();
+  const QString path = scene.dir.filePath(QStringLiteral("computer/respelled.db"));
+  if (!QFile::exists(path)) {
+    QFile::copy(scene.livePath(), path);
+    SQLite::Database db(path.toStdString(), SQLite::OPEN_READWRITE);
+    db.exec(
+        "PRAGMA writable_schema = ON; UPDATE sqlite_schema SET sql = sql || ' ' WHERE sql IS NOT "
+        "NULL; PRAGMA writable_schema = OFF;");
+  }
+  return path;
+}
+
+// The check of a file's definitions, on a connection of its own.
+void BM_SchemaCheck(benchmark::State& state, bool respelled) {
+  SQLite::Database db(schemaFile(respelled).toStdString(), SQLite::OPEN_READONLY);
+  for (auto _ : state) {
+    velmorant::requireOnlyOwnSchemaObjects(db, QStringLiteral("velmorant.db"));
+  }
+}
+
+void BM_RawSchemaRead(benchmark::State& state, bool respelled) {
+  SQLite::Database db(schemaFile(respelled).toStdString(), SQLite::OPEN_READONLY);
+  for (auto _ : state) {
+    SQLite::Statement rows(db, "SELECT type, name, tbl_name, sql FROM sqlite_schema");
+    std::size_t bytes = 0;
+    while (rows.executeStep()) bytes += rows.getColumn(3).getString().size();
+    benchmark::DoNotOptimize(bytes);
+  }
+}
+
 void registerAll() {
+  for (const auto& [name, respelled] :
+       std::vector<std::pair<std::string, bool>>{{"", false}, {"_respelled", true}}) {
+    benchmark::RegisterBenchmark(("store:schema_check" + name).c_str(), BM_SchemaCheck, respelled)
+        ->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark(("raw:schema_check" + name).c_str(), BM_RawSchemaRead, respelled)
+        ->Unit(benchmark::kMicrosecond);
+  }
   const std::vector<std::pair<std::string, int>> shops{{"/100000", 100}, {"_unsynced/100000", 0}};
   for (const auto& [name, taskEvery] : shops) {
     benchmark::RegisterBenchmark(("store:restore" + name).c_str(), BM_Restore, taskEvery)
@@ -124,6 +172,9 @@ void registerAll() {
 
 int main(int argc, char** argv) {
   registerAll();
-  return velmorant::bench::runWithRatios(
-      argc, argv, {{"restore/100000", 2.0}, {"restore_unsynced/100000", 2.0}});
+  return velmorant::bench::runWithRatios(argc, argv,
+                                         {{"restore/100000", 2.0},
+                                          {"restore_unsynced/100000", 2.0},
+                                          {"schema_check", 10.0},
+                                          {"schema_check_respelled", 25.0}});
 }
