@@ -54,6 +54,13 @@ class SyncCoordinator : public std::enable_shared_from_this<SyncCoordinator> {
                                                  SyncContext context, SyncBoundaryGuard guard = {},
                                                  QueueResolutionService resolution = {});
 
+  // A coordinator that only prepares the tasks of `store` in `context`
+  // (preparePendingTask, prepareMutableMutation): the queue of a shop file
+  // that is not the running shop yet, such as a copy being restored. It
+  // has no backend port; its flush sends nothing and returns 0.
+  static std::shared_ptr<SyncCoordinator> createPreparing(std::shared_ptr<SqliteLocalStore> store,
+                                                          SyncContext context);
+
   const SyncContext& context() const { return m_context; }
   BackendSyncPort& port() const { return *m_port; }
   bool isFlushing() const { return m_flushing; }

@@ -725,7 +725,6 @@ QString VelmorantController::makeShopFileThisComputers(
     // staged copy holds them all already; a file in the live form that
     // never ran here was opened without staging and has them held now.
     holdQueuedSyncTasksForReview(store);
-    const std::int64_t held = store.countSyncTaskStates().awaitingAdoption;
 
     // The shop's link to the cloud stays; the cloud device was the other
     // computer's, so this one is linked afresh by the next sync run.
@@ -774,6 +773,11 @@ QString VelmorantController::makeShopFileThisComputers(
     repository.removeTerminalProfilesOtherThan(device);
     // The other computer's failed PIN attempts are not this one's.
     store.saveTerminalPinLock({});
+    // The copy's unsent sales its queue has no change for (a copy whose
+    // queue was emptied) are held with the rest, queued as this computer's
+    // (hence after its identity is written), never sent unadopted.
+    holdMissingSyncTasksOfCopy(store, restored, copied.deviceId);
+    const std::int64_t held = store.countSyncTaskStates().awaitingAdoption;
 
     JsonMap details = fileDetails;
     details[kRestoredFromDeviceKey] = copied.deviceId.toStdString();
