@@ -5,6 +5,8 @@
 #include "data_remote/remote_errors.h"
 #include "sync_engine/backend_sync_port.h"
 
+#include <algorithm>
+
 namespace velmorant {
 
 namespace {
@@ -38,9 +40,26 @@ QString scopeId(const std::optional<QString>& cloud, const std::optional<QString
   return fallback;
 }
 
-// Checks one receipt of a page; true when it is the task's own.
+// The record an adopted change names, as its request does.
+struct AdoptedRecord {
+  QString entityType;
+  QString entityId;
+};
+
+// A receipt's record where it names one: its "entityType" and "entityId"
+// when they are texts.
+bool receiptNamesRecord(const JsonMap& receipt, const AdoptedRecord& record) {
+  const std::optional<QString> entityType = textOf(receipt, "entityType");
+  const std::optional<QString> entityId = textOf(receipt, "entityId");
+  return (!entityType || *entityType == record.entityType) &&
+         (!entityId || *entityId == record.entityId);
+}
+
+// Checks one receipt of a page; true when it is the task's own. `adopted`
+// is the record of a change a manager adopted here, whose receipt may have
+// been made for the payload the other computer sent.
 bool isTasksReceipt(const JsonMap& receipt, const QString& idempotencyKey,
-                    const QString& fingerprint) {
+                    const QString& fingerprint, const std::optional<AdoptedRecord>& adopted) {
   const std::optional<QString> receiptId = listedReceiptId(receipt);
   if (!receiptId || hasSurroundingBlanks(*receiptId)) {
     failLookup(QStringLiteral(
@@ -66,8 +85,12 @@ bool isTasksReceipt(const JsonMap& receipt, const QString& idempotencyKey,
   if (*key != idempotencyKey) return false;
   // The backend keeps one request per key within the tenant: a receipt of
   // the task's key made for any other request (another payload, operation or
-  // record) means the key is taken, and pushing would be refused.
-  if (textOf(receipt, "requestFingerprint") != fingerprint) {
+  // record) means the key is taken, and pushing would be refused. An
+  // adopted change is the one exception: the computer it came from sent it
+  // with the payload as that computer held it (naming its device), so its
+  // receipt is the change's own when it names the same record.
+  if (textOf(receipt, "requestFingerprint") != fingerprint &&
+      (!adopted || !receiptNamesRecord(receipt, *adopted))) {
     failLookup(QStringLiteral(
         "Remote receipt lookup requestFingerprint does not match the local task payload."));
   }
@@ -77,6 +100,28 @@ bool isTasksReceipt(const JsonMap& receipt, const QString& idempotencyKey,
         *status + QLatin1Char('.'));
   }
   return true;
+}
+
+// The device scopes a task's receipt is looked up under: its own, then,
+// for an adopted change, each device the copy came from, once.
+std::vector<QString> lookupDevices(const QString& ownDevice, bool adopted,
+                                   const std::vector<QString>& restoredFromDevices) {
+  std::vector<QString> devices{ownDevice};
+  if (!adopted) return devices;
+  for (const QString& given : restoredFromDevices) {
+    const QString device = trimText(given);
+    if (device.isEmpty() || std::find(devices.begin(), devices.end(), device) != devices.end()) {
+      continue;
+    }
+    devices.push_back(device);
+  }
+  return devices;
+}
+
+// A list refused for good, and not for want of a valid token: the backend
+// will not show this scope's receipts to this terminal.
+bool isClosedScope(const RemoteSyncRejectedException& refusal) {
+  return !refusal.retryable() && !refusal.isAuthOrTokenFailure();
 }
 
 }  // namespace
@@ -107,11 +152,20 @@ UtcDateTime receiptProcessedAt(const JsonMap& receipt) {
   return UtcDateTime::now();
 }
 
+bool isAdoptedTask(const SyncTask& task) { return task.reviewAdoptedAt().has_value(); }
+
 QCoro::Task<std::optional<JsonMap>> findRemoteReceipt(std::shared_ptr<BackendSyncPort> port,
-                                                      SyncTask task, SyncContext context) {
+                                                      SyncTask task, SyncContext context,
+                                                      std::vector<QString> restoredFromDevices) {
   if (isBlank(task.idempotencyKey())) co_return std::nullopt;
   const QString idempotencyKey = *task.idempotencyKey();
-  const QString fingerprint = RemoteSyncRequest::fromTask(task).requestFingerprint();
+  const RemoteSyncRequest pushed = RemoteSyncRequest::fromTask(task);
+  const QString fingerprint = pushed.requestFingerprint();
+  std::optional<AdoptedRecord> adopted;
+  if (isAdoptedTask(task)) {
+    adopted =
+        AdoptedRecord{.entityType = pushed.entityType, .entityId = pushed.entityIdForContract()};
+  }
 
   RemotePullRequest request{
       .tenantId = scopeId(task.cloudTenantId(), task.localTenantId(), context.tenantId),
@@ -122,25 +176,43 @@ QCoro::Task<std::optional<JsonMap>> findRemoteReceipt(std::shared_ptr<BackendSyn
       .cursor = std::nullopt,
       .limit = kReceiptLookupPageSize,
   };
-  for (int page = 0; page < kReceiptLookupPageLimit; ++page) {
-    RemoteReceiptListResponse answer;
-    try {
-      answer = co_await port->backend().listReceipts(request);
-    } catch (const RemoteReceiptEvidenceError&) {
-      throw;  // the page itself is bad evidence; its message says why
-    } catch (const std::exception& error) {
-      failLookup(QStringLiteral("Remote receipt lookup failed before completion: ") +
-                 errorDisplayText(error));
+  const std::vector<QString> devices =
+      lookupDevices(request.deviceId, adopted.has_value(), restoredFromDevices);
+  for (std::size_t scope = 0; scope < devices.size(); ++scope) {
+    request.deviceId = devices[scope];
+    request.sinceRevision = QStringLiteral("0");
+    request.cursor.reset();
+    for (int page = 0; page < kReceiptLookupPageLimit; ++page) {
+      RemoteReceiptListResponse answer;
+      bool closed = false;
+      try {
+        answer = co_await port->backend().listReceipts(request);
+      } catch (const RemoteReceiptEvidenceError&) {
+        throw;  // the page itself is bad evidence; its message says why
+      } catch (const RemoteSyncRejectedException& refusal) {
+        // Another computer's receipts the backend will not show: the push
+        // asks the backend itself.
+        if (scope == 0 || !isClosedScope(refusal)) {
+          failLookup(QStringLiteral("Remote receipt lookup failed before completion: ") +
+                     errorDisplayText(refusal));
+        }
+        closed = true;
+      } catch (const std::exception& error) {
+        failLookup(QStringLiteral("Remote receipt lookup failed before completion: ") +
+                   errorDisplayText(error));
+      }
+      if (closed) break;
+      for (const JsonMap& receipt : answer.receipts) {
+        if (isTasksReceipt(receipt, idempotencyKey, fingerprint, adopted)) co_return receipt;
+      }
+      if (!answer.hasMore) break;
+      request.sinceRevision = answer.nextRevision;
+      request.cursor = answer.nextCursor;
     }
-    for (const JsonMap& receipt : answer.receipts) {
-      if (isTasksReceipt(receipt, idempotencyKey, fingerprint)) co_return receipt;
-    }
-    if (!answer.hasMore) co_return std::nullopt;
-    request.sinceRevision = answer.nextRevision;
-    request.cursor = answer.nextCursor;
   }
-  // Not within the page limit: the push asks the backend itself, whose
-  // idempotency answers a change it already holds with its first receipt.
+  // Not found, or not within the page limit: the push asks the backend
+  // itself, whose idempotency answers a change it already holds with its
+  // first receipt.
   co_return std::nullopt;
 }
 

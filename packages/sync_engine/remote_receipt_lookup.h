@@ -12,6 +12,7 @@
 
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace velmorant {
 
@@ -48,8 +49,25 @@ bool mayHaveRemoteReceipt(const SyncTask& task);
 // list does not hold it (or it was not found within the page limit). Fails
 // with a RemoteReceiptLookupError, or passes on the page's own
 // RemoteReceiptEvidenceError. The port is kept alive until the lookup ends.
-QCoro::Task<std::optional<JsonMap>> findRemoteReceipt(std::shared_ptr<BackendSyncPort> port,
-                                                      SyncTask task, SyncContext context);
+//
+// A change a manager adopted here (`reviewAdoptedAt` set) came with a copy
+// of the shop from another computer, which may have sent it before it
+// died: its key is looked up under this terminal's device first, then under
+// each of `restoredFromDevices` (the devices the copy came from, cloud and
+// local ids), each scope from revision "0" and at most
+// kReceiptLookupPageLimit pages. The copy's payload no longer names the
+// device that sent it, so a receipt of its key with another fingerprint
+// completes it all the same when it is "APPLIED" or "DUPLICATE" and names
+// the same record and operation where it names them; the backend keeps one
+// request per key. A device scope whose list the backend refuses for good
+// (not an authentication failure) is passed over. Any other task keeps the
+// strict fingerprint check and its own scope alone.
+QCoro::Task<std::optional<JsonMap>> findRemoteReceipt(
+    std::shared_ptr<BackendSyncPort> port, SyncTask task, SyncContext context,
+    std::vector<QString> restoredFromDevices = {});
+
+// Whether `task` is a change a manager adopted on this computer.
+bool isAdoptedTask(const SyncTask& task);
 
 // The receipt id of a listed receipt: its first "receiptId", "id" or
 // "syncReceiptId" that is a text that is not blank, as written.

@@ -35,8 +35,18 @@ std::shared_ptr<SyncCoordinator> SyncCoordinator::create(std::shared_ptr<SqliteL
                                                          SyncContext context,
                                                          SyncBoundaryGuard guard,
                                                          QueueResolutionService resolution) {
+  if (!port) {
+    throw ArgumentError(QStringLiteral("store"),
+                        QStringLiteral("The sync coordinator needs a store and a backend port."));
+  }
   return std::make_shared<SyncCoordinator>(Passkey{}, std::move(store), std::move(port),
                                            std::move(context), guard, resolution);
+}
+
+std::shared_ptr<SyncCoordinator> SyncCoordinator::createPreparing(
+    std::shared_ptr<SqliteLocalStore> store, SyncContext context) {
+  return std::make_shared<SyncCoordinator>(Passkey{}, std::move(store), nullptr, std::move(context),
+                                           SyncBoundaryGuard{}, QueueResolutionService{});
 }
 
 SyncCoordinator::SyncCoordinator(Passkey, std::shared_ptr<SqliteLocalStore> store,
@@ -47,7 +57,7 @@ SyncCoordinator::SyncCoordinator(Passkey, std::shared_ptr<SqliteLocalStore> stor
       m_context(std::move(context)),
       m_guard(guard),
       m_resolution(resolution) {
-  if (!m_store || !m_port) {
+  if (!m_store) {
     throw ArgumentError(QStringLiteral("store"),
                         QStringLiteral("The sync coordinator needs a store and a backend port."));
   }

@@ -54,6 +54,13 @@ class SyncCoordinator : public std::enable_shared_from_this<SyncCoordinator> {
                                                  SyncContext context, SyncBoundaryGuard guard = {},
                                                  QueueResolutionService resolution = {});
 
+  // A coordinator that only prepares the tasks of `store` in `context`
+  // (preparePendingTask, prepareMutableMutation): the queue of a shop file
+  // that is not the running shop yet, such as a copy being restored. It
+  // has no backend port; its flush sends nothing and returns 0.
+  static std::shared_ptr<SyncCoordinator> createPreparing(std::shared_ptr<SqliteLocalStore> store,
+                                                          SyncContext context);
+
   const SyncContext& context() const { return m_context; }
   BackendSyncPort& port() const { return *m_port; }
   bool isFlushing() const { return m_flushing; }
@@ -85,7 +92,9 @@ class SyncCoordinator : public std::enable_shared_from_this<SyncCoordinator> {
   SyncTask enqueueMutation(const QString& entityId, const JsonMap& payload);
 
   // Sends the retryable tasks of the scope in queue order and returns how
-  // many were completed (pushed, or found already applied); 0 at once when a
+  // many were completed (pushed, or found already applied: a change a
+  // manager adopted from a restored copy also by its receipt under a device
+  // the shop file was restored from, see findRemoteReceipt); 0 at once when a
   // flush is already running. A task's failure is recorded on the task
   // (retried after a back-off of 15, 30, 60, 120, then 300 s; held for
   // manager review when it breaks the scope boundary, another computer's

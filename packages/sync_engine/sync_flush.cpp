@@ -7,6 +7,7 @@
 #include "core_domain/identity/local_cloud_identity_mapping.h"
 #include "core_domain/sync/scoped_id_factory.h"
 #include "core_domain/text_utils.h"
+#include "data_local/backup/restored_device_rows.h"
 #include "data_local/sqlite_local_store.h"
 #include "data_remote/remote_errors.h"
 #include "sync_engine/backend_sync_port.h"
@@ -59,7 +60,8 @@ bool isFinalRefusal(const RemoteSyncRejectedException& refusal) {
 }  // namespace
 
 QCoro::Task<int> SyncCoordinator::flush() {
-  if (m_flushing) co_return 0;
+  // A coordinator that only prepares tasks has nothing to send them to.
+  if (m_flushing || !m_port) co_return 0;
   // This run keeps the coordinator, its port and the store alive until it
   // ends, even when the controller replaces its runtime scope meanwhile.
   const std::shared_ptr<SyncCoordinator> self = shared_from_this();
@@ -73,6 +75,9 @@ QCoro::Task<int> SyncCoordinator::flush() {
                                                                    .storeId = m_context.storeId,
                                                                    .branchId = m_context.branchId,
                                                                    .deviceId = m_context.deviceId});
+  // The devices this shop file was restored from, read once a run when an
+  // adopted change is met: its receipt may lie under one of them.
+  std::optional<std::vector<QString>> restoredFrom;
   int completed = 0;
   for (const SyncTask& entry : listed) {
     // The list was read before the first push; a task replaced by a newer
@@ -83,7 +88,13 @@ QCoro::Task<int> SyncCoordinator::flush() {
     try {
       const SyncTask ready = normalizeForFlush(*task, cloudDevice);
       std::optional<JsonMap> receipt;
-      if (mayHaveRemoteReceipt(*task)) receipt = co_await findRemoteReceipt(port, ready, m_context);
+      if (mayHaveRemoteReceipt(*task)) {
+        if (isAdoptedTask(ready) && !restoredFrom) {
+          restoredFrom = devicesRestoredFrom(*m_store, m_context.tenantId, m_context.storeId);
+        }
+        std::vector<QString> devices = restoredFrom.value_or(std::vector<QString>());
+        receipt = co_await findRemoteReceipt(port, ready, m_context, std::move(devices));
+      }
       if (receipt) {
         completeFromReceipt(ready, *receipt);
       } else {

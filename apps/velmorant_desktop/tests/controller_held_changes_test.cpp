@@ -319,11 +319,9 @@ TEST_F(ControllerHeldChanges, AChangeTheCloudAlreadyHasIsNotAppliedTwice) {
         EXPECT_TRUE(keysOf(computer->syncTasks()).intersect(dead.unsentKeys).isEmpty())
             << computer->statusMessage().toStdString();
         EXPECT_EQ(computer->heldSyncChangeCount(), 0);
-        // This computer's own push is found by its receipt and kept as sent.
-        // The dead computer's copy of the change, sent before it died, was
-        // made before the backup took the device out of its payload, so the
-        // cloud refuses this one as another request under the same key: it
-        // is kept with the cloud's answer, not sent again.
+        // This computer's own push is found by its receipt and kept as sent;
+        // so is the dead computer's, under its device, though it was made
+        // before the backup took the device out of its payload.
         QSet<QString> synced;
         for (const SyncedSyncTaskRecord& record : computer->syncedTasks()) {
           if (record.idempotencyKey) synced.insert(*record.idempotencyKey);
@@ -335,7 +333,8 @@ TEST_F(ControllerHeldChanges, AChangeTheCloudAlreadyHasIsNotAppliedTwice) {
           EXPECT_TRUE(record.resolutionReason.contains(QStringLiteral("idempotency_key_reused")))
               << record.resolutionReason.toStdString();
         }
-        EXPECT_EQ(c.deadComputerSentItAfterTheBackup ? refused : synced, dead.unsentKeys);
+        EXPECT_EQ(synced, dead.unsentKeys);
+        EXPECT_TRUE(refused.isEmpty());
       });
 }
 

@@ -1,11 +1,16 @@
 #include "data_local/backup/restored_device_rows.h"
 
+#include "core_domain/identity/local_cloud_identity_mapping.h"
+#include "core_domain/json_map.h"
+#include "core_domain/text_utils.h"
+#include "data_local/pos_repository.h"
 #include "data_local/sqlite_local_store.h"
 #include "data_local/store/sqlite_support.h"
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
 
+#include <algorithm>
 #include <array>
 #include <string>
 #include <string_view>
@@ -34,6 +39,17 @@ constexpr std::array<std::string_view, 13> kKeptTables = {
     "gold_ledger_day_figures",
     "gold_ledger_party_figures",
 };
+
+// Adds a device id, trimmed, unless it is blank, already listed or the
+// list is full.
+void addDevice(std::vector<QString>& devices, const QString& given) {
+  const QString device = trimText(given);
+  if (device.isEmpty() || devices.size() >= kRestoredFromDeviceLimit ||
+      std::find(devices.begin(), devices.end(), device) != devices.end()) {
+    return;
+  }
+  devices.push_back(device);
+}
 
 bool kept(const std::string& table) {
   for (const std::string_view name : kKeptTables) {
@@ -74,6 +90,55 @@ std::int64_t holdQueuedSyncTasksForReview(SqliteLocalStore& store) {
   if (!columnExists(db, "sync_tasks", "requires_manager_review")) return 0;
   return db.exec(std::string("UPDATE sync_tasks SET ") + kSyncTaskHeldAssignments + " WHERE " +
                  kSyncTaskNotHeldCondition);
+}
+
+std::vector<QString> devicesRestoredFrom(SqliteLocalStore& store, const QString& tenantId,
+                                         const QString& storeId) {
+  SQLite::Statement query(store.connection(),
+                          "SELECT detail_json FROM audit_events WHERE event_type = ?1 AND "
+                          "tenant_id = ?2 AND store_id = ?3 ORDER BY rowid DESC");
+  query.bind(1, kRestorePlacedEventType);
+  query.bind(2, tenantId.toStdString());
+  query.bind(3, storeId.toStdString());
+  std::vector<QString> devices;
+  while (devices.size() < kRestoredFromDeviceLimit && query.executeStep()) {
+    if (query.getColumn(0).isNull()) continue;
+    const std::string text = query.getColumn(0).getString();
+    // Details that do not read as an object name no device.
+    const JsonMap details = JsonMap::parse(text, nullptr, false);
+    if (!details.is_object()) continue;
+    std::vector<const JsonMap*> named;
+    for (const char* key : {kRestoredFromCloudDeviceKey, kRestoredFromDeviceKey}) {
+      if (const auto member = details.find(key); member != details.end()) {
+        named.push_back(&*member);
+      }
+    }
+    if (const auto replaced = details.find(kReplacedShopDevicesKey);
+        replaced != details.end() && replaced->is_array()) {
+      for (const JsonMap& member : *replaced) named.push_back(&member);
+    }
+    for (const JsonMap* member : named) {
+      if (!member->is_string()) continue;
+      addDevice(devices, QString::fromStdString(member->get<std::string>()));
+    }
+  }
+  return devices;
+}
+
+std::vector<QString> devicesOfShopFile(SqliteLocalStore& store, const QString& tenantId,
+                                       const QString& storeId, const QString& deviceId) {
+  std::vector<QString> devices;
+  if (const std::optional<LocalCloudIdentityMapping> mapping =
+          PosRepository(store).getLocalCloudIdentityMapping();
+      mapping && mapping->mappingStatus == LocalCloudMappingStatus::cloudLinked &&
+      mapping->cloudDeviceId) {
+    addDevice(devices, *mapping->cloudDeviceId);
+  }
+  addDevice(devices, deviceId);
+  for (const QString& device : devicesRestoredFrom(store, tenantId, storeId)) {
+    addDevice(devices, device);
+  }
+  return devices;
 }
 
 std::optional<QString> auditEventDetailsAtRow(SqliteLocalStore& store, std::int64_t row) {

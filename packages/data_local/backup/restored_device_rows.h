@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 namespace velmorant {
 
@@ -50,6 +51,42 @@ inline constexpr const char* kSyncTaskHeldAssignments =
 // none of them is this computer's to send until a manager here says so.
 // Inside the caller's transaction. Returns the number it held.
 std::int64_t holdQueuedSyncTasksForReview(SqliteLocalStore& store);
+
+// The audit event a restore records when this computer takes a copy of a
+// shop as its own, and the members of its details that name the device the
+// copy came from: its local device id and, when the copy's shop was linked
+// to the cloud, its cloud device id (under which that device sent its
+// changes).
+inline constexpr const char* kRestorePlacedEventType = "backup.restore_placed";
+inline constexpr const char* kRestoredFromDeviceKey = "restoredFromDeviceId";
+inline constexpr const char* kRestoredFromCloudDeviceKey = "restoredFromCloudDeviceId";
+// When a restore replaces this computer's file of the same shop: the devices
+// that file had been (devicesOfShopFile), under which this computer sent
+// changes the copy may hold again.
+inline constexpr const char* kReplacedShopDevicesKey = "replacedShopDeviceIds";
+
+// The most devices devicesRestoredFrom gives: a copy restored again and
+// again names a few; a log changed by hand cannot make every sync look
+// under thousands.
+inline constexpr std::size_t kRestoredFromDeviceLimit = 16;
+
+// The devices the shop file open in `store` came from, by the restores
+// recorded in its audit log for the shop `tenantId` and `storeId` (those
+// of earlier restores of the same shop included, which the log of a copy
+// keeps): the newest restore first, each one's cloud device id before its
+// local one and then the devices of the file it replaced, every id once,
+// at most kRestoredFromDeviceLimit. Empty for a shop never restored. A
+// change such a device sent before the copy was restored here is found
+// among its receipts.
+std::vector<QString> devicesRestoredFrom(SqliteLocalStore& store, const QString& tenantId,
+                                         const QString& storeId);
+
+// The devices the shop file open in `store`, of the shop `tenantId` and
+// `storeId` on the device `deviceId`, has sent changes under: its cloud
+// device (by its identity mapping, when linked), `deviceId`, then
+// devicesRestoredFrom; every id once, at most kRestoredFromDeviceLimit.
+std::vector<QString> devicesOfShopFile(SqliteLocalStore& store, const QString& tenantId,
+                                       const QString& storeId, const QString& deviceId);
 
 // The details (JSON text) of the audit event at `row` of the log, as
 // latestAuditEventRow finds it; none when there is no such event or it

@@ -1747,6 +1747,16 @@ class VelmorantController : public QObject {
   std::int64_t backfillLinkedCloudSyncMetadata();
   std::int64_t repairMissingLocalSyncTasks();
   void makeFailedSyncTasksRetryableNow();
+  // When a copy of a shop becomes this computer's shop, inside that
+  // transaction: the tasks the repair would queue for the copy's rows in
+  // `store`, whose shop is `scope` on this computer's device, queued held
+  // for a manager's adoption like the copy's own queued changes, so that
+  // no row of the copy is sent unadopted and the repair finds them queued.
+  // Each is keyed by its record and the device the copy came from,
+  // `copiedDeviceId`, the same in every restore of the copy. How many it
+  // queued.
+  static std::int64_t holdMissingSyncTasksOfCopy(SqliteLocalStore& store, const SyncContext& scope,
+                                                 const QString& copiedDeviceId);
   // The status of retrySync once the flags are set; throws what went wrong.
   QCoro::Task<QString> retrySyncOutcome();
   std::int64_t reviewRequiredTaskCount() const;

@@ -45,7 +45,7 @@ namespace {
 const QString kRestoreAction = QStringLiteral("Restore backup");
 const QString kRestoreSource = QStringLiteral("restore");
 // The restore put a copy in place and this computer took it as its shop.
-const QString kRestorePlacedEvent = QStringLiteral("backup.restore_placed");
+const QString kRestorePlacedEvent = QString::fromLatin1(kRestorePlacedEventType);
 // The first sign-in after it, by an owner, admin or manager.
 const QString kBackupRestoredEvent = QStringLiteral("backup.restored");
 const QString kRestoredDeviceEntity = QStringLiteral("deviceRegistration");
@@ -571,10 +571,21 @@ QString VelmorantController::restoreStagedBackup() {
                      QStringLiteral(" holds no shop with staff who can sign in, so there is "
                                     "nothing to restore from it. Nothing was changed."));
   }
+  JsonMap fileDetails = restoredFileDetails(restoredFile);
+  // The same shop restored again over this computer's: the changes this
+  // computer sent lie under its devices, which the copy never knew.
+  const SyncContext& current = m_state->syncContext;
+  if (replacesShop && current.tenantId == copied->tenantId && current.storeId == copied->storeId) {
+    JsonMap replaced = JsonMap::array();
+    for (const QString& id :
+         devicesOfShopFile(*m_state->store, current.tenantId, current.storeId, current.deviceId)) {
+      replaced.push_back(id.toStdString());
+    }
+    fileDetails[kReplacedShopDevicesKey] = std::move(replaced);
+  }
   QString device;
   try {
-    device = makeShopFileThisComputers(copyStore, *copied, restoredFileDetails(restoredFile),
-                                       restoredFile.restoredBy);
+    device = makeShopFileThisComputers(copyStore, *copied, fileDetails, restoredFile.restoredBy);
   } catch (const std::exception& error) {
     // The staged copy goes with the refusal; this computer's file was not
     // touched.
@@ -714,7 +725,6 @@ QString VelmorantController::makeShopFileThisComputers(
     // staged copy holds them all already; a file in the live form that
     // never ran here was opened without staging and has them held now.
     holdQueuedSyncTasksForReview(store);
-    const std::int64_t held = store.countSyncTaskStates().awaitingAdoption;
 
     // The shop's link to the cloud stays; the cloud device was the other
     // computer's, so this one is linked afresh by the next sync run.
@@ -763,9 +773,24 @@ QString VelmorantController::makeShopFileThisComputers(
     repository.removeTerminalProfilesOtherThan(device);
     // The other computer's failed PIN attempts are not this one's.
     store.saveTerminalPinLock({});
+    // The copy's unsent sales its queue has no change for (a copy whose
+    // queue was emptied) are held with the rest, queued as this computer's
+    // (hence after its identity is written), never sent unadopted.
+    holdMissingSyncTasksOfCopy(store, restored, copied.deviceId);
+    const std::int64_t held = store.countSyncTaskStates().awaitingAdoption;
 
     JsonMap details = fileDetails;
-    details["restoredFromDeviceId"] = copied.deviceId.toStdString();
+    details[kRestoredFromDeviceKey] = copied.deviceId.toStdString();
+    // The cloud device the copy's computer sent its changes under, cleared
+    // above: a held change it had sent already is found by its receipt
+    // there (devicesRestoredFrom).
+    std::optional<QString> copiedCloudDevice = mapping ? mapping->cloudDeviceId : std::nullopt;
+    if (isBlank(copiedCloudDevice) && copiedRegistration) {
+      copiedCloudDevice = copiedRegistration->cloudDeviceId;
+    }
+    if (!isBlank(copiedCloudDevice)) {
+      details[kRestoredFromCloudDeviceKey] = trimText(*copiedCloudDevice).toStdString();
+    }
     details["movedRows"] = moved;
     details["syncTasksHeldNow"] = held;
     details["counts"] = readShopHoldings(repository, restored).toJson();

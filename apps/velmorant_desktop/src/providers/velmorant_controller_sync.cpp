@@ -279,14 +279,20 @@ std::int64_t VelmorantController::backfillLinkedCloudSyncMetadata() {
   return m_state->repository->backfillCloudSyncMetadata(*mapping);
 }
 
+namespace {
+
+// The tasks the queue of `scope` in `store` lacks: one for each unsynced
+// sale no sync work names and for each stock movement of those sales; the
+// coordinator prepares them, numbered in turn. Stores nothing.
+//
 // A sale has sync work when a live task, or a synced or resolved archive
 // record, of the scope names it: a sale the backend refused for good, or a
 // manager resolved, is not queued again on every run. The live queue is read
 // whole (it is short); the archives, which grow with every push, are asked
 // only about the sales still unsynced.
-std::int64_t VelmorantController::repairMissingLocalSyncTasks() {
-  PosRepository& repository = *m_state->repository;
-  const StoreScopeFilter scope = syncScopeFilter();
+std::vector<SyncTask> missingLocalSyncTasks(SqliteLocalStore& store, SyncCoordinator& coordinator,
+                                            const StoreScopeFilter& scope) {
+  const PosRepository repository(store);
   QSet<QString> keys;
   for (const SyncTask& task : repository.listSyncTasks(scope)) {
     keys.insert(syncEntityKey(task.entityType(), task.entityId()));
@@ -300,12 +306,11 @@ std::int64_t VelmorantController::repairMissingLocalSyncTasks() {
     return false;
   };
 
-  SyncCoordinator& coordinator = *m_state->syncCoordinator;
   std::vector<SyncTask> tasks;
   QSet<QString> queuedSaleIds;
   std::int64_t sequenceNumber = 0;
   const auto nextSequenceNumber = [&] {
-    if (sequenceNumber == 0) sequenceNumber = m_state->store->nextSyncSequenceNumber();
+    if (sequenceNumber == 0) sequenceNumber = store.nextSyncSequenceNumber();
     return sequenceNumber++;
   };
 
@@ -330,9 +335,44 @@ std::int64_t VelmorantController::repairMissingLocalSyncTasks() {
       keys.insert(syncEntityKey(kStockMovementEntityType, movement.id));
     }
   }
+  return tasks;
+}
+
+}  // namespace
+
+std::int64_t VelmorantController::repairMissingLocalSyncTasks() {
+  const std::vector<SyncTask> tasks =
+      missingLocalSyncTasks(*m_state->store, *m_state->syncCoordinator, syncScopeFilter());
   if (tasks.empty()) return 0;
-  repository.commitScopedMutationBatch(tasks);
+  m_state->repository->commitScopedMutationBatch(tasks);
   return static_cast<std::int64_t>(tasks.size());
+}
+
+std::int64_t VelmorantController::holdMissingSyncTasksOfCopy(SqliteLocalStore& store,
+                                                             const SyncContext& scope,
+                                                             const QString& copiedDeviceId) {
+  // Prepared as the repair prepares them, in the copy's file and scope; the
+  // coordinator only prepares here, and holds the store without owning it.
+  const std::shared_ptr<SyncCoordinator> coordinator = SyncCoordinator::createPreparing(
+      std::shared_ptr<SqliteLocalStore>(std::shared_ptr<SqliteLocalStore>(), &store), scope);
+  const StoreScopeFilter filter{.tenantId = scope.tenantId,
+                                .storeId = scope.storeId,
+                                .branchId = scope.branchId,
+                                .deviceId = scope.deviceId};
+  const std::vector<SyncTask> missing = missingLocalSyncTasks(store, *coordinator, filter);
+  for (const SyncTask& task : missing) {
+    SyncTask::Fields held = task.fields();
+    held.requiresManagerReview = true;
+    // One key for the record whatever restore of the copy queues it: the
+    // cloud takes the change once, however often the copy is restored and
+    // adopted.
+    held.id = QStringLiteral("restored-sync:") + scope.tenantId + QLatin1Char(':') + scope.storeId +
+              QLatin1Char(':') + copiedDeviceId + QLatin1Char(':') + task.entityType() +
+              QLatin1Char(':') + task.entityId();
+    held.idempotencyKey = held.id;
+    store.enqueue(SyncTask(std::move(held)));
+  }
+  return static_cast<std::int64_t>(missing.size());
 }
 
 // A failed task waiting out its back-off is sent by this run; one held for

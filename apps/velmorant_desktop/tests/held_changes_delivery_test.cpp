@@ -1,0 +1,413 @@
+// What becomes of a restored shop's held changes once a manager adopts
+// them, against the test backend over loopback with the real files of
+// each computer: a change the cloud already has (the dead computer sent it
+// after its last backup) is done by its receipt, whichever computer sent
+// it, and the shop reads "Synced"; one the cloud refuses stays with the
+// cloud's reason; a kill between the adoption and its sync leaves them to
+// the next start; and the unsent sales of a copy whose queue was emptied
+// are held like the rest, while a sale made here after the restore is sent
+// at once.
+
+#include "changed_backup_fixture.h"
+#include "dead_computer_fixture.h"
+
+#include "core_domain/sync/resolved_sync_task_record.h"
+#include "core_domain/sync/sync_task.h"
+#include "core_domain/sync/synced_sync_task_record.h"
+#include "data_remote/remote_sync_messages.h"
+#include "providers/gold/velmorant_dashboard_snapshots.h"
+#include "sales/receipt_text.h"
+#include "shell/shell_status_bar.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSet>
+
+#include <SQLiteCpp/SQLiteCpp.h>
+
+#include <algorithm>
+
+namespace velmorant {
+namespace {
+
+using testing::appliedUnder;
+using testing::BackendAnswer;
+using testing::BackendFault;
+using testing::BackendRequest;
+using testing::ControllerOnboardingTest;
+using testing::DeadComputer;
+using testing::forEachCase;
+using testing::TestBackend;
+using testing::waitForTask;
+
+class HeldChangesDelivery : public ControllerOnboardingTest {
+ protected:
+  // "Ama Gold Traders", linked to the cloud, with a cashier, dies holding
+  // the changes it never sent (testing::leaveUnsentChanges); before it dies
+  // it reaches the cloud once more and sends the first `sentAfterBackup`
+  // of them (the rest never get there). The keys it sent so are returned
+  // in `sent`.
+  DeadComputer deadComputer(const QString& folder, int sentAfterBackup = 0,
+                            QSet<QString>* sent = nullptr) {
+    auto shop = onboardedAndLinked(folder);
+    addCashier(*shop);
+    DeadComputer dead = testing::leaveUnsentChanges(*shop, backend);
+    if (sentAfterBackup > 0) {
+      backend.setFaultSource(
+          TestBackend::kPushPath,
+          [left = sentAfterBackup](const BackendRequest&) mutable -> std::optional<BackendFault> {
+            if (left-- > 0) return std::nullopt;
+            return BackendFault::dropConnection().beforeHandling();
+          });
+      waitForTask(shop->runPeriodicSyncProtection(true));
+      backend.setFaultSource(TestBackend::kPushPath, {});
+      for (const QString& key : dead.unsentKeys) {
+        if (appliedUnder(backend, key) == 1 && sent) sent->insert(key);
+      }
+      EXPECT_FALSE(shop->syncTasks().empty()) << "every change reached the cloud";
+    }
+    return dead;
+  }
+
+  // `computer` restores `backup` and its owner signs in.
+  void restore(VelmorantController& computer, const QString& backup) {
+    const VelmorantController::BackupRestoreQuestion question =
+        computer.backupRestoreQuestion(backup);
+    ASSERT_EQ(question.refusal, std::nullopt) << question.refusal->toStdString();
+    ASSERT_TRUE(waitForTask(computer.restoreAskedBackup()))
+        << computer.statusMessage().toStdString();
+    ASSERT_TRUE(computer.authenticateByPin(kOwnerPin)) << computer.statusMessage().toStdString();
+  }
+
+  // A new computer that restored `backup`, its owner signed in.
+  std::unique_ptr<VelmorantController> restoredOn(const QString& backup, const QString& folder) {
+    auto computer = start(withProvisioning(), folder);
+    restore(*computer, backup);
+    return computer;
+  }
+
+  // The pushes the backend received since `from` under `key`.
+  std::size_t pushesOf(const QString& key, std::size_t from = 0) const {
+    const std::vector<BackendRequest> pushes = backend.requestsTo(TestBackend::kPushPath);
+    return static_cast<std::size_t>(
+        std::count_if(pushes.begin() + static_cast<std::ptrdiff_t>(from), pushes.end(),
+                      [&](const BackendRequest& push) {
+                        return push.json()["idempotencyKey"] == key.toStdString();
+                      }));
+  }
+
+  static QSet<QString> syncedKeys(const VelmorantController& computer) {
+    QSet<QString> keys;
+    for (const SyncedSyncTaskRecord& record : computer.syncedTasks()) {
+      if (record.idempotencyKey) keys.insert(*record.idempotencyKey);
+    }
+    return keys;
+  }
+
+  static QSet<QString> queuedKeys(const VelmorantController& computer) {
+    QSet<QString> keys;
+    for (const SyncTask& task : computer.syncTasks()) keys.insert(*task.idempotencyKey());
+    return keys;
+  }
+
+  // Each of `keys` applied once by the cloud and kept here as sent; nothing
+  // left in the queue, held or failed: the top bar reads "Synced" and
+  // "Ready", the online copy "Protected", the dashboard asks no review.
+  void expectDelivered(const VelmorantController& computer, const QSet<QString>& keys) const {
+    for (const QString& key : keys) {
+      EXPECT_EQ(appliedUnder(backend, key), 1u) << key.toStdString();
+    }
+    EXPECT_TRUE(syncedKeys(computer).contains(keys));
+    for (const ResolvedSyncTaskRecord& record : computer.resolvedSyncTasks()) {
+      EXPECT_FALSE(record.idempotencyKey && keys.contains(*record.idempotencyKey))
+          << record.resolutionReason.toStdString();
+    }
+    EXPECT_TRUE(computer.syncTasks().empty()) << computer.statusMessage().toStdString();
+    EXPECT_EQ(computer.heldSyncChangeCount(), 0);
+    const SyncOverview overview = computer.syncOverview();
+    EXPECT_EQ(overview.queuedCount, 0);
+    EXPECT_EQ(overview.alertCount, 0);
+    EXPECT_EQ(shortSyncLabel(overview).text, QStringLiteral("Synced"));
+    EXPECT_EQ(shortNetworkLabel(overview).text, QStringLiteral("Ready"));
+    EXPECT_EQ(computer.onlineSyncProtectionStatusLabel(), QStringLiteral("Protected"));
+    EXPECT_EQ(computer.goldDashboardProtectionSnapshot().reviewRequiredCount(), 0);
+  }
+};
+
+// The dead computer sent part of its held changes after its last backup:
+// those are done by the cloud's receipts under its device, the rest are
+// sent once from here. Restoring the same backup again holds all of them
+// once more, each already in the cloud (under the dead computer's device or
+// this one's first): none is sent again.
+TEST_F(HeldChangesDelivery, ChangesTheCloudAlreadyHasAreDoneByItsReceiptsAndTheShopReadsSynced) {
+  QSet<QString> sentByTheDead;
+  const DeadComputer dead = deadComputer(QStringLiteral("ama"), 2, &sentByTheDead);
+  ASSERT_EQ(sentByTheDead.size(), 2);
+  auto computer = restoredOn(dead.backup, QStringLiteral("new"));
+  const qsizetype held = dead.unsentKeys.size();
+  ASSERT_EQ(computer->heldSyncChangeCount(), held);
+
+  struct Round {
+    const char* name;
+    QSet<QString> alreadyInTheCloud;
+  };
+  const std::vector<Round> rounds{{"the first restore", sentByTheDead},
+                                  {"the same backup restored again", dead.unsentKeys}};
+  for (const Round& round : rounds) {
+    SCOPED_TRACE(round.name);
+    if (&round != &rounds.front()) {
+      restore(*computer, dead.backup);
+      ASSERT_EQ(computer->heldSyncChangeCount(), held);
+    }
+    const std::size_t pushesBefore = backend.requestsTo(TestBackend::kPushPath).size();
+
+    ASSERT_TRUE(waitForTask(computer->adoptHeldSyncChanges()))
+        << computer->statusMessage().toStdString();
+
+    EXPECT_EQ(computer->statusMessage(),
+              QString::number(held) +
+                  QStringLiteral(" held change(s) adopted and sent from this computer."));
+    for (const QString& key : dead.unsentKeys) {
+      EXPECT_EQ(pushesOf(key, pushesBefore), round.alreadyInTheCloud.contains(key) ? 0u : 1u)
+          << key.toStdString();
+    }
+    expectDelivered(*computer, dead.unsentKeys);
+
+    // Later syncs have nothing more to send.
+    const std::size_t pushesAfter = backend.requestsTo(TestBackend::kPushPath).size();
+    waitForTask(computer->retrySync());
+    waitForTask(computer->runPeriodicSyncProtection(true));
+    EXPECT_EQ(backend.requestsTo(TestBackend::kPushPath).size(), pushesAfter);
+    expectDelivered(*computer, dead.unsentKeys);
+  }
+}
+
+// Only what the cloud truly refuses stays, with the cloud's reason: a
+// receipt of its key in conflict keeps it in the queue, failed, never
+// pushed; a push refused for good is archived with the refusal. Everything
+// else is delivered once.
+TEST_F(HeldChangesDelivery, AChangeTheCloudRefusesStaysWithTheCloudsReason) {
+  struct Case {
+    const char* name;
+    bool conflictReceipt;  // else the cloud refuses its push for good
+  };
+  forEachCase<Case>(
+      {{"its receipt under the dead computer is in conflict", true},
+       {"the cloud refuses its push for good", false}},
+      [&, run = 0](const Case& c) mutable {
+        SCOPED_TRACE(c.name);
+        ++run;
+        const DeadComputer dead = deadComputer(QStringLiteral("dead-%1").arg(run));
+        auto computer = restoredOn(dead.backup, QStringLiteral("new-%1").arg(run));
+        // The held sale is the one refused.
+        const std::vector<SyncTask> queued = computer->syncTasks();
+        const auto sale = std::find_if(queued.begin(), queued.end(), [](const SyncTask& task) {
+          return task.entityType() == QStringLiteral("sale");
+        });
+        ASSERT_NE(sale, queued.end());
+        const SyncTask refused = *sale;
+        const QString refusedKey = *refused.idempotencyKey();
+        if (c.conflictReceipt) {
+          // In the dead computer's cloud scope, as one of its own receipts.
+          const std::vector<JsonMap>& receipts = backend.sync().receipts();
+          const auto own = std::find_if(receipts.begin(), receipts.end(), [&](const JsonMap& r) {
+            return r.value("deviceId", std::string()) == dead.cloudDeviceId.toStdString();
+          });
+          ASSERT_NE(own, receipts.end());
+          JsonMap conflict = *own;
+          conflict.erase("receiptId");
+          conflict.erase("revision");
+          conflict["idempotencyKey"] = refusedKey.toStdString();
+          conflict["requestFingerprint"] = "another request";
+          conflict["entityType"] = refused.entityType().toStdString();
+          conflict["entityId"] =
+              RemoteSyncRequest::fromTask(refused).entityIdForContract().toStdString();
+          conflict["status"] = "CONFLICT";
+          backend.sync().addReceipt(std::move(conflict));
+        } else {
+          backend.setFaultSource(
+              TestBackend::kPushPath,
+              [refusedKey](const BackendRequest& push) -> std::optional<BackendFault> {
+                if (push.json()["idempotencyKey"] != refusedKey.toStdString()) return std::nullopt;
+                return BackendFault::replaceWith(
+                    BackendAnswer::error(422, QStringLiteral("weight_not_valid"),
+                                         QStringLiteral("The weight is not valid."), false));
+              });
+        }
+        const std::size_t pushesBefore = backend.requestsTo(TestBackend::kPushPath).size();
+
+        ASSERT_TRUE(waitForTask(computer->adoptHeldSyncChanges()))
+            << computer->statusMessage().toStdString();
+        backend.setFaultSource(TestBackend::kPushPath, {});
+
+        EXPECT_EQ(appliedUnder(backend, refusedKey), 0u);
+        QSet<QString> others = dead.unsentKeys;
+        others.remove(refusedKey);
+        for (const QString& key : others) {
+          EXPECT_EQ(appliedUnder(backend, key), 1u) << key.toStdString();
+        }
+        EXPECT_TRUE(syncedKeys(*computer).contains(others));
+        EXPECT_FALSE(syncedKeys(*computer).contains(refusedKey));
+        if (c.conflictReceipt) {
+          EXPECT_EQ(pushesOf(refusedKey, pushesBefore), 0u);
+          EXPECT_EQ(queuedKeys(*computer), QSet<QString>{refusedKey});
+          const std::optional<SyncTask> left =
+              Access::store(*computer).getLiveSyncTask(refused.id());
+          ASSERT_TRUE(left);
+          EXPECT_EQ(left->state(), SyncState::failed);
+          EXPECT_EQ(left->lastError(),
+                    std::optional(QStringLiteral("Remote receipt lookup found receipt for task "
+                                                 "with non-applied status CONFLICT.")));
+          EXPECT_EQ(computer->statusMessage(),
+                    QString::number(dead.unsentKeys.size()) +
+                        QStringLiteral(" held change(s) adopted; 1 of them wait for the next "
+                                       "sync from this computer."));
+          EXPECT_EQ(shortSyncLabel(computer->syncOverview()).text, QStringLiteral("Fix sync"));
+        } else {
+          EXPECT_EQ(pushesOf(refusedKey, pushesBefore), 1u);
+          EXPECT_TRUE(computer->syncTasks().empty());
+          const std::vector<ResolvedSyncTaskRecord> resolved = computer->resolvedSyncTasks();
+          const auto record = std::find_if(
+              resolved.begin(), resolved.end(),
+              [&](const ResolvedSyncTaskRecord& r) { return r.idempotencyKey == refusedKey; });
+          ASSERT_NE(record, resolved.end());
+          EXPECT_EQ(record->resolutionReason,
+                    QStringLiteral("backend rejected as non-retryable (weight_not_valid): The "
+                                   "weight is not valid."));
+          EXPECT_EQ(auditEvents(*computer, QStringLiteral("sync_queue.remote_rejection")).size(),
+                    1u);
+        }
+      });
+}
+
+// The adoption is committed, then the program dies before its sync: the
+// next start over the same data folder (the dead program never closed its
+// file) sends what the cloud lacks and finds the rest by their receipts,
+// each change applied once.
+TEST_F(HeldChangesDelivery, AKillBetweenTheAdoptionAndItsSyncLeavesEachChangeToTheNextStart) {
+  QSet<QString> sentByTheDead;
+  const DeadComputer dead = deadComputer(QStringLiteral("ama"), 2, &sentByTheDead);
+  auto killed = restoredOn(dead.backup, QStringLiteral("new"));
+  const std::size_t pushesBefore = backend.requestsTo(TestBackend::kPushPath).size();
+  // A sync run under way: the adoption's own sync waits for it to end,
+  // and the program dies while it waits.
+  Access::state(*killed).periodicSyncRunning = true;
+  QCoro::Task<bool> adoption = killed->adoptHeldSyncChanges();
+  ASSERT_EQ(killed->heldSyncChangeCount(), 0);
+  ASSERT_EQ(queuedKeys(*killed), dead.unsentKeys);
+  ASSERT_EQ(backend.requestsTo(TestBackend::kPushPath).size(), pushesBefore);
+
+  auto next = start(withProvisioning(), QStringLiteral("new"));
+  EXPECT_EQ(next->heldSyncChangeCount(), 0);
+  waitForTask(next->runPeriodicSyncProtection(true));
+
+  for (const QString& key : dead.unsentKeys) {
+    EXPECT_EQ(pushesOf(key, pushesBefore), sentByTheDead.contains(key) ? 0u : 1u)
+        << key.toStdString();
+  }
+  expectDelivered(*next, dead.unsentKeys);
+
+  // The dead program's frame, let go, finds nothing left to send.
+  Access::state(*killed).periodicSyncRunning = false;
+  Q_EMIT killed->changed();
+  EXPECT_TRUE(waitForTask(std::move(adoption)));
+  expectDelivered(*next, dead.unsentKeys);
+}
+
+// A copy whose queued changes were emptied (by whoever held it) still holds
+// its unsent sale: the restore holds a change for it like the copy's own
+// held changes, whether restored through Backup & sync or put in place by
+// hand. No sync sends it before a manager adopts it; a sale made here
+// after the restore is sent at once; the adoption sends the copy's sale
+// once, and once only, however often the copy is restored.
+TEST_F(HeldChangesDelivery, TheUnsentSalesOfACopyWithAnEmptiedQueueAreHeldUntilAdopted) {
+  struct Case {
+    const char* name;
+    bool byHand;
+  };
+  forEachCase<Case>(
+      {{"restored through Backup & sync", false}, {"put in place by hand", true}},
+      [&, run = 0](const Case& c) mutable {
+        SCOPED_TRACE(c.name);
+        const QString folder = QStringLiteral("computer-%1").arg(++run);
+        const DeadComputer dead = deadComputer(QStringLiteral("dead-%1").arg(run));
+        const QString emptied = testing::changedBackupCopy(
+            dead.backup, dir.filePath(QStringLiteral("emptied-%1").arg(run)),
+            "DELETE FROM sync_tasks;");
+        std::unique_ptr<VelmorantController> computer;
+        if (c.byHand) {
+          ASSERT_TRUE(QDir().mkpath(dir.filePath(folder)));
+          ASSERT_TRUE(QFile::copy(emptied, dir.filePath(folder + QStringLiteral("/velmorant.db"))));
+          computer = start(withProvisioning(), folder);
+          ASSERT_TRUE(computer->authenticateByPin(kOwnerPin))
+              << computer->statusMessage().toStdString();
+        } else {
+          computer = restoredOn(emptied, folder);
+        }
+        const std::vector<Sale> copied = computer->salesHistoryLedger();
+        ASSERT_EQ(copied.size(), 1u);
+        const QString copiedSale = copied[0].id;
+        const auto appliedSale = [&](const QString& saleId) {
+          const std::vector<JsonMap>& applied = backend.sync().appliedMutations();
+          return std::count_if(applied.begin(), applied.end(), [&](const JsonMap& mutation) {
+            return mutation["entityType"] == "sale" && mutation["entityId"] == saleId.toStdString();
+          });
+        };
+
+        // Held, and named in the review as its receipt reads.
+        const std::int64_t held = computer->heldSyncChangeCount();
+        EXPECT_GE(held, 1);
+        bool listed = false;
+        for (const VelmorantController::HeldSyncChange& change : computer->heldSyncChanges()) {
+          listed = listed || (change.kind == QStringLiteral("Sale") &&
+                              change.record == receiptNumberFor(copied[0]));
+        }
+        EXPECT_TRUE(listed);
+        const std::vector<AuditEvent> placed =
+            auditEvents(*computer, QStringLiteral("backup.restore_placed"));
+        ASSERT_EQ(placed.size(), 1u);
+        EXPECT_EQ(detailsOf(placed[0]).value("syncTasksHeldNow", -1), held);
+
+        // No sync sends it, and the repair queues nothing more.
+        waitForTask(computer->runPeriodicSyncProtection(true));
+        waitForTask(computer->retrySync());
+        EXPECT_EQ(appliedSale(copiedSale), 0);
+        EXPECT_EQ(computer->heldSyncChangeCount(), held);
+        EXPECT_EQ(computer->syncTasks().size(), static_cast<std::size_t>(held));
+
+        // A sale of this computer goes at once, without an adoption.
+        computer->addQuickSaleItem(QStringLiteral("Chain repair"), std::nullopt, 1, 25);
+        waitForTask(computer->completeCashSale(PaymentMethod::cash));
+        const std::vector<Sale> sales = computer->salesHistoryLedger();
+        ASSERT_EQ(sales.size(), 2u) << computer->statusMessage().toStdString();
+        const auto own = std::find_if(sales.begin(), sales.end(),
+                                      [&](const Sale& sale) { return sale.id != copiedSale; });
+        ASSERT_NE(own, sales.end());
+        EXPECT_EQ(appliedSale(own->id), 1);
+        EXPECT_EQ(appliedSale(copiedSale), 0);
+        EXPECT_EQ(computer->heldSyncChangeCount(), held);
+
+        // Adopted: sent once.
+        ASSERT_TRUE(waitForTask(computer->adoptHeldSyncChanges()))
+            << computer->statusMessage().toStdString();
+        waitForTask(computer->runPeriodicSyncProtection(true));
+        EXPECT_EQ(appliedSale(copiedSale), 1);
+        EXPECT_EQ(appliedSale(own->id), 1);
+        EXPECT_TRUE(computer->syncTasks().empty()) << computer->statusMessage().toStdString();
+        EXPECT_EQ(computer->heldSyncChangeCount(), 0);
+        EXPECT_EQ(shortSyncLabel(computer->syncOverview()).text, QStringLiteral("Synced"));
+
+        // The same copy restored again: its sale is held once more, under
+        // the same key, and its adoption finds it in the cloud.
+        restore(*computer, emptied);
+        EXPECT_EQ(computer->heldSyncChangeCount(), held);
+        ASSERT_TRUE(waitForTask(computer->adoptHeldSyncChanges()))
+            << computer->statusMessage().toStdString();
+        EXPECT_EQ(appliedSale(copiedSale), 1);
+        EXPECT_TRUE(computer->syncTasks().empty()) << computer->statusMessage().toStdString();
+        EXPECT_EQ(shortSyncLabel(computer->syncOverview()).text, QStringLiteral("Synced"));
+      });
+}
+
+}  // namespace
+}  // namespace velmorant

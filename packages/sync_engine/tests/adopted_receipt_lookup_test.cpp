@@ -1,0 +1,299 @@
+// A change a restored copy held and a manager adopted here may have reached
+// the cloud from the computer the copy came from, under that computer's
+// device and with its payload as that computer held it: its receipt is
+// looked up there too, and completes it when the cloud applied it.
+
+#include "sync_engine/tests/sync_coordinator_fixture.h"
+
+#include "core_domain/sync/synced_sync_task_record.h"
+#include "data_local/backup/restored_device_rows.h"
+#include "data_remote/remote_sync_messages.h"
+
+#include <string>
+
+namespace velmorant {
+namespace {
+
+using testing::BackendAnswer;
+using testing::BackendFault;
+using testing::BackendRequest;
+using testing::forEachCase;
+using testing::kTerminal;
+using testing::TestBackend;
+
+const QString kDeadDevice = QStringLiteral("device-9");
+const QString kDeadCloudDevice = QStringLiteral("cloud-device-9");
+
+class AdoptedReceiptLookupTest : public testing::SyncCoordinatorTest {
+ protected:
+  AdoptedReceiptLookupTest() { linkTerminalToTheCloud(); }
+
+  // The audit event a restore of a copy from the dead computer recorded.
+  // With `replaced`, the restore replaced this computer's file of the
+  // same shop, which had been those devices.
+  void recordRestoreFrom(const QString& device, const std::optional<QString>& cloudDevice,
+                         const QString& tenantId = kTerminal.tenantId,
+                         const JsonMap& replaced = JsonMap()) {
+    JsonMap details = JsonMap::object();
+    details[kRestoredFromDeviceKey] = device.toStdString();
+    if (cloudDevice) details[kRestoredFromCloudDeviceKey] = cloudDevice->toStdString();
+    if (!replaced.is_null()) details[kReplacedShopDevicesKey] = replaced;
+    ++m_events;
+    store->recordAuditEvent(AuditEvent{
+        .id = QStringLiteral("audit-restore-") + QString::number(m_events),
+        .eventType = QString::fromLatin1(kRestorePlacedEventType),
+        .occurredAt = clock.now(),
+        .tenantId = tenantId,
+        .storeId = kTerminal.storeId,
+        .deviceId = kTerminal.deviceId,
+        .detailJson = json::encode(details),
+    });
+  }
+
+  // A product change the dead computer queued, as the restored copy holds
+  // it (its payload without the device, naming where it came from), and
+  // as a manager adopted it here; or, with `adopted` false, this
+  // terminal's own change, failed before.
+  SyncTask queueRestoredChange(const QString& productId, bool adopted = true) {
+    SyncTask::Fields fields = queueProduct(productId).fields();
+    if (adopted) {
+      fields.payloadJson = QStringLiteral(R"({"id":")") + productId +
+                           QStringLiteral(R"(","name":"Ring","price":12.5,)") +
+                           QStringLiteral(R"("restoredFromDeviceId":"device-9"})");
+      fields.createdByDeviceId = kDeadDevice;
+      fields.reviewAdoptedAt = clock.now();
+      fields.reviewAdoptedByUserId = QStringLiteral("user-1");
+      fields.reviewAdoptedByRole = QStringLiteral("manager");
+    } else {
+      fields.state = SyncState::failed;
+    }
+    const SyncTask task(std::move(fields));
+    store->updateTask(task);
+    return task;
+  }
+
+  // The receipt of `task`'s key at the backend, under `device`, as the dead
+  // computer's push made it: the payload that computer sent named its
+  // device, so the fingerprint is not the adopted change's.
+  JsonMap addReceiptOf(const SyncTask& task, const QString& device, const std::string& status,
+                       const std::string& entityId) {
+    JsonMap receipt = JsonMap::object();
+    receipt["tenantId"] = "cloud-tenant";
+    receipt["storeId"] = "cloud-store";
+    receipt["branchId"] = "cloud-branch";
+    receipt["deviceId"] = device.toStdString();
+    receipt["idempotencyKey"] = task.idempotencyKey()->toStdString();
+    receipt["requestFingerprint"] =
+        "product|" + entityId + "|upsert|{\"id\":\"" + entityId + "\",\"deviceId\":\"device-9\"}";
+    receipt["entityType"] = "product";
+    receipt["entityId"] = entityId;
+    receipt["status"] = status;
+    receipt["processedAt"] = "2026-05-01T08:00:00.000Z";
+    return backend.sync().addReceipt(std::move(receipt));
+  }
+
+  std::optional<SyncedSyncTaskRecord> syncedRecord(const SyncTask& task) const {
+    for (const SyncedSyncTaskRecord& record : store->getSyncedSyncTasks()) {
+      if (record.taskId == task.id()) return record;
+    }
+    return std::nullopt;
+  }
+
+  std::optional<SyncTask> live(const SyncTask& task) const {
+    return store->getLiveSyncTask(task.id());
+  }
+
+ private:
+  int m_events = 0;
+};
+
+// Found under the device the copy came from, by its key, though its
+// fingerprint differs: completed with that receipt, never pushed.
+TEST_F(AdoptedReceiptLookupTest, AnAdoptedChangeTheOtherComputerSentIsCompletedByItsReceipt) {
+  recordRestoreFrom(kDeadDevice, kDeadCloudDevice);
+  struct Case {
+    const char* name;
+    QString receiptDevice;
+    std::string status;
+  };
+  forEachCase<Case>(
+      {{"applied under its cloud device", kDeadCloudDevice, "APPLIED"},
+       {"a duplicate under its cloud device", kDeadCloudDevice, "DUPLICATE"},
+       {"applied under its local device", kDeadDevice, "APPLIED"},
+       {"applied under this terminal's device", QStringLiteral("cloud-device"), "APPLIED"}},
+      [&](const Case& c) {
+        SCOPED_TRACE(c.name);
+        const QString productId = QString::fromLatin1(c.name);
+        const SyncTask adopted = queueRestoredChange(productId);
+        const JsonMap receipt =
+            addReceiptOf(adopted, c.receiptDevice, c.status, productId.toStdString());
+        const std::size_t pushes = pushCount();
+
+        EXPECT_EQ(flush(), 1);
+
+        EXPECT_EQ(pushCount(), pushes);
+        EXPECT_FALSE(live(adopted));
+        const std::optional<SyncedSyncTaskRecord> synced = syncedRecord(adopted);
+        ASSERT_TRUE(synced);
+        EXPECT_EQ(synced->syncReceiptId.toStdString(), receipt["receiptId"].get<std::string>());
+        EXPECT_EQ(synced->syncedAt, UtcDateTime::parse(QStringLiteral("2026-05-01T08:00:00.000Z")));
+        EXPECT_EQ(json::decode(synced->responseBody.value_or("null"))["receipt"], receipt);
+        EXPECT_TRUE(store->hasMatchingSyncAcknowledgement(adopted, synced->syncReceiptId,
+                                                          synced->syncedAt));
+      });
+  EXPECT_TRUE(backend.sync().appliedMutations().empty());
+}
+
+// What is not the change's own receipt, or not applied, never completes it.
+TEST_F(AdoptedReceiptLookupTest, OnlyAnAppliedReceiptOfTheSameRecordCompletesAnAdoptedChange) {
+  recordRestoreFrom(kDeadDevice, kDeadCloudDevice);
+  struct Case {
+    const char* name;
+    bool adopted;
+    QString receiptDevice;
+    std::string status;
+    bool sameRecord;
+    QString lastErrorStart;  // empty: pushed, and the backend refuses the key for good
+  };
+  const QString notApplied = QStringLiteral(
+      "Remote receipt lookup found receipt for task with non-applied status CONFLICT.");
+  const QString otherPayload = QStringLiteral(
+      "Remote receipt lookup requestFingerprint does not match the local task payload.");
+  forEachCase<Case>(
+      {
+          {"in conflict under the other device", true, kDeadCloudDevice, "CONFLICT", true,
+           notApplied},
+          {"in conflict under this terminal", true, QStringLiteral("cloud-device"), "CONFLICT",
+           true, notApplied},
+          {"another record's change under the key", true, kDeadCloudDevice, "APPLIED", false,
+           otherPayload},
+          // This terminal's own change keeps the strict check, and its own
+          // scope alone.
+          {"not adopted, another payload under its own device", false,
+           QStringLiteral("cloud-device"), "APPLIED", true, otherPayload},
+          {"not adopted, applied under the other device", false, kDeadCloudDevice, "APPLIED", true,
+           QString()},
+          // A device no restore of this file names is not looked under.
+          {"adopted, applied under a device the file was not restored from", true,
+           QStringLiteral("cloud-device-7"), "APPLIED", true, QString()},
+      },
+      [&](const Case& c) {
+        SCOPED_TRACE(c.name);
+        const QString productId = QString::fromLatin1(c.name);
+        const SyncTask task = queueRestoredChange(productId, c.adopted);
+        const std::string receiptRecord = c.sameRecord ? productId.toStdString() : "p-other";
+        addReceiptOf(task, c.receiptDevice, c.status, receiptRecord);
+        const std::size_t pushes = pushCount();
+        const std::size_t resolved = store->getResolvedSyncTasks().size();
+
+        EXPECT_EQ(flush(), 0);
+
+        EXPECT_FALSE(syncedRecord(task));
+        EXPECT_TRUE(backend.sync().appliedMutations().empty());
+        if (c.lastErrorStart.isEmpty()) {
+          // The backend holds another request under the key: refused for
+          // good, with its reason.
+          EXPECT_EQ(pushCount(), pushes + 1);
+          EXPECT_FALSE(live(task));
+          ASSERT_EQ(store->getResolvedSyncTasks().size(), resolved + 1);
+          EXPECT_TRUE(store->getResolvedSyncTasks().back().resolutionReason.contains(
+              QStringLiteral("idempotency_key_reused")));
+          return;
+        }
+        EXPECT_EQ(pushCount(), pushes);
+        const std::optional<SyncTask> failed = live(task);
+        ASSERT_TRUE(failed);
+        EXPECT_EQ(failed->state(), SyncState::failed);
+        EXPECT_EQ(failed->lastError(), std::optional(c.lastErrorStart));
+        EXPECT_EQ(failed->nextAttemptAt(), clock.now().addSeconds(15));
+        EXPECT_FALSE(failed->requiresManagerReview());
+      });
+}
+
+// The other computer's receipts the backend will not show this terminal:
+// an adopted change it never sent is pushed once; a list this terminal
+// cannot read for its own device still backs the change off.
+TEST_F(AdoptedReceiptLookupTest, AnotherDevicesListRefusedForGoodIsPassedOver) {
+  recordRestoreFrom(kDeadDevice, kDeadCloudDevice);
+  backend.setFaultSource(TestBackend::kReceiptListPath,
+                         [](const BackendRequest& request) -> std::optional<BackendFault> {
+                           if (request.json()["deviceId"] == "cloud-device") return std::nullopt;
+                           return BackendFault::replaceWith(
+                               BackendAnswer::error(403, "device_scope", "Not yours.", false));
+                         });
+  const SyncTask adopted = queueRestoredChange(QStringLiteral("p1"));
+
+  EXPECT_EQ(flush(), 1);
+
+  EXPECT_EQ(pushCount(), 1u);
+  ASSERT_EQ(backend.sync().appliedMutations().size(), 1u);
+  EXPECT_EQ(backend.sync().appliedMutations()[0]["mutationId"],
+            adopted.idempotencyKey()->toStdString());
+  EXPECT_TRUE(syncedRecord(adopted));
+  // Both devices of the copy were asked, after this terminal's.
+  QStringList asked;
+  for (const BackendRequest& request : backend.requestsTo(TestBackend::kReceiptListPath)) {
+    asked << QString::fromStdString(request.json()["deviceId"].get<std::string>());
+  }
+  EXPECT_EQ(asked, (QStringList{QStringLiteral("cloud-device"), kDeadCloudDevice, kDeadDevice}));
+
+  // Its own device's list refused for good backs the change off.
+  backend.setFaultSource(TestBackend::kReceiptListPath, {});
+  backend.setFault(
+      TestBackend::kReceiptListPath,
+      BackendFault::replaceWith(BackendAnswer::error(403, "device_scope", "Not yours.", false))
+          .times(1));
+  const SyncTask second = queueRestoredChange(QStringLiteral("p2"));
+  EXPECT_EQ(flush(), 0);
+  EXPECT_EQ(pushCount(), 1u);
+  ASSERT_TRUE(live(second));
+  EXPECT_TRUE(live(second)->lastError().value_or(QString()).startsWith(
+      QStringLiteral("Remote receipt lookup failed before completion: ")));
+}
+
+// The devices a file was restored from, as its restores recorded them.
+TEST_F(AdoptedReceiptLookupTest, TheDevicesAFileWasRestoredFromAreReadFromItsRestores) {
+  const auto devices = [&] {
+    return devicesRestoredFrom(*store, kTerminal.tenantId, kTerminal.storeId);
+  };
+  EXPECT_TRUE(devices().empty());
+
+  recordRestoreFrom(QStringLiteral("device-a"), std::nullopt);
+  recordRestoreFrom(QStringLiteral("device-b"), QStringLiteral("cloud-b"));
+  recordRestoreFrom(QStringLiteral("device-a"), QStringLiteral(" cloud-a "), kTerminal.tenantId,
+                    JsonMap::array({"cloud-r", 5, "device-r", "device-b"}));
+  recordRestoreFrom(QStringLiteral("device-x"), QStringLiteral("cloud-x"),
+                    QStringLiteral("another-tenant"));
+  // Details changed by hand name nothing.
+  for (const char* detail : {"not json", "[1]", R"({"restoredFromDeviceId":7})"}) {
+    store->recordAuditEvent(AuditEvent{.id = QStringLiteral("audit-") + QLatin1String(detail),
+                                       .eventType = QString::fromLatin1(kRestorePlacedEventType),
+                                       .occurredAt = clock.now(),
+                                       .tenantId = kTerminal.tenantId,
+                                       .storeId = kTerminal.storeId,
+                                       .detailJson = QString::fromLatin1(detail)});
+  }
+
+  // Newest first, cloud before local before the replaced file's, each once,
+  // this shop's only.
+  const std::vector<QString> restoredFrom{QStringLiteral("cloud-a"),  QStringLiteral("device-a"),
+                                          QStringLiteral("cloud-r"),  QStringLiteral("device-r"),
+                                          QStringLiteral("device-b"), QStringLiteral("cloud-b")};
+  EXPECT_EQ(devices(), restoredFrom);
+  // The devices this file has been: its own, cloud first, then those.
+  std::vector<QString> own{QStringLiteral("cloud-device"), kTerminal.deviceId};
+  own.insert(own.end(), restoredFrom.begin(), restoredFrom.end());
+  EXPECT_EQ(devicesOfShopFile(*store, kTerminal.tenantId, kTerminal.storeId, kTerminal.deviceId),
+            own);
+
+  // A log that names many gives the newest few.
+  for (int i = 0; i < 40; ++i) {
+    recordRestoreFrom(QStringLiteral("many-") + QString::number(i), std::nullopt);
+  }
+  const std::vector<QString> many = devices();
+  ASSERT_EQ(many.size(), kRestoredFromDeviceLimit);
+  EXPECT_EQ(many.front(), QStringLiteral("many-39"));
+}
+
+}  // namespace
+}  // namespace velmorant
