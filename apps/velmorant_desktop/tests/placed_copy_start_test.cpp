@@ -120,7 +120,7 @@ TEST_F(PlacedCopyStart, ACopyWithATriggerOfAStrangerIsRefusedAtTheStartAndLeftAs
       QStringLiteral("Velmorant found the file velmorant.db in ") +
           QDir::toNativeSeparators(folder) +
           QStringLiteral(
-              " in place of its database and did not open it. The backup velmorant.db "
+              " in place of its database and did not open it. The file velmorant.db "
               "holds a trigger \"promote_cashiers\" that Velmorant does not make, so it is "
               "not restored: a backup is a file anyone can change, and this one was "
               "changed. The file was left as it is. Put this computer's own database back in its "
