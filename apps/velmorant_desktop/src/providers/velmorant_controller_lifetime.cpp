@@ -63,16 +63,15 @@ QString whyRefusedAtTheStart(QString refusal, const QString& fileName) {
 // A file found in place of the database that this computer did not leave
 // there (a backup copied over it by hand) gets a restore's checks before
 // the shop runs on it, and the checked copy takes its place. One that fails
-// them, or `alsoRequire` (the shop's own rules), is refused, left as it
-// is, with whatever lies beside it. What the checks found of it.
-StagedBackupFacts putCheckedCopyInPlace(
-    const QString& path, const std::function<void(StagedBackupRestore&)>& alsoRequire) {
-  std::unique_ptr<StagedBackupRestore> staged;
-  StagedBackupFacts facts;
+// them, or `alsoRequire` (the shop's own rules, which may also make the
+// staged copy this computer's shop), is refused, left as it is, with
+// whatever lies beside it.
+void putCheckedCopyInPlace(const QString& path,
+                           const std::function<void(StagedBackupRestore&)>& alsoRequire) {
   try {
-    staged = StagedBackupRestore::stageFoundInPlace(path);
+    const std::unique_ptr<StagedBackupRestore> staged =
+        StagedBackupRestore::stageFoundInPlace(path);
     alsoRequire(*staged);
-    facts = staged->facts();
     staged->placeAt(path);
   } catch (const StateError& refusal) {
     const QFileInfo file(path);
@@ -86,7 +85,6 @@ StagedBackupFacts putCheckedCopyInPlace(
                        "again and choose \"Restore from backup\" on its first screen, with a "
                        "backup made by Velmorant itself, such as the copy on the pendrive."));
   }
-  return facts;
 }
 
 }  // namespace
@@ -179,20 +177,19 @@ void VelmorantController::openStore() {
       config.joinPath(config.resolvedDataDirectory(), QStringLiteral("velmorant.db"));
   // A file the program has not run on yet is seen as it was put there
   // before its checks and the opening change it (its journal, an upgrade),
-  // and before any connection replays a log beside it.
-  if (!m_state->restoredFile && !isThisComputersLiveFile(path)) {
-    // The checks read the file once, and what they read of it is recorded.
-    const StagedBackupFacts checked = putCheckedCopyInPlace(path, [](StagedBackupRestore& copy) {
+  // and before any connection replays a log beside it. The checks read it
+  // once; it becomes this computer's shop while it is still staged,
+  // recorded as they found it, so whatever stops the start once it is in
+  // place, the next start finds it so.
+  if (!isThisComputersLiveFile(path)) {
+    std::optional<QString> device;
+    putCheckedCopyInPlace(path, [&](StagedBackupRestore& copy) {
       requireRestorableCopy(copy.store(), copy.facts().fileName, false);
+      device = adoptCopyFoundInPlace(copy);
     });
-    m_state->restoredFile = VelmorantControllerState::RestoredFile{
-        .source = VelmorantControllerState::RestoredFile::kPlacedByHand,
-        .fileName = checked.fileName,
-        .sha256 = checked.sha256,
-        .fileSizeBytes = checked.fileSizeBytes,
-        .schemaVersionFound = checked.schemaVersionFound,
-        .upgraded = checked.upgraded,
-    };
+    if (device && requiresGeneratedOfflineFirstIdentity(config.deviceId)) {
+      m_state->offlineFirstDeviceId = device;
+    }
   }
   m_state->store = std::make_shared<SqliteLocalStore>(path);
   // A disk that refused a commit or a checkpoint is recorded in the crash
