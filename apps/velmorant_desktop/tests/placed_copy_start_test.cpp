@@ -14,6 +14,7 @@
 #include "data_local/store/file_digest.h"
 #include "data_local/store/live_file_mark.h"
 #include "data_local/store/schema_check_record.h"
+#include "support/faulty_vfs.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -282,6 +283,33 @@ TEST_F(PlacedCopyStart, ARememberedSchemaCheckInACopyPutInPlaceIsNotTrusted) {
   EXPECT_EQ(
       countIn(*computer, "SELECT COUNT(*) FROM sqlite_schema WHERE name = 'idx_sync_tasks_entity'"),
       1);
+}
+
+// A disk that refuses to save the checked copy as this computer's shop
+// stops the start in the disk's words, and the file found is left as it
+// was, with the log beside it.
+TEST_F(PlacedCopyStart, ACheckedCopyTheDiskRefusesToMakeThisComputersShopIsLeftAsItWas) {
+  const QString backup = amaBackup();
+  const QString database = kofiComputer();
+  putByHand(backup, database, dir.filePath(QStringLiteral("kofi-own.db")));
+  const QString folder = QFileInfo(database).absolutePath();
+  const std::map<QString, QByteArray> before = filesUnder(folder);
+  testing::FaultyVfs vfs;
+  vfs.arm({.call = testing::FaultyVfs::Call::write,
+           .resultCode = SQLITE_IOERR_WRITE,
+           .file = testing::FaultyVfs::fileNamed("velmorant.db.restoring"),
+           .bytesHolding = "backup.restore_placed"});
+  const QString refusal = refusalOfTheStart();
+  EXPECT_EQ(vfs.failures(), 1);
+  EXPECT_TRUE(refusal.contains(
+      QStringLiteral(
+          " in place of its database and did not open it. The file velmorant.db could not be made "
+          "this computer's shop in ") +
+      QDir::toNativeSeparators(folder) +
+      QStringLiteral(": the disk refused to save to the file. Have the disk checked. The file "
+                     "was left as it is.")))
+      << refusal.toStdString();
+  EXPECT_EQ(filesUnder(folder), before);
 }
 
 // A copy put in place by hand after the computer stopped with its last

@@ -701,7 +701,19 @@ std::optional<QString> VelmorantController::adoptCopyFoundInPlace(StagedBackupRe
       .schemaVersionFound = facts.schemaVersionFound,
       .upgraded = facts.upgraded,
   };
-  return makeShopFileThisComputers(store, *copied, restoredFileDetails(file), std::nullopt);
+  try {
+    return makeShopFileThisComputers(store, *copied, restoredFileDetails(file), std::nullopt);
+  } catch (const std::exception& error) {
+    // The staged copy goes with the refusal; the file found was not touched.
+    const QString reason = restoreDiskReason(error).value_or(
+        store.diskFailure()
+            ? QStringLiteral("the disk refused to save to the file. Have the disk checked.")
+            : restorePlainWords(errorPlainText(error)));
+    throw StateError(QStringLiteral("The file ") + facts.fileName +
+                     QStringLiteral(" could not be made this computer's shop in ") +
+                     QDir::toNativeSeparators(QFileInfo(staged.facts().sourcePath).absolutePath()) +
+                     QStringLiteral(": ") + reason);
+  }
 }
 
 QString VelmorantController::makeShopFileThisComputers(
