@@ -180,13 +180,15 @@ int SqliteLocalStore::beforeCommit(void* store) {
   return 0;  // the commit goes on
 }
 
-void SqliteLocalStore::checkpoint() {
+bool SqliteLocalStore::checkpoint() {
   SQLite::Database& db = connection();
   if (m_diskFailure) throw StateError(*m_diskFailure);
   // A kept statement left part-way would hold a read open and keep the log.
   m_statementCache->resetAll();
   try {
-    db.exec("PRAGMA wal_checkpoint(TRUNCATE);");
+    // Its row: whether it was kept from completing, then the log's frames.
+    SQLite::Statement truncate(db, "PRAGMA wal_checkpoint(TRUNCATE);");
+    return truncate.executeStep() && truncate.getColumn(0).getInt() == 0;
   } catch (const SQLite::Exception& error) {
     // The log it could not read keeps every commit: a read, not a save, failed.
     throwIfReadFailure(m_databasePath, error);

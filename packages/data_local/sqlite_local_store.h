@@ -104,8 +104,10 @@ class SqliteLocalStore {
   SQLite::Database& connection();
 
   // "PRAGMA wal_checkpoint(TRUNCATE);"; errors propagate, a disk failure
-  // as diskFailureMessage's StateError, a refused read as the read's.
-  void checkpoint();
+  // as diskFailureMessage's StateError, a refused read as the read's. True
+  // when it completed: every commit is in the main file, synced, and the
+  // log is empty.
+  bool checkpoint();
   // Checkpoints what the log holds (unless the disk failed earlier) and
   // closes the connection; a second call does nothing.
   void dispose();

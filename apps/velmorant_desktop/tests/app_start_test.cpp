@@ -5,6 +5,8 @@
 #include "services/uncaught_error_hook.h"
 
 #include "core_domain/errors.h"
+#include "data_local/sqlite_local_store.h"
+#include "data_local/store/live_file_mark.h"
 #include "design_system/app_theme.h"
 #include "design_system/widgets/elided_label.h"
 
@@ -423,6 +425,83 @@ TEST_F(AppStartTest, AStartFailingAfterTheLockShowsTheSafeTextAndCloseExitsOne) 
     EXPECT_FALSE(QFileInfo::exists(database.filePath() + QStringLiteral("-wal")));
   }
 #endif
+}
+
+// A file found in place of the shop's database that its checks refuse: the
+// notice tells of the file put there, not of a backup chosen to restore,
+// and says what to do at the start (a copy a pragma made write-ahead, as
+// the live file is, is checked all the same; a full disk is freed and the
+// program started again, since nothing was being restored).
+TEST_F(AppStartTest, AFileFoundInPlaceOfTheDatabaseIsToldOnTheNoticeAsTheFileItIs) {
+  const QString data = root() + QStringLiteral("/data");
+  const QString database = data + QStringLiteral("/velmorant.db");
+  // A backup of another shop, as any copy of Velmorant writes it.
+  QString backup;
+  {
+    SqliteLocalStore other(root() + QStringLiteral("/other/velmorant.db"));
+    backup = other.exportBackup(root() + QStringLiteral("/usb"));
+  }
+  struct Case {
+    const char* name;
+    // What was done to the backup before it was put in place.
+    std::string changed;
+    // The disk's fault while the file is checked, if any.
+    std::optional<testing::FaultyVfs::Fault> fault;
+    QString why;
+  };
+  const QString refusedAt = QStringLiteral("Velmorant found the file velmorant.db in ") + data +
+                            QStringLiteral(" in place of its database and did not open it. ");
+  const QString leftAsItIs = QStringLiteral(
+      " The file was left as it is. Put this computer's own database back in its place, or move "
+      "the file out of that folder, start Velmorant again and choose \"Restore from backup\" on "
+      "its first screen, with a backup made by Velmorant itself, such as the copy on the "
+      "pendrive.");
+  forEachCase<Case>(
+      {
+          {"a stranger's trigger in a copy made write-ahead by a pragma",
+           "CREATE TRIGGER stranger AFTER INSERT ON categories BEGIN DELETE FROM sales; END; "
+           "PRAGMA journal_mode = WAL;",
+           std::nullopt,
+           QStringLiteral("The file velmorant.db holds a trigger \"stranger\" that Velmorant "
+                          "does not make, so it is not restored: a backup is a file anyone can "
+                          "change, and this one was changed.")},
+          {"a full disk while the file is checked", "",
+           testing::FaultyVfs::Fault{
+               .call = testing::FaultyVfs::Call::write,
+               .resultCode = SQLITE_FULL,
+               .file = testing::FaultyVfs::fileNamed("velmorant.db.restoring")},
+           QStringLiteral("The file velmorant.db could not be copied into ") + data +
+               QStringLiteral(": there is no room left on the disk. Free some space on it, then "
+                              "start Velmorant again.")},
+      },
+      [&](const Case& c) {
+        SCOPED_TRACE(c.name);
+        QDir(data).removeRecursively();
+        {
+          // The shop's own file, as the program leaves it.
+          SqliteLocalStore own(database);
+          ASSERT_TRUE(renewLiveFileMark(own));
+        }
+        const QString copy = root() + QStringLiteral("/changed.db");
+        QFile::remove(copy);
+        ASSERT_TRUE(QFile::copy(backup, copy));
+        if (!c.changed.empty()) {
+          SQLite::Database db(copy.toStdString(), SQLite::OPEN_READWRITE);
+          db.exec(c.changed);
+        }
+        ASSERT_TRUE(QFile::remove(database));
+        ASSERT_TRUE(QFile::copy(copy, database));
+        testing::FaultyVfs vfs;
+        if (c.fault) vfs.arm(*c.fault);
+
+        auto start = makeStart(freePort());
+        ASSERT_EQ(start->run(), AppStartOutcome::failed);
+        StartNoticeWindow* notice = start->noticeWindow();
+        ASSERT_NE(notice, nullptr);
+        EXPECT_EQ(noticeText(*notice, "startNoticeMessage"), refusedAt + c.why + leftAsItIs);
+        QTest::mouseClick(notice->closeButton(), Qt::LeftButton);
+        EXPECT_EQ(programExit.exitCodes().back(), 1);
+      });
 }
 
 // An upgrade of the shop's file whose record cannot be written stops the

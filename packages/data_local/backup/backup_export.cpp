@@ -31,6 +31,7 @@
 #include "data_local/store/database_file_copy.h"
 #include "data_local/store/file_digest.h"
 #include "data_local/store/immediate_transaction.h"
+#include "data_local/store/live_file_mark.h"
 #include "data_local/store/sqlite_support.h"
 #include "data_local/store/statement_cache.h"
 
@@ -684,6 +685,8 @@ std::int64_t stripTerminalIdentity(SQLite::Database& copy) {
     copy.exec("DELETE FROM support_bundle_intake_records;");
   }
   if (tableExists(copy, "terminal_profile")) copy.exec("DELETE FROM terminal_profile;");
+  // A copy is never the file this computer runs on.
+  clearLiveFileMarks(copy);
   copy.exec("UPDATE stores SET device_id = NULL WHERE device_id IS NOT NULL;");
   return sanitizeSyncTasks(copy);
 }
@@ -758,6 +761,12 @@ QString SqliteLocalStore::createPreUpdateBackup(const QString& databasePath,
           SQLite::Database source(sqlitePath(databasePath), SQLite::OPEN_READWRITE);
           source.setBusyTimeout(5000);
           copyDatabaseOnline(source, workingPath, CopyAccess::ownerOnly);
+        }
+        {
+          // Put back by hand before the next start, a copy carrying the
+          // mark would be taken for the live file and given its log.
+          SQLite::Database copy(sqlitePath(workingPath), SQLite::OPEN_READWRITE);
+          clearLiveFileMarks(copy);
         }
         makeStandalone(workingPath);
         BackupFileDigest digest(workingPath);

@@ -3,32 +3,38 @@
 // (readable by the user only), as a file of the database's own name, and
 // everything is checked there; the upgrade of an older copy keeps its
 // safety copy in the staging folder's own migration_backups, so nothing of
-// the copy ever lies among the live database's safety copies while it is
+// the copy lies among the live database's safety copies while it is
 // staged. The live database is not touched until placeAt, which puts the
 // staged file in its place by one rename after every byte of it is on the
 // disk:
 //
-//   1. the staged store is closed (its closing checkpoint leaves the staged
+//   1. the staged file gets a mark of its own (see live_file_mark.h) and
+//      the staged store is closed (its closing checkpoint leaves the staged
 //      file whole, without a -wal beside it);
 //   2. the staged file is synced;
-//   3. the old database is checkpointed on a connection of its own, so no
+//   3. the file beside the database accepts the staged file's mark as well
+//      as the one the database in place carries;
+//   4. the old database is checkpointed on a connection of its own, so no
 //      -wal that still holds its commits is left to be replayed onto the
 //      restored file; a -wal that cannot be emptied refuses the restore
 //      (a file put in place by hand has no log of its own: the one beside
 //      it is the replaced file's, and goes unread);
-//   4. the folders are synced (the old -wal's removal is durable);
-//   5. the staged file is renamed over the database, and the folder synced;
+//   5. the folders are synced (the old -wal's removal is durable);
 //   6. the safety copy moves beside the database, under migration_backups,
-//      where the restored file's migration event names it, and the staging
-//      folder goes.
+//      where the restored file's migration event names it, noted first in
+//      the staging folder, and both folders are synced;
+//   7. the staged file is renamed over the database, and the folder synced;
+//   8. the file beside the database accepts the restored file's mark only,
+//      and the staging folder goes.
 //
 // Up to the rename the old database is whole and in place (its checkpoint
-// is SQLite's own, crash-safe); from it on the restored one is, whole. A
-// refusal or failure before the rename removes the staging folder; a
-// restore stopped by a power cut or a kill leaves it for the next opening
-// of the store (or the next restore) to remove, safety copy and all. One
-// stopped between 5 and 6 loses the safety copy its event names: the copy
-// it was taken of is the backup itself.
+// is SQLite's own, crash-safe) and still this computer's live file; from it
+// on the restored one is, whole, with its safety copy beside it. A refusal
+// or failure before the rename removes the staging folder, with the safety
+// copies its note names; a restore stopped by a power cut or a kill leaves
+// it for the next opening of the store (or the next restore) to remove the
+// same way: the staged file still in the staging folder says the rename
+// never came, and the copies moved for it belong to no file in place.
 #include "data_local/backup/backup_restore.h"
 
 #include "data_local/backup/restore_copy_checks.h"
@@ -36,12 +42,14 @@
 #include "data_local/sqlite_local_store.h"
 #include "data_local/store/database_access_error.h"
 #include "data_local/store/database_file_copy.h"
+#include "data_local/store/live_file_mark.h"
 #include "data_local/store/local_schema.h"
 #include "data_local/store/migration_safety_snapshot.h"
 #include "data_local/store/sqlite_support.h"
 
 #include "core_domain/errors.h"
 #include "core_domain/security/owner_only_files.h"
+#include "core_domain/whole_file.h"
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Exception.h>
@@ -130,18 +138,26 @@ std::optional<std::int64_t> headerSchemaVersion(const QByteArray& header) {
   return static_cast<std::int32_t>(version);
 }
 
+// `foundInPlace`: the file is one found in place of the database at the
+// start, which is checked before it is opened, not a backup being restored.
 void requireRoom(const QString& folderPath, std::int64_t fileSize, std::int64_t headerVersion,
-                 const FreeSpaceReader& freeSpace) {
+                 const FreeSpaceReader& freeSpace, bool foundInPlace, const QString& fileName) {
   const bool upgrade = headerVersion < kLocalSchemaVersion;
   const std::int64_t needed = fileSize * (upgrade ? 3 : 2) + kRestoreSlackBytes;
   const std::optional<std::int64_t> free = freeSpace ? freeSpace(folderPath) : std::nullopt;
   if (!free || *free >= needed) return;
+  const QString room = QStringLiteral(": it needs ") + dataSizeText(needed) +
+                       QStringLiteral(" and ") + dataSizeText(std::max<std::int64_t>(*free, 0)) +
+                       QStringLiteral(" is free. Free some space on that disk, then ");
+  if (foundInPlace) {
+    throw StateError(QStringLiteral("There is not enough free space on the disk of ") +
+                     QDir::toNativeSeparators(folderPath) + QStringLiteral(" to check the file ") +
+                     fileName + room + QStringLiteral("start Velmorant again."));
+  }
   throw StateError(QStringLiteral("There is not enough free space on the disk of ") +
                    QDir::toNativeSeparators(folderPath) +
-                   QStringLiteral(" to restore this backup: it needs ") + dataSizeText(needed) +
-                   QStringLiteral(" and ") + dataSizeText(std::max<std::int64_t>(*free, 0)) +
-                   QStringLiteral(" is free. Free some space on that disk, then restore again. "
-                                  "Nothing was changed."));
+                   QStringLiteral(" to restore this backup") + room +
+                   QStringLiteral("restore again. Nothing was changed."));
 }
 
 std::optional<std::int64_t> freeBytesOfDisk(const QString& folderPath) {
@@ -152,11 +168,37 @@ std::optional<std::int64_t> freeBytesOfDisk(const QString& folderPath) {
 
 // --- The staging folder -----------------------------------------------------------
 
+// The note in a staging folder that names the safety copies its placing
+// moved beside the database, one path a line, written before they move.
+QString movedSafetyCopiesNoteIn(const QString& stagingFolder) {
+  return QDir(stagingFolder).filePath(QStringLiteral("moved_safety_copies"));
+}
+
+// The safety copies a placing moved beside the database before a rename
+// that never came (its staged file is still there): they belong to no file
+// in place, so they go with the staging folder.
+void removeSafetyCopiesOfUnplacedCopy(const QString& stagingFolder) {
+  const QString note = movedSafetyCopiesNoteIn(stagingFolder);
+  const QString database = stagingFolder.chopped(QStringLiteral(".restoring").size());
+  if (!QFileInfo::exists(note) || !QFileInfo::exists(restoreStagingPathFor(database))) return;
+  QFile file(note);
+  if (!file.open(QIODevice::ReadOnly)) return;
+  const QString kept = QFileInfo(migrationBackupsFolder(database)).absoluteFilePath();
+  for (const QByteArray& line : file.readAll().split('\n')) {
+    const QFileInfo copy(QString::fromUtf8(line));
+    if (line.isEmpty() || copy.absolutePath() != kept) continue;
+    QFile::remove(copy.absoluteFilePath());
+  }
+  syncFolderEntries(kept);
+}
+
 // Removes a restore's staging folder whole (a link in its place is removed,
 // never followed), and a staging file of the folder's name with its side
-// files, as an earlier version left them. Never fails.
+// files, as an earlier version left them; with the safety copies its
+// placing moved before a rename that never came. Never fails.
 void removeRestoreStaging(const QString& stagingFolder) noexcept {
   try {
+    removeSafetyCopiesOfUnplacedCopy(stagingFolder);
     std::error_code ignored;
     std::filesystem::remove_all(std::filesystem::path(stagingFolder.toStdU16String()), ignored);
     removeDatabaseFiles(stagingFolder);
@@ -269,19 +311,37 @@ void nameSafetyCopiesWhereTheyGo(SqliteLocalStore& store,
   });
 }
 
-// Once the restored file is in place. A copy that cannot move is not kept:
-// placeAt removes the staging folder, and the copy with it, right after, and
-// its migration event still names the path it was to take.
-void moveSafetyCopies(const std::vector<SafetyCopyMove>& moves, const QString& databasePath) {
+[[noreturn]] void refusePlacing(const QString& reason);
+
+// Before the restored file takes the database's place, the copies go where
+// its migration events name them, noted first in the staging folder: until
+// the rename they belong to no file in place, and go with the staging
+// folder (on a refusal, or at the next opening after a kill or a power
+// cut). Everything is on the disk before the rename.
+void moveSafetyCopies(const std::vector<SafetyCopyMove>& moves, const QString& stagingFolder,
+                      const QString& databasePath) {
   if (moves.empty()) return;
   const QString kept = migrationBackupsFolder(databasePath);
-  if (!makeOwnerOnlyFolder(kept)) return;
-  for (const SafetyCopyMove& move : moves) {
-    std::error_code ignored;
-    std::filesystem::rename(std::filesystem::path(move.from.toStdU16String()),
-                            std::filesystem::path(move.to.toStdU16String()), ignored);
+  const QString diskRefused =
+      QStringLiteral(
+          "the safety copy taken of the backup's earlier version could not be moved to ") +
+      QDir::toNativeSeparators(kept) +
+      QStringLiteral(". Have the disk checked, then restore again.");
+  QByteArray note;
+  for (const SafetyCopyMove& move : moves) note += move.to.toUtf8() + '\n';
+  if (saveWholeFile(movedSafetyCopiesNoteIn(stagingFolder), note) ||
+      !syncFolderEntries(stagingFolder) || !makeOwnerOnlyFolder(kept)) {
+    refusePlacing(diskRefused);
   }
-  syncFolderEntries(kept);
+  for (const SafetyCopyMove& move : moves) {
+    std::error_code moveError;
+    std::filesystem::rename(std::filesystem::path(move.from.toStdU16String()),
+                            std::filesystem::path(move.to.toStdU16String()), moveError);
+    if (moveError) refusePlacing(diskRefused);
+  }
+  if (!syncFolderEntries(kept) || !syncFolderEntries(QFileInfo(moves.front().from).path())) {
+    refusePlacing(diskRefused);
+  }
 }
 
 [[noreturn]] void refusePlacing(const QString& reason) {
@@ -459,7 +519,8 @@ std::unique_ptr<StagedBackupRestore> StagedBackupRestore::stageCopy(
             throw StateError(notAVelmorantBackupSentence(
                 facts.fileName, QStringLiteral("it is not a database at all")));
           }
-          requireRoom(state->folderPath, file.size(), *version, freeSpace);
+          requireRoom(state->folderPath, file.size(), *version, freeSpace, foundInPlace,
+                      facts.fileName);
           if (QFileInfo::exists(stagingFolder) || !makeOwnerOnlyFolder(stagingFolder)) {
             throw StateError(QStringLiteral("The backup could not be copied into ") +
                              QDir::toNativeSeparators(state->folderPath) +
@@ -558,6 +619,7 @@ void StagedBackupRestore::placeAt(const QString& databasePath) {
   const QString diskRefused = QStringLiteral(
       "the disk refused to save the restored copy. Have the disk checked, then restore again.");
   std::vector<SafetyCopyMove> safetyCopies;
+  QString mark;
   // The staged store's own failures are told in the restore's words.
   bool storeFailed = false;
   try {
@@ -565,6 +627,8 @@ void StagedBackupRestore::placeAt(const QString& databasePath) {
     // it will lie beside the database.
     safetyCopies = safetyCopyMoves(state.stagingPath, target);
     nameSafetyCopiesWhereTheyGo(*state.store, safetyCopies);
+    // The copy becomes the file this computer runs on, by a mark of its own.
+    mark = writeFreshLiveFileMark(*state.store);
     // 1. The staged store's closing checkpoint leaves its file whole.
     state.store->dispose();
     storeFailed = state.store->diskFailure().has_value();
@@ -575,6 +639,7 @@ void StagedBackupRestore::placeAt(const QString& databasePath) {
     state.discard();
     refusePlacing(diskRefused);
   }
+  noteLiveFileMarkStep(LiveFileMarkStep::placementCopyMarked);
   try {
     state.store.reset();
     const QString staged = state.stagingPath;
@@ -592,7 +657,11 @@ void StagedBackupRestore::placeAt(const QString& databasePath) {
           QStringLiteral("the disk did not confirm that the restored copy was written. "
                          "Have the disk checked, then restore again."));
     }
-    // 3. and 4. No log of the old database is left to be replayed onto it.
+    // 3. This computer takes the copy's mark as its own live file's, as
+    // well as the one the database in place carries until the rename.
+    if (!acceptLiveFileMarkAlso(target, mark)) refusePlacing(diskRefused);
+    noteLiveFileMarkStep(LiveFileMarkStep::placementAcceptsBoth);
+    // 4. and 5. No log of the old database is left to be replayed onto it.
     if (state.foundInPlace) {
       removeReplacedFileLogs(target);
     } else {
@@ -605,7 +674,11 @@ void StagedBackupRestore::placeAt(const QString& databasePath) {
                       QStringLiteral(". Have the disk checked, then restore again."));
       }
     }
-    // 5. The one step that replaces the database.
+    noteLiveFileMarkStep(LiveFileMarkStep::placementLogsRemoved);
+    // 6. The safety copy where the restored file's migration event names it.
+    moveSafetyCopies(safetyCopies, state.stagingFolder, target);
+    noteLiveFileMarkStep(LiveFileMarkStep::placementSafetyCopiesMoved);
+    // 7. The one step that replaces the database.
     std::error_code renameError;
     std::filesystem::rename(std::filesystem::path(staged.toStdU16String()),
                             std::filesystem::path(target.toStdU16String()), renameError);
@@ -618,6 +691,7 @@ void StagedBackupRestore::placeAt(const QString& databasePath) {
     }
     state.placed = true;
   } catch (const StateError&) {
+    // What moved beside the database goes with the staging folder.
     state.discard();
     throw;
   } catch (const std::exception&) {
@@ -627,8 +701,13 @@ void StagedBackupRestore::placeAt(const QString& databasePath) {
   // The restored database is in place and whole whichever name the disk
   // keeps if the power fails now; the folder's sync makes it the one kept.
   syncFolderEntries(state.folderPath);
-  // 6. Its safety copy beside it, and the staging folder gone.
-  moveSafetyCopies(safetyCopies, target);
+  noteLiveFileMarkStep(LiveFileMarkStep::placementRenamed);
+  // 8. Only its mark is this computer's live file's now. Should the disk
+  // refuse, the old one is still accepted until the next opening renews
+  // the mark; the file in place is this computer's either way.
+  acceptLiveFileMarkOnly(target, mark);
+  noteLiveFileMarkStep(LiveFileMarkStep::placementAcceptsNewOnly);
+  // The staging folder goes.
   removeRestoreStaging(state.stagingFolder);
   syncFolderEntries(state.folderPath);
   state.spent = true;

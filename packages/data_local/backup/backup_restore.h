@@ -81,14 +81,16 @@ class StagedBackupRestore {
   // (shop, staff, records) for its question. Valid until placeAt or destruction.
   SqliteLocalStore& store();
   // Puts the staged copy in place of the database file at `databasePath`, which no store
-  // may have open any more (the caller disposes its store first). Closes the staged store,
-  // makes the staged file standalone and synced, deals with the old file's -wal and -shm
-  // (a WAL that still holds commits must never be replayed onto the restored file; the old
-  // file must stay whole until the rename), renames it into place and syncs the folder.
-  // A power cut or disk fault at any point leaves either the old database whole or the
-  // restored one whole. The safety copy the upgrade of an older copy took moves to the
+  // may have open any more (the caller disposes its store first). Marks the staged copy as
+  // this computer's live file (live_file_mark.h), closes the staged store, makes the staged
+  // file standalone and synced, deals with the old file's -wal and -shm (a WAL that still
+  // holds commits must never be replayed onto the restored file; the old file must stay
+  // whole until the rename), moves the safety copy the upgrade of an older copy took to the
   // database's own migration_backups folder, where the restored file's migration event
-  // names it. Throws StateError in plain words when it cannot.
+  // names it, then renames the staged file into place and syncs the folder. A power cut,
+  // kill or disk fault at any point leaves either the old database whole, as this
+  // computer's live file, or the restored one whole, as this computer's live file with its
+  // safety copy beside it. Throws StateError in plain words when it cannot.
   void placeAt(const QString& databasePath);
 
  private:

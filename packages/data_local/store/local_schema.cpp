@@ -435,6 +435,13 @@ CREATE TABLE IF NOT EXISTS terminal_pin_locks (
   updated_at TEXT NOT NULL
 );
 )sql"},
+      {"live_file_marks", R"sql(
+CREATE TABLE IF NOT EXISTS live_file_marks (
+  mark_id TEXT PRIMARY KEY,
+  mark TEXT NOT NULL,
+  renewed_at TEXT NOT NULL
+);
+)sql"},
       {"audit_events", R"sql(
 CREATE TABLE IF NOT EXISTS audit_events (
   id TEXT PRIMARY KEY,

@@ -9,7 +9,8 @@ namespace velmorant {
 
 // The schema version this release writes into `PRAGMA user_version`. The
 // tables this program keeps of its own (the gold figures and their search
-// index, the archived sequence runs, the terminal's PIN lock) carry no
+// index, the archived sequence runs, the terminal's PIN lock, the mark of
+// this computer's live file) carry no
 // version here: a file at this version that lacks them gains them when it
 // is opened, and their own state rows say when they are to be filled again.
 inline constexpr int kLocalSchemaVersion = 23;

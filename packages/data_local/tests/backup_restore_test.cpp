@@ -2,6 +2,7 @@
 #include "core_domain/errors.h"
 #include "data_local/backup/backup_manifest.h"
 #include "data_local/sqlite_local_store.h"
+#include "data_local/store/live_file_mark.h"
 #include "data_local/store/migration_safety_snapshot.h"
 #include "data_local/store/schema_check_record.h"
 #include "data_local/store/sqlite_support.h"
@@ -159,7 +160,10 @@ TEST_F(BackupRestore, AnExportedBackupIsStagedCheckedAndPutInPlaceWhole) {
 
     live->dispose();
     staged->placeAt(livePath());
-    EXPECT_EQ(entriesIn(dataFolder()), QStringList{QStringLiteral("velmorant.db")});
+    // Beside it, the file that makes it this computer's live file.
+    EXPECT_EQ(entriesIn(dataFolder()),
+              (QStringList{QStringLiteral("velmorant.db"), QStringLiteral("velmorant.db.mark")}));
+    EXPECT_TRUE(isThisComputersLiveFile(livePath()));
     EXPECT_EQ(shopAtLivePath(), QStringLiteral("Restored Shop"));
     live = std::make_unique<SqliteLocalStore>(livePath());
     SQLite::Database& db = live->connection();
@@ -286,6 +290,27 @@ TEST_F(BackupRestore, ABackupLargerThanTheRoomOnTheDiskIsRefusedBeforeAByteIsWri
       });
 }
 
+// A file found in place of the database at the start that the disk has no
+// room to check is refused in the start's words: nothing was restored.
+TEST_F(BackupRestore, AFileFoundInPlaceWithoutRoomToCheckItIsRefusedInTheStartsWords) {
+  live.reset();
+  ASSERT_TRUE(QFile::remove(livePath()));
+  ASSERT_TRUE(QFile::copy(exported, livePath()));
+  const QStringList entriesBefore = entriesIn(dataFolder());
+  const QString message = stateErrorMessageOf([&] {
+    StagedBackupRestore::stageFoundInPlace(
+        livePath(), [](const QString&) { return std::optional<std::int64_t>(1024); });
+  });
+  EXPECT_TRUE(message.startsWith(QStringLiteral("There is not enough free space on the disk of ") +
+                                 QDir::toNativeSeparators(dataFolder()) +
+                                 QStringLiteral(" to check the file velmorant.db: it needs ")))
+      << message.toStdString();
+  EXPECT_TRUE(message.endsWith(
+      QStringLiteral(" is free. Free some space on that disk, then start Velmorant again.")))
+      << message.toStdString();
+  EXPECT_EQ(entriesIn(dataFolder()), entriesBefore);
+}
+
 // The data folder as it is now, put back before each run of a test.
 class DataFolderCopy {
  public:
@@ -319,9 +344,11 @@ class DataFolderCopy {
 
 #ifndef Q_OS_WIN
 // The program killed at any moment of a restore of an older copy, its
-// safety copy taken or about to be: that copy never lies among the live
-// database's own, and the next start finds one shop whole, with no upgrade
-// recorded that its own file did not make.
+// safety copy taken or about to be: after the next start that copy lies
+// among the live database's own only when the restored file is in place,
+// where its upgrade names it, and the start finds one shop whole, as this
+// computer's live file, with no upgrade recorded that its own file did not
+// make.
 TEST_F(BackupRestore, ARestoreOfAnOlderCopyKilledAtAnyMomentLeavesNoSafetyCopyBesideTheDatabase) {
   const QString backup = writeVersion20Backup(dir.filePath(QStringLiteral("usb/old.db")));
   const QString copies = migrationBackupsFolder(livePath());
@@ -361,22 +388,22 @@ TEST_F(BackupRestore, ARestoreOfAnOlderCopyKilledAtAnyMomentLeavesNoSafetyCopyBe
     }
     int status = 0;
     ::waitpid(child, &status, 0);
-    const QStringList copiesBeside = testing::filesIn(copies);
 
-    // The next start.
+    // The next start (which takes away the copy of a restore whose rename
+    // never came).
+    EXPECT_TRUE(isThisComputersLiveFile(livePath()));
     SqliteLocalStore reopened(livePath());
+    const QStringList copiesBeside = testing::filesIn(copies);
     SQLite::Database& db = reopened.connection();
     EXPECT_EQ(queryText(db, "PRAGMA integrity_check"), "ok");
     const std::vector<TextRow> upgrades =
         queryRows(db, "SELECT backup_path FROM schema_migration_events WHERE from_version = 20");
     if (queryText(db, "SELECT name FROM stores ORDER BY id LIMIT 1") == "Version 20 Shop") {
-      // Its own upgrade names its copy beside it (which a kill between the
-      // rename and the copy's move leaves in the staging folder, removed).
+      // Its own upgrade names its copy beside it, moved there before the
+      // rename.
       ASSERT_EQ(upgrades.size(), 1u);
-      EXPECT_LE(copiesBeside.size(), 1);
-      for (const QString& name : copiesBeside) {
-        EXPECT_EQ(upgrades[0][0], QDir(copies).filePath(name).toStdString());
-      }
+      ASSERT_EQ(copiesBeside.size(), 1);
+      EXPECT_EQ(upgrades[0][0], QDir(copies).filePath(copiesBeside[0]).toStdString());
     } else {
       EXPECT_EQ(queryText(db, "SELECT name FROM stores ORDER BY id LIMIT 1"), "Old Shop");
       EXPECT_EQ(copiesBeside, QStringList());
@@ -386,6 +413,125 @@ TEST_F(BackupRestore, ARestoreOfAnOlderCopyKilledAtAnyMomentLeavesNoSafetyCopyBe
   }
 }
 #endif
+
+#ifndef Q_OS_WIN
+// The program killed right after each step of putting a restored older
+// copy in place, this computer's file marked as the program leaves it and
+// its last commit still in its log: the next start finds as this
+// computer's live file either that file, with the commit, or the restored
+// one, with the safety copy its upgrade names beside it; never a safety
+// copy of a restore that did not happen.
+TEST_F(BackupRestore, ARestoreKilledAfterEachOfItsStepsLeavesOneShopThisComputersOwn) {
+  const QString backup = writeVersion20Backup(dir.filePath(QStringLiteral("usb/old.db")));
+  const QString copies = migrationBackupsFolder(livePath());
+  ASSERT_TRUE(renewLiveFileMark(*live));
+  live.reset();
+  {
+    auto db = testing::openRaw(livePath());
+    sqlite3_db_config(db->getHandle(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    db->exec(
+        "INSERT INTO audit_events (id, event_type, occurred_at, detail_json) VALUES "
+        "('old-in-log', 'test', '2026-06-01', '{}')");
+  }
+  const DataFolderCopy pristine(dataFolder(), dir.filePath(QStringLiteral("pristine")));
+  for (const LiveFileMarkStep step :
+       {LiveFileMarkStep::placementCopyMarked, LiveFileMarkStep::placementAcceptsBoth,
+        LiveFileMarkStep::placementLogsRemoved, LiveFileMarkStep::placementSafetyCopiesMoved,
+        LiveFileMarkStep::placementRenamed, LiveFileMarkStep::placementAcceptsNewOnly}) {
+    SCOPED_TRACE(static_cast<int>(step));
+    pristine.putBack();
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      setLiveFileMarkStepObserver([step](LiveFileMarkStep reached) {
+        if (reached == step) ::kill(::getpid(), SIGKILL);
+      });
+      try {
+        StagedBackupRestore::stage(backup, livePath())->placeAt(livePath());
+      } catch (...) {
+      }
+      ::_exit(0);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status));
+
+    const bool placed = step == LiveFileMarkStep::placementRenamed ||
+                        step == LiveFileMarkStep::placementAcceptsNewOnly;
+    EXPECT_TRUE(isThisComputersLiveFile(livePath()));
+    SqliteLocalStore reopened(livePath());
+    SQLite::Database& db = reopened.connection();
+    EXPECT_EQ(queryText(db, "PRAGMA integrity_check"), "ok");
+    const QStringList copiesBeside = testing::filesIn(copies);
+    if (placed) {
+      EXPECT_EQ(queryText(db, "SELECT name FROM stores ORDER BY id LIMIT 1"), "Version 20 Shop");
+      EXPECT_EQ(queryInt(db, "SELECT COUNT(*) FROM audit_events WHERE id = 'old-in-log'"), 0);
+      ASSERT_EQ(copiesBeside.size(), 1);
+      EXPECT_EQ(queryText(db,
+                          "SELECT backup_path FROM schema_migration_events WHERE "
+                          "from_version = 20"),
+                QDir(copies).filePath(copiesBeside[0]).toStdString());
+    } else {
+      EXPECT_EQ(queryText(db, "SELECT name FROM stores ORDER BY id LIMIT 1"), "Old Shop");
+      EXPECT_EQ(queryInt(db, "SELECT COUNT(*) FROM audit_events WHERE id = 'old-in-log'"), 1);
+      EXPECT_EQ(copiesBeside, QStringList());
+    }
+    EXPECT_FALSE(QFileInfo::exists(restoreStagingFolderFor(livePath())));
+  }
+}
+#endif
+
+// The safety copy of a restored older copy lies beside the database, where
+// its upgrade names it, before the restored file takes the database's
+// place; a refusal between the two takes it back.
+TEST_F(BackupRestore, TheSafetyCopyIsBesideTheDatabaseBeforeTheRenameAndGoesWithARefusal) {
+  const QString backup = writeVersion20Backup(dir.filePath(QStringLiteral("usb/old.db")));
+  const QString copies = migrationBackupsFolder(livePath());
+  live.reset();
+  struct Seen {
+    QStringList copiesBeside;
+    bool stagedFileThere = false;
+    std::optional<std::string> namedInTheStagedFile;
+  };
+  const auto seenBeforeTheRename = [&](bool refuse) {
+    Seen seen;
+    setLiveFileMarkStepObserver([&](LiveFileMarkStep step) {
+      if (step != LiveFileMarkStep::placementSafetyCopiesMoved) return;
+      seen.copiesBeside = testing::filesIn(copies);
+      seen.stagedFileThere = QFileInfo::exists(restoreStagingPathFor(livePath()));
+      auto staged = testing::openRaw(restoreStagingPathFor(livePath()));
+      seen.namedInTheStagedFile = queryText(
+          *staged, "SELECT backup_path FROM schema_migration_events WHERE from_version = 20");
+      if (refuse) throw StateError(QStringLiteral("refused right before the rename"));
+    });
+    const auto staged = StagedBackupRestore::stage(backup, livePath());
+    if (refuse) {
+      EXPECT_EQ(stateErrorMessageOf([&] { staged->placeAt(livePath()); }),
+                QStringLiteral("refused right before the rename"));
+    } else {
+      staged->placeAt(livePath());
+    }
+    setLiveFileMarkStepObserver({});
+    return seen;
+  };
+
+  const Seen refused = seenBeforeTheRename(true);
+  ASSERT_EQ(refused.copiesBeside.size(), 1);
+  EXPECT_TRUE(refused.stagedFileThere);
+  EXPECT_EQ(testing::filesIn(copies), QStringList());
+  EXPECT_TRUE(isThisComputersLiveFile(livePath()));
+  EXPECT_EQ(shopAtLivePath(), QStringLiteral("Old Shop"));
+
+  clock.advanceSeconds(1);
+  const Seen placed = seenBeforeTheRename(false);
+  ASSERT_EQ(placed.copiesBeside.size(), 1);
+  EXPECT_TRUE(placed.stagedFileThere);
+  EXPECT_EQ(placed.namedInTheStagedFile,
+            QDir(copies).filePath(placed.copiesBeside[0]).toStdString());
+  EXPECT_EQ(testing::filesIn(copies), placed.copiesBeside);
+  EXPECT_TRUE(isThisComputersLiveFile(livePath()));
+  EXPECT_EQ(shopAtLivePath(), QStringLiteral("Version 20 Shop"));
+}
 
 // A backup copied by hand over the database, beside which the log of the
 // file it replaced may still hold that file's last commits, is checked as
@@ -441,7 +587,9 @@ TEST_F(BackupRestore, ACopyFoundInPlaceOfTheDatabaseIsCheckedAndTheReplacedFiles
           QCryptographicHash::hash(dir.readFile(honest), QCryptographicHash::Sha256).toHex()));
   EXPECT_FALSE(staged->facts().checkedAgainstManifest);
   staged->placeAt(livePath());
-  EXPECT_EQ(entriesIn(dataFolder()), QStringList{QStringLiteral("velmorant.db")});
+  EXPECT_EQ(entriesIn(dataFolder()),
+            (QStringList{QStringLiteral("velmorant.db"), QStringLiteral("velmorant.db.mark")}));
+  EXPECT_TRUE(isThisComputersLiveFile(livePath()));
   EXPECT_EQ(shopAtLivePath(), QStringLiteral("Restored Shop"));
   SqliteLocalStore restored(livePath());
   EXPECT_EQ(queryInt(restored.connection(), "SELECT COUNT(*) FROM audit_events"), 0);
@@ -730,6 +878,8 @@ TEST_F(BackupRestore, LeftoversOfARestoreThatNeverEndedGoWhenTheStoreOpens) {
 // whole database, the old one (with the commits its log still held) or the
 // restored one (onto which that log was never replayed).
 TEST_F(BackupRestore, AFaultAtAnyPointLeavesOneWholeDatabase) {
+  // Marked as the program leaves its live file.
+  ASSERT_TRUE(renewLiveFileMark(*live));
   live->dispose();
   // The old shop's last commit is still in its log when the restore begins.
   {
@@ -782,6 +932,9 @@ TEST_F(BackupRestore, AFaultAtAnyPointLeavesOneWholeDatabase) {
     vfs.disarm();
     if (cutPower) vfs.cutPower();
     staged.reset();
+    // Whichever file is in place, the next start takes it as this
+    // computer's own.
+    EXPECT_TRUE(isThisComputersLiveFile(livePath()));
     if (!run.refused) {
       auto placed = testing::openRaw(livePath());
       run.schemaCheckRemembered =

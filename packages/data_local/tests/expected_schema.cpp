@@ -223,6 +223,8 @@ const std::vector<ExpectedTable>& expectedTables() {
        {"lock_id TEXT PRIMARY KEY", "consecutive_failures INTEGER NOT NULL DEFAULT 0",
         "locks_without_success INTEGER NOT NULL DEFAULT 0", "locked_until TEXT",
         "updated_at TEXT NOT NULL"}},
+      {"live_file_marks",
+       {"mark_id TEXT PRIMARY KEY", "mark TEXT NOT NULL", "renewed_at TEXT NOT NULL"}},
       {"audit_events",
        {"id TEXT PRIMARY KEY", "event_type TEXT NOT NULL", "occurred_at TEXT NOT NULL",
         "tenant_id TEXT", "store_id TEXT", "branch_id TEXT", "device_id TEXT", "actor_user_id TEXT",

@@ -11,6 +11,8 @@
 #include "gold_summary_test_support.h"
 #include "gold_write_test_support.h"
 
+#include "data_local/gold/gold_ledger_scope.h"
+
 namespace velmorant::testing {
 
 class GoldMixedLedgerTest : public GoldWriteTest {

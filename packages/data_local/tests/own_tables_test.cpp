@@ -1,8 +1,8 @@
 // A file at the current schema version as another program of the same
 // schema writes it holds none of the tables this program keeps of its own
 // (the gold figures and their search index, the archived sequence runs, the
-// terminal's PIN lock) nor its own indexes. It opens as it is and gains
-// them, each filled from what the file holds.
+// terminal's PIN lock, the live file's mark) nor its own indexes. It opens
+// as it is and gains them, each filled from what the file holds.
 #include "data_local/gold/gold_ledger_figure_schema.h"
 #include "data_local/gold/gold_ledger_figures.h"
 #include "data_local/gold/gold_transaction_history_service.h"
@@ -33,6 +33,7 @@ void dropTheProgramsOwnSchema(SQLite::Database& db) {
     db.exec("DROP TABLE " + std::string(figures.table));
   }
   db.exec("DROP TABLE terminal_pin_locks");
+  db.exec("DROP TABLE live_file_marks");
   db.exec("DROP INDEX idx_sale_lines_sale; DROP INDEX idx_sales_unsynced;");
 }
 

@@ -113,7 +113,7 @@ TEST(SchemaLayout, CreationTextsRunTwiceChangeNothing) {
   const auto before = testing::schemaDump(db);
   for (const auto& statement : localSchemaCreationStatements()) db.exec(std::string(statement.sql));
   EXPECT_EQ(testing::schemaDump(db), before);
-  EXPECT_EQ(localSchemaCreationStatements().size(), 50u);
+  EXPECT_EQ(localSchemaCreationStatements().size(), 51u);
   EXPECT_EQ(localSchemaAddedColumns().size(), 122u);
 }
 

@@ -1244,11 +1244,17 @@ class VelmorantController : public QObject {
   // no copy was made: the restore does not go ahead.
   QString backUpBeforeRestore();
   // A shop file that has not run on this computer (no terminal identity,
-  // staff who can sign in) at the opening: a copy put in place by hand
-  // (a restore makes its copy this computer's shop before it puts it in
-  // place, and the opening finds it so). It becomes this computer's shop
-  // (makeShopFileThisComputers). Anything else is left as it is.
+  // staff who can sign in) at the opening: a file of an earlier version in
+  // the live form put in place by hand (a restore, and the start's checks
+  // of a copy found in place, make the copy this computer's shop before it
+  // takes the database's place, and the opening finds it so). It becomes
+  // this computer's shop (makeShopFileThisComputers). Anything else is left
+  // as it is.
   void adoptRestoredCopy();
+  // The same for the staged copy of a file found in place of the database
+  // at the start, recorded as the checks found it; the device id it took,
+  // none when it holds no shop to adopt.
+  std::optional<QString> adoptCopyFoundInPlace(StagedBackupRestore& staged);
   // The body of that adoption, on the shop file open in `store` whose shop
   // is `copied`: in one transaction its device's rows move to a device
   // identity of this computer's own, its queued changes stay held for a

@@ -3,6 +3,7 @@
 #include "core_domain/crash/crash_log.h"
 #include "core_domain/errors.h"
 #include "data_local/backup/backup_restore.h"
+#include "data_local/store/live_file_mark.h"
 #include "providers/velmorant_controller.h"
 #include "providers/velmorant_controller_state.h"
 
@@ -14,6 +15,7 @@
 
 #include <chrono>
 #include <functional>
+#include <utility>
 
 namespace velmorant {
 
@@ -24,25 +26,28 @@ using namespace std::chrono_literals;
 // Every step of a cloud provisioning or recovery request is limited to 12 s.
 constexpr std::chrono::milliseconds kCloudStepTimeout = 12s;
 
-// Whether the file at `path` is missing, empty (a database whose making was
-// stopped before its first page), or a database in write-ahead-log mode, as
-// this program leaves its live database (header bytes 18 and 19 are 2). A
-// backup copy, whose journal is a rollback one, is not; nor is any other
-// file.
-bool isLiveDatabaseFile(const QString& path) {
-  QFile file(path);
-  if (!file.exists() || file.size() == 0) return true;
-  if (!file.open(QIODevice::ReadOnly)) return true;  // the opening tells why
-  const QByteArray header = file.read(20);
-  return header.size() == 20 && header.startsWith(QByteArrayLiteral("SQLite format 3")) &&
-         header.at(18) == 2 && header.at(19) == 2;
-}
-
-// Why a restore's checks refused a file, without what they tell a person
-// restoring to do next ("Choose another backup…", "Nothing was changed."):
-// at the start there is nothing to choose from, and the start says what
-// to do instead.
-QString whyRefusedAtTheStart(QString refusal) {
+// Why a restore's checks refused a file, as the start tells it: of a file
+// a person put in place of the database rather than of a backup they chose,
+// and without what they tell a person restoring to do next ("Choose another
+// backup…", "Nothing was changed.", "then restore again"): at the start
+// there is nothing to choose from, and the start says what to do instead.
+QString whyRefusedAtTheStart(QString refusal, const QString& fileName) {
+  const QString file = QStringLiteral("The file ") + fileName;
+  const std::pair<QString, QString> startWords[] = {
+      {QStringLiteral("The backup ") + fileName + QLatin1Char(' '), file + QLatin1Char(' ')},
+      {QStringLiteral("The backup file "), QStringLiteral("The file ")},
+      {QStringLiteral("The copy of the backup in "),
+       QStringLiteral("The copy of ") + fileName + QStringLiteral(" in ")},
+      {QStringLiteral("The backup could not be put in place of the shop's database: "),
+       QStringLiteral("Its checked copy could not be put in its place: ")},
+      {QStringLiteral(" The shop's database was left as it was."), QString()},
+      {QStringLiteral("The backup could not be "), file + QStringLiteral(" could not be ")},
+      {QStringLiteral("Restart Velmorant and restore again."),
+       QStringLiteral("Start Velmorant again.")},
+      {QStringLiteral("then restore again"), QStringLiteral("then start Velmorant again")},
+      {QStringLiteral("then restore the backup"), QStringLiteral("then start it again")},
+  };
+  for (const auto& [restoring, starting] : startWords) refusal.replace(restoring, starting);
   const qsizetype choose = refusal.indexOf(QStringLiteral(". Choose "));
   if (choose >= 0) {
     // A disk that could not read it is still the disk to have checked.
@@ -58,29 +63,28 @@ QString whyRefusedAtTheStart(QString refusal) {
 // A file found in place of the database that this computer did not leave
 // there (a backup copied over it by hand) gets a restore's checks before
 // the shop runs on it, and the checked copy takes its place. One that fails
-// them, or `alsoRequire` (the shop's own rules), is refused, left as it
-// is, with whatever lies beside it. What the checks found of it.
-StagedBackupFacts putCheckedCopyInPlace(
-    const QString& path, const std::function<void(StagedBackupRestore&)>& alsoRequire) {
-  std::unique_ptr<StagedBackupRestore> staged;
+// them, or `alsoRequire` (the shop's own rules, which may also make the
+// staged copy this computer's shop), is refused, left as it is, with
+// whatever lies beside it.
+void putCheckedCopyInPlace(const QString& path,
+                           const std::function<void(StagedBackupRestore&)>& alsoRequire) {
   try {
-    staged = StagedBackupRestore::stageFoundInPlace(path);
+    const std::unique_ptr<StagedBackupRestore> staged =
+        StagedBackupRestore::stageFoundInPlace(path);
     alsoRequire(*staged);
+    staged->placeAt(path);
   } catch (const StateError& refusal) {
     const QFileInfo file(path);
     throw StateError(
         QStringLiteral("Velmorant found the file ") + file.fileName() + QStringLiteral(" in ") +
         QDir::toNativeSeparators(file.absolutePath()) +
         QStringLiteral(" in place of its database and did not open it. ") +
-        whyRefusedAtTheStart(refusal.message()) +
+        whyRefusedAtTheStart(refusal.message(), file.fileName()) +
         QStringLiteral(" The file was left as it is. Put this computer's own database back "
                        "in its place, or move the file out of that folder, start Velmorant "
                        "again and choose \"Restore from backup\" on its first screen, with a "
                        "backup made by Velmorant itself, such as the copy on the pendrive."));
   }
-  const StagedBackupFacts facts = staged->facts();
-  staged->placeAt(path);
-  return facts;
 }
 
 }  // namespace
@@ -172,20 +176,20 @@ void VelmorantController::openStore() {
   const QString path =
       config.joinPath(config.resolvedDataDirectory(), QStringLiteral("velmorant.db"));
   // A file the program has not run on yet is seen as it was put there
-  // before its checks and the opening change it (its journal, an upgrade).
-  if (!m_state->restoredFile && !isLiveDatabaseFile(path)) {
-    // The checks read the file once, and what they read of it is recorded.
-    const StagedBackupFacts checked = putCheckedCopyInPlace(path, [](StagedBackupRestore& copy) {
+  // before its checks and the opening change it (its journal, an upgrade),
+  // and before any connection replays a log beside it. The checks read it
+  // once; it becomes this computer's shop while it is still staged,
+  // recorded as they found it, so whatever stops the start once it is in
+  // place, the next start finds it so.
+  if (!isThisComputersLiveFile(path)) {
+    std::optional<QString> device;
+    putCheckedCopyInPlace(path, [&](StagedBackupRestore& copy) {
       requireRestorableCopy(copy.store(), copy.facts().fileName, false);
+      device = adoptCopyFoundInPlace(copy);
     });
-    m_state->restoredFile = VelmorantControllerState::RestoredFile{
-        .source = VelmorantControllerState::RestoredFile::kPlacedByHand,
-        .fileName = checked.fileName,
-        .sha256 = checked.sha256,
-        .fileSizeBytes = checked.fileSizeBytes,
-        .schemaVersionFound = checked.schemaVersionFound,
-        .upgraded = checked.upgraded,
-    };
+    if (device && requiresGeneratedOfflineFirstIdentity(config.deviceId)) {
+      m_state->offlineFirstDeviceId = device;
+    }
   }
   m_state->store = std::make_shared<SqliteLocalStore>(path);
   // A disk that refused a commit or a checkpoint is recorded in the crash
@@ -197,6 +201,8 @@ void VelmorantController::openStore() {
         QMetaObject::invokeMethod(
             this, [this] { notifyListeners(); }, Qt::QueuedConnection);
       });
+  // A copy of the file taken until now no longer passes for it.
+  renewLiveFileMark(*m_state->store);
 }
 
 void VelmorantController::reopenShop() {
@@ -264,7 +270,11 @@ void VelmorantController::dispose() {
   if (m_state->disposed) return;
   m_state->disposed = true;
   if (m_state->barcodeInput) m_state->barcodeInput->dispose();
-  if (m_state->store) m_state->store->dispose();
+  if (m_state->store) {
+    // A copy of the file taken while the shop ran no longer passes for it.
+    if (!m_state->store->isDisposed()) renewLiveFileMark(*m_state->store);
+    m_state->store->dispose();
+  }
 }
 
 bool VelmorantController::isDisposed() const { return m_state->disposed; }

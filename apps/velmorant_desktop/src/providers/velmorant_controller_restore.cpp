@@ -686,21 +686,45 @@ QString VelmorantController::backUpBeforeRestore() {
 // ---- A restored copy becomes this computer's shop
 
 void VelmorantController::adoptRestoredCopy() {
-  // What the file was is for this opening only.
-  const std::optional<VelmorantControllerState::RestoredFile> given =
-      std::exchange(m_state->restoredFile, std::nullopt);
   const std::optional<SyncContext> copied = unadoptedShopScope(*m_state->repository);
   if (!copied) return;
-  // Seen only after the opening (the file was already in the live form)
-  // when the opening did not read it first.
+  // A file of an earlier version in the live form, never run here.
   const VelmorantControllerState::RestoredFile file =
-      given ? *given : VelmorantControllerState::RestoredFile::placedByHand(databasePath());
+      VelmorantControllerState::RestoredFile::placedByHand(databasePath());
   const QString device = makeShopFileThisComputers(*m_state->store, *copied,
                                                    restoredFileDetails(file), file.restoredBy);
   if (requiresGeneratedOfflineFirstIdentity(m_state->config.deviceId)) {
     m_state->offlineFirstDeviceId = device;
   }
   m_state->restoreAwaitingFirstSignIn.reset();
+}
+
+std::optional<QString> VelmorantController::adoptCopyFoundInPlace(StagedBackupRestore& staged) {
+  SqliteLocalStore& store = staged.store();
+  const std::optional<SyncContext> copied = unadoptedShopScope(PosRepository(store));
+  if (!copied) return std::nullopt;
+  const StagedBackupFacts& facts = staged.facts();
+  const VelmorantControllerState::RestoredFile file{
+      .source = VelmorantControllerState::RestoredFile::kPlacedByHand,
+      .fileName = facts.fileName,
+      .sha256 = facts.sha256,
+      .fileSizeBytes = facts.fileSizeBytes,
+      .schemaVersionFound = facts.schemaVersionFound,
+      .upgraded = facts.upgraded,
+  };
+  try {
+    return makeShopFileThisComputers(store, *copied, restoredFileDetails(file), std::nullopt);
+  } catch (const std::exception& error) {
+    // The staged copy goes with the refusal; the file found was not touched.
+    const QString reason = restoreDiskReason(error).value_or(
+        store.diskFailure()
+            ? QStringLiteral("the disk refused to save to the file. Have the disk checked.")
+            : restorePlainWords(errorPlainText(error)));
+    throw StateError(QStringLiteral("The file ") + facts.fileName +
+                     QStringLiteral(" could not be made this computer's shop in ") +
+                     QDir::toNativeSeparators(QFileInfo(staged.facts().sourcePath).absolutePath()) +
+                     QStringLiteral(": ") + reason);
+  }
 }
 
 QString VelmorantController::makeShopFileThisComputers(

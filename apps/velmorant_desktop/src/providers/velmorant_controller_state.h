@@ -195,9 +195,10 @@ struct VelmorantControllerState {
   // How the restore questions learn the disk's free space (tests stand in
   // a disk without room here); the store layer's own reader when empty.
   FreeSpaceReader restoreFreeSpace;
-  // What a shop file that has not run here yet was, for the opening that
-  // adopts it: given by a restore before it reopens the shop, or read from
-  // a file put in place by hand when the store opens it.
+  // What a shop file that has not run here yet was, for its adoption: given
+  // by a restore, read by the start's checks of a file put in place by
+  // hand, or read at the opening from a file of an earlier version in the
+  // live form.
   struct RestoredFile {
     QString source{};  // "restore" or "placedByHand"
     QString fileName{};
@@ -217,7 +218,6 @@ struct VelmorantControllerState {
     // digest read from the disk; throws StateError when it cannot be read).
     static RestoredFile placedByHand(const QString& path);
   };
-  std::optional<RestoredFile> restoredFile;
   // A restore put its copy in place and the shop could not be opened over
   // it: the status line that says so (naming the backup and the copy made
   // first of the shop it replaced) and asks for the restart, kept in place

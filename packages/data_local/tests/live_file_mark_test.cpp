@@ -1,0 +1,357 @@
+// This computer knows the database file it last ran on by a mark no other
+// file carries, kept in the file and beside it: not an earlier copy of that
+// very file put back by hand, in whatever journal mode a pragma gave it,
+// not another computer's file, not an export; and the file it runs on
+// stays its own through a kill after any step of the mark's renewal, a
+// disk that fails any write or sync of it, and a power cut.
+#include "data_local/store/live_file_mark.h"
+
+#include "data_local/sqlite_local_store.h"
+#include "data_local/store/sqlite_support.h"
+#include "store_test_support.h"
+#include "support/faulty_vfs.h"
+#include "support/table_cases.h"
+#include "support/temp_data_dir.h"
+
+#include <SQLiteCpp/Statement.h>
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <climits>
+#include <functional>
+#include <string>
+
+#ifndef Q_OS_WIN
+#include <sys/wait.h>
+#include <unistd.h>
+#include <csignal>
+#endif
+
+namespace velmorant {
+namespace {
+
+using testing::queryInt;
+using testing::queryText;
+
+// A row of the shop's, for what a file holds.
+void insertMarkTestEvent(SQLite::Database& db, const std::string& id) {
+  SQLite::Statement insert(db,
+                           "INSERT INTO audit_events (id, event_type, occurred_at, detail_json) "
+                           "VALUES (?1, 'test', '2026-06-01', '{}')");
+  insert.bind(1, id);
+  insert.exec();
+}
+
+// A commit the program made and then was killed before any checkpoint: it
+// is in the file's log alone.
+void commitOnlyToTheLog(const QString& databasePath, const std::string& id) {
+  auto db = testing::openRaw(databasePath);
+  sqlite3_db_config(db->getHandle(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+  insertMarkTestEvent(*db, id);
+}
+
+long long markTestEventsIn(const QString& databasePath, const std::string& id) {
+  SqliteLocalStore opened(databasePath);
+  EXPECT_EQ(queryText(opened.connection(), "PRAGMA integrity_check"), "ok");
+  return queryInt(opened.connection(), "SELECT COUNT(*) FROM audit_events WHERE id = '" + id + "'");
+}
+
+class LiveFileMarks : public ::testing::Test {
+ protected:
+  // A data folder as the program leaves it: its database opened, a row
+  // written, the mark renewed, the store closed.
+  QString runComputer(const QString& folder) {
+    const QString path = dir.filePath(folder + QStringLiteral("/velmorant.db"));
+    SqliteLocalStore store(path);
+    insertMarkTestEvent(store.connection(), "first");
+    EXPECT_TRUE(renewLiveFileMark(store));
+    return path;
+  }
+
+  // Starts the program again on the file: the opening renews the mark.
+  static void startAgain(const QString& path) {
+    SqliteLocalStore store(path);
+    EXPECT_TRUE(renewLiveFileMark(store));
+  }
+
+  static void setJournalMode(const QString& path, const std::string& mode) {
+    auto db = testing::openRaw(path);
+    EXPECT_EQ(queryText(*db, "PRAGMA journal_mode = " + mode), mode);
+  }
+
+  testing::TempDataDir dir;
+};
+
+TEST_F(LiveFileMarks, OnlyTheFileThisComputerRanOnLastIsItsLiveFile) {
+  struct Case {
+    const char* name;
+    // Leaves a file (or none) at the path given; whether it is the one.
+    std::function<void(const QString& path)> make;
+    bool live;
+  };
+  const QString other = runComputer(QStringLiteral("other"));
+  const auto copyOver = [](const QString& copy, const QString& path) {
+    QFile::remove(path);
+    ASSERT_TRUE(QFile::copy(copy, path));
+  };
+  // The shop's own file as it was before its last start, copied aside.
+  const auto earlierCopyInMode = [&](const std::string& mode) {
+    return [&, mode](const QString& path) {
+      const QString earlier = path + QStringLiteral(".earlier");
+      ASSERT_TRUE(QFile::copy(path, earlier));
+      setJournalMode(earlier, mode);
+      startAgain(path);
+      commitOnlyToTheLog(path, "after-the-copy");
+      copyOver(earlier, path);
+    };
+  };
+  std::vector<Case> cases = {
+      {"this computer's file", [](const QString&) {}, true},
+      {"this computer's file with commits only in its log",
+       [](const QString& path) { commitOnlyToTheLog(path, "in-the-log"); }, true},
+      {"no file at all", [](const QString& path) { QFile::remove(path); }, true},
+      {"an empty file",
+       [](const QString& path) {
+         QFile file(path);
+         ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+       },
+       true},
+      {"another computer's live file, its log beside",
+       [&](const QString& path) {
+         commitOnlyToTheLog(other, "other-in-the-log");
+         copyOver(other, path);
+       },
+       false},
+      {"an export of this very file, made write-ahead by a pragma",
+       [&](const QString& path) {
+         QString exported;
+         {
+           SqliteLocalStore store(path);
+           exported = store.exportBackup(dir.filePath(QStringLiteral("usb")));
+         }
+         setJournalMode(exported, "wal");
+         copyOver(exported, path);
+       },
+       false},
+      {"this computer's file with the file beside it removed",
+       [](const QString& path) { QFile::remove(liveFileMarkPathFor(path)); }, false},
+      {"this computer's file with the file beside it changed",
+       [](const QString& path) {
+         QFile beside(liveFileMarkPathFor(path));
+         ASSERT_TRUE(beside.open(QIODevice::Append));
+         beside.write("a line of another kind\n");
+       },
+       false},
+      // An earlier version's file holds no mark, nor is there a file beside.
+      {"a file of an earlier version, write-ahead",
+       [](const QString& path) {
+         {
+           auto db = testing::openRaw(path);
+           db->exec("DROP TABLE live_file_marks");
+         }
+         QFile::remove(liveFileMarkPathFor(path));
+         commitOnlyToTheLog(path, "in-the-log");
+       },
+       true},
+      {"a file of an earlier version, in rollback mode",
+       [&](const QString& path) {
+         {
+           auto db = testing::openRaw(path);
+           db->exec("DROP TABLE live_file_marks");
+         }
+         QFile::remove(liveFileMarkPathFor(path));
+         setJournalMode(path, "delete");
+       },
+       false},
+      // Once this version ran, a file without a mark is not its file.
+      {"an unmarked write-ahead file where this version ran",
+       [](const QString& path) {
+         auto db = testing::openRaw(path);
+         db->exec("DELETE FROM live_file_marks");
+       },
+       false},
+  };
+  // An earlier copy of the computer's own file, in each journal mode, with
+  // the log of the file it replaced beside it or without.
+  for (const char* mode : {"delete", "wal", "truncate", "persist"}) {
+    for (const bool withLog : {true, false}) {
+      cases.push_back({mode,
+                       [=](const QString& path) {
+                         earlierCopyInMode(mode)(path);
+                         if (!withLog) {
+                           for (const char* side : {"-wal", "-shm"}) {
+                             QFile::remove(path + QString::fromLatin1(side));
+                           }
+                         }
+                       },
+                       false});
+    }
+  }
+  int run = 0;
+  testing::forEachCase<Case>(cases, [&](const Case& c) {
+    SCOPED_TRACE(c.name);
+    const QString path = runComputer(QStringLiteral("computer%1").arg(++run));
+    c.make(path);
+    EXPECT_EQ(isThisComputersLiveFile(path), c.live);
+  });
+}
+
+// The log replayed onto this computer's own file keeps its commits, and a
+// file of an earlier version gets its mark at its first opening.
+TEST_F(LiveFileMarks, TheFileOfAnEarlierVersionIsMarkedAtItsFirstOpeningWithItsLogRowsKept) {
+  const QString path = runComputer(QStringLiteral("computer"));
+  {
+    auto db = testing::openRaw(path);
+    db->exec("DROP TABLE live_file_marks");
+  }
+  QFile::remove(liveFileMarkPathFor(path));
+  commitOnlyToTheLog(path, "in-the-log");
+  ASSERT_TRUE(isThisComputersLiveFile(path));
+  const QString earlier = dir.filePath(QStringLiteral("earlier.db"));
+  ASSERT_TRUE(QFile::copy(path, earlier));
+
+  startAgain(path);
+  EXPECT_TRUE(isThisComputersLiveFile(path));
+  EXPECT_EQ(markTestEventsIn(path, "in-the-log"), 1);
+  // Its copy from before the update, put back, no longer passes for it.
+  QFile::remove(path);
+  ASSERT_TRUE(QFile::copy(earlier, path));
+  EXPECT_FALSE(isThisComputersLiveFile(path));
+}
+
+// A power cut during a checkpoint can leave a page of the main file torn,
+// its whole form still in the log: the main file alone cannot be read, and
+// the mark is read through the log, with nothing written.
+TEST_F(LiveFileMarks, AMainFileTornDuringACheckpointIsKnownThroughItsLog) {
+  const QString path = runComputer(QStringLiteral("computer"));
+  {
+    auto db = testing::openRaw(path);
+    sqlite3_db_config(db->getHandle(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    // A change of the schema writes the first page into the log.
+    db->exec("CREATE TABLE torn_test (id INTEGER)");
+  }
+  {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(file.seek(100));
+    file.write(QByteArray(512, '\x5a'));
+  }
+  const QByteArray mainFile = [&] {
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+    return file.readAll();
+  }();
+  EXPECT_TRUE(isThisComputersLiveFile(path));
+  // Nothing was written into the main file.
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  EXPECT_EQ(file.readAll(), mainFile);
+  file.close();
+  // The opening replays the log onto it.
+  EXPECT_EQ(markTestEventsIn(path, "first"), 1);
+}
+
+// Exports and the copies taken before an update carry no mark.
+TEST_F(LiveFileMarks, ACopyTheProgramMakesCarriesNoMark) {
+  const QString path = runComputer(QStringLiteral("computer"));
+  QString exported;
+  {
+    SqliteLocalStore store(path);
+    ASSERT_EQ(queryInt(store.connection(), "SELECT COUNT(*) FROM live_file_marks"), 1);
+    exported = store.exportBackup(dir.filePath(QStringLiteral("usb")));
+  }
+  const QString preUpdate = SqliteLocalStore::createPreUpdateBackup(
+      path, dir.filePath(QStringLiteral("updates")), QStringLiteral("stable"));
+  for (const QString& copy : {exported, preUpdate}) {
+    SCOPED_TRACE(copy.toStdString());
+    auto db = testing::openRaw(copy);
+    EXPECT_EQ(queryInt(*db, "SELECT COUNT(*) FROM live_file_marks"), 0);
+  }
+}
+
+#ifndef Q_OS_WIN
+// The program killed after each step of a renewal, with commits in the
+// log alone when it began: the next start finds the file as its own, with
+// those commits; once the renewal ended, the copy taken before it does not
+// pass for it.
+TEST_F(LiveFileMarks, ARenewalKilledAfterAnyStepLeavesTheFileThisComputersWithItsLog) {
+  for (const LiveFileMarkStep step :
+       {LiveFileMarkStep::renewalAcceptsBoth, LiveFileMarkStep::renewalCommitted,
+        LiveFileMarkStep::renewalCheckpointed, LiveFileMarkStep::renewalAcceptsNewOnly}) {
+    SCOPED_TRACE(static_cast<int>(step));
+    const QString path = runComputer(QStringLiteral("computer%1").arg(static_cast<int>(step)));
+    const QString earlier = path + QStringLiteral(".earlier");
+    ASSERT_TRUE(QFile::copy(path, earlier));
+    commitOnlyToTheLog(path, "in-the-log");
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      setLiveFileMarkStepObserver([step](LiveFileMarkStep reached) {
+        if (reached == step) ::kill(::getpid(), SIGKILL);
+      });
+      SqliteLocalStore store(path);
+      renewLiveFileMark(store);
+      ::_exit(0);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status));
+
+    EXPECT_TRUE(isThisComputersLiveFile(path));
+    EXPECT_EQ(markTestEventsIn(path, "in-the-log"), 1);
+    startAgain(path);
+    EXPECT_TRUE(isThisComputersLiveFile(path));
+    QFile::remove(path);
+    for (const char* side : {"-wal", "-shm"}) QFile::remove(path + QString::fromLatin1(side));
+    ASSERT_TRUE(QFile::copy(earlier, path));
+    EXPECT_FALSE(isThisComputersLiveFile(path));
+  }
+}
+#endif
+
+// The disk fails one write or one sync at each point of a renewal in turn,
+// with the power cut right then or not: the file is still this computer's,
+// with every commit it held, at the next start.
+TEST_F(LiveFileMarks, ARenewalMetByAFailingDiskOrAPowerCutLeavesTheFileThisComputers) {
+  const auto renew = [&](testing::FaultyVfs::Call call, int skip, bool cutPower, int* seen) {
+    const QString path = runComputer(QStringLiteral("computer"));
+    {
+      testing::FaultyVfs vfs;
+      vfs.keepSyncedContent();
+      auto store = std::make_unique<SqliteLocalStore>(path);
+      store->runInImmediateTransaction([&] { insertMarkTestEvent(store->connection(), "saved"); });
+      vfs.arm({.call = call,
+               .resultCode =
+                   call == testing::FaultyVfs::Call::sync ? SQLITE_IOERR_FSYNC : SQLITE_IOERR_WRITE,
+               .skip = skip});
+      renewLiveFileMark(*store);
+      if (seen != nullptr) *seen = vfs.seen();
+      vfs.disarm();
+      if (cutPower) vfs.cutPower();
+      store->dispose();
+      store.reset();
+      EXPECT_TRUE(isThisComputersLiveFile(path));
+      EXPECT_EQ(markTestEventsIn(path, "saved"), 1);
+      EXPECT_EQ(markTestEventsIn(path, "first"), 1);
+    }
+    QDir(QFileInfo(path).path()).removeRecursively();
+  };
+  for (const auto call : {testing::FaultyVfs::Call::write, testing::FaultyVfs::Call::sync}) {
+    SCOPED_TRACE(call == testing::FaultyVfs::Call::write ? "write" : "sync");
+    int seen = 0;
+    renew(call, INT_MAX, /*cutPower=*/true, &seen);
+    ASSERT_GT(seen, 2);
+    for (int skip = 0; skip < seen; ++skip) {
+      for (const bool cutPower : {false, true}) {
+        SCOPED_TRACE(::testing::Message() << "skip " << skip << (cutPower ? ", power cut" : ""));
+        renew(call, skip, cutPower, nullptr);
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace velmorant
