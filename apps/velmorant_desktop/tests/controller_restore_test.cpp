@@ -1218,5 +1218,80 @@ TEST_F(ControllerRestoreSignIns, TheQuestionAndTheSignInAgreeOnWhoSignsInToEvery
       });
 }
 
+// After a restore the shop's keeper switches accounts of the copy off on
+// the staff page, a demonstration account like any other: each is switched
+// off for good (the account's one row, never a second one beside it), and
+// its PIN no longer signs in.
+TEST_F(ControllerRestoreSignIns, AnAccountOfARestoredCopyIsSwitchedOffForGood) {
+  const QString backup = threeRolesBackup();
+  const std::string demonstration =
+      "INSERT INTO scoped_users (scoped_key, user_id, username, display_name, role, tenant_id, "
+      "store_id, branch_id, device_id, pin, pin_hash, is_active) SELECT replace(scoped_key, "
+      "user_id, '%1'), '%1', '%2', '%3', '%2', tenant_id, store_id, branch_id, device_id, "
+      "'%4', NULL, 1 FROM scoped_users WHERE username = 'kwame';";
+  const auto demonstrationAccount = [&](const char* id, const char* role, const char* name,
+                                        const char* pin) {
+    return QString::fromStdString(demonstration)
+        .arg(QLatin1String(id), QLatin1String(role), QLatin1String(name), QLatin1String(pin))
+        .toStdString();
+  };
+  struct Case {
+    const char* name;
+    std::string sql;
+    QString keeperPin;
+    std::vector<std::pair<QString, QString>> switchedOff;  // display name, PIN
+  };
+  forEachCase<Case>(
+      {
+          {"a cashier and a demonstration manager, by the set-up admin",
+           demonstrationAccount("mgr_001", "manager", "Store Manager", "3579"),
+           kOwnerPin,
+           {{QStringLiteral("Kwame Cashier"), kCashierPin},
+            {QStringLiteral("Store Manager"), QStringLiteral("3579")}}},
+          {"a demonstration owner, by an owner",
+           demonstrationAccount("own_001", "owner", "Store Owner", "9090") +
+               "UPDATE scoped_users SET role = 'owner' WHERE username = 'efua';",
+           kManagerPin,
+           {{QStringLiteral("Store Owner"), QStringLiteral("9090")}}},
+      },
+      [&, run = 0](const Case& c) mutable {
+        SCOPED_TRACE(c.name);
+        ++run;
+        auto computer = start(withProvisioning(), QStringLiteral("restored%1").arg(run));
+        restore(*computer,
+                changedBackupCopy(backup, dir.filePath(QStringLiteral("copy%1").arg(run)), c.sql));
+        signInWith(*computer, c.keeperPin);
+        for (const auto& [name, pin] : c.switchedOff) {
+          SCOPED_TRACE(name.toStdString());
+          const auto stored = [&] {
+            std::vector<UserAccount> rows;
+            for (const UserAccount& user : computer->staffUsers()) {
+              if (user.displayName == name) rows.push_back(user);
+            }
+            return rows;
+          };
+          ASSERT_EQ(stored().size(), 1u);
+          const UserAccount account = stored().front();
+          ASSERT_TRUE(waitForTask(
+              computer->saveStaffMember({.userId = account.id,
+                                         .username = account.username,
+                                         .displayName = account.displayName,
+                                         .role = account.role,
+                                         .isActive = false,
+                                         .permissions = account.effectivePermissions()})))
+              << computer->statusMessage().toStdString();
+          ASSERT_EQ(stored().size(), 1u);
+          EXPECT_FALSE(stored().front().isActive);
+          const UserAccount keeper = *computer->currentUser();
+          computer->logout();
+          EXPECT_FALSE(computer->authenticateByPin(pin));
+          EXPECT_EQ(computer->statusMessage(),
+                    QStringLiteral("Login failed. Check the 4-digit operator PIN and try again."));
+          signInWith(*computer, c.keeperPin);
+          EXPECT_EQ(computer->currentUser()->id, keeper.id);
+        }
+      });
+}
+
 }  // namespace
 }  // namespace velmorant
