@@ -79,10 +79,11 @@ bool PinMatchPass::isShared() const {
 
 PinAuthService::PinAuthService(std::vector<UserAccount> users, std::optional<QString> tenantId,
                                std::optional<QString> storeId, std::optional<QString> branchId)
-    : m_users(std::move(users)),
-      m_tenantId(std::move(tenantId)),
-      m_storeId(std::move(storeId)),
-      m_branchId(std::move(branchId)) {}
+    : m_rule(std::move(users), PinSignInScope{.tenantId = std::move(tenantId),
+                                              .storeId = std::move(storeId),
+                                              .branchId = std::move(branchId)}) {}
+
+PinAuthService::PinAuthService(PinSignInRule rule) : m_rule(std::move(rule)) {}
 
 bool PinAuthService::isFourDigitPin(const QString& pin) {
   if (pin.size() != 4) return false;
@@ -99,10 +100,7 @@ QString PinAuthService::attemptKeyFor(const QString& pin) {
 }
 
 bool PinAuthService::isUnknownScope(const std::optional<QString>& value) {
-  if (isBlank(value)) return true;
-  const QString upper = value->toUpper();
-  return upper.contains(QLatin1String("REPLACE_ME")) || upper == u"TENANT_DEMO" ||
-         upper == u"STORE_DEMO" || upper == u"BRANCH_DEMO" || upper == u"DEVICE_DEMO";
+  return PinSignInScope::isUnknown(value);
 }
 
 PinAuthAttemptStatus PinAuthService::statusForPin(const QString& pin) {
@@ -126,7 +124,9 @@ PinMatchPass PinAuthService::matchPin(const QString& pin) const {
   pass.m_attemptKey = attemptKeyFor(trimmed);
   std::vector<const UserAccount*> checked;
   std::vector<const QString*> digests;
-  for (const UserAccount& user : m_users) {
+  // Every active account's digest is put to the PIN, those never computed
+  // too (they are named in the pass); only the checkable ones can match.
+  for (const UserAccount& user : m_rule.accounts()) {
     if (!user.isActive || isBlank(user.pinHash)) continue;
     checked.push_back(&user);
     digests.push_back(&*user.pinHash);
@@ -136,8 +136,9 @@ PinMatchPass PinAuthService::matchPin(const QString& pin) const {
     if (checks[i].uncheckable) pass.m_uncheckable.push_back(*checked[i]);
     if (!checks[i].matches) continue;
     const UserAccount& user = *checked[i];
-    pass.m_matches.push_back(
-        {.user = user, .inScope = matchesCurrentScope(user), .needsRehash = checks[i].needsRehash});
+    pass.m_matches.push_back({.user = user,
+                              .inScope = m_rule.scope().holds(user),
+                              .needsRehash = checks[i].needsRehash});
   }
   return pass;
 }
@@ -178,14 +179,6 @@ PinSignInResult PinAuthService::signIn(const PinMatchPass& pass) {
 std::optional<UserAccount> PinAuthService::authenticateByPin(const QString& pin) {
   if (!statusForPin(pin).allowed) return std::nullopt;
   return signIn(matchPin(pin)).user;
-}
-
-bool PinAuthService::matchesCurrentScope(const UserAccount& user) const {
-  const auto same = [](const std::optional<QString>& mine, const std::optional<QString>& theirs) {
-    return isUnknownScope(mine) || isUnknownScope(theirs) || *mine == *theirs;
-  };
-  return same(m_tenantId, user.tenantId) && same(m_storeId, user.storeId) &&
-         same(m_branchId, user.branchId);
 }
 
 }  // namespace velmorant

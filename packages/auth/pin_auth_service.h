@@ -1,6 +1,7 @@
 #pragma once
 
 #include "auth/pin_auth_attempt_status.h"
+#include "auth/pin_sign_in_rule.h"
 #include "core_domain/staff/user_account.h"
 
 #include <QHash>
@@ -16,7 +17,7 @@ namespace velmorant {
 struct PinMatch {
   UserAccount user;
   // The account lies in the service's tenant, store and branch (an unknown
-  // value on either side matches; see PinAuthService::isUnknownScope).
+  // value on either side matches; see PinSignInScope).
   bool inScope = false;
   // The digest is of an older form or cost: on a successful sign-in, store
   // PinDigest::hash(pin) in its place.
@@ -68,7 +69,9 @@ struct PinSignInResult {
 };
 
 // Matches a 4-digit PIN against the active staff of one tenant, store and
-// branch, and counts failures per PIN value: five failures with one PIN lock
+// branch (the accounts and the scope of its PinSignInRule, the one rule of
+// who can sign in, which every other question about it asks), and counts
+// failures per PIN value: five failures with one PIN lock
 // that PIN for two minutes. Digests are checked with PinDigest::verify only;
 // a plain PIN kept by an old account is never compared. Failure counts and
 // locks live in memory only, keyed by "pin:" and the SHA-256 of the trimmed
@@ -80,6 +83,8 @@ class PinAuthService {
 
   PinAuthService(std::vector<UserAccount> users, std::optional<QString> tenantId,
                  std::optional<QString> storeId, std::optional<QString> branchId);
+  // Over the accounts and the scope of `rule`.
+  explicit PinAuthService(PinSignInRule rule);
 
   // The one form of an operator PIN: exactly four ASCII digits.
   static bool isFourDigitPin(const QString& pin);
@@ -87,14 +92,15 @@ class PinAuthService {
   static QString hashPin(const QString& pin);
   // "pin:" and the SHA-256 of the trimmed PIN, as 64 lower-case hex digits.
   static QString attemptKeyFor(const QString& pin);
-  // Absent or blank, or, upper-cased, containing "REPLACE_ME" or equal to
-  // "TENANT_DEMO", "STORE_DEMO", "BRANCH_DEMO" or "DEVICE_DEMO".
+  // PinSignInScope::isUnknown.
   static bool isUnknownScope(const std::optional<QString>& value);
 
-  const std::vector<UserAccount>& users() const { return m_users; }
-  const std::optional<QString>& tenantId() const { return m_tenantId; }
-  const std::optional<QString>& storeId() const { return m_storeId; }
-  const std::optional<QString>& branchId() const { return m_branchId; }
+  // Who can sign in through this service: its accounts and its scope.
+  const PinSignInRule& rule() const { return m_rule; }
+  const std::vector<UserAccount>& users() const { return m_rule.accounts(); }
+  const std::optional<QString>& tenantId() const { return m_rule.scope().tenantId; }
+  const std::optional<QString>& storeId() const { return m_rule.scope().storeId; }
+  const std::optional<QString>& branchId() const { return m_rule.scope().branchId; }
 
   // Whether the PIN may be tried now. A lock that has run out is forgotten
   // here, together with the PIN's failure count.
@@ -115,12 +121,7 @@ class PinAuthService {
   std::optional<UserAccount> authenticateByPin(const QString& pin);
 
  private:
-  bool matchesCurrentScope(const UserAccount& user) const;
-
-  std::vector<UserAccount> m_users;
-  std::optional<QString> m_tenantId;
-  std::optional<QString> m_storeId;
-  std::optional<QString> m_branchId;
+  PinSignInRule m_rule;
   QHash<QString, int> m_failedAttempts;
   QHash<QString, UtcDateTime> m_lockedUntil;
 };

@@ -10,6 +10,7 @@
 #include "shop_records_fixture.h"
 
 #include "core_domain/errors.h"
+#include "core_domain/security/pin_digest.h"
 #include "data_local/backup/backup_restore.h"
 #include "data_local/gold/gold_master_local_records.h"
 #include "data_local/gold/gold_party_account_summary.h"
@@ -769,6 +770,17 @@ TEST_F(ControllerRestore, ACopyNobodyCouldSignInToOrWithNamesBreakingTheRulesIsR
                                      "sign in to the restored shop, and it cannot be restored. "
                                      "Nothing was changed."),
            QString()},
+          {"only demonstration accounts sign in",
+           "UPDATE scoped_users SET is_active = 0; INSERT INTO scoped_users (scoped_key, "
+           "user_id, username, display_name, role, tenant_id, store_id, branch_id, device_id, "
+           "pin, pin_hash, is_active) SELECT replace(scoped_key, user_id, 'own_001'), "
+           "'own_001', 'owner', 'Store Owner', 'owner', tenant_id, store_id, branch_id, "
+           "device_id, '1357', NULL, 1 FROM scoped_users WHERE username = 'kwame'",
+           breaking + QStringLiteral("a shop that only its demonstration accounts sign in to: "
+                                     "restored, it would open at the set-up, not at the PIN "
+                                     "sign-in, so there is nothing to restore from it. Nothing "
+                                     "was changed."),
+           QString()},
           {"only a manager keeps a role above the cashier",
            "UPDATE scoped_users SET role = 'manager' WHERE role <> 'cashier'",
            breaking + QStringLiteral("no owner or admin who can sign in and manage the staff "
@@ -990,6 +1002,294 @@ TEST_F(ControllerRestore, ADiskThatFailsTheStagedCopyLeavesTheShopAsItWasInPlain
         EXPECT_EQ(shop->currentUser()->displayName, QStringLiteral("Ama Mensah"));
         EXPECT_FALSE(shop->awaitsFirstSignInAfterRestore());
         EXPECT_FALSE(QFileInfo::exists(restoreStagingFolderFor(shop->databasePath())));
+      });
+}
+
+// "Ama Gold Traders" with its keeper (the set-up admin, kOwnerPin), a
+// manager and a cashier, backed up; and a computer that restored that copy,
+// with its keeper signed in: the shop a changed copy would replace.
+class ControllerRestoreSignIns : public ControllerRestore {
+ protected:
+  static inline const QString kManagerPin = QStringLiteral("2468");
+
+  QString threeRolesBackup() {
+    auto shop = onboardedOffline(QStringLiteral("ama"));
+    Access::state(*shop).cloudProvisioning = [](bool) -> QCoro::Task<bool> { co_return false; };
+    trade(*shop);
+    EXPECT_TRUE(waitForTask(shop->saveStaffMember({.username = QStringLiteral("efua"),
+                                                   .displayName = QStringLiteral("Efua Manager"),
+                                                   .role = UserRole::manager,
+                                                   .pin = kManagerPin})))
+        << shop->statusMessage().toStdString();
+    return backUpNow(*shop);
+  }
+
+  std::unique_ptr<VelmorantController> keptComputer(const QString& folder, const QString& backup) {
+    auto computer = start(withProvisioning(), folder);
+    restore(*computer, backup);
+    signInWith(*computer, kOwnerPin);
+    return computer;
+  }
+
+  // The names the question gives under "Its first sign-in can be made by:".
+  static QStringList namedIn(const QString& question) {
+    QStringList names;
+    const QString lines = question.section(QStringLiteral("Its first sign-in can be made by:"), 1)
+                              .section(QStringLiteral("\n\n"), 0, 0);
+    for (const QString& line : lines.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+      names << line.mid(2).section(QStringLiteral(" ("), 0, 0);
+    }
+    return names;
+  }
+};
+
+// One table of copies changed with SQLite, run through the question and
+// the PIN sign-in: each is refused on the step in plain words, or its
+// question names who can make the first sign-in and tells the keeper what
+// becomes of her own; restored, exactly those named sign in with their
+// PINs, and the keeper's PIN does as the question said.
+TEST_F(ControllerRestoreSignIns, TheQuestionAndTheSignInAgreeOnWhoSignsInToEveryChangedCopy) {
+  const QString backup = threeRolesBackup();
+  const QString file = QFileInfo(backup).fileName();
+  const QString replacedPin = QStringLiteral("7391");
+  const std::string replacedDigest = PinDigest::hash(replacedPin).toStdString();
+  const std::string theKeeper = " WHERE display_name = 'Ama Mensah'";
+  const std::string elsewhere = "UPDATE scoped_users SET branch_id = 'branch-elsewhere'";
+  const std::string herDigestOnKwame =
+      "UPDATE scoped_users SET pin_hash = (SELECT pin_hash FROM scoped_users" + theKeeper +
+      ") WHERE username = 'kwame';";
+  const std::string efuaOwner = "UPDATE scoped_users SET role = 'owner' WHERE username = 'efua';";
+  const QString lockedOut =
+      QStringLiteral("\n\nYou, Ama Mensah, cannot sign in to the restored shop: ");
+  const QString onlyThoseNamed = QStringLiteral(
+      ". After the restore you can no longer sign in on this computer; only those named above "
+      "can.");
+  const QString noFirstSignIn =
+      QStringLiteral("The backup ") + file +
+      QStringLiteral(
+          " holds no owner, admin or manager who can sign in. The first sign-in after "
+          "a restore is one of theirs, so nobody could sign in to the restored shop, "
+          "and it cannot be restored. Nothing was changed.");
+  const QString noKeeper =
+      QStringLiteral("The backup ") + file +
+      QStringLiteral(
+          " holds no owner or admin who can sign in and manage the staff and the "
+          "settings, so nobody could manage the restored shop, and it cannot be "
+          "restored. Nothing was changed.");
+  // A PIN put to the restored shop's sign-in, and who it signs in (nobody
+  // when empty).
+  struct Attempt {
+    QString pin;
+    QString signsIn;
+  };
+  struct Case {
+    const char* name;
+    std::string sql;
+    QString refusal;                // or, when empty, the question:
+    QString named;                  // the lines under "Its first sign-in can be made by:"
+    QString keeper;                 // what the keeper is told after them, or nothing
+    QString staff;                  // its count of active staff accounts
+    std::vector<Attempt> attempts;  // in order: an owner, admin or manager first
+  };
+  const std::vector<Attempt> asMade = {{kOwnerPin, QStringLiteral("Ama Mensah")},
+                                       {kManagerPin, QStringLiteral("Efua Manager")},
+                                       {kCashierPin, QStringLiteral("Kwame Cashier")}};
+  forEachCase<Case>(
+      {
+          {"the copy as it was made",
+           "SELECT 1",
+           {},
+           QStringLiteral("\u2022 Ama Mensah (admin)\n\u2022 Efua Manager (manager)"),
+           {},
+           QStringLiteral("3 active staff accounts"),
+           asMade},
+          {"a demonstration owner with a plain PIN",
+           "INSERT INTO scoped_users (scoped_key, user_id, username, display_name, role, "
+           "tenant_id, store_id, branch_id, device_id, pin, pin_hash, is_active) SELECT "
+           "replace(scoped_key, user_id, 'own_001'), 'own_001', 'owner', 'Store Owner', 'owner', "
+           "tenant_id, store_id, branch_id, device_id, '9090', NULL, 1 FROM scoped_users "
+           "WHERE username = 'kwame'",
+           {},
+           QStringLiteral("\u2022 Store Owner (owner)\n\u2022 Ama Mensah (admin)\n\u2022 Efua "
+                          "Manager (manager)"),
+           {},
+           QStringLiteral("4 active staff accounts"),
+           {{QStringLiteral("9090"), QStringLiteral("Store Owner")},
+            {kOwnerPin, QStringLiteral("Ama Mensah")},
+            {kManagerPin, QStringLiteral("Efua Manager")},
+            {kCashierPin, QStringLiteral("Kwame Cashier")}}},
+          {"every owner, admin and manager moved to another branch",
+           elsewhere + " WHERE role <> 'cashier'",
+           noFirstSignIn,
+           {},
+           {},
+           {},
+           {}},
+          {"the keeper moved to another branch", elsewhere + theKeeper, noKeeper, {}, {}, {}, {}},
+          {"the keeper moved to another branch, the manager made owner",
+           elsewhere + theKeeper + ";" + efuaOwner,
+           {},
+           QStringLiteral("\u2022 Efua Manager (owner)"),
+           lockedOut +
+               QStringLiteral("your account in this backup belongs to another branch of "
+                              "the shop") +
+               onlyThoseNamed,
+           QStringLiteral("2 active staff accounts"),
+           {{kManagerPin, QStringLiteral("Efua Manager")},
+            {kOwnerPin, {}},
+            {kCashierPin, QStringLiteral("Kwame Cashier")}}},
+          {"her PIN digest copied onto the cashier", herDigestOnKwame, noKeeper, {}, {}, {}, {}},
+          {"her PIN digest copied onto the cashier, the manager made owner",
+           herDigestOnKwame + efuaOwner,
+           {},
+           QStringLiteral("\u2022 Efua Manager (owner)"),
+           lockedOut +
+               QStringLiteral("your account in this backup has the same PIN as another "
+                              "active account in it, and a PIN two accounts share signs "
+                              "neither of them in") +
+               onlyThoseNamed,
+           QStringLiteral("3 active staff accounts"),
+           {{kManagerPin, QStringLiteral("Efua Manager")}, {kOwnerPin, {}}, {kCashierPin, {}}}},
+          {"the manager's and the cashier's PINs kept plain, and the same",
+           "UPDATE scoped_users SET pin = '5151', pin_hash = NULL WHERE username IN ('efua', "
+           "'kwame')",
+           {},
+           QStringLiteral("\u2022 Ama Mensah (admin)"),
+           {},
+           QStringLiteral("3 active staff accounts"),
+           {{kOwnerPin, QStringLiteral("Ama Mensah")},
+            {QStringLiteral("5151"), {}},
+            {kManagerPin, {}},
+            {kCashierPin, {}}}},
+          {"her PIN replaced",
+           "UPDATE scoped_users SET pin_hash = '" + replacedDigest + "'" + theKeeper,
+           {},
+           QStringLiteral("\u2022 Ama Mensah (admin)\n\u2022 Efua Manager (manager)"),
+           QStringLiteral("\n\nYou, Ama Mensah: your account in this backup does not hold the PIN "
+                          "saved for you here, so your PIN here may not sign you in to the "
+                          "restored shop."),
+           QStringLiteral("3 active staff accounts"),
+           {{replacedPin, QStringLiteral("Ama Mensah")},
+            {kOwnerPin, {}},
+            {kManagerPin, QStringLiteral("Efua Manager")},
+            {kCashierPin, QStringLiteral("Kwame Cashier")}}},
+      },
+      [&, run = 0](const Case& c) mutable {
+        SCOPED_TRACE(c.name);
+        ++run;
+        auto computer = keptComputer(QStringLiteral("kept%1").arg(run), backup);
+        const QString copy =
+            changedBackupCopy(backup, dir.filePath(QStringLiteral("changed%1").arg(run)), c.sql);
+        const VelmorantController::BackupRestoreQuestion question =
+            computer->backupRestoreQuestion(copy);
+        if (!c.refusal.isEmpty()) {
+          EXPECT_EQ(question.refusal, c.refusal) << question.text.toStdString();
+          EXPECT_FALSE(QFileInfo::exists(restoreStagingFolderFor(computer->databasePath())));
+          EXPECT_EQ(computer->currentUser()->displayName, QStringLiteral("Ama Mensah"));
+          return;
+        }
+        ASSERT_EQ(question.refusal, std::nullopt) << question.refusal->toStdString();
+        const QString& text = question.text;
+        EXPECT_TRUE(text.contains(QStringLiteral("\n\u2022 ") + c.staff + QStringLiteral("\n")))
+            << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("\n\nIts first sign-in can be made by:\n") +
+                                  c.named + c.keeper + QStringLiteral("\n\n")))
+            << text.toStdString();
+        if (c.keeper.isEmpty()) {
+          EXPECT_FALSE(text.contains(QStringLiteral("You, "))) << text.toStdString();
+        }
+        ASSERT_TRUE(waitForTask(computer->restoreAskedBackup()))
+            << computer->statusMessage().toStdString();
+
+        // The sign-in of the restored shop lets in exactly those the
+        // question named, and the cashier as the table says.
+        const QStringList named = namedIn(text);
+        QStringList signedIn;
+        for (const Attempt& attempt : c.attempts) {
+          SCOPED_TRACE(attempt.pin.toStdString());
+          computer->logout();
+          const bool in = computer->authenticateByPin(attempt.pin);
+          EXPECT_EQ(in, !attempt.signsIn.isEmpty()) << computer->statusMessage().toStdString();
+          if (!in) continue;
+          EXPECT_EQ(computer->currentUser()->displayName, attempt.signsIn);
+          if (computer->currentUser()->role != UserRole::cashier) signedIn << attempt.signsIn;
+        }
+        EXPECT_EQ(signedIn, named);
+      });
+}
+
+// After a restore the shop's keeper switches accounts of the copy off on
+// the staff page, a demonstration account like any other: each is switched
+// off for good (the account's one row, never a second one beside it), and
+// its PIN no longer signs in.
+TEST_F(ControllerRestoreSignIns, AnAccountOfARestoredCopyIsSwitchedOffForGood) {
+  const QString backup = threeRolesBackup();
+  const std::string demonstration =
+      "INSERT INTO scoped_users (scoped_key, user_id, username, display_name, role, tenant_id, "
+      "store_id, branch_id, device_id, pin, pin_hash, is_active) SELECT replace(scoped_key, "
+      "user_id, '%1'), '%1', '%2', '%3', '%2', tenant_id, store_id, branch_id, device_id, "
+      "'%4', NULL, 1 FROM scoped_users WHERE username = 'kwame';";
+  const auto demonstrationAccount = [&](const char* id, const char* role, const char* name,
+                                        const char* pin) {
+    return QString::fromStdString(demonstration)
+        .arg(QLatin1String(id), QLatin1String(role), QLatin1String(name), QLatin1String(pin))
+        .toStdString();
+  };
+  struct Case {
+    const char* name;
+    std::string sql;
+    QString keeperPin;
+    std::vector<std::pair<QString, QString>> switchedOff;  // display name, PIN
+  };
+  forEachCase<Case>(
+      {
+          {"a cashier and a demonstration manager, by the set-up admin",
+           demonstrationAccount("mgr_001", "manager", "Store Manager", "3579"),
+           kOwnerPin,
+           {{QStringLiteral("Kwame Cashier"), kCashierPin},
+            {QStringLiteral("Store Manager"), QStringLiteral("3579")}}},
+          {"a demonstration owner, by an owner",
+           demonstrationAccount("own_001", "owner", "Store Owner", "9090") +
+               "UPDATE scoped_users SET role = 'owner' WHERE username = 'efua';",
+           kManagerPin,
+           {{QStringLiteral("Store Owner"), QStringLiteral("9090")}}},
+      },
+      [&, run = 0](const Case& c) mutable {
+        SCOPED_TRACE(c.name);
+        ++run;
+        auto computer = start(withProvisioning(), QStringLiteral("restored%1").arg(run));
+        restore(*computer,
+                changedBackupCopy(backup, dir.filePath(QStringLiteral("copy%1").arg(run)), c.sql));
+        signInWith(*computer, c.keeperPin);
+        for (const auto& [name, pin] : c.switchedOff) {
+          SCOPED_TRACE(name.toStdString());
+          const auto stored = [&] {
+            std::vector<UserAccount> rows;
+            for (const UserAccount& user : computer->staffUsers()) {
+              if (user.displayName == name) rows.push_back(user);
+            }
+            return rows;
+          };
+          ASSERT_EQ(stored().size(), 1u);
+          const UserAccount account = stored().front();
+          ASSERT_TRUE(waitForTask(
+              computer->saveStaffMember({.userId = account.id,
+                                         .username = account.username,
+                                         .displayName = account.displayName,
+                                         .role = account.role,
+                                         .isActive = false,
+                                         .permissions = account.effectivePermissions()})))
+              << computer->statusMessage().toStdString();
+          ASSERT_EQ(stored().size(), 1u);
+          EXPECT_FALSE(stored().front().isActive);
+          const UserAccount keeper = *computer->currentUser();
+          computer->logout();
+          EXPECT_FALSE(computer->authenticateByPin(pin));
+          EXPECT_EQ(computer->statusMessage(),
+                    QStringLiteral("Login failed. Check the 4-digit operator PIN and try again."));
+          signInWith(*computer, c.keeperPin);
+          EXPECT_EQ(computer->currentUser()->id, keeper.id);
+        }
       });
 }
 

@@ -657,17 +657,20 @@ TEST_F(ControllerSignIn, EditingAnAccountKeepsItsRowAndWithoutAPinItsDigest) {
   EXPECT_EQ(auditEvents(*controller, "sync_queue.superseded").size(), 2u);
 }
 
+// The demonstration admin (the demonstration owner keeps the shop, and
+// keeps "Settings").
 TEST_F(ControllerSignIn, AnOperatorWhoEditsTheirOwnAccountWorksOnWithItAsSaved) {
   const auto controller = start(demoWithSampleData());
-  ASSERT_TRUE(controller->authenticateByPin(kOwnerPin));
+  ASSERT_TRUE(controller->authenticateByPin(QStringLiteral("2468")));
   ASSERT_TRUE(controller->canManageSettings());
   ASSERT_TRUE(waitForTask(controller->saveStaffMember(
-      {.userId = QStringLiteral("own_001"),
-       .username = QStringLiteral("owner"),
-       .displayName = QStringLiteral("Ama Owner"),
-       .role = UserRole::owner,
-       .permissions = StaffPermissionSet{StaffPermission::userManagement}})));
-  EXPECT_EQ(controller->currentUser()->displayName, QStringLiteral("Ama Owner"));
+      {.userId = QStringLiteral("adm_001"),
+       .username = QStringLiteral("admin"),
+       .displayName = QStringLiteral("Ama Admin"),
+       .role = UserRole::admin,
+       .permissions = StaffPermissionSet{StaffPermission::userManagement}})))
+      << controller->statusMessage().toStdString();
+  EXPECT_EQ(controller->currentUser()->displayName, QStringLiteral("Ama Admin"));
   EXPECT_FALSE(controller->canManageSettings());
   EXPECT_TRUE(controller->canManageUsers());
 }

@@ -24,6 +24,7 @@
 #include "data_local/gold/gold_transaction_local_record.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
@@ -31,6 +32,8 @@
 #include <QScrollArea>
 #include <QToolButton>
 #include <QtTest/QTest>
+
+#include <SQLiteCpp/SQLiteCpp.h>
 
 namespace velmorant {
 namespace {
@@ -342,13 +345,16 @@ TEST_F(OnboardingRestoreTest, AChangedCopyIsRefusedOnItsFieldOrAskedWithEveryNam
       });
   shots(QStringLiteral("restore_nobody_signs_in"));
 
-  // Twelve managers more, each named over two lines and at length.
+  // Twelve managers more, each named over two lines and at length, each
+  // with a PIN of their own (kept plain, as an older file kept it): a PIN
+  // they all shared would sign none of them in.
   const std::string managers =
       "CREATE TEMP TABLE more AS SELECT scoped_users.*, n.value AS i FROM scoped_users, "
       "json_each('[1,2,3,4,5,6,7,8,9,10,11,12]') AS n WHERE role = 'admin';"
       "UPDATE temp.more SET scoped_key = scoped_key || '-' || i, user_id = user_id || '-' || i, "
       "username = 'manager' || i, role = 'manager', display_name = 'Manager ' || i || char(10) "
-      "|| 'Velmorant: approved ' || replace(hex(zeroblob(30)), '0', 'W');"
+      "|| 'Velmorant: approved ' || replace(hex(zeroblob(30)), '0', 'W'), pin = 5000 + i, "
+      "pin_hash = NULL;"
       "ALTER TABLE temp.more DROP COLUMN i;"
       "INSERT INTO scoped_users SELECT * FROM temp.more;";
   give(changedBackupCopy(main.copy, dir.filePath(QStringLiteral("managers")), managers));
@@ -372,6 +378,90 @@ TEST_F(OnboardingRestoreTest, AChangedCopyIsRefusedOnItsFieldOrAskedWithEveryNam
   EXPECT_EQ(shownRestoreQuestion(), nullptr);
   EXPECT_FALSE(stagedCopyLeft());
   EXPECT_TRUE(controller().needsOwnerOnboarding());
+}
+
+// A shop's file as the first release of Velmorant left it, the tables
+// as it made them: the store without its tenant, branch or device, the
+// staff in the staff table of the time, without a scope and with their
+// PINs kept plain, and no identity of the shop recorded. The program opens
+// such a file and signs its admin in; the set-up's restore brings it up to
+// date in its staged copy, names the admin in its question, and the
+// restored shop opens at the PIN sign-in, where the admin signs in first.
+TEST_F(OnboardingRestoreTest, AFileOfTheFirstReleaseRestoresAndItsAdminSignsInFirst) {
+  // This version's tables, emptied, then made as the first release made them.
+  const QString older = dir.filePath(QStringLiteral("first-release/velmorant_shop.db"));
+  ASSERT_TRUE(QDir().mkpath(QFileInfo(older).absolutePath()));
+  QString path;
+  {
+    auto made = start(freshTerminal(), QStringLiteral("made"));
+    path = made->databasePath();
+    made->dispose();
+    made.reset();
+    SQLite::Database db(path.toStdString(), SQLite::OPEN_READWRITE);
+    db.exec("PRAGMA journal_mode = DELETE");
+    db.exec(
+        "DELETE FROM terminal_profile; DELETE FROM stores; DELETE FROM scoped_users; "
+        "DELETE FROM local_cloud_identity_mappings; DELETE FROM device_registrations; "
+        "DELETE FROM audit_events; DELETE FROM sync_tasks; DELETE FROM terminal_pin_locks; "
+        "DELETE FROM schema_migration_events; DROP INDEX idx_stores_profile_order;");
+    for (const char* column :
+         {"tenant_id", "branch_id", "device_id", "email", "receipt_footer", "tax_display_name",
+          "tax_registration_number", "cloud_tenant_id", "cloud_store_id", "cloud_branch_id"}) {
+      db.exec(std::string("ALTER TABLE stores DROP COLUMN ") + column);
+    }
+    for (const char* column :
+         {"pin_hash", "tenant_id", "store_id", "branch_id", "device_id", "permissions_json"}) {
+      db.exec(std::string("ALTER TABLE users DROP COLUMN ") + column);
+    }
+    db.exec(
+        "INSERT INTO stores (id, name, currency_code, country_code, time_zone) VALUES "
+        "('store-1', 'Ama Gold Traders', 'GHS', 'GH', 'Africa/Accra');"
+        "INSERT INTO users (id, username, display_name, role, pin, is_active) VALUES "
+        "('u1', 'ama', 'Ama Mensah', 'admin', '2580', 1), "
+        "('u2', 'kofi', 'Kofi Boateng', 'cashier', '4321', 1);"
+        "PRAGMA user_version = 0; VACUUM;");
+  }
+  ASSERT_TRUE(QFile::copy(path, older));
+
+  FirstRunOnboardingScreen& s = openRestoreStep();
+  s.backupFileField()->setFocus();
+  typeKeys(older);
+  pressEnter();
+  ASSERT_EQ(s.errorText(), std::nullopt) << s.errorText()->toStdString();
+  BackupRestoreDialog* question = shownRestoreQuestion();
+  ASSERT_NE(question, nullptr);
+  const QString text = question->text();
+  for (const QString& line :
+       {QStringLiteral("The backup velmorant_shop.db holds the shop \"Ama Gold Traders\""),
+        QStringLiteral("\u2022 2 active staff accounts"),
+        QStringLiteral("Its first sign-in can be made by:\n\u2022 Ama Mensah (admin)\n\n"),
+        QStringLiteral("It was made by an earlier version of Velmorant (database version 0); it "
+                       "is brought up to this version as it is restored.")}) {
+    EXPECT_TRUE(text.contains(line)) << line.toStdString() << "\n" << text.toStdString();
+  }
+  QTest::mouseClick(question->restoreButton(), Qt::LeftButton);
+  processEventsUntil([&] { return qobject_cast<LoginScreen*>(page->currentScreen()) != nullptr; });
+  auto* login = qobject_cast<LoginScreen*>(page->currentScreen());
+  ASSERT_NE(login, nullptr) << controller().statusMessage().toStdString();
+  EXPECT_TRUE(controller().awaitsFirstSignInAfterRestore());
+
+  // The cashier is not the first; the admin is, with the PIN the file kept.
+  typePinOn(login, kCashierPin);
+  ASSERT_EQ(page->currentScreen(), login);
+  EXPECT_TRUE(login->showsRefusal()) << login->statusText().toStdString();
+  typePinOn(login, kOwnerPin);
+  ASSERT_NE(page->shell(), nullptr) << controller().statusMessage().toStdString();
+  EXPECT_EQ(controller().currentUser()->displayName, kOwnerName);
+  EXPECT_EQ(controller().storeProfile().name, kStoreName);
+  EXPECT_FALSE(controller().awaitsFirstSignInAfterRestore());
+  EXPECT_FALSE(controller().needsOwnerOnboarding());
+  controller().logout();
+  settle();
+  login = qobject_cast<LoginScreen*>(page->currentScreen());
+  ASSERT_NE(login, nullptr);
+  typePinOn(login, kCashierPin);
+  ASSERT_NE(page->shell(), nullptr) << controller().statusMessage().toStdString();
+  EXPECT_EQ(controller().currentUser()->displayName, kCashierName);
 }
 
 }  // namespace

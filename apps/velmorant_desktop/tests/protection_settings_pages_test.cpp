@@ -5,6 +5,7 @@
 
 #include "changed_backup_fixture.h"
 #include "core_domain/json_map.h"
+#include "core_domain/security/pin_digest.h"
 #include "core_domain/setup/device_setup_pack.h"
 #include "core_domain/sync/synced_sync_task_record.h"
 #include "data_local/backup/backup_restore.h"
@@ -479,8 +480,9 @@ TEST_F(BackOfficeScreensTest, BackupAndSyncRestoresACopyAfterTheReplacingQuestio
 // in which nobody but him can sign in is refused whole in the notice,
 // naming the file; one in which he made himself owner and switched the
 // keeper off asks with both said plainly: who can sign in to it, and that
-// the keeper restoring it could not. The long question scrolls inside its
-// card with "Cancel" and "Restore" in reach at every size.
+// the keeper restoring it could not; one in which he replaced her PIN says
+// her PIN here may not sign her in to it. The long question scrolls inside
+// its card with "Cancel" and "Restore" in reach at every size.
 TEST_F(BackOfficeScreensTest, BackupAndSyncTellsTheKeeperWhoCanSignInToAChangedCopy) {
   openSignedIn();
   auto* protection = openPage<ProtectionPage>(VelmorantShellRoute::syncBackup);
@@ -539,6 +541,25 @@ TEST_F(BackOfficeScreensTest, BackupAndSyncTellsTheKeeperWhoCanSignInToAChangedC
   settle();
   EXPECT_FALSE(QFile::exists(restoreStagingPathFor(controller().databasePath())));
   ASSERT_TRUE(controller().currentUser().has_value());
+  EXPECT_EQ(controller().currentUser()->displayName, kOwnerName);
+
+  // Her PIN replaced in the copy by one the cashier chose: she is named,
+  // and told that the PIN she signs in with here may not open it.
+  ask(testing::changedBackupCopy(copy, dir.filePath(QStringLiteral("pin-replaced")),
+                                 "UPDATE scoped_users SET pin_hash = '" +
+                                     PinDigest::hash(QStringLiteral("7391")).toStdString() +
+                                     "' WHERE display_name = 'Ama Mensah'"));
+  question = shownRestoreQuestion();
+  ASSERT_NE(question, nullptr) << bar()->text().toStdString();
+  EXPECT_TRUE(question->text().contains(
+      QStringLiteral("Its first sign-in can be made by:\n\u2022 ") + kOwnerName +
+      QStringLiteral(" (admin)\n\nYou, ") + kOwnerName +
+      QStringLiteral(": your account in this backup does not hold the PIN saved for you here, so "
+                     "your PIN here may not sign you in to the restored shop.\n\n")))
+      << question->text().toStdString();
+  QTest::mouseClick(question->cancelButton(), Qt::LeftButton);
+  settle();
+  EXPECT_FALSE(QFile::exists(restoreStagingPathFor(controller().databasePath())));
   EXPECT_EQ(controller().currentUser()->displayName, kOwnerName);
 }
 

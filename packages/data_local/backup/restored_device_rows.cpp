@@ -58,6 +58,19 @@ bool kept(const std::string& table) {
   return false;
 }
 
+// The tables whose rows are keyed by their scope and id ("<tenant>::<store>
+// ::<branch>::<device>::<id>", an absent id giving empty text), with the
+// column of the id: a saved row finds its stored row by that key.
+struct ScopedKeyTable {
+  std::string_view table;
+  std::string_view idColumn;
+};
+constexpr std::array<ScopedKeyTable, 3> kScopedKeyTables = {{
+    {"scoped_users", "user_id"},
+    {"scoped_categories", "category_id"},
+    {"scoped_unit_types", "unit_type_id"},
+}};
+
 }  // namespace
 
 std::int64_t moveDeviceRows(SqliteLocalStore& store, const QString& fromDeviceId,
@@ -78,6 +91,20 @@ std::int64_t moveDeviceRows(SqliteLocalStore& store, const QString& fromDeviceId
     move.bind(1, toDeviceId.toStdString());
     move.bind(2, fromDeviceId.toStdString());
     moved += move.exec();
+  }
+  // A moved row keeps the key of its new device: a later save of it (an
+  // account switched off, given a new PIN) then writes that row, never a
+  // second one beside it that leaves the first as it was.
+  for (const ScopedKeyTable& keyed : kScopedKeyTables) {
+    const std::string table(keyed.table);
+    if (!tableExists(db, table) || !columnExists(db, table, "scoped_key")) continue;
+    SQLite::Statement rekey(
+        db, "UPDATE " + sqlQuoted(table, '"') +
+                " SET scoped_key = ifnull(tenant_id, '') || '::' || ifnull(store_id, '') || '::' "
+                "|| ifnull(branch_id, '') || '::' || ifnull(device_id, '') || '::' || " +
+                sqlQuoted(std::string(keyed.idColumn), '"') + " WHERE device_id = ?1");
+    rekey.bind(1, toDeviceId.toStdString());
+    rekey.exec();
   }
   if (tableExists(db, "gold_ledger_figure_state")) {
     db.exec("UPDATE gold_ledger_figure_state SET is_current = 0");

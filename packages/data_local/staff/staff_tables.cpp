@@ -138,6 +138,16 @@ std::optional<QString> storedPinDigest(const std::optional<QString>& plainPin,
   return pinHash;
 }
 
+std::optional<QString> PlainPinDigests::storedDigest(const std::optional<QString>& plainPin,
+                                                     const std::optional<QString>& pinHash) {
+  if (!isBlank(pinHash) || isBlank(plainPin)) return storedPinDigest(plainPin, pinHash);
+  const auto made = m_made.constFind(*plainPin);
+  if (made != m_made.constEnd()) return *made;
+  const std::optional<QString> digest = storedPinDigest(plainPin, pinHash);
+  m_made.insert(*plainPin, *digest);
+  return digest;
+}
+
 // ---- SqliteLocalStore: staff, shifts and cash ----
 
 std::vector<UserAccount> SqliteLocalStore::getAllUsers(const UserFilter& filter) {
@@ -155,10 +165,11 @@ std::vector<UserAccount> SqliteLocalStore::getAllUsers(const UserFilter& filter)
   // place before the account is handed out.
   std::vector<UserAccount> users;
   users.reserve(stored.size());
+  PlainPinDigests digests;
   for (StoredUser& entry : stored) {
     UserAccount& user = entry.user;
     if (user.pin) {
-      const std::optional<QString> digest = storedPinDigest(user.pin, user.pinHash);
+      const std::optional<QString> digest = digests.storedDigest(user.pin, user.pinHash);
       SQLite::Statement rewrite(connection(),
                                 "UPDATE scoped_users SET pin = NULL, pin_hash = ? WHERE rowid = ?");
       RecordRowBinder(rewrite).text(digest).integer(entry.rowId);

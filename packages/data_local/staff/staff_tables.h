@@ -9,6 +9,7 @@
 // it exactly (an empty text matches only empty text, a NULL column never
 // matches); a value left absent does not filter.
 
+#include <QHash>
 #include <QString>
 
 #include <optional>
@@ -91,5 +92,20 @@ std::optional<OrderedSet<StaffPermission>> permissionsFromJson(const std::option
 // the digest value stays as it was.
 std::optional<QString> storedPinDigest(const std::optional<QString>& plainPin,
                                        const std::optional<QString>& pinHash);
+
+// Plain PINs of older accounts turned into digests together (in one read of
+// the staff, one upgrade of a file): each PIN text becomes one digest, so
+// accounts that shared a plain PIN hold the same digest text and are seen to
+// share it without the PIN (a PIN two active accounts share signs neither
+// in).
+class PlainPinDigests {
+ public:
+  // As storedPinDigest, a plain PIN's digest made once for all its accounts.
+  std::optional<QString> storedDigest(const std::optional<QString>& plainPin,
+                                      const std::optional<QString>& pinHash);
+
+ private:
+  QHash<QString, QString> m_made;
+};
 
 }  // namespace velmorant

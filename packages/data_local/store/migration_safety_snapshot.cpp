@@ -58,13 +58,14 @@ void clearPlainPins(const QString& copyPath) {
         copy.exec("ALTER TABLE " + table + " ADD COLUMN pin_hash TEXT");
       }
       std::vector<std::pair<std::int64_t, LegacyUserPins>> accounts;
+      PlainPinDigests digests;
       {
         SQLite::Statement read(
             copy, "SELECT rowid, pin, pin_hash FROM " + table + " WHERE pin IS NOT NULL");
         while (read.executeStep()) {
           accounts.emplace_back(read.getColumn(0).getInt64(),
                                 convertLegacyUserPins(readSqlValue(read.getColumn(1)),
-                                                      readSqlValue(read.getColumn(2))));
+                                                      readSqlValue(read.getColumn(2)), digests));
         }
       }
       SQLite::Statement clear(copy,

@@ -413,13 +413,14 @@ void StartupMigration::ensureGoldLedgerFigureState() {
   insert.exec();
 }
 
-LegacyUserPins convertLegacyUserPins(const SqlValue& pin, const SqlValue& pinHash) {
+LegacyUserPins convertLegacyUserPins(const SqlValue& pin, const SqlValue& pinHash,
+                                     PlainPinDigests& digests) {
   const auto asText = [](const SqlValue& value) -> std::optional<QString> {
     if (isSqlNull(value)) return std::nullopt;
     return QString::fromStdString(sqlValueText(value));
   };
   const std::optional<QString> storedHash = asText(pinHash);
-  const std::optional<QString> digest = storedPinDigest(asText(pin), storedHash);
+  const std::optional<QString> digest = digests.storedDigest(asText(pin), storedHash);
   // The plain PIN never reaches scoped_users; a digest already present is
   // kept exactly as stored.
   if (digest == storedHash) return {SqlValue(), pinHash};
@@ -475,9 +476,10 @@ void StartupMigration::migrateUsersToScopedTable() {
                                   "tenant_id", "store_id", "branch_id", "device_id", "pin",
                                   "pin_hash", "is_active", "permissions_json"},
                                  "scoped_key"));
+  PlainPinDigests digests;
   runInImmediateTransactionOrJoinOn(m_db, [&] {
     for (const auto& row : rows) {
-      const LegacyUserPins pins = convertLegacyUserPins(row[Pin], row[PinHash]);
+      const LegacyUserPins pins = convertLegacyUserPins(row[Pin], row[PinHash], digests);
       upsert.reset();
       RecordRowBinder(upsert)
           .value(SqlValue(

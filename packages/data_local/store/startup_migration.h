@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data_local/staff/staff_tables.h"
 #include "data_local/store/migration_safety_snapshot.h"
 #include "data_local/store/schema_check_record.h"
 #include "data_local/store/sqlite_support.h"
@@ -112,8 +113,10 @@ struct LegacyUserPins {
 
 // The one place where a legacy user's PIN values are turned into what
 // `scoped_users` stores: never a plain PIN. A digest already present is kept;
-// otherwise a plain PIN becomes its digest (see storedPinDigest).
-LegacyUserPins convertLegacyUserPins(const SqlValue& pin, const SqlValue& pinHash);
+// otherwise a plain PIN becomes its digest, one for each PIN text among the
+// accounts converted with `digests` (see PlainPinDigests).
+LegacyUserPins convertLegacyUserPins(const SqlValue& pin, const SqlValue& pinHash,
+                                     PlainPinDigests& digests);
 
 // "<tenant>::<store>::<branch>::<device>::<id>", an absent scope id giving empty text.
 std::string legacyScopedKey(const SqlValue& tenantId, const SqlValue& storeId,

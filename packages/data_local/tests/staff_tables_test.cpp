@@ -16,6 +16,10 @@
 #include <SQLiteCpp/Statement.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <utility>
+#include <vector>
+
 namespace velmorant {
 namespace {
 
@@ -239,6 +243,48 @@ TEST(StaffTablesMigration, LegacyUsersArriveWithDigestsInsteadOfPlainPins) {
   EXPECT_EQ(rows[1], (TextRow{"u2", std::nullopt, std::nullopt}));
 }
 
+// Accounts that kept one plain PIN between them hold one digest text once
+// it is made, whether a read of the staff or the upgrade of a legacy staff
+// table makes it: that they share a PIN shows without the PIN.
+TEST(StaffTablesMigration, PlainPinsSharedByAccountsBecomeOneDigest) {
+  struct Case {
+    const char* name;
+    std::string table;
+    std::string columns;
+  };
+  forEachCase<Case>(
+      {{"a read of the staff", "scoped_users", "scoped_key, user_id"},
+       {"the upgrade of the legacy staff table", "users", "id"}},
+      [](const Case& c) {
+        SCOPED_TRACE(c.name);
+        testing::TempDataDir dir;
+        const QString path = dir.filePath(QStringLiteral("velmorant.db"));
+        {
+          SqliteLocalStore made(path);
+          const bool keyed = c.table == "scoped_users";
+          std::string rows;
+          for (const auto& [id, pin] : std::vector<std::pair<std::string, std::string>>{
+                   {"u1", "1234"}, {"u2", "1234"}, {"u3", "5678"}}) {
+            rows += std::string(rows.empty() ? "" : ", ") + "(" +
+                    (keyed ? "'T1::S1::::D1::" + id + "', " : "") + "'" + id + "', '" + id +
+                    "', '" + id + "', 'cashier', '" + pin + "', 1)";
+          }
+          made.connection().exec("INSERT INTO " + c.table + " (" + c.columns +
+                                 ", username, display_name, role, pin, is_active) VALUES " + rows);
+          made.connection().exec("PRAGMA user_version = 20");
+        }
+        SqliteLocalStore store(path);
+        std::vector<UserAccount> users = PosRepository(store).listUsers();
+        std::sort(users.begin(), users.end(),
+                  [](const UserAccount& a, const UserAccount& b) { return a.id < b.id; });
+        ASSERT_EQ(users.size(), 3u);
+        EXPECT_EQ(users[0].pinHash, users[1].pinHash);
+        EXPECT_NE(users[0].pinHash, users[2].pinHash);
+        EXPECT_TRUE(PinDigest::verify(QStringLiteral("1234"), users[0].pinHash.value()).matches);
+        EXPECT_TRUE(PinDigest::verify(QStringLiteral("5678"), users[2].pinHash.value()).matches);
+      });
+}
+
 TEST(StaffTablesMigration, LegacyPinConversionKeepsAnExistingDigest) {
   const SqlValue legacy(PinDigest::legacySha256(QStringLiteral("1234")).toStdString());
   struct Case {
@@ -254,7 +300,8 @@ TEST(StaffTablesMigration, LegacyPinConversionKeepsAnExistingDigest) {
        {SqlValue(std::string("")), SqlValue(), true},
        {SqlValue(), SqlValue(), true}},
       [](const Case& c) {
-        const LegacyUserPins pins = convertLegacyUserPins(c.pin, c.pinHash);
+        PlainPinDigests digests;
+        const LegacyUserPins pins = convertLegacyUserPins(c.pin, c.pinHash, digests);
         EXPECT_TRUE(isSqlNull(pins.pin));
         if (c.keepsHash) {
           EXPECT_EQ(pins.pinHash, c.pinHash);

@@ -1,5 +1,6 @@
 #include "providers/shop_holdings.h"
 
+#include "auth/pin_sign_in_rule.h"
 #include "common/money_formatters.h"
 #include "core_domain/json_map.h"
 #include "core_domain/sales/customer.h"
@@ -12,7 +13,6 @@
 #include "data_local/pos_repository.h"
 #include "gold_domain/expenses/gold_capital_movement_draft.h"
 #include "providers/gold/gold_scope_reads.h"
-#include "providers/sample_shop_data.h"
 
 #include <algorithm>
 #include <cmath>
@@ -40,9 +40,11 @@ ShopHoldings readShopHoldings(const PosRepository& repository, const SyncContext
                                   .branchId = scope.branchId,
                                   .deviceId = scope.deviceId};
   ShopHoldings holdings;
+  const PinSignInScope shop{
+      .tenantId = scope.tenantId, .storeId = scope.storeId, .branchId = scope.branchId};
   for (const UserAccount& user : repository.listUsers(
            {.tenantId = scope.tenantId, .storeId = scope.storeId, .deviceId = scope.deviceId})) {
-    if (user.isActive && !isSampleUserId(user.id)) ++holdings.activeStaffAccounts;
+    if (user.isActive && shop.holds(user)) ++holdings.activeStaffAccounts;
   }
   for (const Sale& sale : repository.listSales(filter)) {
     if (sale.status == SaleStatus::completed || sale.status == SaleStatus::refunded) {

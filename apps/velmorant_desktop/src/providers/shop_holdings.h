@@ -19,7 +19,8 @@ namespace velmorant {
 class PosRepository;
 
 struct ShopHoldings {
-  // Active accounts other than the sample ones.
+  // Active accounts of the shop: of its tenant, store and branch as the PIN
+  // sign-in matches them, demonstration accounts like any other.
   std::int64_t activeStaffAccounts = 0;
   // Completed and refunded sales.
   std::int64_t sales = 0;

@@ -66,6 +66,7 @@ class AccessDeniedError : public StateError {
 
 class BarcodeInputStream;
 class ProcessRunner;
+class PinSignInRule;
 class PosRepository;
 class SqliteLocalStore;
 class StagedBackupRestore;
@@ -1223,16 +1224,23 @@ class VelmorantController : public QObject {
   // opened again over it; the status text.
   QString restoreStagedBackup();
   // Refuses, naming `fileName`, a copy (open in `copyStore`) that no shop
-  // could run on: without a shop whose staff can sign in (only when
-  // `requireShop`; otherwise such a file is left to the set-up), with a
-  // shop or branch name the store profile does not keep, or without an
-  // owner, admin or manager who can make its first sign-in.
+  // could run on: without a shop whose staff can sign in, or one that only
+  // demonstration accounts sign in to (both only when `requireShop`;
+  // otherwise such a file is left to the set-up), with a shop or branch
+  // name the store profile does not keep, or without an owner, admin or
+  // manager who can make its first sign-in or an owner or admin who keeps
+  // the shop. Who signs in is the PIN sign-in's own rule, read in the scope
+  // the restored shop's sign-in has: a copy whose shop identity is not
+  // usable (an earlier version's file) is first given one, as the opening
+  // gives it, in `copyStore`.
   static void requireRestorableCopy(SqliteLocalStore& copyStore, const QString& fileName,
                                     bool requireShop);
   // What the question says of who may sign in to the staged copy `copy`
   // of a shop in `scope` (one requireRestorableCopy accepted): its
   // owners, admins and managers who can sign in, and, on a computer with a
-  // shop, whether its signed-in keeper is among them.
+  // shop, whether its signed-in keeper is among them (and why not), and
+  // whether her account in the copy holds the PIN digest stored for her
+  // here.
   QString restoreSignInLines(const PosRepository& copy, const SyncContext& scope);
   // Why the shop could not be opened again over `databaseFile` after a
   // restore put its copy in place (or failed to), in the program's words
@@ -1265,8 +1273,10 @@ class VelmorantController : public QObject {
   QString makeShopFileThisComputers(SqliteLocalStore& store, const SyncContext& copied,
                                     const JsonMap& fileDetails,
                                     const std::optional<UserAccount>& restoredBy);
-  // The first sign-in after a restore may be made by this account.
-  static bool mayMakeFirstSignInAfterRestore(const UserAccount& user);
+  // The first sign-in after a restore may be made by this account: an
+  // owner, admin or manager who signs in by `signIn`, the rule of the
+  // restored shop's sign-in.
+  static bool mayMakeFirstSignInAfterRestore(const PinSignInRule& signIn, const UserAccount& user);
   // Inside the first sign-in's transaction: "backup.restored" with what
   // the restore recorded; ends the waiting.
   void recordFirstSignInAfterRestore();
@@ -1615,6 +1625,10 @@ class VelmorantController : public QObject {
   void seedIfEmpty();
   // Rebuilds the PIN service over the staff of the scope (forgets locks).
   void refreshAuthService();
+  // Who can sign in to this shop, by the PIN sign-in's own rule over the
+  // staff as stored now (staffUsers) and the terminal's scope: what the
+  // keeper rules ask.
+  PinSignInRule signInRule() const;
 
   // ---- Sign-in, staff, shifts and cart (velmorant_controller_signin.cpp and
   // the files beside it)

@@ -3,6 +3,7 @@
 // Small helpers and names shared by several of VelmorantController's area
 // files. Only the controller's own sources include this header.
 
+#include "auth/pin_sign_in_rule.h"
 #include "core_domain/json_map.h"
 #include "core_domain/staff/user_account.h"
 #include "core_domain/sync/sync_context.h"
@@ -38,16 +39,23 @@ inline bool isManagerOrAbove(const UserAccount& user) {
   return isOwnerOrAdmin(user) || user.role == UserRole::manager;
 }
 
-// The account is active, not a sample account, and has a PIN digest the
-// sign-in can check: somebody who can sign in (velmorant_controller_staff.cpp,
-// like those below).
-bool canSignInWithPin(const UserAccount& user);
+class PosRepository;
+
+// The tenant, store and branch of `scope`, as the PIN sign-in matches them.
+PinSignInScope pinSignInScopeOf(const SyncContext& scope);
+
+// Who can sign in with a PIN to the shop a file holds in `scope`: the
+// accounts of its tenant, store and device, as the sign-in of a terminal of
+// that scope is built over them (the controller's staffUsers), matched in
+// its tenant, store and branch (velmorant_controller_staff.cpp, like those
+// below).
+PinSignInRule signInRuleOf(const PosRepository& repository, const SyncContext& scope);
 
 // Who keeps the shop among its accounts. Only an account that can sign in
-// and holds both "User management" and "Settings" keeps it: an owner when one
-// of those is an owner; else an admin (a shop made by set-up, whose first
-// account is an admin), and there the admin the set-up made stands above the
-// other admins while she keeps it.
+// (the sign-in's rule) and holds both "User management" and "Settings" keeps
+// it: an owner when one of those is an owner; else an admin (a shop made by
+// set-up, whose first account is an admin), and there the admin the set-up
+// made stands above the other admins while she keeps it.
 struct ShopKeeping {
   // None: nobody above manager keeps the shop.
   std::optional<UserRole> role{};
@@ -64,10 +72,9 @@ struct ShopKeeping {
   QString keeperTitle(const QString& shopName = {}) const;
 };
 
-// The keeping among `accounts`, given the id of the admin the shop's set-up
-// made (none when unknown).
-ShopKeeping shopKeeping(const std::vector<UserAccount>& accounts,
-                        const std::optional<QString>& setUpAdminId);
+// The keeping among the accounts of `signIn`, given the id of the admin the
+// shop's set-up made (none when unknown).
+ShopKeeping shopKeeping(const PinSignInRule& signIn, const std::optional<QString>& setUpAdminId);
 
 // "an owner", "an admin", "a manager", "a cashier".
 QString withArticle(UserRole role);

@@ -123,9 +123,7 @@ std::vector<UserAccount> VelmorantController::staffUsers() const {
 }
 
 void VelmorantController::refreshAuthService() {
-  const SyncContext& context = m_state->syncContext;
-  m_state->authService = std::make_unique<PinAuthService>(staffUsers(), context.tenantId,
-                                                          context.storeId, context.branchId);
+  m_state->authService = std::make_unique<PinAuthService>(signInRule());
 }
 
 const StoreProfile& VelmorantController::storeProfile() const { return m_state->storeProfile; }

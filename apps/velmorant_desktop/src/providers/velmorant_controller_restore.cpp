@@ -4,6 +4,7 @@
 // adoption of a copy put in place by hand at the opening, and the first
 // sign-in that a restored shop waits for.
 
+#include "auth/pin_sign_in_rule.h"
 #include "core_domain/audit/audit_event.h"
 #include "core_domain/clock.h"
 #include "core_domain/errors.h"
@@ -22,6 +23,7 @@
 #include "data_local/store/file_digest.h"
 #include "data_local/sync/sync_queue_state_counts.h"
 #include "providers/operation_status_text.h"
+#include "providers/sample_shop_data.h"
 #include "providers/shop_holdings.h"
 #include "providers/velmorant_controller.h"
 #include "providers/velmorant_controller_internal.h"
@@ -35,6 +37,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QPointer>
+#include <QSet>
 
 #include <algorithm>
 
@@ -55,10 +58,40 @@ QString restoreTimeText(const QDateTime& time) {
   return time.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm"));
 }
 
+// A file whose shop has no usable identity (none recorded: a file of an
+// earlier version, or one with a blank or placeholder id) is given one as
+// the opening gives it to such a file: the local onboarding check's repair,
+// which records the identity and moves the staff who hold a PIN into its
+// scope. Done in the staged copy before anything reads its staff, the
+// checks and the question read them in the scope they sign in to once the
+// copy is in place, and the copy goes in place with it. A file with a
+// usable identity, or without a shop the check counts as set up, is left
+// as it is.
+void adoptUnusableShopIdentity(SqliteLocalStore& store) {
+  const PosRepository repository(store);
+  const std::optional<LocalCloudIdentityMapping> mapping =
+      repository.getLocalCloudIdentityMapping();
+  const auto usable = [](const QString& id) {
+    return OfflineFirstIdentityService::isUsableLocalId(id);
+  };
+  if (mapping && usable(mapping->localTenantId) && usable(mapping->localStoreId) &&
+      usable(mapping->localBranchId) && usable(mapping->localDeviceId) &&
+      usable(mapping->localOwnerAdminId)) {
+    return;
+  }
+  QSet<QString> sampleIds;
+  for (const SampleUser& sample : sampleUsers()) sampleIds.insert(sample.id);
+  OfflineFirstIdentityService(repository)
+      .isLocalOnboardingComplete({.demoStoreName = QString::fromUtf16(kSampleStoreName),
+                                  .repairIdentity = true,
+                                  .ignoredUserIds = sampleIds});
+}
+
 // The shop a file holds, in the scope its staff and records were kept in:
 // the identity mapping's local ids; without one the store profile's, with
-// the device of its registration, or else of its first account that signs
-// in. None when the file holds no shop.
+// the device of its registration, or else of its first account that holds
+// a PIN the sign-in checks in the store's tenant, store and branch. None
+// when the file holds no shop.
 std::optional<SyncContext> heldShopScope(const PosRepository& repository) {
   if (const std::optional<LocalCloudIdentityMapping> mapping =
           repository.getLocalCloudIdentityMapping()) {
@@ -80,9 +113,10 @@ std::optional<SyncContext> heldShopScope(const PosRepository& repository) {
     }
   }
   if (isBlank(scope.deviceId)) {
+    const PinSignInScope shop = pinSignInScopeOf(scope);
     for (const UserAccount& user :
          repository.listUsers({.tenantId = scope.tenantId, .storeId = scope.storeId})) {
-      if (canSignInWithPin(user) && !isBlank(user.deviceId)) {
+      if (PinSignInRule::holdsCheckablePin(user) && shop.holds(user) && !isBlank(user.deviceId)) {
         scope.deviceId = *user.deviceId;
         break;
       }
@@ -94,11 +128,7 @@ std::optional<SyncContext> heldShopScope(const PosRepository& repository) {
 
 // Somebody of the scope can sign in with a PIN.
 bool someoneSignsIn(const PosRepository& repository, const SyncContext& scope) {
-  for (const UserAccount& user : repository.listUsers(
-           {.tenantId = scope.tenantId, .storeId = scope.storeId, .deviceId = scope.deviceId})) {
-    if (canSignInWithPin(user)) return true;
-  }
-  return false;
+  return !signInRuleOf(repository, scope).accountsThatSignIn().empty();
 }
 
 // The scope of a shop file that has not run on this computer yet (every
@@ -315,13 +345,7 @@ void VelmorantController::requireRestoreByTheShopKeeper(const QString& action) {
   requirePermission(StaffPermission::settings, action);
   const UserAccount& restorer = *m_state->currentUser;  // checked just above
   const QString shop = trimText(m_state->storeProfile.name);
-  std::vector<UserAccount> accounts;
-  for (UserAccount& user : m_state->repository->listUsers()) {
-    if (user.storeId != m_state->syncContext.storeId) continue;
-    if (!isBlank(user.tenantId) && *user.tenantId != m_state->syncContext.tenantId) continue;
-    accounts.push_back(std::move(user));
-  }
-  const ShopKeeping keeping = shopKeeping(accounts, setUpAdminId());
+  const ShopKeeping keeping = shopKeeping(signInRule(), setUpAdminId());
   if (keeping.role && keeping.isKeptBy(restorer)) return;
   throw AccessDeniedError(recordShopReplacementRefusal(
       action, QStringLiteral("shop_keeper_required"), std::nullopt,
@@ -406,14 +430,31 @@ QString VelmorantController::backupRestoreQuestionText(StagedBackupRestore& stag
 
 void VelmorantController::requireRestorableCopy(SqliteLocalStore& copyStore,
                                                 const QString& fileName, bool requireShop) {
+  adoptUnusableShopIdentity(copyStore);
   const PosRepository copy(copyStore);
   const std::optional<SyncContext> scope = heldShopScope(copy);
   const std::optional<StoreProfile> copiedStore = copy.getStoreProfile();
-  if (!scope || !copiedStore || !someoneSignsIn(copy, *scope)) {
+  // Who signs in to the restored shop: the rule of its sign-in.
+  const std::optional<PinSignInRule> signIn =
+      scope ? std::optional(signInRuleOf(copy, *scope)) : std::nullopt;
+  const std::vector<UserAccount> signingIn =
+      signIn ? signIn->accountsThatSignIn() : std::vector<UserAccount>{};
+  if (!copiedStore || signingIn.empty()) {
     if (!requireShop) return;
     throw StateError(QStringLiteral("The backup ") + fileName +
                      QStringLiteral(" holds no shop with staff who can sign in, so there is "
                                     "nothing to restore from it. Nothing was changed."));
+  }
+  // A shop only demonstration accounts sign in to was never set up (the
+  // set-up switches them all off): restored, it opens at the set-up.
+  if (std::all_of(signingIn.begin(), signingIn.end(),
+                  [](const UserAccount& user) { return isSampleUserId(user.id); })) {
+    if (!requireShop) return;
+    throw StateError(QStringLiteral("The backup ") + fileName +
+                     QStringLiteral(" holds a shop that only its demonstration accounts sign in "
+                                    "to: restored, it would open at the set-up, not at the PIN "
+                                    "sign-in, so there is nothing to restore from it. Nothing "
+                                    "was changed."));
   }
   // The names the restored shop would keep follow the store profile's
   // rules, as a link file's do: one line, at most 120 characters.
@@ -429,10 +470,8 @@ void VelmorantController::requireRestorableCopy(SqliteLocalStore& copyStore,
   }
   // The first sign-in after a restore is an owner's, admin's or manager's:
   // without one of them nobody could sign in to the restored shop at all.
-  const std::vector<UserAccount> accounts = copy.listUsers(
-      {.tenantId = scope->tenantId, .storeId = scope->storeId, .deviceId = scope->deviceId});
-  if (std::none_of(accounts.begin(), accounts.end(), [](const UserAccount& user) {
-        return canSignInWithPin(user) && mayMakeFirstSignInAfterRestore(user);
+  if (std::none_of(signingIn.begin(), signingIn.end(), [&](const UserAccount& user) {
+        return mayMakeFirstSignInAfterRestore(*signIn, user);
       })) {
     throw StateError(QStringLiteral("The backup ") + fileName +
                      QStringLiteral(" holds no owner, admin or manager who can sign in. The "
@@ -443,7 +482,7 @@ void VelmorantController::requireRestorableCopy(SqliteLocalStore& copyStore,
   // Nor is a shop restored without a keeper, an owner or admin who can sign
   // in and manage the staff and the settings: nobody could ever add or
   // switch on one again (a shop keeps one; only a changed copy lacks one).
-  if (!shopKeeping(accounts, std::nullopt).role) {
+  if (!shopKeeping(*signIn, std::nullopt).role) {
     throw StateError(QStringLiteral("The backup ") + fileName +
                      QStringLiteral(" holds no owner or admin who can sign in and manage the "
                                     "staff and the settings, so nobody could manage the "
@@ -454,11 +493,10 @@ void VelmorantController::requireRestorableCopy(SqliteLocalStore& copyStore,
 
 QString VelmorantController::restoreSignInLines(const PosRepository& copy,
                                                 const SyncContext& scope) {
-  const std::vector<UserAccount> accounts = copy.listUsers(
-      {.tenantId = scope.tenantId, .storeId = scope.storeId, .deviceId = scope.deviceId});
+  const PinSignInRule signIn = signInRuleOf(copy, scope);
   std::vector<const UserAccount*> first;
-  for (const UserAccount& user : accounts) {
-    if (canSignInWithPin(user) && mayMakeFirstSignInAfterRestore(user)) first.push_back(&user);
+  for (const UserAccount& user : signIn.accounts()) {
+    if (mayMakeFirstSignInAfterRestore(signIn, user)) first.push_back(&user);
   }
   // Owners first, then admins, then managers, as the file lists them.
   std::stable_sort(first.begin(), first.end(), [](const UserAccount* a, const UserAccount* b) {
@@ -478,31 +516,60 @@ QString VelmorantController::restoreSignInLines(const PosRepository& copy,
   }
 
   // The keeper restoring on a computer with a shop, by their account in
-  // the copy (the same user id).
+  // the copy (the same user id; of two rows, the one that signs in).
   if (needsOwnerOnboarding() || !m_state->currentUser) return text;
   const UserAccount& keeper = *m_state->currentUser;
   const QString you = QStringLiteral("You, ") + restoreShownPerson(keeper) + QStringLiteral(",");
-  const auto inCopy = std::find_if(accounts.begin(), accounts.end(),
-                                   [&](const UserAccount& user) { return user.id == keeper.id; });
-  if (inCopy != accounts.end() && canSignInWithPin(*inCopy)) {
-    if (mayMakeFirstSignInAfterRestore(*inCopy)) return text;
-    return text + QStringLiteral("\n\n") + you + QStringLiteral(" are ") +
-           withArticle(inCopy->role) +
-           QStringLiteral(
-               " in this backup: after the restore you sign in only once one of "
-               "those named above has signed in first.");
+  const UserAccount* inCopy = nullptr;
+  for (const UserAccount& user : signIn.accounts()) {
+    if (user.id == keeper.id && (!inCopy || (!signIn.signsIn(*inCopy) && signIn.signsIn(user)))) {
+      inCopy = &user;
+    }
   }
-  const QString why =
-      inCopy == accounts.end()
-          ? QStringLiteral("your account is not in this backup")
-          : (!inCopy->isActive ? QStringLiteral("your account in this backup is switched off")
-                               : QStringLiteral("your account in this backup has no PIN "
-                                                "Velmorant can check"));
-  return text + QStringLiteral("\n\n") + you +
-         QStringLiteral(" cannot sign in to the restored shop: ") + why +
-         QStringLiteral(
-             ". After the restore you can no longer sign in on this computer; "
-             "only those named above can.");
+  if (inCopy == nullptr || !signIn.signsIn(*inCopy)) {
+    QString why = QStringLiteral("your account is not in this backup");
+    if (inCopy != nullptr) {
+      switch (*signIn.barTo(*inCopy)) {
+        case PinSignInBar::switchedOff:
+          why = QStringLiteral("your account in this backup is switched off");
+          break;
+        case PinSignInBar::noCheckablePin:
+          why = QStringLiteral("your account in this backup has no PIN Velmorant can check");
+          break;
+        case PinSignInBar::outOfScope:
+          why = QStringLiteral("your account in this backup belongs to another branch of the shop");
+          break;
+        case PinSignInBar::sharedPin:
+          why = QStringLiteral(
+              "your account in this backup has the same PIN as another active account in it, "
+              "and a PIN two accounts share signs neither of them in");
+          break;
+      }
+    }
+    return text + QStringLiteral("\n\n") + you +
+           QStringLiteral(" cannot sign in to the restored shop: ") + why +
+           QStringLiteral(
+               ". After the restore you can no longer sign in on this computer; "
+               "only those named above can.");
+  }
+  if (!mayMakeFirstSignInAfterRestore(signIn, *inCopy)) {
+    text += QStringLiteral("\n\n") + you + QStringLiteral(" are ") + withArticle(inCopy->role) +
+            QStringLiteral(
+                " in this backup: after the restore you sign in only once one of "
+                "those named above has signed in first.");
+  }
+  // No PIN is kept, only its digest: the same digest text in the copy as
+  // here is the same PIN; any other may be another PIN, set by whoever
+  // changed the copy.
+  for (const UserAccount& user : signInRule().accountsThatSignIn()) {
+    if (user.id != keeper.id || user.pinHash == inCopy->pinHash) continue;
+    text += QStringLiteral("\n\nYou, ") + restoreShownPerson(keeper) +
+            QStringLiteral(
+                ": your account in this backup does not hold the PIN saved for you here, so "
+                "your PIN here may not sign you in to the restored shop.");
+    break;
+  }
+  return text;
 }
 
 // ---- The restore
@@ -829,8 +896,9 @@ QString VelmorantController::makeShopFileThisComputers(
 
 // ---- The first sign-in after a restore
 
-bool VelmorantController::mayMakeFirstSignInAfterRestore(const UserAccount& user) {
-  return isManagerOrAbove(user);
+bool VelmorantController::mayMakeFirstSignInAfterRestore(const PinSignInRule& signIn,
+                                                         const UserAccount& user) {
+  return isManagerOrAbove(user) && signIn.signsIn(user);
 }
 
 std::optional<std::int64_t> VelmorantController::restoreAwaitingFirstSignIn() const {

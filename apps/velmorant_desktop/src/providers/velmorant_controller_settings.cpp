@@ -366,7 +366,7 @@ QCoro::Task<bool> VelmorantController::saveStoreProfile(StoreProfileInput input)
     const std::optional<QString> email = fieldValue(input.email);
     if (email != trimmedOrAbsent(current.email)) {
       const UserAccount& operatorAccount = *m_state->currentUser;  // checked by requirePermission
-      const ShopKeeping keeping = shopKeeping(staffUsers(), setUpAdminId());
+      const ShopKeeping keeping = shopKeeping(signInRule(), setUpAdminId());
       if (!keeping.isKeptBy(operatorAccount)) {
         throw AccessDeniedError(recordAuditEventAlone(
             QStringLiteral("Only ") + keeping.keeperTitle() +

@@ -259,7 +259,7 @@ void VelmorantController::requireJoinKeepsTheShopKeeper(const DeviceSetupPack& p
 
   const UserAccount& importer = *operatorAccount;  // checked by requireJoinPermission
   const std::vector<UserAccount> accounts = accountsOfShop(*m_state->repository, scope);
-  const ShopKeeping keeping = shopKeeping(accounts, setUpAdminId());
+  const ShopKeeping keeping = shopKeeping(signInRule(), setUpAdminId());
   const auto refuse = [&](const QString& reason, const std::optional<QString>& accountId,
                           const QString& message) {
     throw AccessDeniedError(auditRefusal(reason, accountId, message));
@@ -356,8 +356,7 @@ VelmorantController::SetupPackImportQuestion VelmorantController::setupPackImpor
     }
     const QString shop = trimText(m_state->storeProfile.name);
     const std::optional<UserAccount>& signedIn = m_state->currentUser;
-    const ShopKeeping keeping =
-        shopKeeping(accountsOfShop(*m_state->repository, m_state->syncContext), setUpAdminId());
+    const ShopKeeping keeping = shopKeeping(signInRule(), setUpAdminId());
     std::optional<QString> onlyTheKeeper;
     if (signedIn && keeping.role && !keeping.isKeptBy(*signedIn)) {
       onlyTheKeeper = QStringLiteral("Only ") + keeping.keeperTitle() +
@@ -405,8 +404,7 @@ QString VelmorantController::setupPackReplacementText(const DeviceSetupPack& pac
   // Its accounts, and what becomes of the signed-in person's own.
   const ShopHoldings holdings = readShopHoldings(*m_state->repository, m_state->syncContext);
   const std::optional<UserAccount>& signedIn = m_state->currentUser;
-  const ShopKeeping keeping =
-      shopKeeping(accountsOfShop(*m_state->repository, m_state->syncContext), setUpAdminId());
+  const ShopKeeping keeping = shopKeeping(signInRule(), setUpAdminId());
   text += bullet + staffAccountsLine(holdings);
   if (signedIn && keeping.role && !keeping.isKeptBy(*signedIn)) {
     text += QStringLiteral(": switched off, except the account of the one who imports it");

@@ -14,6 +14,7 @@
 #include "data_local/staff/terminal_pin_lock_table.h"
 #include "providers/sample_shop_data.h"
 #include "providers/velmorant_controller.h"
+#include "providers/velmorant_controller_internal.h"
 #include "providers/velmorant_controller_state.h"
 
 #include <QStringList>
@@ -37,9 +38,8 @@ const QString kManagerSignsInFirst = QStringLiteral(
 // One verification pass of a 4-digit PIN over the staff of the terminal's
 // scope as stored now.
 PinMatchPass matchStoredStaff(const VelmorantController& controller, const QString& pin) {
-  const SyncContext& context = controller.syncContext();
-  const PinAuthService staff(controller.staffUsers(), context.tenantId, context.storeId,
-                             context.branchId);
+  const PinAuthService staff(
+      PinSignInRule(controller.staffUsers(), pinSignInScopeOf(controller.syncContext())));
   return staff.matchPin(pin);
 }
 
@@ -78,7 +78,7 @@ bool VelmorantController::authenticateByPin(const QString& pin) {
   // right PIN is turned away with the reason, and is no wrong PIN.
   if (awaitsFirstSignInAfterRestore()) {
     const std::vector<PinMatch> matches = pass.inScopeMatches();
-    if (matches.size() == 1 && !mayMakeFirstSignInAfterRestore(matches.front().user)) {
+    if (matches.size() == 1 && !mayMakeFirstSignInAfterRestore(auth.rule(), matches.front().user)) {
       finishPlainOperation(kManagerSignsInFirst);
       return false;
     }

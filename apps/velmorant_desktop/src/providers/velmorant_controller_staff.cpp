@@ -5,17 +5,18 @@
 // do not hold; another account of one's own role only an owner changes (in a
 // shop made by set-up, the admin the set-up made changes the other admins).
 // The shop always keeps an owner (or, made by set-up, an admin) who can sign
-// in and holds "User management" and "Settings".
+// in, by the PIN sign-in's own rule, and holds "User management" and
+// "Settings".
 
+#include "auth/pin_sign_in_rule.h"
 #include "core_domain/audit/audit_event.h"
 #include "core_domain/clock.h"
 #include "core_domain/errors.h"
 #include "core_domain/identity/local_cloud_identity_mapping.h"
 #include "core_domain/json_map.h"
-#include "core_domain/security/pin_digest.h"
 #include "core_domain/sync/scoped_id_factory.h"
 #include "core_domain/text_utils.h"
-#include "providers/sample_shop_data.h"
+#include "data_local/pos_repository.h"
 #include "providers/staff_permission_label.h"
 #include "providers/velmorant_controller.h"
 #include "providers/velmorant_controller_internal.h"
@@ -57,8 +58,8 @@ int roleRank(UserRole role) {
 bool isRoleAbove(UserRole role, UserRole other) { return roleRank(role) > roleRank(other); }
 
 // An owner or admin who can sign in and holds what keeping the shop takes.
-bool canKeepTheShop(const UserAccount& user) {
-  return isOwnerOrAdmin(user) && canSignInWithPin(user) &&
+bool canKeepTheShop(const PinSignInRule& signIn, const UserAccount& user) {
+  return isOwnerOrAdmin(user) && signIn.signsIn(user) &&
          user.hasPermission(StaffPermission::userManagement) &&
          user.hasPermission(StaffPermission::settings);
 }
@@ -69,12 +70,20 @@ QString quotedShopName(const QString& shopName) {
 
 }  // namespace
 
-bool canSignInWithPin(const UserAccount& user) {
-  if (!user.isActive || isSampleUserId(user.id)) return false;
-  // The sign-in checks digests only, and never one it cannot read; a plain
-  // PIN is stored as its digest.
-  if (!isBlank(user.pinHash)) return PinDigest::isCheckable(*user.pinHash);
-  return !isBlank(user.pin);
+PinSignInScope pinSignInScopeOf(const SyncContext& scope) {
+  return {.tenantId = scope.tenantId, .storeId = scope.storeId, .branchId = scope.branchId};
+}
+
+PinSignInRule signInRuleOf(const PosRepository& repository, const SyncContext& scope) {
+  // The store hands out an older file's plain PIN as its digest.
+  return PinSignInRule(
+      repository.listUsers(
+          {.tenantId = scope.tenantId, .storeId = scope.storeId, .deviceId = scope.deviceId}),
+      pinSignInScopeOf(scope));
+}
+
+PinSignInRule VelmorantController::signInRule() const {
+  return signInRuleOf(*m_state->repository, m_state->syncContext);
 }
 
 bool ShopKeeping::isKeptBy(const UserAccount& user) const {
@@ -92,11 +101,10 @@ QString ShopKeeping::keeperTitle(const QString& shopName) const {
          quotedShopName(shopName);
 }
 
-ShopKeeping shopKeeping(const std::vector<UserAccount>& accounts,
-                        const std::optional<QString>& setUpAdminId) {
+ShopKeeping shopKeeping(const PinSignInRule& signIn, const std::optional<QString>& setUpAdminId) {
   ShopKeeping keeping;
-  for (const UserAccount& user : accounts) {
-    if (!canKeepTheShop(user)) continue;
+  for (const UserAccount& user : signIn.accounts()) {
+    if (!canKeepTheShop(signIn, user)) continue;
     if (user.role == UserRole::owner) return ShopKeeping{.role = UserRole::owner};
     keeping.role = UserRole::admin;
     if (setUpAdminId && user.id == *setUpAdminId) keeping.setUpAdmin = user;
@@ -139,7 +147,7 @@ void VelmorantController::requireStaffChangeWithinOwnRole(
     const std::optional<UserAccount>& existing, UserRole role,
     const std::optional<StaffPermissionSet>& permissions) {
   const UserAccount& operatorAccount = *m_state->currentUser;  // checked by requirePermission
-  const ShopKeeping keeping = shopKeeping(staffUsers(), setUpAdminId());
+  const ShopKeeping keeping = shopKeeping(signInRule(), setUpAdminId());
   QString reason;
   QString message;
   if (const std::optional<QString> refusal =
@@ -197,10 +205,11 @@ void VelmorantController::requireStaffChangeWithinOwnRole(
 }
 
 void VelmorantController::requireShopKeeperAfterStaffSave(const UserAccount& saved) const {
-  std::vector<UserAccount> staff = staffUsers();
+  const PinSignInRule now = signInRule();
   const std::optional<QString> setUpAdmin = setUpAdminId();
-  const ShopKeeping before = shopKeeping(staff, setUpAdmin);
+  const ShopKeeping before = shopKeeping(now, setUpAdmin);
   if (!before.role) return;
+  std::vector<UserAccount> staff = now.accounts();
   bool replaced = false;
   for (UserAccount& user : staff) {
     if (user.id == saved.id && user.branchId == saved.branchId) {
@@ -209,7 +218,9 @@ void VelmorantController::requireShopKeeperAfterStaffSave(const UserAccount& sav
     }
   }
   if (!replaced) staff.push_back(saved);
-  const ShopKeeping after = shopKeeping(staff, setUpAdmin);
+  // Who signs in once the account is saved, by the same rule.
+  const PinSignInRule afterSave(std::move(staff), now.scope());
+  const ShopKeeping after = shopKeeping(afterSave, setUpAdmin);
   const QString keepRights =
       QStringLiteral(" with the ") + staffPermissionLabel(StaffPermission::userManagement) +
       QStringLiteral(" and ") + staffPermissionLabel(StaffPermission::settings) +
@@ -226,7 +237,7 @@ void VelmorantController::requireShopKeeperAfterStaffSave(const UserAccount& sav
   // Nobody but an owner names an owner, and nobody but an owner or admin
   // changes a manager: without one the shop could never be managed again.
   const QString role = userRoleName(*before.role);
-  if (saved.role == *before.role && canSignInWithPin(saved)) {
+  if (saved.role == *before.role && afterSave.signsIn(saved)) {
     throw StateError(QStringLiteral("This is the shop's last active ") + role +
                      QStringLiteral(" who can sign in") + keepRights +
                      QStringLiteral(", and without them nobody could manage the staff or the "

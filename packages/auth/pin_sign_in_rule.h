@@ -1,0 +1,72 @@
+#pragma once
+
+#include "core_domain/staff/user_account.h"
+
+#include <QString>
+
+#include <optional>
+#include <vector>
+
+namespace velmorant {
+
+// The tenant, store and branch a PIN sign-in opens, matched as the sign-in
+// matches them: each value of an account matches the scope's when either is
+// unknown (see isUnknown) or both are equal.
+struct PinSignInScope {
+  std::optional<QString> tenantId{};
+  std::optional<QString> storeId{};
+  std::optional<QString> branchId{};
+
+  // Absent or blank, or, upper-cased, containing "REPLACE_ME" or equal to
+  // "TENANT_DEMO", "STORE_DEMO", "BRANCH_DEMO" or "DEVICE_DEMO".
+  static bool isUnknown(const std::optional<QString>& value);
+
+  // Whether the account's tenant, store and branch match this scope's.
+  bool holds(const UserAccount& user) const;
+};
+
+// Why an account of the accounts a sign-in matches PINs against cannot sign
+// in with a PIN.
+enum class PinSignInBar {
+  switchedOff,     // the account is not active
+  noCheckablePin,  // it holds no digest the sign-in checks (none, or one never computed)
+  outOfScope,      // its tenant, store or branch is not the scope's
+  sharedPin,       // another active account of the scope holds the same digest
+};
+
+// Who can sign in with a PIN to one shop: the PIN sign-in's own rule, over
+// the accounts it matches PINs against and the scope it matches them in.
+// An account signs in when it is active, holds a digest the sign-in checks
+// (PinDigest::isCheckable; the store keeps a plain PIN of an older file as
+// its digest), lies in the scope, and no other active account of the scope
+// holds the very same digest text: a PIN that opens two accounts of the
+// scope signs neither in. Demonstration accounts are accounts like any
+// other here: the sign-in lets them in when they are active.
+//
+// Two digests of one PIN are told apart only by the PIN itself (each has its
+// salt), so a PIN shared under two different digests is found only when
+// somebody signs in with it; the sign-in then refuses it as shared.
+class PinSignInRule {
+ public:
+  PinSignInRule(std::vector<UserAccount> accounts, PinSignInScope scope);
+
+  const std::vector<UserAccount>& accounts() const { return m_accounts; }
+  const PinSignInScope& scope() const { return m_scope; }
+
+  // Active, with a digest the sign-in checks: an account the sign-in puts a
+  // PIN to, wherever it lies.
+  static bool holdsCheckablePin(const UserAccount& user);
+
+  // What keeps `user` (one of accounts(), or that account as it would be
+  // saved) from signing in; none when it signs in.
+  std::optional<PinSignInBar> barTo(const UserAccount& user) const;
+  bool signsIn(const UserAccount& user) const { return !barTo(user); }
+  // The accounts that sign in, in list order.
+  std::vector<UserAccount> accountsThatSignIn() const;
+
+ private:
+  std::vector<UserAccount> m_accounts;
+  PinSignInScope m_scope;
+};
+
+}  // namespace velmorant
