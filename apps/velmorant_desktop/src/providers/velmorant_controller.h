@@ -29,6 +29,7 @@
 #include "data_local/gold/gold_local_records_fwd.h"
 #include "data_local/store/store_scope_filter.h"
 #include "providers/gold/gold_operation_forms.h"
+#include "providers/held_sync_change_list.h"
 #include "reports/sales_report_service.h"
 #include "sales/cart.h"
 #include "sales/cashier_sell_flow_cue.h"
@@ -514,31 +515,30 @@ class VelmorantController : public QObject {
   // from this computer, under its device, with their idempotency keys, so a
   // change the cloud already has is not applied twice.
 
-  // One held change as the review lists it.
-  struct HeldSyncChange {
-    QString taskId;
-    // What kind of record it changes: "Sale", "Gold purchase", "Customer"...
-    QString kind;
-    // Which record: a plain name or number from the change where it has one
-    // (a customer's name, a sale's receipt number), else the end of the
-    // record's id.
-    QString record;
-    // The record's whole id.
-    QString recordId;
-    // When it was made, on the computer that made it.
-    UtcDateTime madeAt;
-  };
-  // The held changes of the scope, in queue order.
+  // One thing the shop did whose queued changes are held, as the review
+  // lists it (providers/held_sync_change_list.h).
+  using HeldSyncChange = velmorant::HeldSyncChange;
+  // The held changes of the scope, one for each thing the shop did (a gold
+  // write's side tasks and a sale's receipts with it), in the order they
+  // were made, every name read: for a short list.
   std::vector<HeldSyncChange> heldSyncChanges() const;
-  // Their number, counted without reading them.
+  // The same list read in steps, its names read as they are shown: what the
+  // review shows. It reads the store the controller holds when it reads.
+  std::unique_ptr<HeldSyncChangeList> heldSyncChangeList() const;
+  // The number of held queued changes (tasks: a thing the shop did may have
+  // queued several), counted without reading them.
   std::int64_t heldSyncChangeCount() const;
   // Whether the signed-in person may adopt them: an owner, admin or manager.
   bool mayAdoptHeldSyncChanges() const;
   // "Adopt held changes" (busy-guarded): every held change adopted by the
   // signed-in person and made this computer's, in one transaction with the
   // audit event "sync_queue.held_changes_adopted"; then one sync run at
-  // once. Anyone else is refused, and the refusal audited as access.denied.
-  // True when they were adopted; the status message tells how it went.
+  // once. A change of an account that differs from the account this shop
+  // holds, or that gives more than the person's role may give, stays held
+  // (HeldAccountChangeCheck); the event and the status message say which
+  // and why. Anyone but an owner, admin or manager is refused, and the
+  // refusal audited as access.denied. True when changes were adopted; the
+  // status message tells how it went.
   QCoro::Task<bool> adoptHeldSyncChanges();
 
   // ---- Gold operations, reads and views
@@ -1754,7 +1754,16 @@ class VelmorantController : public QObject {
   // check (audited refusal) and the adoption with its audit event; the
   // adopted tasks' ids.
   void requireHeldChangesAdopter(const QString& action);
-  std::vector<QString> adoptHeldSyncTasksNow(const QString& action);
+  struct HeldChangesAdoption {
+    // The adopted tasks, in the order they were queued.
+    std::vector<QString> taskIds;
+    // The things the shop did they make up.
+    std::size_t changes = 0;
+    // What stays held and why, as the status message says it; empty when
+    // nothing does.
+    QString heldBack;
+  };
+  HeldChangesAdoption adoptHeldSyncTasksNow(const QString& action);
   SupportBundleIntakeRecord buildSupportBundleIntakeRecord(
       const SupportBundleInspection& inspection, const QString& bundlePath,
       const QueueSupportIntakePacket& intakePacket, const QString& recordId) const;
