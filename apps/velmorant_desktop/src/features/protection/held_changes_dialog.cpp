@@ -35,6 +35,8 @@ constexpr int kShownRowsAtLeast = 3;
 // Room around a cell's text, and between the intro and the table.
 constexpr int kCellPadding = 12;
 constexpr int kBodySpacing = 12;
+// How long the reading of the held tasks waits for the table's first paint.
+constexpr int kReadStartDelayMs = 100;
 
 // The longest kind a row names, for its column's width.
 const QStringList& longKinds() {
@@ -331,7 +333,16 @@ HeldChangesDialog::HeldChangesDialog(std::unique_ptr<HeldSyncChangeList> list, Q
   m_cancel->setFocus();
   fitHeldBackRows();
   fitTableHeight();
-  // The rest of the held tasks, a step at each turn of the event loop.
+  // The rest of the held tasks, a step at each turn of the event loop, from
+  // the table's first paint on (or a moment after opening, should it not
+  // be painted).
+  m_table->viewport()->installEventFilter(this);
+  QTimer::singleShot(kReadStartDelayMs, this, [this] { startReading(); });
+}
+
+void HeldChangesDialog::startReading() {
+  if (m_reading) return;
+  m_reading = true;
   if (!complete()) QTimer::singleShot(0, this, [this] { readNextStep(); });
 }
 
@@ -373,6 +384,9 @@ void HeldChangesDialog::fitTableHeight() {
 
 bool HeldChangesDialog::eventFilter(QObject* watched, QEvent* event) {
   if (watched == m_reference && event->type() == QEvent::Resize) fitTableHeight();
+  if (!m_reading && watched == m_table->viewport() && event->type() == QEvent::Paint) {
+    startReading();
+  }
   return QDialog::eventFilter(watched, event);
 }
 

@@ -66,10 +66,11 @@ class HeldChangesDialog : public QDialog {
 
  public:
   static constexpr const char* kIdentityKey = "held_changes_dialog";
-  // Held tasks read into rows at once, and then at each turn of the event
-  // loop until all are.
-  static constexpr std::size_t kFirstRead = 400;
-  static constexpr std::size_t kReadStep = 2000;
+  // Held tasks read into rows at once (a window's worth of rows, mostly),
+  // and then, once the table has been painted, at each turn of the event
+  // loop until all are: a step takes a few milliseconds.
+  static constexpr std::size_t kFirstRead = 150;
+  static constexpr std::size_t kReadStep = 500;
 
   explicit HeldChangesDialog(std::unique_ptr<HeldSyncChangeList> list, QWidget* parent = nullptr);
 
@@ -100,6 +101,7 @@ class HeldChangesDialog : public QDialog {
 
  private:
   void readNextStep();
+  void startReading();
   void updateIntro();
   void fitHeldBackRows();
   // The table no taller than the room the window leaves it under the
@@ -115,6 +117,7 @@ class HeldChangesDialog : public QDialog {
   HeldChangesModel* m_model = nullptr;
   CompactDialogLimits m_limits;
   QPointer<QWidget> m_reference;
+  bool m_reading = false;
 };
 
 }  // namespace velmorant
