@@ -1011,8 +1011,28 @@ class VelmorantController : public QObject {
   // "Cloud linked" or "Cloud setup failed — retry when internet is
   // available", by the terminal's provisioning status.
   QString cloudProvisioningCustomerLabel() const;
-  // "Device linked", "Cloud setup pending" or "Store ready offline", by the
-  // terminal's registration status.
+  // How this computer stands with the cloud shop, as the "Online link" rows
+  // of Settings and Backup & sync say it.
+  enum class OnlineLink {
+    // The cloud address names this computer (127.0.0.1 or localhost): no
+    // queued change is ever sent.
+    localOnly,
+    // Linked to a cloud shop with a usable sync token: its changes are sent.
+    linked,
+    // Linked, its sync token to be fetched again before anything is sent.
+    refreshing,
+    // Not linked yet; the cloud set-up waits or runs.
+    pending,
+    // Not linked; the last cloud set-up failed.
+    failed,
+    // Not linked to a cloud shop, and no cloud set-up on this computer.
+    notLinked,
+  };
+  OnlineLink onlineLink() const;
+  // Its words: "Local only: changes stay on this computer", "Device linked",
+  // "Connection setup refreshing", "Cloud setup pending" (or "Syncing this
+  // device" while the set-up runs), "Cloud setup failed — retry when
+  // internet is available" or "Store ready offline".
   QString terminalRegistrationLabel() const;
 
   // Device setup packs and joining a shop (velmorant_controller_setup_packs.cpp).
