@@ -467,12 +467,11 @@ CarriedAccountFields carriedFields(const QString& entityType, const JsonMap& pay
 
 // Who may adopt a change of `account` when the adopter may not: an owner
 // for an owner's or an admin's account (or, in a shop the admin who set it
-// up keeps, that admin for another admin's), else an owner or admin.
+// up keeps, that admin too), else an owner or admin.
 QString whoMayAdopt(const UserAccount& account, const ShopKeeping& keeping) {
   if (account.role == UserRole::owner) return QStringLiteral("an owner");
   if (account.role == UserRole::admin) {
-    if (keeping.setUpAdmin && keeping.setUpAdmin->id != account.id &&
-        keeping.role != UserRole::owner) {
+    if (keeping.setUpAdmin && keeping.role != UserRole::owner) {
       return trimText(keeping.setUpAdmin->displayName) +
              QStringLiteral(", who set up the shop, or an owner");
     }
