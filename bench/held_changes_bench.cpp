@@ -72,10 +72,9 @@ struct HeldChangesShop {
     }
     {
       SqliteLocalStore store(databasePath);
-      store.saveUser(benchmarks::benchStaffAccount(scope, QStringLiteral("owner-1"),
-                                                   QStringLiteral("owner"),
-                                                   QStringLiteral("Ama Mensah"), UserRole::owner,
-                                                   kOwnerPin));
+      store.saveUser(
+          benchmarks::benchStaffAccount(scope, QStringLiteral("owner-1"), QStringLiteral("owner"),
+                                        QStringLiteral("Ama Mensah"), UserRole::owner, kOwnerPin));
       store.dispose();
     }
     makeTemplates();
@@ -96,16 +95,16 @@ struct HeldChangesShop {
     shop.upsertGoldCustomerMaster({.legacyCustomerCode = QStringLiteral("C-002"),
                                    .displayName = QStringLiteral("Yaa Asantewaa"),
                                    .legacyBalanceAmount = 669});
-    shop.recordGoldBuyingTransaction({.customerCode = QStringLiteral("C-002"),
-                                      .customerName = QStringLiteral("Yaa Asantewaa"),
-                                      .receiptReference = QStringLiteral("R-1"),
-                                      .transactionAtText =
-                                          QStringLiteral("2026-03-02T10:00:00.000Z"),
-                                      .paymentMode = QStringLiteral("CASH"),
-                                      .grossWeightGrams = 2,
-                                      .waterDeduction = 0.1,
-                                      .buyRate = 900,
-                                      .transferOrPaymentAmount = 1000});
+    shop.recordGoldBuyingTransaction(
+        {.customerCode = QStringLiteral("C-002"),
+         .customerName = QStringLiteral("Yaa Asantewaa"),
+         .receiptReference = QStringLiteral("R-1"),
+         .transactionAtText = QStringLiteral("2026-03-02T10:00:00.000Z"),
+         .paymentMode = QStringLiteral("CASH"),
+         .grossWeightGrams = 2,
+         .waterDeduction = 0.1,
+         .buyRate = 900,
+         .transferOrPaymentAmount = 1000});
     shop.dispose();
   }
 
@@ -149,8 +148,8 @@ struct HeldChangesShop {
     }
     db.exec("COMMIT");
     db.exec("PRAGMA wal_checkpoint(TRUNCATE)");
-    held = db.execAndGet("SELECT COUNT(*) FROM sync_tasks WHERE requires_manager_review = 1")
-               .getInt();
+    held =
+        db.execAndGet("SELECT COUNT(*) FROM sync_tasks WHERE requires_manager_review = 1").getInt();
   }
 
   void holdAgain() {

@@ -416,14 +416,15 @@ TEST_F(ControllerHeldChanges, EachThingTheShopDidIsOneRowNamedAsTheShopKnowsIt) 
   shop->addQuickSaleItem(QStringLiteral("Ring cleaning"), std::nullopt, 1, 40);
   waitForTask(shop->completeCashSale(PaymentMethod::cash));
   testing::recordYaasPurchaseAndTheCapital(*shop, 1000);
-  shop->recordGoldSellingTransaction({.supplierCode = QStringLiteral("S-010"),
-                                      .supplierName = QStringLiteral("Kumasi Refiners"),
-                                      .transactionAtText = QStringLiteral("2026-03-02T11:00:00.000Z"),
-                                      .paymentMode = QStringLiteral("CASH"),
-                                      .grossWeightGrams = 1,
-                                      .waterDeduction = 0.06,
-                                      .sellRate = 5600,
-                                      .transferOrPaymentAmount = 200});
+  shop->recordGoldSellingTransaction(
+      {.supplierCode = QStringLiteral("S-010"),
+       .supplierName = QStringLiteral("Kumasi Refiners"),
+       .transactionAtText = QStringLiteral("2026-03-02T11:00:00.000Z"),
+       .paymentMode = QStringLiteral("CASH"),
+       .grossWeightGrams = 1,
+       .waterDeduction = 0.06,
+       .sellRate = 5600,
+       .transferOrPaymentAmount = 200});
   shop->recordGoldAccountMovement({.movementType = GoldAccountMovementType::customerPayment,
                                    .partyCode = QStringLiteral("C-002"),
                                    .partyName = QStringLiteral("Yaa Asantewaa"),
@@ -548,7 +549,8 @@ TEST_F(ControllerHeldChanges, AStaffChangeThatDiffersFromItsAccountStaysHeldAndI
       {"switched off", "json_set(payload_json, '$.isActive', json('false'))", QString(),
        differs + QStringLiteral("switched off (here on)")},
       {"with another PIN",
-       "json_set(payload_json, '$.pinHash', '$argon2id$v=19$m=4096,t=1,p=1$c2FsdHNhbHQ$aGFzaGhhc2g')",
+       "json_set(payload_json, '$.pinHash', "
+       "'$argon2id$v=19$m=4096,t=1,p=1$c2FsdHNhbHQ$aGFzaGhhc2g')",
        QString(), differs + QStringLiteral("another PIN")},
       {"given a permission", "json_insert(payload_json, '$.permissions[#]', 'settings')",
        QString(), differs + QStringLiteral("other permissions")},

@@ -120,7 +120,8 @@ class HeldChangesScreenTest : public testing::ShellWindowTest {
     }
     openWindow(linkedTerminal());
     signInAtTheLogin(kOwnerPin);
-    ASSERT_TRUE(controller().currentUser().has_value()) << controller().statusMessage().toStdString();
+    ASSERT_TRUE(controller().currentUser().has_value())
+        << controller().statusMessage().toStdString();
     // The start's own sync run links this computer; the held changes stay.
     ASSERT_TRUE(processEventsUntil([&] {
       return controller().terminalProfile().cloudDeviceId.has_value() && !controller().busy() &&
@@ -358,12 +359,14 @@ TEST(HeldChangesReviewDialog, ALongListScrollsAndItsButtonsStayInReach) {
   const UtcDateTime madeAt = UtcDateTime::fromUtcFields(2026, 3, 2, 9, 15, 0, 0);
   for (int i = 0; i < 60; ++i) {
     changes.push_back({.taskId = QStringLiteral("task-%1").arg(i),
-                       .kind = i % 2 == 0 ? QStringLiteral("Sale") : QStringLiteral("Gold purchase"),
+                       .kind = i % 2 == 0 ? QStringLiteral("Sale")
+                                          : QStringLiteral("Gold purchase"),
                        .record = i % 2 == 0 ? QStringLiteral("RCP-20260302-%1").arg(4290000 + i)
                                             : QStringLiteral("R-%1, Yaa Asantewaa").arg(i),
                        .recordId = QStringLiteral("sale-%1").arg(i),
                        .amount = QStringLiteral("%1.00").arg(1200 + i),
-                       .date = QStringLiteral("2026-03-02 09:%1").arg(i % 60, 2, 10, QLatin1Char('0')),
+                       .date = QStringLiteral("2026-03-02 09:%1")
+                                   .arg(i % 60, 2, 10, QLatin1Char('0')),
                        .madeAt = madeAt.addSeconds(i * 60),
                        .taskCount = i % 2 == 0 ? 3 : 2});
   }
@@ -403,8 +406,8 @@ TEST(HeldChangesReviewDialog, ALongListScrollsAndItsButtonsStayInReach) {
               QStringLiteral("Kwame Cashier\n") + *changes[1].staysHeld);
     EXPECT_EQ(staff.data(HeldChangesModel::kStaysHeldRole).toString(), *changes[1].staysHeld);
     expectRowsWhole(dialog);
-    testing::saveShotWithDialog(&window, dialog,
-                                QStringLiteral("held_changes_long_review_%1.png").arg(sizeText(size)));
+    testing::saveShotWithDialog(
+        &window, dialog, QStringLiteral("held_changes_long_review_%1.png").arg(sizeText(size)));
     // The last row is reached by scrolling.
     dialog->table()->scrollToBottom();
     settle();

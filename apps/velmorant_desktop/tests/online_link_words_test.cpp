@@ -39,8 +39,9 @@ TEST_F(ControllerOnlineLink, EachStateOfTheLinkHasItsOwnWords) {
     QString words;
   };
   const std::vector<Case> cases{
-      {"linked to the cloud and syncing", [&] { return onboardedAndLinked(QStringLiteral("linked")); },
-       OnlineLink::linked, QStringLiteral("Device linked")},
+      {"linked to the cloud and syncing",
+       [&] { return onboardedAndLinked(QStringLiteral("linked")); }, OnlineLink::linked,
+       QStringLiteral("Device linked")},
       {"linked, its sync token gone",
        [&] {
          auto computer = onboardedAndLinked(QStringLiteral("refreshing"));
@@ -49,9 +50,8 @@ TEST_F(ControllerOnlineLink, EachStateOfTheLinkHasItsOwnWords) {
          return computer;
        },
        OnlineLink::refreshing, QStringLiteral("Connection setup refreshing")},
-      {"its cloud set-up still to run",
-       [&] { return onboardedOffline(QStringLiteral("pending")); }, OnlineLink::pending,
-       QStringLiteral("Cloud setup pending")},
+      {"its cloud set-up still to run", [&] { return onboardedOffline(QStringLiteral("pending")); },
+       OnlineLink::pending, QStringLiteral("Cloud setup pending")},
       {"its cloud set-up failed",
        [&] {
          backend.setFault(TestCloudRoutes::kProvisionPath, BackendFault::dropConnection().times(5));
@@ -103,9 +103,8 @@ TEST_F(ControllerOnlineLink, AnAddressOnThisComputerIsNeverSentAQueuedChange) {
         SCOPED_TRACE(c.name);
         const QString address =
             QStringLiteral("http://%1:%2/api").arg(c.host).arg(onThisComputer.port());
-        auto computer =
-            start(withProvisioning({{QStringLiteral("VELMORANT_BACKEND"), address}}),
-                  QStringLiteral("local-") + c.host);
+        auto computer = start(withProvisioning({{QStringLiteral("VELMORANT_BACKEND"), address}}),
+                              QStringLiteral("local-") + c.host);
         ASSERT_TRUE(onboard(*computer)) << computer->statusMessage().toStdString();
         computer->addQuickSaleItem(QStringLiteral("Ring cleaning"), std::nullopt, 1, 40);
         waitForTask(computer->completeCashSale(PaymentMethod::cash));
@@ -151,7 +150,8 @@ TEST_F(OnlineLinkScreenTest, SettingsSaysTheComputerIsLinked) {
   SetupDashboard* board = settings->dashboard();
   board->showTab(SetupDashboard::Tab::storeDevice);
   settle();
-  CompactSettingRow* row = board->panel(QStringLiteral("This computer"))->row(QStringLiteral("Online link"));
+  CompactSettingRow* row =
+      board->panel(QStringLiteral("This computer"))->row(QStringLiteral("Online link"));
   ASSERT_NE(row, nullptr);
   EXPECT_EQ(row->data().value, QStringLiteral("Device linked"));
   EXPECT_EQ(row->data().tone, StatusTone::success);

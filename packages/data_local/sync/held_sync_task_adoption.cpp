@@ -73,8 +73,8 @@ std::vector<SyncTask> SqliteLocalStore::getHeldSyncTasks(const SyncScopeFilter& 
 }
 
 std::vector<std::int64_t> SqliteLocalStore::heldSyncTaskRowIds(const SyncScopeFilter& scope) {
-  SQLite::Statement query(connection(), std::string("SELECT rowid FROM sync_tasks WHERE ") +
-                                            kHeldTasksOfScopeSql);
+  SQLite::Statement query(
+      connection(), std::string("SELECT rowid FROM sync_tasks WHERE ") + kHeldTasksOfScopeSql);
   RecordRowBinder(query).scope(scope);
   std::vector<std::int64_t> rowIds;
   while (query.executeStep()) rowIds.push_back(query.getColumn(0).getInt64());

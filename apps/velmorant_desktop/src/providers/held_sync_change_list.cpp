@@ -148,12 +148,11 @@ std::optional<QString> firstPlainText(const JsonMap& object,
 // The first plain name or number among the members of `object` a person
 // knows a record by.
 std::optional<QString> plainRecordName(const JsonMap& object) {
-  return firstPlainText(object, {"receiptNumber", "legacyReceiptRefNo", "legacy_receipt_ref_no",
-                                 "displayName", "display_name", "partyDisplayName",
-                                 "party_display_name", "name", "customerName", "username",
-                                 "productName", "storeName", "legacyCustomerCode",
-                                 "legacy_customer_code", "legacySupplierCode",
-                                 "legacy_supplier_code"});
+  return firstPlainText(
+      object, {"receiptNumber", "legacyReceiptRefNo", "legacy_receipt_ref_no", "displayName",
+               "display_name", "partyDisplayName", "party_display_name", "name", "customerName",
+               "username", "productName", "storeName", "legacyCustomerCode", "legacy_customer_code",
+               "legacySupplierCode", "legacy_supplier_code"});
 }
 
 // A record id as a line shows it, on one line: whole when short, else its
@@ -257,8 +256,8 @@ RowNames goldNames(const QString& family, const JsonMap& payload) {
     const JsonMap& record = objectMember(payload, "transaction");
     names.kind = buying ? QStringLiteral("Gold purchase") : QStringLiteral("Gold sale");
     names.record = partsText({plainText(record, "legacy_receipt_ref_no"),
-                           firstPlainText(record, {"party_display_name", "legacy_party_code",
-                                                   "legacy_supplier_code"})});
+                              firstPlainText(record, {"party_display_name", "legacy_party_code",
+                                                      "legacy_supplier_code"})});
     names.amount = heldAmountText(record, {buying ? "buying_amount" : "selling_amount"});
     names.date = shownDate(record, {"transaction_at", "businessDate"});
   } else if (family == QLatin1String("gold_account_movement")) {
@@ -271,10 +270,10 @@ RowNames goldNames(const QString& family, const JsonMap& payload) {
         }
       }
     }
-    names.record = partsText({firstPlainText(record, {"customer_display_name",
-                                                   "supplier_display_name", "legacy_customer_code",
-                                                   "legacy_supplier_code"}),
-                           plainText(record, "legacy_reference_no")});
+    names.record =
+        partsText({firstPlainText(record, {"customer_display_name", "supplier_display_name",
+                                           "legacy_customer_code", "legacy_supplier_code"}),
+                   plainText(record, "legacy_reference_no")});
     names.amount = heldAmountText(record, {"movement_amount"});
     names.date = shownDate(record, {"movement_at", "businessDate"});
   } else if (family == QLatin1String("gold_expense")) {
@@ -341,8 +340,8 @@ std::optional<RowNames> saleNames(const JsonMap& payload) {
 RowNames namesOf(const SyncTask& task, const HeldChangeFamily* family,
                  const std::vector<UserAccount>& staff) {
   RowNames names;
-  names.kind = family != nullptr ? QString::fromLatin1(family->kind)
-                                 : entityTypeWords(task.entityType());
+  names.kind =
+      family != nullptr ? QString::fromLatin1(family->kind) : entityTypeWords(task.entityType());
   JsonMap payload;
   try {
     payload = json::decode(task.payloadJson());
@@ -385,7 +384,8 @@ RowNames namesOf(const SyncTask& task, const HeldChangeFamily* family,
       const QString operatorId = QString::fromStdString(it->get<std::string>());
       for (const UserAccount& user : staff) {
         const QString name = trimText(user.displayName);
-        if (user.id == operatorId && !name.isEmpty() && !oneLineTextFault(name, kShownRecordLimit)) {
+        if (user.id == operatorId && !name.isEmpty() &&
+            !oneLineTextFault(name, kShownRecordLimit)) {
           names.record = name;
         }
       }
@@ -416,8 +416,8 @@ struct CarriedAccountFields {
 
 CarriedAccountFields carriedFields(const QString& entityType, const JsonMap& payload) {
   CarriedAccountFields fields;
-  const bool setUp = entityType == QLatin1String("tenant_onboarding") ||
-                     entityType == QLatin1String("tenant");
+  const bool setUp =
+      entityType == QLatin1String("tenant_onboarding") || entityType == QLatin1String("tenant");
   const auto readText = [&](const char* key) -> std::optional<QString> {
     auto it = payload.find(key);
     if (it == payload.end()) return std::nullopt;
@@ -506,8 +506,8 @@ QString HeldBackReason::note() const {
 std::optional<HeldBackReason> HeldAccountChangeCheck::staysHeldBecause(
     const QString& entityType, const QString& entityId, const QString& payloadJson) const {
   if (!entityTypes().contains(entityType)) return std::nullopt;
-  const bool setUp = entityType == QLatin1String("tenant_onboarding") ||
-                     entityType == QLatin1String("tenant");
+  const bool setUp =
+      entityType == QLatin1String("tenant_onboarding") || entityType == QLatin1String("tenant");
   JsonMap payload;
   try {
     payload = json::decode(payloadJson);
@@ -523,7 +523,8 @@ std::optional<HeldBackReason> HeldAccountChangeCheck::staysHeldBecause(
   if (setUp && carried.accountId.isEmpty() && !carried.role) return std::nullopt;
   const QString accountId = carried.accountId.isEmpty() ? entityId : carried.accountId;
   if (!setUp && accountId != entityId) {
-    return HeldBackReason{.why = QStringLiteral("it names another account than the one it changes")};
+    return HeldBackReason{.why =
+                              QStringLiteral("it names another account than the one it changes")};
   }
   const UserAccount* account = nullptr;
   for (const UserAccount& candidate : m_accounts) {
@@ -537,8 +538,7 @@ std::optional<HeldBackReason> HeldAccountChangeCheck::staysHeldBecause(
   QStringList differences;
   if (carried.role && *carried.role != userRoleName(account->role)) {
     differences << QStringLiteral("role ") + oneLineShownText(*carried.role, 20) +
-                       QStringLiteral(" (here ") + userRoleName(account->role) +
-                       QLatin1Char(')');
+                       QStringLiteral(" (here ") + userRoleName(account->role) + QLatin1Char(')');
   }
   if (carried.isActive && *carried.isActive != account->isActive) {
     differences << (*carried.isActive ? QStringLiteral("switched on (here off)")
@@ -630,7 +630,8 @@ HeldSyncChangeList::Step HeldSyncChangeList::readMore(std::size_t tasks) {
     const QString key = recordKeyOf(head, family);
     std::optional<HeldBackReason> staysHeld;
     if (head.payloadJson && m_accountCheck) {
-      staysHeld = m_accountCheck->staysHeldBecause(head.entityType, head.entityId, *head.payloadJson);
+      staysHeld =
+          m_accountCheck->staysHeldBecause(head.entityType, head.entityId, *head.payloadJson);
       if (staysHeld) m_staysHeldTaskIds << head.id;
     }
     const int rank = family != nullptr ? family->rank : 0;
@@ -660,8 +661,7 @@ HeldSyncChangeList::Step HeldSyncChangeList::readMore(std::size_t tasks) {
       ++m_staysHeldCount;
     }
     row.change.reset();
-    if (index < step.firstAdded &&
-        (step.changed.empty() || step.changed.back() != index)) {
+    if (index < step.firstAdded && (step.changed.empty() || step.changed.back() != index)) {
       step.changed.push_back(index);
     }
   }

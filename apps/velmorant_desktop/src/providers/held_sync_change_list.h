@@ -91,8 +91,7 @@ class HeldAccountChangeCheck {
   static const QStringList& entityTypes();
 
   // Why the change stays held; none when the adopter may send it.
-  std::optional<HeldBackReason> staysHeldBecause(const QString& entityType,
-                                                 const QString& entityId,
+  std::optional<HeldBackReason> staysHeldBecause(const QString& entityType, const QString& entityId,
                                                  const QString& payloadJson) const;
 
  private:

@@ -241,7 +241,8 @@ VelmorantController::OnlineLink VelmorantController::onlineLink() const {
   // The sync never sends to an address on this computer, linked or not.
   if (backendIsLocalOnly()) return OnlineLink::localOnly;
   const TerminalProfile& terminal = m_state->terminalProfile;
-  if (hasCloudIdentityLink() || terminal.registrationStatus == TerminalRegistrationStatus::registered) {
+  if (hasCloudIdentityLink() ||
+      terminal.registrationStatus == TerminalRegistrationStatus::registered) {
     return linkedCloudTerminalMissingSyncToken() ? OnlineLink::refreshing : OnlineLink::linked;
   }
   if (terminal.cloudProvisioningStatus == CloudProvisioningStatus::failed) {

@@ -40,8 +40,9 @@ QString heldBackText(const HeldSyncChangeList& list) {
     if (!reason) continue;
     const HeldSyncChange& change = list.change(row);
     named << change.kind + QLatin1Char(' ') + change.record + QStringLiteral(" (") + reason->why +
-                 (reason->who ? QStringLiteral("; ") + *reason->who + QStringLiteral(" may adopt it")
-                              : QString()) +
+                 (reason->who
+                      ? QStringLiteral("; ") + *reason->who + QStringLiteral(" may adopt it")
+                      : QString()) +
                  QLatin1Char(')');
   }
   QString text = QString::number(count) +
@@ -71,9 +72,9 @@ std::unique_ptr<HeldSyncChangeList> VelmorantController::heldSyncChangeList() co
   };
   std::vector<UserAccount> staff = staffUsers();
   HeldAccountChangeCheck accountCheck(staff, m_state->currentUser, setUpAdminId());
-  return std::make_unique<HeldSyncChangeList>(
-      m_state->store->heldSyncTaskRowIds(syncScopeFilter()), std::move(source),
-      std::move(accountCheck), std::move(staff));
+  return std::make_unique<HeldSyncChangeList>(m_state->store->heldSyncTaskRowIds(syncScopeFilter()),
+                                              std::move(source), std::move(accountCheck),
+                                              std::move(staff));
 }
 
 std::vector<VelmorantController::HeldSyncChange> VelmorantController::heldSyncChanges() const {
@@ -202,8 +203,9 @@ QCoro::Task<bool> VelmorantController::adoptHeldSyncChanges() {
     message = count + QStringLiteral(" held change(s) adopted and sent from this computer.");
   } else {
     message = count + QStringLiteral(" held change(s) adopted; ") + QString::number(waiting) +
-              QStringLiteral(" of their queued changes wait for the next sync from this "
-                             "computer.");
+              QStringLiteral(
+                  " of their queued changes wait for the next sync from this "
+                  "computer.");
   }
   if (!adopted->heldBack.isEmpty()) message += QLatin1Char(' ') + adopted->heldBack;
   finishPlainOperation(message);

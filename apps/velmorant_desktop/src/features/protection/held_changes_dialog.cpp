@@ -8,6 +8,7 @@
 #include "design_system/widgets/elided_label.h"
 #include "features/common/dialog_card.h"
 
+#include <QAbstractItemDelegate>
 #include <QBoxLayout>
 #include <QColor>
 #include <QFontMetrics>
@@ -17,7 +18,6 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QStyleOptionViewItem>
-#include <QAbstractItemDelegate>
 #include <QTimer>
 
 #include <algorithm>
@@ -82,7 +82,8 @@ class HeldChangesTable : public QTableView {
 
   QSize sizeHint() const override {
     const int rows = model() != nullptr ? model()->rowCount() : 0;
-    return {kHeldChangesListWidth, heightFor(std::clamp(rows, kShownRowsAtLeast, kShownRowsAtMost))};
+    return {kHeldChangesListWidth,
+            heightFor(std::clamp(rows, kShownRowsAtLeast, kShownRowsAtMost))};
   }
   QSize minimumSizeHint() const override {
     return {CompactDialogLimits::minWidth, heightFor(kShownRowsAtLeast)};
@@ -114,8 +115,7 @@ class HeldChangesTable : public QTableView {
 
  private:
   int heightFor(int rows) const {
-    return horizontalHeader()->sizeHint().height() + rows * kHeldChangeRowHeight +
-           2 * frameWidth();
+    return horizontalHeader()->sizeHint().height() + rows * kHeldChangeRowHeight + 2 * frameWidth();
   }
 
   std::function<void()> m_widthChanged;
@@ -234,8 +234,8 @@ HeldChangesDialog::HeldChangesDialog(std::unique_ptr<HeldSyncChangeList> list, Q
   auto* column = new QVBoxLayout(body);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(kBodySpacing);
-  m_intro = new ElidedLabel(introText(m_model->list()), AppTypography::style(TypeRole::bodyMedium),
-                            body);
+  m_intro =
+      new ElidedLabel(introText(m_model->list()), AppTypography::style(TypeRole::bodyMedium), body);
   m_intro->setObjectName(QStringLiteral("heldChangesIntro"));
   m_intro->setMaxLines(0);
   column->addWidget(m_intro);
@@ -269,12 +269,13 @@ HeldChangesDialog::HeldChangesDialog(std::unique_ptr<HeldSyncChangeList> list, Q
   header->setMinimumSectionSize(0);
   header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   for (int c = 0; c < HeldChangesModel::columnTotal; ++c) {
-    header->setSectionResizeMode(c, c == HeldChangesModel::record ? QHeaderView::Stretch
-                                                                  : QHeaderView::Fixed);
+    header->setSectionResizeMode(
+        c, c == HeldChangesModel::record ? QHeaderView::Stretch : QHeaderView::Fixed);
   }
   const QFontMetrics cells(m_table->font());
   int kindWidth = 0;
-  for (const QString& kind : longKinds()) kindWidth = std::max(kindWidth, cells.horizontalAdvance(kind));
+  for (const QString& kind : longKinds())
+    kindWidth = std::max(kindWidth, cells.horizontalAdvance(kind));
   header->resizeSection(HeldChangesModel::kind, kindWidth + kCellPadding);
   header->resizeSection(HeldChangesModel::amount,
                         cells.horizontalAdvance(QStringLiteral("-9999999.99")) + kCellPadding);
@@ -301,10 +302,9 @@ HeldChangesDialog::HeldChangesDialog(std::unique_ptr<HeldSyncChangeList> list, Q
   aroundColumn->setContentsMargins(0, 0, 0, 0);
   aroundColumn->setSpacing(10);
   aroundColumn->addWidget(m_content, 1);
-  m_refusal = new ElidedLabel({}, AppTypography::style(TypeRole::bodySmall)
-                                      .withColor(AppColors::dangerRed)
-                                      .withWeight(700),
-                              around);
+  m_refusal = new ElidedLabel(
+      {}, AppTypography::style(TypeRole::bodySmall).withColor(AppColors::dangerRed).withWeight(700),
+      around);
   m_refusal->setObjectName(QStringLiteral("heldChangesRefusal"));
   m_refusal->setMaxLines(3);
   m_refusal->hide();
@@ -411,8 +411,9 @@ void HeldChangesDialog::fitHeldBackRows() {
     if (!list.staysHeld(row)) continue;
     const int index = static_cast<int>(row);
     m_table->verticalHeader()->resizeSection(
-        index, std::max(kHeldChangeRowHeight, static_cast<const HeldChangesTable*>(m_table)->neededHeight(index) +
-                                                     kCellPadding / 2));
+        index, std::max(kHeldChangeRowHeight,
+                        static_cast<const HeldChangesTable*>(m_table)->neededHeight(index) +
+                            kCellPadding / 2));
   }
 }
 
