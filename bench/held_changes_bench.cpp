@@ -140,7 +140,9 @@ struct HeldChangesShop {
         " LIMIT ?3");
     int copied = 0;
     for (int round = 0; copied < kHeldChanges && templates > 0; ++round) {
-      copy.bind(1, "-" + std::to_string(round));
+      std::string suffix = std::to_string(round);
+      suffix.insert(suffix.begin(), '-');
+      copy.bind(1, suffix);
       copy.bind(2, static_cast<std::int64_t>(round) * templates);
       copy.bind(3, kHeldChanges - copied);
       copied += copy.exec();
