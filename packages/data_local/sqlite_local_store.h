@@ -11,6 +11,7 @@
 #include "data_local/sync/sync_scope_filter.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <exception>
@@ -36,6 +37,7 @@ class StatementCache;
 class SyncTask;
 class UtcDateTime;
 struct HeldSyncTaskAdoption;
+struct HeldSyncTaskHead;
 struct LocalCloudIdentityMapping;
 struct ResolvedSyncTaskRecord;
 struct SyncedSyncTaskRecord;
@@ -200,6 +202,29 @@ class SqliteLocalStore {
   // transaction. Returns the tasks as written, in queue order.
   std::vector<SyncTask> adoptHeldSyncTasks(const SyncScopeFilter& scope,
                                            const HeldSyncTaskAdoption& adoption);
+  // The same adoption of every held task of the scope but those of
+  // `keptHeldTaskIds`, which stay held, written by one statement: no task is
+  // read whole. Returns the ids of the adopted tasks in the order they were
+  // queued.
+  std::vector<QString> adoptHeldSyncTasks(const SyncScopeFilter& scope,
+                                          const HeldSyncTaskAdoption& adoption,
+                                          const QStringList& keptHeldTaskIds);
+  // The row keys of the held tasks of the scope, in the order they were
+  // queued, read from the queue's state index alone.
+  std::vector<std::int64_t> heldSyncTaskRowIds(const SyncScopeFilter& scope);
+  // What the review reads first of the tasks at those keys (in the order
+  // given; a row gone since is left out): the payload only of the entity
+  // types of `payloadOf`.
+  std::vector<HeldSyncTaskHead> heldSyncTaskHeads(const std::vector<std::int64_t>& rowIds,
+                                                  const QStringList& payloadOf);
+  // The held tasks of the scope of the entity types given, each with its
+  // payload, in the order they were queued.
+  std::vector<HeldSyncTaskHead> heldSyncTaskHeadsOfTypes(const SyncScopeFilter& scope,
+                                                         const QStringList& entityTypes);
+  // The queued task at a row key; nothing once it has left the queue.
+  std::optional<SyncTask> getSyncTaskAtRow(std::int64_t rowId);
+  // How many of the tasks of these ids are still queued.
+  std::int64_t countLiveSyncTasks(const std::vector<QString>& taskIds);
 
   // Stores the backend's acknowledgement of a task (one row per task and
   // receipt id; a second call updates it). StateError for a blank receipt id,

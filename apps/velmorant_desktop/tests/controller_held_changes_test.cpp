@@ -5,6 +5,7 @@
 
 #include "dead_computer_fixture.h"
 
+#include "core_domain/json_map.h"
 #include "core_domain/sync/sync_task.h"
 #include "core_domain/text_utils.h"
 #include "providers/gold/velmorant_dashboard_snapshots.h"
@@ -15,6 +16,7 @@
 #include <SQLiteCpp/SQLiteCpp.h>
 
 #include <algorithm>
+#include <functional>
 
 namespace velmorant {
 namespace {
@@ -38,11 +40,13 @@ class ControllerHeldChanges : public ControllerOnboardingTest {
   // the changes it never sent (testing::leaveUnsentChanges). With
   // `sendsAfterBackup` the computer reaches the cloud once more and sends
   // them before it dies.
+  // `alsoOffline` does more on the shop before its copy is made.
   DeadComputer deadComputer(bool sendsAfterBackup = false,
-                            const QString& folder = QStringLiteral("ama")) {
+                            const QString& folder = QStringLiteral("ama"),
+                            const std::function<void(VelmorantController&)>& alsoOffline = {}) {
     auto shop = onboardedAndLinked(folder);
     addCashier(*shop);
-    DeadComputer dead = testing::leaveUnsentChanges(*shop, backend);
+    DeadComputer dead = testing::leaveUnsentChanges(*shop, backend, alsoOffline);
     if (sendsAfterBackup) {
       waitForTask(shop->runPeriodicSyncProtection(true));
       EXPECT_TRUE(shop->syncTasks().empty()) << shop->statusMessage().toStdString();
@@ -71,6 +75,55 @@ class ControllerHeldChanges : public ControllerOnboardingTest {
     return bodies;
   }
 
+  // The keys of the pushes the backend received since `from`.
+  QSet<QString> pushedKeysSince(std::size_t from) const {
+    QSet<QString> keys;
+    for (const JsonMap& body : pushesSince(from)) {
+      keys.insert(QString::fromStdString(body["idempotencyKey"].get<std::string>()));
+    }
+    return keys;
+  }
+
+  // The held changes of one entity type in the computer's queue.
+  static std::vector<SyncTask> heldTasksOf(VelmorantController& computer,
+                                           const QString& entityType) {
+    std::vector<SyncTask> held;
+    for (const SyncTask& task : Access::store(computer).getHeldSyncTasks()) {
+      if (task.entityType() == entityType) held.push_back(task);
+    }
+    return held;
+  }
+
+  // The id of the account `username` of the computer's shop.
+  static QString accountId(VelmorantController& computer, const QString& username) {
+    for (const UserAccount& user : computer.staffUsers()) {
+      if (user.username == username) return user.id;
+    }
+    ADD_FAILURE() << "no account " << username.toStdString();
+    return {};
+  }
+
+  // The owner changes the account `username` while the computer is offline.
+  static void changeAccount(VelmorantController& shop, const QString& username,
+                            const QString& displayName, UserRole role,
+                            std::optional<QString> pin = std::nullopt) {
+    EXPECT_TRUE(waitForTask(shop.saveStaffMember({.userId = accountId(shop, username),
+                                                  .username = username,
+                                                  .displayName = displayName,
+                                                  .role = role,
+                                                  .pin = std::move(pin)})))
+        << shop.statusMessage().toStdString();
+  }
+
+  static const VelmorantController::HeldSyncChange* rowOf(
+      const std::vector<VelmorantController::HeldSyncChange>& listed, const QString& kind,
+      const QString& record) {
+    const auto found = std::find_if(listed.begin(), listed.end(), [&](const auto& change) {
+      return change.kind == kind && change.record == record;
+    });
+    return found == listed.end() ? nullptr : &*found;
+  }
+
   static QSet<QString> keysOf(const std::vector<SyncTask>& tasks) {
     QSet<QString> keys;
     for (const SyncTask& task : tasks) keys.insert(*task.idempotencyKey());
@@ -88,25 +141,30 @@ TEST_F(ControllerHeldChanges, AManagerAdoptsTheHeldChangesAndTheyAreSentOnceUnde
   EXPECT_EQ(computer->heldSyncChangeCount(), static_cast<std::int64_t>(held));
   EXPECT_EQ(computer->goldDashboardProtectionSnapshot().reviewRequiredCount(),
             static_cast<std::int64_t>(held));
+  // One row for each thing the shop did: the sale with its receipts, two
+  // customers, the opening capital and the purchase, each gold write with
+  // its side task.
   const std::vector<VelmorantController::HeldSyncChange> listed = computer->heldSyncChanges();
-  ASSERT_EQ(listed.size(), held);
+  ASSERT_EQ(listed.size(), 5u);
   QStringList kinds;
   QStringList records;
+  int tasks = 0;
   for (const VelmorantController::HeldSyncChange& change : listed) {
     kinds << change.kind;
     records << change.record;
+    tasks += change.taskCount;
     EXPECT_FALSE(change.record.contains(QLatin1Char('{'))) << change.record.toStdString();
+    EXPECT_EQ(change.staysHeld, std::nullopt) << change.record.toStdString();
   }
+  EXPECT_EQ(static_cast<std::size_t>(tasks), held);
   EXPECT_TRUE(kinds.contains(QStringLiteral("Sale"))) << kinds.join(", ").toStdString();
   EXPECT_TRUE(kinds.contains(QStringLiteral("Gold customer"))) << kinds.join(", ").toStdString();
   EXPECT_TRUE(records.contains(QStringLiteral("Efua Owusu"))) << records.join(", ").toStdString();
-  // A gold purchase by its receipt reference, as the shop wrote it.
-  for (const VelmorantController::HeldSyncChange& change : listed) {
-    if (change.kind == QStringLiteral("Gold purchase")) {
-      EXPECT_EQ(change.record, QStringLiteral("R-1"));
-    }
-  }
-  EXPECT_TRUE(kinds.contains(QStringLiteral("Gold purchase"))) << kinds.join(", ").toStdString();
+  // A gold purchase by its receipt reference and its customer, as the shop
+  // wrote them.
+  EXPECT_NE(rowOf(listed, QStringLiteral("Gold purchase"), QStringLiteral("R-1, Yaa Asantewaa")),
+            nullptr)
+      << records.join(", ").toStdString();
   // The sale by its receipt number, as its receipt reads.
   const std::vector<Sale> sales = computer->salesHistoryLedger();
   ASSERT_EQ(sales.size(), 1u);
@@ -140,7 +198,7 @@ TEST_F(ControllerHeldChanges, AManagerAdoptsTheHeldChangesAndTheyAreSentOnceUnde
     EXPECT_EQ(appliedUnder(backend, key), 1u) << key.toStdString();
   }
   EXPECT_EQ(computer->statusMessage(),
-            QString::number(held) +
+            QString::number(listed.size()) +
                 QStringLiteral(" held change(s) adopted and sent from this computer."));
 
   // The adoption and its audit event.
@@ -151,6 +209,8 @@ TEST_F(ControllerHeldChanges, AManagerAdoptsTheHeldChangesAndTheyAreSentOnceUnde
   const JsonMap details = detailsOf(adopted[0]);
   EXPECT_EQ(details.value("count", 0), static_cast<int>(held));
   EXPECT_EQ(details.at("taskIds").size(), held);
+  EXPECT_EQ(details.value("changeCount", 0), static_cast<int>(listed.size()));
+  EXPECT_EQ(details.value("keptHeldCount", -1), 0);
 
   // After: nothing held, the sync line and the dashboard say so.
   EXPECT_EQ(computer->heldSyncChangeCount(), 0);
@@ -259,8 +319,9 @@ TEST_F(ControllerHeldChanges, TheReviewShowsWhatTheFileHeldOnOneLineAndOnlyThisS
     edit.reset();
   }
 
+  // Each edited change stands on its own row now: it names no record of
+  // the shop's.
   const std::vector<VelmorantController::HeldSyncChange> listed = computer->heldSyncChanges();
-  ASSERT_EQ(listed.size(), before.size());
   for (std::size_t i = 0; i < cases.size(); ++i) {
     const Case& c = cases[i];
     SCOPED_TRACE(c.name);
@@ -335,6 +396,338 @@ TEST_F(ControllerHeldChanges, AChangeTheCloudAlreadyHasIsNotAppliedTwice) {
         }
         EXPECT_EQ(synced, dead.unsentKeys);
         EXPECT_TRUE(refused.isEmpty());
+      });
+}
+
+// A date-time of the shop as the review shows it, in local time.
+QString shownLocally(const UtcDateTime& time) {
+  return time.toQDateTime().toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm"));
+}
+
+// A computer never linked to the cloud dies holding everything the shop did
+// on it. The review shows one row for each thing, named as the shop knows
+// it, however many changes its write queued.
+TEST_F(ControllerHeldChanges, EachThingTheShopDidIsOneRowNamedAsTheShopKnowsIt) {
+  auto shop = onboardedOffline(QStringLiteral("never-linked"));
+  // The cloud never answers it.
+  Access::state(*shop).cloudProvisioning = [](bool) -> QCoro::Task<bool> { co_return false; };
+  addCashier(*shop);
+  shop->addQuickSaleItem(QStringLiteral("Ring cleaning"), std::nullopt, 1, 40);
+  waitForTask(shop->completeCashSale(PaymentMethod::cash));
+  testing::recordYaasPurchaseAndTheCapital(*shop, 1000);
+  shop->recordGoldSellingTransaction(
+      {.supplierCode = QStringLiteral("S-010"),
+       .supplierName = QStringLiteral("Kumasi Refiners"),
+       .transactionAtText = QStringLiteral("2026-03-02T11:00:00.000Z"),
+       .paymentMode = QStringLiteral("CASH"),
+       .grossWeightGrams = 1,
+       .waterDeduction = 0.06,
+       .sellRate = 5600,
+       .transferOrPaymentAmount = 200});
+  shop->recordGoldAccountMovement({.movementType = GoldAccountMovementType::customerPayment,
+                                   .partyCode = QStringLiteral("C-002"),
+                                   .partyName = QStringLiteral("Yaa Asantewaa"),
+                                   .movementAtText = QStringLiteral("2026-03-02T12:00:00.000Z"),
+                                   .paymentMode = QStringLiteral("CASH"),
+                                   .movementAmount = 100,
+                                   .openingBalance = 400});
+  shop->recordGoldExpense({.categoryName = QStringLiteral("Utilities"),
+                           .description = QStringLiteral("Shop lights"),
+                           .expenseDateText = QStringLiteral("2026-03-02"),
+                           .amount = 12.5});
+  shop->recordGoldCapitalMovement({.movementType = GoldCapitalMovementType::addition,
+                                   .movementDateText = QStringLiteral("2026-03-02"),
+                                   .legacyMonthLabel = QStringLiteral("March"),
+                                   .legacyYear = 2026,
+                                   .openingCurrentCapital = 20000,
+                                   .paymentAmount = 150});
+  const std::vector<Sale> sales = shop->salesHistoryLedger();
+  ASSERT_EQ(sales.size(), 1u);
+  const DeadComputer dead{.backup = testing::backUpNow(*shop)};
+  shop->dispose();
+  auto computer = restoredOn(dead);
+
+  struct Row {
+    const char* thing;
+    QString kind;
+    QString record;
+    QString amount;
+    // Empty: the time the change was made.
+    QString date;
+    int tasks;
+  };
+  const std::vector<Row> expected{
+      {"the shop's set-up", QStringLiteral("Shop set-up"), QStringLiteral("Ama Gold Traders"),
+       QString(), QString(), 1},
+      {"a new staff account", QStringLiteral("Staff account"), QStringLiteral("Kwame Cashier"),
+       QString(), QString(), 1},
+      {"a sale with its receipts", QStringLiteral("Sale"), receiptNumberFor(sales[0]),
+       QStringLiteral("40.00"), shownLocally(sales[0].createdAt), 3},
+      {"a gold customer", QStringLiteral("Gold customer"), QStringLiteral("Yaa Asantewaa"),
+       QString(), QString(), 1},
+      {"the opening capital with its side task", QStringLiteral("Capital"),
+       QStringLiteral("Opening capital"), QStringLiteral("20000.00"), QStringLiteral("2026-03-01"),
+       2},
+      {"a gold purchase with its side task", QStringLiteral("Gold purchase"),
+       QStringLiteral("R-1, Yaa Asantewaa"), QStringLiteral("245.00"),
+       shownLocally(UtcDateTime::fromUtcFields(2026, 3, 2, 10, 0, 0, 0)), 2},
+      {"a gold sale with its side task", QStringLiteral("Gold sale"),
+       QStringLiteral("Kumasi Refiners"), QStringLiteral("570.00"),
+       shownLocally(UtcDateTime::fromUtcFields(2026, 3, 2, 11, 0, 0, 0)), 2},
+      {"a customer's payment with its side task", QStringLiteral("Customer payment"),
+       QStringLiteral("Yaa Asantewaa"), QStringLiteral("100.00"),
+       shownLocally(UtcDateTime::fromUtcFields(2026, 3, 2, 12, 0, 0, 0)), 2},
+      {"an expense with its side task", QStringLiteral("Expense"),
+       QStringLiteral("Utilities: Shop lights"), QStringLiteral("12.50"),
+       QStringLiteral("2026-03-02"), 2},
+      {"capital added with its side task", QStringLiteral("Capital"),
+       QStringLiteral("Capital added"), QStringLiteral("150.00"), QStringLiteral("2026-03-02"), 2},
+  };
+
+  const std::vector<VelmorantController::HeldSyncChange> listed = computer->heldSyncChanges();
+  QStringList shown;
+  int tasks = 0;
+  for (const VelmorantController::HeldSyncChange& change : listed) {
+    shown << change.kind + QStringLiteral(" | ") + change.record;
+    tasks += change.taskCount;
+  }
+  SCOPED_TRACE(shown.join(QStringLiteral("\n")).toStdString());
+  forEachCase<Row>(expected, [&](const Row& row) {
+    SCOPED_TRACE(row.thing);
+    const auto matches = std::count_if(listed.begin(), listed.end(), [&](const auto& change) {
+      return change.kind == row.kind && change.record == row.record;
+    });
+    ASSERT_EQ(matches, 1);
+    const VelmorantController::HeldSyncChange& change = *rowOf(listed, row.kind, row.record);
+    EXPECT_EQ(change.amount, row.amount);
+    EXPECT_EQ(change.date, row.date.isEmpty() ? shownLocally(change.madeAt) : row.date);
+    EXPECT_EQ(change.taskCount, row.tasks);
+    EXPECT_EQ(change.staysHeld, std::nullopt);
+  });
+  // No side task, receipt or table of a write has a row of its own, and
+  // every held change is in a row.
+  for (const VelmorantController::HeldSyncChange& change : listed) {
+    for (const QString& side : {QStringLiteral("Receipt"), QStringLiteral("Gold buying"),
+                                QStringLiteral("Gold capital"), QStringLiteral("Gold expenses"),
+                                QStringLiteral("Gold account")}) {
+      EXPECT_FALSE(change.kind.startsWith(side)) << change.kind.toStdString();
+    }
+    EXPECT_FALSE(change.record.startsWith(QStringLiteral("\u2026"))) << change.record.toStdString();
+  }
+  EXPECT_EQ(tasks, computer->heldSyncChangeCount());
+}
+
+// A staff change the copy holds whose account fields differ from the
+// account the copy holds is never sent: the review shows what differs, the
+// adoption leaves it held and sends the rest once.
+TEST_F(ControllerHeldChanges, AStaffChangeThatDiffersFromItsAccountStaysHeldAndIsNeverSent) {
+  const DeadComputer dead =
+      deadComputer(false, QStringLiteral("ama"), [](VelmorantController& shop) {
+        // Kwame's new PIN, as the shop's owner sets it.
+        changeAccount(shop, QStringLiteral("kwame"), QStringLiteral("Kwame Cashier"),
+                      UserRole::cashier, QStringLiteral("2468"));
+      });
+  auto computer = restoredOn(dead);
+  const std::vector<SyncTask> staffChanges = heldTasksOf(*computer, QStringLiteral("user"));
+  ASSERT_EQ(staffChanges.size(), 1u);
+  const SyncTask kwames = staffChanges[0];
+  SQLite::Database& db = Access::store(*computer).connection();
+
+  // As the file could hold it: the change rewritten, Kwame's own row as the
+  // shop made it.
+  struct Case {
+    const char* name;
+    std::string payload;
+    QString entityId;
+    QString why;
+  };
+  const QString differs = QStringLiteral("Kwame Cashier's account here differs: ");
+  const std::vector<Case> cases{
+      {"made an owner", "json_set(payload_json, '$.role', 'owner')", QString(),
+       differs + QStringLiteral("role owner (here cashier)")},
+      {"switched off", "json_set(payload_json, '$.isActive', json('false'))", QString(),
+       differs + QStringLiteral("switched off (here on)")},
+      {"with another PIN",
+       "json_set(payload_json, '$.pinHash', "
+       "'$argon2id$v=19$m=4096,t=1,p=1$c2FsdHNhbHQ$aGFzaGhhc2g')",
+       QString(), differs + QStringLiteral("another PIN")},
+      {"given a permission", "json_insert(payload_json, '$.permissions[#]', 'settings')",
+       QString(), differs + QStringLiteral("other permissions")},
+      {"made an owner with another PIN",
+       "json_set(payload_json, '$.role', 'owner', '$.pinHash', 'another-digest')", QString(),
+       differs + QStringLiteral("role owner (here cashier), another PIN")},
+      {"of an account the shop does not hold", "json_set(payload_json, '$.id', 'user-stranger')",
+       QStringLiteral("user-stranger"),
+       QStringLiteral("it names an account this shop does not hold")},
+      {"naming another account than its record",
+       "json_set(payload_json, '$.id', 'user-stranger')", QString(),
+       QStringLiteral("it names another account than the one it changes")},
+  };
+  const auto rewrite = [&](const std::string& payload, const QString& entityId) {
+    SQLite::Statement edit(db, "UPDATE sync_tasks SET payload_json = " + payload +
+                                   ", entity_id = ?1 WHERE id = ?2");
+    edit.bind(1, (entityId.isEmpty() ? kwames.entityId() : entityId).toStdString());
+    edit.bind(2, kwames.id().toStdString());
+    ASSERT_EQ(edit.exec(), 1);
+  };
+  forEachCase<Case>(cases, [&](const Case& c) {
+    SCOPED_TRACE(c.name);
+    rewrite(c.payload, c.entityId);
+    const std::vector<VelmorantController::HeldSyncChange> listed = computer->heldSyncChanges();
+    const auto row = std::find_if(listed.begin(), listed.end(),
+                                  [&](const auto& change) { return change.taskId == kwames.id(); });
+    ASSERT_NE(row, listed.end());
+    EXPECT_EQ(row->kind, QStringLiteral("Staff account"));
+    EXPECT_EQ(row->staysHeld, QStringLiteral("Stays held: ") + c.why + QLatin1Char('.'));
+    for (const VelmorantController::HeldSyncChange& other : listed) {
+      if (other.taskId == kwames.id()) continue;
+      EXPECT_EQ(other.staysHeld, std::nullopt);
+    }
+    rewrite("'" + kwames.payloadJson().toStdString() + "'", QString());
+  });
+
+  // The owner's role written into the change; his row is still a cashier's,
+  // so the restore named nobody new. The adoption sends everything else.
+  rewrite("json_set(payload_json, '$.role', 'owner')", QString());
+  const std::size_t rows = computer->heldSyncChanges().size();
+  const std::size_t pushesBefore = backend.requestsTo(TestBackend::kPushPath).size();
+  ASSERT_TRUE(waitForTask(computer->adoptHeldSyncChanges()))
+      << computer->statusMessage().toStdString();
+  const QString why = differs + QStringLiteral("role owner (here cashier)");
+  EXPECT_EQ(computer->statusMessage(),
+            QString::number(rows - 1) +
+                QStringLiteral(" held change(s) adopted and sent from this computer. 1 stays held: "
+                               "Staff account Kwame Cashier (") +
+                why + QStringLiteral(")."));
+  QSet<QString> rest = dead.unsentKeys;
+  rest.remove(*kwames.idempotencyKey());
+  EXPECT_EQ(pushedKeysSince(pushesBefore), rest);
+  for (const QString& key : rest) EXPECT_EQ(appliedUnder(backend, key), 1u) << key.toStdString();
+  EXPECT_EQ(appliedUnder(backend, *kwames.idempotencyKey()), 0u);
+
+  // Still held, and said why; the adoption's record says so too.
+  EXPECT_EQ(computer->heldSyncChangeCount(), 1);
+  const std::vector<VelmorantController::HeldSyncChange> left = computer->heldSyncChanges();
+  ASSERT_EQ(left.size(), 1u);
+  EXPECT_EQ(left[0].taskId, kwames.id());
+  EXPECT_EQ(left[0].staysHeld, QStringLiteral("Stays held: ") + why + QLatin1Char('.'));
+  const std::vector<AuditEvent> adopted =
+      auditEvents(*computer, QStringLiteral("sync_queue.held_changes_adopted"));
+  ASSERT_EQ(adopted.size(), 1u);
+  const JsonMap details = detailsOf(adopted[0]);
+  EXPECT_EQ(details.value("keptHeldCount", 0), 1);
+  EXPECT_EQ(details.at("keptHeldTaskIds"), JsonMap::array({kwames.id().toStdString()}));
+  EXPECT_EQ(details.at("keptHeld").at(0).value("reason", std::string()), why.toStdString());
+  EXPECT_EQ(details.value("count", 0), static_cast<int>(rest.size()));
+
+  // Later syncs never send it, nor does a second adoption.
+  const std::size_t pushesAfter = backend.requestsTo(TestBackend::kPushPath).size();
+  waitForTask(computer->retrySync());
+  waitForTask(computer->runPeriodicSyncProtection(true));
+  EXPECT_FALSE(waitForTask(computer->adoptHeldSyncChanges()));
+  EXPECT_EQ(computer->statusMessage(),
+            QStringLiteral("Adopt held changes failed: Nothing was adopted: 1 stays held: Staff "
+                           "account Kwame Cashier (") +
+                why + QStringLiteral(")."));
+  EXPECT_FALSE(pushedKeysSince(pushesAfter).contains(*kwames.idempotencyKey()));
+  EXPECT_EQ(appliedUnder(backend, *kwames.idempotencyKey()), 0u);
+}
+
+// A manager adopting the held changes never sends one that changes an
+// account their role cannot change, an admin's or an owner's: it stays held
+// for whoever may adopt it, and the rest is sent once.
+TEST_F(ControllerHeldChanges, AChangeBeyondTheAdoptersRoleStaysHeldForWhoMayAdoptIt) {
+  struct Case {
+    const char* name;
+    UserRole role;
+    // The copy's account and change both say so (a changed copy): the shop's
+    // set-up admin cannot make an owner herself.
+    bool fileSaysSo;
+    QString who;
+    bool setUpAdminMayAdopt;
+  };
+  forEachCase<Case>(
+      {{"Kwame made an admin", UserRole::admin, false,
+        QStringLiteral("Ama Mensah, who set up the shop, or an owner"), true},
+       {"Kwame an owner", UserRole::owner, true, QStringLiteral("an owner"), false}},
+      [&](const Case& c) {
+        SCOPED_TRACE(c.name);
+        const QString folder = QString::fromLatin1(c.name).left(12).replace(' ', '-');
+        const DeadComputer dead = deadComputer(
+            false, QStringLiteral("dead-") + folder, [&c](VelmorantController& shop) {
+              // Yaw joins as a cashier and Kwame's account is changed.
+              EXPECT_TRUE(waitForTask(shop.saveStaffMember({.username = QStringLiteral("yaw"),
+                                                            .displayName = QStringLiteral("Yaw"),
+                                                            .role = UserRole::cashier,
+                                                            .pin = QStringLiteral("3691")})));
+              changeAccount(shop, QStringLiteral("kwame"), QStringLiteral("Kwame Cashier"),
+                            c.fileSaysSo ? UserRole::cashier : c.role);
+            });
+        auto computer = restoredOn(dead, QStringLiteral("new-") + folder);
+        const QString kwame = accountId(*computer, QStringLiteral("kwame"));
+        SyncTask kwames = heldTasksOf(*computer, QStringLiteral("user")).front();
+        for (const SyncTask& task : heldTasksOf(*computer, QStringLiteral("user"))) {
+          if (task.entityId() == kwame) kwames = task;
+        }
+        ASSERT_EQ(kwames.entityId(), kwame);
+        if (c.fileSaysSo) {
+          SQLite::Database& db = Access::store(*computer).connection();
+          SQLite::Statement account(db, "UPDATE scoped_users SET role = ?1 WHERE user_id = ?2");
+          account.bind(1, userRoleName(c.role).toStdString());
+          account.bind(2, kwame.toStdString());
+          ASSERT_EQ(account.exec(), 1);
+          // Without its permissions, which the role's defaults give.
+          SQLite::Statement change(db,
+                                   "UPDATE sync_tasks SET payload_json = json_remove(json_set("
+                                   "payload_json, '$.role', ?1), '$.permissions') WHERE id = ?2");
+          change.bind(1, userRoleName(c.role).toStdString());
+          change.bind(2, kwames.id().toStdString());
+          ASSERT_EQ(change.exec(), 1);
+        }
+
+        // A manager adopts: Kwame's change stays held, said for whom.
+        signIn(*computer, UserRole::manager);
+        const QString why = QStringLiteral("it changes Kwame Cashier's account (") +
+                            userRoleName(c.role) +
+                            QStringLiteral("), which a manager cannot change");
+        const QString note = QStringLiteral("Stays held for ") + c.who + QStringLiteral(": ") +
+                             why + QLatin1Char('.');
+        const std::vector<VelmorantController::HeldSyncChange> listed =
+            computer->heldSyncChanges();
+        const VelmorantController::HeldSyncChange* row =
+            rowOf(listed, QStringLiteral("Staff account"), QStringLiteral("Kwame Cashier"));
+        ASSERT_NE(row, nullptr);
+        EXPECT_EQ(row->staysHeld, note);
+        const VelmorantController::HeldSyncChange* yaw =
+            rowOf(listed, QStringLiteral("Staff account"), QStringLiteral("Yaw"));
+        ASSERT_NE(yaw, nullptr);
+        EXPECT_EQ(yaw->staysHeld, std::nullopt);
+
+        const std::size_t pushesBefore = backend.requestsTo(TestBackend::kPushPath).size();
+        ASSERT_TRUE(waitForTask(computer->adoptHeldSyncChanges()))
+            << computer->statusMessage().toStdString();
+        EXPECT_TRUE(computer->statusMessage().endsWith(
+            QStringLiteral("1 stays held: Staff account Kwame Cashier (") + why +
+            QStringLiteral("; ") + c.who + QStringLiteral(" may adopt it).")))
+            << computer->statusMessage().toStdString();
+        QSet<QString> rest = dead.unsentKeys;
+        rest.remove(*kwames.idempotencyKey());
+        EXPECT_EQ(pushedKeysSince(pushesBefore), rest);
+        for (const QString& key : rest) {
+          EXPECT_EQ(appliedUnder(backend, key), 1u) << key.toStdString();
+        }
+        EXPECT_EQ(appliedUnder(backend, *kwames.idempotencyKey()), 0u);
+        EXPECT_EQ(computer->heldSyncChangeCount(), 1);
+
+        // The admin who set up the shop adopts it when her role may.
+        computer->logout();
+        ASSERT_TRUE(computer->authenticateByPin(kOwnerPin))
+            << computer->statusMessage().toStdString();
+        EXPECT_EQ(waitForTask(computer->adoptHeldSyncChanges()), c.setUpAdminMayAdopt)
+            << computer->statusMessage().toStdString();
+        EXPECT_EQ(appliedUnder(backend, *kwames.idempotencyKey()),
+                  c.setUpAdminMayAdopt ? 1u : 0u);
+        EXPECT_EQ(computer->heldSyncChangeCount(), c.setUpAdminMayAdopt ? 0 : 1);
       });
 }
 

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <functional>
 
 namespace velmorant::testing {
 
@@ -31,8 +32,11 @@ struct DeadComputer {
 // so far; then, with the cloud out of reach (each push dropped before the
 // backend reads it, so the cloud never applies it), a sale, a customer and
 // a gold purchase whose changes wait in the queue when "Back up now" copies
-// the shop. The cloud is in reach again afterwards.
-inline DeadComputer leaveUnsentChanges(VelmorantController& shop, TestBackend& backend) {
+// the shop, and whatever `alsoOffline` does to the shop after them. The
+// cloud is in reach again afterwards.
+inline DeadComputer leaveUnsentChanges(
+    VelmorantController& shop, TestBackend& backend,
+    const std::function<void(VelmorantController&)>& alsoOffline = {}) {
   waitForTask(shop.runPeriodicSyncProtection(true));
   backend.setFault(TestBackend::kPushPath,
                    BackendFault::dropConnection().beforeHandling().times(1000));
@@ -41,6 +45,7 @@ inline DeadComputer leaveUnsentChanges(VelmorantController& shop, TestBackend& b
   shop.upsertGoldCustomerMaster(
       {.legacyCustomerCode = QStringLiteral("C-001"), .displayName = QStringLiteral("Efua Owusu")});
   recordYaasPurchaseAndTheCapital(shop, 1000);
+  if (alsoOffline) alsoOffline(shop);
   DeadComputer dead{.deviceId = shop.syncContext().deviceId,
                     .cloudDeviceId = shop.terminalProfile().cloudDeviceId.value_or(QString())};
   EXPECT_FALSE(dead.cloudDeviceId.isEmpty()) << shop.statusMessage().toStdString();

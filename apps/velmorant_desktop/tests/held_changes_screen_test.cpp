@@ -21,8 +21,11 @@
 #include <QApplication>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QHeaderView>
 #include <QScrollBar>
 #include <QSet>
+#include <QStyle>
+#include <QTableView>
 #include <QtTest/QTest>
 
 namespace velmorant {
@@ -46,6 +49,42 @@ bool wholeInside(const QWidget* widget, const QWidget* top) {
     if (!QRect(QPoint(0, 0), up->parentWidget()->size()).contains(own)) return false;
   }
   return true;
+}
+
+// Every row the review's table shows whole is readable whole: each cell's
+// text fits its column (a row that stays held is tall enough for its note
+// under the record), the columns fit the table, and the table lies whole in
+// the dialog.
+void expectRowsWhole(HeldChangesDialog* dialog) {
+  QTableView* table = dialog->table();
+  EXPECT_TRUE(wholeInside(table, dialog));
+  EXPECT_TRUE(table->horizontalHeader()->isVisible());
+  const QRect view = table->viewport()->rect();
+  EXPECT_LE(table->horizontalHeader()->length(), view.width());
+  const QFontMetrics metrics(table->font());
+  // What the item delegate leaves on each side of a cell's text.
+  const int margin =
+      2 * (table->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, table) + 1);
+  int whole = 0;
+  for (int row = 0; row < table->model()->rowCount(); ++row) {
+    const QRect rowBox = table->visualRect(table->model()->index(row, 0));
+    if (rowBox.top() < 0 || rowBox.bottom() > view.bottom()) continue;
+    ++whole;
+    for (int column = 0; column < HeldChangesModel::columnTotal; ++column) {
+      const QModelIndex index = table->model()->index(row, column);
+      const QRect cell = table->visualRect(index);
+      const QString text = index.data().toString();
+      const QRect needed = metrics.boundingRect(QRect(0, 0, cell.width() - margin, 10000),
+                                                Qt::TextWordWrap, text);
+      if (text.contains(QLatin1Char('\n'))) {
+        EXPECT_LE(needed.height(), cell.height()) << text.toStdString();
+      } else {
+        EXPECT_LE(metrics.horizontalAdvance(text) + margin, cell.width()) << text.toStdString();
+      }
+      EXPECT_LE(cell.right(), view.right()) << text.toStdString();
+    }
+  }
+  EXPECT_GE(whole, std::min(3, table->model()->rowCount()));
 }
 
 class HeldChangesScreenTest : public testing::ShellWindowTest {
@@ -81,7 +120,8 @@ class HeldChangesScreenTest : public testing::ShellWindowTest {
     }
     openWindow(linkedTerminal());
     signInAtTheLogin(kOwnerPin);
-    ASSERT_TRUE(controller().currentUser().has_value()) << controller().statusMessage().toStdString();
+    ASSERT_TRUE(controller().currentUser().has_value())
+        << controller().statusMessage().toStdString();
     // The start's own sync run links this computer; the held changes stay.
     ASSERT_TRUE(processEventsUntil([&] {
       return controller().terminalProfile().cloudDeviceId.has_value() && !controller().busy() &&
@@ -133,15 +173,8 @@ class HeldChangesScreenTest : public testing::ShellWindowTest {
       for (QPushButton* button : {dialog->cancelButton(), dialog->adoptButton()}) {
         EXPECT_TRUE(wholeInside(button, dialog)) << button->text().toStdString();
       }
-      // Every cell whole across; the list scrolls down within its body.
-      const QWidget* list = dialog->content()->scrollArea()->widget();
-      for (const ElidedLabel* cell : dialog->cells()) {
-        EXPECT_FALSE(cell->isElided()) << cell->text().toStdString();
-        EXPECT_TRUE(wholeInside(cell, list)) << cell->text().toStdString();
-        EXPECT_LE(cell->mapTo(dialog, QPoint(cell->width(), 0)).x(),
-                  dialog->content()->mapTo(dialog, QPoint(dialog->content()->width(), 0)).x())
-            << cell->text().toStdString();
-      }
+      // Every row on screen whole; the table scrolls its own rows.
+      expectRowsWhole(dialog);
       EXPECT_TRUE(wholeInside(dialog->content(), dialog));
       testing::saveShotWithDialog(
           window.get(), dialog,
@@ -200,7 +233,25 @@ TEST_F(HeldChangesScreenTest, TheReviewOpensFromTheDashboardAndAdoptingSendsEach
   // changes held.
   HeldChangesDialog* review = reviewAfterClick(center->reviewChip());
   ASSERT_NE(review, nullptr);
-  EXPECT_EQ(review->rows().size(), held);
+  // One row for each thing the shop did (a sale with its two receipts, two
+  // customers, the opening capital and the purchase with their side tasks),
+  // named as the shop knows it.
+  ASSERT_TRUE(processEventsUntil([&] { return review->complete(); }));
+  QStringList rows = review->rows();
+  EXPECT_EQ(rows.size(), 5) << rows.join(u'\n').toStdString();
+  const QStringList shopRows{QStringLiteral("Gold customer | Efua Owusu |"),
+                             QStringLiteral("Gold customer | Yaa Asantewaa |"),
+                             QStringLiteral("Capital | Opening capital | 20000.00 | 2026-03-01"),
+                             QStringLiteral("Gold purchase | R-1, Yaa Asantewaa | 245.00 |"),
+                             QStringLiteral("Sale | RCP-")};
+  for (const QString& shopRow : shopRows) {
+    EXPECT_EQ(rows.filter(shopRow).size(), 1) << shopRow.toStdString();
+  }
+  int tasks = 0;
+  for (std::size_t row = 0; row < review->model()->list().rowCount(); ++row) {
+    tasks += review->model()->list().change(row).taskCount;
+  }
+  EXPECT_EQ(tasks, held);
   EXPECT_EQ(QApplication::focusWidget(), review->cancelButton());
   BackupSyncProtectionPanel* panel = protection()->panel();
   EXPECT_TRUE(testing::badgeLabels(panel).contains(QString::number(held) +
@@ -300,24 +351,40 @@ TEST_F(HeldChangesScreenTest, TheReviewOpensFromTheDashboardAndAdoptingSendsEach
   EXPECT_EQ(dashboard()->figures().protection.reviewRequiredCount(), 0);
 }
 
-// A long review scrolls inside its body: its buttons stay in reach and the
-// dialog inside the window, whatever the window's size.
+// A long review scrolls its table: its buttons stay in reach and the
+// dialog inside the window, whatever the window's size; a row that stays
+// held shows why under its record.
 TEST(HeldChangesReviewDialog, ALongListScrollsAndItsButtonsStayInReach) {
   std::vector<VelmorantController::HeldSyncChange> changes;
   const UtcDateTime madeAt = UtcDateTime::fromUtcFields(2026, 3, 2, 9, 15, 0, 0);
   for (int i = 0; i < 60; ++i) {
     changes.push_back({.taskId = QStringLiteral("task-%1").arg(i),
-                       .kind = i % 2 == 0 ? QStringLiteral("Sale") : QStringLiteral("Gold purchase"),
-                       .record = QStringLiteral("RCP-20260302-%1").arg(4290000 + i),
+                       .kind = i % 2 == 0 ? QStringLiteral("Sale")
+                                          : QStringLiteral("Gold purchase"),
+                       .record = i % 2 == 0 ? QStringLiteral("RCP-20260302-%1").arg(4290000 + i)
+                                            : QStringLiteral("R-%1, Yaa Asantewaa").arg(i),
                        .recordId = QStringLiteral("sale-%1").arg(i),
-                       .madeAt = madeAt.addSeconds(i * 60)});
+                       .amount = QStringLiteral("%1.00").arg(1200 + i),
+                       .date = QStringLiteral("2026-03-02 09:%1")
+                                   .arg(i % 60, 2, 10, QLatin1Char('0')),
+                       .madeAt = madeAt.addSeconds(i * 60),
+                       .taskCount = i % 2 == 0 ? 3 : 2});
   }
+  changes[1] = {.taskId = QStringLiteral("task-staff"),
+                .kind = QStringLiteral("Staff account"),
+                .record = QStringLiteral("Kwame Cashier"),
+                .recordId = QStringLiteral("user-kwame"),
+                .date = QStringLiteral("2026-03-02 09:16"),
+                .madeAt = madeAt,
+                .staysHeld = QStringLiteral("Stays held: Kwame Cashier's account here differs: "
+                                            "role owner (here cashier), another PIN.")};
   for (const QSize& size : testing::screenSizes()) {
     SCOPED_TRACE(sizeText(size).toStdString());
     QWidget window;
     window.resize(size);
     window.show();
-    auto* dialog = new HeldChangesDialog(changes, &window);
+    auto* dialog =
+        new HeldChangesDialog(std::make_unique<HeldSyncChangeList>(changes), &window);
     dialog->open();
     for (int round = 0; round < 4; ++round) settle();
     dialog->adjustSize();
@@ -325,17 +392,28 @@ TEST(HeldChangesReviewDialog, ALongListScrollsAndItsButtonsStayInReach) {
     EXPECT_EQ(dialog->rows().size(), 60);
     EXPECT_LE(dialog->height(), size.height());
     EXPECT_LE(dialog->width(), size.width());
-    EXPECT_GT(dialog->content()->scrollArea()->verticalScrollBar()->maximum(), 0);
+    EXPECT_GT(dialog->table()->verticalScrollBar()->maximum(), 0);
     for (QPushButton* button : {dialog->cancelButton(), dialog->adoptButton()}) {
       EXPECT_TRUE(button->isVisible());
       EXPECT_TRUE(wholeInside(button, dialog)) << button->text().toStdString();
     }
+    EXPECT_FALSE(dialog->introLabel()->isElided());
+    EXPECT_TRUE(dialog->introLabel()->text().contains(QStringLiteral("1 of them stay held")))
+        << dialog->introLabel()->text().toStdString();
+    // The row that stays held says why, whole, under its record.
+    const QModelIndex staff = dialog->model()->index(1, HeldChangesModel::record);
+    EXPECT_EQ(staff.data().toString(),
+              QStringLiteral("Kwame Cashier\n") + *changes[1].staysHeld);
+    EXPECT_EQ(staff.data(HeldChangesModel::kStaysHeldRole).toString(), *changes[1].staysHeld);
+    expectRowsWhole(dialog);
+    testing::saveShotWithDialog(
+        &window, dialog, QStringLiteral("held_changes_long_review_%1.png").arg(sizeText(size)));
     // The last row is reached by scrolling.
-    dialog->content()->scrollArea()->ensureWidgetVisible(dialog->cells().last());
+    dialog->table()->scrollToBottom();
     settle();
-    EXPECT_TRUE(shownWhole(dialog->cells().last()));
-    testing::saveShotWithDialog(&window, dialog,
-                                QStringLiteral("held_changes_long_review_%1.png").arg(sizeText(size)));
+    const QRect last = dialog->table()->visualRect(dialog->model()->index(59, 0));
+    EXPECT_TRUE(dialog->table()->viewport()->rect().contains(last));
+    expectRowsWhole(dialog);
     delete dialog;
   }
 }

@@ -1,11 +1,68 @@
-// The queue's held changes taken over by a manager on this computer.
+// The queue's held changes: read for their review and taken over by a
+// manager on this computer.
 #include "data_local/sync/held_sync_task_adoption.h"
 
 #include "data_local/sqlite_local_store.h"
+#include "data_local/store/record_rows.h"
+#include "data_local/sync/sync_queue_store.h"
 
+#include "core_domain/json_map.h"
 #include "core_domain/sync/sync_task.h"
 
+#include <SQLiteCpp/Statement.h>
+
+#include <algorithm>
+
 namespace velmorant {
+
+namespace {
+
+// The held tasks of a scope bound to ?1-?4 (a NULL branch or device passes
+// a given one): marked for review by an integer 1, as hydrateSyncTask reads
+// the flag, and not adopted. Its columns are those of the queue's state
+// counts index, so the held rows are found without reading a payload.
+constexpr const char* kHeldTasksOfScopeSql =
+    "(?1 IS NULL OR tenant_id = ?1)"
+    " AND (?2 IS NULL OR store_id = ?2)"
+    " AND (?3 IS NULL OR branch_id = ?3 OR branch_id IS NULL)"
+    " AND (?4 IS NULL OR device_id = ?4 OR device_id IS NULL)"
+    " AND requires_manager_review = 1 AND review_adopted_at IS NULL";
+
+// The columns of a head: the entity type and id stand before the payload in
+// the row, so a large payload is walked only for the types that ask for it.
+// `types` is the parameter of the JSON list of the entity types whose
+// payload is read.
+std::string headColumnsSql(const char* types) {
+  return std::string(
+             "rowid, id, entity_type, entity_id,"
+             " CASE WHEN entity_type IN ('receipt_event', 'stock_movement')"
+             " AND json_valid(payload_json) THEN json_extract(payload_json, '$.saleId') END,"
+             " CASE WHEN entity_type IN (SELECT value FROM json_each(") +
+         types + ")) THEN payload_json END";
+}
+
+HeldSyncTaskHead readHead(SQLite::Statement& query) {
+  HeldSyncTaskHead head;
+  head.rowId = query.getColumn(0).getInt64();
+  head.id = QString::fromStdString(query.getColumn(1).getString());
+  head.entityType = QString::fromStdString(query.getColumn(2).getString());
+  head.entityId = QString::fromStdString(query.getColumn(3).getString());
+  if (query.getColumn(4).getType() == SQLite::TEXT) {
+    head.saleId = QString::fromStdString(query.getColumn(4).getString());
+  }
+  if (query.getColumn(5).getType() == SQLite::TEXT) {
+    head.payloadJson = QString::fromStdString(query.getColumn(5).getString());
+  }
+  return head;
+}
+
+std::string jsonTextList(const QStringList& texts) {
+  JsonMap list = JsonMap::array();
+  for (const QString& text : texts) list.push_back(text.toStdString());
+  return list.dump();
+}
+
+}  // namespace
 
 std::vector<SyncTask> SqliteLocalStore::getHeldSyncTasks(const SyncScopeFilter& scope) {
   std::vector<SyncTask> held = getAllSyncTasks(scope);
@@ -15,29 +72,136 @@ std::vector<SyncTask> SqliteLocalStore::getHeldSyncTasks(const SyncScopeFilter& 
   return held;
 }
 
+std::vector<std::int64_t> SqliteLocalStore::heldSyncTaskRowIds(const SyncScopeFilter& scope) {
+  SQLite::Statement query(
+      connection(), std::string("SELECT rowid FROM sync_tasks WHERE ") + kHeldTasksOfScopeSql);
+  RecordRowBinder(query).scope(scope);
+  std::vector<std::int64_t> rowIds;
+  while (query.executeStep()) rowIds.push_back(query.getColumn(0).getInt64());
+  // Rows are added as the changes are queued: this is the order they were
+  // made in, a write's side tasks beside it.
+  std::sort(rowIds.begin(), rowIds.end());
+  return rowIds;
+}
+
+std::vector<HeldSyncTaskHead> SqliteLocalStore::heldSyncTaskHeads(
+    const std::vector<std::int64_t>& rowIds, const QStringList& payloadOf) {
+  SQLite::Statement& query =
+      cachedStatement("SELECT " + headColumnsSql("?1") + " FROM sync_tasks WHERE rowid = ?2");
+  const std::string types = jsonTextList(payloadOf);
+  std::vector<HeldSyncTaskHead> heads;
+  heads.reserve(rowIds.size());
+  query.bind(1, types);
+  for (const std::int64_t rowId : rowIds) {
+    query.bind(2, static_cast<std::int64_t>(rowId));
+    // A row gone since its key was read is left out.
+    if (query.executeStep()) heads.push_back(readHead(query));
+    query.reset();
+  }
+  query.clearBindings();
+  return heads;
+}
+
+std::vector<HeldSyncTaskHead> SqliteLocalStore::heldSyncTaskHeadsOfTypes(
+    const SyncScopeFilter& scope, const QStringList& entityTypes) {
+  // The held rows found by the state counts index, then only those of the
+  // types asked for read, each with its payload.
+  SQLite::Statement query(connection(), "SELECT " + headColumnsSql("?5") +
+                                            " FROM sync_tasks WHERE rowid IN (SELECT rowid FROM "
+                                            "sync_tasks WHERE " +
+                                            kHeldTasksOfScopeSql +
+                                            ") AND entity_type IN (SELECT value FROM json_each(?5))"
+                                            " ORDER BY rowid");
+  RecordRowBinder(query).scope(scope);
+  query.bind(5, jsonTextList(entityTypes));
+  std::vector<HeldSyncTaskHead> heads;
+  while (query.executeStep()) heads.push_back(readHead(query));
+  return heads;
+}
+
+std::optional<SyncTask> SqliteLocalStore::getSyncTaskAtRow(std::int64_t rowId) {
+  SQLite::Statement& query =
+      cachedStatement("SELECT " + syncTaskSelectList() + " FROM sync_tasks WHERE rowid = ?1");
+  query.bind(1, static_cast<std::int64_t>(rowId));
+  std::optional<SyncTask> task = syncTaskRows(query).readFirst(hydrateSyncTask);
+  query.reset();
+  query.clearBindings();
+  return task;
+}
+
+std::vector<QString> SqliteLocalStore::adoptHeldSyncTasks(const SyncScopeFilter& scope,
+                                                          const HeldSyncTaskAdoption& adoption,
+                                                          const QStringList& keptHeldTaskIds) {
+  // One statement for every task: a shop offline for months holds tens of
+  // thousands, each with its payload, and only these columns change. What a
+  // task read and written again would get from its reading defaults (its
+  // local ids, its creating device and local creation time) is set from the
+  // row as it was, so the adoption changes nothing else of it.
+  SQLite::Statement update(
+      connection(),
+      std::string(
+          "UPDATE sync_tasks SET"
+          " local_record_id = COALESCE(local_record_id, entity_id),"
+          " local_tenant_id = COALESCE(local_tenant_id, tenant_id),"
+          " local_store_id = COALESCE(local_store_id, store_id),"
+          " local_branch_id = COALESCE(local_branch_id, branch_id),"
+          " created_by_device_id = COALESCE(created_by_device_id, local_device_id, device_id, ?5),"
+          " created_at_local = COALESCE(created_at_local, created_at),"
+          " device_id = ?5, local_device_id = ?5,"
+          " cloud_device_id = CASE WHEN cloud_device_id IS NOT NULL"
+          " AND (?6 IS NULL OR cloud_device_id <> ?6) THEN NULL ELSE cloud_device_id END,"
+          " state = 'pending', next_attempt_at = NULL, requires_manager_review = 0,"
+          " review_adopted_at = ?7, review_adopted_by_user_id = ?8, review_adopted_by_role = ?9"
+          " WHERE ") +
+          kHeldTasksOfScopeSql + " AND id NOT IN (SELECT value FROM json_each(?10))" +
+          " RETURNING rowid, id");
+  RecordRowBinder(update)
+      .scope(scope)
+      .text(adoption.deviceId)
+      .text(adoption.cloudDeviceId)
+      .time(adoption.adoptedAt)
+      .text(adoption.userId)
+      .text(adoption.role)
+      .text(QString::fromStdString(jsonTextList(keptHeldTaskIds)));
+  std::vector<std::pair<std::int64_t, QString>> adopted;
+  while (update.executeStep()) {
+    adopted.emplace_back(update.getColumn(0).getInt64(),
+                         QString::fromStdString(update.getColumn(1).getString()));
+  }
+  // In the order they were queued.
+  std::sort(adopted.begin(), adopted.end(),
+            [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::vector<QString> ids;
+  ids.reserve(adopted.size());
+  for (auto& [rowId, id] : adopted) ids.push_back(std::move(id));
+  return ids;
+}
+
 std::vector<SyncTask> SqliteLocalStore::adoptHeldSyncTasks(const SyncScopeFilter& scope,
                                                            const HeldSyncTaskAdoption& adoption) {
   std::vector<SyncTask> adopted;
-  for (const SyncTask& task : getHeldSyncTasks(scope)) {
-    SyncTask::Fields fields = task.fields();
-    fields.deviceId = adoption.deviceId;
-    fields.localDeviceId = adoption.deviceId;
-    if (fields.cloudDeviceId && fields.cloudDeviceId != adoption.cloudDeviceId) {
-      fields.cloudDeviceId.reset();
-    }
-    // Sent by the next run, whatever became of it on the other computer;
-    // its key, sequence number, payload and history stay.
-    fields.state = SyncState::pending;
-    fields.nextAttemptAt.reset();
-    fields.requiresManagerReview = false;
-    fields.reviewAdoptedAt = adoption.adoptedAt;
-    fields.reviewAdoptedByUserId = adoption.userId;
-    fields.reviewAdoptedByRole = adoption.role;
-    SyncTask changed(std::move(fields));
-    updateTask(changed);
-    adopted.push_back(std::move(changed));
+  for (const QString& id : adoptHeldSyncTasks(scope, adoption, QStringList())) {
+    if (std::optional<SyncTask> task = getLiveSyncTask(id)) adopted.push_back(std::move(*task));
   }
+  // In queue order, as the queue sends them.
+  std::stable_sort(adopted.begin(), adopted.end(), [](const SyncTask& a, const SyncTask& b) {
+    if (a.sequenceNumber() != b.sequenceNumber()) return a.sequenceNumber() < b.sequenceNumber();
+    return a.createdAt() < b.createdAt();
+  });
   return adopted;
+}
+
+std::int64_t SqliteLocalStore::countLiveSyncTasks(const std::vector<QString>& taskIds) {
+  // Found by the key's own index, whatever the size of their payloads.
+  SQLite::Statement query(connection(),
+                          "SELECT COUNT(*) FROM sync_tasks WHERE id IN (SELECT value FROM "
+                          "json_each(?1))");
+  QStringList ids;
+  ids.reserve(static_cast<qsizetype>(taskIds.size()));
+  for (const QString& id : taskIds) ids.append(id);
+  query.bind(1, jsonTextList(ids));
+  query.executeStep();
+  return query.getColumn(0).getInt64();
 }
 
 }  // namespace velmorant

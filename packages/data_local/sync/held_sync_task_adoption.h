@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include <cstdint>
 #include <optional>
 
 namespace velmorant {
@@ -22,6 +23,21 @@ struct HeldSyncTaskAdoption {
   // device id only when it is this one; any other is cleared, so the next
   // cloud-id backfill gives it this computer's.
   std::optional<QString> cloudDeviceId{};
+};
+
+// What the review of the held changes reads of one held task before it
+// shows it: enough to tell which record it belongs to, without its payload
+// (kilobytes of JSON for a gold write, read only for the rows on screen).
+struct HeldSyncTaskHead {
+  // The row's key in the queue table, for reading the whole task later.
+  std::int64_t rowId = 0;
+  QString id{};
+  QString entityType{};
+  QString entityId{};
+  // A receipt event's or a stock movement's sale, as its payload names it.
+  std::optional<QString> saleId{};
+  // The payload, only for the entity types asked for.
+  std::optional<QString> payloadJson{};
 };
 
 }  // namespace velmorant

@@ -10,10 +10,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace velmorant {
 namespace {
 
 using testing::forEachCase;
+using testing::makeTask;
 using testing::taskFields;
 
 const UtcDateTime kAdoptedAt = UtcDateTime::fromUtcFields(2026, 3, 2, 10, 30, 0, 0);
@@ -158,6 +161,89 @@ TEST_F(HeldSyncTaskAdoptionTest, OnlyTheHeldTasksOfTheScopeNotAdoptedYetAreTaken
   }
   // Nothing left to adopt: a second adoption takes nothing.
   EXPECT_TRUE(store.adoptHeldSyncTasks(thisComputer(), byManager()).empty());
+}
+
+// The changes the review leaves held keep everything they had; the others
+// are adopted as above, by one statement, their ids given in the order
+// they were queued.
+TEST_F(HeldSyncTaskAdoptionTest, ChangesKeptHeldAreLeftAsTheyWereAndTheRestAreAdopted) {
+  std::vector<SyncTask::Fields> held;
+  for (const char* id : {"first", "kept", "last"}) {
+    SyncTask::Fields fields = restored(QString::fromLatin1(id));
+    // Queued in this order, whatever their sequence numbers say.
+    fields.sequenceNumber = 10 - static_cast<std::int64_t>(held.size());
+    held.push_back(fields);
+    store.enqueue(SyncTask(fields));
+  }
+
+  const std::vector<QString> adopted =
+      store.adoptHeldSyncTasks(thisComputer(), byManager(), QStringList{QStringLiteral("kept")});
+
+  EXPECT_EQ(adopted, (std::vector<QString>{QStringLiteral("first"), QStringLiteral("last")}));
+  EXPECT_EQ(stored(QStringLiteral("kept")), SyncTask(held[1]));
+  for (const QString& id : adopted) {
+    const SyncTask after = stored(id);
+    EXPECT_FALSE(after.requiresManagerReview()) << id.toStdString();
+    EXPECT_EQ(after.reviewAdoptedAt(), kAdoptedAt);
+    EXPECT_EQ(after.deviceId(), QStringLiteral("d-new"));
+    EXPECT_EQ(after.createdByDeviceId(), QStringLiteral("d-old"));
+  }
+  EXPECT_EQ(idsOf(store.getHeldSyncTasks(thisComputer())), QStringList{QStringLiteral("kept")});
+  EXPECT_EQ(store.countLiveSyncTasks({QStringLiteral("first"), QStringLiteral("gone"),
+                                      QStringLiteral("kept")}),
+            2);
+}
+
+// What the review reads of each held task before it shows it: its record,
+// the sale a receipt names, and the payload only of the types asked for.
+TEST_F(HeldSyncTaskAdoptionTest, TheHeadsOfTheHeldTasksNameTheirRecordAndTheirSale) {
+  struct Case {
+    const char* id;
+    const char* entityType;
+    QString payload;
+    std::optional<QString> saleId;
+    bool payloadRead;
+  };
+  const std::vector<Case> cases{
+      {"sale", "sale", QStringLiteral(R"({"id":"sale-1"})"), std::nullopt, false},
+      {"receipt", "receipt_event", QStringLiteral(R"({"saleId":"sale-1"})"),
+       QStringLiteral("sale-1"), false},
+      {"broken-receipt", "receipt_event", QStringLiteral("{not json"), std::nullopt, false},
+      {"staff", "user", QStringLiteral(R"({"id":"u-1","role":"cashier"})"), std::nullopt, true},
+  };
+  for (const Case& c : cases) {
+    SyncTask::Fields fields = restored(QString::fromLatin1(c.id));
+    fields.entityType = QString::fromLatin1(c.entityType);
+    fields.payloadJson = c.payload;
+    store.enqueue(SyncTask(fields));
+  }
+  // Not held: left out.
+  store.enqueue(makeTask(QStringLiteral("waiting")));
+
+  const std::vector<std::int64_t> rowIds = store.heldSyncTaskRowIds(thisComputer());
+  ASSERT_EQ(rowIds.size(), cases.size());
+  const std::vector<HeldSyncTaskHead> heads =
+      store.heldSyncTaskHeads(rowIds, QStringList{QStringLiteral("user")});
+  ASSERT_EQ(heads.size(), cases.size());
+  forEachCase<Case>(cases, [&](const Case& c) {
+    SCOPED_TRACE(c.id);
+    const auto head = std::find_if(heads.begin(), heads.end(), [&](const HeldSyncTaskHead& h) {
+      return h.id == QString::fromLatin1(c.id);
+    });
+    ASSERT_NE(head, heads.end());
+    EXPECT_EQ(head->entityType, QString::fromLatin1(c.entityType));
+    EXPECT_EQ(head->entityId, QStringLiteral("rec-") + QString::fromLatin1(c.id));
+    EXPECT_EQ(head->saleId, c.saleId);
+    EXPECT_EQ(head->payloadJson, c.payloadRead ? std::optional(c.payload) : std::nullopt);
+    EXPECT_EQ(store.getSyncTaskAtRow(head->rowId), stored(QString::fromLatin1(c.id)));
+  });
+  // In the order they were queued.
+  EXPECT_EQ(heads.front().id, QStringLiteral("sale"));
+  EXPECT_EQ(heads.back().id, QStringLiteral("staff"));
+  const std::vector<HeldSyncTaskHead> staff =
+      store.heldSyncTaskHeadsOfTypes(thisComputer(), QStringList{QStringLiteral("user")});
+  ASSERT_EQ(staff.size(), 1u);
+  EXPECT_EQ(staff[0].payloadJson, cases[3].payload);
 }
 
 }  // namespace

@@ -29,6 +29,7 @@
 #include "data_local/gold/gold_local_records_fwd.h"
 #include "data_local/store/store_scope_filter.h"
 #include "providers/gold/gold_operation_forms.h"
+#include "providers/held_sync_change_list.h"
 #include "reports/sales_report_service.h"
 #include "sales/cart.h"
 #include "sales/cashier_sell_flow_cue.h"
@@ -515,31 +516,30 @@ class VelmorantController : public QObject {
   // from this computer, under its device, with their idempotency keys, so a
   // change the cloud already has is not applied twice.
 
-  // One held change as the review lists it.
-  struct HeldSyncChange {
-    QString taskId;
-    // What kind of record it changes: "Sale", "Gold purchase", "Customer"...
-    QString kind;
-    // Which record: a plain name or number from the change where it has one
-    // (a customer's name, a sale's receipt number), else the end of the
-    // record's id.
-    QString record;
-    // The record's whole id.
-    QString recordId;
-    // When it was made, on the computer that made it.
-    UtcDateTime madeAt;
-  };
-  // The held changes of the scope, in queue order.
+  // One thing the shop did whose queued changes are held, as the review
+  // lists it (providers/held_sync_change_list.h).
+  using HeldSyncChange = velmorant::HeldSyncChange;
+  // The held changes of the scope, one for each thing the shop did (a gold
+  // write's side tasks and a sale's receipts with it), in the order they
+  // were made, every name read: for a short list.
   std::vector<HeldSyncChange> heldSyncChanges() const;
-  // Their number, counted without reading them.
+  // The same list read in steps, its names read as they are shown: what the
+  // review shows. It reads the store the controller holds when it reads.
+  std::unique_ptr<HeldSyncChangeList> heldSyncChangeList() const;
+  // The number of held queued changes (tasks: a thing the shop did may have
+  // queued several), counted without reading them.
   std::int64_t heldSyncChangeCount() const;
   // Whether the signed-in person may adopt them: an owner, admin or manager.
   bool mayAdoptHeldSyncChanges() const;
   // "Adopt held changes" (busy-guarded): every held change adopted by the
   // signed-in person and made this computer's, in one transaction with the
   // audit event "sync_queue.held_changes_adopted"; then one sync run at
-  // once. Anyone else is refused, and the refusal audited as access.denied.
-  // True when they were adopted; the status message tells how it went.
+  // once. A change of an account that differs from the account this shop
+  // holds, or that gives more than the person's role may give, stays held
+  // (HeldAccountChangeCheck); the event and the status message say which
+  // and why. Anyone but an owner, admin or manager is refused, and the
+  // refusal audited as access.denied. True when changes were adopted; the
+  // status message tells how it went.
   QCoro::Task<bool> adoptHeldSyncChanges();
 
   // ---- Gold operations, reads and views
@@ -1012,8 +1012,28 @@ class VelmorantController : public QObject {
   // "Cloud linked" or "Cloud setup failed — retry when internet is
   // available", by the terminal's provisioning status.
   QString cloudProvisioningCustomerLabel() const;
-  // "Device linked", "Cloud setup pending" or "Store ready offline", by the
-  // terminal's registration status.
+  // How this computer stands with the cloud shop, as the "Online link" rows
+  // of Settings and Backup & sync say it.
+  enum class OnlineLink {
+    // The cloud address names this computer (127.0.0.1 or localhost): no
+    // queued change is ever sent.
+    localOnly,
+    // Linked to a cloud shop with a usable sync token: its changes are sent.
+    linked,
+    // Linked, its sync token to be fetched again before anything is sent.
+    refreshing,
+    // Not linked yet; the cloud set-up waits or runs.
+    pending,
+    // Not linked; the last cloud set-up failed.
+    failed,
+    // Not linked to a cloud shop, and no cloud set-up on this computer.
+    notLinked,
+  };
+  OnlineLink onlineLink() const;
+  // Its words: "Local only: changes stay on this computer", "Device linked",
+  // "Connection setup refreshing", "Cloud setup pending" (or "Syncing this
+  // device" while the set-up runs), "Cloud setup failed — retry when
+  // internet is available" or "Store ready offline".
   QString terminalRegistrationLabel() const;
 
   // Device setup packs and joining a shop (velmorant_controller_setup_packs.cpp).
@@ -1784,7 +1804,16 @@ class VelmorantController : public QObject {
   // check (audited refusal) and the adoption with its audit event; the
   // adopted tasks' ids.
   void requireHeldChangesAdopter(const QString& action);
-  std::vector<QString> adoptHeldSyncTasksNow(const QString& action);
+  struct HeldChangesAdoption {
+    // The adopted tasks, in the order they were queued.
+    std::vector<QString> taskIds;
+    // The things the shop did they make up.
+    std::size_t changes = 0;
+    // What stays held and why, as the status message says it; empty when
+    // nothing does.
+    QString heldBack;
+  };
+  HeldChangesAdoption adoptHeldSyncTasksNow(const QString& action);
   SupportBundleIntakeRecord buildSupportBundleIntakeRecord(
       const SupportBundleInspection& inspection, const QString& bundlePath,
       const QueueSupportIntakePacket& intakePacket, const QString& recordId) const;

@@ -237,13 +237,43 @@ QString VelmorantController::cloudProvisioningCustomerLabel() const {
   return customerLabel(m_state->terminalProfile.cloudProvisioningStatus);
 }
 
+VelmorantController::OnlineLink VelmorantController::onlineLink() const {
+  // The sync never sends to an address on this computer, linked or not.
+  if (backendIsLocalOnly()) return OnlineLink::localOnly;
+  const TerminalProfile& terminal = m_state->terminalProfile;
+  if (hasCloudIdentityLink() ||
+      terminal.registrationStatus == TerminalRegistrationStatus::registered) {
+    return linkedCloudTerminalMissingSyncToken() ? OnlineLink::refreshing : OnlineLink::linked;
+  }
+  if (terminal.cloudProvisioningStatus == CloudProvisioningStatus::failed) {
+    return OnlineLink::failed;
+  }
+  // A set-up "pending" on a computer that never runs one (its cloud set-up
+  // is not turned on) waits for nothing: such a shop is not linked.
+  if (terminal.registrationStatus == TerminalRegistrationStatus::pendingRegistration ||
+      m_state->config.cloudTenantProvisioningCanRun()) {
+    return OnlineLink::pending;
+  }
+  return OnlineLink::notLinked;
+}
+
 QString VelmorantController::terminalRegistrationLabel() const {
-  switch (m_state->terminalProfile.registrationStatus) {
-    case TerminalRegistrationStatus::registered:
+  switch (onlineLink()) {
+    case OnlineLink::localOnly:
+      return QStringLiteral("Local only: changes stay on this computer");
+    case OnlineLink::linked:
       return QStringLiteral("Device linked");
-    case TerminalRegistrationStatus::pendingRegistration:
+    case OnlineLink::refreshing:
+      return QStringLiteral("Connection setup refreshing");
+    case OnlineLink::pending:
+      // "Syncing this device" while the set-up runs.
+      if (m_state->terminalProfile.cloudProvisioningStatus == CloudProvisioningStatus::syncing) {
+        return cloudProvisioningCustomerLabel();
+      }
       return QStringLiteral("Cloud setup pending");
-    case TerminalRegistrationStatus::localOnly:
+    case OnlineLink::failed:
+      return cloudProvisioningCustomerLabel();
+    case OnlineLink::notLinked:
       break;
   }
   return QStringLiteral("Store ready offline");

@@ -4,19 +4,16 @@
 #include "core_domain/clock.h"
 #include "core_domain/identity/local_cloud_identity_mapping.h"
 #include "core_domain/json_map.h"
-#include "core_domain/sales/sale.h"
 #include "core_domain/sync/sync_task.h"
-#include "core_domain/text_utils.h"
 #include "data_local/sync/held_sync_task_adoption.h"
+#include "providers/held_sync_change_list.h"
 #include "providers/velmorant_controller.h"
 #include "providers/velmorant_controller_internal.h"
 #include "providers/velmorant_controller_state.h"
-#include "sales/receipt_text.h"
 
 #include <QCoroSignal>
 #include <QPointer>
 
-#include <array>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -27,151 +24,65 @@ namespace {
 
 const QString kAdoptHeldChangesAction = QStringLiteral("Adopt held changes");
 
-// The readable kind of each entity type the queue carries.
-struct HeldChangeKind {
-  const char* entityType;
-  const char* label;
-};
-constexpr std::array<HeldChangeKind, 25> kHeldChangeKinds{{
-    {"sale", "Sale"},
-    {"stock_movement", "Stock movement"},
-    {"product", "Product"},
-    {"category", "Category"},
-    {"unit_type", "Unit type"},
-    {"customer", "Customer"},
-    {"user", "Staff account"},
-    {"staff", "Staff account"},
-    {"session", "Shift"},
-    {"systemSettings", "Shop settings"},
-    {"system_settings", "Shop settings"},
-    {"store", "Shop details"},
-    {"tenant", "Shop set-up"},
-    {"tenant_onboarding", "Shop set-up"},
-    {"terminalProfile", "Computer details"},
-    {"receipt_event", "Receipt"},
-    {"gold_customer", "Gold customer"},
-    {"gold_supplier", "Gold supplier"},
-    {"gold_buying_transaction", "Gold purchase"},
-    {"gold_selling_transaction", "Gold sale"},
-    {"gold_account_movement", "Payment or debit"},
-    {"gold_expense_category", "Expense category"},
-    {"gold_expense", "Expense"},
-    {"gold_capital_state", "Capital"},
-    {"gold_capital_movement", "Capital movement"},
-}};
+// How many of the changes that stay held the adoption's message names.
+constexpr std::size_t kNamedHeldBack = 3;
 
-// How long a kind or a record id may run on its line.
-constexpr qsizetype kShownKindLimit = 40;
-constexpr qsizetype kWholeRecordId = 36;
-constexpr qsizetype kRecordIdEnd = 18;
-
-// "Sale" for "sale"; an entity type the table does not name reads as its
-// words: "price_list" and "priceList" give "Price list", on one short line
-// whatever the file held.
-QString heldChangeKindLabel(const QString& entityType) {
-  for (const HeldChangeKind& kind : kHeldChangeKinds) {
-    if (entityType == QLatin1String(kind.entityType)) return QString::fromLatin1(kind.label);
+// "1 stays held: Staff account Kwame Cashier (Kwame Cashier's account here
+// differs: role owner (here cashier), another PIN)." for the rows of `list`
+// that an adoption leaves held, the first few named.
+QString heldBackText(const HeldSyncChangeList& list) {
+  const std::size_t count = list.staysHeldCount();
+  if (count == 0) return {};
+  QStringList named;
+  for (std::size_t row = 0; row < list.rowCount() && named.size() < qsizetype(kNamedHeldBack);
+       ++row) {
+    const std::optional<HeldBackReason>& reason = list.heldBackReason(row);
+    if (!reason) continue;
+    const HeldSyncChange& change = list.change(row);
+    named << change.kind + QLatin1Char(' ') + change.record + QStringLiteral(" (") + reason->why +
+                 (reason->who
+                      ? QStringLiteral("; ") + *reason->who + QStringLiteral(" may adopt it")
+                      : QString()) +
+                 QLatin1Char(')');
   }
-  if (entityType.startsWith(QLatin1String("gold_receipt_report"))) {
-    return QStringLiteral("Gold report");
+  QString text = QString::number(count) +
+                 (count == 1 ? QStringLiteral(" stays held: ") : QStringLiteral(" stay held: ")) +
+                 named.join(QStringLiteral("; "));
+  if (count > static_cast<std::size_t>(named.size())) {
+    text += QStringLiteral("; and ") + QString::number(count - named.size()) +
+            QStringLiteral(" more (see Review held changes)");
   }
-  QString words;
-  for (const QChar c : entityType) {
-    if (c == QLatin1Char('_') || c == QLatin1Char('-')) {
-      words += QLatin1Char(' ');
-    } else if (c.isUpper() && !words.isEmpty() && !words.endsWith(QLatin1Char(' '))) {
-      words += QLatin1Char(' ') + c.toLower();
-    } else {
-      words += c.toLower();
-    }
-  }
-  words = oneLineShownText(words, kShownKindLimit);
-  if (words.isEmpty()) return QStringLiteral("Shop record");
-  words[0] = words[0].toUpper();
-  return words;
-}
-
-// A name or number a person reads, as the change holds it: one short line
-// of text with no control characters.
-bool isPlainLabel(const QString& text) { return !text.isEmpty() && !oneLineTextFault(text, 60); }
-
-// The first plain name or number among the members of `object` a person
-// knows a record by.
-std::optional<QString> plainRecordName(const JsonMap& object) {
-  // Gold records travel with their table's column names.
-  for (const char* key : {"receiptNumber", "legacyReceiptRefNo", "legacy_receipt_ref_no",
-                          "displayName", "display_name", "partyDisplayName", "party_display_name",
-                          "name", "customerName", "username", "productName", "legacyCustomerCode",
-                          "legacy_customer_code", "legacySupplierCode", "legacy_supplier_code"}) {
-    auto it = object.find(key);
-    if (it == object.end() || !it->is_string()) continue;
-    const QString text = trimText(QString::fromStdString(it->get<std::string>()));
-    if (isPlainLabel(text)) return text;
-  }
-  return std::nullopt;
-}
-
-// A record id as a line shows it, on one line: whole when short, else its
-// end (the ids this program makes end in their distinct part), the whole id
-// being kept for its tooltip.
-QString shownRecordId(const QString& id) {
-  const QString line = oneLineShownText(id, id.size());
-  if (line.size() <= kWholeRecordId) return line;
-  qsizetype from = line.size() - kRecordIdEnd;
-  if (line.at(from).isLowSurrogate()) ++from;
-  return QStringLiteral("\u2026") + line.mid(from);
-}
-
-// The record a held change names: a sale by its receipt number; anything
-// else by the first plain name or number of its change (or of a record the
-// change carries inside it), a shift by its operator's name; else by its
-// record id. Never the change's JSON itself.
-QString heldChangeRecordLabel(const SyncTask& task, const std::vector<UserAccount>& staff) {
-  JsonMap payload;
-  try {
-    payload = json::decode(task.payloadJson());
-  } catch (...) {
-    return shownRecordId(task.entityId());
-  }
-  if (!payload.is_object()) return shownRecordId(task.entityId());
-  if (task.entityType() == QLatin1String("sale")) {
-    try {
-      return receiptNumberFor(Sale::fromMap(payload));
-    } catch (...) {
-      // A sale the queue holds in another form is named by its id.
-    }
-  }
-  if (std::optional<QString> name = plainRecordName(payload)) return *name;
-  for (const auto& member : payload.items()) {
-    if (!member.value().is_object()) continue;
-    if (std::optional<QString> name = plainRecordName(member.value())) return *name;
-  }
-  if (auto it = payload.find("operatorId"); it != payload.end() && it->is_string()) {
-    const QString operatorId = QString::fromStdString(it->get<std::string>());
-    for (const UserAccount& user : staff) {
-      if (user.id == operatorId && isPlainLabel(trimText(user.displayName))) {
-        return trimText(user.displayName);
-      }
-    }
-  }
-  return shownRecordId(task.entityId());
+  return text + QLatin1Char('.');
 }
 
 }  // namespace
 
+std::unique_ptr<HeldSyncChangeList> VelmorantController::heldSyncChangeList() const {
+  const QPointer<const VelmorantController> alive(this);
+  HeldSyncChangeList::Source source;
+  // Read from the store the controller holds when asked: a list kept open
+  // over a restore reads the shop that is there, or nothing.
+  source.heads = [alive](const std::vector<std::int64_t>& rowIds) {
+    if (!alive) return std::vector<HeldSyncTaskHead>();
+    return alive->m_state->store->heldSyncTaskHeads(rowIds, HeldAccountChangeCheck::entityTypes());
+  };
+  source.taskAt = [alive](std::int64_t rowId) -> std::optional<SyncTask> {
+    if (!alive) return std::nullopt;
+    return alive->m_state->store->getSyncTaskAtRow(rowId);
+  };
+  std::vector<UserAccount> staff = staffUsers();
+  HeldAccountChangeCheck accountCheck(staff, m_state->currentUser, setUpAdminId());
+  return std::make_unique<HeldSyncChangeList>(m_state->store->heldSyncTaskRowIds(syncScopeFilter()),
+                                              std::move(source), std::move(accountCheck),
+                                              std::move(staff));
+}
+
 std::vector<VelmorantController::HeldSyncChange> VelmorantController::heldSyncChanges() const {
+  const std::unique_ptr<HeldSyncChangeList> list = heldSyncChangeList();
+  list->readAll();
   std::vector<HeldSyncChange> changes;
-  const std::vector<SyncTask> held = m_state->store->getHeldSyncTasks(syncScopeFilter());
-  if (held.empty()) return changes;
-  // A shift is named after an account of this shop only.
-  const std::vector<UserAccount> staff = staffUsers();
-  for (const SyncTask& task : held) {
-    changes.push_back({.taskId = task.id(),
-                       .kind = heldChangeKindLabel(task.entityType()),
-                       .record = heldChangeRecordLabel(task, staff),
-                       .recordId = task.entityId(),
-                       .madeAt = task.createdAtLocal()});
-  }
+  changes.reserve(list->rowCount());
+  for (std::size_t row = 0; row < list->rowCount(); ++row) changes.push_back(list->change(row));
   return changes;
 }
 
@@ -200,7 +111,8 @@ void VelmorantController::requireHeldChangesAdopter(const QString& action) {
       QStringLiteral("access.denied")));
 }
 
-std::vector<QString> VelmorantController::adoptHeldSyncTasksNow(const QString& action) {
+VelmorantController::HeldChangesAdoption VelmorantController::adoptHeldSyncTasksNow(
+    const QString& action) {
   requireHeldChangesAdopter(action);
   const UserAccount& adopter = *m_state->currentUser;  // checked just above
   const SyncContext& context = m_state->syncContext;
@@ -214,36 +126,59 @@ std::vector<QString> VelmorantController::adoptHeldSyncTasksNow(const QString& a
       .cloudDeviceId = cloudDeviceId,
   };
   SqliteLocalStore& store = *m_state->store;
-  std::vector<QString> ids;
-  // The adoption and its audit event: all of it or none.
+  HeldChangesAdoption result;
+  // What stays held, the adoption of the rest and its audit event: all of
+  // it or none.
   store.runInImmediateTransaction([&] {
-    ids.clear();
-    const std::vector<SyncTask> adopted = store.adoptHeldSyncTasks(syncScopeFilter(), adoption);
-    if (adopted.empty()) {
-      throw StateError(QStringLiteral("There are no held changes to adopt."));
+    result = HeldChangesAdoption{};
+    const std::unique_ptr<HeldSyncChangeList> list = heldSyncChangeList();
+    list->readAll();
+    const QStringList kept = list->staysHeldTaskIds();
+    result.taskIds = store.adoptHeldSyncTasks(syncScopeFilter(), adoption, kept);
+    result.changes = list->rowCount() - list->staysHeldCount();
+    result.heldBack = heldBackText(*list);
+    if (result.taskIds.empty()) {
+      if (kept.isEmpty()) throw StateError(QStringLiteral("There are no held changes to adopt."));
+      throw StateError(QStringLiteral("Nothing was adopted: ") + result.heldBack);
     }
     JsonMap taskIds = JsonMap::array();
-    for (const SyncTask& task : adopted) {
-      ids.push_back(task.id());
-      taskIds.push_back(task.id().toStdString());
+    for (const QString& id : result.taskIds) taskIds.push_back(id.toStdString());
+    JsonMap keptHeld = JsonMap::array();
+    for (std::size_t row = 0; row < list->rowCount(); ++row) {
+      const std::optional<HeldBackReason>& reason = list->heldBackReason(row);
+      if (!reason) continue;
+      const HeldSyncChange& change = list->change(row);
+      JsonMap held = JsonMap::object();
+      held["taskId"] = change.taskId.toStdString();
+      held["kind"] = change.kind.toStdString();
+      held["recordId"] = change.recordId.toStdString();
+      held["reason"] = reason->why.toStdString();
+      held["mayAdopt"] = reason->who ? JsonMap(reason->who->toStdString()) : JsonMap(nullptr);
+      keptHeld.push_back(std::move(held));
     }
+    JsonMap keptIds = JsonMap::array();
+    for (const QString& id : kept) keptIds.push_back(id.toStdString());
     JsonMap details = JsonMap::object();
-    details["count"] = static_cast<std::int64_t>(adopted.size());
+    details["count"] = static_cast<std::int64_t>(result.taskIds.size());
     details["taskIds"] = std::move(taskIds);
+    details["changeCount"] = static_cast<std::int64_t>(result.changes);
+    details["keptHeldCount"] = static_cast<std::int64_t>(kept.size());
+    details["keptHeldTaskIds"] = std::move(keptIds);
+    details["keptHeld"] = std::move(keptHeld);
     details["deviceId"] = context.deviceId.toStdString();
     details["adoptedAt"] = json::time(adoption.adoptedAt);
     m_state->repository->saveAuditEvent(
         buildAuditEvent(details, std::nullopt, QStringLiteral("sync_queue"),
                         QStringLiteral("sync_queue.held_changes_adopted")));
   });
-  return ids;
+  return result;
 }
 
 QCoro::Task<bool> VelmorantController::adoptHeldSyncChanges() {
-  auto adopted = std::make_shared<std::vector<QString>>();
+  auto adopted = std::make_shared<HeldChangesAdoption>();
   BusyOperationBody body = [this, adopted]() -> QCoro::Task<QString> {
     *adopted = adoptHeldSyncTasksNow(kAdoptHeldChangesAction);
-    co_return QString::number(adopted->size()) +
+    co_return QString::number(adopted->changes) +
         QStringLiteral(" held change(s) adopted; sending them from this computer.");
   };
   const BusyOperationOutcome outcome =
@@ -260,19 +195,20 @@ QCoro::Task<bool> VelmorantController::adoptHeldSyncChanges() {
   if (!alive) co_return true;
   co_await syncAfterWrite();
   if (!alive) co_return true;
-  std::int64_t waiting = 0;
-  for (const QString& id : *adopted) {
-    if (m_state->store->getLiveSyncTask(id)) ++waiting;
-  }
-  const QString count = QString::number(adopted->size());
+  // Counted by their ids' index: the adopted tasks may be tens of thousands.
+  const std::int64_t waiting = m_state->store->countLiveSyncTasks(adopted->taskIds);
+  const QString count = QString::number(adopted->changes);
+  QString message;
   if (waiting == 0) {
-    finishPlainOperation(count + QStringLiteral(" held change(s) adopted and sent from this "
-                                                "computer."));
+    message = count + QStringLiteral(" held change(s) adopted and sent from this computer.");
   } else {
-    finishPlainOperation(count + QStringLiteral(" held change(s) adopted; ") +
-                         QString::number(waiting) +
-                         QStringLiteral(" of them wait for the next sync from this computer."));
+    message = count + QStringLiteral(" held change(s) adopted; ") + QString::number(waiting) +
+              QStringLiteral(
+                  " of their queued changes wait for the next sync from this "
+                  "computer.");
   }
+  if (!adopted->heldBack.isEmpty()) message += QLatin1Char(' ') + adopted->heldBack;
+  finishPlainOperation(message);
   co_return true;
 }
 

@@ -27,24 +27,6 @@ QString partyItemText(const QString& code, const QString& name) {
 
 }  // namespace
 
-QString goldAccountMovementTypeLabel(GoldAccountMovementType type) {
-  switch (type) {
-    case GoldAccountMovementType::customerPayment:
-      return QStringLiteral("Customer payment");
-    case GoldAccountMovementType::customerDebit:
-      return QStringLiteral("Customer debit");
-    case GoldAccountMovementType::customerCreditEditOrDebitEdit:
-      return QStringLiteral("Customer balance correction");
-    case GoldAccountMovementType::supplierPaymentReceived:
-      return QStringLiteral("Supplier payment");
-    case GoldAccountMovementType::supplierDebit:
-      return QStringLiteral("Supplier debit");
-    case GoldAccountMovementType::supplierStandaloneDebit:
-      break;
-  }
-  return QStringLiteral("Supplier balance correction");
-}
-
 bool goldAccountMovementIsCustomerSide(GoldAccountMovementType type) {
   return goldAccountMovementTypeFields(type).partyKind == GoldAccountMovementPartyKind::customer;
 }

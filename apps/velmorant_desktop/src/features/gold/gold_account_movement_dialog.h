@@ -12,6 +12,7 @@
 #include "features/gold/gold_form_kit.h"
 
 #include "gold_domain/payments/gold_account_movement_type.h"
+#include "providers/gold/gold_account_movement_label.h"
 
 #include <QList>
 #include <QString>
@@ -29,9 +30,6 @@ class VelmorantNavigationPage;
 struct GoldCustomerLocalRecord;
 struct GoldSupplierLocalRecord;
 
-// "Customer payment", "Customer debit", "Customer balance correction",
-// "Supplier payment", "Supplier debit", "Supplier balance correction".
-QString goldAccountMovementTypeLabel(GoldAccountMovementType type);
 bool goldAccountMovementIsCustomerSide(GoldAccountMovementType type);
 
 // The texts of the form rows the checks read.

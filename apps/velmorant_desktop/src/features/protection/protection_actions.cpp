@@ -126,11 +126,10 @@ BackupSyncProtectionActions backupSyncProtectionActions(QWidget* page,
 
 HeldChangesDialog* openHeldChangesReview(QWidget* page, VelmorantController& controller) {
   if (page == nullptr || controller.busy()) return nullptr;
-  const std::vector<VelmorantController::HeldSyncChange> changes = controller.heldSyncChanges();
-  if (changes.empty()) return nullptr;
+  if (controller.heldSyncChangeCount() == 0) return nullptr;
   const QPointer<QWidget> host(page);
   VelmorantController* owner = &controller;
-  auto* dialog = new HeldChangesDialog(changes, page->window());
+  auto* dialog = new HeldChangesDialog(controller.heldSyncChangeList(), page->window());
   dialog->setAttribute(Qt::WA_DeleteOnClose);
   const QPointer<HeldChangesDialog> review(dialog);
   QObject::connect(dialog, &HeldChangesDialog::adoptRequested, page, [host, owner, review] {

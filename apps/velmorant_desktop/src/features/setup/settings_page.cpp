@@ -138,25 +138,17 @@ SyncBannerOptions businessProfileBanner(const QStringList& contactDetails) {
           .icon = QStringLiteral("storefront")};
 }
 
-QString registrationText(TerminalRegistrationStatus status) {
-  switch (status) {
-    case TerminalRegistrationStatus::registered:
-      return QStringLiteral("Device linked");
-    case TerminalRegistrationStatus::pendingRegistration:
-      return QStringLiteral("Cloud setup pending");
-    case TerminalRegistrationStatus::localOnly:
-      break;
-  }
-  return QStringLiteral("Store ready offline");
-}
-
-StatusTone registrationTone(TerminalRegistrationStatus status) {
-  switch (status) {
-    case TerminalRegistrationStatus::registered:
+// The tone of the "Online link" row: linked, on its way, or not linked.
+StatusTone onlineLinkTone(VelmorantController::OnlineLink link) {
+  switch (link) {
+    case VelmorantController::OnlineLink::linked:
       return StatusTone::success;
-    case TerminalRegistrationStatus::pendingRegistration:
+    case VelmorantController::OnlineLink::refreshing:
+    case VelmorantController::OnlineLink::pending:
+    case VelmorantController::OnlineLink::failed:
       return StatusTone::warning;
-    case TerminalRegistrationStatus::localOnly:
+    case VelmorantController::OnlineLink::localOnly:
+    case VelmorantController::OnlineLink::notLinked:
       break;
   }
   return StatusTone::info;
@@ -553,8 +545,8 @@ void SetupDashboard::refresh() {
   panel(QStringLiteral("This computer"))
       ->setRows(
           {{QStringLiteral("Computer"), terminal.deviceLabel, StatusTone::info},
-           {QStringLiteral("Online link"), registrationText(terminal.registrationStatus),
-            registrationTone(terminal.registrationStatus)},
+           {QStringLiteral("Online link"), c.terminalRegistrationLabel(),
+            onlineLinkTone(c.onlineLink())},
            {QStringLiteral("Online actions"), QStringLiteral("Use Backup / Sync"),
             StatusTone::info},
            {QStringLiteral("Shifts"), QString::number(shifts), StatusTone::neutral},

@@ -106,18 +106,6 @@ QString discountRuleLabel(const DiscountRule& rule) {
   return rule.name + QStringLiteral(" \u2022 ") + value;
 }
 
-QString registrationLabel(TerminalRegistrationStatus status) {
-  switch (status) {
-    case TerminalRegistrationStatus::localOnly:
-      return QStringLiteral("Store ready offline");
-    case TerminalRegistrationStatus::pendingRegistration:
-      return QStringLiteral("Cloud setup pending");
-    case TerminalRegistrationStatus::registered:
-      return QStringLiteral("Device linked");
-  }
-  return QStringLiteral("Store ready offline");
-}
-
 QString shownValue(const std::optional<QString>& value) {
   return value ? *value : QStringLiteral("-");
 }
@@ -616,7 +604,7 @@ void SystemSettingsCard::refresh() {
   }
   const TerminalProfile& terminal = m_controller.terminalProfile();
   m_computerRows[0]->valueText()->setText(terminal.deviceLabel);
-  m_computerRows[1]->valueText()->setText(registrationLabel(terminal.registrationStatus));
+  m_computerRows[1]->valueText()->setText(m_controller.terminalRegistrationLabel());
 
   for (QWidget* control : std::as_const(m_editControls)) control->setEnabled(edit);
   m_restore->setEnabled(edit);
