@@ -484,10 +484,10 @@ QString whoMayAdopt(const UserAccount& account, const ShopKeeping& keeping) {
 
 // ---- HeldAccountChangeCheck
 
-HeldAccountChangeCheck::HeldAccountChangeCheck(std::vector<UserAccount> accounts,
+HeldAccountChangeCheck::HeldAccountChangeCheck(PinSignInRule signIn,
                                                std::optional<UserAccount> adopter,
                                                std::optional<QString> setUpAdminId)
-    : m_accounts(std::move(accounts)),
+    : m_signIn(std::move(signIn)),
       m_adopter(std::move(adopter)),
       m_setUpAdminId(std::move(setUpAdminId)) {}
 
@@ -527,7 +527,7 @@ std::optional<HeldBackReason> HeldAccountChangeCheck::staysHeldBecause(
                               QStringLiteral("it names another account than the one it changes")};
   }
   const UserAccount* account = nullptr;
-  for (const UserAccount& candidate : m_accounts) {
+  for (const UserAccount& candidate : m_signIn.accounts()) {
     if (candidate.id == accountId) account = &candidate;
   }
   if (account == nullptr) {
@@ -562,7 +562,7 @@ std::optional<HeldBackReason> HeldAccountChangeCheck::staysHeldBecause(
   // role, a role above theirs or a permission they do not hold.
   if (!m_adopter) return std::nullopt;
   const UserAccount& adopter = *m_adopter;
-  const ShopKeeping keeping = shopKeeping(m_accounts, m_setUpAdminId);
+  const ShopKeeping keeping = shopKeeping(m_signIn, m_setUpAdminId);
   const QString who = whoMayAdopt(*account, keeping);
   if (accountChangeRefusal(adopter, *account, keeping)) {
     return HeldBackReason{.why = QStringLiteral("it changes ") + accountName(*account) +

@@ -13,6 +13,7 @@
 // a change whose account fields differ from the account the copy holds, or
 // that gives more than the adopter may give, is never sent by the adoption.
 
+#include "auth/pin_sign_in_rule.h"
 #include "core_domain/staff/user_account.h"
 #include "core_domain/utc_date_time.h"
 
@@ -82,9 +83,9 @@ struct HeldBackReason {
 // permission they do not hold).
 class HeldAccountChangeCheck {
  public:
-  // The shop's accounts, who adopts (none: nobody signed in), and the
-  // admin the shop's set-up made, when known.
-  HeldAccountChangeCheck(std::vector<UserAccount> accounts, std::optional<UserAccount> adopter,
+  // The shop's accounts as its sign-in takes them, who adopts (none:
+  // nobody signed in), and the admin the shop's set-up made, when known.
+  HeldAccountChangeCheck(PinSignInRule signIn, std::optional<UserAccount> adopter,
                          std::optional<QString> setUpAdminId);
 
   // The entity types whose changes carry an account's fields.
@@ -95,7 +96,7 @@ class HeldAccountChangeCheck {
                                                  const QString& payloadJson) const;
 
  private:
-  std::vector<UserAccount> m_accounts;
+  PinSignInRule m_signIn;
   std::optional<UserAccount> m_adopter;
   std::optional<QString> m_setUpAdminId;
 };

@@ -70,8 +70,9 @@ std::unique_ptr<HeldSyncChangeList> VelmorantController::heldSyncChangeList() co
     if (!alive) return std::nullopt;
     return alive->m_state->store->getSyncTaskAtRow(rowId);
   };
-  std::vector<UserAccount> staff = staffUsers();
-  HeldAccountChangeCheck accountCheck(staff, m_state->currentUser, setUpAdminId());
+  PinSignInRule signIn = signInRule();
+  std::vector<UserAccount> staff = signIn.accounts();
+  HeldAccountChangeCheck accountCheck(std::move(signIn), m_state->currentUser, setUpAdminId());
   return std::make_unique<HeldSyncChangeList>(m_state->store->heldSyncTaskRowIds(syncScopeFilter()),
                                               std::move(source), std::move(accountCheck),
                                               std::move(staff));

@@ -58,6 +58,8 @@ QString restoreTimeText(const QDateTime& time) {
   return time.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm"));
 }
 
+std::optional<SyncContext> heldShopScope(const PosRepository& repository);
+
 // A file whose shop has no usable identity (none recorded: a file of an
 // earlier version, or one with a blank or placeholder id) is given one as
 // the opening gives it to such a file: the local onboarding check's repair,
@@ -81,10 +83,19 @@ void adoptUnusableShopIdentity(SqliteLocalStore& store) {
   }
   QSet<QString> sampleIds;
   for (const SampleUser& sample : sampleUsers()) sampleIds.insert(sample.id);
-  OfflineFirstIdentityService(repository)
-      .isLocalOnboardingComplete({.demoStoreName = QString::fromUtf16(kSampleStoreName),
-                                  .repairIdentity = true,
-                                  .ignoredUserIds = sampleIds});
+  // The identity keeps the scope the file's records were kept in (a copy
+  // exported without its terminal names its device only through its staff),
+  // so they are the restored shop's, and move to this computer with it.
+  LocalOnboardingCheck check{.demoStoreName = QString::fromUtf16(kSampleStoreName),
+                             .repairIdentity = true,
+                             .ignoredUserIds = sampleIds};
+  if (const std::optional<SyncContext> held = heldShopScope(repository)) {
+    check.fallbackTenantId = held->tenantId;
+    check.fallbackStoreId = held->storeId;
+    check.fallbackBranchId = held->branchId;
+    check.fallbackDeviceId = held->deviceId;
+  }
+  OfflineFirstIdentityService(repository).isLocalOnboardingComplete(check);
 }
 
 // The shop a file holds, in the scope its staff and records were kept in:
