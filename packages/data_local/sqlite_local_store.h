@@ -225,6 +225,14 @@ class SqliteLocalStore {
   std::optional<SyncTask> getSyncTaskAtRow(std::int64_t rowId);
   // How many of the tasks of these ids are still queued.
   std::int64_t countLiveSyncTasks(const std::vector<QString>& taskIds);
+  // How many of the tasks of these ids left the queue as refused for good
+  // since `since`, and the reason recorded for the first of them.
+  struct ResolvedSyncTaskCount {
+    std::int64_t count = 0;
+    std::optional<QString> firstReason;
+  };
+  ResolvedSyncTaskCount countSyncTasksResolvedSince(const std::vector<QString>& taskIds,
+                                                    const UtcDateTime& since);
 
   // Stores the backend's acknowledgement of a task (one row per task and
   // receipt id; a second call updates it). StateError for a blank receipt id,

@@ -160,12 +160,14 @@ TEST_F(HeldChangesDelivery, ChangesTheCloudAlreadyHasAreDoneByItsReceiptsAndTheS
       ASSERT_EQ(computer->heldSyncChangeCount(), held);
     }
     const std::size_t pushesBefore = backend.requestsTo(TestBackend::kPushPath).size();
+    // The message counts the things the shop did, as the list shows them.
+    const std::size_t listed = computer->heldSyncChanges().size();
 
     ASSERT_TRUE(waitForTask(computer->adoptHeldSyncChanges()))
         << computer->statusMessage().toStdString();
 
     EXPECT_EQ(computer->statusMessage(),
-              QString::number(held) +
+              QString::number(listed) +
                   QStringLiteral(" held change(s) adopted and sent from this computer."));
     for (const QString& key : dead.unsentKeys) {
       EXPECT_EQ(pushesOf(key, pushesBefore), round.alreadyInTheCloud.contains(key) ? 0u : 1u)
@@ -235,6 +237,7 @@ TEST_F(HeldChangesDelivery, AChangeTheCloudRefusesStaysWithTheCloudsReason) {
               });
         }
         const std::size_t pushesBefore = backend.requestsTo(TestBackend::kPushPath).size();
+        const std::size_t listed = computer->heldSyncChanges().size();
 
         ASSERT_TRUE(waitForTask(computer->adoptHeldSyncChanges()))
             << computer->statusMessage().toStdString();
@@ -259,9 +262,9 @@ TEST_F(HeldChangesDelivery, AChangeTheCloudRefusesStaysWithTheCloudsReason) {
                     std::optional(QStringLiteral("Remote receipt lookup found receipt for task "
                                                  "with non-applied status CONFLICT.")));
           EXPECT_EQ(computer->statusMessage(),
-                    QString::number(dead.unsentKeys.size()) +
-                        QStringLiteral(" held change(s) adopted; 1 of them wait for the next "
-                                       "sync from this computer."));
+                    QString::number(listed) +
+                        QStringLiteral(" held change(s) adopted; 1 of their queued changes "
+                                       "wait for the next sync from this computer."));
           EXPECT_EQ(shortSyncLabel(computer->syncOverview()).text, QStringLiteral("Fix sync"));
         } else {
           EXPECT_EQ(pushesOf(refusedKey, pushesBefore), 1u);
@@ -276,6 +279,13 @@ TEST_F(HeldChangesDelivery, AChangeTheCloudRefusesStaysWithTheCloudsReason) {
                                    "weight is not valid."));
           EXPECT_EQ(auditEvents(*computer, QStringLiteral("sync_queue.remote_rejection")).size(),
                     1u);
+          // Refused, not sent: the shop is told so, with the cloud's reason.
+          EXPECT_EQ(computer->statusMessage(),
+                    QString::number(listed) +
+                        QStringLiteral(" held change(s) adopted. The cloud refused 1 of their "
+                                       "queued changes for good, so they were not sent: backend "
+                                       "rejected as non-retryable (weight_not_valid): The weight "
+                                       "is not valid."));
         }
       });
 }

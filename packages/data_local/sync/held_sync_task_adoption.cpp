@@ -204,4 +204,27 @@ std::int64_t SqliteLocalStore::countLiveSyncTasks(const std::vector<QString>& ta
   return query.getColumn(0).getInt64();
 }
 
+SqliteLocalStore::ResolvedSyncTaskCount SqliteLocalStore::countSyncTasksResolvedSince(
+    const std::vector<QString>& taskIds, const UtcDateTime& since) {
+  // Read through the resolution time's index: few tasks leave the queue
+  // refused, however many were adopted.
+  SQLite::Statement query(connection(),
+                          "SELECT COUNT(*), (SELECT resolution_reason FROM resolved_sync_tasks "
+                          "WHERE resolved_at >= ?1 AND task_id IN (SELECT value FROM "
+                          "json_each(?2)) ORDER BY resolved_at, rowid LIMIT 1) FROM "
+                          "resolved_sync_tasks WHERE resolved_at >= ?1 AND task_id IN (SELECT "
+                          "value FROM json_each(?2))");
+  QStringList ids;
+  ids.reserve(static_cast<qsizetype>(taskIds.size()));
+  for (const QString& id : taskIds) ids.append(id);
+  query.bind(1, since.toIsoString().toStdString());
+  query.bind(2, jsonTextList(ids));
+  query.executeStep();
+  ResolvedSyncTaskCount resolved{.count = query.getColumn(0).getInt64(), .firstReason = {}};
+  if (!query.getColumn(1).isNull()) {
+    resolved.firstReason = QString::fromStdString(query.getColumn(1).getString());
+  }
+  return resolved;
+}
+
 }  // namespace velmorant

@@ -1812,6 +1812,8 @@ class VelmorantController : public QObject {
     // What stays held and why, as the status message says it; empty when
     // nothing does.
     QString heldBack;
+    // When they were adopted.
+    UtcDateTime adoptedAt{};
   };
   HeldChangesAdoption adoptHeldSyncTasksNow(const QString& action);
   SupportBundleIntakeRecord buildSupportBundleIntakeRecord(

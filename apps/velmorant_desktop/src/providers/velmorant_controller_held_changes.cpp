@@ -132,6 +132,7 @@ VelmorantController::HeldChangesAdoption VelmorantController::adoptHeldSyncTasks
   // it or none.
   store.runInImmediateTransaction([&] {
     result = HeldChangesAdoption{};
+    result.adoptedAt = adoption.adoptedAt;
     const std::unique_ptr<HeldSyncChangeList> list = heldSyncChangeList();
     list->readAll();
     const QStringList kept = list->staysHeldTaskIds();
@@ -198,15 +199,27 @@ QCoro::Task<bool> VelmorantController::adoptHeldSyncChanges() {
   if (!alive) co_return true;
   // Counted by their ids' index: the adopted tasks may be tens of thousands.
   const std::int64_t waiting = m_state->store->countLiveSyncTasks(adopted->taskIds);
+  // A change the cloud refused for good left the queue with its answer:
+  // it was not delivered, and the message says so.
+  const SqliteLocalStore::ResolvedSyncTaskCount refused =
+      m_state->store->countSyncTasksResolvedSince(adopted->taskIds, adopted->adoptedAt);
   const QString count = QString::number(adopted->changes);
   QString message;
-  if (waiting == 0) {
+  if (waiting == 0 && refused.count == 0) {
     message = count + QStringLiteral(" held change(s) adopted and sent from this computer.");
+  } else if (waiting == 0) {
+    message = count + QStringLiteral(" held change(s) adopted.");
   } else {
     message = count + QStringLiteral(" held change(s) adopted; ") + QString::number(waiting) +
               QStringLiteral(
                   " of their queued changes wait for the next sync from this "
                   "computer.");
+  }
+  if (refused.count > 0) {
+    message += QStringLiteral(" The cloud refused ") + QString::number(refused.count) +
+               QStringLiteral(" of their queued changes for good, so they were not sent: ") +
+               oneLineShownText(refused.firstReason.value_or(QString()), 200);
+    if (!message.endsWith(QLatin1Char('.'))) message += QLatin1Char('.');
   }
   if (!adopted->heldBack.isEmpty()) message += QLatin1Char(' ') + adopted->heldBack;
   finishPlainOperation(message);
