@@ -15,6 +15,7 @@
 #include "shell/pos_shell_page.h"
 #include "shell_window_fixture.h"
 #include "support/respelled_schema.h"
+#include "support/table_cases.h"
 
 #include "data_local/gold/gold_master_local_records.h"
 
@@ -35,21 +36,33 @@ class RespelledCopyRestore : public testing::ShellWindowTest {
  protected:
   static inline const QString kCustomerName = QStringLiteral("Yaa Asantewaa");
 
+  // Where the file keeps its shop and its owner: an earlier version's file
+  // may name no branch, and its staff no device.
+  struct ShopScope {
+    const char* name;
+    bool branch = true;
+    bool ownersDevice = true;
+  };
+
   // "Ama Gold Traders" as a file of version 20 held it (not in
   // write-ahead-log mode), at `path`: its store, its staff table with the
   // owner Ama (PIN kOwnerPin), its categories and its gold customers (before
   // their idempotency key) with one customer, each table and each of their
   // indexes made with its text spelled otherwise.
-  static void writeRespelledVersion20Shop(const QString& path) {
+  static void writeRespelledVersion20Shop(const QString& path, const ShopScope& scope) {
     ASSERT_TRUE(QDir().mkpath(QFileInfo(path).absolutePath()));
     SQLite::Database db(path.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
     db.exec("PRAGMA journal_mode = DELETE");
     testing::writeRespelledSchema(
         db, {{"gold_customers", {std::string(kGoldMasterIdempotencyColumn.column)}}},
         {"stores", "users", "categories", "gold_customers"});
+    const std::string branch = scope.branch ? "'branch-ama'" : "NULL";
+    const std::string ownersDevice = scope.ownersDevice ? "'device-ama'" : "NULL";
     db.exec(
         "INSERT INTO stores (id, tenant_id, branch_id, device_id, name, currency_code, "
-        "country_code, time_zone) VALUES ('store-ama', 'tenant-ama', 'branch-ama', 'device-ama', "
+        "country_code, time_zone) VALUES ('store-ama', 'tenant-ama', " +
+        branch +
+        ", 'device-ama', "
         "'Ama Gold Traders', 'GHS', 'GH', 'Africa/Accra');"
         "INSERT INTO categories (id, name, tenant_id, store_id, device_id) VALUES ('cat-rings', "
         "'Rings', 'tenant-ama', 'store-ama', 'device-ama');"
@@ -61,8 +74,8 @@ class RespelledCopyRestore : public testing::ShellWindowTest {
     SQLite::Statement owner(db,
                             "INSERT INTO users (id, username, display_name, role, tenant_id, "
                             "store_id, branch_id, device_id, pin_hash, is_active) VALUES "
-                            "('ama-owner', 'ama', ?, 'owner', 'tenant-ama', 'store-ama', "
-                            "'branch-ama', 'device-ama', ?, 1)");
+                            "('ama-owner', 'ama', ?, 'owner', 'tenant-ama', 'store-ama', " +
+                                branch + ", " + ownersDevice + ", ?, 1)");
     owner.bind(1, kOwnerName.toStdString());
     owner.bind(2, PinDigest::hash(kOwnerPin).toStdString());
     owner.exec();
@@ -90,7 +103,7 @@ class RespelledCopyRestore : public testing::ShellWindowTest {
 // the shop's customer.
 TEST_F(RespelledCopyRestore, TheSetUpRestoresItAndItsOwnerSignsIn) {
   const QString path = dir.filePath(QStringLiteral("given/velmorant_old_shop.db"));
-  writeRespelledVersion20Shop(path);
+  writeRespelledVersion20Shop(path, {"branch and device"});
   // Nothing in it is spelled as this version spells it: the index of the
   // customers' names, say, is made "on [gold_customers] (" where this
   // version writes "ON gold_customers(".
@@ -141,22 +154,31 @@ TEST_F(RespelledCopyRestore, TheSetUpRestoresItAndItsOwnerSignsIn) {
 
 // Put in place of the database of a computer by hand, the file is given a
 // restore's checks at the start, upgraded, and opens at the sign-in of its
-// owner.
+// owner with every record of the shop, wherever the file kept its shop and
+// its owner (a file that names its device only by its records included).
 TEST_F(RespelledCopyRestore, PutInPlaceByHandItOpensAtTheStart) {
-  const QString database = dir.filePath(QStringLiteral("computer/velmorant.db"));
-  writeRespelledVersion20Shop(database);
+  testing::forEachCase<ShopScope>(
+      {{"branch and device"},
+       {"no branch", false, true},
+       {"no branch, and no device on the owner", false, false}},
+      [&, run = 0](const ShopScope& scope) mutable {
+        SCOPED_TRACE(scope.name);
+        const QString folder = QStringLiteral("computer-%1").arg(++run);
+        writeRespelledVersion20Shop(dir.filePath(folder + QStringLiteral("/velmorant.db")), scope);
 
-  auto computer = start({}, QStringLiteral("computer"));
-  EXPECT_EQ(computer->storeProfile().name, QStringLiteral("Ama Gold Traders"));
-  EXPECT_TRUE(computer->awaitsFirstSignInAfterRestore());
-  const std::vector<AuditEvent> placed =
-      auditEvents(*computer, QStringLiteral("backup.restore_placed"));
-  ASSERT_EQ(placed.size(), 1u);
-  EXPECT_EQ(detailsOf(placed[0]).value("schemaVersionFound", 0), 20);
-  EXPECT_EQ(detailsOf(placed[0]).value("upgraded", false), true);
-  ASSERT_TRUE(computer->authenticateByPin(kOwnerPin)) << computer->statusMessage().toStdString();
-  EXPECT_EQ(computer->currentUser()->displayName, kOwnerName);
-  EXPECT_EQ(customerNames(*computer), std::vector<QString>{kCustomerName});
+        auto computer = start({}, folder);
+        EXPECT_EQ(computer->storeProfile().name, QStringLiteral("Ama Gold Traders"));
+        EXPECT_TRUE(computer->awaitsFirstSignInAfterRestore());
+        const std::vector<AuditEvent> placed =
+            auditEvents(*computer, QStringLiteral("backup.restore_placed"));
+        ASSERT_EQ(placed.size(), 1u);
+        EXPECT_EQ(detailsOf(placed[0]).value("schemaVersionFound", 0), 20);
+        EXPECT_EQ(detailsOf(placed[0]).value("upgraded", false), true);
+        ASSERT_TRUE(computer->authenticateByPin(kOwnerPin))
+            << computer->statusMessage().toStdString();
+        EXPECT_EQ(computer->currentUser()->displayName, kOwnerName);
+        EXPECT_EQ(customerNames(*computer), std::vector<QString>{kCustomerName});
+      });
 }
 
 }  // namespace

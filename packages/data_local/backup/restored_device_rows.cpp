@@ -11,6 +11,7 @@
 #include <SQLiteCpp/Statement.h>
 
 #include <algorithm>
+#include <map>
 #include <array>
 #include <string>
 #include <string_view>
@@ -58,6 +59,20 @@ bool kept(const std::string& table) {
   return false;
 }
 
+// The tables of the shop's records that keep a device column: every table
+// of the file but SQLite's own and those a device's history keeps.
+std::vector<std::string> deviceRecordTables(SQLite::Database& db) {
+  std::vector<std::string> tables;
+  SQLite::Statement names(db,
+                          "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT "
+                          "LIKE 'sqlite\\_%' ESCAPE '\\' ORDER BY name");
+  while (names.executeStep()) {
+    std::string table = names.getColumn(0).getString();
+    if (!kept(table) && columnExists(db, table, "device_id")) tables.push_back(std::move(table));
+  }
+  return tables;
+}
+
 // The tables whose rows are keyed by their scope and id ("<tenant>::<store>
 // ::<branch>::<device>::<id>", an absent id giving empty text), with the
 // column of the id: a saved row finds its stored row by that key.
@@ -76,16 +91,9 @@ constexpr std::array<ScopedKeyTable, 3> kScopedKeyTables = {{
 std::int64_t moveDeviceRows(SqliteLocalStore& store, const QString& fromDeviceId,
                             const QString& toDeviceId) {
   SQLite::Database& db = store.connection();
-  std::vector<std::string> tables;
-  {
-    SQLite::Statement names(db,
-                            "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT "
-                            "LIKE 'sqlite\\_%' ESCAPE '\\' ORDER BY name");
-    while (names.executeStep()) tables.push_back(names.getColumn(0).getString());
-  }
+  const std::vector<std::string> tables = deviceRecordTables(db);
   std::int64_t moved = 0;
   for (const std::string& table : tables) {
-    if (kept(table) || !columnExists(db, table, "device_id")) continue;
     SQLite::Statement move(
         db, "UPDATE " + sqlQuoted(table, '"') + " SET device_id = ?1 WHERE device_id = ?2");
     move.bind(1, toDeviceId.toStdString());
@@ -110,6 +118,39 @@ std::int64_t moveDeviceRows(SqliteLocalStore& store, const QString& fromDeviceId
     db.exec("UPDATE gold_ledger_figure_state SET is_current = 0");
   }
   return moved;
+}
+
+std::optional<QString> mostRecordsDevice(SqliteLocalStore& store, const QString& tenantId,
+                                         const QString& storeId) {
+  SQLite::Database& db = store.connection();
+  const std::vector<std::string> tables = deviceRecordTables(db);
+  std::map<QString, std::int64_t> rowsByDevice;
+  for (const std::string& table : tables) {
+    // Rows of another shop the file may hold are not this shop's.
+    std::string sql = "SELECT device_id, COUNT(*) FROM " + sqlQuoted(table, '"') +
+                      " WHERE device_id IS NOT NULL AND trim(device_id) <> ''";
+    const bool byStore = columnExists(db, table, "store_id");
+    const bool byTenant = columnExists(db, table, "tenant_id");
+    if (byStore) sql += " AND (store_id IS NULL OR store_id = ?1)";
+    if (byTenant) sql += " AND (tenant_id IS NULL OR tenant_id = ?2)";
+    sql += " GROUP BY device_id";
+    SQLite::Statement rows(db, sql);
+    if (byStore) rows.bind(1, storeId.toStdString());
+    if (byTenant) rows.bind(2, tenantId.toStdString());
+    while (rows.executeStep()) {
+      rowsByDevice[QString::fromStdString(rows.getColumn(0).getString())] +=
+          rows.getColumn(1).getInt64();
+    }
+  }
+  std::optional<QString> most;
+  std::int64_t mostRows = 0;
+  for (const auto& [device, count] : rowsByDevice) {
+    if (count > mostRows) {
+      most = device;
+      mostRows = count;
+    }
+  }
+  return most;
 }
 
 std::int64_t holdQueuedSyncTasksForReview(SqliteLocalStore& store) {

@@ -30,6 +30,13 @@ class SqliteLocalStore;
 std::int64_t moveDeviceRows(SqliteLocalStore& store, const QString& fromDeviceId,
                             const QString& toDeviceId);
 
+// The device most of the shop's records (`tenantId`, `storeId`) were kept
+// under, in the tables moveDeviceRows moves, for a file that names its
+// device nowhere else (an earlier version's copy whose staff carry none);
+// none when no record names one.
+std::optional<QString> mostRecordsDevice(SqliteLocalStore& store, const QString& tenantId,
+                                         const QString& storeId);
+
 // The queued tasks (rows of `sync_tasks`) that a copy holds otherwise than
 // as an exported backup holds every one: their review flag is anything but
 // the integer 1 (the sync sends a task whose flag is 0, 2, -1 or 'x'), or

@@ -101,8 +101,9 @@ void adoptUnusableShopIdentity(SqliteLocalStore& store) {
 // The shop a file holds, in the scope its staff and records were kept in:
 // the identity mapping's local ids; without one the store profile's, with
 // the device of its registration, or else of its first account that holds
-// a PIN the sign-in checks in the store's tenant, store and branch. None
-// when the file holds no shop.
+// a PIN the sign-in checks in the store's tenant, store and branch, or
+// else the one most of its records were kept under. None when the file
+// holds no shop.
 std::optional<SyncContext> heldShopScope(const PosRepository& repository) {
   if (const std::optional<LocalCloudIdentityMapping> mapping =
           repository.getLocalCloudIdentityMapping()) {
@@ -131,6 +132,14 @@ std::optional<SyncContext> heldShopScope(const PosRepository& repository) {
         scope.deviceId = *user.deviceId;
         break;
       }
+    }
+  }
+  // An earlier version's copy whose staff carry no device names it only
+  // by its records.
+  if (isBlank(scope.deviceId)) {
+    if (const std::optional<QString> device =
+            mostRecordsDevice(repository.store(), scope.tenantId, scope.storeId)) {
+      scope.deviceId = *device;
     }
   }
   if (isBlank(scope.deviceId)) return std::nullopt;
