@@ -15,6 +15,7 @@
 #include "bench_shop_config.h"
 #include "best_time.h"
 #include "ratio_report.h"
+#include "viewport_paint_watch.h"
 
 #include "data_local/gold/gold_master_local_records.h"
 #include "data_local/gold/gold_transaction_local_record.h"
@@ -188,32 +189,6 @@ bool shopReady(benchmark::State& state, const HeldChangesShop& shop) {
   return true;
 }
 
-// Runs the event loop until the table has been painted.
-class TablePaintWatch : public QObject {
- public:
-  explicit TablePaintWatch(QWidget* viewport) : m_viewport(viewport) {
-    viewport->installEventFilter(this);
-  }
-  bool waitForPaint() {
-    QElapsedTimer waited;
-    waited.start();
-    while (!m_painted && waited.elapsed() < 5000) {
-      QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return m_painted;
-  }
-
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if (watched == m_viewport && event->type() == QEvent::Paint) m_painted = true;
-    return false;
-  }
-
- private:
-  QWidget* m_viewport;
-  bool m_painted = false;
-};
-
 void BM_HeldChangesFirstPaint(benchmark::State& state) {
   HeldChangesShop& shop = heldChangesShop();
   if (!shopReady(state, shop)) return;
@@ -226,7 +201,7 @@ void BM_HeldChangesFirstPaint(benchmark::State& state) {
     QElapsedTimer whole;
     whole.start();
     auto* dialog = new HeldChangesDialog(shop.controller->heldSyncChangeList(), &window);
-    TablePaintWatch watch(dialog->table()->viewport());
+    benchmarks::ViewportPaintWatch watch(dialog->table()->viewport());
     dialog->open();
     if (!watch.waitForPaint()) state.SkipWithError("the table was never painted");
     state.SetIterationTime(static_cast<double>(whole.nsecsElapsed()) / 1e9);

@@ -9,6 +9,7 @@
 //   Backspace, in turn) to the rebuilt page with its list repainted.
 // Target: each under 100 ms.
 #include "bench_shop_config.h"
+#include "viewport_paint_watch.h"
 #include "core_domain/security/pin_digest.h"
 #include "data_local/sqlite_local_store.h"
 #include "design_system/app_theme.h"
@@ -93,34 +94,6 @@ StockPageBenchShop& stockPageShop() {
   return *shop;
 }
 
-// Runs the event loop until the list has been painted once more.
-class StockPagePaintWatch : public QObject {
- public:
-  explicit StockPagePaintWatch(QWidget* viewport) : m_viewport(viewport) {
-    viewport->installEventFilter(this);
-  }
-  // False when nothing was painted within five seconds.
-  bool waitForPaint() {
-    m_painted = false;
-    QElapsedTimer waited;
-    waited.start();
-    while (!m_painted && waited.elapsed() < 5000) {
-      QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return m_painted;
-  }
-
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if (watched == m_viewport && event->type() == QEvent::Paint) m_painted = true;
-    return false;
-  }
-
- private:
-  QWidget* m_viewport;
-  bool m_painted = false;
-};
-
 void BM_StockPageFirstPaint(benchmark::State& state) {
   StockPageBenchShop& shop = stockPageShop();
   if (!shop.signedIn) state.SkipWithError("the owner could not sign in");
@@ -136,7 +109,7 @@ void BM_StockPageFirstPaint(benchmark::State& state) {
     whole.start();
     auto page = std::make_unique<InventoryPage>(*shop.controller);
     page->resize(1366, 768);
-    StockPagePaintWatch watch(page->table()->listView()->viewport());
+    benchmarks::ViewportPaintWatch watch(page->table()->listView()->viewport());
     page->show();
     if (!watch.waitForPaint()) state.SkipWithError("the list was never painted");
     const qint64 wholeNs = whole.nsecsElapsed();
@@ -152,7 +125,7 @@ void BM_StockPageKeystroke(benchmark::State& state) {
   if (!shop.signedIn) state.SkipWithError("the owner could not sign in");
   InventoryPage page(*shop.controller);
   page.resize(1366, 768);
-  StockPagePaintWatch watch(page.table()->listView()->viewport());
+  benchmarks::ViewportPaintWatch watch(page.table()->listView()->viewport());
   page.show();
   watch.waitForPaint();
   // The search tokens are built while the page waits for its first key.

@@ -1,5 +1,6 @@
 #include "core_domain/crash/crash_log.h"
 
+#include "core_domain/file_sync.h"
 #include "core_domain/security/owner_only_files.h"
 #include "core_domain/text_utils.h"
 #include "core_domain/utc_date_time.h"
@@ -303,15 +304,6 @@ QString applyRedaction(const QString& text, const Redaction& rule) {
   return out;
 }
 
-bool syncToDisk(QFile& file) {
-  if (!file.flush()) return false;
-#ifdef Q_OS_WIN
-  return _commit(file.handle()) == 0;
-#else
-  return ::fsync(file.handle()) == 0;
-#endif
-}
-
 // Opens the log for appending, made owner-only when new, and tightens a log
 // an earlier version left readable by others. A link put in its place after
 // the check is not followed (Linux, macOS).
@@ -364,7 +356,7 @@ void writeEntry(const QString& path, const QString& message,
   if (!openLogWithoutFollowingLinks(file, path)) return;
   const QByteArray bytes = entry.toUtf8();
   if (file.write(bytes) != bytes.size()) return;
-  syncToDisk(file);
+  flushToDisk(file);
 }
 
 }  // namespace

@@ -37,6 +37,7 @@
 
 #include "core_domain/clock.h"
 #include "core_domain/errors.h"
+#include "core_domain/file_sync.h"
 #include "core_domain/json_map.h"
 #include "core_domain/text_utils.h"
 
@@ -50,11 +51,6 @@
 #include <QRegularExpression>
 #include <QSet>
 
-#ifdef Q_OS_WIN
-#include <io.h>
-#else
-#include <unistd.h>
-#endif
 
 #include <algorithm>
 #include <exception>
@@ -326,18 +322,10 @@ std::int64_t sanitizeSyncTasks(SQLite::Database& copy) {
   return rewrite.unsanitized;
 }
 
-bool syncHandleToDisk(int handle) {
-#ifdef Q_OS_WIN
-  return _commit(handle) == 0;
-#else
-  return ::fsync(handle) == 0;
-#endif
-}
-
 // Flushes a finished copy to disk: the one sync of an export.
 void syncFileToDisk(const QString& path) {
   QFile file(path);
-  if (!file.open(QIODevice::ReadWrite) || !file.flush() || !syncHandleToDisk(file.handle())) {
+  if (!file.open(QIODevice::ReadWrite) || !flushToDisk(file)) {
     throw StateError(QStringLiteral("Could not write the file ") + path + QStringLiteral(": ") +
                      file.errorString());
   }
@@ -470,7 +458,7 @@ void writeManifestFile(const QString& path, const BackupManifest& manifest) {
     throw couldNotWrite(path, file.errorString());
   }
   const QByteArray bytes = json::encodeIndented(manifest.toMap()).toUtf8();
-  if (file.write(bytes) != bytes.size() || !file.flush() || !syncHandleToDisk(file.handle())) {
+  if (file.write(bytes) != bytes.size() || !flushToDisk(file)) {
     throw couldNotWrite(path, file.errorString());
   }
 }
@@ -613,7 +601,7 @@ void copyAcrossDisks(const QString& from, const QString& to, const QString& sha2
       }
       if (target.write(block) != block.size()) throw couldNotWrite(to, target.errorString());
     }
-    if (!target.flush() || !syncHandleToDisk(target.handle())) {
+    if (!flushToDisk(target)) {
       throw couldNotWrite(to, target.errorString());
     }
   }

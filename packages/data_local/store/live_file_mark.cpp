@@ -5,6 +5,7 @@
 #include "data_local/store/sqlite_support.h"
 
 #include "core_domain/clock.h"
+#include "core_domain/file_sync.h"
 #include "core_domain/security/owner_only_files.h"
 
 #include <SQLiteCpp/Database.h>
@@ -23,12 +24,6 @@
 #include <set>
 #include <system_error>
 #include <utility>
-
-#ifdef Q_OS_WIN
-#include <io.h>
-#else
-#include <unistd.h>
-#endif
 
 namespace velmorant {
 
@@ -75,15 +70,6 @@ std::set<QByteArray> acceptedLiveMarks(const QString& databasePath) {
   return accepted;
 }
 
-bool syncLiveMarkFile(QFile& file) {
-  if (!file.flush()) return false;
-#ifdef Q_OS_WIN
-  return _commit(file.handle()) == 0;
-#else
-  return ::fsync(file.handle()) == 0;
-#endif
-}
-
 // Writes the file beside the database whole: a new file, synced, renamed
 // over the old one, and the folder synced. False when the disk refused.
 bool writeAcceptedLiveMarks(const QString& databasePath, const std::set<QByteArray>& accepted) {
@@ -98,7 +84,7 @@ bool writeAcceptedLiveMarks(const QString& databasePath, const std::set<QByteArr
                    kOwnerOnlyFilePermissions)) {
       return false;
     }
-    if (file.write(text) != text.size() || !syncLiveMarkFile(file)) {
+    if (file.write(text) != text.size() || !flushToDisk(file)) {
       file.close();
       QFile::remove(written);
       return false;
