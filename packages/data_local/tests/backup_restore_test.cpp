@@ -426,13 +426,9 @@ TEST_F(BackupRestore, ARestoreKilledAfterEachOfItsStepsLeavesOneShopThisComputer
   const QString copies = migrationBackupsFolder(livePath());
   ASSERT_TRUE(renewLiveFileMark(*live));
   live.reset();
-  {
-    auto db = testing::openRaw(livePath());
-    sqlite3_db_config(db->getHandle(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
-    db->exec(
-        "INSERT INTO audit_events (id, event_type, occurred_at, detail_json) VALUES "
-        "('old-in-log', 'test', '2026-06-01', '{}')");
-  }
+  testing::commitOnlyToTheLog(livePath(),
+                              "INSERT INTO audit_events (id, event_type, occurred_at, "
+                              "detail_json) VALUES ('old-in-log', 'test', '2026-06-01', '{}')");
   const DataFolderCopy pristine(dataFolder(), dir.filePath(QStringLiteral("pristine")));
   for (const LiveFileMarkStep step :
        {LiveFileMarkStep::placementCopyMarked, LiveFileMarkStep::placementAcceptsBoth,
@@ -541,13 +537,9 @@ TEST_F(BackupRestore, TheSafetyCopyIsBesideTheDatabaseBeforeTheRenameAndGoesWith
 // replayed onto it.
 TEST_F(BackupRestore, ACopyFoundInPlaceOfTheDatabaseIsCheckedAndTheReplacedFilesLogNeverReplayed) {
   live.reset();
-  {
-    auto db = testing::openRaw(livePath());
-    sqlite3_db_config(db->getHandle(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
-    db->exec(
-        "INSERT INTO audit_events (id, event_type, occurred_at, detail_json) VALUES "
-        "('old-in-log', 'test', '2026-06-01', '{}')");
-  }
+  testing::commitOnlyToTheLog(livePath(),
+                              "INSERT INTO audit_events (id, event_type, occurred_at, "
+                              "detail_json) VALUES ('old-in-log', 'test', '2026-06-01', '{}')");
   ASSERT_GT(QFileInfo(livePath() + QStringLiteral("-wal")).size(), 0);
   const DataFolderCopy before(dataFolder(), dir.filePath(QStringLiteral("before")));
   const auto putByHand = [&](const QString& copy) {
@@ -882,13 +874,9 @@ TEST_F(BackupRestore, AFaultAtAnyPointLeavesOneWholeDatabase) {
   ASSERT_TRUE(renewLiveFileMark(*live));
   live->dispose();
   // The old shop's last commit is still in its log when the restore begins.
-  {
-    auto db = testing::openRaw(livePath());
-    sqlite3_db_config(db->getHandle(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
-    db->exec(
-        "INSERT INTO audit_events (id, event_type, occurred_at, detail_json) VALUES "
-        "('old-in-log', 'test', '2026-06-01', '{}')");
-  }
+  testing::commitOnlyToTheLog(livePath(),
+                              "INSERT INTO audit_events (id, event_type, occurred_at, "
+                              "detail_json) VALUES ('old-in-log', 'test', '2026-06-01', '{}')");
   ASSERT_TRUE(QFileInfo(livePath() + QStringLiteral("-wal")).size() > 0);
   const QString backup = copyOfBackup(QFileInfo(exported).fileName(), true);
   const QString pristine = dir.makeDir(QStringLiteral("pristine"));

@@ -47,10 +47,11 @@ void insertMarkTestEvent(SQLite::Database& db, const std::string& id) {
 
 // A commit the program made and then was killed before any checkpoint: it
 // is in the file's log alone.
-void commitOnlyToTheLog(const QString& databasePath, const std::string& id) {
-  auto db = testing::openRaw(databasePath);
-  sqlite3_db_config(db->getHandle(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
-  insertMarkTestEvent(*db, id);
+void commitEventOnlyToTheLog(const QString& databasePath, const std::string& id) {
+  testing::commitOnlyToTheLog(databasePath,
+                              "INSERT INTO audit_events (id, event_type, occurred_at, "
+                              "detail_json) VALUES ('" +
+                                  id + "', 'test', '2026-06-01', '{}')");
 }
 
 long long markTestEventsIn(const QString& databasePath, const std::string& id) {
@@ -104,14 +105,14 @@ TEST_F(LiveFileMarks, OnlyTheFileThisComputerRanOnLastIsItsLiveFile) {
       ASSERT_TRUE(QFile::copy(path, earlier));
       setJournalMode(earlier, mode);
       startAgain(path);
-      commitOnlyToTheLog(path, "after-the-copy");
+      commitEventOnlyToTheLog(path, "after-the-copy");
       copyOver(earlier, path);
     };
   };
   std::vector<Case> cases = {
       {"this computer's file", [](const QString&) {}, true},
       {"this computer's file with commits only in its log",
-       [](const QString& path) { commitOnlyToTheLog(path, "in-the-log"); }, true},
+       [](const QString& path) { commitEventOnlyToTheLog(path, "in-the-log"); }, true},
       {"no file at all", [](const QString& path) { QFile::remove(path); }, true},
       {"an empty file",
        [](const QString& path) {
@@ -121,7 +122,7 @@ TEST_F(LiveFileMarks, OnlyTheFileThisComputerRanOnLastIsItsLiveFile) {
        true},
       {"another computer's live file, its log beside",
        [&](const QString& path) {
-         commitOnlyToTheLog(other, "other-in-the-log");
+         commitEventOnlyToTheLog(other, "other-in-the-log");
          copyOver(other, path);
        },
        false},
@@ -153,7 +154,7 @@ TEST_F(LiveFileMarks, OnlyTheFileThisComputerRanOnLastIsItsLiveFile) {
            db->exec("DROP TABLE live_file_marks");
          }
          QFile::remove(liveFileMarkPathFor(path));
-         commitOnlyToTheLog(path, "in-the-log");
+         commitEventOnlyToTheLog(path, "in-the-log");
        },
        true},
       {"a file of an earlier version, in rollback mode",
@@ -208,7 +209,7 @@ TEST_F(LiveFileMarks, TheFileOfAnEarlierVersionIsMarkedAtItsFirstOpeningWithItsL
     db->exec("DROP TABLE live_file_marks");
   }
   QFile::remove(liveFileMarkPathFor(path));
-  commitOnlyToTheLog(path, "in-the-log");
+  commitEventOnlyToTheLog(path, "in-the-log");
   ASSERT_TRUE(isThisComputersLiveFile(path));
   const QString earlier = dir.filePath(QStringLiteral("earlier.db"));
   ASSERT_TRUE(QFile::copy(path, earlier));
@@ -227,12 +228,8 @@ TEST_F(LiveFileMarks, TheFileOfAnEarlierVersionIsMarkedAtItsFirstOpeningWithItsL
 // the mark is read through the log, with nothing written.
 TEST_F(LiveFileMarks, AMainFileTornDuringACheckpointIsKnownThroughItsLog) {
   const QString path = runComputer(QStringLiteral("computer"));
-  {
-    auto db = testing::openRaw(path);
-    sqlite3_db_config(db->getHandle(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
-    // A change of the schema writes the first page into the log.
-    db->exec("CREATE TABLE torn_test (id INTEGER)");
-  }
+  // A change of the schema writes the first page into the log.
+  testing::commitOnlyToTheLog(path, "CREATE TABLE torn_test (id INTEGER)");
   {
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadWrite));
@@ -285,7 +282,7 @@ TEST_F(LiveFileMarks, ARenewalKilledAfterAnyStepLeavesTheFileThisComputersWithIt
     const QString path = runComputer(QStringLiteral("computer%1").arg(static_cast<int>(step)));
     const QString earlier = path + QStringLiteral(".earlier");
     ASSERT_TRUE(QFile::copy(path, earlier));
-    commitOnlyToTheLog(path, "in-the-log");
+    commitEventOnlyToTheLog(path, "in-the-log");
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {

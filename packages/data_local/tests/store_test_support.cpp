@@ -21,6 +21,12 @@ std::unique_ptr<SQLite::Database> openRaw(const QString& path) {
                                             SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
 }
 
+void commitOnlyToTheLog(const QString& path, const std::string& sql) {
+  const std::unique_ptr<SQLite::Database> db = openRaw(path);
+  sqlite3_db_config(db->getHandle(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+  db->exec(sql);
+}
+
 std::vector<TextRow> queryRows(SQLite::Database& db, const std::string& sql) {
   std::vector<TextRow> rows;
   SQLite::Statement query(db, sql);

@@ -20,6 +20,11 @@ namespace velmorant::testing {
 // A plain connection of the test's own (fixtures and read-backs).
 std::unique_ptr<SQLite::Database> openRaw(const QString& path);
 
+// Runs `sql` on a connection of its own that closes without a checkpoint,
+// as a program killed before any would leave it: what it commits lies in
+// the file's log alone.
+void commitOnlyToTheLog(const QString& path, const std::string& sql);
+
 // Every row of a query, each value as text (absent for NULL).
 using TextRow = std::vector<std::optional<std::string>>;
 std::vector<TextRow> queryRows(SQLite::Database& db, const std::string& sql);
