@@ -178,9 +178,9 @@ TEST_F(PlacedCopyStart, ACopyWithATriggerOfAStrangerIsRefusedAtTheStartAndLeftAs
           QDir::toNativeSeparators(folder) +
           QStringLiteral(
               " in place of its database and did not open it. The file velmorant.db "
-              "holds a trigger \"promote_cashiers\" that Velmorant does not make, so it is "
-              "not restored: a backup is a file anyone can change, and this one was "
-              "changed. The file was left as it is. Put this computer's own database back in its "
+              "holds a trigger \"promote_cashiers\" that Velmorant does not make, so "
+              "Velmorant does not open it: a file put in place of the database may have been "
+              "changed by whoever held it, and this one was changed. The file was left as it is. Put this computer's own database back in its "
               "place, or "
               "move the file out of that folder, start Velmorant again and choose \"Restore from "
               "backup\" on its first screen, with a backup made by Velmorant itself, such as "
@@ -254,8 +254,8 @@ TEST_F(PlacedCopyStart, ACopyOnlyACashierCouldSignInToIsRefusedAtTheStart) {
       << refusal.toStdString();
   // The start says what to do instead of a restore's "Nothing was changed".
   EXPECT_TRUE(refusal.contains(QStringLiteral(
-      "could sign in to the restored shop, and it cannot be restored. The file was left as it "
-      "is. Put this computer's own database back")))
+      "could sign in to the shop it holds, and Velmorant does not open it. The file was left as "
+      "it is. Put this computer's own database back")))
       << refusal.toStdString();
   EXPECT_FALSE(refusal.contains(QStringLiteral("Nothing was changed"))) << refusal.toStdString();
   EXPECT_EQ(filesUnder(folder), before);
