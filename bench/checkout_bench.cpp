@@ -13,6 +13,7 @@
 // immediate transaction, then the audit events and receipt events one
 // statement each, all statements prepared once. Target: within 3x.
 #include "services/app_config.h"
+#include "bench_first_start.h"
 #include "bench_shop_config.h"
 #include "core_domain/security/pin_digest.h"
 #include "data_local/sqlite_local_store.h"
@@ -62,11 +63,7 @@ struct Shop {
 std::unique_ptr<Shop> makeShop() {
   auto shop = std::make_unique<Shop>();
   shop->config = configFor(shop->dir);
-  QtProcessRunner runner(false);
-  VelmorantController first(shop->config, runner);
-  const QString databasePath = first.databasePath();
-  const SyncContext scope = first.syncContext();
-  first.dispose();
+  const auto [databasePath, scope] = benchmarks::firstStart(shop->config);
   SqliteLocalStore store(databasePath);
   store.runInImmediateTransaction([&] {
     store.saveUser(

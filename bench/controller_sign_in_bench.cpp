@@ -7,6 +7,7 @@
 // per attempt, outside the timing's concern, so no lock cuts an attempt short.
 // Target: under 150 ms per attempt.
 #include "services/app_config.h"
+#include "bench_first_start.h"
 #include "bench_shop_config.h"
 #include "core_domain/security/pin_digest.h"
 #include "data_local/sqlite_local_store.h"
@@ -45,11 +46,7 @@ Shop& staffedShop() {
   if (shop) return *shop;
   shop = std::make_unique<Shop>();
   shop->config = configFor(shop->dir);
-  QtProcessRunner runner(false);
-  VelmorantController first(shop->config, runner);
-  const QString databasePath = first.databasePath();
-  const SyncContext scope = first.syncContext();
-  first.dispose();
+  const auto [databasePath, scope] = benchmarks::firstStart(shop->config);
   SqliteLocalStore store(databasePath);
   store.runInImmediateTransaction([&] {
     for (int n = 0; n < kStaff; ++n) {

@@ -5,6 +5,7 @@
 // the ready controller; closing it is not timed. Opening the store alone on
 // the same file is measured beside it, so the controller's own share shows.
 #include "services/app_config.h"
+#include "bench_first_start.h"
 #include "bench_shop_config.h"
 #include "data_local/sqlite_local_store.h"
 #include "hardware/process_runner.h"
@@ -44,11 +45,9 @@ Shop& tradingShop() {
   if (shop) return *shop;
   shop = std::make_unique<Shop>();
   shop->config = configFor(shop->dir);
-  QtProcessRunner runner(false);
-  VelmorantController first(shop->config, runner);
-  shop->databasePath = first.databasePath();
-  const SyncContext scope = first.syncContext();
-  first.dispose();
+  const benchmarks::FirstStart started = benchmarks::firstStart(shop->config);
+  shop->databasePath = started.databasePath;
+  const SyncContext& scope = started.scope;
   SqliteLocalStore store(shop->databasePath);
   testing::fillSyncedSales(store.connection(), scope, kSales);
   store.checkpoint();

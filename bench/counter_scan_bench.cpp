@@ -6,6 +6,7 @@
 // lookup and cart change, the page's refresh (every list read once, the
 // grid handed nothing when its products did not change) and the repaint.
 // Target: under 50 ms per scan.
+#include "bench_first_start.h"
 #include "bench_shop_config.h"
 #include "core_domain/security/pin_digest.h"
 #include "data_local/sqlite_local_store.h"
@@ -43,11 +44,7 @@ std::unique_ptr<Shop> makeShop() {
   shop->config = benchmarks::benchShopConfig(
       shop->dir, {{"VELMORANT_RECEIPTS_DIR", shop->dir.filePath(QStringLiteral("receipts"))},
                   {"VELMORANT_BACKEND", QStringLiteral("http://127.0.0.1:9/api")}});
-  QtProcessRunner runner(false);
-  VelmorantController first(shop->config, runner);
-  const QString databasePath = first.databasePath();
-  const SyncContext scope = first.syncContext();
-  first.dispose();
+  const auto [databasePath, scope] = benchmarks::firstStart(shop->config);
   SqliteLocalStore store(databasePath);
   const QStringList categories = {QStringLiteral("groceries"), QStringLiteral("drinks"),
                                   QStringLiteral("household"), QStringLiteral("phones")};

@@ -7,6 +7,7 @@
 // transaction by statements prepared once, on a shop of the same size, in
 // the same run. The ratio is printed after the run (aim: at most 3).
 #include "services/app_config.h"
+#include "bench_first_start.h"
 #include "bench_shop_config.h"
 #include "core_domain/security/pin_digest.h"
 #include "data_local/gold/gold_transaction_local_record.h"
@@ -55,11 +56,9 @@ struct Shop {
   SyncContext scope;
 
   explicit Shop(int buys) : config(configFor(dir)) {
-    QtProcessRunner runner(false);
-    VelmorantController first(config, runner);
-    databasePath = first.databasePath();
-    scope = first.syncContext();
-    first.dispose();
+    const benchmarks::FirstStart started = benchmarks::firstStart(config);
+    databasePath = started.databasePath;
+    scope = started.scope;
 
     SqliteLocalStore store(databasePath);
     store.saveUser(

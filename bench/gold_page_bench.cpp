@@ -46,6 +46,7 @@
 #include "services/app_config.h"
 #include "shell/gold_figures_window.h"
 #include "app/process_memory.h"
+#include "bench_first_start.h"
 #include "bench_shop_config.h"
 #include "core_domain/security/pin_digest.h"
 #include "data_local/gold/gold_master_local_records.h"
@@ -187,13 +188,9 @@ PageShop& pageShop() {
        .workingDirectory = shop->folder});
   const bool reuse = QFileInfo::exists(folder.filePath(QStringLiteral("data/velmorant.db"))) &&
                      QFileInfo::exists(folder.filePath(QStringLiteral("copied")));
-  QtProcessRunner runner(false);
-  {
-    VelmorantController first(shop->config, runner);
-    shop->databasePath = first.databasePath();
-    shop->scope = first.syncContext();
-    first.dispose();
-  }
+  const benchmarks::FirstStart started = benchmarks::firstStart(shop->config);
+  shop->databasePath = started.databasePath;
+  shop->scope = started.scope;
   if (reuse) {
     analyzeNewIndexes(shop->databasePath);
     return *shop;

@@ -12,6 +12,7 @@
 //   run that follows and the count of what still waits), beside raw SQLite
 //   updating the same rows' columns in one transaction. Target: within 3x.
 // Run it on one core: taskset -c 0 build/bench/bench/held_changes_bench
+#include "bench_first_start.h"
 #include "bench_shop_config.h"
 #include "best_time.h"
 #include "ratio_report.h"
@@ -64,13 +65,9 @@ constexpr const char* kHoldAgainSql =
 
 struct HeldChangesShop {
   HeldChangesShop() : config(benchmarks::benchShopConfig(dir)) {
-    SyncContext scope;
-    {
-      VelmorantController first(config, runner);
-      databasePath = first.databasePath();
-      scope = first.syncContext();
-      first.dispose();
-    }
+    const benchmarks::FirstStart started = benchmarks::firstStart(config);
+    databasePath = started.databasePath;
+    const SyncContext& scope = started.scope;
     {
       SqliteLocalStore store(databasePath);
       store.saveUser(
