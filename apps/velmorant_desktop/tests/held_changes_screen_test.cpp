@@ -278,6 +278,16 @@ TEST_F(HeldChangesScreenTest, TheReviewOpensFromTheDashboardAndAdoptingSendsEach
   ASSERT_NE(syncAlert, nullptr);
   review = reviewAfterClick(syncAlert);
   ASSERT_NE(review, nullptr);
+  // A row clicked and Enter pressed in the list adopts nothing.
+  QTableView* list = review->table();
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                    list->visualRect(list->model()->index(0, 1)).center());
+  ASSERT_EQ(QApplication::focusWidget(), list);
+  QTest::keyClick(list, Qt::Key_Return);
+  QTest::keyClick(list, Qt::Key_Enter);
+  settle();
+  ASSERT_EQ(openReview(), review);
+  EXPECT_EQ(controller().heldSyncChangeCount(), held);
   QTest::mouseClick(review->cancelButton(), Qt::LeftButton);
   settle();
   EXPECT_EQ(openReview(), nullptr);

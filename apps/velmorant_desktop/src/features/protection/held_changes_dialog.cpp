@@ -126,19 +126,23 @@ class HeldChangesTable : public QTableView {
 // ---- HeldChangesModel
 
 HeldChangesModel::HeldChangesModel(std::unique_ptr<HeldSyncChangeList> list, QObject* parent)
-    : QAbstractTableModel(parent), m_list(std::move(list)) {}
+    : QAbstractTableModel(parent),
+      m_list(std::move(list)),
+      m_shown(static_cast<int>(m_list->rowCount())) {}
 
 HeldChangesModel::~HeldChangesModel() = default;
 
 bool HeldChangesModel::readMore(std::size_t tasks) {
   if (m_list->complete()) return false;
   // Rows are read before the view is told of them: a row that takes in
-  // another task changes its names, a new row is added at the end.
-  const std::size_t before = m_list->rowCount();
+  // another task changes its names, a new row is added at the end. The
+  // model counts the rows the view was told of, so a new row is counted
+  // only once it is announced.
   const HeldSyncChangeList::Step step = m_list->readMore(tasks);
-  if (step.added > 0) {
-    // The list holds them already; the view is told in the usual order.
-    beginInsertRows({}, static_cast<int>(before), static_cast<int>(before + step.added - 1));
+  const int read = static_cast<int>(m_list->rowCount());
+  if (read > m_shown) {
+    beginInsertRows({}, m_shown, read - 1);
+    m_shown = read;
     endInsertRows();
   }
   for (const std::size_t row : step.changed) {
@@ -150,7 +154,7 @@ bool HeldChangesModel::readMore(std::size_t tasks) {
 }
 
 int HeldChangesModel::rowCount(const QModelIndex& parent) const {
-  return parent.isValid() ? 0 : static_cast<int>(m_list->rowCount());
+  return parent.isValid() ? 0 : m_shown;
 }
 
 int HeldChangesModel::columnCount(const QModelIndex& parent) const {
@@ -321,10 +325,9 @@ HeldChangesDialog::HeldChangesDialog(std::unique_ptr<HeldSyncChangeList> list, Q
   // Wide enough for the four columns; the frame keeps 19 on each side.
   card.frame->setMaxCardWidth(kHeldChangesListWidth + 2 * 19);
 
-  // Enter adopts only once the person has moved to "Adopt and send": the
-  // dialog opens on "Cancel", so a stray Enter changes nothing.
-  m_cancel->setAutoDefault(true);
-  m_adopt->setAutoDefault(true);
+  // The card's Enter keys press the focused button and nothing else: the
+  // dialog opens on "Cancel", and Enter in the list adopts nothing, so only
+  // a person who has moved to "Adopt and send" adopts by Enter.
   connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
   connect(m_adopt, &QPushButton::clicked, this, [this] {
     m_refusal->hide();

@@ -51,6 +51,8 @@ class HeldChangesModel : public QAbstractTableModel {
 
  private:
   std::unique_ptr<HeldSyncChangeList> m_list;
+  // The rows the view has been told of.
+  int m_shown = 0;
 };
 
 // The review of the changes held for a manager's adoption: what each one
