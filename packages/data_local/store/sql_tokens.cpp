@@ -247,6 +247,9 @@ class SqlTokenReader {
 }  // namespace
 
 std::optional<std::vector<SqlToken>> readSqlTokens(std::string_view sql) {
+  // SQLite reads a definition no further than its first NUL, wherever it
+  // stands (in a comment too): what follows one is not what SQLite runs.
+  if (sql.find('\0') != std::string_view::npos) return std::nullopt;
   return SqlTokenReader(sql).readAll();
 }
 

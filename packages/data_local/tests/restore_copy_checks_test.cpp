@@ -376,6 +376,34 @@ TEST_F(RestoreCopyChecks, EachChangeOfMeaningIsRefusedHoweverItIsSpelled) {
   });
 }
 
+// An index whose WHERE stands after a NUL in a comment: SQLite reads the
+// definition no further than the NUL and keeps the index over every row,
+// while the text beyond it reads as the program's own. It is refused.
+TEST_F(RestoreCopyChecks, ADefinitionSQLiteReadsOnlyUpToANulIsRefused) {
+  const testing::SchemaObjectText& own =
+      testing::programSchemaObject("index", "idx_sales_unsynced");
+  const std::string where = " WHERE synced_at IS NULL";
+  ASSERT_NE(own.sql.find(where), std::string::npos);
+  std::string hidden = replacedOnce(own.sql, where, "");
+  hidden += std::string(" --\0\n", 5) + where;
+  const QString path = changedCopy(QStringLiteral("changed.db"), [&](SQLite::Database& db) {
+    db.exec("PRAGMA writable_schema = ON");
+    SQLite::Statement update(db, "UPDATE sqlite_schema SET sql = ? WHERE name = ?");
+    update.bind(1, hidden);
+    update.bind(2, "idx_sales_unsynced");
+    ASSERT_EQ(update.exec(), 1);
+  });
+  {
+    // SQLite itself now keeps the index over every row.
+    const auto db = testing::openRaw(path);
+    SQLite::Statement list(*db, "SELECT partial FROM pragma_index_list('sales') WHERE name = ?");
+    list.bind(1, "idx_sales_unsynced");
+    ASSERT_TRUE(list.executeStep());
+    EXPECT_EQ(list.getColumn(0).getInt(), 0);
+  }
+  expectRefused(path, notMadeByVelmorant("an index", "idx_sales_unsynced"));
+}
+
 // A file of this version whose every table, index and trigger is made with
 // its text spelled otherwise (other blanks, comments, keywords in lower
 // case, every name quoted, a blank before each bracket) holds only the

@@ -66,6 +66,8 @@ TEST(SqlTokens, AreReadAsSqliteReadsThem) {
           {"a blob of other than hex digits", "x'zz'", std::nullopt},
           {"a NUL", std::string("a\0b", 3), std::nullopt},
           {"a NUL inside a string", std::string("'a\0b'", 5), std::nullopt},
+          {"a NUL inside a line comment", std::string("a --\0\nb", 7), std::nullopt},
+          {"a NUL inside a block comment", std::string("a /*\0*/ b", 9), std::nullopt},
           {"a character no token begins with", "a ^ b", std::nullopt},
           {"a bare sigil", "a : b", std::nullopt},
       },
