@@ -463,9 +463,8 @@ TEST_F(AppStartTest, AFileFoundInPlaceOfTheDatabaseIsToldOnTheNoticeAsTheFileItI
            "PRAGMA journal_mode = WAL;",
            std::nullopt,
            QStringLiteral("The file velmorant.db holds a trigger \"stranger\" that Velmorant "
-                          "does not make, so Velmorant does not open it: a file put in place of "
-                          "the database may have been changed by whoever held it, and this one "
-                          "was changed.")},
+                          "does not make: a file put in place of the database may have been "
+                          "changed by whoever held it, and this one was changed.")},
           {"a full disk while the file is checked", "",
            testing::FaultyVfs::Fault{
                .call = testing::FaultyVfs::Call::write,
@@ -770,9 +769,9 @@ TEST(StartNoticeScreenshots, EveryNoticeReadsWholeAsItOpensAndAtEachWindowSize) 
                  "Velmorant found the file velmorant.db in "
                  "/home/shop/.local/share/Velmorant/production/data in place of its database and "
                  "did not open it. The file velmorant.db holds a trigger \"promote_cashiers\" "
-                 "that Velmorant does not make, so Velmorant does not open it: a file put in "
-                 "place of the database may have been changed by whoever held it, and this one "
-                 "was changed. The file was left as it is. Put "
+                 "that Velmorant does not make: a file put in place of the database may have "
+                 "been changed by whoever held it, and this one was changed. The file was left "
+                 "as it is. Put "
                  "this computer's own database back in its place, or move the file out of that "
                  "folder, start Velmorant again and choose \"Restore from backup\" on its first "
                  "screen, with a backup made by Velmorant itself, such as the copy on the "

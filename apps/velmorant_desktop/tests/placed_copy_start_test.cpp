@@ -178,10 +178,10 @@ TEST_F(PlacedCopyStart, ACopyWithATriggerOfAStrangerIsRefusedAtTheStartAndLeftAs
           QDir::toNativeSeparators(folder) +
           QStringLiteral(
               " in place of its database and did not open it. The file velmorant.db "
-              "holds a trigger \"promote_cashiers\" that Velmorant does not make, so "
-              "Velmorant does not open it: a file put in place of the database may have been "
-              "changed by whoever held it, and this one was changed. The file was left as it is. Put this computer's own database back in its "
-              "place, or "
+              "holds a trigger \"promote_cashiers\" that Velmorant does not make: a file put "
+              "in place of the database may have been changed by whoever held it, and this one "
+              "was changed. The file was left as it is. Put this computer's own database back "
+              "in its place, or "
               "move the file out of that folder, start Velmorant again and choose \"Restore from "
               "backup\" on its first screen, with a backup made by Velmorant itself, such as "
               "the copy on the pendrive."));

@@ -46,10 +46,10 @@ QString whyRefusedAtTheStart(QString refusal, const QString& fileName) {
        QStringLiteral("Start Velmorant again.")},
       {QStringLiteral("then restore again"), QStringLiteral("then start Velmorant again")},
       {QStringLiteral("then restore the backup"), QStringLiteral("then start it again")},
-      {QStringLiteral(" so it is not restored: a backup is a file anyone can change, and this one "
+      {QStringLiteral(", so it is not restored: a backup is a file anyone can change, and this one "
                       "was changed."),
-       QStringLiteral(" so Velmorant does not open it: a file put in place of the database may "
-                      "have been changed by whoever held it, and this one was changed.")},
+       QStringLiteral(": a file put in place of the database may have been changed by whoever "
+                      "held it, and this one was changed.")},
       {QStringLiteral("so it cannot be restored."), QStringLiteral("so Velmorant does not open it.")},
       {QStringLiteral("and it cannot be restored."),
        QStringLiteral("and Velmorant does not open it.")},
