@@ -99,10 +99,6 @@ QString PinAuthService::attemptKeyFor(const QString& pin) {
   return QStringLiteral("pin:") + PinDigest::legacySha256(trimText(pin));
 }
 
-bool PinAuthService::isUnknownScope(const std::optional<QString>& value) {
-  return PinSignInScope::isUnknown(value);
-}
-
 PinAuthAttemptStatus PinAuthService::statusForPin(const QString& pin) {
   return statusFor(attemptKeyFor(pin));
 }

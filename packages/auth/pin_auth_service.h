@@ -92,8 +92,6 @@ class PinAuthService {
   static QString hashPin(const QString& pin);
   // "pin:" and the SHA-256 of the trimmed PIN, as 64 lower-case hex digits.
   static QString attemptKeyFor(const QString& pin);
-  // PinSignInScope::isUnknown.
-  static bool isUnknownScope(const std::optional<QString>& value);
 
   // Who can sign in through this service: its accounts and its scope.
   const PinSignInRule& rule() const { return m_rule; }

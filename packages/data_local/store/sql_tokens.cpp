@@ -22,18 +22,20 @@ bool isSqlIdentifierChar(unsigned char c) {
 bool beginsSqlIdentifier(unsigned char c) { return isSqlLetter(c) || c == '_' || c >= 0x80; }
 char lowerSqlChar(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
+// Whether `text` is `lowerWord` in any case of its ASCII letters.
+bool isWordInAnyCase(std::string_view text, std::string_view lowerWord) {
+  if (text.size() != lowerWord.size()) return false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (lowerSqlChar(text[i]) != lowerWord[i]) return false;
+  }
+  return true;
+}
+
 // Whether the bare word stands for something of SQLite's own: a keyword,
 // or TRUE or FALSE, which are 1 and 0 where no column of their name is.
 bool isSqlKeyword(std::string_view word) {
   if (sqlite3_keyword_check(word.data(), static_cast<int>(word.size())) != 0) return true;
-  const auto is = [&](std::string_view keyword) {
-    if (word.size() != keyword.size()) return false;
-    for (std::size_t i = 0; i < word.size(); ++i) {
-      if (lowerSqlChar(word[i]) != keyword[i]) return false;
-    }
-    return true;
-  };
-  return is("true") || is("false");
+  return isWordInAnyCase(word, "true") || isWordInAnyCase(word, "false");
 }
 
 // Reads the tokens of one text, left to right.
@@ -273,11 +275,7 @@ std::string sqlTokensKey(std::span<const SqlToken> tokens) {
 }
 
 bool isSqlKeywordToken(const SqlToken& token, std::string_view word) {
-  if (token.kind != SqlToken::Kind::keyword || token.text.size() != word.size()) return false;
-  for (std::size_t i = 0; i < word.size(); ++i) {
-    if (lowerSqlChar(token.text[i]) != word[i]) return false;
-  }
-  return true;
+  return token.kind == SqlToken::Kind::keyword && isWordInAnyCase(token.text, word);
 }
 
 }  // namespace velmorant

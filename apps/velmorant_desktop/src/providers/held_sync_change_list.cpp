@@ -6,6 +6,7 @@
 #include "core_domain/staff/staff_permission.h"
 #include "core_domain/sync/sync_task.h"
 #include "core_domain/text_utils.h"
+#include "data_local/gold/gold_row_values.h"
 #include "data_local/sync/held_sync_task_adoption.h"
 #include "gold_domain/expenses/gold_capital_movement_type.h"
 #include "gold_domain/payments/gold_account_movement_type.h"
@@ -192,17 +193,8 @@ std::optional<double> plainNumber(const JsonMap& object, const char* key) {
   if (!object.is_object()) return std::nullopt;
   auto it = object.find(key);
   if (it == object.end()) return std::nullopt;
-  double value = 0;
-  if (it->is_number()) {
-    value = it->get<double>();
-  } else if (it->is_string()) {
-    bool ok = false;
-    value = QString::fromStdString(it->get<std::string>()).trimmed().toDouble(&ok);
-    if (!ok) return std::nullopt;
-  } else {
-    return std::nullopt;
-  }
-  if (!std::isfinite(value)) return std::nullopt;
+  const std::optional<double> value = gold_row_values::optionalDouble(*it);
+  if (!value || !std::isfinite(*value)) return std::nullopt;
   return value;
 }
 
