@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core_domain/staff/user_account.h"
+#include "core_domain/sync/sync_context.h"
 
 #include <QString>
 
@@ -16,6 +17,11 @@ struct PinSignInScope {
   std::optional<QString> tenantId{};
   std::optional<QString> storeId{};
   std::optional<QString> branchId{};
+
+  // The tenant, store and branch of a shop's sync scope.
+  static PinSignInScope of(const SyncContext& scope) {
+    return {.tenantId = scope.tenantId, .storeId = scope.storeId, .branchId = scope.branchId};
+  }
 
   // Absent or blank, or, upper-cased, containing "REPLACE_ME" or equal to
   // "TENANT_DEMO", "STORE_DEMO", "BRANCH_DEMO" or "DEVICE_DEMO".

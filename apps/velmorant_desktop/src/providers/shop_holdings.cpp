@@ -40,8 +40,7 @@ ShopHoldings readShopHoldings(const PosRepository& repository, const SyncContext
                                   .branchId = scope.branchId,
                                   .deviceId = scope.deviceId};
   ShopHoldings holdings;
-  const PinSignInScope shop{
-      .tenantId = scope.tenantId, .storeId = scope.storeId, .branchId = scope.branchId};
+  const PinSignInScope shop = PinSignInScope::of(scope);
   for (const UserAccount& user : repository.listUsers(
            {.tenantId = scope.tenantId, .storeId = scope.storeId, .deviceId = scope.deviceId})) {
     if (user.isActive && shop.holds(user)) ++holdings.activeStaffAccounts;

@@ -41,9 +41,6 @@ inline bool isManagerOrAbove(const UserAccount& user) {
 
 class PosRepository;
 
-// The tenant, store and branch of `scope`, as the PIN sign-in matches them.
-PinSignInScope pinSignInScopeOf(const SyncContext& scope);
-
 // Who can sign in with a PIN to the shop a file holds in `scope`: the
 // accounts of its tenant, store and device, as the sign-in of a terminal of
 // that scope is built over them (the controller's staffUsers), matched in

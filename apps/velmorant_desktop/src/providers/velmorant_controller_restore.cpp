@@ -125,7 +125,7 @@ std::optional<SyncContext> heldShopScope(const PosRepository& repository) {
     }
   }
   if (isBlank(scope.deviceId)) {
-    const PinSignInScope shop = pinSignInScopeOf(scope);
+    const PinSignInScope shop = PinSignInScope::of(scope);
     for (const UserAccount& user :
          repository.listUsers({.tenantId = scope.tenantId, .storeId = scope.storeId})) {
       if (PinSignInRule::holdsCheckablePin(user) && shop.holds(user) && !isBlank(user.deviceId)) {

@@ -39,7 +39,7 @@ const QString kManagerSignsInFirst = QStringLiteral(
 // scope as stored now.
 PinMatchPass matchStoredStaff(const VelmorantController& controller, const QString& pin) {
   const PinAuthService staff(
-      PinSignInRule(controller.staffUsers(), pinSignInScopeOf(controller.syncContext())));
+      PinSignInRule(controller.staffUsers(), PinSignInScope::of(controller.syncContext())));
   return staff.matchPin(pin);
 }
 

@@ -70,16 +70,12 @@ QString quotedShopName(const QString& shopName) {
 
 }  // namespace
 
-PinSignInScope pinSignInScopeOf(const SyncContext& scope) {
-  return {.tenantId = scope.tenantId, .storeId = scope.storeId, .branchId = scope.branchId};
-}
-
 PinSignInRule signInRuleOf(const PosRepository& repository, const SyncContext& scope) {
   // The store hands out an older file's plain PIN as its digest.
   return PinSignInRule(
       repository.listUsers(
           {.tenantId = scope.tenantId, .storeId = scope.storeId, .deviceId = scope.deviceId}),
-      pinSignInScopeOf(scope));
+      PinSignInScope::of(scope));
 }
 
 PinSignInRule VelmorantController::signInRule() const {
