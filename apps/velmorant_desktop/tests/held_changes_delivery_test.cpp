@@ -419,5 +419,145 @@ TEST_F(HeldChangesDelivery, TheUnsentSalesOfACopyWithAnEmptiedQueueAreHeldUntilA
       });
 }
 
+// How often the cloud applied a change of the sale `saleId`, and of those
+// how many with `status`, when given.
+std::size_t appliedSaleChanges(const TestBackend& backend, const QString& saleId,
+                               const char* status = nullptr) {
+  const std::vector<JsonMap>& applied = backend.sync().appliedMutations();
+  return static_cast<std::size_t>(
+      std::count_if(applied.begin(), applied.end(), [&](const JsonMap& mutation) {
+        return mutation["entityType"] == "sale" && mutation["entityId"] == saleId.toStdString() &&
+               (status == nullptr || mutation["payload"].value("status", std::string()) == status);
+      }));
+}
+
+// The queued tasks of `computer` that name the record `entityId`.
+std::size_t tasksNaming(const VelmorantController& computer, const QString& entityId) {
+  const std::vector<SyncTask> tasks = computer.syncTasks();
+  return static_cast<std::size_t>(std::count_if(
+      tasks.begin(), tasks.end(), [&](const SyncTask& task) { return task.entityId() == entityId; }));
+}
+
+// A sale the dead computer's sync already finished with stays finished on
+// the computer that restores its copy: its archive record is still under
+// the dead computer's device there. It is neither held again nor sent
+// again, by the adoption or any later sync, and restoring the same copy
+// once more holds nothing for it either.
+TEST_F(HeldChangesDelivery, ASaleTheDeadComputersSyncFinishedIsNeitherHeldNorSentAgain) {
+  struct Case {
+    const char* name;
+    bool refusedForGood;  // else the cloud applied it
+    std::size_t applied;  // how often the cloud holds the sale
+  };
+  forEachCase<Case>(
+      {{"the cloud refused the sale for good", true, 0},
+       {"the cloud applied it, and the copy's sale reads unsent", false, 1}},
+      [&, run = 0](const Case& c) mutable {
+        SCOPED_TRACE(c.name);
+        ++run;
+        auto shop = onboardedAndLinked(QStringLiteral("dead-%1").arg(run));
+        waitForTask(shop->runPeriodicSyncProtection(true));
+        if (c.refusedForGood) {
+          backend.setFaultSource(
+              TestBackend::kPushPath, [](const BackendRequest& push) -> std::optional<BackendFault> {
+                if (push.json()["mutations"][0]["entityType"] == "sale") {
+                  return BackendFault::replaceWith(
+                      BackendAnswer::error(422, QStringLiteral("weight_not_valid"),
+                                           QStringLiteral("The weight is not valid."), false));
+                }
+                return BackendFault::dropConnection().beforeHandling();
+              });
+        }
+        shop->addQuickSaleItem(QStringLiteral("Ring cleaning"), std::nullopt, 1, 40);
+        waitForTask(shop->completeCashSale(PaymentMethod::cash));
+        waitForTask(shop->runPeriodicSyncProtection(true));
+        const std::vector<Sale> sales = shop->salesHistoryLedger();
+        ASSERT_EQ(sales.size(), 1u);
+        const QString sale = sales[0].id;
+        ASSERT_EQ(tasksNaming(*shop, sale), 0u) << shop->statusMessage().toStdString();
+        ASSERT_EQ(appliedSaleChanges(backend, sale), c.applied);
+        QString copy = testing::backUpNow(*shop);
+        backend.setFaultSource(TestBackend::kPushPath, {});
+        if (!c.refusedForGood) {
+          copy = testing::changedBackupCopy(copy, dir.filePath(QStringLiteral("unsent-%1").arg(run)),
+                                            "UPDATE sales SET synced_at = NULL;");
+        }
+
+        auto computer = restoredOn(copy, QStringLiteral("new-%1").arg(run));
+        for (int restored = 1; restored <= 2; ++restored) {
+          SCOPED_TRACE(restored == 1 ? "restored once" : "restored again");
+          if (restored == 2) restore(*computer, copy);
+          EXPECT_EQ(tasksNaming(*computer, sale), 0u);
+          if (computer->heldSyncChangeCount() > 0) {
+            ASSERT_TRUE(waitForTask(computer->adoptHeldSyncChanges()))
+                << computer->statusMessage().toStdString();
+          }
+          waitForTask(computer->retrySync());
+          waitForTask(computer->runPeriodicSyncProtection(true));
+          EXPECT_EQ(tasksNaming(*computer, sale), 0u);
+          EXPECT_EQ(appliedSaleChanges(backend, sale), c.applied);
+        }
+      });
+}
+
+// A sale restored from a copy whose queue was emptied and adopted here,
+// then refunded on the dead computer in a later copy restored the same
+// way: the refunded sale is a change of its own, held under a key of its
+// own and sent on adoption, not taken for the sale the cloud already has.
+// The same copy restored again keeps its keys.
+TEST_F(HeldChangesDelivery, ASaleRefundedInALaterCopyIsSentAsAChangeOfItsOwn) {
+  auto shop = onboardedAndLinked(QStringLiteral("dead"));
+  waitForTask(shop->runPeriodicSyncProtection(true));
+  backend.setFault(TestBackend::kPushPath,
+                   BackendFault::dropConnection().beforeHandling().times(1000));
+  shop->addQuickSaleItem(QStringLiteral("Ring cleaning"), std::nullopt, 1, 40);
+  waitForTask(shop->completeCashSale(PaymentMethod::cash));
+  const std::vector<Sale> sold = shop->salesHistoryLedger();
+  ASSERT_EQ(sold.size(), 1u);
+  const QString sale = sold[0].id;
+  const QString beforeRefund = testing::backUpNow(*shop);
+  waitForTask(shop->refundSale(sale));
+  ASSERT_EQ(shop->salesHistoryLedger().size(), 2u) << shop->statusMessage().toStdString();
+  const QString afterRefund = testing::backUpNow(*shop);
+  backend.clearFaults();
+  ASSERT_EQ(appliedSaleChanges(backend, sale), 0u);
+  const auto emptied = [&](const QString& copy, const QString& folder) {
+    return testing::changedBackupCopy(copy, dir.filePath(folder), "DELETE FROM sync_tasks;");
+  };
+  const QString sold1 = emptied(beforeRefund, QStringLiteral("sold"));
+  const QString refunded = emptied(afterRefund, QStringLiteral("refunded"));
+  const auto heldKeyOfSale = [&](const VelmorantController& computer) {
+    for (const SyncTask& task : computer.syncTasks()) {
+      if (task.entityId() == sale) return *task.idempotencyKey();
+    }
+    ADD_FAILURE() << "no held change of the sale";
+    return QString();
+  };
+
+  auto computer = restoredOn(sold1, QStringLiteral("new"));
+  const QString soldKey = heldKeyOfSale(*computer);
+  ASSERT_TRUE(waitForTask(computer->adoptHeldSyncChanges()))
+      << computer->statusMessage().toStdString();
+  EXPECT_EQ(appliedSaleChanges(backend, sale, "completed"), 1u);
+
+  // The same copy again: the same key, found in the cloud, sent no more.
+  restore(*computer, sold1);
+  EXPECT_EQ(heldKeyOfSale(*computer), soldKey);
+  ASSERT_TRUE(waitForTask(computer->adoptHeldSyncChanges()))
+      << computer->statusMessage().toStdString();
+  EXPECT_EQ(appliedSaleChanges(backend, sale), 1u);
+
+  // The later copy: the refunded sale under a key of its own, sent once.
+  restore(*computer, refunded);
+  EXPECT_NE(heldKeyOfSale(*computer), soldKey);
+  ASSERT_TRUE(waitForTask(computer->adoptHeldSyncChanges()))
+      << computer->statusMessage().toStdString();
+  waitForTask(computer->runPeriodicSyncProtection(true));
+  EXPECT_EQ(appliedSaleChanges(backend, sale, "refunded"), 1u);
+  EXPECT_EQ(appliedSaleChanges(backend, sale), 2u);
+  EXPECT_TRUE(computer->syncTasks().empty()) << computer->statusMessage().toStdString();
+  EXPECT_EQ(shortSyncLabel(computer->syncOverview()).text, QStringLiteral("Synced"));
+}
+
 }  // namespace
 }  // namespace velmorant

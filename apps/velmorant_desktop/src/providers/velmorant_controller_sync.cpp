@@ -12,6 +12,8 @@
 #include "providers/velmorant_controller_internal.h"
 #include "providers/velmorant_controller_state.h"
 
+#include <QByteArray>
+#include <QCryptographicHash>
 #include <QPointer>
 #include <QSet>
 
@@ -281,18 +283,33 @@ std::int64_t VelmorantController::backfillLinkedCloudSyncMetadata() {
 
 namespace {
 
+// A task the queue lacks, with the content of the record it sends as the
+// shop's file holds it.
+struct MissingRecordTask {
+  SyncTask task;
+  JsonMap content;
+};
+
 // The tasks the queue of `scope` in `store` lacks: one for each unsynced
-// sale no sync work names and for each stock movement of those sales; the
-// coordinator prepares them, numbered in turn. Stores nothing.
+// sale of the scope no sync work names and for each stock movement of
+// those sales; the coordinator prepares them, numbered in turn. Stores
+// nothing.
 //
-// A sale has sync work when a live task, or a synced or resolved archive
-// record, of the scope names it: a sale the backend refused for good, or a
-// manager resolved, is not queued again on every run. The live queue is read
-// whole (it is short); the archives, which grow with every push, are asked
-// only about the sales still unsynced.
-std::vector<SyncTask> missingLocalSyncTasks(SqliteLocalStore& store, SyncCoordinator& coordinator,
-                                            const StoreScopeFilter& scope) {
+// A sale has sync work when a live task of the scope names it, or a synced
+// or resolved archive record of the shop, whatever device it is under: a
+// sale the backend refused for good, or a manager resolved, is not queued
+// again on every run, also when that happened on the computer a restored
+// copy came from (the restore moves the shop's records to this computer,
+// never what a device did and sent). A queued task of another device is
+// never sent or adopted from here, so it does not count. The live queue is
+// read whole (it is short); the archives, which grow with every push, are
+// asked only about the sales still unsynced.
+std::vector<MissingRecordTask> missingLocalSyncTasks(SqliteLocalStore& store,
+                                                     SyncCoordinator& coordinator,
+                                                     const StoreScopeFilter& scope) {
   const PosRepository repository(store);
+  StoreScopeFilter shopArchives = scope;
+  shopArchives.deviceId = std::nullopt;
   QSet<QString> keys;
   for (const SyncTask& task : repository.listSyncTasks(scope)) {
     keys.insert(syncEntityKey(task.entityType(), task.entityId()));
@@ -300,13 +317,13 @@ std::vector<SyncTask> missingLocalSyncTasks(SqliteLocalStore& store, SyncCoordin
   const auto hasSyncWork = [&](const QString& entityType, const QString& entityId) {
     const QString key = syncEntityKey(entityType, entityId);
     if (keys.contains(key)) return true;
-    for (const QString& archivedType : repository.getArchivedSyncEntityTypes(entityId, scope)) {
+    for (const QString& archivedType : repository.getArchivedSyncEntityTypes(entityId, shopArchives)) {
       if (syncEntityKey(archivedType, entityId) == key) return true;
     }
     return false;
   };
 
-  std::vector<SyncTask> tasks;
+  std::vector<MissingRecordTask> tasks;
   QSet<QString> queuedSaleIds;
   std::int64_t sequenceNumber = 0;
   const auto nextSequenceNumber = [&] {
@@ -318,8 +335,10 @@ std::vector<SyncTask> missingLocalSyncTasks(SqliteLocalStore& store, SyncCoordin
     if (hasSyncWork(kSaleEntityType, sale.id)) continue;
     const SyncOperation operation =
         sale.originalSaleId ? SyncOperation::update : SyncOperation::create;
-    tasks.push_back(coordinator.preparePendingTask(sale.id, kSaleEntityType, operation,
-                                                   sale.toMap(), nextSequenceNumber()));
+    JsonMap content = sale.toMap();
+    SyncTask task = coordinator.preparePendingTask(sale.id, kSaleEntityType, operation, content,
+                                                   nextSequenceNumber());
+    tasks.push_back({std::move(task), std::move(content)});
     keys.insert(syncEntityKey(kSaleEntityType, sale.id));
     queuedSaleIds.insert(sale.id);
   }
@@ -329,20 +348,39 @@ std::vector<SyncTask> missingLocalSyncTasks(SqliteLocalStore& store, SyncCoordin
     for (const StockMovement& movement : repository.listStockMovements(scope)) {
       if (!movement.saleId || !queuedSaleIds.contains(*movement.saleId)) continue;
       if (hasSyncWork(kStockMovementEntityType, movement.id)) continue;
-      tasks.push_back(coordinator.preparePendingTask(movement.id, kStockMovementEntityType,
-                                                     SyncOperation::create, movement.toMap(),
-                                                     nextSequenceNumber()));
+      JsonMap content = movement.toMap();
+      SyncTask task = coordinator.preparePendingTask(movement.id, kStockMovementEntityType,
+                                                     SyncOperation::create, content,
+                                                     nextSequenceNumber());
+      tasks.push_back({std::move(task), std::move(content)});
       keys.insert(syncEntityKey(kStockMovementEntityType, movement.id));
     }
   }
   return tasks;
 }
 
+// The first 16 hex digits of the SHA-256 of a record's content without what
+// differs between computers holding the same record: its device (the
+// restore moves the record to this computer's) and when it was sent. The
+// same record keeps its digest however often and wherever its copy is
+// restored; a record changed since (a sale refunded) gets another.
+QString restoredContentDigest(JsonMap content) {
+  content.erase("deviceId");
+  content.erase("syncedAt");
+  return QString::fromLatin1(QCryptographicHash::hash(QByteArray::fromStdString(content.dump()),
+                                                      QCryptographicHash::Sha256)
+                                 .toHex()
+                                 .left(16));
+}
+
 }  // namespace
 
 std::int64_t VelmorantController::repairMissingLocalSyncTasks() {
-  const std::vector<SyncTask> tasks =
-      missingLocalSyncTasks(*m_state->store, *m_state->syncCoordinator, syncScopeFilter());
+  std::vector<SyncTask> tasks;
+  for (MissingRecordTask& missing :
+       missingLocalSyncTasks(*m_state->store, *m_state->syncCoordinator, syncScopeFilter())) {
+    tasks.push_back(std::move(missing.task));
+  }
   if (tasks.empty()) return 0;
   m_state->repository->commitScopedMutationBatch(tasks);
   return static_cast<std::int64_t>(tasks.size());
@@ -359,20 +397,27 @@ std::int64_t VelmorantController::holdMissingSyncTasksOfCopy(SqliteLocalStore& s
                                 .storeId = scope.storeId,
                                 .branchId = scope.branchId,
                                 .deviceId = scope.deviceId};
-  const std::vector<SyncTask> missing = missingLocalSyncTasks(store, *coordinator, filter);
-  for (const SyncTask& task : missing) {
+  std::int64_t queued = 0;
+  for (const MissingRecordTask& missing : missingLocalSyncTasks(store, *coordinator, filter)) {
+    const SyncTask& task = missing.task;
     SyncTask::Fields held = task.fields();
     held.requiresManagerReview = true;
-    // One key for the record whatever restore of the copy queues it: the
-    // cloud takes the change once, however often the copy is restored and
-    // adopted.
+    // One key for the record as the copy holds it, whatever restore of the
+    // copy queues it: the cloud takes that content once, however often the
+    // copy is restored and adopted, and a later version of the record is a
+    // change of its own.
     held.id = QStringLiteral("restored-sync:") + scope.tenantId + QLatin1Char(':') + scope.storeId +
               QLatin1Char(':') + copiedDeviceId + QLatin1Char(':') + task.entityType() +
-              QLatin1Char(':') + task.entityId();
+              QLatin1Char(':') + task.entityId() + QLatin1Char(':') +
+              restoredContentDigest(missing.content);
     held.idempotencyKey = held.id;
+    // Already queued under its key, by a restore the copy went through
+    // before (under that computer's device): the same change, queued once.
+    if (store.getLiveSyncTask(held.id)) continue;
     store.enqueue(SyncTask(std::move(held)));
+    ++queued;
   }
-  return static_cast<std::int64_t>(missing.size());
+  return queued;
 }
 
 // A failed task waiting out its back-off is sent by this run; one held for
