@@ -18,7 +18,8 @@
 //      -wal that still holds its commits is left to be replayed onto the
 //      restored file; a -wal that cannot be emptied refuses the restore
 //      (a file put in place by hand has no log of its own: the one beside
-//      it is the replaced file's, and goes unread);
+//      it is the replaced file's, and goes unread, kept in
+//      "<database>.replaced-logs/<UTC time>");
 //   5. the folders are synced (the old -wal's removal is durable);
 //   6. the safety copy moves beside the database, under migration_backups,
 //      where the restored file's migration event names it, noted first in
@@ -47,6 +48,7 @@
 #include "data_local/store/migration_safety_snapshot.h"
 #include "data_local/store/sqlite_support.h"
 
+#include "core_domain/clock.h"
 #include "core_domain/errors.h"
 #include "core_domain/security/owner_only_files.h"
 #include "core_domain/whole_file.h"
@@ -394,19 +396,105 @@ void emptyOldWriteAheadLog(const QString& databasePath) {
 
 // The log files beside a copy put in place by hand: they belong to the file
 // that was there before it, and SQLite would replay them onto whatever file
-// bears its name. The checked copy replaces that file, so they go first.
-void removeReplacedFileLogs(const QString& databasePath) {
-  for (const QString& suffix :
-       {QStringLiteral("-wal"), QStringLiteral("-journal"), QStringLiteral("-shm")}) {
-    const QString path = databasePath + suffix;
-    QFile::remove(path);
-    if (QFileInfo(path).exists() || QFileInfo(path).isSymLink()) {
-      refusePlacing(QStringLiteral("the file ") + QDir::toNativeSeparators(path) +
+// bears its name, so they are gone from beside it before the checked copy
+// takes the name. They may hold that file's last commits (this computer's
+// own file, its mark lost or the file put back by hand), so they are never
+// deleted: they move, under their own names, into a folder of their own
+// beside the database, "<database>.replaced-logs/<UTC time>", which nothing
+// removes. A placing refused after they moved puts them back.
+class ReplacedFileLogs {
+ public:
+  // Moves them, the folders synced; the placing is refused (with whatever
+  // moved put back) when the disk refuses.
+  void keep(const QString& databasePath) {
+    std::vector<QString> found;
+    for (const QString& suffix : {QStringLiteral("-wal"), QStringLiteral("-journal")}) {
+      const QFileInfo log(databasePath + suffix);
+      if (log.exists() || log.isSymLink()) found.push_back(log.absoluteFilePath());
+    }
+    if (!found.empty()) {
+      const QString kept = replacedLogsFolderFor(databasePath);
+      const QString stamp = Clock::now().toIsoString().replace(QLatin1Char(':'), QLatin1Char('-'));
+      m_folder = QDir(kept).filePath(stamp);
+      for (int n = 2; QFileInfo::exists(m_folder) || QFileInfo(m_folder).isSymLink(); ++n) {
+        m_folder = QDir(kept).filePath(stamp + QStringLiteral("_") + QString::number(n));
+      }
+      const QString refused =
+          QStringLiteral("the files that the replaced database left beside it could not be "
+                         "moved into ") +
+          QDir::toNativeSeparators(m_folder) +
+          QStringLiteral(". Close every other Velmorant, then start again.");
+      if (!makeOwnerOnlyFolder(m_folder)) refuseKeeping(refused);
+      for (const QString& log : found) {
+        const QString to = QDir(m_folder).filePath(QFileInfo(log).fileName());
+        std::error_code moveError;
+        std::filesystem::rename(std::filesystem::path(log.toStdU16String()),
+                                std::filesystem::path(to.toStdU16String()), moveError);
+        if (moveError) refuseKeeping(refused);
+        m_moved.push_back({log, to});
+      }
+      if (!syncFolderEntries(m_folder) || !syncFolderEntries(kept)) refuseKeeping(refused);
+    }
+    // Its shared memory only indexes the log that went: SQLite makes it again.
+    const QString shm = databasePath + QStringLiteral("-shm");
+    QFile::remove(shm);
+    if (QFileInfo(shm).exists() || QFileInfo(shm).isSymLink()) {
+      refuseKeeping(QStringLiteral("the file ") + QDir::toNativeSeparators(shm) +
                     QStringLiteral(" that the replaced database left beside it could not be "
                                    "removed. Close every other Velmorant, then start again."));
     }
   }
-}
+
+  // The files moved, back beside the database (a name taken there since
+  // keeps its file where it was kept); false when one could not go back.
+  bool putBack() noexcept {
+    bool back = true;
+    for (auto move = m_moved.rbegin(); move != m_moved.rend(); ++move) {
+      std::error_code error;
+      const std::filesystem::path from(move->from.toStdU16String());
+      if (std::filesystem::exists(std::filesystem::symlink_status(from, error))) {
+        back = false;
+        continue;
+      }
+      std::filesystem::rename(std::filesystem::path(move->to.toStdU16String()), from, error);
+      if (error) back = false;
+    }
+    if (!m_moved.empty()) {
+      syncFolderEntries(QFileInfo(m_moved.front().from).absolutePath());
+      if (back) {
+        // The folders made for them go, when nothing else is kept there.
+        const QString kept = QFileInfo(m_folder).absolutePath();
+        QDir().rmdir(m_folder);
+        QDir().rmdir(kept);
+        syncFolderEntries(QFileInfo(kept).absolutePath());
+      }
+    }
+    m_moved.clear();
+    return back;
+  }
+
+  // The refusal being handled (called inside its handler), true to what
+  // lies beside the database.
+  [[noreturn]] void rethrow(const StateError& refusal) {
+    const QString folder = m_folder;
+    if (m_moved.empty() || putBack()) throw;
+    throw StateError(refusal.message() +
+                     QStringLiteral(" The log files that were beside it are kept in ") +
+                     QDir::toNativeSeparators(folder) + QStringLiteral("."));
+  }
+
+ private:
+  [[noreturn]] void refuseKeeping(const QString& reason) {
+    try {
+      refusePlacing(reason);
+    } catch (const StateError& refusal) {
+      rethrow(refusal);
+    }
+  }
+
+  QString m_folder;
+  std::vector<SafetyCopyMove> m_moved;
+};
 
 }  // namespace
 
@@ -441,6 +529,10 @@ struct StagedBackupRestore::State {
 
 QString restoreStagingFolderFor(const QString& databasePath) {
   return databasePath + QStringLiteral(".restoring");
+}
+
+QString replacedLogsFolderFor(const QString& databasePath) {
+  return databasePath + QStringLiteral(".replaced-logs");
 }
 
 QString restoreStagingPathFor(const QString& databasePath) {
@@ -619,6 +711,7 @@ void StagedBackupRestore::placeAt(const QString& databasePath) {
   const QString diskRefused = QStringLiteral(
       "the disk refused to save the restored copy. Have the disk checked, then restore again.");
   std::vector<SafetyCopyMove> safetyCopies;
+  ReplacedFileLogs replacedLogs;
   QString mark;
   // The staged store's own failures are told in the restore's words.
   bool storeFailed = false;
@@ -663,7 +756,7 @@ void StagedBackupRestore::placeAt(const QString& databasePath) {
     noteLiveFileMarkStep(LiveFileMarkStep::placementAcceptsBoth);
     // 4. and 5. No log of the old database is left to be replayed onto it.
     if (state.foundInPlace) {
-      removeReplacedFileLogs(target);
+      replacedLogs.keep(target);
     } else {
       emptyOldWriteAheadLog(target);
     }
@@ -690,13 +783,18 @@ void StagedBackupRestore::placeAt(const QString& databasePath) {
                                    "restore again."));
     }
     state.placed = true;
-  } catch (const StateError&) {
-    // What moved beside the database goes with the staging folder.
+  } catch (const StateError& refusal) {
+    // What moved beside the database goes with the staging folder; the
+    // logs of the file in place go back beside it.
     state.discard();
-    throw;
+    replacedLogs.rethrow(refusal);
   } catch (const std::exception&) {
     state.discard();
-    refusePlacing(diskRefused);
+    try {
+      refusePlacing(diskRefused);
+    } catch (const StateError& refusal) {
+      replacedLogs.rethrow(refusal);
+    }
   }
   // The restored database is in place and whole whichever name the disk
   // keeps if the power fails now; the folder's sync makes it the one kept.

@@ -107,6 +107,12 @@ class StagedBackupRestore {
 // "<database>.restoring" in its folder, readable by the user only.
 QString restoreStagingFolderFor(const QString& databasePath);
 
+// Where the log files left beside a copy put in place by hand are kept
+// when the checked copy takes the database's name: "<database>.replaced-logs"
+// in its folder, one folder per placing named by its UTC time, each log
+// under its own name. Nothing removes them.
+QString replacedLogsFolderFor(const QString& databasePath);
+
 // The staging file in it, under the database's own name (with SQLite's
 // "-wal", "-shm" and "-journal" beside it while it is open, and the
 // migration_backups folder of its upgrade).

@@ -102,17 +102,31 @@ std::int64_t moveDeviceRows(SqliteLocalStore& store, const QString& fromDeviceId
   }
   // A moved row keeps the key of its new device: a later save of it (an
   // account switched off, given a new PIN) then writes that row, never a
-  // second one beside it that leaves the first as it was.
+  // second one beside it that leaves the first as it was. An earlier
+  // version moved rows without their key, so a file may hold two rows of
+  // one account (the one moved, under the key of the device it left, and
+  // the one a later save wrote beside it): only one of them can take the
+  // key. A row that holds it already keeps it; else the row the saves were
+  // writing (keyed for the device the rows move from) takes it; another
+  // keeps the key it had, as before the move, a row of the same account.
+  const auto keyFor = [](const std::string& device, const ScopedKeyTable& keyed) {
+    return "ifnull(tenant_id, '') || '::' || ifnull(store_id, '') || '::' || ifnull(branch_id, "
+           "'') || '::' || " +
+           device + " || '::' || " + sqlQuoted(std::string(keyed.idColumn), '"');
+  };
   for (const ScopedKeyTable& keyed : kScopedKeyTables) {
     const std::string table(keyed.table);
     if (!tableExists(db, table) || !columnExists(db, table, "scoped_key")) continue;
-    SQLite::Statement rekey(
-        db, "UPDATE " + sqlQuoted(table, '"') +
-                " SET scoped_key = ifnull(tenant_id, '') || '::' || ifnull(store_id, '') || '::' "
-                "|| ifnull(branch_id, '') || '::' || ifnull(device_id, '') || '::' || " +
-                sqlQuoted(std::string(keyed.idColumn), '"') + " WHERE device_id = ?1");
-    rekey.bind(1, toDeviceId.toStdString());
-    rekey.exec();
+    const std::string rekey = "UPDATE OR IGNORE " + sqlQuoted(table, '"') +
+                              " SET scoped_key = " + keyFor("ifnull(device_id, '')", keyed) +
+                              " WHERE device_id = ?1";
+    SQLite::Statement savedRows(db, rekey + " AND scoped_key = " + keyFor("?2", keyed));
+    savedRows.bind(1, toDeviceId.toStdString());
+    savedRows.bind(2, fromDeviceId.toStdString());
+    savedRows.exec();
+    SQLite::Statement otherRows(db, rekey);
+    otherRows.bind(1, toDeviceId.toStdString());
+    otherRows.exec();
   }
   if (tableExists(db, "gold_ledger_figure_state")) {
     db.exec("UPDATE gold_ledger_figure_state SET is_current = 0");

@@ -103,12 +103,14 @@ bool writeAcceptedLiveMarks(const QString& databasePath, const std::set<QByteArr
 // The mark a database file holds, read on a read-only connection opened
 // with `mode` ("immutable=1": the main file as it lies; "mode=ro": the log
 // too, nothing written). None in `mark` when the file holds none (no table,
-// no row); `readable` false when the file could not be read, `diskFailed`
-// too when the disk (or the computer) failed the reading rather than the
-// file's bytes.
+// no row); `markTable` whether the file names the table at all (this
+// version's files do, an export among them); `readable` false when the file
+// could not be read, `diskFailed` too when the disk (or the computer)
+// failed the reading rather than the file's bytes.
 struct LiveMarkRead {
   bool readable = false;
   bool diskFailed = false;
+  bool markTable = false;
   std::optional<QByteArray> mark;
 };
 
@@ -139,6 +141,12 @@ LiveMarkRead readLiveMarkOf(const QString& databasePath, const char* mode) {
                             "SELECT count(*) FROM sqlite_schema WHERE type = 'table' AND name = "
                             "'live_file_marks' AND sql NOT LIKE 'CREATE VIRTUAL%'");
     const bool hasTable = table.executeStep() && table.getColumn(0).getInt() > 0;
+    // Whatever bears the table's name, in any case of its letters, is
+    // this version's (an earlier one never wrote it).
+    SQLite::Statement named(db,
+                            "SELECT count(*) FROM sqlite_schema WHERE name = 'live_file_marks' "
+                            "COLLATE NOCASE OR tbl_name = 'live_file_marks' COLLATE NOCASE");
+    read.markTable = hasTable || (named.executeStep() && named.getColumn(0).getInt() > 0);
     if (hasTable) {
       SQLite::Statement row(db,
                             "SELECT CAST(mark AS TEXT) FROM live_file_marks WHERE mark_id = ?1");
@@ -164,6 +172,26 @@ bool hasLiveJournalHeader(const QString& databasePath) {
   const QByteArray header = file.read(20);
   return header.size() == 20 && header.startsWith(QByteArrayLiteral("SQLite format 3")) &&
          header.at(18) == 2 && header.at(19) == 2;
+}
+
+bool liveMarkFileMissing(const QString& databasePath) {
+  const QFileInfo info(liveFileMarkPathFor(databasePath));
+  return !info.exists() && !info.isSymLink();
+}
+
+// A file taken as this computer's without a mark (one it makes, or an
+// earlier version's) gets its table at its first opening (an upgrade among
+// it) before the renewal marks it: the file beside says "unmarked" first,
+// so that a kill in between still finds it (the data folder is made for
+// it on a new computer). Should the disk refuse, the store's opening meets
+// the disk's refusal and tells it.
+void acceptUnmarkedFileHereafter(const QString& databasePath) {
+  const std::set<QByteArray> accepted = acceptedLiveMarks(databasePath);
+  if (!liveMarkFileMissing(databasePath) && accepted.contains(kUnmarkedLine)) return;
+  if (!makeOwnerOnlyFolder(QFileInfo(databasePath).absolutePath())) return;
+  std::set<QByteArray> written = accepted;
+  written.insert(kUnmarkedLine);
+  writeAcceptedLiveMarks(databasePath, written);
 }
 
 QString freshLiveMark() {
@@ -202,7 +230,12 @@ QString liveFileMarkPathFor(const QString& databasePath) {
 bool isThisComputersLiveFile(const QString& databasePath) {
   {
     QFile file(databasePath);
-    if (!file.exists() || file.size() == 0) return true;
+    // A database this computer is about to make: should the program be
+    // stopped while it makes it, the file beside says whose it is.
+    if (!file.exists() || file.size() == 0) {
+      acceptUnmarkedFileHereafter(databasePath);
+      return true;
+    }
     // The store's opening tells why it cannot be read.
     if (!file.open(QIODevice::ReadOnly)) return true;
   }
@@ -214,6 +247,14 @@ bool isThisComputersLiveFile(const QString& databasePath) {
     // too, which tells it; a file that is no database, or a damaged one,
     // gets the checks, which tell what it is.
     if (!inside.readable) return diskFailed || inside.diskFailed;
+  }
+  if (!inside.mark && liveMarkFileMissing(databasePath)) {
+    // Only a file no version with marks has written yet: one that names
+    // the table is this version's (an export, with its mark cleared), and
+    // its mark is missing beside it as well as inside.
+    if (inside.markTable || !hasLiveJournalHeader(databasePath)) return false;
+    acceptUnmarkedFileHereafter(databasePath);
+    return true;
   }
   const std::set<QByteArray> accepted = acceptedLiveMarks(databasePath);
   if (!inside.mark) return accepted.contains(kUnmarkedLine) && hasLiveJournalHeader(databasePath);

@@ -16,10 +16,13 @@
 // (only a checkpoint that completed goes on); then the file beside accepts
 // the new one only. A restore's placement does the same around its rename.
 //
-// A file of an earlier version holds no mark; the file beside then says
-// "unmarked" (or is missing, which stands for it), and the file is known as
-// the live one by its header alone, as an earlier version left it: in
-// write-ahead-log mode.
+// A file of an earlier version holds no mark, nor the table; the file
+// beside then says "unmarked" (or is missing, which stands for it), and the
+// file is known as the live one by its header alone, as an earlier version
+// left it: in write-ahead-log mode. A missing file beside stands for
+// "unmarked" only for such a file: one that has the table (every file of
+// this version, exports among them) needs the line itself, which is
+// written before a file without a mark is first opened.
 
 #include <QString>
 
@@ -45,8 +48,15 @@ QString liveFileMarkPathFor(const QString& databasePath);
 // nothing into the file, must be one the file beside accepts. A file whose
 // bytes cannot be read either way (no database, a damaged one) is not; one
 // the disk refuses to read is, for the store's opening to tell the disk's
-// failure. A file without a mark is when the file beside accepts
-// "unmarked" (or is missing) and its header is in write-ahead-log mode.
+// failure. A file without a mark is when its header is in write-ahead-log
+// mode and the file beside says "unmarked", or is missing and the file has
+// no table of marks (an earlier version's).
+//
+// Whenever it takes a file without a mark as this computer's (a new
+// database, an earlier version's file), it first has the file beside say
+// "unmarked" (making the data folder if need be), so that a kill while the
+// store makes the file, or upgrades it, before the mark's renewal, still
+// finds the file this computer's.
 bool isThisComputersLiveFile(const QString& databasePath);
 
 // Renews the mark of the open store's database (see above). Best effort:

@@ -1,6 +1,7 @@
 #include "data_local/backup/backup_restore.h"
 #include "core_domain/errors.h"
 #include "data_local/backup/backup_manifest.h"
+#include "data_local/backup/restored_device_rows.h"
 #include "data_local/sqlite_local_store.h"
 #include "data_local/store/live_file_mark.h"
 #include "data_local/store/migration_safety_snapshot.h"
@@ -352,6 +353,8 @@ class DataFolderCopy {
 TEST_F(BackupRestore, ARestoreOfAnOlderCopyKilledAtAnyMomentLeavesNoSafetyCopyBesideTheDatabase) {
   const QString backup = writeVersion20Backup(dir.filePath(QStringLiteral("usb/old.db")));
   const QString copies = migrationBackupsFolder(livePath());
+  // This computer's file, marked as the program leaves it.
+  ASSERT_TRUE(renewLiveFileMark(*live));
   live.reset();
   const DataFolderCopy pristine(dataFolder(), dir.filePath(QStringLiteral("pristine")));
   // The copy is taken a minute after the live file was made.
@@ -570,6 +573,25 @@ TEST_F(BackupRestore, ACopyFoundInPlaceOfTheDatabaseIsCheckedAndTheReplacedFiles
   }
 
   const QString honest = copyOfBackup(QFileInfo(exported).fileName(), false);
+  const QByteArray replacedLog = dir.readFile(dir.filePath(QStringLiteral("before/velmorant.db-wal")));
+  // A placing refused once the log moved aside puts it back beside the
+  // file, which is left as it is.
+  putByHand(honest);
+  {
+    const auto refused = StagedBackupRestore::stageFoundInPlace(livePath());
+    setLiveFileMarkStepObserver([&](LiveFileMarkStep step) {
+      if (step != LiveFileMarkStep::placementSafetyCopiesMoved) return;
+      EXPECT_FALSE(QFileInfo::exists(livePath() + QStringLiteral("-wal")));
+      throw StateError(QStringLiteral("refused right before the rename"));
+    });
+    EXPECT_EQ(stateErrorMessageOf([&] { refused->placeAt(livePath()); }),
+              QStringLiteral("refused right before the rename"));
+    setLiveFileMarkStepObserver({});
+  }
+  EXPECT_EQ(dir.readFile(livePath() + QStringLiteral("-wal")), replacedLog);
+  EXPECT_EQ(dir.readFile(livePath()), dir.readFile(honest));
+  EXPECT_FALSE(QFileInfo::exists(replacedLogsFolderFor(livePath())));
+
   putByHand(honest);
   const auto staged = StagedBackupRestore::stageFoundInPlace(livePath());
   EXPECT_EQ(staged->facts().fileName, QStringLiteral("velmorant.db"));
@@ -580,11 +602,56 @@ TEST_F(BackupRestore, ACopyFoundInPlaceOfTheDatabaseIsCheckedAndTheReplacedFiles
   EXPECT_FALSE(staged->facts().checkedAgainstManifest);
   staged->placeAt(livePath());
   EXPECT_EQ(entriesIn(dataFolder()),
-            (QStringList{QStringLiteral("velmorant.db"), QStringLiteral("velmorant.db.mark")}));
+            (QStringList{QStringLiteral("velmorant.db"), QStringLiteral("velmorant.db.mark"),
+                         QStringLiteral("velmorant.db.replaced-logs")}));
+  // The replaced file's log is kept, byte for byte, in a folder named by
+  // the placing's UTC time.
+  const QDir keptLogs(replacedLogsFolderFor(livePath()));
+  EXPECT_EQ(entriesIn(keptLogs.path()), QStringList{QStringLiteral("2026-06-01T08-00-00.000Z")});
+  EXPECT_EQ(entriesIn(keptLogs.filePath(QStringLiteral("2026-06-01T08-00-00.000Z"))),
+            QStringList{QStringLiteral("velmorant.db-wal")});
+  EXPECT_EQ(dir.readFile(keptLogs.filePath(QStringLiteral("2026-06-01T08-00-00.000Z/velmorant.db-wal"))),
+            replacedLog);
   EXPECT_TRUE(isThisComputersLiveFile(livePath()));
   EXPECT_EQ(shopAtLivePath(), QStringLiteral("Restored Shop"));
   SqliteLocalStore restored(livePath());
   EXPECT_EQ(queryInt(restored.connection(), "SELECT COUNT(*) FROM audit_events"), 0);
+}
+
+// An earlier version moved a computer's rows without their keys, and a
+// later save of a moved account wrote a second row beside the first: the
+// file holds two rows of one account, whichever it wrote first. Moving
+// them to this computer's device refuses nothing: the row the saves were
+// writing takes the new key, the other keeps its own, and an ordinary row
+// takes its key as before.
+TEST_F(BackupRestore, TwoRowsOfOneAccountMoveToThisComputersDeviceWithoutAClash) {
+  const std::string stale =
+      "('t::s::b::dev-a::u1', 'u1', 'ama', 'Ama', 'owner', 't', 's', 'b', 'dev-b', 'old-digest')";
+  const std::string saved =
+      "('t::s::b::dev-b::u1', 'u1', 'ama', 'Ama', 'owner', 't', 's', 'b', 'dev-b', 'new-digest')";
+  struct Case {
+    const char* name;
+    std::string rows;
+  };
+  testing::forEachCase<Case>(
+      {{"the moved row first", stale + ", " + saved}, {"the saved row first", saved + ", " + stale}},
+      [&](const Case& c) {
+        SCOPED_TRACE(c.name);
+        SQLite::Database& db = live->connection();
+        db.exec(
+            "DELETE FROM scoped_users; INSERT INTO scoped_users (scoped_key, user_id, username, "
+            "display_name, role, tenant_id, store_id, branch_id, device_id, pin_hash) VALUES " +
+            c.rows +
+            ", ('t::s::b::dev-b::u2', 'u2', 'kofi', 'Kofi', 'cashier', 't', 's', 'b', 'dev-b', "
+            "'kofi-digest')");
+        live->runInImmediateTransaction([&] { moveDeviceRows(*live, QStringLiteral("dev-b"), QStringLiteral("dev-c")); });
+        EXPECT_EQ(queryRows(db,
+                            "SELECT scoped_key, device_id, pin_hash FROM scoped_users ORDER BY "
+                            "scoped_key"),
+                  (std::vector<TextRow>{{"t::s::b::dev-a::u1", "dev-c", "old-digest"},
+                                        {"t::s::b::dev-c::u1", "dev-c", "new-digest"},
+                                        {"t::s::b::dev-c::u2", "dev-c", "kofi-digest"}}));
+      });
 }
 
 // A disk that refuses a write or a sync at points spread over a restore of

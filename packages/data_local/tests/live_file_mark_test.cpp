@@ -137,6 +137,38 @@ TEST_F(LiveFileMarks, OnlyTheFileThisComputerRanOnLastIsItsLiveFile) {
          copyOver(exported, path);
        },
        false},
+      // Every file of this version has the table, an export among them:
+      // the file beside gone makes none of them an earlier version's.
+      {"an export of this very file, made write-ahead, the file beside it removed",
+       [&](const QString& path) {
+         QString exported;
+         {
+           SqliteLocalStore store(path);
+           exported = store.exportBackup(dir.filePath(QStringLiteral("usb")));
+         }
+         setJournalMode(exported, "wal");
+         copyOver(exported, path);
+         QFile::remove(liveFileMarkPathFor(path));
+       },
+       false},
+      {"an unmarked write-ahead file where this version ran, the file beside it removed",
+       [](const QString& path) {
+         {
+           auto db = testing::openRaw(path);
+           db->exec("DELETE FROM live_file_marks");
+         }
+         QFile::remove(liveFileMarkPathFor(path));
+       },
+       false},
+      {"an earlier version's file but for a view named as the table, the file beside it removed",
+       [](const QString& path) {
+         {
+           auto db = testing::openRaw(path);
+           db->exec("DROP TABLE live_file_marks; CREATE VIEW LIVE_FILE_MARKS AS SELECT 1");
+         }
+         QFile::remove(liveFileMarkPathFor(path));
+       },
+       false},
       {"this computer's file with the file beside it removed",
        [](const QString& path) { QFile::remove(liveFileMarkPathFor(path)); }, false},
       {"this computer's file with the file beside it changed",
@@ -222,6 +254,69 @@ TEST_F(LiveFileMarks, TheFileOfAnEarlierVersionIsMarkedAtItsFirstOpeningWithItsL
   ASSERT_TRUE(QFile::copy(earlier, path));
   EXPECT_FALSE(isThisComputersLiveFile(path));
 }
+
+#ifndef Q_OS_WIN
+// A file taken as this computer's without a mark (a new database, an
+// earlier version's file) is made and upgraded by the store's opening, its
+// table of marks checkpointed into it before the renewal marks it: the
+// program killed right then finds the file its own at the next start, with
+// the commits of the earlier version's log.
+TEST_F(LiveFileMarks, AFileWithoutAMarkStaysThisComputersThroughAKillDuringItsFirstOpening) {
+  struct Case {
+    const char* name;
+    // Leaves the file (or none) at the path given.
+    std::function<void(const QString& path)> make;
+    // A row its log alone held.
+    const char* inTheLog;
+  };
+  const std::vector<Case> cases = {
+      {"a new database", [](const QString& path) { QDir(QFileInfo(path).path()).removeRecursively(); },
+       nullptr},
+      {"a file of an earlier version, write-ahead, its log beside",
+       [](const QString& path) {
+         {
+           auto db = testing::openRaw(path);
+           db->exec("DROP TABLE live_file_marks");
+         }
+         QFile::remove(liveFileMarkPathFor(path));
+         commitEventOnlyToTheLog(path, "in-the-log");
+       },
+       "in-the-log"},
+  };
+  int run = 0;
+  testing::forEachCase<Case>(cases, [&](const Case& c) {
+    SCOPED_TRACE(c.name);
+    const QString path = runComputer(QStringLiteral("computer%1").arg(++run));
+    c.make(path);
+    ASSERT_TRUE(isThisComputersLiveFile(path));
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      SqliteLocalStore store(path);
+      store.checkpoint();
+      ::kill(::getpid(), SIGKILL);
+      ::_exit(0);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    // The table of marks is in the main file, empty.
+    {
+      const QString look = path + QStringLiteral(".look");
+      ASSERT_TRUE(QFile::copy(path, look));
+      auto db = testing::openRaw(look);
+      EXPECT_EQ(queryInt(*db, "SELECT COUNT(*) FROM live_file_marks"), 0);
+    }
+
+    EXPECT_TRUE(isThisComputersLiveFile(path));
+    if (c.inTheLog != nullptr) {
+      EXPECT_EQ(markTestEventsIn(path, c.inTheLog), 1);
+    }
+    startAgain(path);
+    EXPECT_TRUE(isThisComputersLiveFile(path));
+  });
+}
+#endif
 
 // A power cut during a checkpoint can leave a page of the main file torn,
 // its whole form still in the log: the main file alone cannot be read, and
