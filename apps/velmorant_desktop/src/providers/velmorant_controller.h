@@ -1792,9 +1792,10 @@ class VelmorantController : public QObject {
   // `store`, whose shop is `scope` on this computer's device, queued held
   // for a manager's adoption like the copy's own queued changes, so that
   // no row of the copy is sent unadopted and the repair finds them queued.
-  // Each is keyed by its record and the device the copy came from,
-  // `copiedDeviceId`, the same in every restore of the copy. How many it
-  // queued.
+  // Each is keyed by its record, a digest of the record's content and the
+  // device the copy came from, `copiedDeviceId`: the same in every restore
+  // of the same copy, another for a record changed since. A key already
+  // queued is left as it is. How many it queued.
   static std::int64_t holdMissingSyncTasksOfCopy(SqliteLocalStore& store, const SyncContext& scope,
                                                  const QString& copiedDeviceId);
   // The status of retrySync once the flags are set; throws what went wrong.
