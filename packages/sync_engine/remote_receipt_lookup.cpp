@@ -5,6 +5,8 @@
 #include "data_remote/remote_errors.h"
 #include "sync_engine/backend_sync_port.h"
 
+#include <QStringList>
+
 #include <algorithm>
 
 namespace velmorant {
@@ -40,26 +42,9 @@ QString scopeId(const std::optional<QString>& cloud, const std::optional<QString
   return fallback;
 }
 
-// The record an adopted change names, as its request does.
-struct AdoptedRecord {
-  QString entityType;
-  QString entityId;
-};
-
-// A receipt's record where it names one: its "entityType" and "entityId"
-// when they are texts.
-bool receiptNamesRecord(const JsonMap& receipt, const AdoptedRecord& record) {
-  const std::optional<QString> entityType = textOf(receipt, "entityType");
-  const std::optional<QString> entityId = textOf(receipt, "entityId");
-  return (!entityType || *entityType == record.entityType) &&
-         (!entityId || *entityId == record.entityId);
-}
-
-// Checks one receipt of a page; true when it is the task's own. `adopted`
-// is the record of a change a manager adopted here, whose receipt may have
-// been made for the payload the other computer sent.
-bool isTasksReceipt(const JsonMap& receipt, const QString& idempotencyKey,
-                    const QString& fingerprint, const std::optional<AdoptedRecord>& adopted) {
+// The key of one listed receipt, once its receipt id, key and status are
+// checked as canonical evidence (every receipt read is).
+QString checkedReceiptKey(const JsonMap& receipt) {
   const std::optional<QString> receiptId = listedReceiptId(receipt);
   if (!receiptId || hasSurroundingBlanks(*receiptId)) {
     failLookup(QStringLiteral(
@@ -82,32 +67,63 @@ bool isTasksReceipt(const JsonMap& receipt, const QString& idempotencyKey,
         QStringLiteral("Remote receipt lookup status must be uppercase canonical receipt "
                        "evidence."));
   }
-  if (*key != idempotencyKey) return false;
-  // The backend keeps one request per key within the tenant: a receipt of
-  // the task's key made for any other request (another payload, operation or
-  // record) means the key is taken, and pushing would be refused. An
-  // adopted change is the one exception: the computer it came from sent it
-  // with the payload as that computer held it (naming its device), so its
-  // receipt is the change's own when it names the same record.
-  if (textOf(receipt, "requestFingerprint") != fingerprint &&
-      (!adopted || !receiptNamesRecord(receipt, *adopted))) {
+  return *key;
+}
+
+// The part of `request`'s fingerprint that names its record and what is
+// done to it, "type|id|operation|": all of it but the payload text it ends
+// with.
+QString recordPartOf(const RemoteSyncRequest& request, const QString& fingerprint) {
+  return fingerprint.left(fingerprint.size() - request.payloadJson.size());
+}
+
+// Checks the receipt of `request`'s key: it must have been made for this
+// request, and applied. The backend keeps one request per key within the
+// tenant: a receipt of the key made for any other request (another payload,
+// operation or record) means the key is taken, and pushing would be
+// refused. A change a manager adopted here (`adopted`) is the one
+// exception: the computer it came from sent it with the payload as that
+// computer held it (naming its device), so its receipt is the change's own
+// when its fingerprint names the same record and operation.
+void checkTasksReceipt(const JsonMap& receipt, const RemoteSyncRequest& request, bool adopted) {
+  const QString fingerprint = request.requestFingerprint();
+  const QString made = textOf(receipt, "requestFingerprint").value_or(QString());
+  if (made != fingerprint && (!adopted || !made.startsWith(recordPartOf(request, fingerprint)))) {
     failLookup(QStringLiteral(
         "Remote receipt lookup requestFingerprint does not match the local task payload."));
   }
-  if (*status != QLatin1String("APPLIED") && *status != QLatin1String("DUPLICATE")) {
+  const QString status = textOf(receipt, "status").value_or(QString());
+  if (status != QLatin1String("APPLIED") && status != QLatin1String("DUPLICATE")) {
     failLookup(
         QStringLiteral("Remote receipt lookup found receipt for task with non-applied status ") +
-        *status + QLatin1Char('.'));
+        status + QLatin1Char('.'));
   }
-  return true;
 }
 
-// The device scopes a task's receipt is looked up under: its own, then,
-// for an adopted change, each device the copy came from, once.
-std::vector<QString> lookupDevices(const QString& ownDevice, bool adopted,
-                                   const std::vector<QString>& restoredFromDevices) {
+// The lookup scope of a normalised task, from revision "0".
+RemotePullRequest lookupScope(const SyncTask& task, const SyncContext& context) {
+  return RemotePullRequest{
+      .tenantId = scopeId(task.cloudTenantId(), task.localTenantId(), context.tenantId),
+      .storeId = scopeId(task.cloudStoreId(), task.localStoreId(), context.storeId),
+      .branchId = scopeId(task.cloudBranchId(), task.localBranchId(), context.branchId),
+      .deviceId = scopeId(task.cloudDeviceId(), task.localDeviceId(), context.deviceId),
+      .sinceRevision = QStringLiteral("0"),
+      .cursor = std::nullopt,
+      .limit = kReceiptLookupPageSize,
+  };
+}
+
+// One text for a lookup scope, to tell scopes apart.
+QString scopeText(const RemotePullRequest& scope) {
+  return QStringList{scope.tenantId, scope.storeId, scope.branchId, scope.deviceId}.join(
+      QLatin1Char('\n'));
+}
+
+// The device lists an adopted change's receipt is looked up in: this
+// terminal's, then each device the copy came from, once.
+std::vector<QString> adoptedLookupDevices(const QString& ownDevice,
+                                          const std::vector<QString>& restoredFromDevices) {
   std::vector<QString> devices{ownDevice};
-  if (!adopted) return devices;
   for (const QString& given : restoredFromDevices) {
     const QString device = trimText(given);
     if (device.isEmpty() || std::find(devices.begin(), devices.end(), device) != devices.end()) {
@@ -118,10 +134,9 @@ std::vector<QString> lookupDevices(const QString& ownDevice, bool adopted,
   return devices;
 }
 
-// A list refused for good, and not for want of a valid token: the backend
-// will not show this scope's receipts to this terminal.
-bool isClosedScope(const RemoteSyncRejectedException& refusal) {
-  return !refusal.retryable() && !refusal.isAuthOrTokenFailure();
+[[noreturn]] void failLookupBeforeCompletion(const std::exception& error) {
+  failLookup(QStringLiteral("Remote receipt lookup failed before completion: ") +
+             errorDisplayText(error));
 }
 
 }  // namespace
@@ -154,66 +169,104 @@ UtcDateTime receiptProcessedAt(const JsonMap& receipt) {
 
 bool isAdoptedTask(const SyncTask& task) { return task.reviewAdoptedAt().has_value(); }
 
+bool isFinalRefusal(const RemoteSyncRejectedException& refusal) {
+  return !refusal.retryable() && refusal.statusCode() != 401 && !refusal.isAuthOrTokenFailure();
+}
+
 QCoro::Task<std::optional<JsonMap>> findRemoteReceipt(std::shared_ptr<BackendSyncPort> port,
-                                                      SyncTask task, SyncContext context,
-                                                      std::vector<QString> restoredFromDevices) {
+                                                      SyncTask task, SyncContext context) {
   if (isBlank(task.idempotencyKey())) co_return std::nullopt;
   const QString idempotencyKey = *task.idempotencyKey();
   const RemoteSyncRequest pushed = RemoteSyncRequest::fromTask(task);
-  const QString fingerprint = pushed.requestFingerprint();
-  std::optional<AdoptedRecord> adopted;
-  if (isAdoptedTask(task)) {
-    adopted =
-        AdoptedRecord{.entityType = pushed.entityType, .entityId = pushed.entityIdForContract()};
-  }
-
-  RemotePullRequest request{
-      .tenantId = scopeId(task.cloudTenantId(), task.localTenantId(), context.tenantId),
-      .storeId = scopeId(task.cloudStoreId(), task.localStoreId(), context.storeId),
-      .branchId = scopeId(task.cloudBranchId(), task.localBranchId(), context.branchId),
-      .deviceId = scopeId(task.cloudDeviceId(), task.localDeviceId(), context.deviceId),
-      .sinceRevision = QStringLiteral("0"),
-      .cursor = std::nullopt,
-      .limit = kReceiptLookupPageSize,
-  };
-  const std::vector<QString> devices =
-      lookupDevices(request.deviceId, adopted.has_value(), restoredFromDevices);
-  for (std::size_t scope = 0; scope < devices.size(); ++scope) {
-    request.deviceId = devices[scope];
-    request.sinceRevision = QStringLiteral("0");
-    request.cursor.reset();
-    for (int page = 0; page < kReceiptLookupPageLimit; ++page) {
-      RemoteReceiptListResponse answer;
-      bool closed = false;
-      try {
-        answer = co_await port->backend().listReceipts(request);
-      } catch (const RemoteReceiptEvidenceError&) {
-        throw;  // the page itself is bad evidence; its message says why
-      } catch (const RemoteSyncRejectedException& refusal) {
-        // Another computer's receipts the backend will not show: the push
-        // asks the backend itself.
-        if (scope == 0 || !isClosedScope(refusal)) {
-          failLookup(QStringLiteral("Remote receipt lookup failed before completion: ") +
-                     errorDisplayText(refusal));
-        }
-        closed = true;
-      } catch (const std::exception& error) {
-        failLookup(QStringLiteral("Remote receipt lookup failed before completion: ") +
-                   errorDisplayText(error));
-      }
-      if (closed) break;
-      for (const JsonMap& receipt : answer.receipts) {
-        if (isTasksReceipt(receipt, idempotencyKey, fingerprint, adopted)) co_return receipt;
-      }
-      if (!answer.hasMore) break;
-      request.sinceRevision = answer.nextRevision;
-      request.cursor = answer.nextCursor;
+  RemotePullRequest request = lookupScope(task, context);
+  for (int page = 0; page < kReceiptLookupPageLimit; ++page) {
+    RemoteReceiptListResponse answer;
+    try {
+      answer = co_await port->backend().listReceipts(request);
+    } catch (const RemoteReceiptEvidenceError&) {
+      throw;  // the page itself is bad evidence; its message says why
+    } catch (const std::exception& error) {
+      failLookupBeforeCompletion(error);
     }
+    for (const JsonMap& receipt : answer.receipts) {
+      if (checkedReceiptKey(receipt) != idempotencyKey) continue;
+      checkTasksReceipt(receipt, pushed, false);
+      co_return receipt;
+    }
+    if (!answer.hasMore) break;
+    request.sinceRevision = answer.nextRevision;
+    request.cursor = answer.nextCursor;
   }
   // Not found, or not within the page limit: the push asks the backend
   // itself, whose idempotency answers a change it already holds with its
   // first receipt.
   co_return std::nullopt;
+}
+
+bool AdoptedReceipts::readFor(const SyncTask& task, const SyncContext& context) const {
+  return scopeText(lookupScope(task, context)) == m_scope &&
+         m_keys.contains(task.idempotencyKey().value_or(QString()));
+}
+
+std::optional<JsonMap> AdoptedReceipts::receiptOf(const SyncTask& task) const {
+  if (m_failure) std::rethrow_exception(m_failure);
+  if (isBlank(task.idempotencyKey())) return std::nullopt;
+  const auto found = m_byKey.constFind(*task.idempotencyKey());
+  if (found == m_byKey.cend()) return std::nullopt;
+  checkTasksReceipt(*found, RemoteSyncRequest::fromTask(task), true);
+  return *found;
+}
+
+QCoro::Task<AdoptedReceipts> readAdoptedReceipts(std::shared_ptr<BackendSyncPort> port,
+                                                 SyncTask task, SyncContext context,
+                                                 std::vector<QString> restoredFromDevices,
+                                                 QSet<QString> keys) {
+  AdoptedReceipts read;
+  RemotePullRequest request = lookupScope(task, context);
+  read.m_scope = scopeText(request);
+  read.m_keys = std::move(keys);
+  const std::vector<QString> devices = adoptedLookupDevices(request.deviceId, restoredFromDevices);
+  try {
+    for (std::size_t scope = 0; scope < devices.size(); ++scope) {
+      request.deviceId = devices[scope];
+      request.sinceRevision = QStringLiteral("0");
+      request.cursor.reset();
+      // Past the page limit the rest of this list is not read (see the
+      // header); the next device's is.
+      for (int page = 0; page < kAdoptedReceiptPageLimit; ++page) {
+        RemoteReceiptListResponse answer;
+        bool closed = false;
+        try {
+          answer = co_await port->backend().listReceipts(request);
+        } catch (const RemoteReceiptEvidenceError&) {
+          throw;  // the page itself is bad evidence; its message says why
+        } catch (const RemoteSyncRejectedException& refusal) {
+          // Another computer's receipts the backend will not show: the push
+          // asks the backend itself.
+          if (scope == 0 || !isFinalRefusal(refusal)) failLookupBeforeCompletion(refusal);
+          closed = true;
+        } catch (const std::exception& error) {
+          failLookupBeforeCompletion(error);
+        }
+        if (closed) break;
+        for (const JsonMap& receipt : answer.receipts) {
+          const QString key = checkedReceiptKey(receipt);
+          if (read.m_keys.contains(key) && !read.m_byKey.contains(key)) {
+            read.m_byKey.insert(key, receipt);
+          }
+        }
+        // Once every key has its receipt nothing read later counts: the
+        // first receipt of a key is the one kept.
+        if (!answer.hasMore || read.m_byKey.size() == read.m_keys.size()) break;
+        request.sinceRevision = answer.nextRevision;
+        request.cursor = answer.nextCursor;
+      }
+      if (read.m_byKey.size() == read.m_keys.size()) break;
+    }
+  } catch (...) {
+    read.m_failure = std::current_exception();
+  }
+  co_return read;
 }
 
 }  // namespace velmorant

@@ -6,10 +6,13 @@
 #include "core_domain/sync/sync_task.h"
 #include "core_domain/utc_date_time.h"
 
+#include <QHash>
+#include <QSet>
 #include <QString>
 
 #include <qcoro/qcorotask.h>
 
+#include <exception>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -17,6 +20,7 @@
 namespace velmorant {
 
 class BackendSyncPort;
+class RemoteSyncRejectedException;
 
 // The receipt lookup could not tell whether the backend already holds a
 // task's change: a receipt on the list is not canonical evidence, the
@@ -36,6 +40,10 @@ class RemoteReceiptLookupError : public VelmorantError {
 inline constexpr int kReceiptLookupPageLimit = 20;
 inline constexpr int kReceiptLookupPageSize = 200;
 
+// Pages of one device's receipt list read in one flush run for the changes
+// a manager adopted: 200,000 receipts, years of a busy shop's syncs.
+inline constexpr int kAdoptedReceiptPageLimit = 1000;
+
 // Whether a task may already be known to the backend, so that its receipt
 // must be looked up before it is pushed. A task that was never sent cannot
 // have one: pending, never retried, never held for review nor taken over
@@ -46,25 +54,68 @@ bool mayHaveRemoteReceipt(const SyncTask& task);
 // of its scope (cloud ids where the task has them, else its local ids, else
 // `context`'s), from revision "0", at most kReceiptLookupPageLimit pages.
 // Returns the task's receipt when the backend applied it, nothing when the
-// list does not hold it (or it was not found within the page limit). Fails
-// with a RemoteReceiptLookupError, or passes on the page's own
-// RemoteReceiptEvidenceError. The port is kept alive until the lookup ends.
-//
-// A change a manager adopted here (`reviewAdoptedAt` set) came with a copy
-// of the shop from another computer, which may have sent it before it
-// died: its key is looked up under this terminal's device first, then under
-// each of `restoredFromDevices` (the devices the copy came from, cloud and
-// local ids), each scope from revision "0" and at most
-// kReceiptLookupPageLimit pages. The copy's payload no longer names the
-// device that sent it, so a receipt of its key with another fingerprint
-// completes it all the same when it is "APPLIED" or "DUPLICATE" and names
-// the same record and operation where it names them; the backend keeps one
-// request per key. A device scope whose list the backend refuses for good
-// (not an authentication failure) is passed over. Any other task keeps the
-// strict fingerprint check and its own scope alone.
-QCoro::Task<std::optional<JsonMap>> findRemoteReceipt(
-    std::shared_ptr<BackendSyncPort> port, SyncTask task, SyncContext context,
-    std::vector<QString> restoredFromDevices = {});
+// list does not hold it (or it was not found within the page limit). Its
+// receipt must have been made for the very request the task would push
+// (same fingerprint). Fails with a RemoteReceiptLookupError, or passes on
+// the page's own RemoteReceiptEvidenceError. The port is kept alive until
+// the lookup ends. A change a manager adopted here is looked up in the
+// run's AdoptedReceipts instead.
+QCoro::Task<std::optional<JsonMap>> findRemoteReceipt(std::shared_ptr<BackendSyncPort> port,
+                                                      SyncTask task, SyncContext context);
+
+// The receipts of the changes a manager adopted here, read once in a flush
+// run. Such a change came with a copy of the shop from another computer,
+// which may have sent it before it died, and its receipt is then among that
+// computer's last, newest ones: each device list of the run's lookup scope
+// (this terminal's device first, then each device the copy came from, cloud
+// and local ids) is read from revision "0" to its end, keeping the first
+// receipt of each key the run looks for. A device list the backend refuses
+// for good (not an authentication failure) is passed over, unless it is
+// this terminal's own. A list longer than kAdoptedReceiptPageLimit pages is
+// read that far only: a change whose receipt lies beyond is pushed, and the
+// backend's idempotency answers it (a key it holds for another request is
+// refused for good, with the backend's reason).
+class AdoptedReceipts {
+ public:
+  // Whether these receipts were read for the normalised adopted `task`: its
+  // lookup scope and its key.
+  bool readFor(const SyncTask& task, const SyncContext& context) const;
+
+  // The receipt of the normalised adopted `task` when the backend applied
+  // it, nothing when none was read for its key. The copy's payload no
+  // longer names the device that sent it, so a receipt made for another
+  // payload completes it all the same when its request fingerprint starts
+  // with the task's own record part, "type|id|operation|" (the same record
+  // and operation), and it is "APPLIED" or "DUPLICATE": the backend keeps
+  // one request per key. Any other receipt of its key, or a read that
+  // failed, fails with a RemoteReceiptLookupError (or the page's own
+  // RemoteReceiptEvidenceError); the task is retried later.
+  std::optional<JsonMap> receiptOf(const SyncTask& task) const;
+
+ private:
+  friend QCoro::Task<AdoptedReceipts> readAdoptedReceipts(std::shared_ptr<BackendSyncPort> port,
+                                                          SyncTask task, SyncContext context,
+                                                          std::vector<QString> restoredFromDevices,
+                                                          QSet<QString> keys);
+
+  QString m_scope;
+  QSet<QString> m_keys;
+  QHash<QString, JsonMap> m_byKey;
+  std::exception_ptr m_failure;
+};
+
+// Reads the receipts of `keys` (the adopted changes of a flush run) in the
+// lookup scope of the normalised adopted `task`, under this terminal's
+// device and each of `restoredFromDevices`. Never fails: a failure is kept
+// and given by receiptOf. The port is kept alive until the read ends.
+QCoro::Task<AdoptedReceipts> readAdoptedReceipts(std::shared_ptr<BackendSyncPort> port,
+                                                 SyncTask task, SyncContext context,
+                                                 std::vector<QString> restoredFromDevices,
+                                                 QSet<QString> keys);
+
+// A refusal the backend will repeat: not retryable and no authentication or
+// token failure (those clear up once the terminal has a fresh token).
+bool isFinalRefusal(const RemoteSyncRejectedException& refusal);
 
 // Whether `task` is a change a manager adopted on this computer.
 bool isAdoptedTask(const SyncTask& task);

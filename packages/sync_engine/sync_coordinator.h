@@ -94,7 +94,7 @@ class SyncCoordinator : public std::enable_shared_from_this<SyncCoordinator> {
   // Sends the retryable tasks of the scope in queue order and returns how
   // many were completed (pushed, or found already applied: a change a
   // manager adopted from a restored copy also by its receipt under a device
-  // the shop file was restored from, see findRemoteReceipt); 0 at once when a
+  // the shop file was restored from, see AdoptedReceipts); 0 at once when a
   // flush is already running. A task's failure is recorded on the task
   // (retried after a back-off of 15, 30, 60, 120, then 300 s; held for
   // manager review when it breaks the scope boundary, another computer's

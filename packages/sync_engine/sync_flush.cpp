@@ -14,8 +14,11 @@
 #include "sync_engine/remote_receipt_lookup.h"
 #include "sync_engine/sync_boundary_violation.h"
 
+#include <QSet>
+
 #include <algorithm>
 #include <array>
+#include <iterator>
 
 namespace velmorant {
 
@@ -51,10 +54,13 @@ QString failureText(const std::exception_ptr& failure) {
   }
 }
 
-// A refusal the backend will repeat: not retryable and no authentication or
-// token failure (those clear up once the terminal has a fresh token).
-bool isFinalRefusal(const RemoteSyncRejectedException& refusal) {
-  return !refusal.retryable() && refusal.statusCode() != 401 && !refusal.isAuthOrTokenFailure();
+// The keys of the changes a manager adopted among `tasks`.
+QSet<QString> adoptedKeys(const std::vector<SyncTask>& tasks) {
+  QSet<QString> keys;
+  for (const SyncTask& task : tasks) {
+    if (isAdoptedTask(task) && !isBlank(task.idempotencyKey())) keys.insert(*task.idempotencyKey());
+  }
+  return keys;
 }
 
 }  // namespace
@@ -75,9 +81,10 @@ QCoro::Task<int> SyncCoordinator::flush() {
                                                                    .storeId = m_context.storeId,
                                                                    .branchId = m_context.branchId,
                                                                    .deviceId = m_context.deviceId});
-  // The devices this shop file was restored from, read once a run when an
-  // adopted change is met: its receipt may lie under one of them.
-  std::optional<std::vector<QString>> restoredFrom;
+  // The receipts of the adopted changes of the run, read once (per lookup
+  // scope) when the first of them is met, under this terminal's device and
+  // the devices this shop file was restored from.
+  std::vector<AdoptedReceipts> adoptedReceipts;
   int completed = 0;
   for (const SyncTask& entry : listed) {
     // The list was read before the first push; a task replaced by a newer
@@ -88,12 +95,24 @@ QCoro::Task<int> SyncCoordinator::flush() {
     try {
       const SyncTask ready = normalizeForFlush(*task, cloudDevice);
       std::optional<JsonMap> receipt;
-      if (mayHaveRemoteReceipt(*task)) {
-        if (isAdoptedTask(ready) && !restoredFrom) {
-          restoredFrom = devicesRestoredFrom(*m_store, m_context.tenantId, m_context.storeId);
+      if (mayHaveRemoteReceipt(*task) && isAdoptedTask(ready) && !isBlank(ready.idempotencyKey())) {
+        auto read = std::find_if(
+            adoptedReceipts.begin(), adoptedReceipts.end(),
+            [&](const AdoptedReceipts& receipts) { return receipts.readFor(ready, m_context); });
+        if (read == adoptedReceipts.end()) {
+          // A change adopted after the list was read is looked for too.
+          QSet<QString> keys = adoptedKeys(listed);
+          keys.insert(*ready.idempotencyKey());
+          std::vector<QString> devices =
+              devicesRestoredFrom(*m_store, m_context.tenantId, m_context.storeId);
+          AdoptedReceipts fresh = co_await readAdoptedReceipts(port, ready, m_context,
+                                                               std::move(devices), std::move(keys));
+          adoptedReceipts.push_back(std::move(fresh));
+          read = std::prev(adoptedReceipts.end());
         }
-        std::vector<QString> devices = restoredFrom.value_or(std::vector<QString>());
-        receipt = co_await findRemoteReceipt(port, ready, m_context, std::move(devices));
+        receipt = read->receiptOf(ready);
+      } else if (mayHaveRemoteReceipt(*task)) {
+        receipt = co_await findRemoteReceipt(port, ready, m_context);
       }
       if (receipt) {
         completeFromReceipt(ready, *receipt);

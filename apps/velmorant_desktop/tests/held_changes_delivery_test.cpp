@@ -22,6 +22,7 @@
 #include <QDir>
 #include <QFile>
 #include <QSet>
+#include <QStringList>
 
 #include <SQLiteCpp/SQLiteCpp.h>
 
@@ -219,11 +220,17 @@ TEST_F(HeldChangesDelivery, AChangeTheCloudRefusesStaysWithTheCloudsReason) {
           JsonMap conflict = *own;
           conflict.erase("receiptId");
           conflict.erase("revision");
+          // Made for the sale's own record and operation, with the payload
+          // as the dead computer sent it.
+          const RemoteSyncRequest request = RemoteSyncRequest::fromTask(refused);
           conflict["idempotencyKey"] = refusedKey.toStdString();
-          conflict["requestFingerprint"] = "another request";
+          conflict["requestFingerprint"] =
+              QStringList{request.entityType, request.entityIdForContract(),
+                          request.wireOperation(), QStringLiteral(R"({"sentBy":"the dead"})")}
+                  .join(QLatin1Char('|'))
+                  .toStdString();
           conflict["entityType"] = refused.entityType().toStdString();
-          conflict["entityId"] =
-              RemoteSyncRequest::fromTask(refused).entityIdForContract().toStdString();
+          conflict["entityId"] = request.entityIdForContract().toStdString();
           conflict["status"] = "CONFLICT";
           backend.sync().addReceipt(std::move(conflict));
         } else {

@@ -9,6 +9,7 @@
 #include "data_local/backup/restored_device_rows.h"
 #include "data_remote/remote_sync_messages.h"
 
+#include <map>
 #include <string>
 
 namespace velmorant {
@@ -72,24 +73,47 @@ class AdoptedReceiptLookupTest : public testing::SyncCoordinatorTest {
     return task;
   }
 
-  // The receipt of `task`'s key at the backend, under `device`, as the dead
-  // computer's push made it: the payload that computer sent named its
-  // device, so the fingerprint is not the adopted change's.
-  JsonMap addReceiptOf(const SyncTask& task, const QString& device, const std::string& status,
-                       const std::string& entityId) {
+  // A receipt of the cloud shop under `device`, of `key`.
+  static JsonMap cloudReceipt(const QString& device, const std::string& key) {
     JsonMap receipt = JsonMap::object();
     receipt["tenantId"] = "cloud-tenant";
     receipt["storeId"] = "cloud-store";
     receipt["branchId"] = "cloud-branch";
     receipt["deviceId"] = device.toStdString();
-    receipt["idempotencyKey"] = task.idempotencyKey()->toStdString();
-    receipt["requestFingerprint"] =
-        "product|" + entityId + "|upsert|{\"id\":\"" + entityId + "\",\"deviceId\":\"device-9\"}";
-    receipt["entityType"] = "product";
-    receipt["entityId"] = entityId;
-    receipt["status"] = status;
+    receipt["idempotencyKey"] = key;
     receipt["processedAt"] = "2026-05-01T08:00:00.000Z";
+    return receipt;
+  }
+
+  // The receipt of `task`'s key at the backend, under `device`, as the dead
+  // computer's push made it: the payload that computer sent named its
+  // device, so the fingerprint is not the adopted change's. It was made
+  // for `operation` on the product `entityId`; with `namesRecord` false it
+  // carries only what every listed receipt carries (no "entityType" nor
+  // "entityId").
+  JsonMap addReceiptOf(const SyncTask& task, const QString& device, const std::string& status,
+                       const std::string& entityId, const std::string& operation = "upsert",
+                       bool namesRecord = true) {
+    JsonMap receipt = cloudReceipt(device, task.idempotencyKey()->toStdString());
+    receipt["requestFingerprint"] = "product|" + entityId + "|" + operation + "|{\"id\":\"" +
+                                    entityId + "\",\"deviceId\":\"device-9\"}";
+    if (namesRecord) {
+      receipt["entityType"] = "product";
+      receipt["entityId"] = entityId;
+    }
+    receipt["status"] = status;
     return backend.sync().addReceipt(std::move(receipt));
+  }
+
+  // Receipts of `count` other changes `device` sent.
+  void addReceiptsOfOtherChanges(const QString& device, int count) {
+    for (int i = 0; i < count; ++i) {
+      const std::string id = device.toStdString() + "-change-" + std::to_string(++m_changes);
+      JsonMap receipt = cloudReceipt(device, id);
+      receipt["requestFingerprint"] = "product|" + id + "|upsert|{}";
+      receipt["status"] = "APPLIED";
+      backend.sync().addReceipt(std::move(receipt));
+    }
   }
 
   std::optional<SyncedSyncTaskRecord> syncedRecord(const SyncTask& task) const {
@@ -105,6 +129,7 @@ class AdoptedReceiptLookupTest : public testing::SyncCoordinatorTest {
 
  private:
   int m_events = 0;
+  int m_changes = 0;
 };
 
 // Found under the device the copy came from, by its key, though its
@@ -115,18 +140,22 @@ TEST_F(AdoptedReceiptLookupTest, AnAdoptedChangeTheOtherComputerSentIsCompletedB
     const char* name;
     QString receiptDevice;
     std::string status;
+    bool namesRecord = true;
   };
   forEachCase<Case>(
       {{"applied under its cloud device", kDeadCloudDevice, "APPLIED"},
        {"a duplicate under its cloud device", kDeadCloudDevice, "DUPLICATE"},
        {"applied under its local device", kDeadDevice, "APPLIED"},
-       {"applied under this terminal's device", QStringLiteral("cloud-device"), "APPLIED"}},
+       {"applied under this terminal's device", QStringLiteral("cloud-device"), "APPLIED"},
+       // Its request fingerprint names the record and operation.
+       {"applied, the receipt naming its record by its fingerprint alone", kDeadCloudDevice,
+        "APPLIED", false}},
       [&](const Case& c) {
         SCOPED_TRACE(c.name);
         const QString productId = QString::fromLatin1(c.name);
         const SyncTask adopted = queueRestoredChange(productId);
-        const JsonMap receipt =
-            addReceiptOf(adopted, c.receiptDevice, c.status, productId.toStdString());
+        const JsonMap receipt = addReceiptOf(adopted, c.receiptDevice, c.status,
+                                             productId.toStdString(), "upsert", c.namesRecord);
         const std::size_t pushes = pushCount();
 
         EXPECT_EQ(flush(), 1);
@@ -154,6 +183,8 @@ TEST_F(AdoptedReceiptLookupTest, OnlyAnAppliedReceiptOfTheSameRecordCompletesAnA
     std::string status;
     bool sameRecord;
     QString lastErrorStart;  // empty: pushed, and the backend refuses the key for good
+    std::string operation = "upsert";
+    bool namesRecord = true;  // the receipt has "entityType" and "entityId"
   };
   const QString notApplied = QStringLiteral(
       "Remote receipt lookup found receipt for task with non-applied status CONFLICT.");
@@ -167,6 +198,12 @@ TEST_F(AdoptedReceiptLookupTest, OnlyAnAppliedReceiptOfTheSameRecordCompletesAnA
            true, notApplied},
           {"another record's change under the key", true, kDeadCloudDevice, "APPLIED", false,
            otherPayload},
+          // What a receipt does not say is no evidence: its fingerprint
+          // names another record.
+          {"another record's change under the key, the receipt naming no record", true,
+           kDeadCloudDevice, "APPLIED", false, otherPayload, "upsert", false},
+          {"the record's delete under the key", true, kDeadCloudDevice, "APPLIED", true,
+           otherPayload, "delete"},
           // This terminal's own change keeps the strict check, and its own
           // scope alone.
           {"not adopted, another payload under its own device", false,
@@ -182,7 +219,7 @@ TEST_F(AdoptedReceiptLookupTest, OnlyAnAppliedReceiptOfTheSameRecordCompletesAnA
         const QString productId = QString::fromLatin1(c.name);
         const SyncTask task = queueRestoredChange(productId, c.adopted);
         const std::string receiptRecord = c.sameRecord ? productId.toStdString() : "p-other";
-        addReceiptOf(task, c.receiptDevice, c.status, receiptRecord);
+        addReceiptOf(task, c.receiptDevice, c.status, receiptRecord, c.operation, c.namesRecord);
         const std::size_t pushes = pushCount();
         const std::size_t resolved = store->getResolvedSyncTasks().size();
 
@@ -208,6 +245,43 @@ TEST_F(AdoptedReceiptLookupTest, OnlyAnAppliedReceiptOfTheSameRecordCompletesAnA
         EXPECT_EQ(failed->nextAttemptAt(), clock.now().addSeconds(15));
         EXPECT_FALSE(failed->requiresManagerReview());
       });
+}
+
+// The dead computer's last syncs are the newest receipts of its list, after
+// thousands of older ones: each list is read to its end, once a run for
+// every adopted change, never page by page for each of them.
+TEST_F(AdoptedReceiptLookupTest, TheNewestReceiptsOfALongListCompleteTheAdoptedChangesOfARun) {
+  recordRestoreFrom(kDeadDevice, kDeadCloudDevice);
+  const SyncTask sent = queueRestoredChange(QStringLiteral("p-sent"));
+  const SyncTask unsent = queueRestoredChange(QStringLiteral("p-unsent"));
+  addReceiptsOfOtherChanges(kDeadCloudDevice, 4300);
+  const JsonMap receipt = addReceiptOf(sent, kDeadCloudDevice, "APPLIED", "p-sent");
+  addReceiptsOfOtherChanges(kDeadCloudDevice, 10);
+  backend.clearRequests();
+
+  EXPECT_EQ(flush(), 2);
+
+  // The change the cloud has is completed by its receipt; the other is
+  // pushed once.
+  EXPECT_FALSE(live(sent));
+  const std::optional<SyncedSyncTaskRecord> synced = syncedRecord(sent);
+  ASSERT_TRUE(synced);
+  EXPECT_EQ(synced->syncReceiptId.toStdString(), receipt["receiptId"].get<std::string>());
+  EXPECT_EQ(pushCount(), 1u);
+  ASSERT_EQ(backend.sync().appliedMutations().size(), 1u);
+  EXPECT_EQ(backend.sync().appliedMutations()[0]["mutationId"],
+            unsent.idempotencyKey()->toStdString());
+  EXPECT_TRUE(syncedRecord(unsent));
+  EXPECT_TRUE(store->getResolvedSyncTasks().empty());
+  // Read once: this terminal's list (one page), the dead computer's cloud
+  // device to its end (4,311 receipts, 22 pages), its local device (one).
+  std::map<std::string, int> pages;
+  for (const BackendRequest& request : backend.requestsTo(TestBackend::kReceiptListPath)) {
+    ++pages[request.json()["deviceId"].get<std::string>()];
+  }
+  EXPECT_EQ(pages,
+            (std::map<std::string, int>{
+                {"cloud-device", 1}, {kDeadCloudDevice.toStdString(), 22}, {"device-9", 1}}));
 }
 
 // The other computer's receipts the backend will not show this terminal:
