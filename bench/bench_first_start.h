@@ -1,9 +1,9 @@
 #pragma once
 
-#include "services/app_config.h"
 #include "core_domain/sync/sync_context.h"
 #include "hardware/process_runner.h"
 #include "providers/velmorant_controller.h"
+#include "services/app_config.h"
 
 #include <QString>
 

@@ -507,9 +507,9 @@ TEST_F(ControllerHeldChanges, EachThingTheShopDidIsOneRowNamedAsTheShopKnowsIt) 
   // No side task, receipt or table of a write has a row of its own, and
   // every held change is in a row.
   for (const VelmorantController::HeldSyncChange& change : listed) {
-    for (const QString& side : {QStringLiteral("Receipt"), QStringLiteral("Gold buying"),
-                                QStringLiteral("Gold capital"), QStringLiteral("Gold expenses"),
-                                QStringLiteral("Gold account")}) {
+    for (const QString& side :
+         {QStringLiteral("Receipt"), QStringLiteral("Gold buying"), QStringLiteral("Gold capital"),
+          QStringLiteral("Gold expenses"), QStringLiteral("Gold account")}) {
       EXPECT_FALSE(change.kind.startsWith(side)) << change.kind.toStdString();
     }
     EXPECT_FALSE(change.record.startsWith(QStringLiteral("\u2026"))) << change.record.toStdString();
@@ -551,21 +551,20 @@ TEST_F(ControllerHeldChanges, AStaffChangeThatDiffersFromItsAccountStaysHeldAndI
        "json_set(payload_json, '$.pinHash', "
        "'$argon2id$v=19$m=4096,t=1,p=1$c2FsdHNhbHQ$aGFzaGhhc2g')",
        QString(), differs + QStringLiteral("another PIN")},
-      {"given a permission", "json_insert(payload_json, '$.permissions[#]', 'settings')",
-       QString(), differs + QStringLiteral("other permissions")},
+      {"given a permission", "json_insert(payload_json, '$.permissions[#]', 'settings')", QString(),
+       differs + QStringLiteral("other permissions")},
       {"made an owner with another PIN",
        "json_set(payload_json, '$.role', 'owner', '$.pinHash', 'another-digest')", QString(),
        differs + QStringLiteral("role owner (here cashier), another PIN")},
       {"of an account the shop does not hold", "json_set(payload_json, '$.id', 'user-stranger')",
        QStringLiteral("user-stranger"),
        QStringLiteral("it names an account this shop does not hold")},
-      {"naming another account than its record",
-       "json_set(payload_json, '$.id', 'user-stranger')", QString(),
-       QStringLiteral("it names another account than the one it changes")},
+      {"naming another account than its record", "json_set(payload_json, '$.id', 'user-stranger')",
+       QString(), QStringLiteral("it names another account than the one it changes")},
   };
   const auto rewrite = [&](const std::string& payload, const QString& entityId) {
-    SQLite::Statement edit(db, "UPDATE sync_tasks SET payload_json = " + payload +
-                                   ", entity_id = ?1 WHERE id = ?2");
+    SQLite::Statement edit(
+        db, "UPDATE sync_tasks SET payload_json = " + payload + ", entity_id = ?1 WHERE id = ?2");
     edit.bind(1, (entityId.isEmpty() ? kwames.entityId() : entityId).toStdString());
     edit.bind(2, kwames.id().toStdString());
     ASSERT_EQ(edit.exec(), 1);
@@ -653,8 +652,8 @@ TEST_F(ControllerHeldChanges, AChangeBeyondTheAdoptersRoleStaysHeldForWhoMayAdop
       [&](const Case& c) {
         SCOPED_TRACE(c.name);
         const QString folder = QString::fromLatin1(c.name).left(12).replace(' ', '-');
-        const DeadComputer dead = deadComputer(
-            false, QStringLiteral("dead-") + folder, [&c](VelmorantController& shop) {
+        const DeadComputer dead =
+            deadComputer(false, QStringLiteral("dead-") + folder, [&c](VelmorantController& shop) {
               // Yaw joins as a cashier and Kwame's account is changed.
               EXPECT_TRUE(waitForTask(shop.saveStaffMember({.username = QStringLiteral("yaw"),
                                                             .displayName = QStringLiteral("Yaw"),
@@ -692,8 +691,7 @@ TEST_F(ControllerHeldChanges, AChangeBeyondTheAdoptersRoleStaysHeldForWhoMayAdop
                             QStringLiteral("), which a manager cannot change");
         const QString note = QStringLiteral("Stays held for ") + c.who + QStringLiteral(": ") +
                              why + QLatin1Char('.');
-        const std::vector<VelmorantController::HeldSyncChange> listed =
-            computer->heldSyncChanges();
+        const std::vector<VelmorantController::HeldSyncChange> listed = computer->heldSyncChanges();
         const VelmorantController::HeldSyncChange* row =
             rowOf(listed, QStringLiteral("Staff account"), QStringLiteral("Kwame Cashier"));
         ASSERT_NE(row, nullptr);
@@ -725,8 +723,7 @@ TEST_F(ControllerHeldChanges, AChangeBeyondTheAdoptersRoleStaysHeldForWhoMayAdop
             << computer->statusMessage().toStdString();
         EXPECT_EQ(waitForTask(computer->adoptHeldSyncChanges()), c.setUpAdminMayAdopt)
             << computer->statusMessage().toStdString();
-        EXPECT_EQ(appliedUnder(backend, *kwames.idempotencyKey()),
-                  c.setUpAdminMayAdopt ? 1u : 0u);
+        EXPECT_EQ(appliedUnder(backend, *kwames.idempotencyKey()), c.setUpAdminMayAdopt ? 1u : 0u);
         EXPECT_EQ(computer->heldSyncChangeCount(), c.setUpAdminMayAdopt ? 0 : 1);
       });
 }

@@ -441,8 +441,9 @@ std::size_t appliedSaleChanges(const TestBackend& backend, const QString& saleId
 // The queued tasks of `computer` that name the record `entityId`.
 std::size_t tasksNaming(const VelmorantController& computer, const QString& entityId) {
   const std::vector<SyncTask> tasks = computer.syncTasks();
-  return static_cast<std::size_t>(std::count_if(
-      tasks.begin(), tasks.end(), [&](const SyncTask& task) { return task.entityId() == entityId; }));
+  return static_cast<std::size_t>(
+      std::count_if(tasks.begin(), tasks.end(),
+                    [&](const SyncTask& task) { return task.entityId() == entityId; }));
 }
 
 // A sale the dead computer's sync already finished with stays finished on
@@ -465,15 +466,15 @@ TEST_F(HeldChangesDelivery, ASaleTheDeadComputersSyncFinishedIsNeitherHeldNorSen
         auto shop = onboardedAndLinked(QStringLiteral("dead-%1").arg(run));
         waitForTask(shop->runPeriodicSyncProtection(true));
         if (c.refusedForGood) {
-          backend.setFaultSource(
-              TestBackend::kPushPath, [](const BackendRequest& push) -> std::optional<BackendFault> {
-                if (push.json()["mutations"][0]["entityType"] == "sale") {
-                  return BackendFault::replaceWith(
-                      BackendAnswer::error(422, QStringLiteral("weight_not_valid"),
-                                           QStringLiteral("The weight is not valid."), false));
-                }
-                return BackendFault::dropConnection().beforeHandling();
-              });
+          backend.setFaultSource(TestBackend::kPushPath,
+                                 [](const BackendRequest& push) -> std::optional<BackendFault> {
+                                   if (push.json()["mutations"][0]["entityType"] == "sale") {
+                                     return BackendFault::replaceWith(BackendAnswer::error(
+                                         422, QStringLiteral("weight_not_valid"),
+                                         QStringLiteral("The weight is not valid."), false));
+                                   }
+                                   return BackendFault::dropConnection().beforeHandling();
+                                 });
         }
         shop->addQuickSaleItem(QStringLiteral("Ring cleaning"), std::nullopt, 1, 40);
         waitForTask(shop->completeCashSale(PaymentMethod::cash));
@@ -486,8 +487,9 @@ TEST_F(HeldChangesDelivery, ASaleTheDeadComputersSyncFinishedIsNeitherHeldNorSen
         QString copy = testing::backUpNow(*shop);
         backend.setFaultSource(TestBackend::kPushPath, {});
         if (!c.refusedForGood) {
-          copy = testing::changedBackupCopy(copy, dir.filePath(QStringLiteral("unsent-%1").arg(run)),
-                                            "UPDATE sales SET synced_at = NULL;");
+          copy =
+              testing::changedBackupCopy(copy, dir.filePath(QStringLiteral("unsent-%1").arg(run)),
+                                         "UPDATE sales SET synced_at = NULL;");
         }
 
         auto computer = restoredOn(copy, QStringLiteral("new-%1").arg(run));

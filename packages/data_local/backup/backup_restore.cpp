@@ -420,8 +420,9 @@ class ReplacedFileLogs {
         m_folder = QDir(kept).filePath(stamp + QStringLiteral("_") + QString::number(n));
       }
       const QString refused =
-          QStringLiteral("the files that the replaced database left beside it could not be "
-                         "moved into ") +
+          QStringLiteral(
+              "the files that the replaced database left beside it could not be "
+              "moved into ") +
           QDir::toNativeSeparators(m_folder) +
           QStringLiteral(". Close every other Velmorant, then start again.");
       if (!makeOwnerOnlyFolder(m_folder)) refuseKeeping(refused);

@@ -11,8 +11,8 @@
 #include <SQLiteCpp/Statement.h>
 
 #include <algorithm>
-#include <map>
 #include <array>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>

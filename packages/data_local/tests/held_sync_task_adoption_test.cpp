@@ -189,8 +189,8 @@ TEST_F(HeldSyncTaskAdoptionTest, ChangesKeptHeldAreLeftAsTheyWereAndTheRestAreAd
     EXPECT_EQ(after.createdByDeviceId(), QStringLiteral("d-old"));
   }
   EXPECT_EQ(idsOf(store.getHeldSyncTasks(thisComputer())), QStringList{QStringLiteral("kept")});
-  EXPECT_EQ(store.countLiveSyncTasks({QStringLiteral("first"), QStringLiteral("gone"),
-                                      QStringLiteral("kept")}),
+  EXPECT_EQ(store.countLiveSyncTasks(
+                {QStringLiteral("first"), QStringLiteral("gone"), QStringLiteral("kept")}),
             2);
 }
 

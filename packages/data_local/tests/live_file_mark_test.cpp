@@ -270,8 +270,8 @@ TEST_F(LiveFileMarks, AFileWithoutAMarkStaysThisComputersThroughAKillDuringItsFi
     const char* inTheLog;
   };
   const std::vector<Case> cases = {
-      {"a new database", [](const QString& path) { QDir(QFileInfo(path).path()).removeRecursively(); },
-       nullptr},
+      {"a new database",
+       [](const QString& path) { QDir(QFileInfo(path).path()).removeRecursively(); }, nullptr},
       {"a file of an earlier version, write-ahead, its log beside",
        [](const QString& path) {
          {

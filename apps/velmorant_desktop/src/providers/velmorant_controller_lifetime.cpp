@@ -50,7 +50,8 @@ QString whyRefusedAtTheStart(QString refusal, const QString& fileName) {
                       "was changed."),
        QStringLiteral(": a file put in place of the database may have been changed by whoever "
                       "held it, and this one was changed.")},
-      {QStringLiteral("so it cannot be restored."), QStringLiteral("so Velmorant does not open it.")},
+      {QStringLiteral("so it cannot be restored."),
+       QStringLiteral("so Velmorant does not open it.")},
       {QStringLiteral("and it cannot be restored."),
        QStringLiteral("and Velmorant does not open it.")},
       {QStringLiteral("the restored shop"), QStringLiteral("the shop it holds")},

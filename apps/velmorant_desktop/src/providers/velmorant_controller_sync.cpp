@@ -317,7 +317,8 @@ std::vector<MissingRecordTask> missingLocalSyncTasks(SqliteLocalStore& store,
   const auto hasSyncWork = [&](const QString& entityType, const QString& entityId) {
     const QString key = syncEntityKey(entityType, entityId);
     if (keys.contains(key)) return true;
-    for (const QString& archivedType : repository.getArchivedSyncEntityTypes(entityId, shopArchives)) {
+    for (const QString& archivedType :
+         repository.getArchivedSyncEntityTypes(entityId, shopArchives)) {
       if (syncEntityKey(archivedType, entityId) == key) return true;
     }
     return false;
@@ -349,9 +350,9 @@ std::vector<MissingRecordTask> missingLocalSyncTasks(SqliteLocalStore& store,
       if (!movement.saleId || !queuedSaleIds.contains(*movement.saleId)) continue;
       if (hasSyncWork(kStockMovementEntityType, movement.id)) continue;
       JsonMap content = movement.toMap();
-      SyncTask task = coordinator.preparePendingTask(movement.id, kStockMovementEntityType,
-                                                     SyncOperation::create, content,
-                                                     nextSequenceNumber());
+      SyncTask task =
+          coordinator.preparePendingTask(movement.id, kStockMovementEntityType,
+                                         SyncOperation::create, content, nextSequenceNumber());
       tasks.push_back({std::move(task), std::move(content)});
       keys.insert(syncEntityKey(kStockMovementEntityType, movement.id));
     }
