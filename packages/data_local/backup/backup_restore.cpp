@@ -50,6 +50,7 @@
 
 #include "core_domain/clock.h"
 #include "core_domain/errors.h"
+#include "core_domain/file_sync.h"
 #include "core_domain/security/owner_only_files.h"
 #include "core_domain/whole_file.h"
 

@@ -1,6 +1,5 @@
 #include "data_local/store/live_file_mark.h"
 
-#include "data_local/backup/restore_staging_copy.h"
 #include "data_local/sqlite_local_store.h"
 #include "data_local/store/sqlite_support.h"
 
