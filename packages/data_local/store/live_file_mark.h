@@ -16,18 +16,18 @@
 // (only a checkpoint that completed goes on); then the file beside accepts
 // the new one only. A restore's placement does the same around its rename.
 //
-// A file of an earlier version holds no mark, nor the table; the file
-// beside then says "unmarked" (or is missing, which stands for it), and the
-// file is known as the live one by its header alone, as an earlier version
-// left it: in write-ahead-log mode. A missing file beside stands for
-// "unmarked" only for such a file: one that has the table (every file of
-// this version, exports among them) needs the line itself, which is
-// written before a file without a mark is first opened.
+// A file of an earlier version holds no mark, nor the table, and is known
+// by its header, as an earlier version left its live file: in
+// write-ahead-log mode. The file beside says "unmarked" for such a file
+// once this computer has taken it as its own (a new database, or an
+// earlier version's file that passed its checks), before its first
+// opening gives it the table, so that a kill in between still finds it.
 //
-// A file that no file beside vouches for, because there is none (an
-// earlier version's file, or one that carries a mark while its file beside
-// was deleted), is not taken on its word: it first gets a restore's checks,
-// read as its log makes it. A read that fails (the file beside, the
+// With no file beside at all, nothing vouches for the database: an earlier
+// version's file, or one that carries a mark (this computer's own, the file
+// beside deleted), is not taken on its word but first gets a restore's
+// checks, read as its log makes it; one that names the table but holds no
+// mark (an export) is a copy. A read that fails (the file beside, the
 // database, its header) is the disk's: it answers nothing, and the start
 // changes nothing.
 
@@ -128,8 +128,9 @@ bool acceptLiveFileMarkOnly(const QString& databasePath, const QString& mark);
 // transaction, if any); a copy without the table is left as it is.
 void clearLiveFileMarks(SQLite::Database& copy);
 
-// The steps after which a renewal or a restore's placement has written
-// something, for tests that stop the program right there.
+// The steps after which a renewal, a restore's placement or the start's
+// acceptance of a checked file has written something, for tests that stop
+// the program right there.
 enum class LiveFileMarkStep {
   renewalAcceptsBoth,
   renewalCommitted,
