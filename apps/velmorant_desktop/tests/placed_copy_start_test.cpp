@@ -165,6 +165,25 @@ class PlacedCopyStart : public ControllerOnboardingTest {
     MarkSteps& operator=(const MarkSteps&) = delete;
   };
 
+  // The data folder "computer" as a start over it leaves it when the
+  // program is killed, or the power cut when `powerCut`, right after it
+  // reaches `step` for the `nth` time; none when it never does.
+  std::optional<std::map<QString, QByteArray>> leftByAStartStoppedAt(LiveFileMarkStep step, int nth,
+                                                                     bool powerCut) {
+    const QString folder = dir.filePath(QStringLiteral("computer"));
+    std::optional<std::map<QString, QByteArray>> left;
+    testing::FaultyVfs vfs;
+    vfs.keepSyncedContent();
+    int seen = 0;
+    const MarkSteps steps([&](LiveFileMarkStep reached) {
+      if (reached != step || ++seen != nth) return;
+      if (powerCut) vfs.cutPower();
+      left = folderAsItLies(folder);
+    });
+    start({}, QStringLiteral("computer")).reset();
+    return left;
+  }
+
   // A start over the data folder "computer": the controller it opened, or
   // the words it stopped with.
   struct StartTried {
@@ -506,14 +525,8 @@ TEST_F(PlacedCopyStart, AStartKilledAfterAnyStepOfTheMarksRenewalOpensTheShopsOw
       SCOPED_TRACE(::testing::Message() << "step " << static_cast<int>(step)
                                         << (renewal == 1 ? " of the opening" : " of the close"));
       putFolder(folder, stopped);
-      std::optional<std::map<QString, QByteArray>> killed;
-      {
-        int seen = 0;
-        const MarkSteps steps([&](LiveFileMarkStep reached) {
-          if (reached == step && ++seen == renewal) killed = folderAsItLies(folder);
-        });
-        auto computer = start({}, QStringLiteral("computer"));
-      }
+      const std::optional<std::map<QString, QByteArray>> killed =
+          leftByAStartStoppedAt(step, renewal, /*powerCut=*/false);
       ASSERT_TRUE(killed.has_value());
       putFolder(folder, *killed);
       auto computer = start({}, QStringLiteral("computer"));
@@ -936,17 +949,8 @@ TEST_F(PlacedCopyStart, AFileNothingBesideVouchesForIsCheckedAsItsLogMakesItFirs
       SCOPED_TRACE(::testing::Message()
                    << "step " << static_cast<int>(step) << (powerCut ? ", power cut" : ", killed"));
       putFolder(folder, withoutMarkFile(killed));
-      std::optional<std::map<QString, QByteArray>> left;
-      {
-        testing::FaultyVfs vfs;
-        vfs.keepSyncedContent();
-        const MarkSteps steps([&](LiveFileMarkStep reached) {
-          if (reached != step || left) return;
-          if (powerCut) vfs.cutPower();
-          left = folderAsItLies(folder);
-        });
-        auto computer = start({}, QStringLiteral("computer"));
-      }
+      const std::optional<std::map<QString, QByteArray>> left =
+          leftByAStartStoppedAt(step, 1, powerCut);
       ASSERT_TRUE(left.has_value());
       putFolder(folder, *left);
       auto computer = start({}, QStringLiteral("computer"));
