@@ -798,6 +798,24 @@ TEST(StartNoticeScreenshots, EveryNoticeReadsWholeAsItOpensAndAtEachWindowSize) 
                  "pendrive."),
              programExit);
        }},
+      // What a start that went on found: a copy put in place, and who can
+      // sign in to it now.
+      {QStringLiteral("start_findings_placed_copy"),
+       [&programExit] {
+         return makeStartFindingsWindow(
+             QStringLiteral(
+                 "Velmorant found the file velmorant.db in "
+                 "/home/shop/.local/share/Velmorant/production/data in place of its database. It "
+                 "passed every check and opens as a restored shop, recorded as it was found.\n\n"
+                 "The log files that were beside it, left by the file it replaced, were not "
+                 "applied: they are kept in /home/shop/.local/share/Velmorant/production/data/"
+                 "velmorant.db.replaced-logs/2026-06-01T08-00-00.000Z.\n\nIts first sign-in can "
+                 "be made by:\n\u2022 Kwame Cashier (owner)\n\nYou, Ama Mensah, cannot sign in "
+                 "to the restored shop: your account in this backup is switched off. After the "
+                 "restore you can no longer sign in on this computer; only those named above "
+                 "can."),
+             programExit);
+       }},
   };
   for (const QSize& size : sizes) {
     for (const auto& [name, make] : windows) {
