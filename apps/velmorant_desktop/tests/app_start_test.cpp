@@ -13,6 +13,7 @@
 #include "support/faulty_vfs.h"
 #include "support/file_permissions.h"
 #include "support/recording_process_runner.h"
+#include "support/respelled_schema.h"
 #include "support/screenshot_dir.h"
 #include "support/table_cases.h"
 #include "support/temp_data_dir.h"
@@ -431,7 +432,9 @@ TEST_F(AppStartTest, AStartFailingAfterTheLockShowsTheSafeTextAndCloseExitsOne) 
 // notice tells of the file put there, not of a backup chosen to restore,
 // and says what to do at the start (a copy a pragma made write-ahead, as
 // the live file is, is checked all the same; a full disk is freed and the
-// program started again, since nothing was being restored).
+// program started again, since nothing was being restored; a file of a
+// newer version asks for this one to be updated). Only a file refused for
+// what it is asks for this computer's own database or a backup instead.
 TEST_F(AppStartTest, AFileFoundInPlaceOfTheDatabaseIsToldOnTheNoticeAsTheFileItIs) {
   const QString data = root() + QStringLiteral("/data");
   const QString database = data + QStringLiteral("/velmorant.db");
@@ -448,14 +451,16 @@ TEST_F(AppStartTest, AFileFoundInPlaceOfTheDatabaseIsToldOnTheNoticeAsTheFileItI
     // The disk's fault while the file is checked, if any.
     std::optional<testing::FaultyVfs::Fault> fault;
     QString why;
+    // It asks for another file in its place.
+    bool otherFileAsked = true;
   };
   const QString refusedAt = QStringLiteral("Velmorant found the file velmorant.db in ") + data +
                             QStringLiteral(" in place of its database and did not open it. ");
-  const QString leftAsItIs = QStringLiteral(
-      " The file was left as it is. Put this computer's own database back in its place, or move "
-      "the file out of that folder, start Velmorant again and choose \"Restore from backup\" on "
-      "its first screen, with a backup made by Velmorant itself, such as the copy on the "
-      "pendrive.");
+  const QString leftAsItIs = QStringLiteral(" The file was left as it is.");
+  const QString otherFile = QStringLiteral(
+      " Put this computer's own database back in its place, or move the file out of that "
+      "folder, start Velmorant again and choose \"Restore from backup\" on its first screen, "
+      "with a backup made by Velmorant itself, such as the copy on the pendrive.");
   forEachCase<Case>(
       {
           {"a stranger's trigger in a copy made write-ahead by a pragma",
@@ -472,7 +477,13 @@ TEST_F(AppStartTest, AFileFoundInPlaceOfTheDatabaseIsToldOnTheNoticeAsTheFileItI
                .file = testing::FaultyVfs::fileNamed("velmorant.db.restoring")},
            QStringLiteral("The file velmorant.db could not be copied into ") + data +
                QStringLiteral(": there is no room left on the disk. Free some space on it, then "
-                              "start Velmorant again.")},
+                              "start Velmorant again."),
+           false},
+          {"a file of a newer version", "PRAGMA user_version = 24;", std::nullopt,
+           QStringLiteral("The file velmorant.db was made by a newer Velmorant (schema version "
+                          "24); this Velmorant reads schema version 23 and older. Update "
+                          "Velmorant on this computer, then start it again."),
+           false},
       },
       [&](const Case& c) {
         SCOPED_TRACE(c.name);
@@ -498,7 +509,8 @@ TEST_F(AppStartTest, AFileFoundInPlaceOfTheDatabaseIsToldOnTheNoticeAsTheFileItI
         ASSERT_EQ(start->run(), AppStartOutcome::failed);
         StartNoticeWindow* notice = start->noticeWindow();
         ASSERT_NE(notice, nullptr);
-        EXPECT_EQ(noticeText(*notice, "startNoticeMessage"), refusedAt + c.why + leftAsItIs);
+        EXPECT_EQ(noticeText(*notice, "startNoticeMessage"),
+                  refusedAt + c.why + leftAsItIs + (c.otherFileAsked ? otherFile : QString()));
         QTest::mouseClick(notice->closeButton(), Qt::LeftButton);
         EXPECT_EQ(programExit.exitCodes().back(), 1);
       });
@@ -511,16 +523,24 @@ TEST_F(AppStartTest, AnUpgradeWhoseRecordCannotBeWrittenStopsTheStartAndTheNextR
   const QString database = root() + QStringLiteral("/data/velmorant.db");
   ASSERT_TRUE(QDir().mkpath(root() + QStringLiteral("/data")));
   {
-    // In write-ahead-log mode, as the earlier release left its live file.
+    // In write-ahead-log mode, as the earlier release left its live file,
+    // with tables of its own.
     SQLite::Database earlier(database.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+    earlier.exec("PRAGMA journal_mode = WAL;");
+    testing::writeRespelledSchema(earlier, {}, {"users", "categories"});
     earlier.exec(
-        "PRAGMA journal_mode = WAL; CREATE TABLE categories (id TEXT PRIMARY KEY, name TEXT NOT "
-        "NULL); INSERT INTO categories VALUES ('c1', 'Rings'); PRAGMA user_version = 20;");
+        "INSERT INTO categories (id, name) VALUES ('c1', 'Rings'); PRAGMA user_version = "
+        "20;");
   }
   testing::FaultyVfs vfs;
+  // The file itself, not the copy its checks read first.
   vfs.arm({.call = testing::FaultyVfs::Call::write,
            .resultCode = SQLITE_IOERR_WRITE,
-           .file = testing::FaultyVfs::fileNamed("velmorant.db"),
+           .file =
+               [](const std::string& name) {
+                 return name.find("/data/velmorant.db") != std::string::npos &&
+                        name.find(".restoring") == std::string::npos;
+               },
            .bytesHolding = "migration_20_23_"});
   {
     auto start = makeStart(freePort());
@@ -776,6 +796,24 @@ TEST(StartNoticeScreenshots, EveryNoticeReadsWholeAsItOpensAndAtEachWindowSize) 
                  "folder, start Velmorant again and choose \"Restore from backup\" on its first "
                  "screen, with a backup made by Velmorant itself, such as the copy on the "
                  "pendrive."),
+             programExit);
+       }},
+      // What a start that went on found: a copy put in place, and who can
+      // sign in to it now.
+      {QStringLiteral("start_findings_placed_copy"),
+       [&programExit] {
+         return makeStartFindingsWindow(
+             QStringLiteral(
+                 "Velmorant found the file velmorant.db in "
+                 "/home/shop/.local/share/Velmorant/production/data in place of its database. It "
+                 "passed every check and opens as a restored shop, recorded as it was found.\n\n"
+                 "The log files that were beside it, left by the file it replaced, were not "
+                 "applied: they are kept in /home/shop/.local/share/Velmorant/production/data/"
+                 "velmorant.db.replaced-logs/2026-06-01T08-00-00.000Z.\n\nIts first sign-in can "
+                 "be made by:\n\u2022 Kwame Cashier (owner)\n\nYou, Ama Mensah, cannot sign in "
+                 "to the restored shop: your account in this backup is switched off. After the "
+                 "restore you can no longer sign in on this computer; only those named above "
+                 "can."),
              programExit);
        }},
   };

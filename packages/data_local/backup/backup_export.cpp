@@ -22,7 +22,6 @@
 
 #include "data_local/backup/backup_export_leftovers.h"
 #include "data_local/backup/backup_manifest.h"
-#include "data_local/backup/restore_staging_copy.h"
 #include "data_local/backup/restored_device_rows.h"
 #include "data_local/backup/task_payload_sanitizer.h"
 #include "data_local/backup/terminal_identity_strip.h"

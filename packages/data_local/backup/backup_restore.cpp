@@ -50,6 +50,7 @@
 
 #include "core_domain/clock.h"
 #include "core_domain/errors.h"
+#include "core_domain/file_sync.h"
 #include "core_domain/security/owner_only_files.h"
 #include "core_domain/whole_file.h"
 
@@ -356,6 +357,24 @@ bool fileHoldsBytes(const QString& path) {
   return info.exists() && info.size() > 0;
 }
 
+// The log files beside a file found in place (its -wal, its -journal),
+// copied beside its staged copy, so that the checks read it as its log
+// makes it and the file found is left as it is. At the start only.
+void copyLogsBeside(const QString& sourcePath, const QString& stagingPath,
+                    const QString& folderPath) {
+  for (const QString& suffix : {QStringLiteral("-wal"), QStringLiteral("-journal")}) {
+    const QFileInfo log(sourcePath + suffix);
+    if (!log.exists()) continue;
+    if (!QFile::copy(log.absoluteFilePath(), stagingPath + suffix)) {
+      throw StateError(QStringLiteral("The file ") + log.fileName() +
+                       QStringLiteral(" beside it could not be copied into ") +
+                       QDir::toNativeSeparators(folderPath) +
+                       QStringLiteral(" to be checked. Have the disk checked, then start "
+                                      "Velmorant again."));
+    }
+  }
+}
+
 // The old database emptied of its write-ahead log, on a connection of its
 // own: every commit the log holds goes into the file (SQLite's checkpoint,
 // which keeps the file whole if it is stopped), and the log is gone. No
@@ -474,6 +493,11 @@ class ReplacedFileLogs {
     return back;
   }
 
+  // The folder the log files were moved into; none when none lay there.
+  std::optional<QString> keptIn() const {
+    return m_moved.empty() ? std::nullopt : std::optional(m_folder);
+  }
+
   // The refusal being handled (called inside its handler), true to what
   // lies beside the database.
   [[noreturn]] void rethrow(const StateError& refusal) {
@@ -506,6 +530,10 @@ struct StagedBackupRestore::State {
   QString folderPath;
   // The copy is the file found at the database's own path.
   bool foundInPlace = false;
+  // Read as the log beside it makes it: checked only, never placed.
+  bool withItsLog = false;
+  // Where the placing kept the log files found beside the file it replaced.
+  std::optional<QString> replacedLogsKeptIn;
   std::unique_ptr<SqliteLocalStore> store;
   bool placed = false;
   bool spent = false;
@@ -571,11 +599,18 @@ std::unique_ptr<StagedBackupRestore> StagedBackupRestore::stageFoundInPlace(
   return stageCopy(databasePath, databasePath, freeSpace, /*foundInPlace=*/true);
 }
 
+std::unique_ptr<StagedBackupRestore> StagedBackupRestore::stageFoundWithItsLog(
+    const QString& databasePath) {
+  return stageCopy(databasePath, databasePath, &freeBytesOfDisk, /*foundInPlace=*/true,
+                   /*withItsLog=*/true);
+}
+
 std::unique_ptr<StagedBackupRestore> StagedBackupRestore::stageCopy(
     const QString& sourcePath, const QString& databasePath, const FreeSpaceReader& freeSpace,
-    bool foundInPlace) {
+    bool foundInPlace, bool withItsLog) {
   auto state = std::make_unique<State>();
   state->foundInPlace = foundInPlace;
+  state->withItsLog = withItsLog;
   StagedBackupFacts& facts = state->facts;
   const QFileInfo source(sourcePath);
   facts.sourcePath = source.absoluteFilePath();
@@ -646,6 +681,7 @@ std::unique_ptr<StagedBackupRestore> StagedBackupRestore::stageCopy(
       facts.checkedAgainstManifest = true;
       facts.exportedAt = manifest->exportedAt;
     }
+    if (withItsLog) copyLogsBeside(facts.sourcePath, stagingPath, state->folderPath);
     facts.schemaVersionFound = checkStagedCopy(stagingPath, facts.fileName, state->folderPath);
 
     const auto refuseOpening = [&](const std::exception& error) {
@@ -680,6 +716,10 @@ std::unique_ptr<StagedBackupRestore> StagedBackupRestore::stageCopy(
 StagedBackupRestore::StagedBackupRestore(std::unique_ptr<State> state)
     : m_state(std::move(state)) {}
 
+const std::optional<QString>& StagedBackupRestore::replacedLogsKeptIn() const {
+  return m_state->replacedLogsKeptIn;
+}
+
 StagedBackupRestore::~StagedBackupRestore() { m_state->discard(); }
 
 const StagedBackupFacts& StagedBackupRestore::facts() const { return m_state->facts; }
@@ -697,7 +737,7 @@ SqliteLocalStore& StagedBackupRestore::store() {
 
 void StagedBackupRestore::placeAt(const QString& databasePath) {
   State& state = *m_state;
-  if (state.placed || state.spent || !state.store) {
+  if (state.placed || state.spent || !state.store || state.withItsLog) {
     throw StateError(
         QStringLiteral("The staged backup was put in place or given up already; "
                        "choose the backup again."));
@@ -752,8 +792,19 @@ void StagedBackupRestore::placeAt(const QString& databasePath) {
                          "Have the disk checked, then restore again."));
     }
     // 3. This computer takes the copy's mark as its own live file's, as
-    // well as the one the database in place carries until the rename.
-    if (!acceptLiveFileMarkAlso(target, mark)) refusePlacing(diskRefused);
+    // well as the one the database in place carries until the rename: only
+    // from the file beside read whole, which keeps that one accepted.
+    switch (acceptLiveFileMarkAlso(target, mark)) {
+      case LiveFileMarkChange::saved:
+        break;
+      case LiveFileMarkChange::notRead:
+        refusePlacing(QStringLiteral("the disk refused to read the file ") +
+                      QFileInfo(liveFileMarkPathFor(target)).fileName() +
+                      QStringLiteral(" beside it, which tells the database this computer runs "
+                                     "on. Have the disk checked, then restore again."));
+      case LiveFileMarkChange::notSaved:
+        refusePlacing(diskRefused);
+    }
     noteLiveFileMarkStep(LiveFileMarkStep::placementAcceptsBoth);
     // 4. and 5. No log of the old database is left to be replayed onto it.
     if (state.foundInPlace) {
@@ -784,6 +835,7 @@ void StagedBackupRestore::placeAt(const QString& databasePath) {
                                    "restore again."));
     }
     state.placed = true;
+    state.replacedLogsKeptIn = replacedLogs.keptIn();
   } catch (const StateError& refusal) {
     // What moved beside the database goes with the staging folder; the
     // logs of the file in place go back beside it.

@@ -71,6 +71,11 @@ class StagedBackupRestore {
   static std::unique_ptr<StagedBackupRestore> stageFoundInPlace(const QString& databasePath);
   static std::unique_ptr<StagedBackupRestore> stageFoundInPlace(const QString& databasePath,
                                                                 const FreeSpaceReader& freeSpace);
+  // The file found at `databasePath` with the log files beside it, read as its log makes it:
+  // staged and checked as stageFoundInPlace stages it, for a file taken as this computer's
+  // once it passes (one nothing beside vouches for). The file found and its log are left as
+  // they are; the staged copy is never placed.
+  static std::unique_ptr<StagedBackupRestore> stageFoundWithItsLog(const QString& databasePath);
   ~StagedBackupRestore();  // removes the staging folder unless the copy was placed
   StagedBackupRestore(const StagedBackupRestore&) = delete;
   StagedBackupRestore& operator=(const StagedBackupRestore&) = delete;
@@ -92,6 +97,9 @@ class StagedBackupRestore {
   // computer's live file, or the restored one whole, as this computer's live file with its
   // safety copy beside it. Throws StateError in plain words when it cannot.
   void placeAt(const QString& databasePath);
+  // Where placeAt kept the log files found beside a file put in place by hand (see
+  // replacedLogsFolderFor); none when none lay there.
+  const std::optional<QString>& replacedLogsKeptIn() const;
 
  private:
   struct State;
@@ -99,7 +107,7 @@ class StagedBackupRestore {
   static std::unique_ptr<StagedBackupRestore> stageCopy(const QString& sourcePath,
                                                         const QString& databasePath,
                                                         const FreeSpaceReader& freeSpace,
-                                                        bool foundInPlace);
+                                                        bool foundInPlace, bool withItsLog = false);
   std::unique_ptr<State> m_state;
 };
 

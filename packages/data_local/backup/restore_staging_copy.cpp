@@ -12,12 +12,8 @@
 #include <QDir>
 #include <QFileInfo>
 
-#ifdef Q_OS_WIN
-#include <io.h>
-#else
-#include <fcntl.h>
+#ifndef Q_OS_WIN
 #include <sys/stat.h>
-#include <unistd.h>
 #endif
 
 #include <cerrno>
@@ -281,20 +277,6 @@ bool syncStagedFile(const QString& path) {
   if (file.opened() != SQLITE_OK) return false;
   const int synced = file.sync();
   return file.close() == SQLITE_OK && synced == SQLITE_OK;
-}
-
-bool syncFolderEntries(const QString& folderPath) {
-#ifdef Q_OS_WIN
-  Q_UNUSED(folderPath);
-  return true;
-#else
-  const int handle =
-      ::open(QFile::encodeName(folderPath).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (handle < 0) return false;
-  const bool synced = ::fsync(handle) == 0;
-  ::close(handle);
-  return synced;
-#endif
 }
 
 }  // namespace velmorant

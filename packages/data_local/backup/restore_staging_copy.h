@@ -68,12 +68,4 @@ std::optional<BackupManifest> readRestoreManifest(const QString& backupPath,
 // False when the disk refuses.
 bool syncStagedFile(const QString& path);
 
-// Makes the folder's entries (a file renamed into it, one removed) durable.
-// False when the disk refuses. On Windows a folder cannot be synced as a
-// file is, and this returns true: what holds there is NTFS's journal of its
-// folders, which keeps a rename whole across a power cut (the file is found
-// under its old name or its new one) but writes it to the disk in its own
-// time.
-bool syncFolderEntries(const QString& folderPath);
-
 }  // namespace velmorant

@@ -1,6 +1,5 @@
 #include "data_local/store/live_file_mark.h"
 
-#include "data_local/backup/restore_staging_copy.h"
 #include "data_local/sqlite_local_store.h"
 #include "data_local/store/sqlite_support.h"
 
@@ -13,15 +12,19 @@
 #include <SQLiteCpp/Statement.h>
 #include <sqlite3.h>
 #include <QByteArray>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QUrl>
 
+#include <algorithm>
 #include <array>
+#include <atomic>
 #include <filesystem>
 #include <optional>
 #include <set>
+#include <string_view>
 #include <system_error>
 #include <utility>
 
@@ -36,10 +39,17 @@ const QByteArray kUnmarkedLine = QByteArrayLiteral("unmarked");
 // No file beside the database is larger: a few lines of 64 digits.
 constexpr qint64 kMarkFileLimitBytes = 4096;
 constexpr int kMarkBytes = 32;
+// SQLite's header: its first 100 bytes.
+constexpr int kDatabaseHeaderBytes = 100;
 
 std::function<void(LiveFileMarkStep)>& liveMarkStepObserver() {
   static std::function<void(LiveFileMarkStep)> observer;
   return observer;
+}
+
+std::atomic<int>& failingLiveMarkReads() {
+  static std::atomic<int> count{0};
+  return count;
 }
 
 bool isMarkLine(const QByteArray& line) {
@@ -50,24 +60,56 @@ bool isMarkLine(const QByteArray& line) {
   return true;
 }
 
-// What the file beside the database accepts: its lines. A missing file
-// accepts a file without a mark; one that cannot be read, or holds anything
-// but marks and "unmarked", accepts nothing.
-std::set<QByteArray> acceptedLiveMarks(const QString& databasePath) {
+// The file beside the database as read: missing (it accepts a file without
+// a mark of an earlier version), read whole (its lines; none when it is no
+// file or holds anything but marks and "unmarked"), or not read: the disk
+// (or the user's rights) did not let it be read whole, which says nothing
+// of what it accepts.
+struct LiveMarkFileRead {
+  enum class State { missing, read, notRead };
+  State state = State::missing;
+  std::set<QByteArray> accepted{};
+  // notRead: this user of the computer may not read it.
+  bool denied = false;
+
+  bool accepts(const QByteArray& line) const {
+    return state == State::missing ? line == kUnmarkedLine : accepted.contains(line);
+  }
+};
+
+LiveMarkFileRead readLiveMarkFile(const QString& databasePath) {
   const QString path = liveFileMarkPathFor(databasePath);
   const QFileInfo info(path);
-  if (!info.exists() && !info.isSymLink()) return {kUnmarkedLine};
+  LiveMarkFileRead read;
+  if (!info.exists() && !info.isSymLink()) return read;
+  read.state = LiveMarkFileRead::State::read;
+  if (!info.isFile()) return read;
+  const auto notRead = [&](bool denied) {
+    read = LiveMarkFileRead{.state = LiveMarkFileRead::State::notRead, .denied = denied};
+    return read;
+  };
+  if (failingLiveMarkReads() > 0) {
+    --failingLiveMarkReads();
+    return notRead(false);
+  }
   QFile file(path);
-  if (!info.isFile() || !file.open(QIODevice::ReadOnly)) return {};
+  if (!file.open(QIODevice::ReadOnly)) return notRead(!info.isReadable());
+  const qint64 size = file.size();
   const QByteArray text = file.read(kMarkFileLimitBytes + 1);
-  if (text.size() > kMarkFileLimitBytes || file.error() != QFileDevice::NoError) return {};
-  std::set<QByteArray> accepted;
+  // Fewer bytes than the file holds, as far as it is read, is a short read.
+  if (file.error() != QFileDevice::NoError || text.size() < std::min(size, kMarkFileLimitBytes)) {
+    return notRead(false);
+  }
+  if (text.size() > kMarkFileLimitBytes) return read;
   for (const QByteArray& line : text.split('\n')) {
     if (line.isEmpty()) continue;
-    if (line != kUnmarkedLine && !isMarkLine(line)) return {};
-    accepted.insert(line);
+    if (line != kUnmarkedLine && !isMarkLine(line)) {
+      read.accepted.clear();
+      return read;
+    }
+    read.accepted.insert(line);
   }
-  return accepted;
+  return read;
 }
 
 // Writes the file beside the database whole: a new file, synced, renamed
@@ -104,14 +146,17 @@ bool writeAcceptedLiveMarks(const QString& databasePath, const std::set<QByteArr
 // with `mode` ("immutable=1": the main file as it lies; "mode=ro": the log
 // too, nothing written). None in `mark` when the file holds none (no table,
 // no row); `markTable` whether the file names the table at all (this
-// version's files do, an export among them); `readable` false when the file
-// could not be read, `diskFailed` too when the disk (or the computer)
-// failed the reading rather than the file's bytes.
+// version's files do, an export among them). `outcome` says whether the
+// file was read, could not be read by its bytes (no database, a damaged
+// one), or the disk (or the computer) failed the reading.
 struct LiveMarkRead {
-  bool readable = false;
-  bool diskFailed = false;
+  enum class Outcome { read, notADatabase, diskFailed };
+  Outcome outcome = Outcome::notADatabase;
   bool markTable = false;
-  std::optional<QByteArray> mark;
+  std::optional<QByteArray> mark{};
+  // Its header says write-ahead-log mode (bytes 18 and 19 are 2), as this
+  // program leaves its live database; read with the main file as it lies.
+  bool writeAheadHeader = false;
 };
 
 bool isLiveMarkDiskFailure(int resultCode) {
@@ -128,8 +173,31 @@ bool isLiveMarkDiskFailure(int resultCode) {
   }
 }
 
+// The database's header, read through the connection's own file, so it
+// meets the disk as every read of the database does: SQLite's result code,
+// with `header` none when the file is shorter than a header (no database).
+int readDatabaseHeader(SQLite::Database& db, std::optional<QByteArray>& header) {
+  sqlite3_file* file = nullptr;
+  if (sqlite3_file_control(db.getHandle(), "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK ||
+      file == nullptr || file->pMethods == nullptr) {
+    return SQLITE_CANTOPEN;
+  }
+  QByteArray bytes(kDatabaseHeaderBytes, '\0');
+  const int read = file->pMethods->xRead(file, bytes.data(), kDatabaseHeaderBytes, 0);
+  if (read == SQLITE_IOERR_SHORT_READ) {
+    sqlite3_int64 size = 0;
+    if (file->pMethods->xFileSize(file, &size) == SQLITE_OK && size < kDatabaseHeaderBytes) {
+      header.reset();
+      return SQLITE_OK;
+    }
+  }
+  if (read == SQLITE_OK) header = bytes;
+  return read;
+}
+
 LiveMarkRead readLiveMarkOf(const QString& databasePath, const char* mode) {
   LiveMarkRead read;
+  const bool withLog = std::string_view(mode) != "immutable=1";
   try {
     const std::string uri = QUrl::fromLocalFile(QFileInfo(databasePath).absoluteFilePath())
                                 .toString(QUrl::FullyEncoded)
@@ -137,6 +205,16 @@ LiveMarkRead readLiveMarkOf(const QString& databasePath, const char* mode) {
                             "?" + mode;
     SQLite::Database db(uri, SQLite::OPEN_READONLY | SQLite::OPEN_URI);
     distrustSchema(db);
+    if (!withLog) {
+      std::optional<QByteArray> header;
+      if (const int failed = readDatabaseHeader(db, header); failed != SQLITE_OK) {
+        if (isLiveMarkDiskFailure(failed)) read.outcome = LiveMarkRead::Outcome::diskFailed;
+        return read;
+      }
+      if (!header) return read;
+      read.writeAheadHeader = header->startsWith(QByteArrayLiteral("SQLite format 3")) &&
+                              header->at(18) == 2 && header->at(19) == 2;
+    }
     SQLite::Statement table(db,
                             "SELECT count(*) FROM sqlite_schema WHERE type = 'table' AND name = "
                             "'live_file_marks' AND sql NOT LIKE 'CREATE VIRTUAL%'");
@@ -153,45 +231,60 @@ LiveMarkRead readLiveMarkOf(const QString& databasePath, const char* mode) {
       row.bind(1, kLiveMarkRowId);
       if (row.executeStep()) read.mark = QByteArray::fromStdString(row.getColumn(0).getString());
     }
-    read.readable = true;
+    // A log is taken for this file's only when the file as it makes it is
+    // whole: another file's pages laid over it are not.
+    if (withLog && db.execAndGet("PRAGMA quick_check").getString() != "ok") {
+      return LiveMarkRead{};
+    }
+    read.outcome = LiveMarkRead::Outcome::read;
   } catch (const SQLite::Exception& error) {
     read = LiveMarkRead{};
-    read.diskFailed = isLiveMarkDiskFailure(error.getExtendedErrorCode());
+    if (isLiveMarkDiskFailure(error.getExtendedErrorCode())) {
+      read.outcome = LiveMarkRead::Outcome::diskFailed;
+    }
   } catch (const std::exception&) {
-    read = LiveMarkRead{};
-    read.diskFailed = true;
+    read = LiveMarkRead{.outcome = LiveMarkRead::Outcome::diskFailed};
   }
   return read;
 }
 
-// Whether the file's header says write-ahead-log mode (bytes 18 and 19 are
-// 2), as this program leaves its live database.
-bool hasLiveJournalHeader(const QString& databasePath) {
-  QFile file(databasePath);
-  if (!file.open(QIODevice::ReadOnly)) return false;
-  const QByteArray header = file.read(20);
-  return header.size() == 20 && header.startsWith(QByteArrayLiteral("SQLite format 3")) &&
-         header.at(18) == 2 && header.at(19) == 2;
+// The start's words for a read that failed: which file, why, and that the
+// start changed nothing.
+LiveFileDecision undecided(const QString& databasePath, const QString& unreadPath, bool denied) {
+  const QFileInfo unread(unreadPath);
+  QString text = (denied ? QStringLiteral("This user of the computer may not read the file ")
+                         : QStringLiteral("The disk refused to read the file ")) +
+                 unread.fileName() + QStringLiteral(" in ") +
+                 QDir::toNativeSeparators(unread.absolutePath());
+  text += unreadPath == databasePath
+              ? QStringLiteral(
+                    ", so Velmorant could not tell whether it is the database this "
+                    "computer last ran on.")
+              : QStringLiteral(", which tells whether the database ") +
+                    QFileInfo(databasePath).fileName() +
+                    QStringLiteral(" beside it is the one this computer last ran on.");
+  text += QStringLiteral(" Velmorant did not open the database and changed nothing. ");
+  text += denied ? QStringLiteral("Let this user read it, then start Velmorant again.")
+                 : QStringLiteral("Have the disk checked, then start Velmorant again.");
+  return {.answer = LiveFileAnswer::undecided, .diskFailure = text};
 }
 
-bool liveMarkFileMissing(const QString& databasePath) {
-  const QFileInfo info(liveFileMarkPathFor(databasePath));
-  return !info.exists() && !info.isSymLink();
-}
-
-// A file taken as this computer's without a mark (one it makes, or an
-// earlier version's) gets its table at its first opening (an upgrade among
-// it) before the renewal marks it: the file beside says "unmarked" first,
-// so that a kill in between still finds it (the data folder is made for
-// it on a new computer). Should the disk refuse, the store's opening meets
-// the disk's refusal and tells it.
-void acceptUnmarkedFileHereafter(const QString& databasePath) {
-  const std::set<QByteArray> accepted = acceptedLiveMarks(databasePath);
-  if (!liveMarkFileMissing(databasePath) && accepted.contains(kUnmarkedLine)) return;
-  if (!makeOwnerOnlyFolder(QFileInfo(databasePath).absolutePath())) return;
-  std::set<QByteArray> written = accepted;
+// The file beside made to accept "unmarked" as well, for a file without a
+// mark that this computer takes as its own (a new database, an earlier
+// version's checked file): it gets its table at its first opening (an
+// upgrade among it) before the renewal marks it, so that a kill in between
+// still finds it (the data folder is made for it on a new computer). Only
+// from a file beside read whole; false when it could not be read or the
+// disk refused.
+bool acceptUnmarkedFileHereafter(const QString& databasePath, const LiveMarkFileRead& found) {
+  if (found.state == LiveMarkFileRead::State::notRead) return false;
+  if (found.state == LiveMarkFileRead::State::read && found.accepted.contains(kUnmarkedLine)) {
+    return true;
+  }
+  if (!makeOwnerOnlyFolder(QFileInfo(databasePath).absolutePath())) return false;
+  std::set<QByteArray> written = found.accepted;
   written.insert(kUnmarkedLine);
-  writeAcceptedLiveMarks(databasePath, written);
+  return writeAcceptedLiveMarks(databasePath, written);
 }
 
 QString freshLiveMark() {
@@ -227,38 +320,68 @@ QString liveFileMarkPathFor(const QString& databasePath) {
   return databasePath + QStringLiteral(".mark");
 }
 
-bool isThisComputersLiveFile(const QString& databasePath) {
-  {
-    QFile file(databasePath);
-    // A database this computer is about to make: should the program be
-    // stopped while it makes it, the file beside says whose it is.
-    if (!file.exists() || file.size() == 0) {
-      acceptUnmarkedFileHereafter(databasePath);
-      return true;
-    }
-    // The store's opening tells why it cannot be read.
-    if (!file.open(QIODevice::ReadOnly)) return true;
+LiveFileDecision decideLiveFile(const QString& databasePath) {
+  const QString markPath = liveFileMarkPathFor(databasePath);
+  const LiveMarkFileRead beside = readLiveMarkFile(databasePath);
+  if (beside.state == LiveMarkFileRead::State::notRead) {
+    return undecided(databasePath, markPath, beside.denied);
   }
+  const QFileInfo file(databasePath);
+  // A database this computer is about to make: should the program be
+  // stopped while it makes it, the file beside says whose it is.
+  if (!file.exists() || (file.isFile() && file.size() == 0)) {
+    acceptUnmarkedFileHereafter(databasePath, beside);
+    return {.answer = LiveFileAnswer::thisComputers};
+  }
+  // A folder or another kind of file in its place: the checks tell what it is.
+  if (!file.isFile()) return {};
+  if (!file.isReadable()) return undecided(databasePath, databasePath, true);
   LiveMarkRead inside = readLiveMarkOf(databasePath, "immutable=1");
-  if (!inside.readable) {
-    const bool diskFailed = inside.diskFailed;
-    inside = readLiveMarkOf(databasePath, "mode=ro");
-    // A disk that refuses to read the file refuses the store's opening
-    // too, which tells it; a file that is no database, or a damaged one,
-    // gets the checks, which tell what it is.
-    if (!inside.readable) return diskFailed || inside.diskFailed;
+  if (inside.outcome == LiveMarkRead::Outcome::diskFailed) {
+    return undecided(databasePath, databasePath, false);
   }
-  if (!inside.mark && liveMarkFileMissing(databasePath)) {
-    // Only a file no version with marks has written yet: one that names
-    // the table is this version's (an export, with its mark cleared), and
-    // its mark is missing beside it as well as inside.
-    if (inside.markTable || !hasLiveJournalHeader(databasePath)) return false;
-    acceptUnmarkedFileHereafter(databasePath);
-    return true;
+  if (inside.outcome == LiveMarkRead::Outcome::notADatabase) {
+    LiveMarkRead withLog = readLiveMarkOf(databasePath, "mode=ro");
+    // Found damaged, it is read once more: a read the disk failed part-way
+    // (SQLite takes a short one for the end of the log, and its check
+    // tells a failed one among its findings) reads otherwise the next time.
+    if (withLog.outcome == LiveMarkRead::Outcome::notADatabase &&
+        readLiveMarkOf(databasePath, "mode=ro").outcome != withLog.outcome) {
+      withLog.outcome = LiveMarkRead::Outcome::diskFailed;
+    }
+    if (withLog.outcome == LiveMarkRead::Outcome::diskFailed) {
+      return undecided(databasePath, databasePath, false);
+    }
+    // No database, a damaged one: the checks tell what it is.
+    if (withLog.outcome != LiveMarkRead::Outcome::read) return {};
+    inside.markTable = withLog.markTable;
+    inside.mark = withLog.mark;
   }
-  const std::set<QByteArray> accepted = acceptedLiveMarks(databasePath);
-  if (!inside.mark) return accepted.contains(kUnmarkedLine) && hasLiveJournalHeader(databasePath);
-  return isMarkLine(*inside.mark) && accepted.contains(*inside.mark);
+  if (beside.state == LiveMarkFileRead::State::missing) {
+    // Nothing here says whose it is: a file that carries a mark (this
+    // computer's own, its file beside deleted, or another computer's) and
+    // an earlier version's file get the checks first. One that names the
+    // table but holds no mark (an export) is a copy.
+    if (inside.mark && isMarkLine(*inside.mark)) {
+      return {.answer = LiveFileAnswer::checkFirst, .markFound = QString::fromLatin1(*inside.mark)};
+    }
+    if (!inside.mark && !inside.markTable && inside.writeAheadHeader) {
+      return {.answer = LiveFileAnswer::checkFirst};
+    }
+    return {};
+  }
+  const bool accepted = inside.mark ? isMarkLine(*inside.mark) && beside.accepts(*inside.mark)
+                                    : beside.accepts(kUnmarkedLine) && inside.writeAheadHeader;
+  return {.answer = accepted ? LiveFileAnswer::thisComputers : LiveFileAnswer::another};
+}
+
+bool acceptCheckedFileFound(const QString& databasePath, const LiveFileDecision& decision) {
+  const bool accepted =
+      decision.markFound
+          ? acceptLiveFileMarkOnly(databasePath, *decision.markFound)
+          : acceptUnmarkedFileHereafter(databasePath, readLiveMarkFile(databasePath));
+  if (accepted) noteLiveFileMarkStep(LiveFileMarkStep::checkedFileAccepted);
+  return accepted;
 }
 
 bool renewLiveFileMark(SqliteLocalStore& store) {
@@ -291,10 +414,14 @@ QString writeFreshLiveFileMark(SqliteLocalStore& store) {
   return fresh;
 }
 
-bool acceptLiveFileMarkAlso(const QString& databasePath, const QString& mark) {
-  std::set<QByteArray> accepted = acceptedLiveMarks(databasePath);
+LiveFileMarkChange acceptLiveFileMarkAlso(const QString& databasePath, const QString& mark) {
+  const LiveMarkFileRead found = readLiveMarkFile(databasePath);
+  if (found.state == LiveMarkFileRead::State::notRead) return LiveFileMarkChange::notRead;
+  std::set<QByteArray> accepted = found.accepted;
+  if (found.state == LiveMarkFileRead::State::missing) accepted.insert(kUnmarkedLine);
   accepted.insert(mark.toLatin1());
-  return writeAcceptedLiveMarks(databasePath, accepted);
+  return writeAcceptedLiveMarks(databasePath, accepted) ? LiveFileMarkChange::saved
+                                                        : LiveFileMarkChange::notSaved;
 }
 
 bool acceptLiveFileMarkOnly(const QString& databasePath, const QString& mark) {
@@ -312,5 +439,7 @@ void setLiveFileMarkStepObserver(std::function<void(LiveFileMarkStep)> observer)
 void noteLiveFileMarkStep(LiveFileMarkStep step) {
   if (liveMarkStepObserver()) liveMarkStepObserver()(step);
 }
+
+void failLiveFileMarkReadsForTests(int count) { failingLiveMarkReads() = count; }
 
 }  // namespace velmorant

@@ -16,17 +16,25 @@
 // (only a checkpoint that completed goes on); then the file beside accepts
 // the new one only. A restore's placement does the same around its rename.
 //
-// A file of an earlier version holds no mark, nor the table; the file
-// beside then says "unmarked" (or is missing, which stands for it), and the
-// file is known as the live one by its header alone, as an earlier version
-// left it: in write-ahead-log mode. A missing file beside stands for
-// "unmarked" only for such a file: one that has the table (every file of
-// this version, exports among them) needs the line itself, which is
-// written before a file without a mark is first opened.
+// A file of an earlier version holds no mark, nor the table, and is known
+// by its header, as an earlier version left its live file: in
+// write-ahead-log mode. The file beside says "unmarked" for such a file
+// once this computer has taken it as its own (a new database, or an
+// earlier version's file that passed its checks), before its first
+// opening gives it the table, so that a kill in between still finds it.
+//
+// With no file beside at all, nothing vouches for the database: an earlier
+// version's file, or one that carries a mark (this computer's own, the file
+// beside deleted), is not taken on its word but first gets a restore's
+// checks, read as its log makes it; one that names the table but holds no
+// mark (an export) is a copy. A read that fails (the file beside, the
+// database, its header) is the disk's: it answers nothing, and the start
+// changes nothing.
 
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 namespace SQLite {
 class Database;
@@ -39,25 +47,55 @@ class SqliteLocalStore;
 // "<database>.mark".
 QString liveFileMarkPathFor(const QString& databasePath);
 
-// Whether the file at `databasePath` is the one this computer last ran on,
-// decided before any connection replays its log: a missing or empty file is
-// (a new database, or one adopted from the earlier product); otherwise the
-// mark the main file holds, read as it lies (its -wal ignored), or, when the
-// main file alone cannot be read (a page torn by a power cut during a
-// checkpoint), on a read-only connection that reads the log but writes
-// nothing into the file, must be one the file beside accepts. A file whose
-// bytes cannot be read either way (no database, a damaged one) is not; one
-// the disk refuses to read is, for the store's opening to tell the disk's
-// failure. A file without a mark is when its header is in write-ahead-log
-// mode and the file beside says "unmarked", or is missing and the file has
-// no table of marks (an earlier version's).
-//
+// What the start makes of the file at `databasePath`, decided before any
+// connection replays a log beside it.
+enum class LiveFileAnswer {
+  // The one this computer last ran on, or one it is about to make (no
+  // file, or an empty one): it opens with its log. Its mark, read from the
+  // main file as it lies, is one the file beside accepts; or it holds none,
+  // its header is in write-ahead-log mode and the file beside says
+  // "unmarked". When the main file alone cannot be read by its bytes (a
+  // page torn by a power cut during a checkpoint), it is read with its log,
+  // on a connection that writes nothing, and the answer counts only when
+  // the file as that log makes it is whole: a log of another file laid
+  // over it is not.
+  thisComputers,
+  // No file beside lies there to say: a file of an earlier version (no
+  // table of marks, its header in write-ahead-log mode), or a file that
+  // carries a mark. It gets a restore's checks, read as its log makes it,
+  // before anything writes to it; once it passes, acceptCheckedFileFound
+  // makes it this computer's and it opens with its log.
+  checkFirst,
+  // Any other file (a backup or another computer's file put in place by
+  // hand, an earlier copy of this one, a file that is no database): staged
+  // from its own bytes and checked; a log beside it is never replayed.
+  another,
+  // The disk did not let it tell: a read of the file beside, of the
+  // database or of its header failed (an I/O error, a short read, a
+  // permission refused). Nothing may change.
+  undecided,
+};
+
+struct LiveFileDecision {
+  LiveFileAnswer answer = LiveFileAnswer::another;
+  // checkFirst: the mark the file carries; none for an earlier version's.
+  std::optional<QString> markFound{};
+  // undecided: what the disk refused, in the start's words.
+  QString diskFailure{};
+};
+
 // Whenever it takes a file without a mark as this computer's (a new
-// database, an earlier version's file), it first has the file beside say
-// "unmarked" (making the data folder if need be), so that a kill while the
-// store makes the file, or upgrades it, before the mark's renewal, still
+// database), it first has the file beside say "unmarked" (making the data
+// folder if need be), so that a kill while the store makes the file still
 // finds the file this computer's.
-bool isThisComputersLiveFile(const QString& databasePath);
+LiveFileDecision decideLiveFile(const QString& databasePath);
+
+// A checkFirst file that passed its checks: the file beside made to accept
+// it (its mark, or "unmarked" for an earlier version's file, which its
+// upgrade gives the table), written whole and synced, so that a kill during
+// its first opening here still finds it this computer's. False when the
+// disk refused.
+bool acceptCheckedFileFound(const QString& databasePath, const LiveFileDecision& decision);
 
 // Renews the mark of the open store's database (see above). Best effort:
 // false when it stopped part-way (a checkpoint that could not complete, a
@@ -69,10 +107,19 @@ bool renewLiveFileMark(SqliteLocalStore& store);
 // any it held. Errors propagate.
 QString writeFreshLiveFileMark(SqliteLocalStore& store);
 
+// How a change of the file beside ended.
+enum class LiveFileMarkChange {
+  saved,
+  // What it accepts could not be read whole: nothing was written.
+  notRead,
+  // The disk refused the write.
+  notSaved,
+};
+
 // The file beside the database at `databasePath` made to accept `mark` as
 // well as what it accepts now (a missing file accepts "unmarked"), written
-// whole and synced, folder included. False when the disk refused.
-bool acceptLiveFileMarkAlso(const QString& databasePath, const QString& mark);
+// whole and synced, folder included; only from a file beside read whole.
+LiveFileMarkChange acceptLiveFileMarkAlso(const QString& databasePath, const QString& mark);
 
 // The same, accepting `mark` only.
 bool acceptLiveFileMarkOnly(const QString& databasePath, const QString& mark);
@@ -81,8 +128,9 @@ bool acceptLiveFileMarkOnly(const QString& databasePath, const QString& mark);
 // transaction, if any); a copy without the table is left as it is.
 void clearLiveFileMarks(SQLite::Database& copy);
 
-// The steps after which a renewal or a restore's placement has written
-// something, for tests that stop the program right there.
+// The steps after which a renewal, a restore's placement or the start's
+// acceptance of a checked file has written something, for tests that stop
+// the program right there.
 enum class LiveFileMarkStep {
   renewalAcceptsBoth,
   renewalCommitted,
@@ -94,10 +142,16 @@ enum class LiveFileMarkStep {
   placementLogsRemoved,
   placementRenamed,
   placementAcceptsNewOnly,
+  // The file beside accepts a checked file found without one.
+  checkedFileAccepted,
 };
 
 // Called after each of those steps (none by default).
 void setLiveFileMarkStepObserver(std::function<void(LiveFileMarkStep)> observer);
 void noteLiveFileMarkStep(LiveFileMarkStep step);
+
+// A seam for tests alone: the next `count` reads of a file beside a
+// database fail as a disk's read fails, whatever the file holds.
+void failLiveFileMarkReadsForTests(int count);
 
 }  // namespace velmorant

@@ -76,6 +76,10 @@ void seedRestoredShop(SQLite::Database& db) {
       "'2026-03-01T10:00:00.000Z');");
 }
 
+bool startTakesAsItsOwn(const QString& databasePath) {
+  return decideLiveFile(databasePath).answer == LiveFileAnswer::thisComputers;
+}
+
 // A raw edit of a copy, made on a connection of the test's own.
 void editCopy(const QString& path, const std::string& sql) {
   auto db = testing::openRaw(path);
@@ -164,7 +168,7 @@ TEST_F(BackupRestore, AnExportedBackupIsStagedCheckedAndPutInPlaceWhole) {
     // Beside it, the file that makes it this computer's live file.
     EXPECT_EQ(entriesIn(dataFolder()),
               (QStringList{QStringLiteral("velmorant.db"), QStringLiteral("velmorant.db.mark")}));
-    EXPECT_TRUE(isThisComputersLiveFile(livePath()));
+    EXPECT_TRUE(startTakesAsItsOwn(livePath()));
     EXPECT_EQ(shopAtLivePath(), QStringLiteral("Restored Shop"));
     live = std::make_unique<SqliteLocalStore>(livePath());
     SQLite::Database& db = live->connection();
@@ -394,7 +398,7 @@ TEST_F(BackupRestore, ARestoreOfAnOlderCopyKilledAtAnyMomentLeavesNoSafetyCopyBe
 
     // The next start (which takes away the copy of a restore whose rename
     // never came).
-    EXPECT_TRUE(isThisComputersLiveFile(livePath()));
+    EXPECT_TRUE(startTakesAsItsOwn(livePath()));
     SqliteLocalStore reopened(livePath());
     const QStringList copiesBeside = testing::filesIn(copies);
     SQLite::Database& db = reopened.connection();
@@ -457,7 +461,7 @@ TEST_F(BackupRestore, ARestoreKilledAfterEachOfItsStepsLeavesOneShopThisComputer
 
     const bool placed = step == LiveFileMarkStep::placementRenamed ||
                         step == LiveFileMarkStep::placementAcceptsNewOnly;
-    EXPECT_TRUE(isThisComputersLiveFile(livePath()));
+    EXPECT_TRUE(startTakesAsItsOwn(livePath()));
     SqliteLocalStore reopened(livePath());
     SQLite::Database& db = reopened.connection();
     EXPECT_EQ(queryText(db, "PRAGMA integrity_check"), "ok");
@@ -518,7 +522,7 @@ TEST_F(BackupRestore, TheSafetyCopyIsBesideTheDatabaseBeforeTheRenameAndGoesWith
   ASSERT_EQ(refused.copiesBeside.size(), 1);
   EXPECT_TRUE(refused.stagedFileThere);
   EXPECT_EQ(testing::filesIn(copies), QStringList());
-  EXPECT_TRUE(isThisComputersLiveFile(livePath()));
+  EXPECT_TRUE(startTakesAsItsOwn(livePath()));
   EXPECT_EQ(shopAtLivePath(), QStringLiteral("Old Shop"));
 
   clock.advanceSeconds(1);
@@ -528,7 +532,7 @@ TEST_F(BackupRestore, TheSafetyCopyIsBesideTheDatabaseBeforeTheRenameAndGoesWith
   EXPECT_EQ(placed.namedInTheStagedFile,
             QDir(copies).filePath(placed.copiesBeside[0]).toStdString());
   EXPECT_EQ(testing::filesIn(copies), placed.copiesBeside);
-  EXPECT_TRUE(isThisComputersLiveFile(livePath()));
+  EXPECT_TRUE(startTakesAsItsOwn(livePath()));
   EXPECT_EQ(shopAtLivePath(), QStringLiteral("Version 20 Shop"));
 }
 
@@ -612,7 +616,7 @@ TEST_F(BackupRestore, ACopyFoundInPlaceOfTheDatabaseIsCheckedAndTheReplacedFiles
             QStringList{QStringLiteral("velmorant.db-wal")});
   EXPECT_EQ(dir.readFile(keptLogs.filePath(QStringLiteral("2026-06-01T08-00-00.000Z/velmorant.db-wal"))),
             replacedLog);
-  EXPECT_TRUE(isThisComputersLiveFile(livePath()));
+  EXPECT_TRUE(startTakesAsItsOwn(livePath()));
   EXPECT_EQ(shopAtLivePath(), QStringLiteral("Restored Shop"));
   SqliteLocalStore restored(livePath());
   EXPECT_EQ(queryInt(restored.connection(), "SELECT COUNT(*) FROM audit_events"), 0);
@@ -989,7 +993,7 @@ TEST_F(BackupRestore, AFaultAtAnyPointLeavesOneWholeDatabase) {
     staged.reset();
     // Whichever file is in place, the next start takes it as this
     // computer's own.
-    EXPECT_TRUE(isThisComputersLiveFile(livePath()));
+    EXPECT_TRUE(startTakesAsItsOwn(livePath()));
     if (!run.refused) {
       auto placed = testing::openRaw(livePath());
       run.schemaCheckRemembered =

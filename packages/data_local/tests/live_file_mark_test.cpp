@@ -54,6 +54,23 @@ void commitEventOnlyToTheLog(const QString& databasePath, const std::string& id)
                                   id + "', 'test', '2026-06-01', '{}')");
 }
 
+// The start's answer for the file at `databasePath`.
+LiveFileAnswer answerFor(const QString& databasePath) {
+  return decideLiveFile(databasePath).answer;
+}
+
+bool isThisComputersLiveFile(const QString& databasePath) {
+  return answerFor(databasePath) == LiveFileAnswer::thisComputers;
+}
+
+// A file nothing beside vouches for, taken once its checks passed (which
+// are the start's, left out here), as the start takes it.
+void acceptAsCheckedByTheStart(const QString& databasePath) {
+  const LiveFileDecision decision = decideLiveFile(databasePath);
+  ASSERT_EQ(decision.answer, LiveFileAnswer::checkFirst);
+  ASSERT_TRUE(acceptCheckedFileFound(databasePath, decision));
+}
+
 long long markTestEventsIn(const QString& databasePath, const std::string& id) {
   SqliteLocalStore opened(databasePath);
   EXPECT_EQ(queryText(opened.connection(), "PRAGMA integrity_check"), "ok");
@@ -87,11 +104,14 @@ class LiveFileMarks : public ::testing::Test {
 };
 
 TEST_F(LiveFileMarks, OnlyTheFileThisComputerRanOnLastIsItsLiveFile) {
+  constexpr LiveFileAnswer kOwn = LiveFileAnswer::thisComputers;
+  constexpr LiveFileAnswer kCheckFirst = LiveFileAnswer::checkFirst;
+  constexpr LiveFileAnswer kAnother = LiveFileAnswer::another;
   struct Case {
     const char* name;
-    // Leaves a file (or none) at the path given; whether it is the one.
+    // Leaves a file (or none) at the path given; what the start makes of it.
     std::function<void(const QString& path)> make;
-    bool live;
+    LiveFileAnswer answer;
   };
   const QString other = runComputer(QStringLiteral("other"));
   const auto copyOver = [](const QString& copy, const QString& path) {
@@ -110,22 +130,22 @@ TEST_F(LiveFileMarks, OnlyTheFileThisComputerRanOnLastIsItsLiveFile) {
     };
   };
   std::vector<Case> cases = {
-      {"this computer's file", [](const QString&) {}, true},
+      {"this computer's file", [](const QString&) {}, kOwn},
       {"this computer's file with commits only in its log",
-       [](const QString& path) { commitEventOnlyToTheLog(path, "in-the-log"); }, true},
-      {"no file at all", [](const QString& path) { QFile::remove(path); }, true},
+       [](const QString& path) { commitEventOnlyToTheLog(path, "in-the-log"); }, kOwn},
+      {"no file at all", [](const QString& path) { QFile::remove(path); }, kOwn},
       {"an empty file",
        [](const QString& path) {
          QFile file(path);
          ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
        },
-       true},
+       kOwn},
       {"another computer's live file, its log beside",
        [&](const QString& path) {
          commitEventOnlyToTheLog(other, "other-in-the-log");
          copyOver(other, path);
        },
-       false},
+       kAnother},
       {"an export of this very file, made write-ahead by a pragma",
        [&](const QString& path) {
          QString exported;
@@ -136,7 +156,7 @@ TEST_F(LiveFileMarks, OnlyTheFileThisComputerRanOnLastIsItsLiveFile) {
          setJournalMode(exported, "wal");
          copyOver(exported, path);
        },
-       false},
+       kAnother},
       // Every file of this version has the table, an export among them:
       // the file beside gone makes none of them an earlier version's.
       {"an export of this very file, made write-ahead, the file beside it removed",
@@ -150,7 +170,7 @@ TEST_F(LiveFileMarks, OnlyTheFileThisComputerRanOnLastIsItsLiveFile) {
          copyOver(exported, path);
          QFile::remove(liveFileMarkPathFor(path));
        },
-       false},
+       kAnother},
       {"an unmarked write-ahead file where this version ran, the file beside it removed",
        [](const QString& path) {
          {
@@ -159,7 +179,7 @@ TEST_F(LiveFileMarks, OnlyTheFileThisComputerRanOnLastIsItsLiveFile) {
          }
          QFile::remove(liveFileMarkPathFor(path));
        },
-       false},
+       kAnother},
       {"an earlier version's file but for a view named as the table, the file beside it removed",
        [](const QString& path) {
          {
@@ -168,16 +188,24 @@ TEST_F(LiveFileMarks, OnlyTheFileThisComputerRanOnLastIsItsLiveFile) {
          }
          QFile::remove(liveFileMarkPathFor(path));
        },
-       false},
+       kAnother},
+      // Its mark is all it has to say: it gets the checks.
       {"this computer's file with the file beside it removed",
-       [](const QString& path) { QFile::remove(liveFileMarkPathFor(path)); }, false},
+       [](const QString& path) { QFile::remove(liveFileMarkPathFor(path)); }, kCheckFirst},
+      // A folder in its place is no file beside: it accepts nothing.
+      {"this computer's file with a folder in place of the file beside it",
+       [](const QString& path) {
+         QFile::remove(liveFileMarkPathFor(path));
+         ASSERT_TRUE(QDir().mkpath(liveFileMarkPathFor(path)));
+       },
+       kAnother},
       {"this computer's file with the file beside it changed",
        [](const QString& path) {
          QFile beside(liveFileMarkPathFor(path));
          ASSERT_TRUE(beside.open(QIODevice::Append));
          beside.write("a line of another kind\n");
        },
-       false},
+       kAnother},
       // An earlier version's file holds no mark, nor is there a file beside.
       {"a file of an earlier version, write-ahead",
        [](const QString& path) {
@@ -188,7 +216,7 @@ TEST_F(LiveFileMarks, OnlyTheFileThisComputerRanOnLastIsItsLiveFile) {
          QFile::remove(liveFileMarkPathFor(path));
          commitEventOnlyToTheLog(path, "in-the-log");
        },
-       true},
+       kCheckFirst},
       {"a file of an earlier version, in rollback mode",
        [&](const QString& path) {
          {
@@ -198,14 +226,14 @@ TEST_F(LiveFileMarks, OnlyTheFileThisComputerRanOnLastIsItsLiveFile) {
          QFile::remove(liveFileMarkPathFor(path));
          setJournalMode(path, "delete");
        },
-       false},
+       kAnother},
       // Once this version ran, a file without a mark is not its file.
       {"an unmarked write-ahead file where this version ran",
        [](const QString& path) {
          auto db = testing::openRaw(path);
          db->exec("DELETE FROM live_file_marks");
        },
-       false},
+       kAnother},
   };
   // An earlier copy of the computer's own file, in each journal mode, with
   // the log of the file it replaced beside it or without.
@@ -220,7 +248,7 @@ TEST_F(LiveFileMarks, OnlyTheFileThisComputerRanOnLastIsItsLiveFile) {
                            }
                          }
                        },
-                       false});
+                       kAnother});
     }
   }
   int run = 0;
@@ -228,7 +256,7 @@ TEST_F(LiveFileMarks, OnlyTheFileThisComputerRanOnLastIsItsLiveFile) {
     SCOPED_TRACE(c.name);
     const QString path = runComputer(QStringLiteral("computer%1").arg(++run));
     c.make(path);
-    EXPECT_EQ(isThisComputersLiveFile(path), c.live);
+    EXPECT_EQ(answerFor(path), c.answer);
   });
 }
 
@@ -242,9 +270,9 @@ TEST_F(LiveFileMarks, TheFileOfAnEarlierVersionIsMarkedAtItsFirstOpeningWithItsL
   }
   QFile::remove(liveFileMarkPathFor(path));
   commitEventOnlyToTheLog(path, "in-the-log");
-  ASSERT_TRUE(isThisComputersLiveFile(path));
   const QString earlier = dir.filePath(QStringLiteral("earlier.db"));
   ASSERT_TRUE(QFile::copy(path, earlier));
+  acceptAsCheckedByTheStart(path);
 
   startAgain(path);
   EXPECT_TRUE(isThisComputersLiveFile(path));
@@ -288,7 +316,11 @@ TEST_F(LiveFileMarks, AFileWithoutAMarkStaysThisComputersThroughAKillDuringItsFi
     SCOPED_TRACE(c.name);
     const QString path = runComputer(QStringLiteral("computer%1").arg(++run));
     c.make(path);
-    ASSERT_TRUE(isThisComputersLiveFile(path));
+    if (c.inTheLog != nullptr) {
+      acceptAsCheckedByTheStart(path);
+    } else {
+      ASSERT_TRUE(isThisComputersLiveFile(path));
+    }
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {

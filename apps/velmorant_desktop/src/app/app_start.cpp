@@ -7,6 +7,8 @@
 #include "core_domain/crash/crash_log.h"
 #include "core_domain/security/owner_only_files.h"
 #include "design_system/app_theme.h"
+#include "providers/velmorant_controller.h"
+#include "shell/pos_shell_page.h"
 
 #include <QApplication>
 
@@ -16,8 +18,8 @@ namespace velmorant {
 namespace {
 
 // Failure texts on the notice are kept to a few lines: enough for a
-// refusal that names a file, says why and what to do.
-constexpr qsizetype kStartFailureTextLimit = 640;
+// refusal that names a file and its folder, says why and what to do.
+constexpr qsizetype kStartFailureTextLimit = 1000;
 
 void writeToStandardError(const QString& line) {
   const QByteArray bytes = line.toUtf8() + '\n';
@@ -83,6 +85,14 @@ void AppStart::startMainWindow() {
     m_mainWindow = std::make_unique<VelmorantMainWindow>(std::move(updater));
     m_mainWindow->showOnScreen();
     m_outcome = AppStartOutcome::started;
+    // What the start found that the shop is told first, over the window.
+    const auto* home = qobject_cast<const PosShellPage*>(m_mainWindow->centralWidget());
+    if (home != nullptr) {
+      if (const std::optional<QString>& found = home->controller().startNotice()) {
+        m_notice = makeStartFindingsWindow(*found, m_ports.programExit);
+        m_notice->show();
+      }
+    }
   } catch (const std::exception& error) {
     m_mainWindow.reset();
     showStartFailure(safeErrorMessage(error, kStartFailureTextLimit, true), config);

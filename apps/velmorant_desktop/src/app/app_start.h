@@ -43,7 +43,10 @@ enum class AppStartOutcome { notRun, started, alreadyRunning, failed };
 // applies the theme, creates the self-updater and shows the main window. A
 // failure after the lock shows the could-not-start notice with the
 // failure's safe text (Close ends the program with exit code 1), writes it
-// to the crash log when its path is known, and to the console.
+// to the crash log when its path is known, and to the console. A start
+// that went on but found what the shop must be told first (the
+// controller's start notice) shows it over the main window; its Close
+// closes the notice alone.
 //
 // The lock lives as long as this object, which main keeps until the event
 // loop ends.
@@ -59,6 +62,8 @@ class AppStart {
   // The window shown by run(): the main window or a notice.
   QWidget* window() const;
   VelmorantMainWindow* mainWindow() const { return m_mainWindow.get(); }
+  // The notice shown by run(): of a start that failed, of another copy
+  // running, or of what a start that went on found; null when none.
   StartNoticeWindow* noticeWindow() const { return m_notice.get(); }
 
  private:

@@ -83,8 +83,13 @@ StartNoticeWindow::StartNoticeWindow(StartNotice notice, ProgramExit& programExi
   m_closeButton->setMinimumWidth(160);
   m_closeButton->setDefault(true);
   column->addWidget(m_closeButton, 0, Qt::AlignHCenter);
-  connect(m_closeButton, &QPushButton::clicked, this,
-          [this] { m_programExit.exit(m_notice.exitCode); });
+  connect(m_closeButton, &QPushButton::clicked, this, [this] {
+    if (m_notice.endsProgram) {
+      m_programExit.exit(m_notice.exitCode);
+    } else {
+      close();
+    }
+  });
 
   // Centred both ways; the card keeps its width cap and its content height.
   auto* outer = new QVBoxLayout(body);
@@ -126,7 +131,7 @@ void StartNoticeWindow::keyPressEvent(QKeyEvent* event) {
 }
 
 void StartNoticeWindow::closeEvent(QCloseEvent* event) {
-  m_programExit.exit(m_notice.exitCode);
+  if (m_notice.endsProgram) m_programExit.exit(m_notice.exitCode);
   event->accept();
 }
 
@@ -143,6 +148,15 @@ StartNotice startFailureNotice(const QString& safeMessage) {
           safeMessage, 1};
 }
 
+StartNotice startFindingsNotice(const QString& message) {
+  return {QStringLiteral("info"),
+          StatusTone::warning,
+          QStringLiteral("Read this before you sign in"),
+          message,
+          0,
+          false};
+}
+
 std::unique_ptr<StartNoticeWindow> makeAlreadyRunningWindow(ProgramExit& programExit) {
   return std::make_unique<StartNoticeWindow>(alreadyRunningNotice(), programExit);
 }
@@ -150,6 +164,11 @@ std::unique_ptr<StartNoticeWindow> makeAlreadyRunningWindow(ProgramExit& program
 std::unique_ptr<StartNoticeWindow> makeStartFailureWindow(const QString& safeMessage,
                                                           ProgramExit& programExit) {
   return std::make_unique<StartNoticeWindow>(startFailureNotice(safeMessage), programExit);
+}
+
+std::unique_ptr<StartNoticeWindow> makeStartFindingsWindow(const QString& message,
+                                                           ProgramExit& programExit) {
+  return std::make_unique<StartNoticeWindow>(startFindingsNotice(message), programExit);
 }
 
 }  // namespace velmorant

@@ -189,6 +189,12 @@ class VelmorantController : public QObject {
 
   // The one-line outcome of the last operation ("Ready" at start).
   const QString& statusMessage() const;
+  // What the start found that the shop is told before anybody signs in: a
+  // copy put in place of the database by hand that became its shop (who can
+  // sign in to it now, and where the log files of the file it replaced are
+  // kept), or its own file opened without the file beside it that marks it
+  // (and who can sign in). None for an ordinary start.
+  const std::optional<QString>& startNotice() const;
   // A long operation is running.
   bool busy() const;
   const std::optional<UserAccount>& currentUser() const;
@@ -1283,6 +1289,11 @@ class VelmorantController : public QObject {
   // at the start, recorded as the checks found it; the device id it took,
   // none when it holds no shop to adopt.
   std::optional<QString> adoptCopyFoundInPlace(StagedBackupRestore& staged);
+  // The start's notice of what the opening found (startFinding), once the
+  // shop is open over it: who can sign in to it, as the restore question
+  // names them, with the set-up's keeper in the place of the keeper
+  // restoring for a copy put in place.
+  void composeStartNotice();
   // The body of that adoption, on the shop file open in `store` whose shop
   // is `copied`: in one transaction its device's rows move to a device
   // identity of this computer's own, its queued changes stay held for a

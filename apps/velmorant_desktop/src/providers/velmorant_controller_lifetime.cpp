@@ -69,30 +69,87 @@ QString whyRefusedAtTheStart(QString refusal, const QString& fileName) {
   return refusal;
 }
 
+// The start's refusal of the database file at `path`: what Velmorant
+// found there (`found`, ending with its full stop and a blank), why the
+// checks refused it, in the start's words, what was left as it was
+// (`left`), and what to do. A refusal that already asks for the disk or
+// for this program (checked, freed, updated), then a new start, says that
+// alone: the file may well be whole. Any other (a file changed, damaged,
+// another program's, or one nobody could sign in to) asks for this
+// computer's own database or a backup in its place.
+StateError refusedAtTheStart(const QString& path, const QString& found, const QString& refusal,
+                             const QString& left) {
+  const QString why = whyRefusedAtTheStart(refusal, QFileInfo(path).fileName());
+  const bool startAgain =
+      why.contains(QStringLiteral("start Velmorant again"), Qt::CaseInsensitive) ||
+      why.contains(QStringLiteral("start it again")) ||
+      why.contains(QStringLiteral("Have the disk checked"));
+  QString told = found + why + QLatin1Char(' ') + left;
+  if (!startAgain) {
+    told += QStringLiteral(
+        " Put this computer's own database back in its place, or move the file out of that "
+        "folder, start Velmorant again and choose \"Restore from backup\" on its first screen, "
+        "with a backup made by Velmorant itself, such as the copy on the pendrive.");
+  }
+  return StateError(told);
+}
+
 // A file found in place of the database that this computer did not leave
 // there (a backup copied over it by hand) gets a restore's checks before
 // the shop runs on it, and the checked copy takes its place. One that fails
 // them, or `alsoRequire` (the shop's own rules, which may also make the
 // staged copy this computer's shop), is refused, left as it is, with
-// whatever lies beside it.
-void putCheckedCopyInPlace(const QString& path,
-                           const std::function<void(StagedBackupRestore&)>& alsoRequire) {
+// whatever lies beside it. Where the log files found beside it were kept,
+// if any lay there.
+std::optional<QString> putCheckedCopyInPlace(
+    const QString& path, const std::function<void(StagedBackupRestore&)>& alsoRequire) {
   try {
     const std::unique_ptr<StagedBackupRestore> staged =
         StagedBackupRestore::stageFoundInPlace(path);
     alsoRequire(*staged);
     staged->placeAt(path);
+    return staged->replacedLogsKeptIn();
   } catch (const StateError& refusal) {
     const QFileInfo file(path);
-    throw StateError(
-        QStringLiteral("Velmorant found the file ") + file.fileName() + QStringLiteral(" in ") +
-        QDir::toNativeSeparators(file.absolutePath()) +
-        QStringLiteral(" in place of its database and did not open it. ") +
-        whyRefusedAtTheStart(refusal.message(), file.fileName()) +
-        QStringLiteral(" The file was left as it is. Put this computer's own database back "
-                       "in its place, or move the file out of that folder, start Velmorant "
-                       "again and choose \"Restore from backup\" on its first screen, with a "
-                       "backup made by Velmorant itself, such as the copy on the pendrive."));
+    throw refusedAtTheStart(path,
+                            QStringLiteral("Velmorant found the file ") + file.fileName() +
+                                QStringLiteral(" in ") +
+                                QDir::toNativeSeparators(file.absolutePath()) +
+                                QStringLiteral(" in place of its database and did not open it. "),
+                            refusal.message(), QStringLiteral("The file was left as it is."));
+  }
+}
+
+// A file that nothing beside it vouches for (an earlier version's file, or
+// one that carries a mark while the file beside that lists marks is
+// missing) gets a restore's checks, read as its log makes it, before
+// anything writes to it; one that passes is this computer's file from then
+// on, and opens with its log. One that fails is refused in the start's
+// words, left as it is with its log.
+void checkFileNothingVouchesFor(const QString& path, const LiveFileDecision& decision) {
+  const QFileInfo file(path);
+  const QString folder = QDir::toNativeSeparators(file.absolutePath());
+  const QString markFile = QFileInfo(liveFileMarkPathFor(path)).fileName();
+  try {
+    StagedBackupRestore::stageFoundWithItsLog(path);
+  } catch (const StateError& refusal) {
+    throw refusedAtTheStart(
+        path,
+        QStringLiteral("Velmorant found no file ") + markFile +
+            QStringLiteral(" beside the database ") + file.fileName() + QStringLiteral(" in ") +
+            folder +
+            QStringLiteral(" to show that it is the one this computer last ran on, checked the "
+                           "database first and did not open it. "),
+        refusal.message(), QStringLiteral("The file and its log were left as they are."));
+  }
+  if (!acceptCheckedFileFound(path, decision)) {
+    throw StateError(QStringLiteral("The disk refused to save the file ") + markFile +
+                     QStringLiteral(" beside the database ") + file.fileName() +
+                     QStringLiteral(" in ") + folder +
+                     QStringLiteral(", which marks it as the one this computer runs on. The "
+                                    "database passed its checks; Velmorant did not open it and "
+                                    "changed nothing. Have the disk checked, then start "
+                                    "Velmorant again."));
   }
 }
 
@@ -130,6 +187,7 @@ void VelmorantController::construct() {
   openStore();
   try {
     constructOnTheStore();
+    composeStartNotice();
   } catch (...) {
     // A start the disk stopped (a first write that failed, or every write
     // the stopped store refused after it) says so in the store's words,
@@ -189,15 +247,32 @@ void VelmorantController::openStore() {
   // and before any connection replays a log beside it. The checks read it
   // once; it becomes this computer's shop while it is still staged,
   // recorded as they found it, so whatever stops the start once it is in
-  // place, the next start finds it so.
-  if (!isThisComputersLiveFile(path)) {
-    std::optional<QString> device;
-    putCheckedCopyInPlace(path, [&](StagedBackupRestore& copy) {
-      requireRestorableCopy(copy.store(), copy.facts().fileName, false);
-      device = adoptCopyFoundInPlace(copy);
-    });
-    if (device && requiresGeneratedOfflineFirstIdentity(config.deviceId)) {
-      m_state->offlineFirstDeviceId = device;
+  // place, the next start finds it so. A read the disk failed decides
+  // nothing: the start stops before anything changes.
+  m_state->startFinding.reset();
+  const LiveFileDecision decision = decideLiveFile(path);
+  switch (decision.answer) {
+    case LiveFileAnswer::thisComputers:
+      break;
+    case LiveFileAnswer::undecided:
+      throw StateError(decision.diskFailure);
+    case LiveFileAnswer::checkFirst:
+      checkFileNothingVouchesFor(path, decision);
+      // An earlier version's file at the first start of this one is no news.
+      if (decision.markFound) m_state->startFinding = VelmorantControllerState::StartFinding{};
+      break;
+    case LiveFileAnswer::another: {
+      std::optional<QString> device;
+      const std::optional<QString> keptLogs =
+          putCheckedCopyInPlace(path, [&](StagedBackupRestore& copy) {
+            requireRestorableCopy(copy.store(), copy.facts().fileName, false);
+            device = adoptCopyFoundInPlace(copy);
+          });
+      if (device && requiresGeneratedOfflineFirstIdentity(config.deviceId)) {
+        m_state->offlineFirstDeviceId = device;
+      }
+      m_state->startFinding = {.placedCopy = true, .replacedLogsKeptIn = keptLogs};
+      break;
     }
   }
   m_state->store = std::make_shared<SqliteLocalStore>(path);
@@ -303,6 +378,10 @@ QString VelmorantController::tenantOperatingModeLabel() const {
 }
 
 const QString& VelmorantController::statusMessage() const { return m_state->statusMessage; }
+
+const std::optional<QString>& VelmorantController::startNotice() const {
+  return m_state->startNotice;
+}
 
 bool VelmorantController::busy() const { return m_state->busy; }
 

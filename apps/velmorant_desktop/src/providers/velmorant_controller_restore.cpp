@@ -21,6 +21,7 @@
 #include "data_local/staff/terminal_pin_lock_table.h"
 #include "data_local/store/database_access_error.h"
 #include "data_local/store/file_digest.h"
+#include "data_local/store/live_file_mark.h"
 #include "data_local/sync/sync_queue_state_counts.h"
 #include "providers/operation_status_text.h"
 #include "providers/sample_shop_data.h"
@@ -40,6 +41,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <utility>
 
 namespace velmorant {
 
@@ -812,6 +814,65 @@ std::optional<QString> VelmorantController::adoptCopyFoundInPlace(StagedBackupRe
                      QDir::toNativeSeparators(QFileInfo(staged.facts().sourcePath).absolutePath()) +
                      QStringLiteral(": ") + reason);
   }
+}
+
+void VelmorantController::composeStartNotice() {
+  m_state->startNotice.reset();
+  const std::optional<VelmorantControllerState::StartFinding> found =
+      std::exchange(m_state->startFinding, std::nullopt);
+  if (!found) return;
+  const QFileInfo file(databasePath());
+  const QString folder = QDir::toNativeSeparators(file.absolutePath());
+  QString text;
+  if (!found->placedCopy) {
+    text = QStringLiteral("The file ") +
+           QFileInfo(liveFileMarkPathFor(file.filePath())).fileName() +
+           QStringLiteral(" was missing beside the database ") + file.fileName() +
+           QStringLiteral(" in ") + folder +
+           QStringLiteral(
+               ": it shows that the database is the one this computer last ran on. "
+               "The database passed every check and opens as this computer's shop, "
+               "with every change it held, marked again.");
+    if (!needsOwnerOnboarding()) {
+      text +=
+          QStringLiteral("\n\n") + restoreSignInLines(*m_state->repository, m_state->syncContext);
+    }
+    m_state->startNotice = text;
+    return;
+  }
+  text = QStringLiteral("Velmorant found the file ") + file.fileName() + QStringLiteral(" in ") +
+         folder +
+         QStringLiteral(
+             " in place of its database. It passed every check and opens as a "
+             "restored shop, recorded as it was found.");
+  if (found->replacedLogsKeptIn) {
+    text += QStringLiteral(
+                "\n\nThe log files that were beside it, left by the file it "
+                "replaced, were not applied: they are kept in ") +
+            QDir::toNativeSeparators(*found->replacedLogsKeptIn) + QStringLiteral(".");
+  }
+  if (awaitsFirstSignInAfterRestore()) {
+    // The question names the keeper restoring by her account in the copy;
+    // at the start nobody has signed in, and the keeper the shop's set-up
+    // made stands in her place.
+    const PinSignInRule signIn = signInRule();
+    std::optional<UserAccount> keeper;
+    if (const std::optional<QString> id = setUpAdminId()) {
+      for (const UserAccount& user : signIn.accounts()) {
+        if (user.id == *id && (!keeper || signIn.signsIn(user))) keeper = user;
+      }
+    }
+    const std::optional<UserAccount> signedIn = std::exchange(m_state->currentUser, keeper);
+    try {
+      text +=
+          QStringLiteral("\n\n") + restoreSignInLines(*m_state->repository, m_state->syncContext);
+    } catch (...) {
+      m_state->currentUser = signedIn;
+      throw;
+    }
+    m_state->currentUser = signedIn;
+  }
+  m_state->startNotice = text;
 }
 
 QString VelmorantController::makeShopFileThisComputers(

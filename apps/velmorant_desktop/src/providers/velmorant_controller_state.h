@@ -226,6 +226,16 @@ struct VelmorantControllerState {
   // Whether a restore still waits for its first sign-in (the audit log's
   // answer, kept until it can change).
   mutable std::optional<std::optional<std::int64_t>> restoreAwaitingFirstSignIn;
+  // What the start's opening found that the shop is told before it goes
+  // on: a copy put in place by hand that became its shop (and where the
+  // log files beside it were kept), or its own file opened without the
+  // file beside that marks it. The words follow once the shop is open.
+  struct StartFinding {
+    bool placedCopy = false;
+    std::optional<QString> replacedLogsKeptIn{};
+  };
+  std::optional<StartFinding> startFinding;
+  std::optional<QString> startNotice;
 
   // ---- Recovery
 
