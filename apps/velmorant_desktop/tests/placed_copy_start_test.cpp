@@ -24,11 +24,13 @@
 #include "support/faulty_vfs.h"
 #include "support/recording_process_runner.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QPushButton>
+#include <QWindow>
 
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <sqlite3.h>
@@ -1028,6 +1030,13 @@ TEST_F(PlacedCopyStart, TheStartsNoticeOfACopyByHandNamesWhoCanSignInToItNow) {
                 QDir::toNativeSeparators(QDir(replacedLogsFolderFor(database)).filePath(kept[0])) +
                 QStringLiteral(".\n\nIts first sign-in can be made by:\n") + c.signIn);
         EXPECT_TRUE(notice->isVisible());
+        // Over the main window, before anybody signs in: nothing of the shop
+        // is reached until it is closed, and it stays above the window.
+        EXPECT_EQ(notice->windowModality(), Qt::ApplicationModal);
+        ASSERT_NE(notice->windowHandle(), nullptr);
+        EXPECT_EQ(notice->windowHandle()->transientParent(), app.mainWindow()->windowHandle());
+        EXPECT_TRUE(app.mainWindow()->frameGeometry().contains(notice->frameGeometry().center()));
+        EXPECT_EQ(QApplication::activeModalWidget(), notice);
         notice->closeButton()->click();
         EXPECT_FALSE(notice->isVisible());
         EXPECT_TRUE(programExit.exitCodes().empty());

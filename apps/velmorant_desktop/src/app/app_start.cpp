@@ -11,7 +11,10 @@
 #include "shell/pos_shell_page.h"
 
 #include <QApplication>
+#include <QScreen>
+#include <QWindow>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace velmorant {
@@ -45,6 +48,30 @@ AppStartPorts withDefaults(AppStartPorts ports) {
   if (!ports.updaterOptions) ports.updaterOptions = &AppUpdaterOptions::forConfig;
   if (!ports.console) ports.console = &writeToStandardError;
   return ports;
+}
+
+// The notice of what a start found, shown over the main window: kept above
+// it, centred on it within the screen, and nothing of the shop reached
+// until it is closed, so nobody signs in before it was read. It is no child
+// of the window (each has its owner), only its transient.
+void showOverMainWindow(QWidget& notice, QWidget& window) {
+  notice.setWindowModality(Qt::ApplicationModal);
+  notice.winId();
+  window.winId();
+  if (QWindow* handle = notice.windowHandle()) handle->setTransientParent(window.windowHandle());
+  QRect placed(QPoint(0, 0), notice.size());
+  placed.moveCenter(window.frameGeometry().center());
+  if (const QScreen* screen = window.screen()) {
+    const QRect room = screen->availableGeometry();
+    placed.moveLeft(std::clamp(placed.left(), room.left(),
+                               std::max(room.left(), room.right() + 1 - placed.width())));
+    placed.moveTop(std::clamp(placed.top(), room.top(),
+                              std::max(room.top(), room.bottom() + 1 - placed.height())));
+  }
+  notice.move(placed.topLeft());
+  notice.show();
+  notice.raise();
+  notice.activateWindow();
 }
 
 }  // namespace
@@ -90,7 +117,7 @@ void AppStart::startMainWindow() {
     if (home != nullptr) {
       if (const std::optional<QString>& found = home->controller().startNotice()) {
         m_notice = makeStartFindingsWindow(*found, m_ports.programExit);
-        m_notice->show();
+        showOverMainWindow(*m_notice, *m_mainWindow);
       }
     }
   } catch (const std::exception& error) {
