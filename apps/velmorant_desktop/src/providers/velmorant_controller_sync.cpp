@@ -8,6 +8,7 @@
 #include "core_domain/json_map.h"
 #include "core_domain/sales/sale.h"
 #include "core_domain/text_utils.h"
+#include "data_local/backup/restored_device_rows.h"
 #include "providers/velmorant_controller.h"
 #include "providers/velmorant_controller_internal.h"
 #include "providers/velmorant_controller_state.h"
@@ -407,9 +408,9 @@ std::int64_t VelmorantController::holdMissingSyncTasksOfCopy(SqliteLocalStore& s
     // copy queues it: the cloud takes that content once, however often the
     // copy is restored and adopted, and a later version of the record is a
     // change of its own.
-    held.id = QStringLiteral("restored-sync:") + scope.tenantId + QLatin1Char(':') + scope.storeId +
-              QLatin1Char(':') + copiedDeviceId + QLatin1Char(':') + task.entityType() +
-              QLatin1Char(':') + task.entityId() + QLatin1Char(':') +
+    held.id = QLatin1String(kRestoredSyncTaskIdPrefix) + scope.tenantId + QLatin1Char(':') +
+              scope.storeId + QLatin1Char(':') + copiedDeviceId + QLatin1Char(':') +
+              task.entityType() + QLatin1Char(':') + task.entityId() + QLatin1Char(':') +
               restoredContentDigest(missing.content);
     held.idempotencyKey = held.id;
     // Already queued under its key, by a restore the copy went through
