@@ -233,6 +233,10 @@ class SqliteLocalStore {
   };
   ResolvedSyncTaskCount countSyncTasksResolvedSince(const std::vector<QString>& taskIds,
                                                     const UtcDateTime& since);
+  // How many of the tasks of these ids were done since `since` as changes
+  // the cloud held already (kAlreadyInCloudEventType).
+  std::int64_t countSyncTasksAlreadyInCloudSince(const std::vector<QString>& taskIds,
+                                                 const UtcDateTime& since);
 
   // Stores the backend's acknowledgement of a task (one row per task and
   // receipt id; a second call updates it). StateError for a blank receipt id,

@@ -228,11 +228,18 @@ QCoro::Task<QString> VelmorantController::retrySyncOutcome() {
   backfillLinkedCloudSyncMetadata();
   const std::int64_t repaired = repairMissingLocalSyncTasks();
   makeFailedSyncTasksRetryableNow();
-  const int completed = co_await m_state->syncCoordinator->flush();
+  const SyncFlushOutcome flushed = co_await m_state->syncCoordinator->flushCounting();
   if (!alive) co_return QString();
 
-  if (completed > 0) {
-    co_return QStringLiteral("Sync completed for %1 task(s)").arg(completed);
+  if (flushed.completed > 0) {
+    QString done = QStringLiteral("Sync completed for %1 task(s)").arg(flushed.completed);
+    // Changes adopted here that another computer had sent were not sent
+    // from here.
+    if (flushed.alreadyInCloud > 0) {
+      done += QStringLiteral("; %1 of them were already in the cloud and were not sent again")
+                  .arg(flushed.alreadyInCloud);
+    }
+    co_return done;
   }
   const SyncQueueStateCounts left = syncTaskStateCounts();
   if (left.reviewRequired > 0) co_return reviewRequiredText(left.reviewRequired);
