@@ -46,6 +46,15 @@ QString syncFailedText() {
              "available.");
 }
 
+// While a restored shop waits for its keeper to see the owner email its
+// first cloud link takes (awaitsOwnerEmailCheck).
+QString ownerEmailCheckText() {
+  return QStringLiteral(
+      "The restored shop is linked to the cloud once its keeper has seen the owner email the "
+      "cloud makes its owner account for: Settings, Shop profile, Edit shop, then Save. Local "
+      "work stays saved here.");
+}
+
 QString reviewRequiredText(std::int64_t count) {
   return QString::number(count) +
          QStringLiteral(" restored sync task(s) still require manager adoption");
@@ -174,6 +183,8 @@ QCoro::Task<> VelmorantController::retrySyncProtectionNow() {
     m_state->lastProtectionAt = Clock::now();
     if (linkedCloudTerminalMissingSyncToken()) {
       m_state->statusMessage = linkedButNotRefreshedText();
+    } else if (awaitsOwnerEmailCheck()) {
+      m_state->statusMessage = ownerEmailCheckText();
     } else if (onlineSyncReadyOutOfBox()) {
       m_state->statusMessage =
           QStringLiteral("Online sync is ready. Local work remains saved until sync can run.");
@@ -214,6 +225,7 @@ QCoro::Task<QString> VelmorantController::retrySyncOutcome() {
     if (!alive) co_return QString();
   }
   if (!hasCloudIdentityLink() && m_state->config.cloudTenantProvisioningCanRun()) {
+    if (awaitsOwnerEmailCheck()) co_return ownerEmailCheckText();
     co_return UserFacingStatusLabels::labelFor(QStringLiteral("pending-cloud-link")) +
         QStringLiteral("; local data is safe and will sync after setup.");
   }
