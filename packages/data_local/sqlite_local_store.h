@@ -233,6 +233,10 @@ class SqliteLocalStore {
   };
   ResolvedSyncTaskCount countSyncTasksResolvedSince(const std::vector<QString>& taskIds,
                                                     const UtcDateTime& since);
+  // How many of the tasks of these ids were done since `since` as changes
+  // the cloud held already (kAlreadyInCloudEventType).
+  std::int64_t countSyncTasksAlreadyInCloudSince(const std::vector<QString>& taskIds,
+                                                 const UtcDateTime& since);
 
   // Stores the backend's acknowledgement of a task (one row per task and
   // receipt id; a second call updates it). StateError for a blank receipt id,
@@ -247,6 +251,22 @@ class SqliteLocalStore {
   // failed check rolls everything back and raises a StateError.
   void finalizeSuccessfulSyncTask(const SyncTask& task, const QString& syncReceiptId,
                                   UtcDateTime syncedAt, const std::optional<QString>& responseBody);
+  // The same inside the transaction of runInImmediateTransaction, so that
+  // an audit event of how the task was done commits with it; refused when
+  // none is open.
+  void finalizeSuccessfulSyncTaskInCurrentTransaction(const SyncTask& task,
+                                                      const QString& syncReceiptId,
+                                                      UtcDateTime syncedAt,
+                                                      const std::optional<QString>& responseBody);
+  // A task whose change the cloud holds already though it answered with no
+  // receipt of it (it refused the task's key as used for another request):
+  // archived as synced under `evidenceId` without an acknowledgement, its
+  // sale stamped and its queued row deleted, inside the transaction of
+  // runInImmediateTransaction; refused when none is open.
+  void finalizeSyncTaskTheCloudHoldsInCurrentTransaction(const SyncTask& task,
+                                                         const QString& evidenceId,
+                                                         UtcDateTime syncedAt,
+                                                         const QString& responseBody);
   // Moves a task into the resolved archive and deletes the queued row in one
   // immediate transaction of its own.
   void finalizeResolvedSyncTask(const ResolvedSyncTaskRecord& record);
@@ -785,6 +805,14 @@ class SqliteLocalStore {
   // macOS); a missing database is created so before SQLite opens it.
   void keepDatabaseFilesOwnerOnly(bool databaseExists);
   void initialize();
+  // The synced finalisations' shared steps, inside a transaction already
+  // open; `acknowledged` asks for the matching persisted acknowledgement.
+  void requireOpenTransactionForSyncedFinalization(const SyncTask& task);
+  void finalizeSyncedSyncTaskWithoutOpeningTransaction(const SyncTask& task,
+                                                       const QString& syncReceiptId,
+                                                       UtcDateTime syncedAt,
+                                                       const std::optional<QString>& responseBody,
+                                                       bool acknowledged);
 
   // BEGIN IMMEDIATE, refused once the disk failed; COMMIT, whose disk
   // failure stops the store (a read the disk refused at it does not).

@@ -76,6 +76,9 @@ class Evidence {
   [[noreturn]] void fail(const QString& message) const {
     throw RemoteReceiptEvidenceError(message, m_url);
   }
+  [[noreturn]] void failOtherScope(const QString& message, const JsonMap& receipt) const {
+    throw RemoteReceiptEvidenceError(message, m_url, receipt);
+  }
 
  private:
   QUrl m_url;
@@ -96,9 +99,10 @@ void checkPushReceipt(const Evidence& evidence, const JsonHttpResponse& response
     for (const auto& [key, value] : expected) {
       if (value->isEmpty()) continue;
       if (jsonText(jsonMember(receipt, key)) != *value) {
-        evidence.fail(QStringLiteral("Remote sync receipt field \"%1\" does not match request "
-                                     "metadata.")
-                          .arg(QLatin1String(key)));
+        evidence.failOtherScope(QStringLiteral("Remote sync receipt field \"%1\" does not match "
+                                               "request metadata.")
+                                    .arg(QLatin1String(key)),
+                                *receipt);
       }
     }
   }

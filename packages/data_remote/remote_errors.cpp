@@ -3,6 +3,7 @@
 #include "core_domain/text_utils.h"
 
 #include <array>
+#include <utility>
 
 namespace velmorant {
 
@@ -56,6 +57,11 @@ RemoteTimeoutError::RemoteTimeoutError(const QString& message, const QUrl& uri)
 
 RemoteReceiptEvidenceError::RemoteReceiptEvidenceError(const QString& message, const QUrl& uri)
     : RemoteRequestError(message, withUri(message, uri), uri) {}
+
+RemoteReceiptEvidenceError::RemoteReceiptEvidenceError(const QString& message, const QUrl& uri,
+                                                       JsonMap otherScopeReceipt)
+    : RemoteRequestError(message, withUri(message, uri), uri),
+      m_otherScopeReceipt(std::move(otherScopeReceipt)) {}
 
 bool isRemoteAuthOrTokenFailure(int statusCode, const QString& code) {
   if (statusCode == 401) return true;

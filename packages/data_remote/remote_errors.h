@@ -1,9 +1,12 @@
 #pragma once
 
 #include "core_domain/errors.h"
+#include "core_domain/json_map.h"
 
 #include <QString>
 #include <QUrl>
+
+#include <optional>
 
 namespace velmorant {
 
@@ -44,6 +47,14 @@ class RemoteTimeoutError : public RemoteRequestError {
 class RemoteReceiptEvidenceError : public RemoteRequestError {
  public:
   RemoteReceiptEvidenceError(const QString& message, const QUrl& uri);
+  // A push answered with a receipt whose scope is not the request's (the
+  // receipt another device's push of the same key made): that receipt.
+  RemoteReceiptEvidenceError(const QString& message, const QUrl& uri, JsonMap otherScopeReceipt);
+
+  const std::optional<JsonMap>& otherScopeReceipt() const noexcept { return m_otherScopeReceipt; }
+
+ private:
+  std::optional<JsonMap> m_otherScopeReceipt;
 };
 
 // Whether a refusal is an authentication or token failure: status 401, or a

@@ -1,6 +1,7 @@
 #include "sync_engine/remote_receipt_lookup.h"
 
 #include "core_domain/text_utils.h"
+#include "data_local/backup/restored_device_rows.h"
 #include "data_remote/http_remote_backend.h"
 #include "data_remote/remote_errors.h"
 #include "sync_engine/backend_sync_port.h"
@@ -8,6 +9,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <utility>
 
 namespace velmorant {
 
@@ -168,6 +170,41 @@ UtcDateTime receiptProcessedAt(const JsonMap& receipt) {
 }
 
 bool isAdoptedTask(const SyncTask& task) { return task.reviewAdoptedAt().has_value(); }
+
+bool cameWithRestoredCopy(const SyncTask& task, const QString& ownDeviceId) {
+  if (!isAdoptedTask(task)) return false;
+  if (task.id().startsWith(QLatin1String(kRestoredSyncTaskIdPrefix))) return true;
+  const QString madeBy = trimText(task.createdByDeviceId().value_or(QString()));
+  return !madeBy.isEmpty() && madeBy != trimText(ownDeviceId);
+}
+
+bool isKeyReusedRefusal(const RemoteSyncRejectedException& refusal) {
+  return isFinalRefusal(refusal) &&
+         trimText(refusal.code()).toLower() == QLatin1String("idempotency_key_reused");
+}
+
+std::optional<JsonMap> otherDevicesReceiptOf(const RemoteReceiptEvidenceError& error,
+                                             const SyncTask& task) {
+  const std::optional<JsonMap>& receipt = error.otherScopeReceipt();
+  if (!receipt || !receipt->is_object() || isBlank(task.idempotencyKey())) return std::nullopt;
+  const RemoteSyncRequest request = RemoteSyncRequest::fromTask(task);
+  const std::pair<const char*, const QString*> same[] = {
+      {"tenantId", &request.tenantId},
+      {"storeId", &request.storeId},
+      {"branchId", &request.branchId},
+      {"idempotencyKey", &*task.idempotencyKey()},
+  };
+  for (const auto& [key, value] : same) {
+    if (textOf(*receipt, key) != std::optional(*value)) return std::nullopt;
+  }
+  if (isBlank(textOf(*receipt, "deviceId")) || !listedReceiptId(*receipt)) return std::nullopt;
+  try {
+    checkTasksReceipt(*receipt, request, true);
+  } catch (const RemoteReceiptLookupError&) {
+    return std::nullopt;
+  }
+  return receipt;
+}
 
 bool isFinalRefusal(const RemoteSyncRejectedException& refusal) {
   return !refusal.retryable() && refusal.statusCode() != 401 && !refusal.isAuthOrTokenFailure();

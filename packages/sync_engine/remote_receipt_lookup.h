@@ -20,6 +20,7 @@
 namespace velmorant {
 
 class BackendSyncPort;
+class RemoteReceiptEvidenceError;
 class RemoteSyncRejectedException;
 
 // The receipt lookup could not tell whether the backend already holds a
@@ -119,6 +120,26 @@ bool isFinalRefusal(const RemoteSyncRejectedException& refusal);
 
 // Whether `task` is a change a manager adopted on this computer.
 bool isAdoptedTask(const SyncTask& task);
+
+// Whether `task` is a change a restored copy brought and a manager adopted
+// here: made by another computer than this terminal's device
+// (`ownDeviceId`), or queued by the restore for a record of the copy
+// (kRestoredSyncTaskIdPrefix). Such a change may be in the cloud already,
+// sent by whichever computer held a copy of it before: the one the copy
+// came from, or another that restored the same copy.
+bool cameWithRestoredCopy(const SyncTask& task, const QString& ownDeviceId);
+
+// A push the backend refused because it holds the request's key for
+// another request: for good, with the code "idempotency_key_reused".
+bool isKeyReusedRefusal(const RemoteSyncRejectedException& refusal);
+
+// The receipt a push of the normalised adopted `task` was answered with,
+// when that receipt is the change's own under another device of the shop
+// (the scope check failed on the device alone): its key, tenant, store
+// and branch, a fingerprint of the same record and operation, "APPLIED"
+// or "DUPLICATE". Nothing for any other failed answer.
+std::optional<JsonMap> otherDevicesReceiptOf(const RemoteReceiptEvidenceError& error,
+                                             const SyncTask& task);
 
 // The receipt id of a listed receipt: its first "receiptId", "id" or
 // "syncReceiptId" that is a text that is not blank, as written.

@@ -19,6 +19,7 @@
 
 namespace velmorant {
 
+struct AuditEvent;
 class BackendSyncPort;
 struct LocalCloudIdentityMapping;
 class RemoteSyncRejectedException;
@@ -36,6 +37,14 @@ class UtcDateTime;
 struct PreparedMutableSyncMutation {
   SyncTask task;
   std::vector<ResolvedSyncTaskRecord> supersededRecords{};
+};
+
+// What one flush run did: the tasks it completed (pushed, or found already
+// applied) and, of those, the changes a manager adopted here that the cloud
+// held already from another computer (so this terminal did not send them).
+struct SyncFlushOutcome {
+  int completed = 0;
+  int alreadyInCloud = 0;
 };
 
 // The outbound sync queue of one terminal scope. It prepares the queued
@@ -102,6 +111,14 @@ class SyncCoordinator : public std::enable_shared_from_this<SyncCoordinator> {
   // queue when the backend refuses it for good), never thrown. A failure of
   // the store ends the run and is passed on.
   QCoro::Task<int> flush();
+  // The same run, telling apart the changes the cloud held already. A
+  // change a restored copy brought and a manager adopted here
+  // (cameWithRestoredCopy) that the cloud answers as one it holds (its key
+  // refused as used for another request, or answered with its receipt
+  // under another device of the shop) was sent by another computer that
+  // held a copy of it: it is done, with a "sync_queue.already_in_cloud"
+  // audit event naming the cloud's answer, and the run goes on.
+  QCoro::Task<SyncFlushOutcome> flushCounting();
 
  private:
   struct Passkey {};
@@ -131,6 +148,14 @@ class SyncCoordinator : public std::enable_shared_from_this<SyncCoordinator> {
                              const std::optional<QString>& cloudDeviceId) const;
   std::optional<SyncTask> stillQueued(const SyncTask& listed);
   void completeFromReceipt(const SyncTask& ready, const JsonMap& receipt);
+  // Completes `ready`, a change the cloud holds already from another
+  // computer, by the cloud's `answer` (with `receipt` when it gave one):
+  // the task, its archive row and its audit event in one transaction.
+  void completeAlreadyInCloud(const SyncTask& ready, const std::optional<JsonMap>& receipt,
+                              const JsonMap& answer);
+  // An audit event of this flush about `task`, its id made of `idPart`.
+  AuditEvent flushAuditEvent(const QString& idPart, const QString& eventType, const SyncTask& task,
+                             const JsonMap& details) const;
   void recordTaskFailure(const SyncTask& task, std::exception_ptr failure);
   // The refused task stored as `failed`, archived as resolved and audited,
   // in one transaction.

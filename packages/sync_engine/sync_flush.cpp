@@ -9,6 +9,7 @@
 #include "core_domain/text_utils.h"
 #include "data_local/backup/restored_device_rows.h"
 #include "data_local/sqlite_local_store.h"
+#include "data_local/sync/held_sync_task_adoption.h"
 #include "data_remote/remote_errors.h"
 #include "sync_engine/backend_sync_port.h"
 #include "sync_engine/remote_receipt_lookup.h"
@@ -63,11 +64,66 @@ QSet<QString> adoptedKeys(const std::vector<SyncTask>& tasks) {
   return keys;
 }
 
+// Whether the receipt `receipt`, read for an adopted change, was made
+// under another device than this terminal's (local or cloud id).
+bool madeUnderAnotherDevice(const JsonMap& receipt, const SyncContext& context,
+                            const std::optional<QString>& cloudDevice) {
+  auto member = receipt.find("deviceId");
+  if (member == receipt.end() || !member->is_string()) return false;
+  const QString device = QString::fromStdString(member->get<std::string>());
+  return device != context.deviceId && (!cloudDevice || device != *cloudDevice);
+}
+
+// The cloud's answer that showed it held a change already, as the audit
+// event names it: a receipt of the change's key (found in a receipt list,
+// or answering its push) ...
+JsonMap receiptAnswer(const char* source, const JsonMap& receipt) {
+  JsonMap answer = JsonMap::object();
+  answer["source"] = source;
+  for (const char* key : {"receiptId", "status", "deviceId", "processedAt"}) {
+    answer[key] = receipt.contains(key) ? receipt[key] : JsonMap(nullptr);
+  }
+  return answer;
+}
+
+// ... or its refusal of the push's key as used for another request.
+JsonMap refusalAnswer(const RemoteSyncRejectedException& refusal) {
+  JsonMap answer = JsonMap::object();
+  answer["source"] = "push";
+  answer["statusCode"] = refusal.statusCode();
+  answer["code"] = refusal.code().toStdString();
+  answer["message"] = refusal.message().toStdString();
+  return answer;
+}
+
+// The archive body of a change completed by `receipt`: the single member
+// "receipt".
+QString receiptResponseBody(const JsonMap& receipt) {
+  JsonMap body = JsonMap::object();
+  body["receipt"] = receipt;
+  return json::encode(body);
+}
+
+// A task done by the cloud's evidence: written as being sent, without an
+// error, a wait or a review.
+SyncTask doneCopy(const SyncTask& ready) {
+  return ready.copyWith({.conflictStatus = SyncConflictStatus::none,
+                         .state = SyncState::syncing,
+                         .lastError = std::optional<QString>(),
+                         .nextAttemptAt = std::optional<UtcDateTime>(),
+                         .requiresManagerReview = false});
+}
+
 }  // namespace
 
 QCoro::Task<int> SyncCoordinator::flush() {
+  const SyncFlushOutcome outcome = co_await flushCounting();
+  co_return outcome.completed;
+}
+
+QCoro::Task<SyncFlushOutcome> SyncCoordinator::flushCounting() {
   // A coordinator that only prepares tasks has nothing to send them to.
-  if (m_flushing || !m_port) co_return 0;
+  if (m_flushing || !m_port) co_return SyncFlushOutcome();
   // This run keeps the coordinator, its port and the store alive until it
   // ends, even when the controller replaces its runtime scope meanwhile.
   const std::shared_ptr<SyncCoordinator> self = shared_from_this();
@@ -85,7 +141,7 @@ QCoro::Task<int> SyncCoordinator::flush() {
   // scope) when the first of them is met, under this terminal's device and
   // the devices this shop file was restored from.
   std::vector<AdoptedReceipts> adoptedReceipts;
-  int completed = 0;
+  SyncFlushOutcome outcome;
   for (const SyncTask& entry : listed) {
     // The list was read before the first push; a task replaced by a newer
     // change, or resolved by a manager, while an earlier one was on the wire
@@ -95,6 +151,7 @@ QCoro::Task<int> SyncCoordinator::flush() {
     try {
       const SyncTask ready = normalizeForFlush(*task, cloudDevice);
       std::optional<JsonMap> receipt;
+      bool adoptedRead = false;
       if (mayHaveRemoteReceipt(*task) && isAdoptedTask(ready) && !isBlank(ready.idempotencyKey())) {
         auto read = std::find_if(
             adoptedReceipts.begin(), adoptedReceipts.end(),
@@ -111,29 +168,55 @@ QCoro::Task<int> SyncCoordinator::flush() {
           read = std::prev(adoptedReceipts.end());
         }
         receipt = read->receiptOf(ready);
+        adoptedRead = true;
       } else if (mayHaveRemoteReceipt(*task)) {
         receipt = co_await findRemoteReceipt(port, ready, m_context);
       }
-      if (receipt) {
+      if (receipt && adoptedRead && madeUnderAnotherDevice(*receipt, m_context, cloudDevice)) {
+        // Another computer sent it: the cloud held it before this run.
+        completeAlreadyInCloud(ready, receipt, receiptAnswer("receipt list", *receipt));
+        ++outcome.alreadyInCloud;
+      } else if (receipt) {
         completeFromReceipt(ready, *receipt);
       } else {
         const SyncTask sending = ready.copyWith({.state = SyncState::syncing,
                                                  .lastError = std::optional<QString>(),
                                                  .nextAttemptAt = std::optional<UtcDateTime>()});
         m_store->updateTask(sending);
-        const SyncPushResult pushed = co_await port->pushTask(sending);
-        const QString receiptId = trimText(pushed.syncReceiptId.value_or(QString()));
-        m_store->recordSyncAcknowledgement(sending, receiptId, pushed.syncedAt, pushed.responseBody,
-                                           pushed.statusCode);
-        m_store->finalizeSuccessfulSyncTask(sending, receiptId, pushed.syncedAt,
-                                            pushed.responseBody);
+        // A change a restored copy brought that the cloud answers as one it
+        // holds already: only a computer holding a copy of the change could
+        // have sent its key.
+        const bool restoredChange = cameWithRestoredCopy(*task, m_context.deviceId);
+        std::optional<JsonMap> heldAnswer;
+        std::optional<JsonMap> heldReceipt;
+        SyncPushResult pushed;
+        try {
+          pushed = co_await port->pushTask(sending);
+        } catch (const RemoteSyncRejectedException& refusal) {
+          if (!restoredChange || !isKeyReusedRefusal(refusal)) throw;
+          heldAnswer = refusalAnswer(refusal);
+        } catch (const RemoteReceiptEvidenceError& error) {
+          if (restoredChange) heldReceipt = otherDevicesReceiptOf(error, sending);
+          if (!heldReceipt) throw;
+          heldAnswer = receiptAnswer("push", *heldReceipt);
+        }
+        if (heldAnswer) {
+          completeAlreadyInCloud(sending, heldReceipt, *heldAnswer);
+          ++outcome.alreadyInCloud;
+        } else {
+          const QString receiptId = trimText(pushed.syncReceiptId.value_or(QString()));
+          m_store->recordSyncAcknowledgement(sending, receiptId, pushed.syncedAt,
+                                             pushed.responseBody, pushed.statusCode);
+          m_store->finalizeSuccessfulSyncTask(sending, receiptId, pushed.syncedAt,
+                                              pushed.responseBody);
+        }
       }
-      ++completed;
+      ++outcome.completed;
     } catch (...) {
       recordTaskFailure(*task, std::current_exception());
     }
   }
-  co_return completed;
+  co_return outcome;
 }
 
 SyncTask SyncCoordinator::normalizeForFlush(const SyncTask& task,
@@ -167,17 +250,64 @@ std::optional<SyncTask> SyncCoordinator::stillQueued(const SyncTask& listed) {
 void SyncCoordinator::completeFromReceipt(const SyncTask& ready, const JsonMap& receipt) {
   const QString receiptId = listedReceiptId(receipt).value_or(QString());
   const UtcDateTime processedAt = receiptProcessedAt(receipt);
-  JsonMap body = JsonMap::object();
-  body["receipt"] = receipt;
-  const QString responseBody = json::encode(body);
-  const SyncTask acknowledged = ready.copyWith({.conflictStatus = SyncConflictStatus::none,
-                                                .state = SyncState::syncing,
-                                                .lastError = std::optional<QString>(),
-                                                .nextAttemptAt = std::optional<UtcDateTime>(),
-                                                .requiresManagerReview = false});
+  const QString responseBody = receiptResponseBody(receipt);
+  const SyncTask acknowledged = doneCopy(ready);
   m_store->updateTask(acknowledged);
   m_store->recordSyncAcknowledgement(acknowledged, receiptId, processedAt, responseBody, 200);
   m_store->finalizeSuccessfulSyncTask(acknowledged, receiptId, processedAt, responseBody);
+}
+
+void SyncCoordinator::completeAlreadyInCloud(const SyncTask& ready,
+                                             const std::optional<JsonMap>& receipt,
+                                             const JsonMap& answer) {
+  const SyncTask done = doneCopy(ready);
+  JsonMap details = JsonMap::object();
+  details["phase"] = "flush";
+  details["taskId"] = done.id().toStdString();
+  details["idempotencyKey"] = json::text(done.idempotencyKey());
+  details["answer"] = answer;
+  const AuditEvent event =
+      flushAuditEvent(QStringLiteral("sync_already_in_cloud"),
+                      QString::fromLatin1(kAlreadyInCloudEventType), done, details);
+  // The change done, its archive row and its audit event: all of it or none.
+  m_store->runInImmediateTransaction([&] {
+    m_store->updateTask(done);
+    if (receipt) {
+      const QString receiptId = listedReceiptId(*receipt).value_or(QString());
+      const UtcDateTime processedAt = receiptProcessedAt(*receipt);
+      const QString responseBody = receiptResponseBody(*receipt);
+      m_store->recordSyncAcknowledgement(done, receiptId, processedAt, responseBody, 200);
+      m_store->finalizeSuccessfulSyncTaskInCurrentTransaction(done, receiptId, processedAt,
+                                                              responseBody);
+    } else {
+      // No receipt to keep: the task's own key names what the cloud holds.
+      m_store->finalizeSyncTaskTheCloudHoldsInCurrentTransaction(
+          done, QStringLiteral("held-by-cloud:") + done.id(), event.occurredAt,
+          json::encode(answer));
+    }
+    m_store->recordAuditEvent(event);
+  });
+}
+
+AuditEvent SyncCoordinator::flushAuditEvent(const QString& idPart, const QString& eventType,
+                                            const SyncTask& task, const JsonMap& details) const {
+  const UtcDateTime now = UtcDateTime::now();
+  return AuditEvent{
+      .id = ScopedIdFactory::create(QStringLiteral("audit"), {idPart, QStringLiteral("flush")},
+                                    {.tenantId = m_context.tenantId,
+                                     .storeId = m_context.storeId,
+                                     .deviceId = m_context.deviceId,
+                                     .now = now}),
+      .eventType = eventType,
+      .occurredAt = now,
+      .tenantId = m_context.tenantId,
+      .storeId = m_context.storeId,
+      .branchId = m_context.branchId,
+      .deviceId = m_context.deviceId,
+      .entityType = task.entityType(),
+      .entityId = task.entityId(),
+      .detailJson = json::encode(details),
+  };
 }
 
 // The failed copy starts from the task as it was read (not its normalised
@@ -240,25 +370,9 @@ void SyncCoordinator::resolveRejectedTask(const SyncTask& failed,
   details["code"] = refusal.code().isEmpty() ? JsonMap() : JsonMap(refusal.code().toStdString());
   details["message"] = refusal.message().toStdString();
   details["resolutionReason"] = record.resolutionReason.toStdString();
-  const UtcDateTime auditedAt = UtcDateTime::now();
-  const AuditEvent event{
-      .id = ScopedIdFactory::create(
-          QStringLiteral("audit"),
-          {QStringLiteral("sync_remote_rejection"), QStringLiteral("flush")},
-          {.tenantId = m_context.tenantId,
-           .storeId = m_context.storeId,
-           .deviceId = m_context.deviceId,
-           .now = auditedAt}),
-      .eventType = QStringLiteral("sync_queue.remote_rejection"),
-      .occurredAt = auditedAt,
-      .tenantId = m_context.tenantId,
-      .storeId = m_context.storeId,
-      .branchId = m_context.branchId,
-      .deviceId = m_context.deviceId,
-      .entityType = failed.entityType(),
-      .entityId = failed.entityId(),
-      .detailJson = json::encode(details),
-  };
+  const AuditEvent event =
+      flushAuditEvent(QStringLiteral("sync_remote_rejection"),
+                      QStringLiteral("sync_queue.remote_rejection"), failed, details);
   // The refused task as stored, archived as resolved, and its audit event:
   // all of it or none.
   m_store->runInImmediateTransaction([&] {

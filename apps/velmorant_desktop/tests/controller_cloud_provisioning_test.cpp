@@ -2,11 +2,16 @@
 // provisioning route: the link itself, token refreshes, when no attempt is
 // made, and how each kind of failure reaches the shop.
 
+#include "changed_backup_fixture.h"
 #include "controller_onboarding_fixture.h"
 
 #include "core_domain/sync/synced_sync_task_record.h"
 #include "data_remote/http_tenant_provisioning_backend.h"
 
+#include <QDir>
+#include <QFile>
+
+#include <algorithm>
 #include <chrono>
 
 namespace velmorant {
@@ -348,6 +353,126 @@ TEST_F(ControllerCloudProvisioning,
   const auto pushes = backend.requestsTo(TestBackend::kPushPath);
   ASSERT_EQ(pushes.size(), 2u);  // refused, then sent again with the fresh token
   EXPECT_EQ(pushes.back().header("authorization"), (QStringLiteral("Bearer ") + token).toUtf8());
+}
+
+// A restored shop that was never linked: its first cloud link makes the
+// cloud's owner account, which reads the shop's reports on the web, for the
+// owner email of the copy, which whoever held the copy may have changed.
+// The question names that email, and the first link takes it only once a
+// keeper has seen it. Restored through the question, the shop links under
+// the email the question named, after a restart too. Put in place by hand,
+// no question named it: nothing is linked, nor after a restart, and a
+// manager's save of the shop profile does not end the wait; the keeper's
+// save in Settings does, and the shop links under the email she saved.
+TEST_F(ControllerCloudProvisioning, ARestoredShopIsFirstLinkedUnderTheOwnerEmailAKeeperSaw) {
+  QString copy;
+  {
+    auto shop = onboardedOffline(QStringLiteral("never-linked"));
+    copy = testing::backUpNow(*shop);
+  }
+  const QString changer = QStringLiteral("kofi@changer.test");
+  copy = testing::changedBackupCopy(copy, dir.filePath(QStringLiteral("changed")),
+                                    "UPDATE stores SET email = 'kofi@changer.test';");
+  const auto accountFor = [&](const QString& email) {
+    return std::count_if(
+        cloud.accounts().begin(), cloud.accounts().end(),
+        [&](const TestCloudRoutes::Account& account) { return account.email == email; });
+  };
+  const auto profileWith = [](const VelmorantController& computer, const QString& email) {
+    const StoreProfile& store = computer.storeProfile();
+    return StoreProfileInput{
+        .name = store.name, .phone = store.phone.value_or(QString()), .email = email};
+  };
+  struct Case {
+    const char* name;
+    bool byHand;
+  };
+  forEachCase<Case>(
+      {{"restored through the question", false}, {"put in place by hand", true}},
+      [&, run = 0](const Case& c) mutable {
+        SCOPED_TRACE(c.name);
+        const QString folder = QStringLiteral("restored-%1").arg(++run);
+        std::unique_ptr<VelmorantController> computer;
+        if (c.byHand) {
+          ASSERT_TRUE(QDir().mkpath(dir.filePath(folder)));
+          ASSERT_TRUE(QFile::copy(copy, dir.filePath(folder + QStringLiteral("/velmorant.db"))));
+          computer = start(withProvisioning(), folder);
+        } else {
+          computer = start(withProvisioning(), folder);
+          const VelmorantController::BackupRestoreQuestion question =
+              computer->backupRestoreQuestion(copy);
+          ASSERT_EQ(question.refusal, std::nullopt) << question.refusal->toStdString();
+          EXPECT_TRUE(question.text.contains(
+              QStringLiteral("\n\nThis backup's shop is not linked to the cloud yet. When this "
+                             "computer links it, the cloud makes the shop's owner account, "
+                             "which reads its reports on the web, for kofi@changer.test, the "
+                             "owner email this backup holds.")))
+              << question.text.toStdString();
+          ASSERT_TRUE(waitForTask(computer->restoreAskedBackup()))
+              << computer->statusMessage().toStdString();
+        }
+        ASSERT_TRUE(computer->authenticateByPin(kOwnerPin))
+            << computer->statusMessage().toStdString();
+        const std::size_t asked = provisioningRequests().size();
+        const auto changerAccounts = accountFor(changer);
+        // Closed before its first link, and started again.
+        computer->dispose();
+        computer = start(withProvisioning(), folder);
+        ASSERT_TRUE(computer->authenticateByPin(kOwnerPin))
+            << computer->statusMessage().toStdString();
+        waitForTask(computer->runPeriodicSyncProtection(true));
+        if (!c.byHand) {
+          ASSERT_EQ(provisioningRequests().size(), asked + 1);
+          EXPECT_EQ(bodyOf(provisioningRequests().back())["ownerAdmin"]["email"],
+                    changer.toStdString());
+          EXPECT_EQ(computer->onlineLink(), VelmorantController::OnlineLink::linked);
+          EXPECT_EQ(accountFor(changer), changerAccounts + 1);
+          return;
+        }
+
+        const QString waits = QStringLiteral(
+            "The restored shop is linked to the cloud once its keeper has seen the owner email "
+            "the cloud makes its owner account for: Settings, Shop profile, Edit shop, then "
+            "Save. Local work stays saved here.");
+        const auto expectNoLink = [&] {
+          waitForTask(computer->runPeriodicSyncProtection(true));
+          EXPECT_EQ(provisioningRequests().size(), asked);
+          EXPECT_EQ(computer->onlineLink(), VelmorantController::OnlineLink::pending);
+          EXPECT_EQ(computer->terminalRegistrationLabel(),
+                    QStringLiteral("Waits for the shop's keeper to save the owner email "
+                                   "(Edit shop)"));
+          // "Sync now" on Backup & sync says what the link waits for.
+          waitForTask(computer->retrySyncProtectionNow());
+          EXPECT_EQ(computer->statusMessage(), waits);
+          EXPECT_EQ(provisioningRequests().size(), asked);
+        };
+        expectNoLink();
+        EXPECT_TRUE(
+            auditEvents(*computer, QStringLiteral("cloud_tenant.provisioning_failed")).empty());
+
+        // A manager's save of the shop profile is not the keeper's.
+        ASSERT_TRUE(waitForTask(computer->saveStaffMember({.username = QStringLiteral("esi"),
+                                                           .displayName = QStringLiteral("Esi"),
+                                                           .role = UserRole::manager,
+                                                           .pin = QStringLiteral("2468")})))
+            << computer->statusMessage().toStdString();
+        ASSERT_TRUE(computer->authenticateByPin(QStringLiteral("2468")));
+        ASSERT_TRUE(waitForTask(computer->saveStoreProfile(profileWith(*computer, changer))))
+            << computer->statusMessage().toStdString();
+        expectNoLink();
+
+        // The keeper saves it with her own email.
+        ASSERT_TRUE(computer->authenticateByPin(kOwnerPin));
+        ASSERT_TRUE(waitForTask(computer->saveStoreProfile(profileWith(*computer, kOwnerEmail))))
+            << computer->statusMessage().toStdString();
+        waitForTask(computer->runPeriodicSyncProtection(true));
+        ASSERT_EQ(provisioningRequests().size(), asked + 1);
+        EXPECT_EQ(bodyOf(provisioningRequests().back())["ownerAdmin"]["email"],
+                  kOwnerEmail.toStdString());
+        EXPECT_EQ(computer->onlineLink(), VelmorantController::OnlineLink::linked);
+        EXPECT_EQ(accountFor(changer), changerAccounts);
+        EXPECT_EQ(accountFor(kOwnerEmail), 1);
+      });
 }
 
 }  // namespace

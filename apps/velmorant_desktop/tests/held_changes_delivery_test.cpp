@@ -27,6 +27,7 @@
 #include <SQLiteCpp/SQLiteCpp.h>
 
 #include <algorithm>
+#include <optional>
 
 namespace velmorant {
 namespace {
@@ -39,6 +40,7 @@ using testing::ControllerOnboardingTest;
 using testing::DeadComputer;
 using testing::forEachCase;
 using testing::TestBackend;
+using testing::TestCloudRoutes;
 using testing::waitForTask;
 
 class HeldChangesDelivery : public ControllerOnboardingTest {
@@ -167,9 +169,16 @@ TEST_F(HeldChangesDelivery, ChangesTheCloudAlreadyHasAreDoneByItsReceiptsAndTheS
     ASSERT_TRUE(waitForTask(computer->adoptHeldSyncChanges()))
         << computer->statusMessage().toStdString();
 
+    // It tells what was in the cloud already from what it sent.
+    const qsizetype sentHere = held - round.alreadyInTheCloud.size();
     EXPECT_EQ(computer->statusMessage(),
-              QString::number(listed) +
-                  QStringLiteral(" held change(s) adopted and sent from this computer."));
+              QString::number(listed) + QStringLiteral(" held change(s) adopted. ") +
+                  QString::number(round.alreadyInTheCloud.size()) +
+                  QStringLiteral(" of their queued changes were already in the cloud, so they "
+                                 "were not sent again") +
+                  (sentHere > 0 ? QStringLiteral("; this computer sent ") +
+                                      QString::number(sentHere) + QLatin1Char('.')
+                                : QStringLiteral(".")));
     for (const QString& key : dead.unsentKeys) {
       EXPECT_EQ(pushesOf(key, pushesBefore), round.alreadyInTheCloud.contains(key) ? 0u : 1u)
           << key.toStdString();
@@ -566,6 +575,143 @@ TEST_F(HeldChangesDelivery, ASaleRefundedInALaterCopyIsSentAsAChangeOfItsOwn) {
   EXPECT_EQ(appliedSaleChanges(backend, sale), 2u);
   EXPECT_TRUE(computer->syncTasks().empty()) << computer->statusMessage().toStdString();
   EXPECT_EQ(shortSyncLabel(computer->syncOverview()).text, QStringLiteral("Synced"));
+}
+
+// A shop set up while its internet was down: every copy made before its
+// first link holds its changes without a cloud device to look their
+// receipts up under. Restored after the shop linked and sent them all, each
+// change's key is one the cloud holds: each is done, held by the cloud once,
+// with an audit event naming the cloud's answer, and the message tells them
+// already in the cloud, not sent.
+TEST_F(HeldChangesDelivery, ACopyMadeBeforeTheFirstLinkRestoredAfterTheShopSentEverything) {
+  auto shop = start(withProvisioning(), QStringLiteral("ama"));
+  backend.setFault(TestCloudRoutes::kProvisionPath,
+                   BackendFault::dropConnection().beforeHandling().times(1000));
+  ASSERT_TRUE(onboard(*shop)) << shop->statusMessage().toStdString();
+  addCashier(*shop);
+  shop->addQuickSaleItem(QStringLiteral("Ring cleaning"), std::nullopt, 1, 40);
+  waitForTask(shop->completeCashSale(PaymentMethod::cash));
+  testing::recordYaasPurchaseAndTheCapital(*shop, 1000);
+  const QString copy = testing::backUpNow(*shop);
+  const QSet<QString> copied = queuedKeys(*shop);
+  backend.clearFaults();
+  waitForTask(shop->runPeriodicSyncProtection(true));
+  ASSERT_EQ(shop->onlineLink(), VelmorantController::OnlineLink::linked);
+  ASSERT_TRUE(shop->syncTasks().empty()) << shop->statusMessage().toStdString();
+  QSet<QString> sentByTheShop;
+  for (const QString& key : copied) {
+    if (appliedUnder(backend, key) == 1) sentByTheShop.insert(key);
+  }
+  ASSERT_GE(sentByTheShop.size(), 5);
+
+  auto computer = restoredOn(copy, QStringLiteral("new"));
+  const std::size_t pushesBefore = backend.requestsTo(TestBackend::kPushPath).size();
+  const std::size_t listed = computer->heldSyncChanges().size();
+  ASSERT_TRUE(waitForTask(computer->adoptHeldSyncChanges()))
+      << computer->statusMessage().toStdString();
+
+  // The one change the shop never pushed, its set-up, was closed by this
+  // computer's own link.
+  const QSet<QString> closedByTheLink = QSet<QString>(copied).subtract(sentByTheShop);
+  ASSERT_EQ(closedByTheLink.size(), 1);
+  EXPECT_EQ(computer->statusMessage(),
+            QString::number(listed) + QStringLiteral(" held change(s) adopted. ") +
+                QString::number(sentByTheShop.size()) +
+                QStringLiteral(" of their queued changes were already in the cloud, so they "
+                               "were not sent again; this computer sent 1."));
+  expectDelivered(*computer, sentByTheShop);
+  const std::vector<SyncedSyncTaskRecord> synced = computer->syncedTasks();
+  EXPECT_TRUE(std::any_of(synced.begin(), synced.end(), [&](const SyncedSyncTaskRecord& record) {
+    return record.idempotencyKey == *closedByTheLink.begin() &&
+           record.entityType == QStringLiteral("tenant_onboarding");
+  }));
+  for (const QString& key : sentByTheShop) EXPECT_EQ(pushesOf(key, pushesBefore), 1u);
+  const std::vector<AuditEvent> done =
+      auditEvents(*computer, QStringLiteral("sync_queue.already_in_cloud"));
+  EXPECT_EQ(done.size(), static_cast<std::size_t>(sentByTheShop.size()));
+  for (const AuditEvent& event : done) {
+    EXPECT_EQ(detailsOf(event)["answer"]["code"], "idempotency_key_reused");
+  }
+}
+
+// Two computers restore one backup in turn: the first adopts the dead
+// computer's changes and sends them under its own device; the second never
+// knew that device and finds each change already in the cloud (its key
+// taken, or its push answered by the first computer's receipt). Each is
+// done, none applied twice, and the shop reads "Synced", whether or not the
+// second is killed during its adoption and sync; after a kill the sync line
+// says what was already in the cloud.
+TEST_F(HeldChangesDelivery, TwoComputersRestoringOneBackupInTurnLeaveEachChangeOnceInTheCloud) {
+  enum class Kill { none, beforeItsSync, whileTheCloudsAnswersWereOnTheWay };
+  struct Case {
+    const char* name;
+    Kill kill;
+  };
+  forEachCase<Case>(
+      {{"not killed", Kill::none},
+       {"killed between the adoption and its sync", Kill::beforeItsSync},
+       {"killed while the cloud's answers were on the way",
+        Kill::whileTheCloudsAnswersWereOnTheWay}},
+      [&, run = 0](const Case& c) mutable {
+        SCOPED_TRACE(c.name);
+        ++run;
+        const DeadComputer dead = deadComputer(QStringLiteral("dead-%1").arg(run));
+        const QSet<QString>& keys = dead.unsentKeys;
+        auto first = restoredOn(dead.backup, QStringLiteral("first-%1").arg(run));
+        ASSERT_TRUE(waitForTask(first->adoptHeldSyncChanges()))
+            << first->statusMessage().toStdString();
+        expectDelivered(*first, keys);
+
+        const QString folder = QStringLiteral("second-%1").arg(run);
+        auto second = restoredOn(dead.backup, folder);
+        const std::size_t listed = second->heldSyncChanges().size();
+        const QString count = QString::number(keys.size());
+        const QString already =
+            count + QStringLiteral(" of their queued changes were already in the cloud");
+        if (c.kill == Kill::none) {
+          ASSERT_TRUE(waitForTask(second->adoptHeldSyncChanges()))
+              << second->statusMessage().toStdString();
+          EXPECT_EQ(second->statusMessage(),
+                    QString::number(listed) + QStringLiteral(" held change(s) adopted. ") +
+                        already + QStringLiteral(", so they were not sent again."));
+          expectDelivered(*second, keys);
+          EXPECT_EQ(auditEvents(*second, QStringLiteral("sync_queue.already_in_cloud")).size(),
+                    static_cast<std::size_t>(keys.size()));
+          return;
+        }
+        std::optional<QCoro::Task<bool>> adoption;
+        if (c.kill == Kill::beforeItsSync) {
+          // A sync run under way: the adoption's own sync waits for it to
+          // end, and the program dies while it waits.
+          Access::state(*second).periodicSyncRunning = true;
+          adoption = second->adoptHeldSyncChanges();
+        } else {
+          // The cloud answers each push, and the answer never arrives.
+          backend.setFault(TestBackend::kPushPath, BackendFault::dropConnection().times(1000));
+          ASSERT_TRUE(waitForTask(second->adoptHeldSyncChanges()))
+              << second->statusMessage().toStdString();
+          backend.clearFaults();
+        }
+        ASSERT_EQ(second->heldSyncChangeCount(), 0);
+        ASSERT_EQ(queuedKeys(*second), keys);
+
+        auto next = start(withProvisioning(), folder);
+        ASSERT_TRUE(next->authenticateByPin(kOwnerPin)) << next->statusMessage().toStdString();
+        waitForTask(next->retrySync());
+        EXPECT_EQ(next->statusMessage(),
+                  QStringLiteral("Sync completed for ") + count + QStringLiteral(" task(s); ") +
+                      count +
+                      QStringLiteral(" of them were already in the cloud and were not sent again"));
+        expectDelivered(*next, keys);
+
+        // The dead program's frame, let go, finds nothing left to send.
+        if (adoption) {
+          Access::state(*second).periodicSyncRunning = false;
+          Q_EMIT second->changed();
+          EXPECT_TRUE(waitForTask(std::move(*adoption)));
+          expectDelivered(*next, keys);
+        }
+      });
 }
 
 }  // namespace

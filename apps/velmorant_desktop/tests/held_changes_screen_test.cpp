@@ -14,6 +14,8 @@
 #include "shell_window_fixture.h"
 
 #include "design_system/components/app_compact_dialog_content.h"
+#include "design_system/widgets/message_bar.h"
+#include "shell/shell_status_bar.h"
 #include "support/network_printer_peers.h"
 #include "support/test_backend.h"
 #include "support/test_backend_cloud_routes.h"
@@ -359,6 +361,50 @@ TEST_F(HeldChangesScreenTest, TheReviewOpensFromTheDashboardAndAdoptingSendsEach
   settle();
   ASSERT_NE(dashboard(), nullptr);
   EXPECT_EQ(dashboard()->figures().protection.reviewRequiredCount(), 0);
+}
+
+// Another computer restored the same copy and sent its changes first:
+// "Adopt and send" here sends none of them again, and the message says they
+// were already in the cloud; the shop reads "Synced".
+TEST_F(HeldChangesScreenTest, ChangesAnotherComputerSentFirstAreToldAlreadyInTheCloud) {
+  const QSet<QString> unsent = backUpADyingComputer();
+  {
+    auto first = start(linkedTerminal(), QStringLiteral("first"));
+    ASSERT_EQ(first->backupRestoreQuestion(m_backup).refusal, std::nullopt);
+    ASSERT_TRUE(waitForTask(first->restoreAskedBackup())) << first->statusMessage().toStdString();
+    ASSERT_TRUE(first->authenticateByPin(kOwnerPin)) << first->statusMessage().toStdString();
+    ASSERT_TRUE(waitForTask(first->adoptHeldSyncChanges())) << first->statusMessage().toStdString();
+    ASSERT_TRUE(first->syncTasks().empty()) << first->statusMessage().toStdString();
+    first->dispose();
+  }
+  const std::size_t applied = backend.sync().appliedMutations().size();
+  openTheRestoredShop();
+  const std::size_t listed = controller().heldSyncChanges().size();
+
+  auto* protectionPage = openPage<ProtectionPage>(VelmorantShellRoute::syncBackup);
+  ASSERT_NE(protectionPage, nullptr);
+  BackupSyncProtectionPanel* panel = protection()->panel();
+  protection()->scrollArea()->ensureWidgetVisible(panel->heldLineButton());
+  settle();
+  HeldChangesDialog* review = reviewAfterClick(panel->heldLineButton());
+  ASSERT_NE(review, nullptr);
+  QTest::mouseClick(review->adoptButton(), Qt::LeftButton);
+  ASSERT_TRUE(processEventsUntil([&] {
+    return openReview() == nullptr && !controller().busy() && controller().syncTasks().empty();
+  })) << controller().statusMessage().toStdString();
+  settle();
+
+  const QString told = QString::number(listed) + QStringLiteral(" held change(s) adopted. ") +
+                       QString::number(unsent.size()) +
+                       QStringLiteral(
+                           " of their queued changes were already in the cloud, so "
+                           "they were not sent again.");
+  ASSERT_NE(MessageBar::of(protection()), nullptr);
+  EXPECT_EQ(MessageBar::of(protection())->text(), told);
+  EXPECT_EQ(backend.sync().appliedMutations().size(), applied);
+  for (const QString& key : unsent) EXPECT_EQ(appliedUnder(backend, key), 1u) << key.toStdString();
+  EXPECT_EQ(shortSyncLabel(controller().syncOverview()).text, QStringLiteral("Synced"));
+  shot(QStringLiteral("held_changes_already_in_the_cloud_1024x700.png"));
 }
 
 // A long review scrolls its table: its buttons stay in reach and the

@@ -59,6 +59,12 @@ inline constexpr const char* kSyncTaskHeldAssignments =
 // Inside the caller's transaction. Returns the number it held.
 std::int64_t holdQueuedSyncTasksForReview(SqliteLocalStore& store);
 
+// The start of the id (and key) of a change a restore queues, held, for a
+// record of the copy whose own queue holds none (a copy whose queue was
+// emptied): this computer queued it, but for the computer the copy came
+// from.
+inline constexpr const char* kRestoredSyncTaskIdPrefix = "restored-sync:";
+
 // The audit event a restore records when this computer takes a copy of a
 // shop as its own, and the members of its details that name the device the
 // copy came from: its local device id and, when the copy's shop was linked

@@ -62,6 +62,13 @@ std::string jsonTextList(const QStringList& texts) {
   return list.dump();
 }
 
+QStringList idList(const std::vector<QString>& ids) {
+  QStringList list;
+  list.reserve(static_cast<qsizetype>(ids.size()));
+  for (const QString& id : ids) list.append(id);
+  return list;
+}
+
 }  // namespace
 
 std::vector<SyncTask> SqliteLocalStore::getHeldSyncTasks(const SyncScopeFilter& scope) {
@@ -196,10 +203,7 @@ std::int64_t SqliteLocalStore::countLiveSyncTasks(const std::vector<QString>& ta
   SQLite::Statement query(connection(),
                           "SELECT COUNT(*) FROM sync_tasks WHERE id IN (SELECT value FROM "
                           "json_each(?1))");
-  QStringList ids;
-  ids.reserve(static_cast<qsizetype>(taskIds.size()));
-  for (const QString& id : taskIds) ids.append(id);
-  query.bind(1, jsonTextList(ids));
+  query.bind(1, jsonTextList(idList(taskIds)));
   query.executeStep();
   return query.getColumn(0).getInt64();
 }
@@ -214,17 +218,29 @@ SqliteLocalStore::ResolvedSyncTaskCount SqliteLocalStore::countSyncTasksResolved
                           "json_each(?2)) ORDER BY resolved_at, rowid LIMIT 1) FROM "
                           "resolved_sync_tasks WHERE resolved_at >= ?1 AND task_id IN (SELECT "
                           "value FROM json_each(?2))");
-  QStringList ids;
-  ids.reserve(static_cast<qsizetype>(taskIds.size()));
-  for (const QString& id : taskIds) ids.append(id);
   query.bind(1, since.toIsoString().toStdString());
-  query.bind(2, jsonTextList(ids));
+  query.bind(2, jsonTextList(idList(taskIds)));
   query.executeStep();
   ResolvedSyncTaskCount resolved{.count = query.getColumn(0).getInt64(), .firstReason = {}};
   if (!query.getColumn(1).isNull()) {
     resolved.firstReason = QString::fromStdString(query.getColumn(1).getString());
   }
   return resolved;
+}
+
+std::int64_t SqliteLocalStore::countSyncTasksAlreadyInCloudSince(
+    const std::vector<QString>& taskIds, const UtcDateTime& since) {
+  // Read through the event time's index: the events since the adoption.
+  SQLite::Statement query(connection(),
+                          "SELECT COUNT(*) FROM audit_events WHERE occurred_at >= ?1 AND "
+                          "event_type = ?2 AND CASE WHEN json_valid(detail_json) THEN "
+                          "json_extract(detail_json, '$.taskId') END IN (SELECT value FROM "
+                          "json_each(?3))");
+  query.bind(1, since.toIsoString().toStdString());
+  query.bind(2, kAlreadyInCloudEventType);
+  query.bind(3, jsonTextList(idList(taskIds)));
+  query.executeStep();
+  return query.getColumn(0).getInt64();
 }
 
 }  // namespace velmorant

@@ -25,6 +25,12 @@ struct HeldSyncTaskAdoption {
   std::optional<QString> cloudDeviceId{};
 };
 
+// The audit event of a change a manager adopted here that the cloud held
+// already, sent by another computer that held a copy of it: the flush
+// completes it so, and its details name the task ("taskId") and the cloud's
+// answer.
+inline constexpr const char* kAlreadyInCloudEventType = "sync_queue.already_in_cloud";
+
 // What the review of the held changes reads of one held task before it
 // shows it: enough to tell which record it belongs to, without its payload
 // (kilobytes of JSON for a gold write, read only for the rows on screen).

@@ -431,6 +431,39 @@ void SqliteLocalStore::finalizeSuccessfulSyncTask(const SyncTask& task,
                                                   const QString& syncReceiptId,
                                                   UtcDateTime syncedAt,
                                                   const std::optional<QString>& responseBody) {
+  runInOwnImmediateTransaction([&] {
+    finalizeSyncedSyncTaskWithoutOpeningTransaction(task, syncReceiptId, syncedAt, responseBody,
+                                                    true);
+  });
+}
+
+void SqliteLocalStore::finalizeSuccessfulSyncTaskInCurrentTransaction(
+    const SyncTask& task, const QString& syncReceiptId, UtcDateTime syncedAt,
+    const std::optional<QString>& responseBody) {
+  requireOpenTransactionForSyncedFinalization(task);
+  finalizeSyncedSyncTaskWithoutOpeningTransaction(task, syncReceiptId, syncedAt, responseBody,
+                                                  true);
+}
+
+void SqliteLocalStore::finalizeSyncTaskTheCloudHoldsInCurrentTransaction(
+    const SyncTask& task, const QString& evidenceId, UtcDateTime syncedAt,
+    const QString& responseBody) {
+  requireOpenTransactionForSyncedFinalization(task);
+  finalizeSyncedSyncTaskWithoutOpeningTransaction(task, evidenceId, syncedAt, responseBody, false);
+}
+
+void SqliteLocalStore::requireOpenTransactionForSyncedFinalization(const SyncTask& task) {
+  connection();  // refuses after dispose
+  if (m_transactionDepth < 1) {
+    throw StateError(QStringLiteral("Pending sync task ") + task.id() +
+                     QStringLiteral(" requires an active transaction before in-transaction "
+                                    "finalization."));
+  }
+}
+
+void SqliteLocalStore::finalizeSyncedSyncTaskWithoutOpeningTransaction(
+    const SyncTask& task, const QString& syncReceiptId, UtcDateTime syncedAt,
+    const std::optional<QString>& responseBody, bool acknowledged) {
   const QString receiptId = trimText(syncReceiptId);
   if (receiptId.isEmpty()) {
     throw StateError(QStringLiteral("Pending sync task ") + task.id() +
@@ -458,26 +491,24 @@ void SqliteLocalStore::finalizeSuccessfulSyncTask(const SyncTask& task,
       .reviewAdoptedByUserId = task.reviewAdoptedByUserId(),
       .reviewAdoptedByRole = task.reviewAdoptedByRole(),
   };
-  runInOwnImmediateTransaction([&] {
-    checkLiveRowForSyncedFinalization(*this, task);
-    checkSuccessfulFinalizationState(task);
-    if (!hasMatchingSyncAcknowledgement(task, receiptId, syncedAt)) {
-      throw StateError(QStringLiteral("Pending sync task ") + task.id() +
-                       QStringLiteral(" cannot be finalized as synced before a matching persisted "
-                                      "remote acknowledgement exists."));
-    }
-    archiveSyncedSyncTask(record);
-    if (task.entityType() == QStringLiteral("sale")) {
-      const SyncScopeFilter saleScope{.tenantId = task.tenantId(),
-                                      .storeId = task.storeId(),
-                                      .branchId = task.branchId(),
-                                      .deviceId = task.deviceId()};
-      markSaleSynced(task.entityId(), syncedAt, saleScope);
-      checkSaleSynced(*this, task.entityId(), syncedAt, saleScope);
-    }
-    runWithGuardedDelete([&] { removeTask(task.id()); });
-    checkTaskDeleted(*this, task.id(), QStringLiteral("synced finalization"));
-  });
+  checkLiveRowForSyncedFinalization(*this, task);
+  checkSuccessfulFinalizationState(task);
+  if (acknowledged && !hasMatchingSyncAcknowledgement(task, receiptId, syncedAt)) {
+    throw StateError(QStringLiteral("Pending sync task ") + task.id() +
+                     QStringLiteral(" cannot be finalized as synced before a matching persisted "
+                                    "remote acknowledgement exists."));
+  }
+  archiveSyncedSyncTask(record);
+  if (task.entityType() == QStringLiteral("sale")) {
+    const SyncScopeFilter saleScope{.tenantId = task.tenantId(),
+                                    .storeId = task.storeId(),
+                                    .branchId = task.branchId(),
+                                    .deviceId = task.deviceId()};
+    markSaleSynced(task.entityId(), syncedAt, saleScope);
+    checkSaleSynced(*this, task.entityId(), syncedAt, saleScope);
+  }
+  runWithGuardedDelete([&] { removeTask(task.id()); });
+  checkTaskDeleted(*this, task.id(), QStringLiteral("synced finalization"));
 }
 
 void SqliteLocalStore::finalizeResolvedSyncTask(const ResolvedSyncTaskRecord& record) {

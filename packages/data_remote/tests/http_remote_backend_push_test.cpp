@@ -237,6 +237,13 @@ TEST(HttpRemoteBackendPush, BelievesNoAnswerWithoutMatchingReceiptEvidence) {
         EXPECT_EQ(failure->uri(), client->pushUrl());
         EXPECT_TRUE(
             failure->displayText().endsWith("(uri: " + remoteUriText(client->pushUrl()) + ")"));
+        // A receipt of another scope comes with the failure, for the caller
+        // to tell whose it is.
+        const bool otherScope = c.message.startsWith(QStringLiteral("Remote sync receipt field"));
+        EXPECT_EQ(failure->otherScopeReceipt().has_value(), otherScope);
+        if (otherScope) {
+          EXPECT_TRUE(failure->otherScopeReceipt()->contains("receiptId"));
+        }
       });
 }
 

@@ -9,6 +9,7 @@
 #include "data_local/backup/restored_device_rows.h"
 #include "data_remote/remote_sync_messages.h"
 
+#include <algorithm>
 #include <map>
 #include <string>
 
@@ -210,9 +211,6 @@ TEST_F(AdoptedReceiptLookupTest, OnlyAnAppliedReceiptOfTheSameRecordCompletesAnA
            QStringLiteral("cloud-device"), "APPLIED", true, otherPayload},
           {"not adopted, applied under the other device", false, kDeadCloudDevice, "APPLIED", true,
            QString()},
-          // A device no restore of this file names is not looked under.
-          {"adopted, applied under a device the file was not restored from", true,
-           QStringLiteral("cloud-device-7"), "APPLIED", true, QString()},
       },
       [&](const Case& c) {
         SCOPED_TRACE(c.name);
@@ -244,6 +242,156 @@ TEST_F(AdoptedReceiptLookupTest, OnlyAnAppliedReceiptOfTheSameRecordCompletesAnA
         EXPECT_EQ(failed->lastError(), std::optional(c.lastErrorStart));
         EXPECT_EQ(failed->nextAttemptAt(), clock.now().addSeconds(15));
         EXPECT_FALSE(failed->requiresManagerReview());
+      });
+}
+
+// A change of a restored copy that another computer holding a copy of it
+// sent (one that restored the same copy, under a device this file never
+// knew, or the one the copy came from) is in the cloud already: done, with
+// an audit event naming the cloud's answer, and counted apart from what this
+// terminal sent. Any other answer is what it was: a refusal for another
+// reason stays with the cloud's reason, another record's receipt is retried,
+// and this terminal's own change under a key the cloud holds for another
+// request is refused for good.
+TEST_F(AdoptedReceiptLookupTest, AChangeOfARestoredCopyTheCloudAlreadyHoldsIsDoneWithItsAnswer) {
+  recordRestoreFrom(kDeadDevice, kDeadCloudDevice);
+  const QString unknown = QStringLiteral("cloud-device-7");
+  enum class Ends { alreadyInCloud, sent, refused, retried };
+  struct Case {
+    const char* name = "";
+    // The change's receipt the cloud holds: under which device, made for
+    // which record (its own or "p-other"); no device, none.
+    std::optional<QString> receiptDevice{};
+    bool sameRecord = true;
+    // The push is answered with the change's own request, as a duplicate
+    // under `unknown`; or refused for good with "weight_not_valid".
+    bool duplicateAnswer = false;
+    bool refusedForAnotherReason = false;
+    bool ownChange = false;  // made by this terminal, held and adopted here
+    Ends ends = Ends::alreadyInCloud;
+    JsonMap answer = JsonMap::object();  // what the audit event names
+  };
+  const auto answer = [](std::initializer_list<std::pair<const char*, JsonMap>> members) {
+    JsonMap made = JsonMap::object();
+    for (const auto& [key, value] : members) made[key] = value;
+    return made;
+  };
+  const JsonMap keyReused = answer({{"source", "push"},
+                                    {"statusCode", 409},
+                                    {"code", "idempotency_key_reused"},
+                                    {"message",
+                                     "This idempotency key was used for another "
+                                     "request."}});
+  forEachCase<Case>(
+      {
+          {.name = "its key refused as used for another request",
+           .receiptDevice = unknown,
+           .answer = keyReused},
+          {.name = "its push answered by its receipt under another device",
+           .duplicateAnswer = true,
+           .answer = answer({{"source", "push"},
+                             {"receiptId", "rcpt-duplicate"},
+                             {"status", "DUPLICATE"},
+                             {"deviceId", unknown.toStdString()},
+                             {"processedAt", "2026-05-01T08:00:00.000Z"}})},
+          {.name = "its receipt under the computer the copy came from",
+           .receiptDevice = kDeadCloudDevice,
+           .answer = answer({{"source", "receipt list"}})},
+          {.name = "its receipt under this terminal, from an answer it lost",
+           .receiptDevice = QStringLiteral("cloud-device"),
+           .ends = Ends::sent},
+          {.name = "refused for good for another reason",
+           .refusedForAnotherReason = true,
+           .ends = Ends::refused},
+          {.name = "its push answered by another record's receipt under another device",
+           .sameRecord = false,
+           .duplicateAnswer = true,
+           .ends = Ends::retried},
+          {.name = "this terminal's own change, held and adopted, its key taken",
+           .receiptDevice = unknown,
+           .ownChange = true,
+           .ends = Ends::refused},
+      },
+      [&](const Case& c) {
+        SCOPED_TRACE(c.name);
+        const QString productId = QString::fromLatin1(c.name);
+        SyncTask::Fields fields = queueRestoredChange(productId).fields();
+        if (c.ownChange) fields.createdByDeviceId = kTerminal.deviceId;
+        const SyncTask task(std::move(fields));
+        store->updateTask(task);
+        const std::string recordId = c.sameRecord ? productId.toStdString() : "p-other";
+        JsonMap receipt;
+        if (c.receiptDevice) receipt = addReceiptOf(task, *c.receiptDevice, "APPLIED", recordId);
+        if (c.duplicateAnswer) {
+          backend.setFaultSource(
+              TestBackend::kPushPath,
+              [recordId, unknown](const BackendRequest& push) -> std::optional<BackendFault> {
+                const JsonMap request = push.json();
+                JsonMap duplicate =
+                    cloudReceipt(unknown, request["idempotencyKey"].get<std::string>());
+                duplicate["receiptId"] = "rcpt-duplicate";
+                // "product|<id>|upsert|<payload>", of the change's record or
+                // another's.
+                const std::string made = request["requestFingerprint"].get<std::string>();
+                duplicate["requestFingerprint"] =
+                    "product|" + recordId + made.substr(made.find('|', made.find('|') + 1));
+                duplicate["status"] = "DUPLICATE";
+                JsonMap body = JsonMap::object();
+                body["receipt"] = std::move(duplicate);
+                return BackendFault::replaceWith(BackendAnswer::json(200, body));
+              });
+        } else if (c.refusedForAnotherReason) {
+          backend.setFault(TestBackend::kPushPath,
+                           BackendFault::replaceWith(BackendAnswer::error(
+                               422, "weight_not_valid", "The weight is not valid.", false)));
+        }
+        const std::size_t applied = backend.sync().appliedMutations().size();
+        const std::size_t resolved = store->getResolvedSyncTasks().size();
+        const std::size_t audited =
+            auditEvents(QStringLiteral("sync_queue.already_in_cloud")).size();
+
+        const SyncFlushOutcome outcome = testing::waitForTask(coordinator->flushCounting());
+        backend.clearFaults();
+        backend.setFaultSource(TestBackend::kPushPath, {});
+
+        EXPECT_EQ(backend.sync().appliedMutations().size(), applied);
+        const std::vector<AuditEvent> events =
+            auditEvents(QStringLiteral("sync_queue.already_in_cloud"));
+        const bool done = c.ends == Ends::alreadyInCloud || c.ends == Ends::sent;
+        EXPECT_EQ(outcome.completed, done ? 1 : 0);
+        EXPECT_EQ(outcome.alreadyInCloud, c.ends == Ends::alreadyInCloud ? 1 : 0);
+        EXPECT_EQ(events.size(), audited + (c.ends == Ends::alreadyInCloud ? 1 : 0));
+        EXPECT_EQ(store->getResolvedSyncTasks().size(),
+                  resolved + (c.ends == Ends::refused ? 1 : 0));
+        EXPECT_EQ(live(task).has_value(), c.ends == Ends::retried);
+        const std::optional<SyncedSyncTaskRecord> synced = syncedRecord(task);
+        ASSERT_EQ(synced.has_value(), done);
+        if (c.ends != Ends::alreadyInCloud) return;
+        // The event names the change and the cloud's answer.
+        const auto event = std::find_if(events.begin(), events.end(), [&](const AuditEvent& e) {
+          return e.entityType == QStringLiteral("product") && e.entityId == productId;
+        });
+        ASSERT_NE(event, events.end());
+        const JsonMap details = json::decode(event->detailJson.value_or(QString()));
+        EXPECT_EQ(details["taskId"], task.id().toStdString());
+        JsonMap expected = c.answer;
+        if (expected["source"] == "receipt list") {
+          expected = answer({{"source", "receipt list"},
+                             {"receiptId", receipt["receiptId"]},
+                             {"status", "APPLIED"},
+                             {"deviceId", kDeadCloudDevice.toStdString()},
+                             {"processedAt", "2026-05-01T08:00:00.000Z"}});
+        }
+        EXPECT_EQ(details["answer"], expected) << details.dump();
+        // Kept as the cloud holds it: by its receipt when it gave one,
+        // else by its key.
+        if (c.answer["source"] == "push" && c.answer.contains("statusCode")) {
+          EXPECT_EQ(synced->syncReceiptId, QStringLiteral("held-by-cloud:") + task.id());
+          EXPECT_EQ(json::decode(synced->responseBody.value_or("null")), keyReused);
+        } else {
+          EXPECT_EQ(json::decode(synced->responseBody.value_or("null"))["receipt"]["status"],
+                    expected["status"]);
+        }
       });
 }
 

@@ -1038,9 +1038,18 @@ class VelmorantController : public QObject {
   OnlineLink onlineLink() const;
   // Its words: "Local only: changes stay on this computer", "Device linked",
   // "Connection setup refreshing", "Cloud setup pending" (or "Syncing this
-  // device" while the set-up runs), "Cloud setup failed — retry when
-  // internet is available" or "Store ready offline".
+  // device" while the set-up runs, or the words of
+  // awaitsOwnerEmailCheck), "Cloud setup failed — retry when internet is
+  // available" or "Store ready offline".
   QString terminalRegistrationLabel() const;
+  // A shop this computer restored from a copy that was not linked to the
+  // cloud: its first link makes the cloud's owner account for the owner
+  // email the copy holds, which whoever held the copy may have changed. It
+  // is linked only once a keeper has seen that email: in the restore's
+  // question (the restore records it shown), or in Settings, saving the
+  // shop profile (Edit shop) with it. Until then no link is made, and this
+  // is true.
+  bool awaitsOwnerEmailCheck() const;
 
   // Device setup packs and joining a shop (velmorant_controller_setup_packs.cpp).
 

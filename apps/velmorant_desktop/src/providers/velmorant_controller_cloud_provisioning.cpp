@@ -6,9 +6,14 @@
 #include "core_domain/clock.h"
 #include "core_domain/email_address.h"
 #include "core_domain/errors.h"
+#include "core_domain/identity/device_registration_record.h"
 #include "core_domain/identity/local_cloud_identity_mapping.h"
 #include "core_domain/json_map.h"
 #include "core_domain/text_utils.h"
+#include "data_local/backup/restored_device_rows.h"
+#include "data_local/identity/audit_event_reads.h"
+#include "data_local/identity/shop_identity_tables.h"
+#include "data_local/sqlite_local_store.h"
 #include "data_remote/tenant_provisioning_request.h"
 #include "providers/onboarding_texts.h"
 #include "providers/velmorant_controller.h"
@@ -26,7 +31,48 @@ constexpr std::int64_t kStaleAttemptSeconds = 120;
 
 const QString kTenantEntityType = QStringLiteral("tenant");
 
+// The longest e-mail address there is.
+constexpr qsizetype kOwnerEmailLimit = 254;
+
 }  // namespace
+
+std::optional<QString> shownOwnerEmail(const std::optional<QString>& email) {
+  const QString text = trimText(email.value_or(QString()));
+  if (!isWellFormedEmailAddress(text) || oneLineTextFault(text, kOwnerEmailLimit)) {
+    return std::nullopt;
+  }
+  return text;
+}
+
+bool VelmorantController::awaitsOwnerEmailCheck() const {
+  if (hasCloudIdentityLink()) return false;
+  const SyncContext& scope = m_state->syncContext;
+  const std::optional<DeviceRegistrationRecord> registration =
+      m_state->identityService->currentDeviceRegistration();
+  if (!registration || registration->setupMode != DeviceSetupMode::restoreBackup ||
+      registration->localDeviceId != scope.deviceId) {
+    return false;
+  }
+  // This computer's restore of the shop, and what a keeper saw since.
+  SqliteLocalStore& store = *m_state->store;
+  const AuditEventFilter events{
+      .tenantId = scope.tenantId, .storeId = scope.storeId, .deviceId = scope.deviceId};
+  const std::optional<std::int64_t> placed =
+      latestAuditEventRow(store, events, {QString::fromLatin1(kRestorePlacedEventType)});
+  if (placed) {
+    if (const std::optional<QString> text = auditEventDetailsAtRow(store, *placed)) {
+      try {
+        const JsonMap details = json::decode(*text);
+        if (details.is_object() && details.value(kOwnerEmailShownKey, false) == true) {
+          return false;
+        }
+      } catch (const FormatError&) {
+        // Nothing the restore recorded can be read: not shown.
+      }
+    }
+  }
+  return !latestAuditEventRow(store, events, {kOwnerEmailSeenEventType}, placed);
+}
 
 // Nothing of the cloud link is written before the backend has answered with
 // a token; every failure ends here as false, recorded on the terminal, in the
@@ -36,6 +82,8 @@ const QString kTenantEntityType = QStringLiteral("tenant");
 QCoro::Task<bool> VelmorantController::provisionCloudTenantNow(bool force) {
   const bool wasLinked = hasCloudIdentityLink();
   if (!wasLinked && !m_state->config.cloudTenantProvisioningCanRun()) co_return false;
+  // A restored shop's owner email goes to the cloud only once seen.
+  if (!wasLinked && awaitsOwnerEmailCheck()) co_return false;
   const UtcDateTime now = Clock::now();
 
   if (wasLinked && hasRemoteSyncCredentials()) {
@@ -269,6 +317,9 @@ QString VelmorantController::terminalRegistrationLabel() const {
       // "Syncing this device" while the set-up runs.
       if (m_state->terminalProfile.cloudProvisioningStatus == CloudProvisioningStatus::syncing) {
         return cloudProvisioningCustomerLabel();
+      }
+      if (awaitsOwnerEmailCheck()) {
+        return QStringLiteral("Waits for the shop's keeper to save the owner email (Edit shop)");
       }
       return QStringLiteral("Cloud setup pending");
     case OnlineLink::failed:

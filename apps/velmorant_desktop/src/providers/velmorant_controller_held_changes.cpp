@@ -14,6 +14,7 @@
 #include <QCoroSignal>
 #include <QPointer>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -52,6 +53,18 @@ QString heldBackText(const HeldSyncChangeList& list) {
     text += QStringLiteral("; and ") + QString::number(count - named.size()) +
             QStringLiteral(" more (see Review held changes)");
   }
+  return text + QLatin1Char('.');
+}
+
+// " 2 of their queued changes were already in the cloud, so they were not
+// sent again; this computer sent 7." of an adoption whose sync found
+// `alreadyInCloud` of its changes sent by another computer.
+QString alreadyInCloudText(std::int64_t alreadyInCloud, std::int64_t sent) {
+  QString text = QLatin1Char(' ') + QString::number(alreadyInCloud) +
+                 QStringLiteral(
+                     " of their queued changes were already in the cloud, so they "
+                     "were not sent again");
+  if (sent > 0) text += QStringLiteral("; this computer sent ") + QString::number(sent);
   return text + QLatin1Char('.');
 }
 
@@ -203,9 +216,13 @@ QCoro::Task<bool> VelmorantController::adoptHeldSyncChanges() {
   // it was not delivered, and the message says so.
   const SqliteLocalStore::ResolvedSyncTaskCount refused =
       m_state->store->countSyncTasksResolvedSince(adopted->taskIds, adopted->adoptedAt);
+  // A change another computer holding a copy of it had sent was done
+  // without being sent from here.
+  const std::int64_t alreadyInCloud =
+      m_state->store->countSyncTasksAlreadyInCloudSince(adopted->taskIds, adopted->adoptedAt);
   const QString count = QString::number(adopted->changes);
   QString message;
-  if (waiting == 0 && refused.count == 0) {
+  if (waiting == 0 && refused.count == 0 && alreadyInCloud == 0) {
     message = count + QStringLiteral(" held change(s) adopted and sent from this computer.");
   } else if (waiting == 0) {
     message = count + QStringLiteral(" held change(s) adopted.");
@@ -214,6 +231,12 @@ QCoro::Task<bool> VelmorantController::adoptHeldSyncChanges() {
               QStringLiteral(
                   " of their queued changes wait for the next sync from this "
                   "computer.");
+  }
+  if (alreadyInCloud > 0) {
+    const std::int64_t sent =
+        std::max<std::int64_t>(0, static_cast<std::int64_t>(adopted->taskIds.size()) - waiting -
+                                      refused.count - alreadyInCloud);
+    message += alreadyInCloudText(alreadyInCloud, sent);
   }
   if (refused.count > 0) {
     message += QStringLiteral(" The cloud refused ") + QString::number(refused.count) +

@@ -29,6 +29,18 @@ inline const QString kStoreEntityType = QStringLiteral("store");
 // page says they are still to be set (shopSetupGaps).
 inline const QString kJoinDefaultSettingsEventType = QStringLiteral("settings.defaults.loaded");
 
+// The owner email a first cloud link makes the shop's owner account for,
+// as the restore's question and Settings show it (awaitsOwnerEmailCheck):
+// the member of the restore's audit event that says its question named the
+// copy's email, and the event of a keeper who saved it in Settings.
+inline constexpr const char* kOwnerEmailShownKey = "cloudOwnerEmailShown";
+inline const QString kOwnerEmailSeenEventType = QStringLiteral("cloud_link.owner_email_seen");
+
+// `email` trimmed when a first cloud link can take it and the screens can
+// show it exactly as it is sent: well formed, one line without invisible
+// characters, at most 254 characters. None otherwise.
+std::optional<QString> shownOwnerEmail(const std::optional<QString>& email);
+
 inline bool isOwnerOrAdmin(const UserAccount& user) {
   return user.role == UserRole::owner || user.role == UserRole::admin;
 }

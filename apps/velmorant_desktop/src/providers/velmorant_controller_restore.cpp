@@ -313,6 +313,39 @@ JsonMap restoredFileDetails(const VelmorantControllerState::RestoredFile& file) 
   return details;
 }
 
+// Whether the copy's shop is linked to the cloud: restored, this computer
+// joins its cloud shop, whose owner account exists. Otherwise the first
+// link from this computer makes that account, for the copy's owner email
+// (awaitsOwnerEmailCheck).
+bool copiedShopLinked(const PosRepository& copy) {
+  const std::optional<LocalCloudIdentityMapping> mapping = copy.getLocalCloudIdentityMapping();
+  return mapping && mapping->mappingStatus == LocalCloudMappingStatus::cloudLinked;
+}
+
+// The copy's owner email as the question shows it; none when it cannot be
+// shown as it would be sent.
+std::optional<QString> copiedOwnerEmail(const PosRepository& copy) {
+  const std::optional<StoreProfile> store = copy.getStoreProfile();
+  return shownOwnerEmail(store ? store->email : std::nullopt);
+}
+
+// What the question says of the owner email a first cloud link takes.
+QString restoreOwnerEmailText(const PosRepository& copy) {
+  if (copiedShopLinked(copy)) return {};
+  const std::optional<QString> email = copiedOwnerEmail(copy);
+  if (!email) {
+    return QStringLiteral(
+        "\n\nThis backup's shop is not linked to the cloud yet, and it holds no owner email "
+        "Velmorant can show: the restored shop is linked once its keeper saves one in Settings "
+        "(Shop profile, Edit shop).");
+  }
+  return QStringLiteral(
+             "\n\nThis backup's shop is not linked to the cloud yet. When this computer links "
+             "it, the cloud makes the shop's owner account, which reads its reports on the web, "
+             "for ") +
+         *email + QStringLiteral(", the owner email this backup holds.");
+}
+
 }  // namespace
 
 VelmorantControllerState::RestoredFile VelmorantControllerState::RestoredFile::placedByHand(
@@ -425,6 +458,7 @@ QString VelmorantController::backupRestoreQuestionText(StagedBackupRestore& stag
                              QStringLiteral(" changes it had not sent to the cloud stay")) +
             QStringLiteral(" held for a manager's review.");
   }
+  text += restoreOwnerEmailText(copy);
 
   if (replacesShop) {
     const QString shop = trimText(m_state->storeProfile.name);
@@ -661,6 +695,10 @@ QString VelmorantController::restoreStagedBackup() {
                                     "nothing to restore from it. Nothing was changed."));
   }
   JsonMap fileDetails = restoredFileDetails(restoredFile);
+  // The question named the owner email the first cloud link takes.
+  if (const PosRepository copy(copyStore); !copiedShopLinked(copy) && copiedOwnerEmail(copy)) {
+    fileDetails[kOwnerEmailShownKey] = true;
+  }
   // The same shop restored again over this computer's: the changes this
   // computer sent lie under its devices, which the copy never knew.
   const SyncContext& current = m_state->syncContext;

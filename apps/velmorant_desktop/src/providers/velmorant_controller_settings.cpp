@@ -409,11 +409,19 @@ QCoro::Task<bool> VelmorantController::saveStoreProfile(StoreProfileInput input)
                    {"taxProfileSet", profile.taxDisplayName.has_value() ||
                                          profile.taxRegistrationNumber.has_value()}}),
         profile.id, kStoreEntityType, QStringLiteral("store.updated"));
+    std::vector<AuditEvent> events =
+        withSupersededAudit({updated}, profile.id, kStoreEntityType, mutation);
+    // The keeper saw the owner email a restored shop's first cloud link
+    // takes, and saved it.
+    if (shownOwnerEmail(profile.email) && awaitsOwnerEmailCheck() &&
+        shopKeeping(signInRule(), setUpAdminId()).isKeptBy(*m_state->currentUser)) {
+      events.push_back(buildAuditEvent(detailsOf({{"seenIn", "Settings"}}), profile.id,
+                                       kStoreEntityType, kOwnerEmailSeenEventType));
+    }
     m_state->repository->commitScopedMutationBatch(
-        {mutation.task},
-        {.storeProfile = profile,
-         .resolvedSyncTaskRecords = mutation.supersededRecords,
-         .auditEvents = withSupersededAudit({updated}, profile.id, kStoreEntityType, mutation)});
+        {mutation.task}, {.storeProfile = profile,
+                          .resolvedSyncTaskRecords = mutation.supersededRecords,
+                          .auditEvents = std::move(events)});
     m_state->storeProfile = profile;
     co_return QStringLiteral("Store profile updated");
   };

@@ -8,6 +8,7 @@
 #include "core_domain/json_map.h"
 #include "core_domain/sales/sale.h"
 #include "core_domain/text_utils.h"
+#include "data_local/backup/restored_device_rows.h"
 #include "providers/velmorant_controller.h"
 #include "providers/velmorant_controller_internal.h"
 #include "providers/velmorant_controller_state.h"
@@ -43,6 +44,15 @@ QString syncFailedText() {
          QStringLiteral(
              ". Sales remain saved locally; retry when the network and online service are "
              "available.");
+}
+
+// While a restored shop waits for its keeper to see the owner email its
+// first cloud link takes (awaitsOwnerEmailCheck).
+QString ownerEmailCheckText() {
+  return QStringLiteral(
+      "The restored shop is linked to the cloud once its keeper has seen the owner email the "
+      "cloud makes its owner account for: Settings, Shop profile, Edit shop, then Save. Local "
+      "work stays saved here.");
 }
 
 QString reviewRequiredText(std::int64_t count) {
@@ -173,6 +183,8 @@ QCoro::Task<> VelmorantController::retrySyncProtectionNow() {
     m_state->lastProtectionAt = Clock::now();
     if (linkedCloudTerminalMissingSyncToken()) {
       m_state->statusMessage = linkedButNotRefreshedText();
+    } else if (awaitsOwnerEmailCheck()) {
+      m_state->statusMessage = ownerEmailCheckText();
     } else if (onlineSyncReadyOutOfBox()) {
       m_state->statusMessage =
           QStringLiteral("Online sync is ready. Local work remains saved until sync can run.");
@@ -213,6 +225,7 @@ QCoro::Task<QString> VelmorantController::retrySyncOutcome() {
     if (!alive) co_return QString();
   }
   if (!hasCloudIdentityLink() && m_state->config.cloudTenantProvisioningCanRun()) {
+    if (awaitsOwnerEmailCheck()) co_return ownerEmailCheckText();
     co_return UserFacingStatusLabels::labelFor(QStringLiteral("pending-cloud-link")) +
         QStringLiteral("; local data is safe and will sync after setup.");
   }
@@ -227,11 +240,18 @@ QCoro::Task<QString> VelmorantController::retrySyncOutcome() {
   backfillLinkedCloudSyncMetadata();
   const std::int64_t repaired = repairMissingLocalSyncTasks();
   makeFailedSyncTasksRetryableNow();
-  const int completed = co_await m_state->syncCoordinator->flush();
+  const SyncFlushOutcome flushed = co_await m_state->syncCoordinator->flushCounting();
   if (!alive) co_return QString();
 
-  if (completed > 0) {
-    co_return QStringLiteral("Sync completed for %1 task(s)").arg(completed);
+  if (flushed.completed > 0) {
+    QString done = QStringLiteral("Sync completed for %1 task(s)").arg(flushed.completed);
+    // Changes adopted here that another computer had sent were not sent
+    // from here.
+    if (flushed.alreadyInCloud > 0) {
+      done += QStringLiteral("; %1 of them were already in the cloud and were not sent again")
+                  .arg(flushed.alreadyInCloud);
+    }
+    co_return done;
   }
   const SyncQueueStateCounts left = syncTaskStateCounts();
   if (left.reviewRequired > 0) co_return reviewRequiredText(left.reviewRequired);
@@ -407,9 +427,9 @@ std::int64_t VelmorantController::holdMissingSyncTasksOfCopy(SqliteLocalStore& s
     // copy queues it: the cloud takes that content once, however often the
     // copy is restored and adopted, and a later version of the record is a
     // change of its own.
-    held.id = QStringLiteral("restored-sync:") + scope.tenantId + QLatin1Char(':') + scope.storeId +
-              QLatin1Char(':') + copiedDeviceId + QLatin1Char(':') + task.entityType() +
-              QLatin1Char(':') + task.entityId() + QLatin1Char(':') +
+    held.id = QLatin1String(kRestoredSyncTaskIdPrefix) + scope.tenantId + QLatin1Char(':') +
+              scope.storeId + QLatin1Char(':') + copiedDeviceId + QLatin1Char(':') +
+              task.entityType() + QLatin1Char(':') + task.entityId() + QLatin1Char(':') +
               restoredContentDigest(missing.content);
     held.idempotencyKey = held.id;
     // Already queued under its key, by a restore the copy went through
