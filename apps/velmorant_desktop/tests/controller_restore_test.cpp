@@ -162,6 +162,17 @@ class ControllerRestore : public ControllerOnboardingTest {
   }
 };
 
+// A second row of each account `where` picks (SQL text), under another key:
+// as an earlier version's move left one beside the row a later save wrote.
+std::string heldTwice(const std::string& where) {
+  return "INSERT INTO scoped_users (scoped_key, user_id, username, display_name, role, "
+         "tenant_id, store_id, branch_id, device_id, pin, pin_hash, is_active, "
+         "permissions_json) SELECT 'again::' || scoped_key, user_id, username, display_name, "
+         "role, tenant_id, store_id, branch_id, device_id, pin, pin_hash, is_active, "
+         "permissions_json FROM scoped_users WHERE " +
+         where + ";";
+}
+
 // A join of a shop recorded in a copy, giving the branch `name` (SQL text).
 std::string joinedBranchNamed(const std::string& name) {
   return "INSERT INTO audit_events (id, event_type, occurred_at, tenant_id, store_id, "
@@ -1059,6 +1070,16 @@ TEST_F(ControllerRestoreSignIns, TheQuestionAndTheSignInAgreeOnWhoSignsInToEvery
       "UPDATE scoped_users SET pin_hash = (SELECT pin_hash FROM scoped_users" + theKeeper +
       ") WHERE username = 'kwame';";
   const std::string efuaOwner = "UPDATE scoped_users SET role = 'owner' WHERE username = 'efua';";
+  const std::string herRowAgain = heldTwice("display_name = 'Ama Mensah'");
+  const std::string herPinPlainOnKwame = "UPDATE scoped_users SET pin = '" +
+                                         kOwnerPin.toStdString() +
+                                         "', pin_hash = NULL WHERE username = 'kwame';";
+  const QString twiceDiffering =
+      QStringLiteral("The backup ") + file +
+      QStringLiteral(
+          " holds the staff account of Ama Mensah twice, and the two differ in %1: the "
+          "restored shop could not tell which of them signs in as that person, so it "
+          "cannot be restored. Nothing was changed.");
   const QString lockedOut =
       QStringLiteral("\n\nYou, Ama Mensah, cannot sign in to the restored shop: ");
   const QString onlyThoseNamed = QStringLiteral(
@@ -1167,12 +1188,74 @@ TEST_F(ControllerRestoreSignIns, TheQuestionAndTheSignInAgreeOnWhoSignsInToEvery
            QStringLiteral("\u2022 Ama Mensah (admin)\n\u2022 Efua Manager (manager)"),
            QStringLiteral("\n\nYou, Ama Mensah: your account in this backup does not hold the PIN "
                           "saved for you here, so your PIN here may not sign you in to the "
-                          "restored shop."),
+                          "restored shop, and another PIN may sign in as you."),
            QStringLiteral("3 active staff accounts"),
            {{replacedPin, QStringLiteral("Ama Mensah")},
             {kOwnerPin, {}},
             {kManagerPin, QStringLiteral("Efua Manager")},
             {kCashierPin, QStringLiteral("Kwame Cashier")}}},
+          {"a second row of hers under a PIN the changer chose",
+           herRowAgain + "UPDATE scoped_users SET pin_hash = '" + replacedDigest +
+               "' WHERE scoped_key LIKE 'again::%'",
+           twiceDiffering.arg(QStringLiteral("its PIN")),
+           {},
+           {},
+           {},
+           {}},
+          {"a second row of hers, an owner under a PIN the changer chose",
+           herRowAgain + "UPDATE scoped_users SET role = 'owner', pin_hash = '" + replacedDigest +
+               "' WHERE scoped_key LIKE 'again::%'",
+           twiceDiffering.arg(QStringLiteral("its PIN and its role")),
+           {},
+           {},
+           {},
+           {}},
+          {"a second row of hers switched off, under a PIN the changer chose",
+           herRowAgain + "UPDATE scoped_users SET is_active = 0, pin_hash = '" + replacedDigest +
+               "' WHERE scoped_key LIKE 'again::%'",
+           {},
+           QStringLiteral("\u2022 Ama Mensah (admin)\n\u2022 Efua Manager (manager)"),
+           {},
+           QStringLiteral("3 active staff accounts"),
+           {{replacedPin, {}},
+            {kOwnerPin, QStringLiteral("Ama Mensah")},
+            {kManagerPin, QStringLiteral("Efua Manager")},
+            {kCashierPin, QStringLiteral("Kwame Cashier")}}},
+          {"a second row of hers without a branch, with fewer rights",
+           herRowAgain +
+               "UPDATE scoped_users SET branch_id = NULL, permissions_json = '[\"sell\"]' "
+               "WHERE scoped_key LIKE 'again::%'",
+           twiceDiffering.arg(QStringLiteral("its branch and its permissions")),
+           {},
+           {},
+           {},
+           {}},
+          {"her row twice",
+           herRowAgain,
+           {},
+           QStringLiteral("\u2022 Ama Mensah (admin)\n\u2022 Efua Manager (manager)"),
+           {},
+           QStringLiteral("3 active staff accounts"),
+           asMade},
+          {"every row twice",
+           heldTwice("1"),
+           {},
+           QStringLiteral("\u2022 Ama Mensah (admin)\n\u2022 Efua Manager (manager)"),
+           {},
+           QStringLiteral("3 active staff accounts"),
+           asMade},
+          {"her PIN kept plain on the cashier", herPinPlainOnKwame, noKeeper, {}, {}, {}, {}},
+          {"her PIN kept plain on the cashier, the manager made owner",
+           herPinPlainOnKwame + efuaOwner,
+           {},
+           QStringLiteral("\u2022 Efua Manager (owner)"),
+           lockedOut +
+               QStringLiteral("your account in this backup has the same PIN as another "
+                              "active account in it, and a PIN two accounts share signs "
+                              "neither of them in") +
+               onlyThoseNamed,
+           QStringLiteral("3 active staff accounts"),
+           {{kManagerPin, QStringLiteral("Efua Manager")}, {kOwnerPin, {}}, {kCashierPin, {}}}},
       },
       [&, run = 0](const Case& c) mutable {
         SCOPED_TRACE(c.name);
@@ -1216,6 +1299,187 @@ TEST_F(ControllerRestoreSignIns, TheQuestionAndTheSignInAgreeOnWhoSignsInToEvery
         }
         EXPECT_EQ(signedIn, named);
       });
+}
+
+// A copy that holds every account twice, each second row as an earlier
+// version's move left it beside the first: restored, the staff page lists
+// each person once, and a new PIN given to an account (hers, the
+// cashier's) is its only PIN, the old one signing nobody in. The same copy
+// with her second row under a PIN the changer chose, put in place of the
+// database by hand, is refused at the start in its words, and left there.
+TEST_F(ControllerRestoreSignIns, AnAccountHeldInTwoRowsIsChangedAsOneAccount) {
+  const QString backup = threeRolesBackup();
+  auto computer = start(withProvisioning(), QStringLiteral("restored"));
+  restore(*computer,
+          changedBackupCopy(backup, dir.filePath(QStringLiteral("twice")), heldTwice("1")));
+  signInWith(*computer, kOwnerPin);
+  const auto named = [&] {
+    QStringList names;
+    for (const UserAccount& user : computer->staffUsers()) names << user.displayName;
+    return names;
+  };
+  EXPECT_EQ(named(), (QStringList{QStringLiteral("Ama Mensah"), QStringLiteral("Efua Manager"),
+                                  QStringLiteral("Kwame Cashier")}));
+  const auto newPin = [&](const QString& name, const QString& pin) {
+    for (const UserAccount& user : computer->staffUsers()) {
+      if (user.displayName != name) continue;
+      ASSERT_TRUE(waitForTask(computer->saveStaffMember({.userId = user.id,
+                                                         .username = user.username,
+                                                         .displayName = user.displayName,
+                                                         .role = user.role,
+                                                         .permissions = user.permissions,
+                                                         .pin = pin})))
+          << computer->statusMessage().toStdString();
+    }
+  };
+  newPin(QStringLiteral("Kwame Cashier"), QStringLiteral("8642"));
+  newPin(QStringLiteral("Ama Mensah"), QStringLiteral("9753"));
+  EXPECT_EQ(named().size(), 3);
+  struct Attempt {
+    QString pin;
+    QString signsIn;
+  };
+  for (const Attempt& attempt :
+       std::vector<Attempt>{{QStringLiteral("8642"), QStringLiteral("Kwame Cashier")},
+                            {kCashierPin, {}},
+                            {QStringLiteral("9753"), QStringLiteral("Ama Mensah")},
+                            {kOwnerPin, {}}}) {
+    SCOPED_TRACE(attempt.pin.toStdString());
+    computer->logout();
+    EXPECT_EQ(computer->authenticateByPin(attempt.pin), !attempt.signsIn.isEmpty())
+        << computer->statusMessage().toStdString();
+    if (!attempt.signsIn.isEmpty()) {
+      EXPECT_EQ(computer->currentUser()->displayName, attempt.signsIn);
+    }
+  }
+
+  const QString folder = dir.filePath(QStringLiteral("by-hand"));
+  ASSERT_TRUE(QDir().mkpath(folder));
+  ASSERT_TRUE(
+      QFile::copy(changedBackupCopy(backup, dir.filePath(QStringLiteral("split")),
+                                    heldTwice("display_name = 'Ama Mensah'") +
+                                        "UPDATE scoped_users SET pin_hash = '" +
+                                        PinDigest::hash(QStringLiteral("7391")).toStdString() +
+                                        "' WHERE scoped_key LIKE 'again::%'"),
+                  folder + QStringLiteral("/velmorant.db")));
+  const QString placedSha = sha256HexOfFile(folder + QStringLiteral("/velmorant.db"));
+  try {
+    start({}, QStringLiteral("by-hand"));
+    ADD_FAILURE() << "the copy was opened";
+  } catch (const StateError& refusal) {
+    EXPECT_TRUE(refusal.message().contains(QStringLiteral(
+        " did not open it. The file velmorant.db holds the staff account of Ama Mensah twice, "
+        "and the two differ in its PIN: the shop it holds could not tell which of them signs "
+        "in as that person, so Velmorant does not open it. The file was left as it is.")))
+        << refusal.message().toStdString();
+  }
+  EXPECT_EQ(sha256HexOfFile(folder + QStringLiteral("/velmorant.db")), placedSha);
+}
+
+// Copies of a shop as the program leaves them, never changed: its first
+// computer linked to the cloud, a second one that joined it with a keeper
+// of its own, each with a cashier whose PIN was changed, and the keeper of
+// the first with a new PIN too; and a copy of a computer that restored one
+// of them. Each restores on a new computer and over the keeper's own shop,
+// named and counted once each, with no warning to the keeper whose PIN
+// opens it; restored, the new PINs sign in and the old ones nobody.
+TEST_F(ControllerRestoreSignIns, HonestCopiesOfLinkedAndJoinedShopsNameAndCountEachPersonOnce) {
+  auto main = onboardedAndLinked(QStringLiteral("main"));
+  signInWith(*main, kOwnerPin);
+  addCashier(*main);
+  const auto newPin = [](VelmorantController& shop, const QString& username, const QString& pin) {
+    for (const UserAccount& user : shop.staffUsers()) {
+      if (user.username != username) continue;
+      ASSERT_TRUE(waitForTask(shop.saveStaffMember({.userId = user.id,
+                                                    .username = user.username,
+                                                    .displayName = user.displayName,
+                                                    .role = user.role,
+                                                    .permissions = user.permissions,
+                                                    .pin = pin})))
+          << shop.statusMessage().toStdString();
+    }
+  };
+  newPin(*main, QStringLiteral("kwame"), QStringLiteral("2580"));
+  newPin(*main, main->currentUser()->username, QStringLiteral("6813"));
+  waitForTask(main->runPeriodicSyncProtection(true));
+
+  auto counter = start(withProvisioning(), QStringLiteral("counter"));
+  ASSERT_TRUE(waitForTask(counter->joinExistingShopWithSetupPackJson(
+      false, QStringLiteral("Back counter"), main->generateDeviceSetupPackJson(),
+      VelmorantController::JoiningKeeperInput{.displayName = QStringLiteral("Kojo Joiner"),
+                                              .pin = QStringLiteral("5820")})))
+      << counter->statusMessage().toStdString();
+  waitForTask(counter->runPeriodicSyncProtection(true));
+  signInWith(*counter, QStringLiteral("5820"));
+  ASSERT_TRUE(waitForTask(counter->saveStaffMember({.username = QStringLiteral("efua"),
+                                                    .displayName = QStringLiteral("Efua Owusu"),
+                                                    .role = UserRole::cashier,
+                                                    .pin = QStringLiteral("6284")})))
+      << counter->statusMessage().toStdString();
+  newPin(*counter, QStringLiteral("efua"), QStringLiteral("7070"));
+  waitForTask(counter->runPeriodicSyncProtection(true));
+
+  struct Attempt {
+    QString pin;
+    QString signsIn;
+  };
+  struct Copy {
+    const char* name;
+    QString path;
+    QString named;  // under "Its first sign-in can be made by:"
+    std::vector<Attempt> attempts;
+  };
+  const std::vector<Attempt> mainAttempts = {
+      {QStringLiteral("6813"), QStringLiteral("Ama Mensah")},
+      {kOwnerPin, {}},
+      {QStringLiteral("2580"), QStringLiteral("Kwame Cashier")},
+      {kCashierPin, {}}};
+  const std::vector<Attempt> counterAttempts = {
+      {QStringLiteral("5820"), QStringLiteral("Kojo Joiner")},
+      {QStringLiteral("7070"), QStringLiteral("Efua Owusu")},
+      {QStringLiteral("6284"), {}}};
+  std::vector<Copy> copies = {
+      {"the linked computer's", backUpNow(*main), QStringLiteral("Ama Mensah (admin)"),
+       mainAttempts},
+      {"the joined computer's", backUpNow(*counter), QStringLiteral("Kojo Joiner (admin)"),
+       counterAttempts},
+  };
+  {
+    auto restored = start(withProvisioning(), QStringLiteral("restored"));
+    restore(*restored, copies[1].path);
+    signInWith(*restored, QStringLiteral("5820"));
+    copies.push_back({"a copy of a computer that restored one", backUpNow(*restored),
+                      QStringLiteral("Kojo Joiner (admin)"), counterAttempts});
+  }
+  // Her own shop's copy over her own shop: her PIN opens it.
+  const QString own = main->backupRestoreQuestion(copies[0].path).text;
+  EXPECT_TRUE(
+      own.contains(QStringLiteral("Its first sign-in can be made by:\n\u2022 Ama Mensah "
+                                  "(admin)\n\n")))
+      << own.toStdString();
+  EXPECT_FALSE(own.contains(QStringLiteral("You, "))) << own.toStdString();
+  main->discardBackupRestoreQuestion();
+
+  forEachCase<Copy>(copies, [&, run = 0](const Copy& c) mutable {
+    SCOPED_TRACE(c.name);
+    auto computer = start(withProvisioning(), QStringLiteral("new%1").arg(++run));
+    const QString text = restore(*computer, c.path);
+    EXPECT_TRUE(text.contains(QStringLiteral(":\n\u2022 2 active staff accounts\n")))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Its first sign-in can be made by:\n\u2022 ") +
+                              c.named + QStringLiteral("\n\n")))
+        << text.toStdString();
+    for (const Attempt& attempt : c.attempts) {
+      SCOPED_TRACE(attempt.pin.toStdString());
+      computer->logout();
+      EXPECT_EQ(computer->authenticateByPin(attempt.pin), !attempt.signsIn.isEmpty())
+          << computer->statusMessage().toStdString();
+      if (!attempt.signsIn.isEmpty()) {
+        EXPECT_EQ(computer->currentUser()->displayName, attempt.signsIn);
+      }
+    }
+    EXPECT_EQ(computer->staffUsers().size(), 2u);
+  });
 }
 
 // After a restore the shop's keeper switches accounts of the copy off on
