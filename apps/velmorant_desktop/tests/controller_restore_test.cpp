@@ -34,6 +34,7 @@
 namespace velmorant {
 namespace {
 
+using testing::accountsHeldTwice;
 using testing::backUpNow;
 using testing::changedBackupCopy;
 using testing::ControllerOnboardingTest;
@@ -161,17 +162,6 @@ class ControllerRestore : public ControllerOnboardingTest {
     }
   }
 };
-
-// A second row of each account `where` picks (SQL text), under another key:
-// as an earlier version's move left one beside the row a later save wrote.
-std::string heldTwice(const std::string& where) {
-  return "INSERT INTO scoped_users (scoped_key, user_id, username, display_name, role, "
-         "tenant_id, store_id, branch_id, device_id, pin, pin_hash, is_active, "
-         "permissions_json) SELECT 'again::' || scoped_key, user_id, username, display_name, "
-         "role, tenant_id, store_id, branch_id, device_id, pin, pin_hash, is_active, "
-         "permissions_json FROM scoped_users WHERE " +
-         where + ";";
-}
 
 // A join of a shop recorded in a copy, giving the branch `name` (SQL text).
 std::string joinedBranchNamed(const std::string& name) {
@@ -1042,6 +1032,39 @@ class ControllerRestoreSignIns : public ControllerRestore {
     return computer;
   }
 
+  // A PIN put to the sign-in, and who it signs in (nobody when empty).
+  struct Attempt {
+    QString pin;
+    QString signsIn;
+  };
+
+  // Each PIN in turn at the sign-in signs in whom it names, or nobody.
+  static void expectSignIns(VelmorantController& shop, const std::vector<Attempt>& attempts) {
+    for (const Attempt& attempt : attempts) {
+      SCOPED_TRACE(attempt.pin.toStdString());
+      shop.logout();
+      EXPECT_EQ(shop.authenticateByPin(attempt.pin), !attempt.signsIn.isEmpty())
+          << shop.statusMessage().toStdString();
+      if (!attempt.signsIn.isEmpty() && shop.currentUser()) {
+        EXPECT_EQ(shop.currentUser()->displayName, attempt.signsIn);
+      }
+    }
+  }
+
+  // The account of `username` given `pin` on the staff page, as it is.
+  static void giveNewPin(VelmorantController& shop, const QString& username, const QString& pin) {
+    for (const UserAccount& user : shop.staffUsers()) {
+      if (user.username != username) continue;
+      ASSERT_TRUE(waitForTask(shop.saveStaffMember({.userId = user.id,
+                                                    .username = user.username,
+                                                    .displayName = user.displayName,
+                                                    .role = user.role,
+                                                    .permissions = user.permissions,
+                                                    .pin = pin})))
+          << shop.statusMessage().toStdString();
+    }
+  }
+
   // The names the question gives under "Its first sign-in can be made by:".
   static QStringList namedIn(const QString& question) {
     QStringList names;
@@ -1070,7 +1093,7 @@ TEST_F(ControllerRestoreSignIns, TheQuestionAndTheSignInAgreeOnWhoSignsInToEvery
       "UPDATE scoped_users SET pin_hash = (SELECT pin_hash FROM scoped_users" + theKeeper +
       ") WHERE username = 'kwame';";
   const std::string efuaOwner = "UPDATE scoped_users SET role = 'owner' WHERE username = 'efua';";
-  const std::string herRowAgain = heldTwice("display_name = 'Ama Mensah'");
+  const std::string herRowAgain = accountsHeldTwice("display_name = 'Ama Mensah'");
   const std::string herPinPlainOnKwame = "UPDATE scoped_users SET pin = '" +
                                          kOwnerPin.toStdString() +
                                          "', pin_hash = NULL WHERE username = 'kwame';";
@@ -1097,12 +1120,6 @@ TEST_F(ControllerRestoreSignIns, TheQuestionAndTheSignInAgreeOnWhoSignsInToEvery
           " holds no owner or admin who can sign in and manage the staff and the "
           "settings, so nobody could manage the restored shop, and it cannot be "
           "restored. Nothing was changed.");
-  // A PIN put to the restored shop's sign-in, and who it signs in (nobody
-  // when empty).
-  struct Attempt {
-    QString pin;
-    QString signsIn;
-  };
   struct Case {
     const char* name;
     std::string sql;
@@ -1112,6 +1129,15 @@ TEST_F(ControllerRestoreSignIns, TheQuestionAndTheSignInAgreeOnWhoSignsInToEvery
     QString staff;                  // its count of active staff accounts
     std::vector<Attempt> attempts;  // in order: an owner, admin or manager first
   };
+  // Her PIN on the cashier too: only the manager, made owner, signs in.
+  const QString herPinShared =
+      lockedOut +
+      QStringLiteral(
+          "your account in this backup has the same PIN as another active account in "
+          "it, and a PIN two accounts share signs neither of them in") +
+      onlyThoseNamed;
+  const std::vector<Attempt> onlyEfuaSignsIn = {
+      {kManagerPin, QStringLiteral("Efua Manager")}, {kOwnerPin, {}}, {kCashierPin, {}}};
   const std::vector<Attempt> asMade = {{kOwnerPin, QStringLiteral("Ama Mensah")},
                                        {kManagerPin, QStringLiteral("Efua Manager")},
                                        {kCashierPin, QStringLiteral("Kwame Cashier")}};
@@ -1164,13 +1190,9 @@ TEST_F(ControllerRestoreSignIns, TheQuestionAndTheSignInAgreeOnWhoSignsInToEvery
            herDigestOnKwame + efuaOwner,
            {},
            QStringLiteral("\u2022 Efua Manager (owner)"),
-           lockedOut +
-               QStringLiteral("your account in this backup has the same PIN as another "
-                              "active account in it, and a PIN two accounts share signs "
-                              "neither of them in") +
-               onlyThoseNamed,
+           herPinShared,
            QStringLiteral("3 active staff accounts"),
-           {{kManagerPin, QStringLiteral("Efua Manager")}, {kOwnerPin, {}}, {kCashierPin, {}}}},
+           onlyEfuaSignsIn},
           {"the manager's and the cashier's PINs kept plain, and the same",
            "UPDATE scoped_users SET pin = '5151', pin_hash = NULL WHERE username IN ('efua', "
            "'kwame')",
@@ -1238,7 +1260,7 @@ TEST_F(ControllerRestoreSignIns, TheQuestionAndTheSignInAgreeOnWhoSignsInToEvery
            QStringLiteral("3 active staff accounts"),
            asMade},
           {"every row twice",
-           heldTwice("1"),
+           accountsHeldTwice("1"),
            {},
            QStringLiteral("\u2022 Ama Mensah (admin)\n\u2022 Efua Manager (manager)"),
            {},
@@ -1249,13 +1271,9 @@ TEST_F(ControllerRestoreSignIns, TheQuestionAndTheSignInAgreeOnWhoSignsInToEvery
            herPinPlainOnKwame + efuaOwner,
            {},
            QStringLiteral("\u2022 Efua Manager (owner)"),
-           lockedOut +
-               QStringLiteral("your account in this backup has the same PIN as another "
-                              "active account in it, and a PIN two accounts share signs "
-                              "neither of them in") +
-               onlyThoseNamed,
+           herPinShared,
            QStringLiteral("3 active staff accounts"),
-           {{kManagerPin, QStringLiteral("Efua Manager")}, {kOwnerPin, {}}, {kCashierPin, {}}}},
+           onlyEfuaSignsIn},
       },
       [&, run = 0](const Case& c) mutable {
         SCOPED_TRACE(c.name);
@@ -1311,7 +1329,7 @@ TEST_F(ControllerRestoreSignIns, AnAccountHeldInTwoRowsIsChangedAsOneAccount) {
   const QString backup = threeRolesBackup();
   auto computer = start(withProvisioning(), QStringLiteral("restored"));
   restore(*computer,
-          changedBackupCopy(backup, dir.filePath(QStringLiteral("twice")), heldTwice("1")));
+          changedBackupCopy(backup, dir.filePath(QStringLiteral("twice")), accountsHeldTwice("1")));
   signInWith(*computer, kOwnerPin);
   const auto named = [&] {
     QStringList names;
@@ -1320,44 +1338,20 @@ TEST_F(ControllerRestoreSignIns, AnAccountHeldInTwoRowsIsChangedAsOneAccount) {
   };
   EXPECT_EQ(named(), (QStringList{QStringLiteral("Ama Mensah"), QStringLiteral("Efua Manager"),
                                   QStringLiteral("Kwame Cashier")}));
-  const auto newPin = [&](const QString& name, const QString& pin) {
-    for (const UserAccount& user : computer->staffUsers()) {
-      if (user.displayName != name) continue;
-      ASSERT_TRUE(waitForTask(computer->saveStaffMember({.userId = user.id,
-                                                         .username = user.username,
-                                                         .displayName = user.displayName,
-                                                         .role = user.role,
-                                                         .permissions = user.permissions,
-                                                         .pin = pin})))
-          << computer->statusMessage().toStdString();
-    }
-  };
-  newPin(QStringLiteral("Kwame Cashier"), QStringLiteral("8642"));
-  newPin(QStringLiteral("Ama Mensah"), QStringLiteral("9753"));
+  const QString keeper = computer->currentUser()->username;
+  giveNewPin(*computer, QStringLiteral("kwame"), QStringLiteral("8642"));
+  giveNewPin(*computer, keeper, QStringLiteral("9753"));
   EXPECT_EQ(named().size(), 3);
-  struct Attempt {
-    QString pin;
-    QString signsIn;
-  };
-  for (const Attempt& attempt :
-       std::vector<Attempt>{{QStringLiteral("8642"), QStringLiteral("Kwame Cashier")},
+  expectSignIns(*computer, {{QStringLiteral("8642"), QStringLiteral("Kwame Cashier")},
                             {kCashierPin, {}},
                             {QStringLiteral("9753"), QStringLiteral("Ama Mensah")},
-                            {kOwnerPin, {}}}) {
-    SCOPED_TRACE(attempt.pin.toStdString());
-    computer->logout();
-    EXPECT_EQ(computer->authenticateByPin(attempt.pin), !attempt.signsIn.isEmpty())
-        << computer->statusMessage().toStdString();
-    if (!attempt.signsIn.isEmpty()) {
-      EXPECT_EQ(computer->currentUser()->displayName, attempt.signsIn);
-    }
-  }
+                            {kOwnerPin, {}}});
 
   const QString folder = dir.filePath(QStringLiteral("by-hand"));
   ASSERT_TRUE(QDir().mkpath(folder));
   ASSERT_TRUE(
       QFile::copy(changedBackupCopy(backup, dir.filePath(QStringLiteral("split")),
-                                    heldTwice("display_name = 'Ama Mensah'") +
+                                    accountsHeldTwice("display_name = 'Ama Mensah'") +
                                         "UPDATE scoped_users SET pin_hash = '" +
                                         PinDigest::hash(QStringLiteral("7391")).toStdString() +
                                         "' WHERE scoped_key LIKE 'again::%'"),
@@ -1387,20 +1381,8 @@ TEST_F(ControllerRestoreSignIns, HonestCopiesOfLinkedAndJoinedShopsNameAndCountE
   auto main = onboardedAndLinked(QStringLiteral("main"));
   signInWith(*main, kOwnerPin);
   addCashier(*main);
-  const auto newPin = [](VelmorantController& shop, const QString& username, const QString& pin) {
-    for (const UserAccount& user : shop.staffUsers()) {
-      if (user.username != username) continue;
-      ASSERT_TRUE(waitForTask(shop.saveStaffMember({.userId = user.id,
-                                                    .username = user.username,
-                                                    .displayName = user.displayName,
-                                                    .role = user.role,
-                                                    .permissions = user.permissions,
-                                                    .pin = pin})))
-          << shop.statusMessage().toStdString();
-    }
-  };
-  newPin(*main, QStringLiteral("kwame"), QStringLiteral("2580"));
-  newPin(*main, main->currentUser()->username, QStringLiteral("6813"));
+  giveNewPin(*main, QStringLiteral("kwame"), QStringLiteral("2580"));
+  giveNewPin(*main, main->currentUser()->username, QStringLiteral("6813"));
   waitForTask(main->runPeriodicSyncProtection(true));
 
   auto counter = start(withProvisioning(), QStringLiteral("counter"));
@@ -1416,13 +1398,9 @@ TEST_F(ControllerRestoreSignIns, HonestCopiesOfLinkedAndJoinedShopsNameAndCountE
                                                     .role = UserRole::cashier,
                                                     .pin = QStringLiteral("6284")})))
       << counter->statusMessage().toStdString();
-  newPin(*counter, QStringLiteral("efua"), QStringLiteral("7070"));
+  giveNewPin(*counter, QStringLiteral("efua"), QStringLiteral("7070"));
   waitForTask(counter->runPeriodicSyncProtection(true));
 
-  struct Attempt {
-    QString pin;
-    QString signsIn;
-  };
   struct Copy {
     const char* name;
     QString path;
@@ -1469,15 +1447,7 @@ TEST_F(ControllerRestoreSignIns, HonestCopiesOfLinkedAndJoinedShopsNameAndCountE
     EXPECT_TRUE(text.contains(QStringLiteral("Its first sign-in can be made by:\n\u2022 ") +
                               c.named + QStringLiteral("\n\n")))
         << text.toStdString();
-    for (const Attempt& attempt : c.attempts) {
-      SCOPED_TRACE(attempt.pin.toStdString());
-      computer->logout();
-      EXPECT_EQ(computer->authenticateByPin(attempt.pin), !attempt.signsIn.isEmpty())
-          << computer->statusMessage().toStdString();
-      if (!attempt.signsIn.isEmpty()) {
-        EXPECT_EQ(computer->currentUser()->displayName, attempt.signsIn);
-      }
-    }
+    expectSignIns(*computer, c.attempts);
     EXPECT_EQ(computer->staffUsers().size(), 2u);
   });
 }

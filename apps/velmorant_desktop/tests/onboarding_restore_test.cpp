@@ -324,10 +324,9 @@ TEST_F(OnboardingRestoreTest, AChangedCopyIsRefusedOnItsFieldOrAskedWithEveryNam
            "UPDATE scoped_users SET is_active = 0 WHERE role <> 'cashier'",
            QStringLiteral(" holds no owner, admin or manager who can sign in."), QString()},
           {"her account twice, the second under another PIN",
-           "INSERT INTO scoped_users (scoped_key, user_id, username, display_name, role, "
-           "tenant_id, store_id, branch_id, device_id, pin, pin_hash, is_active) SELECT "
-           "'again::' || scoped_key, user_id, username, display_name, role, tenant_id, store_id, "
-           "branch_id, device_id, '7391', NULL, is_active FROM scoped_users WHERE role = 'admin'",
+           testing::accountsHeldTwice("role = 'admin'") +
+               "UPDATE scoped_users SET pin = '7391', pin_hash = NULL WHERE scoped_key LIKE "
+               "'again::%'",
            QStringLiteral(" holds the staff account of ") + kOwnerName +
                QStringLiteral(" twice, and the two differ in its PIN: the restored shop could not "
                               "tell which of them signs in as that person, so it cannot be "
