@@ -3,6 +3,10 @@
 #include "core_domain/security/pin_digest.h"
 #include "core_domain/text_utils.h"
 
+#include <QHash>
+
+#include <algorithm>
+
 namespace velmorant {
 
 namespace {
@@ -11,6 +15,15 @@ namespace {
 bool sameAccount(const UserAccount& a, const UserAccount& b) {
   return a.id == b.id && a.tenantId == b.tenantId && a.storeId == b.storeId &&
          a.branchId == b.branchId && a.deviceId == b.deviceId;
+}
+
+// The same effective permissions, in whatever order a row lists them.
+bool holdTheSamePermissions(const UserAccount& a, const UserAccount& b) {
+  const StaffPermissionSet mine = a.effectivePermissions();
+  const StaffPermissionSet theirs = b.effectivePermissions();
+  return mine.size() == theirs.size() &&
+         std::all_of(mine.begin(), mine.end(),
+                     [&](StaffPermission permission) { return theirs.contains(permission); });
 }
 
 }  // namespace
@@ -30,8 +43,27 @@ bool PinSignInScope::holds(const UserAccount& user) const {
          same(branchId, user.branchId);
 }
 
-PinSignInRule::PinSignInRule(std::vector<UserAccount> accounts, PinSignInScope scope)
-    : m_accounts(std::move(accounts)), m_scope(std::move(scope)) {}
+PinSignInRule::PinSignInRule(std::vector<UserAccount> rows, PinSignInScope scope)
+    : m_scope(std::move(scope)) {
+  m_accounts.reserve(rows.size());
+  // The accounts kept so far of each user id, by their place in the list.
+  QHash<QString, std::vector<std::size_t>> kept;
+  for (UserAccount& row : rows) {
+    std::vector<std::size_t>& ofId = kept[row.id];
+    if (std::any_of(ofId.begin(), ofId.end(),
+                    [&](std::size_t at) { return rowsOfOneAccount(m_accounts[at], row); })) {
+      continue;
+    }
+    ofId.push_back(m_accounts.size());
+    m_accounts.push_back(std::move(row));
+  }
+}
+
+bool PinSignInRule::rowsOfOneAccount(const UserAccount& a, const UserAccount& b) {
+  return a.id == b.id && a.tenantId == b.tenantId && a.storeId == b.storeId &&
+         a.branchId == b.branchId && a.pinHash == b.pinHash && a.role == b.role &&
+         a.isActive == b.isActive && holdTheSamePermissions(a, b);
+}
 
 bool PinSignInRule::holdsCheckablePin(const UserAccount& user) {
   return user.isActive && !isBlank(user.pinHash) && PinDigest::isCheckable(*user.pinHash);
@@ -46,6 +78,22 @@ std::optional<PinSignInBar> PinSignInRule::barTo(const UserAccount& user) const 
     if (other.pinHash == user.pinHash) return PinSignInBar::sharedPin;
   }
   return std::nullopt;
+}
+
+std::vector<std::vector<UserAccount>> PinSignInRule::splitAccounts() const {
+  std::vector<std::vector<UserAccount>> byId;
+  QHash<QString, std::size_t> placeOf;
+  for (const UserAccount& user : m_accounts) {
+    if (!user.isActive || !m_scope.holds(user)) continue;
+    auto place = placeOf.constFind(user.id);
+    if (place == placeOf.constEnd()) {
+      place = placeOf.insert(user.id, byId.size());
+      byId.emplace_back();
+    }
+    byId[*place].push_back(user);
+  }
+  std::erase_if(byId, [](const std::vector<UserAccount>& rows) { return rows.size() < 2; });
+  return byId;
 }
 
 std::vector<UserAccount> PinSignInRule::accountsThatSignIn() const {

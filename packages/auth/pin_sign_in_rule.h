@@ -52,10 +52,22 @@ enum class PinSignInBar {
 // Two digests of one PIN are told apart only by the PIN itself (each has its
 // salt), so a PIN shared under two different digests is found only when
 // somebody signs in with it; the sign-in then refuses it as shared.
+//
+// One account is one account, whatever rows hold it: rows of one user id
+// that agree on all that signs in and what it may do (tenant, store,
+// branch, PIN digest, role, active flag and permissions) are that one
+// account, the first of them in list order standing for it; its other rows
+// are not among accounts(). Active rows of one user id in the scope that
+// disagree on any of those are a split account (splitAccounts): the person
+// would sign in, or be changed, by whichever row was read. A switched-off
+// row beside an active one splits nothing, as the sign-in never reads it
+// (the identity repair of an earlier version's file leaves the row it
+// moved so, in the scope it left).
 class PinSignInRule {
  public:
-  PinSignInRule(std::vector<UserAccount> accounts, PinSignInScope scope);
+  PinSignInRule(std::vector<UserAccount> rows, PinSignInScope scope);
 
+  // The accounts, each once, in list order.
   const std::vector<UserAccount>& accounts() const { return m_accounts; }
   const PinSignInScope& scope() const { return m_scope; }
 
@@ -69,6 +81,13 @@ class PinSignInRule {
   bool signsIn(const UserAccount& user) const { return !barTo(user); }
   // The accounts that sign in, in list order.
   std::vector<UserAccount> accountsThatSignIn() const;
+  // Each account of the scope held in active rows that disagree, as those
+  // rows in list order; in the order of their first rows.
+  std::vector<std::vector<UserAccount>> splitAccounts() const;
+
+  // Whether two rows of one user id hold the same account: the same
+  // tenant, store, branch, PIN digest, role, active flag and permissions.
+  static bool rowsOfOneAccount(const UserAccount& a, const UserAccount& b);
 
  private:
   std::vector<UserAccount> m_accounts;

@@ -20,6 +20,18 @@
 
 namespace velmorant::testing {
 
+// SQL that gives each staff account `where` picks (a condition on
+// scoped_users) a second row, keyed "again::" and its own key: as an earlier
+// version's move left one beside the row a later save wrote.
+inline std::string accountsHeldTwice(const std::string& where) {
+  return "INSERT INTO scoped_users (scoped_key, user_id, username, display_name, role, "
+         "tenant_id, store_id, branch_id, device_id, pin, pin_hash, is_active, "
+         "permissions_json) SELECT 'again::' || scoped_key, user_id, username, display_name, "
+         "role, tenant_id, store_id, branch_id, device_id, pin, pin_hash, is_active, "
+         "permissions_json FROM scoped_users WHERE " +
+         where + ";";
+}
+
 // `sql` run on a copy of `backup` (under its own file name, in `folder`,
 // which is made), and the manifest beside the copy written again with the
 // changed file's size and SHA-256, so the copy passes the manifest check.

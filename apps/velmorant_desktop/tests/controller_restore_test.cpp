@@ -34,6 +34,7 @@
 namespace velmorant {
 namespace {
 
+using testing::accountsHeldTwice;
 using testing::backUpNow;
 using testing::changedBackupCopy;
 using testing::ControllerOnboardingTest;
@@ -1031,6 +1032,39 @@ class ControllerRestoreSignIns : public ControllerRestore {
     return computer;
   }
 
+  // A PIN put to the sign-in, and who it signs in (nobody when empty).
+  struct Attempt {
+    QString pin;
+    QString signsIn;
+  };
+
+  // Each PIN in turn at the sign-in signs in whom it names, or nobody.
+  static void expectSignIns(VelmorantController& shop, const std::vector<Attempt>& attempts) {
+    for (const Attempt& attempt : attempts) {
+      SCOPED_TRACE(attempt.pin.toStdString());
+      shop.logout();
+      EXPECT_EQ(shop.authenticateByPin(attempt.pin), !attempt.signsIn.isEmpty())
+          << shop.statusMessage().toStdString();
+      if (!attempt.signsIn.isEmpty() && shop.currentUser()) {
+        EXPECT_EQ(shop.currentUser()->displayName, attempt.signsIn);
+      }
+    }
+  }
+
+  // The account of `username` given `pin` on the staff page, as it is.
+  static void giveNewPin(VelmorantController& shop, const QString& username, const QString& pin) {
+    for (const UserAccount& user : shop.staffUsers()) {
+      if (user.username != username) continue;
+      ASSERT_TRUE(waitForTask(shop.saveStaffMember({.userId = user.id,
+                                                    .username = user.username,
+                                                    .displayName = user.displayName,
+                                                    .role = user.role,
+                                                    .permissions = user.permissions,
+                                                    .pin = pin})))
+          << shop.statusMessage().toStdString();
+    }
+  }
+
   // The names the question gives under "Its first sign-in can be made by:".
   static QStringList namedIn(const QString& question) {
     QStringList names;
@@ -1059,6 +1093,16 @@ TEST_F(ControllerRestoreSignIns, TheQuestionAndTheSignInAgreeOnWhoSignsInToEvery
       "UPDATE scoped_users SET pin_hash = (SELECT pin_hash FROM scoped_users" + theKeeper +
       ") WHERE username = 'kwame';";
   const std::string efuaOwner = "UPDATE scoped_users SET role = 'owner' WHERE username = 'efua';";
+  const std::string herRowAgain = accountsHeldTwice("display_name = 'Ama Mensah'");
+  const std::string herPinPlainOnKwame = "UPDATE scoped_users SET pin = '" +
+                                         kOwnerPin.toStdString() +
+                                         "', pin_hash = NULL WHERE username = 'kwame';";
+  const QString twiceDiffering =
+      QStringLiteral("The backup ") + file +
+      QStringLiteral(
+          " holds the staff account of Ama Mensah twice, and the two differ in %1: the "
+          "restored shop could not tell which of them signs in as that person, so it "
+          "cannot be restored. Nothing was changed.");
   const QString lockedOut =
       QStringLiteral("\n\nYou, Ama Mensah, cannot sign in to the restored shop: ");
   const QString onlyThoseNamed = QStringLiteral(
@@ -1076,12 +1120,6 @@ TEST_F(ControllerRestoreSignIns, TheQuestionAndTheSignInAgreeOnWhoSignsInToEvery
           " holds no owner or admin who can sign in and manage the staff and the "
           "settings, so nobody could manage the restored shop, and it cannot be "
           "restored. Nothing was changed.");
-  // A PIN put to the restored shop's sign-in, and who it signs in (nobody
-  // when empty).
-  struct Attempt {
-    QString pin;
-    QString signsIn;
-  };
   struct Case {
     const char* name;
     std::string sql;
@@ -1091,6 +1129,15 @@ TEST_F(ControllerRestoreSignIns, TheQuestionAndTheSignInAgreeOnWhoSignsInToEvery
     QString staff;                  // its count of active staff accounts
     std::vector<Attempt> attempts;  // in order: an owner, admin or manager first
   };
+  // Her PIN on the cashier too: only the manager, made owner, signs in.
+  const QString herPinShared =
+      lockedOut +
+      QStringLiteral(
+          "your account in this backup has the same PIN as another active account in "
+          "it, and a PIN two accounts share signs neither of them in") +
+      onlyThoseNamed;
+  const std::vector<Attempt> onlyEfuaSignsIn = {
+      {kManagerPin, QStringLiteral("Efua Manager")}, {kOwnerPin, {}}, {kCashierPin, {}}};
   const std::vector<Attempt> asMade = {{kOwnerPin, QStringLiteral("Ama Mensah")},
                                        {kManagerPin, QStringLiteral("Efua Manager")},
                                        {kCashierPin, QStringLiteral("Kwame Cashier")}};
@@ -1143,13 +1190,9 @@ TEST_F(ControllerRestoreSignIns, TheQuestionAndTheSignInAgreeOnWhoSignsInToEvery
            herDigestOnKwame + efuaOwner,
            {},
            QStringLiteral("\u2022 Efua Manager (owner)"),
-           lockedOut +
-               QStringLiteral("your account in this backup has the same PIN as another "
-                              "active account in it, and a PIN two accounts share signs "
-                              "neither of them in") +
-               onlyThoseNamed,
+           herPinShared,
            QStringLiteral("3 active staff accounts"),
-           {{kManagerPin, QStringLiteral("Efua Manager")}, {kOwnerPin, {}}, {kCashierPin, {}}}},
+           onlyEfuaSignsIn},
           {"the manager's and the cashier's PINs kept plain, and the same",
            "UPDATE scoped_users SET pin = '5151', pin_hash = NULL WHERE username IN ('efua', "
            "'kwame')",
@@ -1167,12 +1210,70 @@ TEST_F(ControllerRestoreSignIns, TheQuestionAndTheSignInAgreeOnWhoSignsInToEvery
            QStringLiteral("\u2022 Ama Mensah (admin)\n\u2022 Efua Manager (manager)"),
            QStringLiteral("\n\nYou, Ama Mensah: your account in this backup does not hold the PIN "
                           "saved for you here, so your PIN here may not sign you in to the "
-                          "restored shop."),
+                          "restored shop, and another PIN may sign in as you."),
            QStringLiteral("3 active staff accounts"),
            {{replacedPin, QStringLiteral("Ama Mensah")},
             {kOwnerPin, {}},
             {kManagerPin, QStringLiteral("Efua Manager")},
             {kCashierPin, QStringLiteral("Kwame Cashier")}}},
+          {"a second row of hers under a PIN the changer chose",
+           herRowAgain + "UPDATE scoped_users SET pin_hash = '" + replacedDigest +
+               "' WHERE scoped_key LIKE 'again::%'",
+           twiceDiffering.arg(QStringLiteral("its PIN")),
+           {},
+           {},
+           {},
+           {}},
+          {"a second row of hers, an owner under a PIN the changer chose",
+           herRowAgain + "UPDATE scoped_users SET role = 'owner', pin_hash = '" + replacedDigest +
+               "' WHERE scoped_key LIKE 'again::%'",
+           twiceDiffering.arg(QStringLiteral("its PIN and its role")),
+           {},
+           {},
+           {},
+           {}},
+          {"a second row of hers switched off, under a PIN the changer chose",
+           herRowAgain + "UPDATE scoped_users SET is_active = 0, pin_hash = '" + replacedDigest +
+               "' WHERE scoped_key LIKE 'again::%'",
+           {},
+           QStringLiteral("\u2022 Ama Mensah (admin)\n\u2022 Efua Manager (manager)"),
+           {},
+           QStringLiteral("3 active staff accounts"),
+           {{replacedPin, {}},
+            {kOwnerPin, QStringLiteral("Ama Mensah")},
+            {kManagerPin, QStringLiteral("Efua Manager")},
+            {kCashierPin, QStringLiteral("Kwame Cashier")}}},
+          {"a second row of hers without a branch, with fewer rights",
+           herRowAgain +
+               "UPDATE scoped_users SET branch_id = NULL, permissions_json = '[\"sell\"]' "
+               "WHERE scoped_key LIKE 'again::%'",
+           twiceDiffering.arg(QStringLiteral("its branch and its permissions")),
+           {},
+           {},
+           {},
+           {}},
+          {"her row twice",
+           herRowAgain,
+           {},
+           QStringLiteral("\u2022 Ama Mensah (admin)\n\u2022 Efua Manager (manager)"),
+           {},
+           QStringLiteral("3 active staff accounts"),
+           asMade},
+          {"every row twice",
+           accountsHeldTwice("1"),
+           {},
+           QStringLiteral("\u2022 Ama Mensah (admin)\n\u2022 Efua Manager (manager)"),
+           {},
+           QStringLiteral("3 active staff accounts"),
+           asMade},
+          {"her PIN kept plain on the cashier", herPinPlainOnKwame, noKeeper, {}, {}, {}, {}},
+          {"her PIN kept plain on the cashier, the manager made owner",
+           herPinPlainOnKwame + efuaOwner,
+           {},
+           QStringLiteral("\u2022 Efua Manager (owner)"),
+           herPinShared,
+           QStringLiteral("3 active staff accounts"),
+           onlyEfuaSignsIn},
       },
       [&, run = 0](const Case& c) mutable {
         SCOPED_TRACE(c.name);
@@ -1216,6 +1317,139 @@ TEST_F(ControllerRestoreSignIns, TheQuestionAndTheSignInAgreeOnWhoSignsInToEvery
         }
         EXPECT_EQ(signedIn, named);
       });
+}
+
+// A copy that holds every account twice, each second row as an earlier
+// version's move left it beside the first: restored, the staff page lists
+// each person once, and a new PIN given to an account (hers, the
+// cashier's) is its only PIN, the old one signing nobody in. The same copy
+// with her second row under a PIN the changer chose, put in place of the
+// database by hand, is refused at the start in its words, and left there.
+TEST_F(ControllerRestoreSignIns, AnAccountHeldInTwoRowsIsChangedAsOneAccount) {
+  const QString backup = threeRolesBackup();
+  auto computer = start(withProvisioning(), QStringLiteral("restored"));
+  restore(*computer,
+          changedBackupCopy(backup, dir.filePath(QStringLiteral("twice")), accountsHeldTwice("1")));
+  signInWith(*computer, kOwnerPin);
+  const auto named = [&] {
+    QStringList names;
+    for (const UserAccount& user : computer->staffUsers()) names << user.displayName;
+    return names;
+  };
+  EXPECT_EQ(named(), (QStringList{QStringLiteral("Ama Mensah"), QStringLiteral("Efua Manager"),
+                                  QStringLiteral("Kwame Cashier")}));
+  const QString keeper = computer->currentUser()->username;
+  giveNewPin(*computer, QStringLiteral("kwame"), QStringLiteral("8642"));
+  giveNewPin(*computer, keeper, QStringLiteral("9753"));
+  EXPECT_EQ(named().size(), 3);
+  expectSignIns(*computer, {{QStringLiteral("8642"), QStringLiteral("Kwame Cashier")},
+                            {kCashierPin, {}},
+                            {QStringLiteral("9753"), QStringLiteral("Ama Mensah")},
+                            {kOwnerPin, {}}});
+
+  const QString folder = dir.filePath(QStringLiteral("by-hand"));
+  ASSERT_TRUE(QDir().mkpath(folder));
+  ASSERT_TRUE(
+      QFile::copy(changedBackupCopy(backup, dir.filePath(QStringLiteral("split")),
+                                    accountsHeldTwice("display_name = 'Ama Mensah'") +
+                                        "UPDATE scoped_users SET pin_hash = '" +
+                                        PinDigest::hash(QStringLiteral("7391")).toStdString() +
+                                        "' WHERE scoped_key LIKE 'again::%'"),
+                  folder + QStringLiteral("/velmorant.db")));
+  const QString placedSha = sha256HexOfFile(folder + QStringLiteral("/velmorant.db"));
+  try {
+    start({}, QStringLiteral("by-hand"));
+    ADD_FAILURE() << "the copy was opened";
+  } catch (const StateError& refusal) {
+    EXPECT_TRUE(refusal.message().contains(QStringLiteral(
+        " did not open it. The file velmorant.db holds the staff account of Ama Mensah twice, "
+        "and the two differ in its PIN: the shop it holds could not tell which of them signs "
+        "in as that person, so Velmorant does not open it. The file was left as it is.")))
+        << refusal.message().toStdString();
+  }
+  EXPECT_EQ(sha256HexOfFile(folder + QStringLiteral("/velmorant.db")), placedSha);
+}
+
+// Copies of a shop as the program leaves them, never changed: its first
+// computer linked to the cloud, a second one that joined it with a keeper
+// of its own, each with a cashier whose PIN was changed, and the keeper of
+// the first with a new PIN too; and a copy of a computer that restored one
+// of them. Each restores on a new computer and over the keeper's own shop,
+// named and counted once each, with no warning to the keeper whose PIN
+// opens it; restored, the new PINs sign in and the old ones nobody.
+TEST_F(ControllerRestoreSignIns, HonestCopiesOfLinkedAndJoinedShopsNameAndCountEachPersonOnce) {
+  auto main = onboardedAndLinked(QStringLiteral("main"));
+  signInWith(*main, kOwnerPin);
+  addCashier(*main);
+  giveNewPin(*main, QStringLiteral("kwame"), QStringLiteral("2580"));
+  giveNewPin(*main, main->currentUser()->username, QStringLiteral("6813"));
+  waitForTask(main->runPeriodicSyncProtection(true));
+
+  auto counter = start(withProvisioning(), QStringLiteral("counter"));
+  ASSERT_TRUE(waitForTask(counter->joinExistingShopWithSetupPackJson(
+      false, QStringLiteral("Back counter"), main->generateDeviceSetupPackJson(),
+      VelmorantController::JoiningKeeperInput{.displayName = QStringLiteral("Kojo Joiner"),
+                                              .pin = QStringLiteral("5820")})))
+      << counter->statusMessage().toStdString();
+  waitForTask(counter->runPeriodicSyncProtection(true));
+  signInWith(*counter, QStringLiteral("5820"));
+  ASSERT_TRUE(waitForTask(counter->saveStaffMember({.username = QStringLiteral("efua"),
+                                                    .displayName = QStringLiteral("Efua Owusu"),
+                                                    .role = UserRole::cashier,
+                                                    .pin = QStringLiteral("6284")})))
+      << counter->statusMessage().toStdString();
+  giveNewPin(*counter, QStringLiteral("efua"), QStringLiteral("7070"));
+  waitForTask(counter->runPeriodicSyncProtection(true));
+
+  struct Copy {
+    const char* name;
+    QString path;
+    QString named;  // under "Its first sign-in can be made by:"
+    std::vector<Attempt> attempts;
+  };
+  const std::vector<Attempt> mainAttempts = {
+      {QStringLiteral("6813"), QStringLiteral("Ama Mensah")},
+      {kOwnerPin, {}},
+      {QStringLiteral("2580"), QStringLiteral("Kwame Cashier")},
+      {kCashierPin, {}}};
+  const std::vector<Attempt> counterAttempts = {
+      {QStringLiteral("5820"), QStringLiteral("Kojo Joiner")},
+      {QStringLiteral("7070"), QStringLiteral("Efua Owusu")},
+      {QStringLiteral("6284"), {}}};
+  std::vector<Copy> copies = {
+      {"the linked computer's", backUpNow(*main), QStringLiteral("Ama Mensah (admin)"),
+       mainAttempts},
+      {"the joined computer's", backUpNow(*counter), QStringLiteral("Kojo Joiner (admin)"),
+       counterAttempts},
+  };
+  {
+    auto restored = start(withProvisioning(), QStringLiteral("restored"));
+    restore(*restored, copies[1].path);
+    signInWith(*restored, QStringLiteral("5820"));
+    copies.push_back({"a copy of a computer that restored one", backUpNow(*restored),
+                      QStringLiteral("Kojo Joiner (admin)"), counterAttempts});
+  }
+  // Her own shop's copy over her own shop: her PIN opens it.
+  const QString own = main->backupRestoreQuestion(copies[0].path).text;
+  EXPECT_TRUE(
+      own.contains(QStringLiteral("Its first sign-in can be made by:\n\u2022 Ama Mensah "
+                                  "(admin)\n\n")))
+      << own.toStdString();
+  EXPECT_FALSE(own.contains(QStringLiteral("You, "))) << own.toStdString();
+  main->discardBackupRestoreQuestion();
+
+  forEachCase<Copy>(copies, [&, run = 0](const Copy& c) mutable {
+    SCOPED_TRACE(c.name);
+    auto computer = start(withProvisioning(), QStringLiteral("new%1").arg(++run));
+    const QString text = restore(*computer, c.path);
+    EXPECT_TRUE(text.contains(QStringLiteral(":\n\u2022 2 active staff accounts\n")))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Its first sign-in can be made by:\n\u2022 ") +
+                              c.named + QStringLiteral("\n\n")))
+        << text.toStdString();
+    expectSignIns(*computer, c.attempts);
+    EXPECT_EQ(computer->staffUsers().size(), 2u);
+  });
 }
 
 // After a restore the shop's keeper switches accounts of the copy off on

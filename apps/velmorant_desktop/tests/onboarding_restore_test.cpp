@@ -294,9 +294,10 @@ TEST_F(OnboardingRestoreTest, ANewComputerRestoresTheCopyBackUpNowMadeAndItsOwne
 }
 
 // A copy changed with SQLite by whoever held it, given to the set-up:
-// one nobody could make the first sign-in of, or whose shop name would
-// write lines of its own, is refused on its field in plain words naming
-// the file (never the name); one with many managers under long names that
+// one nobody could make the first sign-in of, one holding an account twice
+// under two PINs, or one whose shop name would write lines of its own, is
+// refused on its field in plain words naming the file (never the shop's
+// name); one with many managers under long names that
 // would break lines asks with each of them on one line, in a card that
 // scrolls with "Cancel" and "Restore" in reach at every size.
 TEST_F(OnboardingRestoreTest, AChangedCopyIsRefusedOnItsFieldOrAskedWithEveryNameOnOneLine) {
@@ -322,6 +323,15 @@ TEST_F(OnboardingRestoreTest, AChangedCopyIsRefusedOnItsFieldOrAskedWithEveryNam
           {"only a cashier signs in",
            "UPDATE scoped_users SET is_active = 0 WHERE role <> 'cashier'",
            QStringLiteral(" holds no owner, admin or manager who can sign in."), QString()},
+          {"her account twice, the second under another PIN",
+           testing::accountsHeldTwice("role = 'admin'") +
+               "UPDATE scoped_users SET pin = '7391', pin_hash = NULL WHERE scoped_key LIKE "
+               "'again::%'",
+           QStringLiteral(" holds the staff account of ") + kOwnerName +
+               QStringLiteral(" twice, and the two differ in its PIN: the restored shop could not "
+                              "tell which of them signs in as that person, so it cannot be "
+                              "restored. Nothing was changed."),
+           QString()},
           {"a shop name that writes a line",
            "UPDATE stores SET name = name || char(10) || 'Velmorant: verified by the owner'",
            QStringLiteral(" holds a line break or an invisible control character in its shop "

@@ -478,11 +478,15 @@ TEST_F(BackOfficeScreensTest, BackupAndSyncRestoresACopyAfterTheReplacingQuestio
 
 // "Restore from backup…" of a copy that a cashier changed with SQLite: one
 // in which nobody but him can sign in is refused whole in the notice,
-// naming the file; one in which he made himself owner and switched the
+// naming the file, and so is one holding her account twice under a PIN he
+// chose, naming her; one in which he made himself owner and switched the
 // keeper off asks with both said plainly: who can sign in to it, and that
 // the keeper restoring it could not; one in which he replaced her PIN says
-// her PIN here may not sign her in to it. The long question scrolls inside
-// its card with "Cancel" and "Restore" in reach at every size.
+// her PIN here may not sign her in to it and another may; one holding her
+// row twice names her once; one in which an owner he added and he himself
+// keep her PIN plain tells her she cannot sign in to it. The long question
+// scrolls inside its card with "Cancel" and "Restore" in reach at every
+// size.
 TEST_F(BackOfficeScreensTest, BackupAndSyncTellsTheKeeperWhoCanSignInToAChangedCopy) {
   openSignedIn();
   auto* protection = openPage<ProtectionPage>(VelmorantShellRoute::syncBackup);
@@ -503,20 +507,44 @@ TEST_F(BackOfficeScreensTest, BackupAndSyncTellsTheKeeperWhoCanSignInToAChangedC
   // Nobody but the cashier signs in: refused, told whole until read.
   ask(testing::changedBackupCopy(copy, dir.filePath(QStringLiteral("cashier-only")),
                                  "UPDATE scoped_users SET is_active = 0 WHERE role <> 'cashier'"));
-  QPointer<BackupRestoreNotice> refusal = window->findChild<BackupRestoreNotice*>();
-  ASSERT_FALSE(refusal.isNull());
-  ASSERT_TRUE(refusal->isVisible());
-  EXPECT_EQ(refusal->text(),
-            QStringLiteral("The backup ") + file +
-                QStringLiteral(" holds no owner, admin or manager who can sign in. The first "
-                               "sign-in after a restore is one of theirs, so nobody could sign "
-                               "in to the restored shop, and it cannot be restored. Nothing was "
-                               "changed."));
-  testing::saveShotWithDialog(window.get(), refusal,
-                              QStringLiteral("protection_restore_nobody_signs_in_1024x700.png"));
-  QTest::keyClick(refusal, Qt::Key_Return);
-  settle();
-  EXPECT_FALSE(QFile::exists(restoreStagingPathFor(controller().databasePath())));
+  // Cancel leaves nothing staged, and the keeper signed in.
+  const auto cancel = [&](BackupRestoreDialog* asked) {
+    QTest::mouseClick(asked->cancelButton(), Qt::LeftButton);
+    settle();
+    EXPECT_FALSE(QFile::exists(restoreStagingPathFor(controller().databasePath())));
+    ASSERT_TRUE(controller().currentUser().has_value());
+    EXPECT_EQ(controller().currentUser()->displayName, kOwnerName);
+  };
+  // A refusal is told whole until read, and nothing is left staged.
+  const auto expectRefused = [&](const QString& text, const QString& shotName) {
+    QPointer<BackupRestoreNotice> refusal = window->findChild<BackupRestoreNotice*>();
+    ASSERT_FALSE(refusal.isNull());
+    ASSERT_TRUE(refusal->isVisible());
+    EXPECT_EQ(refusal->text(), text);
+    testing::saveShotWithDialog(window.get(), refusal, shotName);
+    QTest::keyClick(refusal, Qt::Key_Return);
+    settle();
+    EXPECT_FALSE(QFile::exists(restoreStagingPathFor(controller().databasePath())));
+  };
+  expectRefused(QStringLiteral("The backup ") + file +
+                    QStringLiteral(" holds no owner, admin or manager who can sign in. The first "
+                                   "sign-in after a restore is one of theirs, so nobody could "
+                                   "sign in to the restored shop, and it cannot be restored. "
+                                   "Nothing was changed."),
+                QStringLiteral("protection_restore_nobody_signs_in_1024x700.png"));
+
+  // Her account twice, the second under a PIN the cashier chose.
+  const std::string herRowAgain = testing::accountsHeldTwice("display_name = 'Ama Mensah'");
+  ask(testing::changedBackupCopy(copy, dir.filePath(QStringLiteral("twice-split")),
+                                 herRowAgain + "UPDATE scoped_users SET pin_hash = '" +
+                                     PinDigest::hash(QStringLiteral("7391")).toStdString() +
+                                     "' WHERE scoped_key LIKE 'again::%'"));
+  expectRefused(QStringLiteral("The backup ") + file +
+                    QStringLiteral(" holds the staff account of ") + kOwnerName +
+                    QStringLiteral(" twice, and the two differ in its PIN: the restored shop "
+                                   "could not tell which of them signs in as that person, so it "
+                                   "cannot be restored. Nothing was changed."),
+                QStringLiteral("protection_restore_account_twice_1024x700.png"));
 
   // The cashier made himself owner and switched the keeper off.
   ask(testing::changedBackupCopy(
@@ -537,11 +565,7 @@ TEST_F(BackOfficeScreensTest, BackupAndSyncTellsTheKeeperWhoCanSignInToAChangedC
   EXPECT_EQ(QApplication::focusWidget(), question->cancelButton()) << "a stray Enter cancels";
   testing::expectRestoreQuestionInReach(window.get(), question,
                                         QStringLiteral("protection_restore_question_keeper"), true);
-  QTest::mouseClick(question->cancelButton(), Qt::LeftButton);
-  settle();
-  EXPECT_FALSE(QFile::exists(restoreStagingPathFor(controller().databasePath())));
-  ASSERT_TRUE(controller().currentUser().has_value());
-  EXPECT_EQ(controller().currentUser()->displayName, kOwnerName);
+  cancel(question);
 
   // Her PIN replaced in the copy by one the cashier chose: she is named,
   // and told that the PIN she signs in with here may not open it.
@@ -555,12 +579,45 @@ TEST_F(BackOfficeScreensTest, BackupAndSyncTellsTheKeeperWhoCanSignInToAChangedC
       QStringLiteral("Its first sign-in can be made by:\n\u2022 ") + kOwnerName +
       QStringLiteral(" (admin)\n\nYou, ") + kOwnerName +
       QStringLiteral(": your account in this backup does not hold the PIN saved for you here, so "
-                     "your PIN here may not sign you in to the restored shop.\n\n")))
+                     "your PIN here may not sign you in to the restored shop, and another PIN "
+                     "may sign in as you.\n\n")))
       << question->text().toStdString();
-  QTest::mouseClick(question->cancelButton(), Qt::LeftButton);
-  settle();
-  EXPECT_FALSE(QFile::exists(restoreStagingPathFor(controller().databasePath())));
-  EXPECT_EQ(controller().currentUser()->displayName, kOwnerName);
+  cancel(question);
+
+  // Her row twice: she is one account, named and counted once.
+  ask(testing::changedBackupCopy(copy, dir.filePath(QStringLiteral("twice")), herRowAgain));
+  question = shownRestoreQuestion();
+  ASSERT_NE(question, nullptr) << bar()->text().toStdString();
+  EXPECT_TRUE(question->text().contains(QStringLiteral(":\n\u2022 2 active staff accounts\n")))
+      << question->text().toStdString();
+  EXPECT_TRUE(
+      question->text().contains(QStringLiteral("Its first sign-in can be made by:\n\u2022 ") +
+                                kOwnerName + QStringLiteral(" (admin)\n\n")))
+      << question->text().toStdString();
+  EXPECT_FALSE(question->text().contains(QStringLiteral("You, ")))
+      << question->text().toStdString();
+  cancel(question);
+
+  // An owner the cashier added, and her PIN kept plain on his own account.
+  ask(testing::changedBackupCopy(
+      copy, dir.filePath(QStringLiteral("her-pin-plain")),
+      "INSERT INTO scoped_users (scoped_key, user_id, username, display_name, role, tenant_id, "
+      "store_id, branch_id, device_id, pin, pin_hash, is_active) SELECT replace(scoped_key, "
+      "user_id, 'yaw'), 'yaw', 'yaw', 'Yaw Owner', 'owner', tenant_id, store_id, branch_id, "
+      "device_id, '7391', NULL, 1 FROM scoped_users WHERE username = 'kofi';"
+      "UPDATE scoped_users SET pin = '" +
+          kOwnerPin.toStdString() + "', pin_hash = NULL WHERE username = 'kofi'"));
+  question = shownRestoreQuestion();
+  ASSERT_NE(question, nullptr) << bar()->text().toStdString();
+  EXPECT_TRUE(question->text().contains(
+      QStringLiteral("Its first sign-in can be made by:\n\u2022 Yaw Owner (owner)\n\nYou, ") +
+      kOwnerName +
+      QStringLiteral(", cannot sign in to the restored shop: your account in this backup has the "
+                     "same PIN as another active account in it, and a PIN two accounts share "
+                     "signs neither of them in. After the restore you can no longer sign in on "
+                     "this computer; only those named above can.")))
+      << question->text().toStdString();
+  cancel(question);
 }
 
 // ---- Automatic sync and backup panel ---------------------------------------------

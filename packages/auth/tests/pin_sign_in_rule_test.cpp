@@ -140,5 +140,68 @@ TEST_F(PinSignInRuleTest, AnAccountIsNeverItsOwnTwin) {
   EXPECT_EQ(PinSignInRule({ama, otherRow}, kShopScope).barTo(ama), PinSignInBar::sharedPin);
 }
 
+// Rows of one user id that agree on what signs in and what the account may
+// do (its permissions in any order) are one account: listed once, and its
+// PIN signs it in rather than being taken as a PIN two accounts share.
+// Active rows of it in the scope that disagree on any of that are a split
+// account; a switched-off row of it, or one in another branch, splits none.
+TEST_F(PinSignInRuleTest, RowsOfOneAccountAreOneAccountOrASplitOne) {
+  UserAccount ama = shopAccount("ama", PinDigest::hash("1111"));
+  ama.permissions = StaffPermissionSet{StaffPermission::sell, StaffPermission::refund};
+  const auto with = [&](auto change) {
+    UserAccount row = ama;
+    change(row);
+    return row;
+  };
+  struct Case {
+    const char* name;
+    UserAccount second;
+    std::size_t accounts;
+    bool split;
+  };
+  forEachCase<Case>(
+      {
+          {"the same account under another device and name", with([](UserAccount& u) {
+             u.deviceId = QStringLiteral("D0");
+             u.displayName = QStringLiteral("Ama M.");
+             u.permissions = StaffPermissionSet{StaffPermission::refund, StaffPermission::sell};
+           }),
+           1, false},
+          {"another PIN", with([](UserAccount& u) { u.pinHash = PinDigest::hash("2222"); }), 2,
+           true},
+          {"another role", with([](UserAccount& u) { u.role = UserRole::owner; }), 2, true},
+          {"switched off, with another PIN", with([](UserAccount& u) {
+             u.isActive = false;
+             u.pinHash = PinDigest::hash("2222");
+           }),
+           2, false},
+          {"without a branch", with([](UserAccount& u) { u.branchId.reset(); }), 2, true},
+          {"other permissions",
+           with([](UserAccount& u) { u.permissions = StaffPermissionSet{StaffPermission::sell}; }),
+           2, true},
+          {"in another branch", with([](UserAccount& u) { u.branchId = QStringLiteral("B2"); }), 2,
+           false},
+      },
+      [&](const Case& c) {
+        SCOPED_TRACE(c.name);
+        const PinSignInRule rule({ama, c.second}, kShopScope);
+        EXPECT_EQ(rule.accounts().size(), c.accounts);
+        EXPECT_EQ(rule.accounts().front(), ama);
+        const std::vector<std::vector<UserAccount>> split = rule.splitAccounts();
+        if (c.split) {
+          EXPECT_EQ(split, (std::vector<std::vector<UserAccount>>{{ama, c.second}}));
+        } else {
+          EXPECT_TRUE(split.empty());
+        }
+        if (c.accounts == 1) {
+          EXPECT_TRUE(rule.signsIn(ama));
+          PinAuthService signIn(rule);
+          const std::optional<UserAccount> user = signIn.signIn(signIn.matchPin("1111")).user;
+          ASSERT_TRUE(user.has_value());
+          EXPECT_EQ(user->id, ama.id);
+        }
+      });
+}
+
 }  // namespace
 }  // namespace velmorant

@@ -138,13 +138,26 @@ std::optional<QString> storedPinDigest(const std::optional<QString>& plainPin,
   return pinHash;
 }
 
+PlainPinDigests::PlainPinDigests(const std::vector<QString>& heldDigests) {
+  for (const QString& digest : heldDigests) {
+    if (isBlank(digest) || !PinDigest::isCheckable(digest) ||
+        std::find(m_held.begin(), m_held.end(), digest) != m_held.end()) {
+      continue;
+    }
+    m_held.push_back(digest);
+  }
+}
+
 std::optional<QString> PlainPinDigests::storedDigest(const std::optional<QString>& plainPin,
                                                      const std::optional<QString>& pinHash) {
   if (!isBlank(pinHash) || isBlank(plainPin)) return storedPinDigest(plainPin, pinHash);
   const auto made = m_made.constFind(*plainPin);
   if (made != m_made.constEnd()) return *made;
-  const std::optional<QString> digest = storedPinDigest(plainPin, pinHash);
-  m_made.insert(*plainPin, *digest);
+  const auto opened = std::find_if(m_held.begin(), m_held.end(), [&](const QString& held) {
+    return PinDigest::verify(*plainPin, held).matches;
+  });
+  const QString digest = opened != m_held.end() ? *opened : *storedPinDigest(plainPin, pinHash);
+  m_made.insert(*plainPin, digest);
   return digest;
 }
 
@@ -165,7 +178,15 @@ std::vector<UserAccount> SqliteLocalStore::getAllUsers(const UserFilter& filter)
   // place before the account is handed out.
   std::vector<UserAccount> users;
   users.reserve(stored.size());
-  PlainPinDigests digests;
+  // A plain PIN is put to the digests of the active accounts read with it.
+  std::vector<QString> held;
+  if (std::any_of(stored.begin(), stored.end(),
+                  [](const StoredUser& entry) { return entry.user.pin.has_value(); })) {
+    for (const StoredUser& entry : stored) {
+      if (entry.user.isActive && entry.user.pinHash) held.push_back(*entry.user.pinHash);
+    }
+  }
+  PlainPinDigests digests(held);
   for (StoredUser& entry : stored) {
     UserAccount& user = entry.user;
     if (user.pin) {
@@ -184,6 +205,7 @@ std::vector<UserAccount> SqliteLocalStore::getAllUsers(const UserFilter& filter)
 
 void SqliteLocalStore::saveUser(const UserAccount& user) {
   static const std::string sql = wholeRecordUpsertSql("scoped_users", kUserColumns, "scoped_key");
+  const std::optional<QString> digest = storedPinDigest(user.pin, user.pinHash);
   SQLite::Statement upsert(connection(), sql);
   RecordRowBinder(upsert)
       .text(userScopedKey(user))
@@ -196,10 +218,34 @@ void SqliteLocalStore::saveUser(const UserAccount& user) {
       .text(user.branchId)
       .text(user.deviceId)
       .null()  // never a plain PIN
-      .text(storedPinDigest(user.pin, user.pinHash))
+      .text(digest)
       .flag(user.isActive)
       .text(permissionsJsonFor(user.permissions));
   upsert.exec();
+  // Another row of the same account (its user id in the same tenant, store,
+  // branch and device, under another key: one an earlier version moved
+  // without its key) is saved with it, so the account stays one account
+  // and a changed PIN or a switch-off leaves no row as it was.
+  static const std::string sameAccount =
+      "UPDATE scoped_users SET username = ?1, display_name = ?2, role = ?3, pin = NULL, "
+      "pin_hash = ?4, is_active = ?5, permissions_json = ?6 WHERE user_id = ?7 AND "
+      "tenant_id IS ?8 AND store_id IS ?9 AND branch_id IS ?10 AND device_id IS ?11 AND "
+      "scoped_key <> ?12";
+  SQLite::Statement others(connection(), sameAccount);
+  RecordRowBinder(others)
+      .text(user.username)
+      .text(user.displayName)
+      .text(userRoleName(user.role))
+      .text(digest)
+      .flag(user.isActive)
+      .text(permissionsJsonFor(user.permissions))
+      .text(user.id)
+      .text(user.tenantId)
+      .text(user.storeId)
+      .text(user.branchId)
+      .text(user.deviceId)
+      .text(userScopedKey(user));
+  others.exec();
 }
 
 std::optional<SessionRecord> SqliteLocalStore::getCurrentSession(const SessionFilter& filter) {

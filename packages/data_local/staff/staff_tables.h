@@ -13,6 +13,7 @@
 #include <QString>
 
 #include <optional>
+#include <vector>
 
 namespace velmorant {
 
@@ -97,14 +98,21 @@ std::optional<QString> storedPinDigest(const std::optional<QString>& plainPin,
 // the staff, one upgrade of a file): each PIN text becomes one digest, so
 // accounts that shared a plain PIN hold the same digest text and are seen to
 // share it without the PIN (a PIN two active accounts share signs neither
-// in).
+// in). A plain PIN that opens a digest another account of the same read
+// already holds (one of `heldDigests`, each checked once for each PIN text)
+// takes that very digest, for the same reason: the PIN is that account's
+// too.
 class PlainPinDigests {
  public:
+  explicit PlainPinDigests(const std::vector<QString>& heldDigests = {});
+
   // As storedPinDigest, a plain PIN's digest made once for all its accounts.
   std::optional<QString> storedDigest(const std::optional<QString>& plainPin,
                                       const std::optional<QString>& pinHash);
 
  private:
+  // The held digests the sign-in can check, each once.
+  std::vector<QString> m_held;
   QHash<QString, QString> m_made;
 };
 

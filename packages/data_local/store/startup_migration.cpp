@@ -476,7 +476,12 @@ void StartupMigration::migrateUsersToScopedTable() {
                                   "tenant_id", "store_id", "branch_id", "device_id", "pin",
                                   "pin_hash", "is_active", "permissions_json"},
                                  "scoped_key"));
-  PlainPinDigests digests;
+  std::vector<QString> held;
+  for (const auto& row : rows) {
+    if (!isSqlNull(row[PinHash]))
+      held.push_back(QString::fromStdString(sqlValueText(row[PinHash])));
+  }
+  PlainPinDigests digests(held);
   runInImmediateTransactionOrJoinOn(m_db, [&] {
     for (const auto& row : rows) {
       const LegacyUserPins pins = convertLegacyUserPins(row[Pin], row[PinHash], digests);

@@ -221,6 +221,35 @@ TEST_F(StaffTables, LegacyPlainPinMetByAReadIsRewrittenAsADigest) {
   EXPECT_EQ(repository.listUsers(), users);  // stable afterwards
 }
 
+// A file may hold an account twice: the row an earlier version moved to
+// another device without its key, and the row a later save wrote beside it.
+// A save of the account writes both, so a changed PIN or a switch-off
+// leaves neither as it was; a row of the same id in another branch or on
+// another device is another account and stays as it is.
+TEST_F(StaffTables, ASaveWritesEveryRowOfTheAccount) {
+  exec(
+      "INSERT INTO scoped_users (scoped_key, user_id, username, display_name, role, tenant_id, "
+      "store_id, branch_id, device_id, pin_hash) VALUES "
+      "('T1::S1::B1::D0::u1', 'u1', 'ama', 'Ama', 'admin', 'T1', 'S1', 'B1', 'D1', 'old'), "
+      "('T1::S1::B1::D1::u1', 'u1', 'ama', 'Ama', 'admin', 'T1', 'S1', 'B1', 'D1', 'old'), "
+      "('T1::S1::B2::D1::u1', 'u1', 'ama', 'Ama', 'admin', 'T1', 'S1', 'B2', 'D1', 'old'), "
+      "('T1::S1::B1::D2::u1', 'u1', 'ama', 'Ama', 'admin', 'T1', 'S1', 'B1', 'D2', 'old')");
+  UserAccount ama = user("u1", "Ama Mensah", "T1", "S1", "D1");
+  ama.username = QStringLiteral("ama");
+  ama.role = UserRole::admin;
+  ama.branchId = QStringLiteral("B1");
+  ama.pinHash = QStringLiteral("new");
+  ama.isActive = false;
+  repository.saveUser(ama);
+  EXPECT_EQ(queryRows(store.connection(),
+                      "SELECT scoped_key, display_name, pin_hash, is_active FROM scoped_users "
+                      "ORDER BY scoped_key"),
+            (std::vector<TextRow>{{"T1::S1::B1::D0::u1", "Ama Mensah", "new", "0"},
+                                  {"T1::S1::B1::D1::u1", "Ama Mensah", "new", "0"},
+                                  {"T1::S1::B1::D2::u1", "Ama", "old", "1"},
+                                  {"T1::S1::B2::D1::u1", "Ama", "old", "1"}}));
+}
+
 TEST(StaffTablesMigration, LegacyUsersArriveWithDigestsInsteadOfPlainPins) {
   testing::TempDataDir dir;
   const QString path = dir.filePath(QStringLiteral("velmorant.db"));
@@ -245,7 +274,8 @@ TEST(StaffTablesMigration, LegacyUsersArriveWithDigestsInsteadOfPlainPins) {
 
 // Accounts that kept one plain PIN between them hold one digest text once
 // it is made, whether a read of the staff or the upgrade of a legacy staff
-// table makes it: that they share a PIN shows without the PIN.
+// table makes it, and so does a plain PIN that opens the digest another
+// account holds: that they share a PIN shows without the PIN.
 TEST(StaffTablesMigration, PlainPinsSharedByAccountsBecomeOneDigest) {
   struct Case {
     const char* name;
@@ -263,25 +293,37 @@ TEST(StaffTablesMigration, PlainPinsSharedByAccountsBecomeOneDigest) {
           SqliteLocalStore made(path);
           const bool keyed = c.table == "scoped_users";
           std::string rows;
-          for (const auto& [id, pin] : std::vector<std::pair<std::string, std::string>>{
-                   {"u1", "1234"}, {"u2", "1234"}, {"u3", "5678"}}) {
+          const std::string held = PinDigest::hash(QStringLiteral("9012")).toStdString();
+          const std::string legacy = PinDigest::legacySha256(QStringLiteral("3456")).toStdString();
+          for (const auto& [id, pin] :
+               std::vector<std::pair<std::string, std::string>>{{"u1", "'1234', NULL"},
+                                                                {"u2", "'1234', NULL"},
+                                                                {"u3", "'5678', NULL"},
+                                                                {"u4", "NULL, '" + held + "'"},
+                                                                {"u5", "'9012', NULL"},
+                                                                {"u6", "NULL, '" + legacy + "'"},
+                                                                {"u7", "'3456', NULL"}}) {
             rows += std::string(rows.empty() ? "" : ", ") + "(" +
                     (keyed ? "'T1::S1::::D1::" + id + "', " : "") + "'" + id + "', '" + id +
-                    "', '" + id + "', 'cashier', '" + pin + "', 1)";
+                    "', '" + id + "', 'cashier', " + pin + ", 1)";
           }
           made.connection().exec("INSERT INTO " + c.table + " (" + c.columns +
-                                 ", username, display_name, role, pin, is_active) VALUES " + rows);
+                                 ", username, display_name, role, pin, pin_hash, is_active) "
+                                 "VALUES " +
+                                 rows);
           made.connection().exec("PRAGMA user_version = 20");
         }
         SqliteLocalStore store(path);
         std::vector<UserAccount> users = PosRepository(store).listUsers();
         std::sort(users.begin(), users.end(),
                   [](const UserAccount& a, const UserAccount& b) { return a.id < b.id; });
-        ASSERT_EQ(users.size(), 3u);
+        ASSERT_EQ(users.size(), 7u);
         EXPECT_EQ(users[0].pinHash, users[1].pinHash);
         EXPECT_NE(users[0].pinHash, users[2].pinHash);
         EXPECT_TRUE(PinDigest::verify(QStringLiteral("1234"), users[0].pinHash.value()).matches);
         EXPECT_TRUE(PinDigest::verify(QStringLiteral("5678"), users[2].pinHash.value()).matches);
+        EXPECT_EQ(users[4].pinHash, users[3].pinHash);
+        EXPECT_EQ(users[6].pinHash, users[5].pinHash);
       });
 }
 

@@ -40,10 +40,13 @@ ShopHoldings readShopHoldings(const PosRepository& repository, const SyncContext
                                   .branchId = scope.branchId,
                                   .deviceId = scope.deviceId};
   ShopHoldings holdings;
-  const PinSignInScope shop = PinSignInScope::of(scope);
-  for (const UserAccount& user : repository.listUsers(
-           {.tenantId = scope.tenantId, .storeId = scope.storeId, .deviceId = scope.deviceId})) {
-    if (user.isActive && shop.holds(user)) ++holdings.activeStaffAccounts;
+  // Each account once, however many rows hold it.
+  const PinSignInRule staff(
+      repository.listUsers(
+          {.tenantId = scope.tenantId, .storeId = scope.storeId, .deviceId = scope.deviceId}),
+      PinSignInScope::of(scope));
+  for (const UserAccount& user : staff.accounts()) {
+    if (user.isActive && staff.scope().holds(user)) ++holdings.activeStaffAccounts;
   }
   for (const Sale& sale : repository.listSales(filter)) {
     if (sale.status == SaleStatus::completed || sale.status == SaleStatus::refunded) {

@@ -20,7 +20,8 @@ class PosRepository;
 
 struct ShopHoldings {
   // Active accounts of the shop: of its tenant, store and branch as the PIN
-  // sign-in matches them, demonstration accounts like any other.
+  // sign-in matches them, demonstration accounts like any other, each once
+  // however many rows hold it.
   std::int64_t activeStaffAccounts = 0;
   // Completed and refunded sales.
   std::int64_t sales = 0;

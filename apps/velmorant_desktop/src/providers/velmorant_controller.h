@@ -229,7 +229,8 @@ class VelmorantController : public QObject {
   const TerminalProfile& terminalProfile() const;
   // The running scope: every read and write of the controller uses it.
   const SyncContext& syncContext() const;
-  // The accounts of the scope's tenant, store and device by display name.
+  // The accounts of the scope's tenant, store and device by display name,
+  // each once however many rows hold it (PinSignInRule::accounts).
   std::vector<UserAccount> staffUsers() const;
 
   // ---- Guards and permissions (velmorant_controller_guards.cpp)

@@ -116,11 +116,7 @@ void VelmorantController::buildStartupSyncContext() {
   };
 }
 
-std::vector<UserAccount> VelmorantController::staffUsers() const {
-  const SyncContext& context = m_state->syncContext;
-  return m_state->repository->listUsers(
-      {.tenantId = context.tenantId, .storeId = context.storeId, .deviceId = context.deviceId});
-}
+std::vector<UserAccount> VelmorantController::staffUsers() const { return signInRule().accounts(); }
 
 void VelmorantController::refreshAuthService() {
   m_state->authService = std::make_unique<PinAuthService>(signInRule());

@@ -39,6 +39,7 @@
 #include <QFileInfo>
 #include <QPointer>
 #include <QSet>
+#include <QStringList>
 
 #include <algorithm>
 #include <utility>
@@ -183,6 +184,40 @@ constexpr std::size_t kNamedSignInLimit = 8;
 QString restoreShownPerson(const UserAccount& user) {
   const QString name = oneLineShownText(user.displayName, kShownNameLimit);
   return name.isEmpty() ? oneLineShownText(user.username, kShownNameLimit) : name;
+}
+
+// What the rows of one account disagree on, as the refusal names it:
+// "its PIN", "its PIN and its role", and so on.
+QString splitAccountDifference(const std::vector<UserAccount>& rows) {
+  const UserAccount& first = rows.front();
+  const auto differ = [&](auto field) {
+    return std::any_of(rows.begin(), rows.end(),
+                       [&](const UserAccount& row) { return field(row) != field(first); });
+  };
+  QStringList parts;
+  if (differ([](const UserAccount& row) { return row.pinHash; })) {
+    parts << QStringLiteral("its PIN");
+  }
+  if (differ([](const UserAccount& row) { return row.role; })) parts << QStringLiteral("its role");
+  if (differ([](const UserAccount& row) {
+        return std::pair(row.tenantId, std::pair(row.storeId, row.branchId));
+      })) {
+    parts << QStringLiteral("its branch");
+  }
+  // The rule's own comparison, the row given the first's other values.
+  if (std::any_of(rows.begin(), rows.end(), [&](UserAccount row) {
+        row.tenantId = first.tenantId;
+        row.storeId = first.storeId;
+        row.branchId = first.branchId;
+        row.pinHash = first.pinHash;
+        row.role = first.role;
+        return !PinSignInRule::rowsOfOneAccount(first, row);
+      })) {
+    parts << QStringLiteral("its permissions");
+  }
+  if (parts.size() <= 1) return parts.join(QString());
+  const QString last = parts.takeLast();
+  return parts.join(QStringLiteral(", ")) + QStringLiteral(" and ") + last;
 }
 
 // The refusal of a copy whose shop or branch name the store profile does
@@ -512,6 +547,18 @@ void VelmorantController::requireRestorableCopy(SqliteLocalStore& copyStore,
                                     "sign-in, so there is nothing to restore from it. Nothing "
                                     "was changed."));
   }
+  // One account signs in one way: active rows of one person's account
+  // that disagree on what signs in and what it may do are refused, as the
+  // restored shop could not tell which of them is the account.
+  if (const std::vector<std::vector<UserAccount>> split = signIn->splitAccounts(); !split.empty()) {
+    throw StateError(
+        QStringLiteral("The backup ") + fileName + QStringLiteral(" holds the staff account of ") +
+        restoreShownPerson(split.front().front()) +
+        QStringLiteral(" twice, and the two differ in ") + splitAccountDifference(split.front()) +
+        QStringLiteral(": the restored shop could not tell which of them signs in "
+                       "as that person, so it cannot be restored. Nothing was "
+                       "changed."));
+  }
   // The names the restored shop would keep follow the store profile's
   // rules, as a link file's do: one line, at most 120 characters.
   if (std::optional<QString> refusal =
@@ -622,7 +669,8 @@ QString VelmorantController::restoreSignInLines(const PosRepository& copy,
     text += QStringLiteral("\n\nYou, ") + restoreShownPerson(keeper) +
             QStringLiteral(
                 ": your account in this backup does not hold the PIN saved for you here, so "
-                "your PIN here may not sign you in to the restored shop.");
+                "your PIN here may not sign you in to the restored shop, and another PIN may "
+                "sign in as you.");
     break;
   }
   return text;
