@@ -875,7 +875,7 @@ TEST_F(PlacedCopyStart, AFileNothingBesideVouchesForIsCheckedAsItsLogMakesItFirs
       QStringLiteral(
           ": it shows that the database is the one this computer last ran on. The "
           "database passed every check and opens as this computer's shop, with every "
-          "change it held, marked again.\n\nIts first sign-in can be made by:\n\u2022 "
+          "change it held, marked again.\n\nIts staff who can sign in:\n\u2022 "
           "Ama Mensah (admin)");
   struct Case {
     const char* name;

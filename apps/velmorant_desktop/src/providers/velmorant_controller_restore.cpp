@@ -220,6 +220,28 @@ QString splitAccountDifference(const std::vector<UserAccount>& rows) {
   return parts.join(QStringLiteral(", ")) + QStringLiteral(" and ") + last;
 }
 
+// `heading` and the people named under it, one a line: owners first, then
+// admins, managers and cashiers, each as the file lists them, the first
+// few by name and the rest counted (`otherOne`, `others`).
+QString namedSignInLines(const QString& heading, std::vector<const UserAccount*> people,
+                         const QString& otherOne, const QString& others) {
+  std::stable_sort(people.begin(), people.end(), [](const UserAccount* a, const UserAccount* b) {
+    return static_cast<int>(a->role) < static_cast<int>(b->role);
+  });
+  const QString bullet = QStringLiteral("\n\u2022 ");
+  QString text = heading;
+  for (std::size_t i = 0; i < people.size() && i < kNamedSignInLimit; ++i) {
+    text += bullet + restoreShownPerson(*people[i]) + QStringLiteral(" (") +
+            userRoleName(people[i]->role) + QStringLiteral(")");
+  }
+  if (people.size() > kNamedSignInLimit) {
+    const std::size_t more = people.size() - kNamedSignInLimit;
+    text += bullet + QStringLiteral("and ") + QString::number(more) +
+            (more == 1 ? otherOne : others);
+  }
+  return text;
+}
+
 // The refusal of a copy whose shop or branch name the store profile does
 // not keep (the link file's rule); the name itself is never quoted.
 std::optional<QString> restoreNameRefusal(const QString& name, const QString& what,
@@ -601,22 +623,9 @@ QString VelmorantController::restoreSignInLines(const PosRepository& copy,
   for (const UserAccount& user : signIn.accounts()) {
     if (mayMakeFirstSignInAfterRestore(signIn, user)) first.push_back(&user);
   }
-  // Owners first, then admins, then managers, as the file lists them.
-  std::stable_sort(first.begin(), first.end(), [](const UserAccount* a, const UserAccount* b) {
-    return static_cast<int>(a->role) < static_cast<int>(b->role);
-  });
-  const QString bullet = QStringLiteral("\n\u2022 ");
-  QString text = QStringLiteral("Its first sign-in can be made by:");
-  for (std::size_t i = 0; i < first.size() && i < kNamedSignInLimit; ++i) {
-    text += bullet + restoreShownPerson(*first[i]) + QStringLiteral(" (") +
-            userRoleName(first[i]->role) + QStringLiteral(")");
-  }
-  if (first.size() > kNamedSignInLimit) {
-    const std::size_t more = first.size() - kNamedSignInLimit;
-    text += bullet + QStringLiteral("and ") + QString::number(more) +
-            (more == 1 ? QStringLiteral(" other owner, admin or manager")
-                       : QStringLiteral(" other owners, admins and managers"));
-  }
+  QString text = namedSignInLines(QStringLiteral("Its first sign-in can be made by:"), first,
+                                  QStringLiteral(" other owner, admin or manager"),
+                                  QStringLiteral(" other owners, admins and managers"));
 
   // The keeper restoring on a computer with a shop, by their account in
   // the copy (the same user id; of two rows, the one that signs in).
@@ -919,9 +928,15 @@ void VelmorantController::composeStartNotice() {
                ": it shows that the database is the one this computer last ran on. "
                "The database passed every check and opens as this computer's shop, "
                "with every change it held, marked again.");
+    // Not a restored shop: whoever signed in before signs in again.
     if (!needsOwnerOnboarding()) {
-      text +=
-          QStringLiteral("\n\n") + restoreSignInLines(*m_state->repository, m_state->syncContext);
+      const std::vector<UserAccount> signingIn = signInRule().accountsThatSignIn();
+      std::vector<const UserAccount*> people;
+      for (const UserAccount& user : signingIn) people.push_back(&user);
+      text += QStringLiteral("\n\n") +
+              namedSignInLines(QStringLiteral("Its staff who can sign in:"), people,
+                               QStringLiteral(" other member of staff"),
+                               QStringLiteral(" other members of staff"));
     }
     m_state->startNotice = text;
     return;
