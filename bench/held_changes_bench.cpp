@@ -38,6 +38,7 @@
 
 #include <QCoroTask>
 
+#include <array>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -107,7 +108,11 @@ struct HeldChangesShop {
   }
 
   // The templates copied under new ids until the queue holds kHeldChanges
-  // changes, every one held as a restored copy holds it.
+  // changes, every one held as a restored copy holds it, and the records
+  // they name copied with them (the review compares a sale's and a gold
+  // purchase's changes with the record the copy holds). The ids are made
+  // new at their start, so a receipt number, made of a sale id's end,
+  // stays that of its sale.
   void copyTemplates() {
     SQLite::Database db(databasePath.toStdString(), SQLite::OPEN_READWRITE);
     db.exec("BEGIN IMMEDIATE");
@@ -126,25 +131,52 @@ struct HeldChangesShop {
         " conflict_status, idempotency_key, sequence_number, retry_count,"
         " requires_manager_review, review_adopted_at, review_adopted_by_user_id,"
         " review_adopted_by_role, state, created_at, next_attempt_at, last_error)"
-        " SELECT id || ?1, entity_type, entity_id || ?1, operation,"
-        " CASE WHEN entity_type = 'receipt_event'"
-        " THEN json_set(payload_json, '$.saleId', json_extract(payload_json, '$.saleId') || ?1)"
+        " SELECT ?1 || id, entity_type, ?1 || entity_id, operation,"
+        " CASE entity_type"
+        " WHEN 'receipt_event'"
+        " THEN json_set(payload_json, '$.saleId', ?1 || json_extract(payload_json, '$.saleId'))"
+        " WHEN 'sale' THEN json_set(payload_json, '$.id', ?1 || json_extract(payload_json, '$.id'))"
+        " WHEN 'gold_buying_transactions' THEN json_set(payload_json,"
+        " '$.entity_id', ?1 || json_extract(payload_json, '$.entity_id'),"
+        " '$.transaction.id', ?1 || json_extract(payload_json, '$.transaction.id'))"
+        " WHEN 'gold_buying_transaction' THEN json_set(payload_json,"
+        " '$.id', ?1 || json_extract(payload_json, '$.id'),"
+        " '$.transaction.id', ?1 || json_extract(payload_json, '$.transaction.id'))"
         " ELSE payload_json END, tenant_id, store_id, branch_id, NULL, local_record_id,"
         " cloud_record_id, local_tenant_id, cloud_tenant_id, local_store_id, cloud_store_id,"
         " local_branch_id, cloud_branch_id, 'dead-computer', NULL, 'dead-computer',"
-        " created_at_local, conflict_status, idempotency_key || ?1,"
+        " created_at_local, conflict_status, ?1 || idempotency_key,"
         " CASE WHEN sequence_number IS NULL THEN NULL ELSE sequence_number + ?2 END, 0, 1,"
         " NULL, NULL, NULL, 'pending', created_at, NULL, NULL FROM templates ORDER BY rowid"
         " LIMIT ?3");
+    // The records, each round under the round's ids.
+    const std::array<const char*, 2> recordTables{"sales", "gold_buying_transactions"};
+    for (const char* table : recordTables) {
+      db.exec(std::string("CREATE TEMP TABLE template_") + table + " AS SELECT * FROM " + table);
+      db.exec(std::string("CREATE TEMP TABLE round_") + table + " AS SELECT * FROM " + table +
+              " WHERE 0");
+    }
     int copied = 0;
     for (int round = 0; copied < kHeldChanges && templates > 0; ++round) {
-      std::string suffix = std::to_string(round);
-      suffix.insert(suffix.begin(), '-');
-      copy.bind(1, suffix);
+      std::string prefix = std::to_string(round);
+      prefix.insert(prefix.begin(), 'r');
+      prefix += '-';
+      copy.bind(1, prefix);
       copy.bind(2, static_cast<std::int64_t>(round) * templates);
       copy.bind(3, kHeldChanges - copied);
       copied += copy.exec();
       copy.reset();
+      for (const char* table : recordTables) {
+        db.exec(std::string("DELETE FROM round_") + table);
+        db.exec(std::string("INSERT INTO round_") + table + " SELECT * FROM template_" + table);
+        SQLite::Statement rename(
+            db,
+            std::string("UPDATE round_") + table + " SET id = ?1 || id" +
+                (std::string(table) == "sales" ? "" : ", idempotency_key = ?1 || idempotency_key"));
+        rename.bind(1, prefix);
+        rename.exec();
+        db.exec(std::string("INSERT INTO ") + table + " SELECT * FROM round_" + table);
+      }
     }
     db.exec("COMMIT");
     db.exec("PRAGMA wal_checkpoint(TRUNCATE)");
@@ -229,6 +261,11 @@ void BM_HeldChangesAdoptStore(benchmark::State& state) {
     shop.holdAgain();
     state.ResumeTiming();
     if (!QCoro::waitFor(shop.controller->adoptHeldSyncChanges())) {
+      state.SkipWithError(shop.controller->statusMessage().toStdString().c_str());
+      break;
+    }
+    // Every copy is honest: the review leaves nothing held.
+    if (shop.controller->heldSyncChangeCount() != 0) {
       state.SkipWithError(shop.controller->statusMessage().toStdString().c_str());
       break;
     }

@@ -429,6 +429,10 @@ void SqliteLocalStore::runInImmediateTransactionOrJoin(const std::function<void(
   }
 }
 
+void SqliteLocalStore::runReadsTogether(const std::function<void()>& action) {
+  runReadsTogetherOn(connection(), action);
+}
+
 void SqliteLocalStore::runWithGuardedDelete(const std::function<void()>& action) {
   connection();  // refuses after dispose
   ++m_guardedDeleteDepth;

@@ -160,6 +160,10 @@ class SqliteLocalStore {
   // otherwise inside a transaction of its own (as runInOwnImmediateTransaction).
   void runInImmediateTransactionOrJoin(const std::function<void()>& action);
 
+  // Runs `action`, which only reads, as one read of the file
+  // (runReadsTogetherOn).
+  void runReadsTogether(const std::function<void()>& action);
+
   // Runs `action` with the guarded-delete depth raised by one.
   void runWithGuardedDelete(const std::function<void()>& action);
 

@@ -124,6 +124,24 @@ class ControllerHeldChanges : public ControllerOnboardingTest {
     return found == listed.end() ? nullptr : &*found;
   }
 
+  // A dead computer whose owner gave Kwame a new PIN while it was offline,
+  // restored here: its one held staff change.
+  struct KwamesNewPin {
+    DeadComputer dead;
+    std::unique_ptr<VelmorantController> computer;
+    SyncTask change;
+  };
+  KwamesNewPin restoredWithKwamesNewPin() {
+    DeadComputer dead = deadComputer(false, QStringLiteral("ama"), [](VelmorantController& shop) {
+      changeAccount(shop, QStringLiteral("kwame"), QStringLiteral("Kwame Cashier"),
+                    UserRole::cashier, QStringLiteral("2468"));
+    });
+    auto computer = restoredOn(dead);
+    std::vector<SyncTask> staffChanges = heldTasksOf(*computer, QStringLiteral("user"));
+    EXPECT_EQ(staffChanges.size(), 1u);
+    return {std::move(dead), std::move(computer), staffChanges.at(0)};
+  }
+
   static QSet<QString> keysOf(const std::vector<SyncTask>& tasks) {
     QSet<QString> keys;
     for (const SyncTask& task : tasks) keys.insert(*task.idempotencyKey());
@@ -521,16 +539,10 @@ TEST_F(ControllerHeldChanges, EachThingTheShopDidIsOneRowNamedAsTheShopKnowsIt) 
 // account the copy holds is never sent: the review shows what differs, the
 // adoption leaves it held and sends the rest once.
 TEST_F(ControllerHeldChanges, AStaffChangeThatDiffersFromItsAccountStaysHeldAndIsNeverSent) {
-  const DeadComputer dead =
-      deadComputer(false, QStringLiteral("ama"), [](VelmorantController& shop) {
-        // Kwame's new PIN, as the shop's owner sets it.
-        changeAccount(shop, QStringLiteral("kwame"), QStringLiteral("Kwame Cashier"),
-                      UserRole::cashier, QStringLiteral("2468"));
-      });
-  auto computer = restoredOn(dead);
-  const std::vector<SyncTask> staffChanges = heldTasksOf(*computer, QStringLiteral("user"));
-  ASSERT_EQ(staffChanges.size(), 1u);
-  const SyncTask kwames = staffChanges[0];
+  KwamesNewPin restored = restoredWithKwamesNewPin();
+  const DeadComputer& dead = restored.dead;
+  VelmorantController* computer = restored.computer.get();
+  const SyncTask& kwames = restored.change;
   SQLite::Database& db = Access::store(*computer).connection();
 
   // As the file could hold it: the change rewritten, Kwame's own row as the
@@ -630,6 +642,275 @@ TEST_F(ControllerHeldChanges, AStaffChangeThatDiffersFromItsAccountStaysHeldAndI
                 why + QStringLiteral(")."));
   EXPECT_FALSE(pushedKeysSince(pushesAfter).contains(*kwames.idempotencyKey()));
   EXPECT_EQ(appliedUnder(backend, *kwames.idempotencyKey()), 0u);
+}
+
+// A change the cloud files as a staff account, and a recovery of the shop
+// from the cloud would write as one, is checked as that recovery reads it:
+// under each entity type and member it reads an account from, against the
+// one row of the account. One it cannot read that way stays held too; none
+// of them is ever sent, and the rest goes once.
+TEST_F(ControllerHeldChanges, AStaffChangeIsCheckedAsARecoveryFromTheCloudWouldReadIt) {
+  KwamesNewPin restored = restoredWithKwamesNewPin();
+  const DeadComputer& dead = restored.dead;
+  VelmorantController* computer = restored.computer.get();
+  const SyncTask& kwames = restored.change;
+  SQLite::Database& db = Access::store(*computer).connection();
+  // The changer's own PIN digest: the admin's, who signs in here.
+  const std::string changersDigest =
+      "(SELECT pin_hash FROM scoped_users WHERE role = 'admin' AND pin_hash IS NOT NULL)";
+  const std::string rights = "json_array('sell', 'backup', 'settings', 'userManagement')";
+
+  // Each a copy of Kwame's change the file could hold beside it, as the
+  // changer wrote it.
+  struct Case {
+    const char* name;
+    const char* entityType;
+    std::string payload;
+    // Kwame's account held in a second row, an owner's.
+    bool secondRowOfAnOwner;
+    QString why;
+  };
+  const QString differs = QStringLiteral("Kwame Cashier's account here differs: ");
+  const std::vector<Case> cases{
+      {"filed as a staff user and made an owner", "staff_user",
+       "json_set(payload_json, '$.role', 'owner')", false,
+       differs + QStringLiteral("role owner (here cashier)")},
+      {"spelled another way and made an admin", " Staff-User ",
+       "json_set(payload_json, '$.role', 'admin')", false,
+       differs + QStringLiteral("role admin (here cashier)")},
+      {"rights named as permissionNames", "user",
+       "json_set(json_remove(payload_json, '$.permissions'), '$.permissionNames', " + rights + ")",
+       false, differs + QStringLiteral("other permissions")},
+      {"rights named as permissionNames beside his own", "staff",
+       "json_set(payload_json, '$.permissionNames', " + rights + ")", false,
+       differs + QStringLiteral("other permissions")},
+      {"the changer's PIN as pin_hash", "user",
+       "json_set(json_remove(payload_json, '$.pinHash'), '$.pin_hash', " + changersDigest + ")",
+       false, differs + QStringLiteral("another PIN")},
+      {"the changer's PIN as pin_hash beside his own", "user",
+       "json_set(payload_json, '$.pin_hash', " + changersDigest + ")", false,
+       differs + QStringLiteral("another PIN")},
+      {"no id: filed under its key, a new account for a recovery", "user",
+       "json_remove(payload_json, '$.id')", false,
+       QStringLiteral("its account fields cannot be read")},
+      {"made an owner as a second row of his says", "user",
+       "json_set(payload_json, '$.role', 'owner')", true,
+       QStringLiteral("Kwame Cashier's account is held twice here, and the two differ")},
+  };
+  int copies = 0;
+  // A copy of Kwame's change queued, held, after every other change: made
+  // under a new id and key, then changed.
+  const auto queueCopy = [&](const Case& c) {
+    const QString id = QStringLiteral("changed-copy-%1").arg(++copies);
+    db.exec("CREATE TEMP TABLE IF NOT EXISTS copied AS SELECT * FROM sync_tasks WHERE 0");
+    db.exec("DELETE FROM copied");
+    SQLite::Statement take(db, "INSERT INTO copied SELECT * FROM sync_tasks WHERE id = ?1");
+    take.bind(1, kwames.id().toStdString());
+    EXPECT_EQ(take.exec(), 1);
+    SQLite::Statement rename(db,
+                             "UPDATE copied SET id = ?1, idempotency_key = ?1, entity_type = ?2,"
+                             " payload_json = " +
+                                 c.payload);
+    rename.bind(1, id.toStdString());
+    rename.bind(2, c.entityType);
+    EXPECT_EQ(rename.exec(), 1);
+    db.exec("INSERT INTO sync_tasks SELECT * FROM copied");
+    if (c.secondRowOfAnOwner) {
+      SQLite::Statement row(
+          db,
+          "INSERT INTO scoped_users (scoped_key, user_id, username, display_name, role, tenant_id,"
+          " store_id, branch_id, device_id, pin, pin_hash, is_active, permissions_json)"
+          " SELECT 'second:' || scoped_key, user_id, username, display_name, 'owner', tenant_id,"
+          " store_id, branch_id, device_id, pin, pin_hash, is_active, permissions_json"
+          " FROM scoped_users WHERE user_id = ?1");
+      row.bind(1, kwames.entityId().toStdString());
+      EXPECT_EQ(row.exec(), 1);
+    }
+    return id;
+  };
+  forEachCase<Case>(cases, [&](const Case& c) {
+    SCOPED_TRACE(c.name);
+    const QString id = queueCopy(c);
+    const std::vector<VelmorantController::HeldSyncChange> listed = computer->heldSyncChanges();
+    QStringList held;
+    for (const VelmorantController::HeldSyncChange& change : listed) {
+      if (change.staysHeld) held << *change.staysHeld;
+    }
+    EXPECT_EQ(held, QStringList{QStringLiteral("Stays held: ") + c.why + QLatin1Char('.')});
+    // The next case reads Kwame's account as the file held it.
+    db.exec("DELETE FROM scoped_users WHERE scoped_key LIKE 'second:%'");
+    SQLite::Statement drop(db, "DELETE FROM sync_tasks WHERE id = ?1");
+    drop.bind(1, id.toStdString());
+    EXPECT_EQ(drop.exec(), 1);
+  });
+
+  // All of them at once: the adoption sends everything else once and none
+  // of them, nor Kwame's own change, held with them as his account's.
+  QSet<QString> copyKeys;
+  for (const Case& c : cases) copyKeys.insert(queueCopy(c));
+  const std::size_t pushesBefore = backend.requestsTo(TestBackend::kPushPath).size();
+  ASSERT_TRUE(waitForTask(computer->adoptHeldSyncChanges()))
+      << computer->statusMessage().toStdString();
+  QSet<QString> rest = dead.unsentKeys;
+  rest.remove(*kwames.idempotencyKey());
+  EXPECT_EQ(pushedKeysSince(pushesBefore), rest);
+  for (const QString& key : rest) EXPECT_EQ(appliedUnder(backend, key), 1u) << key.toStdString();
+  for (const QString& key : copyKeys + QSet<QString>{*kwames.idempotencyKey()}) {
+    EXPECT_EQ(appliedUnder(backend, key), 0u) << key.toStdString();
+  }
+  EXPECT_EQ(computer->heldSyncChangeCount(), static_cast<std::int64_t>(copyKeys.size() + 1));
+  waitForTask(computer->runPeriodicSyncProtection(true));
+  for (const QString& key : copyKeys) EXPECT_EQ(appliedUnder(backend, key), 0u);
+}
+
+// The changes of one thing the shop did must say what its row shows and
+// what the copy's record of it holds: the id, party, reference, amount and
+// date. A row one of whose changes says otherwise, or cannot be read,
+// stays held, said why, and none of its changes is sent; the rest goes
+// once.
+TEST_F(ControllerHeldChanges, AThingWhoseChangesDisagreeWithItsRecordStaysHeldWhole) {
+  const DeadComputer dead = deadComputer();
+  auto computer = restoredOn(dead);
+  SQLite::Database& db = Access::store(*computer).connection();
+  // Each held change as the restore left it, to be put back.
+  std::vector<std::pair<QString, QString>> asHeld;
+  for (const SyncTask& task : Access::store(*computer).getHeldSyncTasks()) {
+    asHeld.emplace_back(task.id(), task.payloadJson());
+  }
+  const auto putBack = [&] {
+    SQLite::Statement back(db, "UPDATE sync_tasks SET payload_json = ?2 WHERE id = ?1");
+    for (const auto& [id, payload] : asHeld) {
+      back.bind(1, id.toStdString());
+      back.bind(2, payload.toStdString());
+      back.exec();
+      back.reset();
+    }
+  };
+  const auto rewrite = [&](const std::vector<const char*>& entityTypes,
+                           const std::string& payload) {
+    for (const char* entityType : entityTypes) {
+      SQLite::Statement edit(
+          db, "UPDATE sync_tasks SET payload_json = " + payload + " WHERE entity_type = ?1");
+      edit.bind(1, entityType);
+      EXPECT_GE(edit.exec(), 1) << entityType;
+    }
+  };
+  const std::vector<Sale> sales = computer->salesHistoryLedger();
+  ASSERT_EQ(sales.size(), 1u);
+  const QString receipt = receiptNumberFor(sales[0]);
+  const QString purchase = QStringLiteral("R-1, Yaa Asantewaa");
+  const QString bought = shownLocally(UtcDateTime::fromUtcFields(2026, 3, 2, 10, 0, 0, 0));
+
+  struct Case {
+    const char* name;
+    std::vector<const char*> entityTypes;
+    std::string payload;
+    // The row as the review names it.
+    QString kind;
+    QString record;
+    QString why;
+  };
+  const QString differs =
+      QStringLiteral("one of its queued changes differs from the shop's record: ");
+  const std::vector<Case> cases{
+      {"a gold purchase's contract-shaped change says 245,000",
+       {"gold_buying_transaction"},
+       "json_set(payload_json, '$.transaction.buying_amount', 245000)",
+       QStringLiteral("Gold purchase"),
+       purchase,
+       differs + QStringLiteral("amount 245000.00 (here 245.00)")},
+      {"both its changes say 245,000",
+       {"gold_buying_transactions", "gold_buying_transaction"},
+       "json_set(payload_json, '$.transaction.buying_amount', 245000)",
+       QStringLiteral("Gold purchase"),
+       purchase,
+       differs + QStringLiteral("amount 245000.00 (here 245.00)")},
+      {"its table-shaped change names another party",
+       {"gold_buying_transactions"},
+       "json_set(payload_json, '$.transaction.party_display_name', 'Kofi Boateng')",
+       QStringLiteral("Gold purchase"),
+       QStringLiteral("R-1, Kofi Boateng"),
+       differs + QStringLiteral("party Kofi Boateng (here Yaa Asantewaa)")},
+      {"its contract-shaped change another receipt reference and day",
+       {"gold_buying_transaction"},
+       "json_set(payload_json, '$.transaction.legacy_receipt_ref_no', 'R-9',"
+       " '$.transaction.transaction_at', '2026-03-09T10:00:00.000Z')",
+       QStringLiteral("Gold purchase"),
+       purchase,
+       differs + QStringLiteral("reference R-9 (here R-1), date ") +
+           shownLocally(UtcDateTime::fromUtcFields(2026, 3, 9, 10, 0, 0, 0)) +
+           QStringLiteral(" (here ") + bought + QLatin1Char(')')},
+      {"its contract-shaped change is filed under another record",
+       {"gold_buying_transaction"},
+       "json_set(payload_json, '$.id', 'gold_buying_elsewhere')",
+       QStringLiteral("Gold purchase"),
+       purchase,
+       differs + QStringLiteral("another record")},
+      {"its contract-shaped change cannot be read",
+       {"gold_buying_transaction"},
+       "'{\"transaction\":'",
+       QStringLiteral("Gold purchase"),
+       purchase,
+       QStringLiteral("one of its queued changes cannot be read")},
+      {"the opening capital's side change carries more capital",
+       {"gold_capital_state"},
+       "json_set(payload_json, '$.capitalState.initial_capital', 2000000)",
+       QStringLiteral("Capital"),
+       QStringLiteral("Opening capital"),
+       differs + QStringLiteral("amount 2000000.00 (here 20000.00)")},
+      {"a sale's receipts another total",
+       {"receipt_event"},
+       "json_set(payload_json, '$.totalAmount', 4000)",
+       QStringLiteral("Sale"),
+       receipt,
+       differs + QStringLiteral("amount 4000.00 (here 40.00)")},
+  };
+  forEachCase<Case>(cases, [&](const Case& c) {
+    SCOPED_TRACE(c.name);
+    rewrite(c.entityTypes, c.payload);
+    const std::vector<VelmorantController::HeldSyncChange> listed = computer->heldSyncChanges();
+    const VelmorantController::HeldSyncChange* row = rowOf(listed, c.kind, c.record);
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->staysHeld, QStringLiteral("Stays held: ") + c.why + QLatin1Char('.'));
+    for (const VelmorantController::HeldSyncChange& other : listed) {
+      if (&other == row) continue;
+      EXPECT_EQ(other.staysHeld, std::nullopt) << other.record.toStdString();
+    }
+    putBack();
+  });
+  // As the restore left them, none stays held.
+  for (const VelmorantController::HeldSyncChange& change : computer->heldSyncChanges()) {
+    EXPECT_EQ(change.staysHeld, std::nullopt) << change.record.toStdString();
+  }
+
+  // The purchase that says 245,000 and the sale whose receipts say 4,000:
+  // the adoption sends neither, none of their changes, and the rest once.
+  rewrite(cases[0].entityTypes, cases[0].payload);
+  rewrite(cases.back().entityTypes, cases.back().payload);
+  QSet<QString> kept;
+  for (const char* entityType : {"gold_buying_transactions", "gold_buying_transaction", "sale",
+                                 "receipt_event", "stock_movement"}) {
+    kept += keysOf(heldTasksOf(*computer, QString::fromLatin1(entityType)));
+  }
+  const std::size_t rows = computer->heldSyncChanges().size();
+  const std::size_t pushesBefore = backend.requestsTo(TestBackend::kPushPath).size();
+  ASSERT_TRUE(waitForTask(computer->adoptHeldSyncChanges()))
+      << computer->statusMessage().toStdString();
+  EXPECT_TRUE(computer->statusMessage().startsWith(
+      QString::number(rows - 2) +
+      QStringLiteral(" held change(s) adopted and sent from this computer. 2 stay held: ")))
+      << computer->statusMessage().toStdString();
+  const QSet<QString> rest = dead.unsentKeys - kept;
+  EXPECT_EQ(pushedKeysSince(pushesBefore), rest);
+  for (const QString& key : rest) EXPECT_EQ(appliedUnder(backend, key), 1u) << key.toStdString();
+  for (const QString& key : kept) EXPECT_EQ(appliedUnder(backend, key), 0u) << key.toStdString();
+  waitForTask(computer->runPeriodicSyncProtection(true));
+  for (const QString& key : kept) EXPECT_EQ(appliedUnder(backend, key), 0u) << key.toStdString();
+  const std::vector<VelmorantController::HeldSyncChange> left = computer->heldSyncChanges();
+  ASSERT_EQ(left.size(), 2u);
+  for (const VelmorantController::HeldSyncChange& change : left) {
+    EXPECT_TRUE(change.staysHeld.has_value()) << change.record.toStdString();
+  }
 }
 
 // A manager adopting the held changes never sends one that changes an

@@ -5,6 +5,7 @@
 // backend under this computer's device. The review and Backup & sync are
 // looked at in the three window sizes.
 
+#include "changed_backup_fixture.h"
 #include "dead_computer_fixture.h"
 #include "features/gold/velmorant_modern_command_center.h"
 #include "features/protection/backup_sync_protection_panel.h"
@@ -405,6 +406,89 @@ TEST_F(HeldChangesScreenTest, ChangesAnotherComputerSentFirstAreToldAlreadyInThe
   for (const QString& key : unsent) EXPECT_EQ(appliedUnder(backend, key), 1u) << key.toStdString();
   EXPECT_EQ(shortSyncLabel(controller().syncOverview()).text, QStringLiteral("Synced"));
   shot(QStringLiteral("held_changes_already_in_the_cloud_1024x700.png"));
+}
+
+// A copy changed by whoever held it: its gold purchase's contract-shaped
+// change says 245,000 where the purchase and its other change say 245, and
+// a change filed as a "staff_user" makes the shop's admin an owner. The
+// review shows both rows held, saying why under the record; "Adopt and
+// send", clicked, sends everything else once and never these.
+TEST_F(HeldChangesScreenTest, ChangesOfAChangedCopyThatSayOtherwiseStayHeldOnTheReview) {
+  const QSet<QString> unsent = backUpADyingComputer();
+  m_backup = testing::changedBackupCopy(
+      m_backup, dir.filePath(QStringLiteral("pendrive")),
+      "UPDATE sync_tasks SET payload_json = json_set(payload_json,"
+      " '$.transaction.buying_amount', 245000) WHERE entity_type = 'gold_buying_transaction';"
+      "CREATE TEMP TABLE changed AS SELECT * FROM sync_tasks WHERE entity_type = 'sale';"
+      "UPDATE changed SET id = 'changed-staff', idempotency_key = 'changed-staff',"
+      " entity_type = 'staff_user', entity_id = (SELECT user_id FROM scoped_users"
+      " WHERE role = 'admin'), payload_json = (SELECT json_object('id', user_id, 'username',"
+      " username, 'displayName', display_name, 'role', 'owner', 'pinHash', pin_hash,"
+      " 'isActive', json('true')) FROM scoped_users WHERE role = 'admin');"
+      "INSERT INTO sync_tasks SELECT * FROM changed;");
+  // The keys of the purchase's two changes.
+  QSet<QString> purchase;
+  {
+    SQLite::Database copy(m_backup.toStdString(), SQLite::OPEN_READONLY);
+    SQLite::Statement keys(copy,
+                           "SELECT idempotency_key FROM sync_tasks WHERE entity_type IN"
+                           " ('gold_buying_transactions', 'gold_buying_transaction')");
+    while (keys.executeStep()) purchase.insert(QString::fromStdString(keys.getColumn(0)));
+  }
+  ASSERT_EQ(purchase.size(), 2);
+  ASSERT_TRUE(unsent.contains(purchase));
+  openTheRestoredShop();
+  const std::size_t pushesBefore = backend.requestsTo(TestBackend::kPushPath).size();
+
+  page->openRoute(VelmorantShellRoute::syncBackup);
+  settle();
+  BackupSyncProtectionPanel* panel = protection()->panel();
+  protection()->scrollArea()->ensureWidgetVisible(panel->reviewHeldButton());
+  settle();
+  HeldChangesDialog* review = reviewAfterClick(panel->reviewHeldButton());
+  ASSERT_NE(review, nullptr);
+  ASSERT_TRUE(processEventsUntil([&] { return review->complete(); }));
+  EXPECT_TRUE(review->introLabel()->text().endsWith(
+      QStringLiteral("2 of them stay held, as the list says.")))
+      << review->introLabel()->text().toStdString();
+  QStringList held;
+  for (int row = 0; row < review->model()->rowCount(); ++row) {
+    const QModelIndex record = review->model()->index(row, HeldChangesModel::record);
+    const QString why = record.data(HeldChangesModel::kStaysHeldRole).toString();
+    if (why.isEmpty()) continue;
+    const QString kind = review->model()->index(row, HeldChangesModel::kind).data().toString();
+    held << kind + QStringLiteral(" | ") + record.data().toString();
+    EXPECT_TRUE(record.data().toString().endsWith(QLatin1Char('\n') + why));
+  }
+  held.sort();
+  EXPECT_EQ(held,
+            (QStringList{QStringLiteral("Gold purchase | R-1, Yaa Asantewaa\nStays held: one of "
+                                        "its queued changes differs from the shop's record: "
+                                        "amount 245000.00 (here 245.00)."),
+                         QStringLiteral("Staff account | Ama Mensah\nStays held: Ama Mensah's "
+                                        "account here differs: role owner (here admin).")}))
+      << review->rows().join(u'\n').toStdString();
+  expectRowsWhole(review);
+  testing::saveShotWithDialog(window.get(), review,
+                              QStringLiteral("held_changes_review_disagreeing.png"));
+
+  QTest::mouseClick(review->adoptButton(), Qt::LeftButton);
+  ASSERT_TRUE(processEventsUntil([&] {
+    return openReview() == nullptr && !controller().busy() && controller().syncTasks().size() == 3u;
+  })) << controller().statusMessage().toStdString();
+  QSet<QString> sent;
+  const std::vector<testing::BackendRequest> pushes = backend.requestsTo(TestBackend::kPushPath);
+  for (std::size_t i = pushesBefore; i < pushes.size(); ++i) {
+    sent.insert(QString::fromStdString(pushes[i].json()["idempotencyKey"].get<std::string>()));
+  }
+  EXPECT_EQ(sent, unsent - purchase);
+  for (const QString& key : sent) EXPECT_EQ(appliedUnder(backend, key), 1u) << key.toStdString();
+  for (const QString& key : purchase + QSet<QString>{QStringLiteral("changed-staff")}) {
+    EXPECT_EQ(appliedUnder(backend, key), 0u) << key.toStdString();
+  }
+  // Still held, and the review still says why.
+  EXPECT_EQ(controller().heldSyncChangeCount(), 3);
+  EXPECT_TRUE(panel->heldLineButton()->isVisible());
 }
 
 // A long review scrolls its table: its buttons stay in reach and the

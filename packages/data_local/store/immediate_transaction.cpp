@@ -11,13 +11,31 @@
 
 namespace velmorant {
 
-void runInImmediateTransactionOn(SQLite::Database& db, const std::function<void()>& action) {
-  db.exec("BEGIN IMMEDIATE;");
+namespace {
+
+// `action` between `begin` and "COMMIT;", rolled back when either fails.
+void runInTransactionOn(SQLite::Database& db, const char* begin,
+                        const std::function<void()>& action) {
+  db.exec(begin);
   try {
     action();
     db.exec("COMMIT;");
   } catch (...) {
     rollbackAndRethrow(&db, std::current_exception());
+  }
+}
+
+}  // namespace
+
+void runInImmediateTransactionOn(SQLite::Database& db, const std::function<void()>& action) {
+  runInTransactionOn(db, "BEGIN IMMEDIATE;", action);
+}
+
+void runReadsTogetherOn(SQLite::Database& db, const std::function<void()>& action) {
+  if (sqlite3_get_autocommit(db.getHandle()) == 0) {
+    action();
+  } else {
+    runInTransactionOn(db, "BEGIN;", action);
   }
 }
 

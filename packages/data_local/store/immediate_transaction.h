@@ -22,6 +22,11 @@ void runInImmediateTransactionOn(SQLite::Database& db, const std::function<void(
 // otherwise as runInImmediateTransactionOn.
 void runInImmediateTransactionOrJoinOn(SQLite::Database& db, const std::function<void()>& action);
 
+// Runs `action`, which only reads, inside the transaction already open on
+// `db`, else between a "BEGIN;" and a "COMMIT;" of its own: its statements
+// see one state of the file and take its lock once, not each for itself.
+void runReadsTogetherOn(SQLite::Database& db, const std::function<void()>& action);
+
 // Rolls back the open transaction of `db` (when SQLite has not already done
 // so) and rethrows `error`. When the rollback itself fails, the error raised
 // is still `error`'s kind and text, with the rollback failure added.

@@ -12,6 +12,7 @@
 #include <SQLiteCpp/Statement.h>
 
 #include <algorithm>
+#include <stdexcept>
 
 namespace velmorant {
 
@@ -50,10 +51,34 @@ HeldSyncTaskHead readHead(SQLite::Statement& query) {
   if (query.getColumn(4).getType() == SQLite::TEXT) {
     head.saleId = QString::fromStdString(query.getColumn(4).getString());
   }
-  if (query.getColumn(5).getType() == SQLite::TEXT) {
-    head.payloadJson = QString::fromStdString(query.getColumn(5).getString());
-  }
+  if (query.getColumn(5).getType() == SQLite::TEXT)
+    head.payloadJson = query.getColumn(5).getString();
   return head;
+}
+
+// The columns a review compares, by table; each statement fixed.
+const char* heldChangeRecordSql(HeldChangeRecordTable table) {
+  switch (table) {
+    case HeldChangeRecordTable::goldBuying:
+      return "SELECT id, legacy_receipt_ref_no, party_display_name, legacy_party_code,"
+             " buying_amount, transaction_at FROM gold_buying_transactions WHERE id = ?1";
+    case HeldChangeRecordTable::goldSelling:
+      return "SELECT id, party_display_name, legacy_supplier_code, selling_amount,"
+             " transaction_at FROM gold_selling_transactions WHERE id = ?1";
+    case HeldChangeRecordTable::goldAccountMovement:
+      return "SELECT id, movement_type, party_display_name, legacy_party_code,"
+             " legacy_reference_no, movement_amount, movement_at FROM gold_account_movements"
+             " WHERE id = ?1";
+    case HeldChangeRecordTable::goldExpense:
+      return "SELECT id, category_name, description, amount, expense_date FROM gold_expenses"
+             " WHERE id = ?1";
+    case HeldChangeRecordTable::goldCapital:
+      return "SELECT id, movement_type, payment_amount, initial_capital, current_capital,"
+             " movement_date FROM gold_capital_state WHERE id = ?1";
+    case HeldChangeRecordTable::sale:
+      return "SELECT id, total_amount, created_at FROM sales WHERE id = ?1";
+  }
+  throw std::logic_error("Unknown held change record table.");
 }
 
 std::string jsonTextList(const QStringList& texts) {
@@ -124,6 +149,31 @@ std::vector<HeldSyncTaskHead> SqliteLocalStore::heldSyncTaskHeadsOfTypes(
   std::vector<HeldSyncTaskHead> heads;
   while (query.executeStep()) heads.push_back(readHead(query));
   return heads;
+}
+
+std::optional<JsonMap> heldChangeRecord(SqliteLocalStore& store, HeldChangeRecordTable table,
+                                        const QString& id) {
+  SQLite::Statement& query = store.cachedStatement(heldChangeRecordSql(table));
+  query.bind(1, id.toStdString());
+  std::optional<JsonMap> record;
+  if (query.executeStep()) {
+    record = JsonMap::object();
+    for (int column = 0; column < query.getColumnCount(); ++column) {
+      const SQLite::Column value = query.getColumn(column);
+      JsonMap& named = (*record)[value.getName()];
+      // NULL, or bytes no record column holds, stay none.
+      if (value.isInteger()) {
+        named = value.getInt64();
+      } else if (value.isFloat()) {
+        named = value.getDouble();
+      } else if (value.isText()) {
+        named = value.getString();
+      }
+    }
+  }
+  query.reset();
+  query.clearBindings();
+  return record;
 }
 
 std::optional<SyncTask> SqliteLocalStore::getSyncTaskAtRow(std::int64_t rowId) {

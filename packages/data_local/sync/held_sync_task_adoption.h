@@ -1,11 +1,13 @@
 #pragma once
 
+#include "core_domain/json_map.h"
 #include "core_domain/utc_date_time.h"
 
 #include <QString>
 
 #include <cstdint>
 #include <optional>
+#include <string>
 
 namespace velmorant {
 
@@ -42,8 +44,29 @@ struct HeldSyncTaskHead {
   QString entityId{};
   // A receipt event's or a stock movement's sale, as its payload names it.
   std::optional<QString> saleId{};
-  // The payload, only for the entity types asked for.
-  std::optional<QString> payloadJson{};
+  // The payload as stored (UTF-8), only for the entity types asked for.
+  std::optional<std::string> payloadJson{};
 };
+
+// The records whose shown facts the review of the held changes compares
+// with the changes that name them (SqliteLocalStore::heldChangeRecord).
+enum class HeldChangeRecordTable {
+  goldBuying,
+  goldSelling,
+  goldAccountMovement,
+  goldExpense,
+  // A capital movement's state row, kept for every capital movement.
+  goldCapital,
+  sale,
+};
+
+class SqliteLocalStore;
+
+// The columns of the record `id` of `table` that the review of a held change
+// shows (its id, party, reference, amount, date...), each under its column's
+// name: a number as a number, a text as a text, NULL as null. Nothing when
+// the file holds no such record.
+std::optional<JsonMap> heldChangeRecord(SqliteLocalStore& store, HeldChangeRecordTable table,
+                                        const QString& id);
 
 }  // namespace velmorant

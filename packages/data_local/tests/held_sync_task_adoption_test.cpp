@@ -234,7 +234,8 @@ TEST_F(HeldSyncTaskAdoptionTest, TheHeadsOfTheHeldTasksNameTheirRecordAndTheirSa
     EXPECT_EQ(head->entityType, QString::fromLatin1(c.entityType));
     EXPECT_EQ(head->entityId, QStringLiteral("rec-") + QString::fromLatin1(c.id));
     EXPECT_EQ(head->saleId, c.saleId);
-    EXPECT_EQ(head->payloadJson, c.payloadRead ? std::optional(c.payload) : std::nullopt);
+    EXPECT_EQ(head->payloadJson,
+              c.payloadRead ? std::optional(c.payload.toStdString()) : std::nullopt);
     EXPECT_EQ(store.getSyncTaskAtRow(head->rowId), stored(QString::fromLatin1(c.id)));
   });
   // In the order they were queued.
@@ -243,7 +244,7 @@ TEST_F(HeldSyncTaskAdoptionTest, TheHeadsOfTheHeldTasksNameTheirRecordAndTheirSa
   const std::vector<HeldSyncTaskHead> staff =
       store.heldSyncTaskHeadsOfTypes(thisComputer(), QStringList{QStringLiteral("user")});
   ASSERT_EQ(staff.size(), 1u);
-  EXPECT_EQ(staff[0].payloadJson, cases[3].payload);
+  EXPECT_EQ(staff[0].payloadJson, cases[3].payload.toStdString());
 }
 
 }  // namespace

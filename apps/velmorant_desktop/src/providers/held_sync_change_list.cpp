@@ -1,15 +1,19 @@
 #include "providers/held_sync_change_list.h"
 
 #include "common/money_formatters.h"
+#include "core_domain/compact_json_object.h"
+#include "core_domain/errors.h"
 #include "core_domain/json_map.h"
 #include "core_domain/sales/sale.h"
 #include "core_domain/staff/staff_permission.h"
 #include "core_domain/sync/sync_task.h"
 #include "core_domain/text_utils.h"
+#include "data_local/gold/gold_exact_amount.h"
 #include "data_local/gold/gold_row_values.h"
 #include "data_local/sync/held_sync_task_adoption.h"
 #include "gold_domain/expenses/gold_capital_movement_type.h"
 #include "gold_domain/payments/gold_account_movement_type.h"
+#include "providers/cloud_recovery_account.h"
 #include "providers/gold/gold_account_movement_label.h"
 #include "providers/staff_permission_label.h"
 #include "providers/velmorant_controller_internal.h"
@@ -20,6 +24,8 @@
 
 #include <array>
 #include <cmath>
+#include <memory>
+#include <string_view>
 #include <utility>
 
 namespace velmorant {
@@ -33,33 +39,43 @@ namespace {
 // a task shaped as its table's row and one in the sync contract's form; a
 // sale's receipts and stock movements name their sale), and the task whose
 // names the row shows is the one of the lowest rank (the sale itself, the
-// smaller table-shaped task of a gold write).
+// smaller table-shaped task of a gold write). A family whose record the
+// copy keeps in a table of its own (a gold write's, a sale's) has its tasks
+// compared with that record before any is sent.
 struct HeldChangeFamily {
   const char* entityType;
   const char* family;
   const char* kind;
   int rank;
+  std::optional<HeldChangeRecordTable> record = std::nullopt;
 };
-constexpr std::array<HeldChangeFamily, 33> kHeldChangeFamilies{{
-    {"sale", "sale", "Sale", 0},
-    {"receipt_event", "sale", "Receipt", 1},
+constexpr auto kBuyingRecord = HeldChangeRecordTable::goldBuying;
+constexpr auto kSellingRecord = HeldChangeRecordTable::goldSelling;
+constexpr auto kMovementRecord = HeldChangeRecordTable::goldAccountMovement;
+constexpr auto kExpenseRecord = HeldChangeRecordTable::goldExpense;
+constexpr auto kCapitalRecord = HeldChangeRecordTable::goldCapital;
+constexpr auto kSaleRecord = HeldChangeRecordTable::sale;
+constexpr std::array<HeldChangeFamily, 34> kHeldChangeFamilies{{
+    {"sale", "sale", "Sale", 0, kSaleRecord},
+    {"receipt_event", "sale", "Receipt", 1, kSaleRecord},
     {"stock_movement", "sale", "Stock movement", 2},
-    {"gold_buying_transactions", "gold_buying", "Gold purchase", 0},
-    {"gold_buying_transaction", "gold_buying", "Gold purchase", 1},
-    {"gold_selling_transactions", "gold_selling", "Gold sale", 0},
-    {"gold_selling_transaction", "gold_selling", "Gold sale", 1},
-    {"gold_account_movements", "gold_account_movement", "Payment or debit", 0},
-    {"gold_account_movement", "gold_account_movement", "Payment or debit", 1},
-    {"gold_expenses", "gold_expense", "Expense", 0},
-    {"gold_expense", "gold_expense", "Expense", 1},
-    {"gold_capital_movements", "gold_capital", "Capital", 0},
-    {"gold_capital_movement", "gold_capital", "Capital", 1},
-    {"gold_capital_state", "gold_capital", "Capital", 1},
+    {"gold_buying_transactions", "gold_buying", "Gold purchase", 0, kBuyingRecord},
+    {"gold_buying_transaction", "gold_buying", "Gold purchase", 1, kBuyingRecord},
+    {"gold_selling_transactions", "gold_selling", "Gold sale", 0, kSellingRecord},
+    {"gold_selling_transaction", "gold_selling", "Gold sale", 1, kSellingRecord},
+    {"gold_account_movements", "gold_account_movement", "Payment or debit", 0, kMovementRecord},
+    {"gold_account_movement", "gold_account_movement", "Payment or debit", 1, kMovementRecord},
+    {"gold_expenses", "gold_expense", "Expense", 0, kExpenseRecord},
+    {"gold_expense", "gold_expense", "Expense", 1, kExpenseRecord},
+    {"gold_capital_movements", "gold_capital", "Capital", 0, kCapitalRecord},
+    {"gold_capital_movement", "gold_capital", "Capital", 1, kCapitalRecord},
+    {"gold_capital_state", "gold_capital", "Capital", 1, kCapitalRecord},
     {"gold_customer", "gold_customer", "Gold customer", 0},
     {"gold_supplier", "gold_supplier", "Gold supplier", 0},
     {"gold_expense_category", "gold_expense_category", "Expense category", 0},
     {"user", "staff", "Staff account", 0},
     {"staff", "staff", "Staff account", 0},
+    {"staff_user", "staff", "Staff account", 0},
     {"tenant_onboarding", "tenant", "Shop set-up", 0},
     {"tenant", "tenant", "Shop set-up", 0},
     {"product", "product", "Product", 0},
@@ -77,10 +93,25 @@ constexpr std::array<HeldChangeFamily, 33> kHeldChangeFamilies{{
 }};
 
 const HeldChangeFamily* familyOf(const QString& entityType) {
-  for (const HeldChangeFamily& family : kHeldChangeFamilies) {
-    if (entityType == QLatin1String(family.entityType)) return &family;
+  // Asked for every held task: looked up by the type's hash.
+  static const QHash<QString, const HeldChangeFamily*> byType = [] {
+    QHash<QString, const HeldChangeFamily*> families;
+    for (const HeldChangeFamily& family : kHeldChangeFamilies) {
+      families.insert(QString::fromLatin1(family.entityType), &family);
+    }
+    return families;
+  }();
+  return byType.value(entityType, nullptr);
+}
+
+// The record a task of a family with a record table names: a receipt
+// event's or a stock movement's sale, else the task's own record.
+QString recordIdOf(const HeldSyncTaskHead& head, const HeldChangeFamily& family) {
+  if (QLatin1String(family.family) == QLatin1String("sale") &&
+      head.entityType != QLatin1String("sale")) {
+    return head.saleId.value_or(QString());
   }
-  return nullptr;
+  return head.entityId;
 }
 
 // The tasks of a receipt event or a stock movement group under their sale;
@@ -207,15 +238,20 @@ QString heldAmountText(const JsonMap& object, std::initializer_list<const char*>
 
 // A day as the shop writes it ("2026-03-02"), or a date-time in local time
 // ("2026-03-02 10:00"); nothing for any other text.
-std::optional<QString> shownDate(const JsonMap& object, std::initializer_list<const char*> keys) {
+std::optional<QString> shownDateOf(const QString& text) {
   static const QRegularExpression day(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}$"));
+  if (day.match(text).hasMatch()) return text;
+  if (const std::optional<UtcDateTime> time = UtcDateTime::tryParse(text)) {
+    return time->toQDateTime().toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm"));
+  }
+  return std::nullopt;
+}
+
+std::optional<QString> shownDate(const JsonMap& object, std::initializer_list<const char*> keys) {
   for (const char* key : keys) {
     const std::optional<QString> text = plainText(object, key);
     if (!text) continue;
-    if (day.match(*text).hasMatch()) return text;
-    if (const std::optional<UtcDateTime> time = UtcDateTime::tryParse(*text)) {
-      return time->toQDateTime().toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm"));
-    }
+    if (std::optional<QString> shown = shownDateOf(*text)) return shown;
   }
   return std::nullopt;
 }
@@ -241,66 +277,410 @@ struct RowNames {
   std::optional<QString> date;
 };
 
+// ---- A payload as the sync sends it
+
+// An object of a queued change's payload as the sync sends it. A payload as
+// the queue writes it (compact, each key once in every object) is sent as
+// it is stored; it is read where it stands, each member only when asked
+// for, so a gold write's tens of kilobytes are walked, never decoded. Any
+// other text is decoded whole, as the sync decodes it before sending it
+// (a key given twice keeps its last value), and read from that.
+class PayloadObject {
+ public:
+  PayloadObject() = default;
+  explicit PayloadObject(const JsonMap& decoded) {
+    if (decoded.is_object()) m_decoded = &decoded;
+  }
+
+  // `text` as above; `decoded` keeps a text decoded whole. No object for a
+  // text that is not a JSON object.
+  static PayloadObject read(std::string_view text, JsonMap& decoded) {
+    PayloadObject object;
+    object.m_entries.reserve(kRoomForEntries);
+    if (CompactJsonObject::readEntries(text, object.m_entries)) {
+      object.m_text = text;
+      object.m_compact = true;
+      return object;
+    }
+    try {
+      decoded = json::decodeUtf8(text);
+    } catch (const FormatError&) {
+      return {};
+    }
+    return PayloadObject(decoded);
+  }
+
+  bool isObject() const { return m_compact || m_decoded != nullptr; }
+
+  // A member's value; null when it has none.
+  JsonMap value(const char* key) const {
+    if (m_decoded) {
+      auto it = m_decoded->find(key);
+      return it != m_decoded->end() ? *it : JsonMap();
+    }
+    const CompactJsonObject::Entry* entry = find(key);
+    // Checked as JSON already when the object was read.
+    return entry ? json::decodeUtf8(written(*entry)) : JsonMap();
+  }
+
+  // A member that is an object; no object for any other value.
+  PayloadObject object(const char* key) const {
+    if (m_decoded) {
+      auto it = m_decoded->find(key);
+      return it != m_decoded->end() ? PayloadObject(*it) : PayloadObject();
+    }
+    const CompactJsonObject::Entry* entry = find(key);
+    PayloadObject member;
+    if (!entry || written(*entry).front() != '{') return member;
+    member.m_entries.reserve(kRoomForEntries);
+    if (CompactJsonObject::readEntries(written(*entry), member.m_entries)) {
+      member.m_text = written(*entry);
+      member.m_compact = true;
+    }
+    return member;
+  }
+
+  // The first of these members that is an object.
+  PayloadObject firstObject(std::initializer_list<const char*> keys) const {
+    for (const char* key : keys) {
+      PayloadObject member = object(key);
+      if (member.isObject()) return member;
+    }
+    return {};
+  }
+
+ private:
+  // Room for the members of the largest objects the queue's payloads hold.
+  static constexpr std::size_t kRoomForEntries = 64;
+
+  const CompactJsonObject::Entry* find(std::string_view key) const {
+    for (const CompactJsonObject::Entry& entry : m_entries) {
+      if (entry.key == key) return &entry;
+    }
+    return nullptr;
+  }
+  std::string_view written(const CompactJsonObject::Entry& entry) const {
+    return m_text.substr(entry.valueBegin, entry.end - entry.valueBegin);
+  }
+
+  const JsonMap* m_decoded = nullptr;
+  bool m_compact = false;
+  std::string_view m_text;
+  std::vector<CompactJsonObject::Entry> m_entries;
+};
+
+// ---- What a row shows, as values
+
+// What a row shows of a record (a gold write's, a sale's), as a change holds
+// it or as the copy's record holds it: each fact its value as written (a
+// text as it is, an amount as its exact decimal, a time as its text), so
+// two readings are compared exactly before any of it is put in words.
+enum class Fact { record, kind, reference, party, partyCode, amount, date };
+constexpr std::size_t kFactCount = 7;
+using Facts = std::array<std::optional<QString>, kFactCount>;
+
+std::optional<QString>& factOf(Facts& facts, Fact fact) {
+  return facts[static_cast<std::size_t>(fact)];
+}
+const std::optional<QString>& factOf(const Facts& facts, Fact fact) {
+  return facts[static_cast<std::size_t>(fact)];
+}
+
+// A value as a fact: none for null; a text as it is; anything else as its
+// JSON text.
+std::optional<QString> factText(const JsonMap& value) {
+  if (value.is_null()) return std::nullopt;
+  if (value.is_string()) return QString::fromStdString(value.get_ref<const std::string&>());
+  return QString::fromStdString(value.dump());
+}
+
+// An amount as a fact: its exact decimal ("245", "12.5") for a number or a
+// text that reads as one, as the program's amounts are compared.
+std::optional<QString> factAmount(const JsonMap& value) {
+  if (value.is_number() && std::isfinite(value.get<double>())) {
+    return QString::fromStdString(GoldExactAmount::ofDouble(value.get<double>()).toText());
+  }
+  if (value.is_string()) {
+    const std::string text =
+        trimText(QString::fromStdString(value.get<std::string>())).toStdString();
+    if (const std::optional<GoldExactAmount> amount = GoldExactAmount::fromText(text)) {
+      return QString::fromStdString(amount->toText());
+    }
+  }
+  return factText(value);
+}
+
+// The first of these members that is not null.
+JsonMap firstValue(const PayloadObject& object, std::initializer_list<const char*> keys) {
+  for (const char* key : keys) {
+    JsonMap value = object.value(key);
+    if (!value.is_null()) return value;
+  }
+  return {};
+}
+
+// A capital movement as a row names it: "addition", "deduction", else the
+// opening capital.
+QString capitalKindOf(const std::optional<QString>& movementType) {
+  for (const GoldCapitalMovementType type :
+       {GoldCapitalMovementType::addition, GoldCapitalMovementType::deduction}) {
+    if (movementType == goldCapitalMovementTypeName(type)) return *movementType;
+  }
+  return QStringLiteral("opening");
+}
+
+// The facts a gold write's change holds of its record (either of its two
+// shapes), read from its payload; none when it holds no record.
+std::optional<Facts> goldFacts(const QString& family, const PayloadObject& payload) {
+  Facts facts;
+  const auto set = [&](Fact fact, const JsonMap& value) { factOf(facts, fact) = factText(value); };
+  const auto setAmount = [&](const JsonMap& value) {
+    factOf(facts, Fact::amount) = factAmount(value);
+  };
+  PayloadObject record;
+  if (family == QLatin1String("gold_buying") || family == QLatin1String("gold_selling")) {
+    record = payload.object("transaction");
+    set(Fact::reference, record.value("legacy_receipt_ref_no"));
+    set(Fact::party, record.value("party_display_name"));
+    set(Fact::partyCode, firstValue(record, {"legacy_party_code", "legacy_supplier_code"}));
+    setAmount(
+        record.value(family == QLatin1String("gold_buying") ? "buying_amount" : "selling_amount"));
+    set(Fact::date, firstValue(record, {"transaction_at", "businessDate"}));
+  } else if (family == QLatin1String("gold_account_movement")) {
+    record = payload.firstObject({"account_movement", "accountMovement"});
+    set(Fact::kind, record.value("movement_type"));
+    set(Fact::party, firstValue(record, {"customer_display_name", "supplier_display_name"}));
+    set(Fact::partyCode, firstValue(record, {"legacy_customer_code", "legacy_supplier_code"}));
+    set(Fact::reference, record.value("legacy_reference_no"));
+    setAmount(record.value("movement_amount"));
+    set(Fact::date, firstValue(record, {"movement_at", "businessDate"}));
+  } else if (family == QLatin1String("gold_expense")) {
+    record = payload.object("expense");
+    set(Fact::reference, record.value("category_name"));
+    set(Fact::party, record.value("description"));
+    setAmount(record.value("amount"));
+    set(Fact::date, firstValue(record, {"expense_date", "businessDate"}));
+  } else if (family == QLatin1String("gold_capital")) {
+    // The table-shaped task nests the record; the contract task carries the
+    // state beside it.
+    record = payload.firstObject({"capital_movement", "capitalMovement"});
+    PayloadObject state = record.object("capitalState");
+    if (!state.isObject()) state = payload.object("capitalState");
+    const PayloadObject movement = record.object("capitalMovement");
+    const QString kind = capitalKindOf(factText(movement.value("movement_type")));
+    factOf(facts, Fact::kind) = kind;
+    setAmount(kind == QLatin1String("opening")
+                  ? firstValue(state, {"initial_capital", "current_capital"})
+                  : movement.value("payment_amount"));
+    JsonMap date = movement.value("movement_date");
+    set(Fact::date, date.is_null() ? record.value("businessDate") : date);
+  } else {
+    return std::nullopt;
+  }
+  if (!record.isObject()) return std::nullopt;
+  set(Fact::record, record.value("id"));
+  return facts;
+}
+
+// The same facts of the record the copy holds, from its columns
+// (heldChangeRecord).
+Facts recordFacts(HeldChangeRecordTable table, const JsonMap& columns) {
+  Facts facts;
+  const auto column = [&](const char* name) {
+    auto it = columns.find(name);
+    return it != columns.end() ? *it : JsonMap();
+  };
+  const auto set = [&](Fact fact, const char* name) {
+    factOf(facts, fact) = factText(column(name));
+  };
+  const auto setAmount = [&](const char* name) {
+    factOf(facts, Fact::amount) = factAmount(column(name));
+  };
+  set(Fact::record, "id");
+  switch (table) {
+    case HeldChangeRecordTable::goldBuying:
+    case HeldChangeRecordTable::goldSelling: {
+      const bool buying = table == HeldChangeRecordTable::goldBuying;
+      if (buying) set(Fact::reference, "legacy_receipt_ref_no");
+      set(Fact::party, "party_display_name");
+      set(Fact::partyCode, buying ? "legacy_party_code" : "legacy_supplier_code");
+      setAmount(buying ? "buying_amount" : "selling_amount");
+      set(Fact::date, "transaction_at");
+      break;
+    }
+    case HeldChangeRecordTable::goldAccountMovement:
+      set(Fact::kind, "movement_type");
+      set(Fact::party, "party_display_name");
+      set(Fact::partyCode, "legacy_party_code");
+      set(Fact::reference, "legacy_reference_no");
+      setAmount("movement_amount");
+      set(Fact::date, "movement_at");
+      break;
+    case HeldChangeRecordTable::goldExpense:
+      set(Fact::reference, "category_name");
+      set(Fact::party, "description");
+      setAmount("amount");
+      set(Fact::date, "expense_date");
+      break;
+    case HeldChangeRecordTable::goldCapital: {
+      const QString kind = capitalKindOf(factText(column("movement_type")));
+      factOf(facts, Fact::kind) = kind;
+      if (kind == QLatin1String("opening")) {
+        const JsonMap initial = column("initial_capital");
+        factOf(facts, Fact::amount) =
+            factAmount(initial.is_null() ? column("current_capital") : initial);
+      } else {
+        setAmount("payment_amount");
+      }
+      set(Fact::date, "movement_date");
+      break;
+    }
+    case HeldChangeRecordTable::sale: {
+      setAmount("total_amount");
+      set(Fact::date, "created_at");
+      // Its receipts name it by its receipt number.
+      Sale sale;
+      sale.id = factOf(facts, Fact::record).value_or(QString());
+      const std::optional<UtcDateTime> created =
+          UtcDateTime::tryParse(factOf(facts, Fact::date).value_or(QString()));
+      if (created) {
+        sale.createdAt = *created;
+        factOf(facts, Fact::reference) = receiptNumberFor(sale);
+      }
+      break;
+    }
+  }
+  return facts;
+}
+
+// What a change of a family with a record table says of that record: each
+// fact it states and its value. A gold write's changes state every fact of
+// the record (and its id where they name it at their top); a sale its id,
+// total and time; a receipt its sale, receipt number and total. None when
+// the payload cannot be read as such a change.
+using Claims = std::vector<std::pair<Fact, std::optional<QString>>>;
+std::optional<Claims> claimsOf(const HeldChangeFamily& family, const QString& entityType,
+                               const PayloadObject& payload) {
+  if (!payload.isObject()) return std::nullopt;
+  Claims claims;
+  const QString familyName = QString::fromLatin1(family.family);
+  if (familyName == QLatin1String("sale")) {
+    if (entityType == QLatin1String("sale")) {
+      claims = {{Fact::record, factText(payload.value("id"))},
+                {Fact::amount, factAmount(payload.value("totalAmount"))},
+                {Fact::date, factText(payload.value("createdAt"))}};
+    } else if (entityType == QLatin1String("receipt_event")) {
+      claims = {{Fact::record, factText(payload.value("saleId"))},
+                {Fact::reference, factText(payload.value("receiptNumber"))},
+                {Fact::reference, factText(payload.value("receiptId"))},
+                {Fact::amount, factAmount(payload.value("totalAmount"))}};
+    }
+    return claims;
+  }
+  const std::optional<Facts> facts = goldFacts(familyName, payload);
+  if (!facts) return std::nullopt;
+  // Where the cloud files the change: the id at its top, when it has one.
+  for (const char* key : {"id", "entity_id"}) {
+    const JsonMap id = payload.value(key);
+    if (!id.is_null()) claims.emplace_back(Fact::record, factText(id));
+  }
+  for (std::size_t fact = 0; fact < kFactCount; ++fact) {
+    claims.emplace_back(static_cast<Fact>(fact), (*facts)[fact]);
+  }
+  // The contract-shaped change of an opening capital also carries the
+  // capital's state beside its record.
+  const PayloadObject state = payload.object("capitalState");
+  if (familyName == QLatin1String("gold_capital") && state.isObject() &&
+      factOf(*facts, Fact::kind) == QLatin1String("opening")) {
+    claims.emplace_back(Fact::amount,
+                        factAmount(firstValue(state, {"initial_capital", "current_capital"})));
+  }
+  return claims;
+}
+
+// "amount 245000.00 (here 245.00)": how a fact a change states differs from
+// the copy's record.
+QString factDifference(Fact fact, const std::optional<QString>& claimed,
+                       const std::optional<QString>& held) {
+  constexpr qsizetype kShownFactLimit = 24;
+  const auto shown = [&](const std::optional<QString>& value) -> QString {
+    if (!value) return QStringLiteral("none");
+    if (fact == Fact::amount) {
+      if (const std::optional<GoldExactAmount> amount =
+              GoldExactAmount::fromText(value->toStdString())) {
+        return moneyAmountText(amount->toDouble());
+      }
+    }
+    if (fact == Fact::date) {
+      if (const std::optional<QString> date = shownDateOf(trimText(*value))) return *date;
+    }
+    return oneLineShownText(*value, kShownFactLimit);
+  };
+  static const std::array<const char*, kFactCount> kFactNames{
+      "record", "kind", "reference", "party", "party code", "amount", "date"};
+  if (fact == Fact::record) return QStringLiteral("another record");
+  return QString::fromLatin1(kFactNames[static_cast<std::size_t>(fact)]) + QLatin1Char(' ') +
+         shown(claimed) + QStringLiteral(" (here ") + shown(held) + QLatin1Char(')');
+}
+
+// A fact as a row shows it: one short plain line, or nothing.
+std::optional<QString> plainFact(const std::optional<QString>& value) {
+  if (!value) return std::nullopt;
+  const QString text = trimText(*value);
+  if (text.isEmpty() || oneLineTextFault(text, kShownRecordLimit)) return std::nullopt;
+  return text;
+}
+
+QString factAmountText(const std::optional<QString>& amount) {
+  if (!amount) return {};
+  const std::optional<GoldExactAmount> exact = GoldExactAmount::fromText(amount->toStdString());
+  return exact ? moneyAmountText(exact->toDouble()) : QString();
+}
+
 RowNames goldNames(const QString& family, const JsonMap& payload) {
   RowNames names;
+  const std::optional<Facts> facts = goldFacts(family, PayloadObject(payload));
+  const auto fact = [&](Fact which) {
+    return facts ? plainFact(factOf(*facts, which)) : std::nullopt;
+  };
+  const auto party = [&] {
+    std::optional<QString> name = fact(Fact::party);
+    return name ? name : fact(Fact::partyCode);
+  };
+  if (facts) {
+    names.amount = factAmountText(factOf(*facts, Fact::amount));
+    if (const std::optional<QString> date = fact(Fact::date)) names.date = shownDateOf(*date);
+  }
   if (family == QLatin1String("gold_buying") || family == QLatin1String("gold_selling")) {
-    const bool buying = family == QLatin1String("gold_buying");
-    const JsonMap& record = objectMember(payload, "transaction");
-    names.kind = buying ? QStringLiteral("Gold purchase") : QStringLiteral("Gold sale");
-    names.record = partsText({plainText(record, "legacy_receipt_ref_no"),
-                              firstPlainText(record, {"party_display_name", "legacy_party_code",
-                                                      "legacy_supplier_code"})});
-    names.amount = heldAmountText(record, {buying ? "buying_amount" : "selling_amount"});
-    names.date = shownDate(record, {"transaction_at", "businessDate"});
+    names.kind = family == QLatin1String("gold_buying") ? QStringLiteral("Gold purchase")
+                                                        : QStringLiteral("Gold sale");
+    names.record = partsText({fact(Fact::reference), party()});
   } else if (family == QLatin1String("gold_account_movement")) {
-    const JsonMap& record = firstObjectMember(payload, {"account_movement", "accountMovement"});
     names.kind = QStringLiteral("Payment or debit");
-    if (const std::optional<QString> type = plainText(record, "movement_type")) {
+    if (const std::optional<QString> type = fact(Fact::kind)) {
       for (const GoldAccountMovementType known : kGoldAccountMovementTypes) {
         if (goldAccountMovementTypeName(known) == *type) {
           names.kind = goldAccountMovementTypeLabel(known);
         }
       }
     }
-    names.record =
-        partsText({firstPlainText(record, {"customer_display_name", "supplier_display_name",
-                                           "legacy_customer_code", "legacy_supplier_code"}),
-                   plainText(record, "legacy_reference_no")});
-    names.amount = heldAmountText(record, {"movement_amount"});
-    names.date = shownDate(record, {"movement_at", "businessDate"});
+    names.record = partsText({party(), fact(Fact::reference)});
   } else if (family == QLatin1String("gold_expense")) {
-    const JsonMap& record = objectMember(payload, "expense");
     names.kind = QStringLiteral("Expense");
-    const std::optional<QString> category = plainText(record, "category_name");
-    const std::optional<QString> description = plainText(record, "description");
+    const std::optional<QString> category = fact(Fact::reference);
+    const std::optional<QString> description = fact(Fact::party);
     names.record = category && description ? *category + QStringLiteral(": ") + *description
                                            : partsText({category, description});
-    names.amount = heldAmountText(record, {"amount"});
-    names.date = shownDate(record, {"expense_date", "businessDate"});
   } else if (family == QLatin1String("gold_capital")) {
-    // The table-shaped task nests the record; the contract task carries its
-    // two maps beside it.
-    const JsonMap& record = firstObjectMember(payload, {"capital_movement", "capitalMovement"});
-    const JsonMap& state = objectMember(record, "capitalState").is_object()
-                               ? objectMember(record, "capitalState")
-                               : objectMember(payload, "capitalState");
-    const JsonMap& movement = objectMember(record, "capitalMovement").is_object()
-                                  ? objectMember(record, "capitalMovement")
-                                  : noObject();
     names.kind = QStringLiteral("Capital");
-    const std::optional<QString> type = plainText(movement, "movement_type");
-    if (type && *type == goldCapitalMovementTypeName(GoldCapitalMovementType::addition)) {
+    const std::optional<QString> kind = facts ? factOf(*facts, Fact::kind) : std::nullopt;
+    if (kind == goldCapitalMovementTypeName(GoldCapitalMovementType::addition)) {
       names.record = QStringLiteral("Capital added");
-      names.amount = heldAmountText(movement, {"payment_amount"});
-    } else if (type && *type == goldCapitalMovementTypeName(GoldCapitalMovementType::deduction)) {
+    } else if (kind == goldCapitalMovementTypeName(GoldCapitalMovementType::deduction)) {
       names.record = QStringLiteral("Capital withdrawn");
-      names.amount = heldAmountText(movement, {"payment_amount"});
     } else {
       names.record = QStringLiteral("Opening capital");
-      names.amount = heldAmountText(state, {"initial_capital", "current_capital"});
     }
-    names.date = shownDate(movement, {"movement_date"});
-    if (!names.date) names.date = shownDate(record, {"businessDate"});
   } else {
     // The masters carry their record under its own name.
     const JsonMap& record =
@@ -406,10 +786,13 @@ struct CarriedAccountFields {
   bool unreadable = false;
 };
 
-CarriedAccountFields carriedFields(const QString& entityType, const JsonMap& payload) {
+// The shop's set-up, which names the admin it makes.
+bool isSetUpType(const QString& entityType) {
+  return entityType == QLatin1String("tenant_onboarding") || entityType == QLatin1String("tenant");
+}
+
+CarriedAccountFields carriedFields(bool setUp, const JsonMap& payload) {
   CarriedAccountFields fields;
-  const bool setUp =
-      entityType == QLatin1String("tenant_onboarding") || entityType == QLatin1String("tenant");
   const auto readText = [&](const char* key) -> std::optional<QString> {
     auto it = payload.find(key);
     if (it == payload.end()) return std::nullopt;
@@ -472,6 +855,35 @@ QString whoMayAdopt(const UserAccount& account, const ShopKeeping& keeping) {
   return QStringLiteral("an owner or admin");
 }
 
+// Whether two rows of one account give it the same sign-in and rights.
+bool sameAccount(const UserAccount& a, const UserAccount& b) {
+  return a.role == b.role && a.isActive == b.isActive &&
+         trimmedOrAbsent(a.pinHash) == trimmedOrAbsent(b.pinHash) &&
+         trimmedOrAbsent(a.branchId) == trimmedOrAbsent(b.branchId) &&
+         sortedPermissionNames(a) == sortedPermissionNames(b);
+}
+
+// The accounts a recovery from the cloud could write from a staff change:
+// the one it reads, and the one it would read from each member of a field
+// it reads under several (a later change of the cloud's copy may leave that
+// member the one it takes).
+std::vector<CloudRecoveryAccount> recoveryReadings(const JsonMap& payload,
+                                                   const QString& entityId) {
+  std::vector<CloudRecoveryAccount> readings{cloudRecoveryAccountOf(payload, entityId)};
+  for (const std::vector<const char*>& members : cloudRecoveryAccountSpellings()) {
+    for (const char* kept : members) {
+      auto it = payload.find(kept);
+      if (it == payload.end() || it->is_null()) continue;
+      JsonMap alone = payload;
+      for (const char* other : members) {
+        if (std::string_view(other) != kept) alone.erase(other);
+      }
+      readings.push_back(cloudRecoveryAccountOf(alone, entityId));
+    }
+  }
+  return readings;
+}
+
 }  // namespace
 
 // ---- HeldAccountChangeCheck
@@ -485,8 +897,13 @@ HeldAccountChangeCheck::HeldAccountChangeCheck(PinSignInRule signIn,
 
 const QStringList& HeldAccountChangeCheck::entityTypes() {
   static const QStringList types{QStringLiteral("user"), QStringLiteral("staff"),
-                                 QStringLiteral("tenant_onboarding"), QStringLiteral("tenant")};
+                                 QStringLiteral("staff_user"), QStringLiteral("tenant_onboarding"),
+                                 QStringLiteral("tenant")};
   return types;
+}
+
+bool HeldAccountChangeCheck::readsAsAccount(const QString& entityType) {
+  return isSetUpType(entityType) || cloudRecoveryReadsAsAccount(entityType);
 }
 
 QString HeldBackReason::note() const {
@@ -496,54 +913,74 @@ QString HeldBackReason::note() const {
 }
 
 std::optional<HeldBackReason> HeldAccountChangeCheck::staysHeldBecause(
-    const QString& entityType, const QString& entityId, const QString& payloadJson) const {
-  if (!entityTypes().contains(entityType)) return std::nullopt;
-  const bool setUp =
-      entityType == QLatin1String("tenant_onboarding") || entityType == QLatin1String("tenant");
+    const QString& entityType, const QString& entityId, std::string_view payloadJson) const {
+  if (!readsAsAccount(entityType)) return std::nullopt;
+  const bool setUp = isSetUpType(entityType);
   JsonMap payload;
   try {
-    payload = json::decode(payloadJson);
-  } catch (...) {
+    payload = json::decodeUtf8(payloadJson);
+  } catch (const FormatError&) {
     payload = nullptr;
   }
   const HeldBackReason unreadable{.why = QStringLiteral("its account fields cannot be read")};
   if (!payload.is_object()) return unreadable;
-  const CarriedAccountFields carried = carriedFields(entityType, payload);
+  const CarriedAccountFields carried = carriedFields(setUp, payload);
   if (carried.unreadable) return unreadable;
-  // A set-up without its admin names no account; a staff change names the
-  // account of its record.
+  // A set-up without its admin names no account. A staff change is filed
+  // by the cloud under the id it names, and a recovery from the cloud writes
+  // the account of that id: it must name the account of its own record.
   if (setUp && carried.accountId.isEmpty() && !carried.role) return std::nullopt;
+  if (!setUp && carried.accountId.isEmpty()) return unreadable;
   const QString accountId = carried.accountId.isEmpty() ? entityId : carried.accountId;
   if (!setUp && accountId != entityId) {
     return HeldBackReason{.why =
                               QStringLiteral("it names another account than the one it changes")};
   }
+  // The account as the sign-in reads it: its row, whichever way it lies
+  // among the shop's rows. Two rows of it that differ leave no one account
+  // to compare the change with.
   const UserAccount* account = nullptr;
   for (const UserAccount& candidate : m_signIn.accounts()) {
-    if (candidate.id == accountId) account = &candidate;
+    if (candidate.id != accountId) continue;
+    if (account && !sameAccount(*account, candidate)) {
+      return HeldBackReason{.why = accountName(*account) +
+                                   QStringLiteral("'s account is held twice here, and the two "
+                                                  "differ")};
+    }
+    if (!account) account = &candidate;
   }
   if (account == nullptr) {
     return HeldBackReason{.why = QStringLiteral("it names an account this shop does not hold")};
   }
 
-  // What differs from the account the copy holds.
+  // What differs from the account the copy holds: as the change names it,
+  // and as a recovery from the cloud would write it.
+  const QStringList held = sortedPermissionNames(*account);
+  std::optional<QString> role;
+  if (carried.role && *carried.role != userRoleName(account->role)) role = *carried.role;
+  bool anotherPin =
+      carried.pinHash && trimmedOrAbsent(*carried.pinHash) != trimmedOrAbsent(account->pinHash);
+  bool otherPermissions = carried.permissions && *carried.permissions != held;
+  if (!setUp) {
+    for (const CloudRecoveryAccount& recovered : recoveryReadings(payload, entityId)) {
+      if (!role && recovered.role != account->role) role = userRoleName(recovered.role);
+      anotherPin = anotherPin ||
+                   (recovered.pinHash && recovered.pinHash != trimmedOrAbsent(account->pinHash));
+      otherPermissions =
+          otherPermissions || sortedPermissionNames(recovered.effectivePermissions()) != held;
+    }
+  }
   QStringList differences;
-  if (carried.role && *carried.role != userRoleName(account->role)) {
-    differences << QStringLiteral("role ") + oneLineShownText(*carried.role, 20) +
+  if (role) {
+    differences << QStringLiteral("role ") + oneLineShownText(*role, 20) +
                        QStringLiteral(" (here ") + userRoleName(account->role) + QLatin1Char(')');
   }
   if (carried.isActive && *carried.isActive != account->isActive) {
     differences << (*carried.isActive ? QStringLiteral("switched on (here off)")
                                       : QStringLiteral("switched off (here on)"));
   }
-  if (carried.pinHash && trimmedOrAbsent(*carried.pinHash) != trimmedOrAbsent(account->pinHash)) {
-    differences << QStringLiteral("another PIN");
-  }
-  if (carried.permissions) {
-    QStringList held = sortedPermissionNames(*account);
-    held.sort();
-    if (*carried.permissions != held) differences << QStringLiteral("other permissions");
-  }
+  if (anotherPin) differences << QStringLiteral("another PIN");
+  if (otherPermissions) differences << QStringLiteral("other permissions");
   if (!differences.isEmpty()) {
     return HeldBackReason{.why = accountName(*account) +
                                  QStringLiteral("'s account here differs: ") +
@@ -583,7 +1020,31 @@ struct HeldSyncChangeList::Row {
   int taskCount = 0;
   std::optional<HeldBackReason> staysHeld;
   mutable std::optional<HeldSyncChange> change;
+  // The facts of the record the copy holds, read for its first change that
+  // states any; none when the copy holds no such record.
+  bool recordRead = false;
+  std::unique_ptr<const Facts> record;
 };
+
+namespace {
+
+// Held tasks read at a time when the whole list is read: their payloads are
+// dropped after each step.
+constexpr std::size_t kReadAllStep = 2000;
+
+}  // namespace
+
+const QStringList& HeldSyncChangeList::payloadEntityTypes() {
+  static const QStringList types = [] {
+    QStringList list = HeldAccountChangeCheck::entityTypes();
+    for (const HeldChangeFamily& family : kHeldChangeFamilies) {
+      const QString type = QString::fromLatin1(family.entityType);
+      if (family.record && !list.contains(type)) list << type;
+    }
+    return list;
+  }();
+  return types;
+}
 
 HeldSyncChangeList::HeldSyncChangeList(std::vector<std::int64_t> rowIds, Source source,
                                        HeldAccountChangeCheck accountCheck,
@@ -609,60 +1070,133 @@ HeldSyncChangeList::HeldSyncChangeList(std::vector<HeldSyncChange> changes) {
 
 HeldSyncChangeList::~HeldSyncChangeList() = default;
 
+std::optional<HeldBackReason> HeldSyncChangeList::staysHeldBecause(Row& row,
+                                                                   const HeldSyncTaskHead& head) {
+  auto known = m_readsAsAccount.constFind(head.entityType);
+  if (known == m_readsAsAccount.cend()) {
+    known = m_readsAsAccount.insert(head.entityType,
+                                    HeldAccountChangeCheck::readsAsAccount(head.entityType));
+  }
+  if (m_accountCheck && *known) {
+    if (head.payloadJson) {
+      return m_accountCheck->staysHeldBecause(head.entityType, head.entityId, *head.payloadJson);
+    }
+    // An entity type spelled otherwise than the program writes it: its
+    // payload is read here.
+    const std::optional<SyncTask> task =
+        m_source.taskAt ? m_source.taskAt(head.rowId) : std::nullopt;
+    if (!task) return std::nullopt;
+    return m_accountCheck->staysHeldBecause(head.entityType, head.entityId,
+                                            task->payloadJson().toStdString());
+  }
+  return disagreement(row, head);
+}
+
+std::optional<HeldBackReason> HeldSyncChangeList::disagreement(Row& row,
+                                                               const HeldSyncTaskHead& head) {
+  const HeldChangeFamily* family = familyOf(head.entityType);
+  if (family == nullptr || !family->record || !head.payloadJson || !m_source.record) {
+    return std::nullopt;
+  }
+  JsonMap decoded;
+  const PayloadObject payload = PayloadObject::read(*head.payloadJson, decoded);
+  const std::optional<Claims> claims = claimsOf(*family, head.entityType, payload);
+  if (!claims) {
+    return HeldBackReason{.why = QStringLiteral("one of its queued changes cannot be read")};
+  }
+  if (claims->empty()) return std::nullopt;
+  if (!row.recordRead) {
+    row.recordRead = true;
+    if (const std::optional<JsonMap> columns =
+            m_source.record(*family->record, recordIdOf(head, *family))) {
+      row.record = std::make_unique<const Facts>(recordFacts(*family->record, *columns));
+    }
+  }
+  if (!row.record) {
+    return HeldBackReason{.why = QStringLiteral("it names a record this shop does not hold")};
+  }
+  QStringList differences;
+  for (const auto& [fact, claimed] : *claims) {
+    const std::optional<QString>& held = factOf(*row.record, fact);
+    if (claimed == held) continue;
+    const QString difference = factDifference(fact, claimed, held);
+    if (!differences.contains(difference)) differences << difference;
+  }
+  if (differences.isEmpty()) return std::nullopt;
+  return HeldBackReason{.why = QStringLiteral("one of its queued changes differs from the shop's "
+                                              "record: ") +
+                               differences.join(QStringLiteral(", "))};
+}
+
 HeldSyncChangeList::Step HeldSyncChangeList::readMore(std::size_t tasks) {
   Step step;
   step.firstAdded = m_rows.size();
   if (complete() || !m_source.heads) return step;
-  const std::size_t end = std::min(m_rowIds.size(), m_nextTask + std::max<std::size_t>(tasks, 1));
-  const std::vector<std::int64_t> keys(m_rowIds.begin() + static_cast<std::ptrdiff_t>(m_nextTask),
-                                       m_rowIds.begin() + static_cast<std::ptrdiff_t>(end));
-  m_nextTask = end;
-  for (const HeldSyncTaskHead& head : m_source.heads(keys)) {
-    const HeldChangeFamily* family = familyOf(head.entityType);
-    const QString key = recordKeyOf(head, family);
-    std::optional<HeldBackReason> staysHeld;
-    if (head.payloadJson && m_accountCheck) {
-      staysHeld =
-          m_accountCheck->staysHeldBecause(head.entityType, head.entityId, *head.payloadJson);
-      if (staysHeld) m_staysHeldTaskIds << head.id;
-    }
-    const int rank = family != nullptr ? family->rank : 0;
-    auto found = m_rowByRecord.constFind(key);
-    if (found == m_rowByRecord.cend()) {
-      Row row;
-      row.nameRowId = head.rowId;
-      row.nameRank = rank;
-      row.family = family;
-      row.taskCount = 1;
-      row.staysHeld = staysHeld;
-      if (staysHeld) ++m_staysHeldCount;
-      m_rowByRecord.insert(key, m_rows.size());
-      m_rows.push_back(std::move(row));
-      continue;
-    }
-    const std::size_t index = *found;
-    Row& row = m_rows[index];
-    ++row.taskCount;
-    if (rank < row.nameRank) {
-      row.nameRowId = head.rowId;
-      row.nameRank = rank;
-      row.family = family;
-    }
-    if (staysHeld && !row.staysHeld) {
-      row.staysHeld = staysHeld;
-      ++m_staysHeldCount;
-    }
-    row.change.reset();
-    if (index < step.firstAdded && (step.changed.empty() || step.changed.back() != index)) {
-      step.changed.push_back(index);
-    }
+  if (m_source.readTogether) {
+    m_source.readTogether([&] { readStep(tasks, step); });
+  } else {
+    readStep(tasks, step);
   }
   step.added = m_rows.size() - step.firstAdded;
   return step;
 }
 
+void HeldSyncChangeList::readStep(std::size_t tasks, Step& step) {
+  const std::size_t end = std::min(m_rowIds.size(), m_nextTask + std::max<std::size_t>(tasks, 1));
+  const std::vector<std::int64_t> keys(m_rowIds.begin() + static_cast<std::ptrdiff_t>(m_nextTask),
+                                       m_rowIds.begin() + static_cast<std::ptrdiff_t>(end));
+  std::vector<HeldSyncTaskHead> heads = m_source.heads(keys);
+  m_nextTask = end;
+  m_staysHeldTaskIds.reset();
+  for (HeldSyncTaskHead& head : heads) {
+    const HeldChangeFamily* family = familyOf(head.entityType);
+    const QString key = recordKeyOf(head, family);
+    const int rank = family != nullptr ? family->rank : 0;
+    auto found = m_rowByRecord.constFind(key);
+    const bool added = found == m_rowByRecord.cend();
+    const std::size_t index = added ? m_rows.size() : *found;
+    if (added) {
+      Row row;
+      row.nameRowId = head.rowId;
+      row.nameRank = rank;
+      row.family = family;
+      m_rowByRecord.insert(key, index);
+      m_rows.push_back(std::move(row));
+    }
+    Row& row = m_rows[index];
+    ++row.taskCount;
+    if (!added && rank < row.nameRank) {
+      row.nameRowId = head.rowId;
+      row.nameRank = rank;
+      row.family = family;
+    }
+    if (std::optional<HeldBackReason> staysHeld = staysHeldBecause(row, head);
+        staysHeld && !row.staysHeld) {
+      row.staysHeld = std::move(staysHeld);
+      ++m_staysHeldCount;
+    }
+    m_taskIds.push_back(std::move(head.id));
+    m_taskRows.push_back(index);
+    if (added) continue;
+    row.change.reset();
+    if (index < step.firstAdded && (step.changed.empty() || step.changed.back() != index)) {
+      step.changed.push_back(index);
+    }
+  }
+}
+
 void HeldSyncChangeList::readAll() {
-  while (!complete()) readMore(m_rowIds.size());
+  while (!complete()) readMore(kReadAllStep);
+}
+
+const QStringList& HeldSyncChangeList::staysHeldTaskIds() const {
+  if (!m_staysHeldTaskIds) {
+    m_staysHeldTaskIds.emplace();
+    for (std::size_t task = 0; task < m_taskIds.size(); ++task) {
+      if (m_rows[m_taskRows[task]].staysHeld) m_staysHeldTaskIds->append(m_taskIds[task]);
+    }
+  }
+  return *m_staysHeldTaskIds;
 }
 
 std::size_t HeldSyncChangeList::rowCount() const { return m_rows.size(); }

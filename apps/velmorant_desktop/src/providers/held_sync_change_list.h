@@ -9,13 +9,20 @@
 // months holds tens of thousands of queued changes, each with kilobytes of
 // payload.
 //
-// Which staff changes may be sent is decided here too (HeldAccountChangeCheck):
-// a change whose account fields differ from the account the copy holds, or
-// that gives more than the adopter may give, is never sent by the adoption.
+// Which changes may be sent is decided here too. A change of an account
+// (HeldAccountChangeCheck) whose account fields, as the cloud and a recovery
+// from the cloud read them, differ from the account the copy holds, or
+// that gives more than the adopter may give, is never sent by the
+// adoption. Nor is any change of a gold write or a sale whose facts (the
+// record's id, party, reference, amount, date) differ from the record the
+// copy holds, nor one that cannot be read: a row that stays held keeps
+// every change of it held.
 
 #include "auth/pin_sign_in_rule.h"
 #include "core_domain/staff/user_account.h"
 #include "core_domain/utc_date_time.h"
+
+#include "core_domain/json_map.h"
 
 #include <QHash>
 #include <QString>
@@ -26,12 +33,14 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 namespace velmorant {
 
 class SyncTask;
 struct HeldSyncTaskHead;
+enum class HeldChangeRecordTable;
 
 // One thing the shop did whose queued changes are held for a manager's
 // review.
@@ -75,12 +84,15 @@ struct HeldBackReason {
 };
 
 // Whether a held change of an account (a staff account's change, or the
-// shop set-up that names its admin) may be sent by the person adopting: its
-// account fields (role, active flag, PIN digest, and the permissions when
-// it carries them) must be those of the account the copy holds, and it
-// must give nothing the adopter could not give on the staff page (an
-// account above their role or of their own role, a role above theirs, a
-// permission they do not hold).
+// shop set-up that names its admin) may be sent by the person adopting: it
+// must name the account of its own record, and its account fields (role,
+// active flag, PIN digest, and the permissions when it carries them) must
+// be those of the account the copy holds, both as the change names them and
+// as a recovery of the shop from the cloud would read them under every
+// member it reads them from. It must give nothing the adopter could not give
+// on the staff page (an account above their role or of their own role, a
+// role above theirs, a permission they do not hold). An account the copy
+// holds in two rows that differ leaves the change held.
 class HeldAccountChangeCheck {
  public:
   // The shop's accounts as its sign-in takes them, who adopts (none:
@@ -88,12 +100,16 @@ class HeldAccountChangeCheck {
   HeldAccountChangeCheck(PinSignInRule signIn, std::optional<UserAccount> adopter,
                          std::optional<QString> setUpAdminId);
 
-  // The entity types whose changes carry an account's fields.
+  // The entity types whose changes carry an account's fields, as the
+  // program writes them.
   static const QStringList& entityTypes();
+  // Whether the cloud or a recovery from it reads a change of this entity
+  // type as an account (in any of the spellings a recovery reads).
+  static bool readsAsAccount(const QString& entityType);
 
   // Why the change stays held; none when the adopter may send it.
   std::optional<HeldBackReason> staysHeldBecause(const QString& entityType, const QString& entityId,
-                                                 const QString& payloadJson) const;
+                                                 std::string_view payloadJson) const;
 
  private:
   PinSignInRule m_signIn;
@@ -103,12 +119,19 @@ class HeldAccountChangeCheck {
 
 class HeldSyncChangeList {
  public:
-  // How the list reads the queue: the heads of the tasks at some row keys,
-  // and a whole task.
+  // How the list reads the queue: the heads of the tasks at some row keys
+  // (with the payloads of payloadEntityTypes()), a whole task, the columns
+  // of a record the copy holds (heldChangeRecord), and a step's reads run as
+  // one read of the file.
   struct Source {
     std::function<std::vector<HeldSyncTaskHead>(const std::vector<std::int64_t>&)> heads;
     std::function<std::optional<SyncTask>(std::int64_t)> taskAt;
+    std::function<std::optional<JsonMap>(HeldChangeRecordTable, const QString&)> record;
+    std::function<void(const std::function<void()>&)> readTogether;
   };
+
+  // The entity types whose payloads the list reads with their heads.
+  static const QStringList& payloadEntityTypes();
 
   // The held tasks at `rowIds` (in the order they were queued), none read
   // yet. `staff` names a shift's operator.
@@ -146,11 +169,18 @@ class HeldSyncChangeList {
   // The rows read so far that stay held, and why.
   std::size_t staysHeldCount() const { return m_staysHeldCount; }
   const std::optional<HeldBackReason>& heldBackReason(std::size_t row) const;
-  // The ids of the tasks read so far that an adoption leaves held.
-  const QStringList& staysHeldTaskIds() const { return m_staysHeldTaskIds; }
+  // The ids of the tasks read so far that an adoption leaves held: every
+  // task of a row that stays held.
+  const QStringList& staysHeldTaskIds() const;
 
  private:
   struct Row;
+
+  // Reads up to `tasks` more held tasks into their rows.
+  void readStep(std::size_t tasks, Step& step);
+  // Why the task `head` of `row` keeps the row held; none when it does not.
+  std::optional<HeldBackReason> staysHeldBecause(Row& row, const HeldSyncTaskHead& head);
+  std::optional<HeldBackReason> disagreement(Row& row, const HeldSyncTaskHead& head);
 
   std::vector<std::int64_t> m_rowIds;
   Source m_source;
@@ -161,7 +191,12 @@ class HeldSyncChangeList {
   std::vector<Row> m_rows;
   QHash<QString, std::size_t> m_rowByRecord;
   std::size_t m_staysHeldCount = 0;
-  QStringList m_staysHeldTaskIds;
+  // Whether each entity type met is an account's.
+  QHash<QString, bool> m_readsAsAccount;
+  // Each task read, and its row.
+  std::vector<QString> m_taskIds;
+  std::vector<std::size_t> m_taskRows;
+  mutable std::optional<QStringList> m_staysHeldTaskIds;
 };
 
 }  // namespace velmorant

@@ -27,8 +27,12 @@ QString staffPermissionLabel(StaffPermission permission) {
 }
 
 QStringList sortedPermissionNames(const UserAccount& user) {
+  return sortedPermissionNames(user.effectivePermissions());
+}
+
+QStringList sortedPermissionNames(const StaffPermissionSet& permissions) {
   QStringList names;
-  for (const StaffPermission permission : user.effectivePermissions()) {
+  for (const StaffPermission permission : permissions) {
     names.append(staffPermissionName(permission));
   }
   names.sort();

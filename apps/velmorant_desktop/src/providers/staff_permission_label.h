@@ -16,5 +16,6 @@ QString staffPermissionLabel(StaffPermission permission);
 // The names of the account's effective permissions, sorted (as staff audit
 // events list them).
 QStringList sortedPermissionNames(const UserAccount& user);
+QStringList sortedPermissionNames(const StaffPermissionSet& permissions);
 
 }  // namespace velmorant

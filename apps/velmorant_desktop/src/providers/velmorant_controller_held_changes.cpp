@@ -77,11 +77,21 @@ std::unique_ptr<HeldSyncChangeList> VelmorantController::heldSyncChangeList() co
   // over a restore reads the shop that is there, or nothing.
   source.heads = [alive](const std::vector<std::int64_t>& rowIds) {
     if (!alive) return std::vector<HeldSyncTaskHead>();
-    return alive->m_state->store->heldSyncTaskHeads(rowIds, HeldAccountChangeCheck::entityTypes());
+    return alive->m_state->store->heldSyncTaskHeads(rowIds,
+                                                    HeldSyncChangeList::payloadEntityTypes());
   };
   source.taskAt = [alive](std::int64_t rowId) -> std::optional<SyncTask> {
     if (!alive) return std::nullopt;
     return alive->m_state->store->getSyncTaskAtRow(rowId);
+  };
+  source.record = [alive](HeldChangeRecordTable table,
+                          const QString& id) -> std::optional<JsonMap> {
+    if (!alive) return std::nullopt;
+    return heldChangeRecord(*alive->m_state->store, table, id);
+  };
+  source.readTogether = [alive](const std::function<void()>& read) {
+    if (!alive) return read();
+    alive->m_state->store->runReadsTogether(read);
   };
   PinSignInRule signIn = signInRule();
   std::vector<UserAccount> staff = signIn.accounts();

@@ -25,6 +25,7 @@
 #include "data_remote/cloud_shop_recovery.h"
 #include "data_remote/json_answer_fields.h"
 #include "providers/catalog_rules.h"
+#include "providers/cloud_recovery_account.h"
 #include "providers/velmorant_controller.h"
 #include "providers/velmorant_controller_state.h"
 
@@ -480,10 +481,15 @@ PaymentMethodSet readPaymentMethods(const JsonMap& payload, const PaymentMethodS
   return PaymentMethodSet::fromRange(methods);
 }
 
+// The members an account's PIN digest and its permissions are read from, in
+// order of preference.
+constexpr Keys kAccountPinHashKeys = {"pinHash", "pin_hash"};
+constexpr Keys kAccountPermissionKeys = {"permissions", "permissionNames"};
+
 // The staff permissions named exactly in `permissions` (else
 // `permissionNames`); none when nothing is named, so the role's defaults hold.
 std::optional<StaffPermissionSet> readPermissions(const JsonMap& payload) {
-  for (const char* key : {"permissions", "permissionNames"}) {
+  for (const char* key : kAccountPermissionKeys) {
     const JsonMap* value = usableValue(payload, key);
     if (!value) continue;
     const std::optional<QStringList> texts = listTexts(*value);
@@ -1125,30 +1131,27 @@ class RecoveryBaselineWalk {
   }
 
   bool applyUser(const JsonMap& payload, const QString& entityId) {
-    const QString id = readString(payload, {"id"}, entityId);
-    if (id.isEmpty() || id == m_adminId) return false;
-    const QString username = readString(payload, {"username", "email", "phone"},
-                                        QStringLiteral("staff_") + QString::number(fnv1a32(id)));
-    // A digest this program would never check (one naming more memory or
-    // passes than a PIN check may take, or one it cannot read) is not
-    // stored: the account keeps no PIN and must be given one.
-    std::optional<QString> pinHash = readOptionalString(payload, {"pinHash", "pin_hash"});
-    if (pinHash && !PinDigest::isCheckable(*pinHash)) pinHash.reset();
+    CloudRecoveryAccount account = cloudRecoveryAccountOf(payload, entityId);
+    if (account.id.isEmpty() || account.id == m_adminId) return false;
+    const QString username =
+        readString(payload, {"username", "email", "phone"},
+                   QStringLiteral("staff_") + QString::number(fnv1a32(account.id)));
+    const bool active = account.pinHash.has_value();
     m_repository.saveUser(UserAccount{
-        .id = id,
+        .id = std::move(account.id),
         .username = username,
         .displayName =
             readString(payload, {"displayName", "display_name", "name", "fullName"}, username),
-        .role = userRoleFromName(readString(payload, {"role"}, QStringLiteral("cashier"))),
+        .role = account.role,
         .tenantId = m_option.tenantId,
         .storeId = m_option.storeId,
         .branchId = branchOf(payload),
         .deviceId = m_deviceId,
-        .pinHash = pinHash,
+        .pinHash = std::move(account.pinHash),
         // An account without a PIN digest cannot sign in here until an
         // admin gives it a PIN.
-        .isActive = pinHash.has_value(),
-        .permissions = readPermissions(payload),
+        .isActive = active,
+        .permissions = std::move(account.permissions),
     });
     return true;
   }
@@ -1368,6 +1371,31 @@ class RecoveryBaselineWalk {
 };
 
 }  // namespace
+
+bool cloudRecoveryReadsAsAccount(const QString& entityType) {
+  // As the walk reads an item's entity type.
+  return baselineKindOf(lowerWord(trimText(entityType).toStdString(), true)) == BaselineKind::user;
+}
+
+CloudRecoveryAccount cloudRecoveryAccountOf(const JsonMap& payload, const QString& entityId) {
+  CloudRecoveryAccount account;
+  account.id = readString(payload, {"id"}, entityId);
+  // A digest this program would never check (one naming more memory or
+  // passes than a PIN check may take, or one it cannot read) is not
+  // stored: the account keeps no PIN and must be given one.
+  account.pinHash = readOptionalString(payload, kAccountPinHashKeys);
+  if (account.pinHash && !PinDigest::isCheckable(*account.pinHash)) account.pinHash.reset();
+  account.role = userRoleFromName(readString(payload, {"role"}, QStringLiteral("cashier")));
+  account.permissions = readPermissions(payload);
+  return account;
+}
+
+const std::vector<std::vector<const char*>>& cloudRecoveryAccountSpellings() {
+  static const std::vector<std::vector<const char*>> spellings{
+      std::vector<const char*>(kAccountPinHashKeys),
+      std::vector<const char*>(kAccountPermissionKeys)};
+  return spellings;
+}
 
 VelmorantController::CloudRecoveryBaselineApplyReport
 VelmorantController::applyCloudRecoveryBaseline(const std::vector<JsonMap>& items,
