@@ -16,6 +16,7 @@
 
 #include "core_domain/errors.h"
 #include "data_local/backup/backup_restore.h"
+#include "data_local/backup/restore_staging_copy.h"
 #include "data_local/store/file_digest.h"
 #include "data_local/store/live_file_mark.h"
 #include "data_local/store/schema_check_record.h"
@@ -36,6 +37,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <functional>
 #include <map>
@@ -1041,6 +1043,51 @@ TEST_F(PlacedCopyStart, TheStartsNoticeOfACopyByHandNamesWhoCanSignInToItNow) {
         EXPECT_FALSE(notice->isVisible());
         EXPECT_TRUE(programExit.exitCodes().empty());
         EXPECT_TRUE(app.mainWindow()->isVisible());
+      });
+}
+
+// A file the start's checks cannot read stops the start in the start's own
+// words, none of the system's, saying what to do before starting again,
+// and nothing in the data folder is changed.
+TEST_F(PlacedCopyStart, AFileTheChecksCannotReadStopsTheStartInItsOwnWords) {
+  const QString database = kofiComputer();
+  const QString folder = QFileInfo(database).absolutePath();
+  ASSERT_TRUE(QFile::remove(liveFileMarkPathFor(database)));
+  const std::map<QString, QByteArray> files = folderAsItLies(folder);
+  const QString found =
+      QStringLiteral(
+          "Velmorant found no file velmorant.db.mark beside the database velmorant.db in ") +
+      QDir::toNativeSeparators(folder) +
+      QStringLiteral(
+          " to show that it is the one this computer last ran on, checked the database first "
+          "and did not open it. The file ") +
+      QDir::toNativeSeparators(database);
+  const QString left = QStringLiteral(" The file and its log were left as they are.");
+  struct Case {
+    const char* name;
+    int systemError;
+    QString refused;
+  };
+  testing::forEachCase<Case>(
+      {
+          {"a read the disk fails", EIO,
+           found +
+               QStringLiteral(
+                   " could not be read. Have the disk checked, then start Velmorant again.") +
+               left},
+          {"a read this user may not make", EACCES,
+           found +
+               QStringLiteral(" may not be read by this user of the computer. Let this user read "
+                              "it, then start Velmorant again.") +
+               left},
+      },
+      [&](const Case& c) {
+        SCOPED_TRACE(c.name);
+        failRestoreFileOpeningForTests(c.systemError);
+        const QString refused = refusalOfTheStart();
+        failRestoreFileOpeningForTests(0);
+        EXPECT_EQ(refused, c.refused);
+        EXPECT_EQ(folderAsItLies(folder), files);
       });
 }
 

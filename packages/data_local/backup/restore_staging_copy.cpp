@@ -16,6 +16,7 @@
 #include <sys/stat.h>
 #endif
 
+#include <atomic>
 #include <cerrno>
 
 #include <algorithm>
@@ -47,10 +48,12 @@ QString restoreShownPath(const QString& path) { return QDir::toNativeSeparators(
                                "to a folder of your own, such as Documents, and choose it there."));
 }
 
-[[noreturn]] void refuseUnread(const QString& what, const QString& path, const QString& reason) {
+// The system's own words for the failure are not the shop's: the disk is
+// what to have checked.
+[[noreturn]] void refuseUnread(const QString& what, const QString& path) {
   refuseRestore(what + QStringLiteral(" ") + restoreShownPath(path) +
-                QStringLiteral(" could not be read (") + reason +
-                QStringLiteral("). Choose another copy of the backup, or have the disk checked."));
+                QStringLiteral(" could not be read. Choose another copy of the backup, or have "
+                               "the disk checked."));
 }
 
 [[noreturn]] void refuseKind(const QString& what, const QString& path, const QString& kind) {
@@ -60,14 +63,25 @@ QString restoreShownPath(const QString& path) { return QDir::toNativeSeparators(
                                "(its name begins with velmorant_backup_ and ends with .db)."));
 }
 
+// The system error the next opening of a file a restore reads meets
+// instead of its own (failRestoreFileOpeningForTests); 0 for none.
+std::atomic<int>& failingRestoreOpening() {
+  static std::atomic<int> systemError{0};
+  return systemError;
+}
+
 // Opens `path` for reading, once it is known to be a regular file. Nothing
 // that is not one is ever opened in a way that waits (a named pipe with no
 // writer, a device).
 std::unique_ptr<QFile> openRegularFile(const QString& path, const QString& what,
                                        std::int64_t& size) {
   auto file = std::make_unique<QFile>();
-  const RegularFileOpening opening =
+  RegularFileOpening opening =
       openRegularFileForReading(path, *file, QIODevice::ReadOnly | QIODevice::Unbuffered);
+  if (const int failing = failingRestoreOpening().exchange(0); failing != 0) {
+    file->close();
+    opening = {.outcome = RegularFileOpening::Outcome::failed, .systemError = failing};
+  }
   switch (opening.outcome) {
     case RegularFileOpening::Outcome::opened:
       break;
@@ -84,7 +98,7 @@ std::unique_ptr<QFile> openRegularFile(const QString& path, const QString& what,
       if (opening.systemError == EACCES || opening.systemError == EPERM) {
         refuseNotAllowed(what, path);
       }
-      refuseUnread(what, path, opening.reason);
+      refuseUnread(what, path);
   }
   size = opening.size;
   return file;
@@ -193,7 +207,7 @@ RestoreSourceFile::Copied RestoreSourceFile::copyInto(
     qint64 filled = 0;
     while (filled < kRestoreBlockBytes) {
       const qint64 read = m_file->read(block.data() + filled, kRestoreBlockBytes - filled);
-      if (read < 0) refuseUnread(QStringLiteral("The backup file"), m_path, m_file->errorString());
+      if (read < 0) refuseUnread(QStringLiteral("The backup file"), m_path);
       if (read == 0) break;
       filled += read;
     }
@@ -259,7 +273,7 @@ std::optional<BackupManifest> readRestoreManifest(const QString& backupPath,
           "manifest that was made with it.");
   if (size > kManifestLimitBytes) refuseRestore(damaged);
   const QByteArray text = file->read(kManifestLimitBytes + 1);
-  if (file->error() != QFileDevice::NoError) refuseUnread(what, path, file->errorString());
+  if (file->error() != QFileDevice::NoError) refuseUnread(what, path);
   if (text.size() > kManifestLimitBytes) refuseRestore(damaged);
   try {
     const JsonMap value = json::decodeUtf8(std::string_view(text.constData(), text.size()));
@@ -278,5 +292,7 @@ bool syncStagedFile(const QString& path) {
   const int synced = file.sync();
   return file.close() == SQLITE_OK && synced == SQLITE_OK;
 }
+
+void failRestoreFileOpeningForTests(int systemError) { failingRestoreOpening() = systemError; }
 
 }  // namespace velmorant

@@ -68,4 +68,10 @@ std::optional<BackupManifest> readRestoreManifest(const QString& backupPath,
 // False when the disk refuses.
 bool syncStagedFile(const QString& path);
 
+// A seam for tests alone: the next opening of a file a restore reads (the
+// backup, its manifest, a file found in place of the database) fails with
+// the system error `systemError` (EIO, EACCES, ...) whatever the file is;
+// 0 for none.
+void failRestoreFileOpeningForTests(int systemError);
+
 }  // namespace velmorant

@@ -55,6 +55,9 @@ QString whyRefusedAtTheStart(QString refusal, const QString& fileName) {
       {QStringLiteral("and it cannot be restored."),
        QStringLiteral("and Velmorant does not open it.")},
       {QStringLiteral("the restored shop"), QStringLiteral("the shop it holds")},
+      {QStringLiteral("Copy the backup to a folder of your own, such as Documents, and choose it "
+                      "there."),
+       QStringLiteral("Let this user read it, then start Velmorant again.")},
   };
   for (const auto& [restoring, starting] : startWords) refusal.replace(restoring, starting);
   const qsizetype choose = refusal.indexOf(QStringLiteral(". Choose "));
@@ -62,7 +65,7 @@ QString whyRefusedAtTheStart(QString refusal, const QString& fileName) {
     // A disk that could not read it is still the disk to have checked.
     const bool disk = refusal.indexOf(QStringLiteral("have the disk checked"), choose) >= 0;
     refusal.truncate(choose + 1);
-    if (disk) refusal += QStringLiteral(" Have the disk checked.");
+    if (disk) refusal += QStringLiteral(" Have the disk checked, then start Velmorant again.");
   }
   const QString unchanged = QStringLiteral(" Nothing was changed.");
   if (refusal.endsWith(unchanged)) refusal.chop(unchanged.size());
