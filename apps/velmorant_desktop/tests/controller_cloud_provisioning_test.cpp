@@ -449,6 +449,18 @@ TEST_F(ControllerCloudProvisioning, ARestoredShopIsFirstLinkedUnderTheOwnerEmail
         expectNoLink();
         EXPECT_TRUE(
             auditEvents(*computer, QStringLiteral("cloud_tenant.provisioning_failed")).empty());
+        // An attempt that failed before is no link a retry could make.
+        {
+          TerminalProfile& terminal = Access::state(*computer).terminalProfile;
+          const CloudProvisioningStatus was = terminal.cloudProvisioningStatus;
+          terminal =
+              terminal.copyWith({.cloudProvisioningStatus = CloudProvisioningStatus::failed});
+          EXPECT_EQ(computer->onlineLink(), VelmorantController::OnlineLink::pending);
+          EXPECT_EQ(computer->terminalRegistrationLabel(),
+                    QStringLiteral("Waits for the shop's keeper to save the owner email "
+                                   "(Edit shop)"));
+          terminal = terminal.copyWith({.cloudProvisioningStatus = was});
+        }
 
         // A manager's save of the shop profile is not the keeper's.
         ASSERT_TRUE(waitForTask(computer->saveStaffMember({.username = QStringLiteral("esi"),
@@ -473,6 +485,54 @@ TEST_F(ControllerCloudProvisioning, ARestoredShopIsFirstLinkedUnderTheOwnerEmail
         EXPECT_EQ(accountFor(changer), changerAccounts);
         EXPECT_EQ(accountFor(kOwnerEmail), 1);
       });
+}
+
+// A restored shop's owner email ending in a character no screen shows (a
+// zero-width space) looks whole on Edit shop. The question says it is to be
+// typed again; the keeper's save of it unchanged is refused in words saying
+// so, and the shop still waits; typed again, it is saved and the shop links
+// under it.
+TEST_F(ControllerCloudProvisioning, AnOwnerEmailNoScreenShowsIsTypedAgainBeforeTheFirstLink) {
+  QString copy;
+  {
+    auto shop = onboardedOffline(QStringLiteral("never-linked"));
+    copy = testing::backUpNow(*shop);
+  }
+  copy = testing::changedBackupCopy(copy, dir.filePath(QStringLiteral("changed")),
+                                    "UPDATE stores SET email = 'ama@amagold.test' || char(8203);");
+  auto computer = start(withProvisioning(), QStringLiteral("restored"));
+  const VelmorantController::BackupRestoreQuestion question = computer->backupRestoreQuestion(copy);
+  ASSERT_EQ(question.refusal, std::nullopt) << question.refusal->toStdString();
+  EXPECT_TRUE(question.text.contains(
+      QStringLiteral("\n\nThis backup's shop is not linked to the cloud yet, and its owner email "
+                     "holds a line break or an invisible character, which no screen shows: the "
+                     "restored shop is linked once its keeper types the owner email again in "
+                     "Settings (Shop profile, Edit shop) and saves it.")))
+      << question.text.toStdString();
+  ASSERT_TRUE(waitForTask(computer->restoreAskedBackup()))
+      << computer->statusMessage().toStdString();
+  ASSERT_TRUE(computer->authenticateByPin(kOwnerPin)) << computer->statusMessage().toStdString();
+  const std::size_t asked = provisioningRequests().size();
+
+  const StoreProfile& store = computer->storeProfile();
+  StoreProfileInput edited{.name = store.name,
+                           .phone = store.phone.value_or(QString()),
+                           .email = store.email.value_or(QString())};
+  EXPECT_FALSE(waitForTask(computer->saveStoreProfile(edited)));
+  EXPECT_EQ(computer->statusMessage(),
+            QStringLiteral("Store profile save failed: The owner email holds a line break or an "
+                           "invisible character, which no screen shows, so the cloud would make "
+                           "the shop's owner account for an email other than the one you see. "
+                           "Type the owner email again, then save."));
+  EXPECT_TRUE(computer->awaitsOwnerEmailCheck());
+
+  edited.email = QStringLiteral("ama@amagold.test");
+  ASSERT_TRUE(waitForTask(computer->saveStoreProfile(edited)))
+      << computer->statusMessage().toStdString();
+  EXPECT_FALSE(computer->awaitsOwnerEmailCheck());
+  waitForTask(computer->runPeriodicSyncProtection(true));
+  ASSERT_EQ(provisioningRequests().size(), asked + 1);
+  EXPECT_EQ(bodyOf(provisioningRequests().back())["ownerAdmin"]["email"], "ama@amagold.test");
 }
 
 }  // namespace

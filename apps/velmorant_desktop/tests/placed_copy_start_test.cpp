@@ -664,6 +664,11 @@ TEST_F(PlacedCopyStart, AStartKilledAfterAnyStepOfPlacingACheckedCopyRecordsItOn
     EXPECT_EQ(detailsOf(placed[0]).value("source", std::string()), "placedByHand");
     EXPECT_EQ(detailsOf(placed[0]).value("sha256", std::string()), foundSha.toStdString());
     EXPECT_EQ(detailsOf(placed[0]).value("schemaVersionFound", 0), 23);
+    // Whichever start placed it, this one says where the log files of the
+    // file it replaced are kept.
+    EXPECT_TRUE(computer->startNotice().value_or(QString()).contains(
+        QDir::toNativeSeparators(replacedLogsFolderFor(database))))
+        << computer->startNotice().value_or(QString()).toStdString();
   }
 }
 
@@ -991,6 +996,13 @@ TEST_F(PlacedCopyStart, TheStartsNoticeOfACopyByHandNamesWhoCanSignInToItNow) {
                           "the restored shop: your account in this backup is switched off. After "
                           "the restore you can no longer sign in on this computer; only those "
                           "named above can.")},
+          {"a copy whose cashier is an owner and whose admin's account was removed",
+           "UPDATE scoped_users SET role = 'owner', permissions_json = (SELECT permissions_json "
+           "FROM scoped_users WHERE role = 'admin') WHERE role = 'cashier'; DELETE FROM "
+           "scoped_users WHERE role = 'admin';",
+           QStringLiteral("\u2022 Kwame Cashier (owner)\n\nThe admin who set up the shop cannot "
+                          "sign in to the restored shop: this backup holds no account of theirs. "
+                          "Only those named above can.")},
       },
       [&](const Case& c) {
         SCOPED_TRACE(c.name);
@@ -1043,6 +1055,103 @@ TEST_F(PlacedCopyStart, TheStartsNoticeOfACopyByHandNamesWhoCanSignInToItNow) {
         EXPECT_FALSE(notice->isVisible());
         EXPECT_TRUE(programExit.exitCodes().empty());
         EXPECT_TRUE(app.mainWindow()->isVisible());
+      });
+}
+
+// A start that opens a restored shop over a file nothing beside it vouched
+// for names who can make its first sign-in, and a copy put in place by hand
+// is told so at every start until that sign-in: a changed backup of an
+// earlier form (no table of marks, in WAL) put in a new computer's data
+// folder, a backup bearing a mark of its own put there, and a shop restored
+// through the question whose mark file went before its first sign-in. Its
+// cashier makes no first sign-in, unless the copy made them an owner.
+TEST_F(PlacedCopyStart, AStartThatOpensARestoredShopNamesWhoCanMakeItsFirstSignIn) {
+  const QString backup = amaBackup();
+  const QString folder = dir.filePath(QStringLiteral("newpc"));
+  const QString database = QDir(folder).filePath(QStringLiteral("velmorant.db"));
+  const auto putAlone = [&](const QString& copy) {
+    ASSERT_TRUE(QDir(folder).removeRecursively());
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_TRUE(QFile::copy(copy, database));
+  };
+  const QString placed = QStringLiteral("Velmorant found the file velmorant.db in ") +
+                         QDir::toNativeSeparators(folder) +
+                         QStringLiteral(
+                             " in place of its database. It passed every check and opens as a "
+                             "restored shop, recorded as it was found.\n\nIts first sign-in can "
+                             "be made by:\n");
+  struct Case {
+    const char* name;
+    std::function<void()> put;
+    QString told;
+    // Told again at the next start, before the first sign-in.
+    bool toldAgain;
+    bool cashierSignsIn;
+  };
+  testing::forEachCase<Case>(
+      {
+          {"a changed backup of an earlier form, its cashier made an owner",
+           [&] {
+             putAlone(changedBackupCopy(
+                 backup, dir.filePath(QStringLiteral("changed")),
+                 "UPDATE scoped_users SET role = 'owner', permissions_json = (SELECT "
+                 "permissions_json FROM scoped_users WHERE role = 'admin') WHERE role = "
+                 "'cashier'; DROP TABLE live_file_marks; PRAGMA journal_mode = WAL;"));
+           },
+           placed + QStringLiteral("\u2022 Kwame Cashier (owner)\n\u2022 Ama Mensah (admin)"), true,
+           true},
+          {"a backup bearing a mark of its own",
+           [&] {
+             putAlone(changedBackupCopy(
+                 backup, dir.filePath(QStringLiteral("marked")),
+                 "INSERT INTO live_file_marks (mark_id, mark, renewed_at) VALUES "
+                 "('this_computer', "
+                 "'0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef', "
+                 "'2026-01-01T00:00:00.000Z');"));
+           },
+           placed + QStringLiteral("\u2022 Ama Mensah (admin)"), true, false},
+          {"a shop restored through the question, its mark file gone",
+           [&] {
+             ASSERT_TRUE(QDir(folder).removeRecursively());
+             {
+               auto computer = start({}, QStringLiteral("newpc"));
+               const VelmorantController::BackupRestoreQuestion question =
+                   computer->backupRestoreQuestion(backup);
+               ASSERT_EQ(question.refusal, std::nullopt) << question.refusal->toStdString();
+               ASSERT_TRUE(waitForTask(computer->restoreAskedBackup()))
+                   << computer->statusMessage().toStdString();
+             }
+             ASSERT_TRUE(QFile::remove(liveFileMarkPathFor(database)));
+           },
+           QStringLiteral("The file velmorant.db.mark was missing beside the database "
+                          "velmorant.db in ") +
+               QDir::toNativeSeparators(folder) +
+               QStringLiteral(
+                   ": it shows that the database is the one this computer last ran on. The "
+                   "database passed every check and opens as the shop restored on this "
+                   "computer, waiting for its first sign-in, with every change it held, marked "
+                   "again.\n\nIts first sign-in can be made by:\n\u2022 Ama Mensah (admin)"),
+           false, false},
+      },
+      [&](const Case& c) {
+        SCOPED_TRACE(c.name);
+        c.put();
+        {
+          auto computer = start({}, QStringLiteral("newpc"));
+          EXPECT_TRUE(computer->awaitsFirstSignInAfterRestore());
+          EXPECT_EQ(computer->startNotice(), c.told);
+        }
+        auto computer = start({}, QStringLiteral("newpc"));
+        EXPECT_EQ(computer->startNotice(), c.toldAgain ? std::optional(c.told) : std::nullopt);
+        EXPECT_EQ(computer->authenticateByPin(kCashierPin), c.cashierSignsIn);
+        if (!c.cashierSignsIn) {
+          EXPECT_TRUE(computer->authenticateByPin(kOwnerPin))
+              << computer->statusMessage().toStdString();
+        }
+        computer.reset();
+        computer = start({}, QStringLiteral("newpc"));
+        EXPECT_FALSE(computer->awaitsFirstSignInAfterRestore());
+        EXPECT_EQ(computer->startNotice(), std::nullopt);
       });
 }
 

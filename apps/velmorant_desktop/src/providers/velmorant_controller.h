@@ -79,6 +79,7 @@ struct CloudShopRecoveryOption;
 struct DeviceSetupPack;
 struct LocalOnboardingCompletion;
 struct OfflineFirstIdentityResult;
+struct PlacedRestore;
 struct PreparedMutableSyncMutation;
 struct QueueSupportIntakePacket;
 struct SupportBundleInspection;
@@ -192,8 +193,10 @@ class VelmorantController : public QObject {
   // What the start found that the shop is told before anybody signs in: a
   // copy put in place of the database by hand that became its shop (who can
   // sign in to it now, and where the log files of the file it replaced are
-  // kept), or its own file opened without the file beside it that marks it
-  // (and who can sign in). None for an ordinary start.
+  // kept), told at every start until its first sign-in, or its own file
+  // opened without the file beside it that marks it (and who can sign in,
+  // or make the first sign-in of a shop restored here). None for an
+  // ordinary start.
   const std::optional<QString>& startNotice() const;
   // A long operation is running.
   bool busy() const;
@@ -1300,9 +1303,11 @@ class VelmorantController : public QObject {
   // none when it holds no shop to adopt.
   std::optional<QString> adoptCopyFoundInPlace(StagedBackupRestore& staged);
   // The start's notice of what the opening found (startFinding), once the
-  // shop is open over it: who can sign in to it, as the restore question
-  // names them, with the set-up's keeper in the place of the keeper
-  // restoring for a copy put in place.
+  // shop is open over it, and of a copy put in place by hand that still
+  // waits for its first sign-in: who can sign in to it, as the restore
+  // question names them, with the set-up's keeper in the place of the
+  // keeper restoring for a copy put in place (or that the copy holds no
+  // account of hers).
   void composeStartNotice();
   // The body of that adoption, on the shop file open in `store` whose shop
   // is `copied`: in one transaction its device's rows move to a device
@@ -1324,6 +1329,13 @@ class VelmorantController : public QObject {
   // The audit log's row of the restore still waiting for its first
   // sign-in, or none.
   std::optional<std::int64_t> restoreAwaitingFirstSignIn() const;
+  // The restore that set this computer up (its registration says so, for
+  // its own device), as the audit log of its scope records it; none on a
+  // computer no restore set up.
+  std::optional<PlacedRestore> placedRestore() const;
+  // Whether the audit log of this computer's scope holds an event of
+  // `eventType` written after the row `after` (any, without one).
+  bool auditedInScopeAfter(const QString& eventType, std::optional<std::int64_t> after) const;
   // Drops everything built over the open database (store, repository,
   // services, runtime scope, profiles, settings, signed-in operator,
   // shift, cart) and opens the database file at its path again, as at

@@ -10,10 +10,6 @@
 #include "core_domain/identity/local_cloud_identity_mapping.h"
 #include "core_domain/json_map.h"
 #include "core_domain/text_utils.h"
-#include "data_local/backup/restored_device_rows.h"
-#include "data_local/identity/audit_event_reads.h"
-#include "data_local/identity/shop_identity_tables.h"
-#include "data_local/sqlite_local_store.h"
 #include "data_remote/tenant_provisioning_request.h"
 #include "providers/onboarding_texts.h"
 #include "providers/velmorant_controller.h"
@@ -36,42 +32,31 @@ constexpr qsizetype kOwnerEmailLimit = 254;
 
 }  // namespace
 
+std::optional<QString> unshownOwnerEmailReason(const std::optional<QString>& email) {
+  const QString text = trimText(email.value_or(QString()));
+  if (!isWellFormedEmailAddress(text)) return std::nullopt;
+  const std::optional<OneLineTextFault> fault = oneLineTextFault(text, kOwnerEmailLimit);
+  if (!fault) return std::nullopt;
+  if (*fault == OneLineTextFault::tooLong) {
+    return QStringLiteral("is longer than %1 characters, more than an email address holds")
+        .arg(kOwnerEmailLimit);
+  }
+  return QStringLiteral("holds a line break or an invisible character, which no screen shows");
+}
+
 std::optional<QString> shownOwnerEmail(const std::optional<QString>& email) {
   const QString text = trimText(email.value_or(QString()));
-  if (!isWellFormedEmailAddress(text) || oneLineTextFault(text, kOwnerEmailLimit)) {
-    return std::nullopt;
-  }
+  if (!isWellFormedEmailAddress(text) || unshownOwnerEmailReason(text)) return std::nullopt;
   return text;
 }
 
 bool VelmorantController::awaitsOwnerEmailCheck() const {
   if (hasCloudIdentityLink()) return false;
-  const SyncContext& scope = m_state->syncContext;
-  const std::optional<DeviceRegistrationRecord> registration =
-      m_state->identityService->currentDeviceRegistration();
-  if (!registration || registration->setupMode != DeviceSetupMode::restoreBackup ||
-      registration->localDeviceId != scope.deviceId) {
-    return false;
-  }
   // This computer's restore of the shop, and what a keeper saw since.
-  SqliteLocalStore& store = *m_state->store;
-  const AuditEventFilter events{
-      .tenantId = scope.tenantId, .storeId = scope.storeId, .deviceId = scope.deviceId};
-  const std::optional<std::int64_t> placed =
-      latestAuditEventRow(store, events, {QString::fromLatin1(kRestorePlacedEventType)});
-  if (placed) {
-    if (const std::optional<QString> text = auditEventDetailsAtRow(store, *placed)) {
-      try {
-        const JsonMap details = json::decode(*text);
-        if (details.is_object() && details.value(kOwnerEmailShownKey, false) == true) {
-          return false;
-        }
-      } catch (const FormatError&) {
-        // Nothing the restore recorded can be read: not shown.
-      }
-    }
-  }
-  return !latestAuditEventRow(store, events, {kOwnerEmailSeenEventType}, placed);
+  const std::optional<PlacedRestore> restore = placedRestore();
+  if (!restore) return false;
+  if (restore->details.value(kOwnerEmailShownKey, false) == true) return false;
+  return !auditedInScopeAfter(kOwnerEmailSeenEventType, restore->row);
 }
 
 // Nothing of the cloud link is written before the backend has answered with
@@ -293,7 +278,10 @@ VelmorantController::OnlineLink VelmorantController::onlineLink() const {
       terminal.registrationStatus == TerminalRegistrationStatus::registered) {
     return linkedCloudTerminalMissingSyncToken() ? OnlineLink::refreshing : OnlineLink::linked;
   }
-  if (terminal.cloudProvisioningStatus == CloudProvisioningStatus::failed) {
+  // A restored shop whose link waits for its keeper is told so, whatever
+  // became of an attempt made before it waited: retrying makes none.
+  if (terminal.cloudProvisioningStatus == CloudProvisioningStatus::failed &&
+      !awaitsOwnerEmailCheck()) {
     return OnlineLink::failed;
   }
   // A set-up "pending" on a computer that never runs one (its cloud set-up

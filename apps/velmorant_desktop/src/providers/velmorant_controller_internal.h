@@ -11,6 +11,7 @@
 
 #include <QString>
 
+#include <cstdint>
 #include <initializer_list>
 #include <optional>
 #include <utility>
@@ -36,10 +37,23 @@ inline const QString kJoinDefaultSettingsEventType = QStringLiteral("settings.de
 inline constexpr const char* kOwnerEmailShownKey = "cloudOwnerEmailShown";
 inline const QString kOwnerEmailSeenEventType = QStringLiteral("cloud_link.owner_email_seen");
 
+// The restore that set this computer up, as the audit log of its scope
+// records it (VelmorantController::placedRestore): the row of its latest
+// "backup.restore_placed" event, none when the log holds none, and what
+// that event recorded, an empty object when there is nothing to read.
+struct PlacedRestore {
+  std::optional<std::int64_t> row{};
+  JsonMap details = JsonMap::object();
+};
+
 // `email` trimmed when a first cloud link can take it and the screens can
 // show it exactly as it is sent: well formed, one line without invisible
 // characters, at most 254 characters. None otherwise.
 std::optional<QString> shownOwnerEmail(const std::optional<QString>& email);
+// Why a well-formed `email` is not shown so ("holds a line break or an
+// invisible character, which no screen shows", or that it is longer than
+// 254 characters); none when it is, and when it is no email address at all.
+std::optional<QString> unshownOwnerEmailReason(const std::optional<QString>& email);
 
 inline bool isOwnerOrAdmin(const UserAccount& user) {
   return user.role == UserRole::owner || user.role == UserRole::admin;

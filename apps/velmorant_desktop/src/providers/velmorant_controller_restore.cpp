@@ -36,6 +36,7 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QDirIterator>
 #include <QFileInfo>
 #include <QPointer>
 #include <QSet>
@@ -62,6 +63,11 @@ QString restoreTimeText(const QDateTime& time) {
 }
 
 std::optional<SyncContext> heldShopScope(const PosRepository& repository);
+
+// The audit log of a computer's own scope, where its restore is recorded.
+AuditEventFilter restoreAuditScope(const SyncContext& scope) {
+  return {.tenantId = scope.tenantId, .storeId = scope.storeId, .deviceId = scope.deviceId};
+}
 
 // A file whose shop has no usable identity (none recorded: a file of an
 // earlier version, or one with a blank or placeholder id) is given one as
@@ -374,8 +380,7 @@ JsonMap restoredFileDetails(const VelmorantControllerState::RestoredFile& file) 
 // joins its cloud shop, whose owner account exists. Otherwise the first
 // link from this computer makes that account, for the copy's owner email
 // (awaitsOwnerEmailCheck).
-bool copiedShopLinked(const PosRepository& copy) {
-  const std::optional<LocalCloudIdentityMapping> mapping = copy.getLocalCloudIdentityMapping();
+bool copiedShopLinked(const std::optional<LocalCloudIdentityMapping>& mapping) {
   return mapping && mapping->mappingStatus == LocalCloudMappingStatus::cloudLinked;
 }
 
@@ -388,8 +393,18 @@ std::optional<QString> copiedOwnerEmail(const PosRepository& copy) {
 
 // What the question says of the owner email a first cloud link takes.
 QString restoreOwnerEmailText(const PosRepository& copy) {
-  if (copiedShopLinked(copy)) return {};
+  if (copiedShopLinked(copy.getLocalCloudIdentityMapping())) return {};
   const std::optional<QString> email = copiedOwnerEmail(copy);
+  const std::optional<StoreProfile> store = copy.getStoreProfile();
+  if (const std::optional<QString> unshown =
+          unshownOwnerEmailReason(store ? store->email : std::nullopt)) {
+    return QStringLiteral(
+               "\n\nThis backup's shop is not linked to the cloud yet, and its owner email ") +
+           *unshown +
+           QStringLiteral(
+               ": the restored shop is linked once its keeper types the owner email again in "
+               "Settings (Shop profile, Edit shop) and saves it.");
+  }
   if (!email) {
     return QStringLiteral(
         "\n\nThis backup's shop is not linked to the cloud yet, and it holds no owner email "
@@ -753,7 +768,8 @@ QString VelmorantController::restoreStagedBackup() {
   }
   JsonMap fileDetails = restoredFileDetails(restoredFile);
   // The question named the owner email the first cloud link takes.
-  if (const PosRepository copy(copyStore); !copiedShopLinked(copy) && copiedOwnerEmail(copy)) {
+  if (const PosRepository copy(copyStore);
+      !copiedShopLinked(copy.getLocalCloudIdentityMapping()) && copiedOwnerEmail(copy)) {
     fileDetails[kOwnerEmailShownKey] = true;
   }
   // The same shop restored again over this computer's: the changes this
@@ -915,21 +931,38 @@ void VelmorantController::composeStartNotice() {
   m_state->startNotice.reset();
   const std::optional<VelmorantControllerState::StartFinding> found =
       std::exchange(m_state->startFinding, std::nullopt);
-  if (!found) return;
   const QFileInfo file(databasePath());
   const QString folder = QDir::toNativeSeparators(file.absolutePath());
+  const bool awaitsFirstSignIn = awaitsFirstSignInAfterRestore();
+  // A copy put in place by hand is told at every start until its first
+  // sign-in, whichever start took it: one that was killed or that the disk
+  // stopped after it was placed, or one that adopted a file nothing beside
+  // it vouched for.
+  const std::optional<PlacedRestore> restore =
+      awaitsFirstSignIn ? placedRestore() : std::optional<PlacedRestore>();
+  const bool placedByHand =
+      restore && restore->details.value("source", std::string()) ==
+                     VelmorantControllerState::RestoredFile::kPlacedByHand.toStdString();
   QString text;
-  if (!found->placedCopy) {
+  if (!placedByHand && !(found && found->placedCopy)) {
+    if (!found) return;
     text = QStringLiteral("The file ") +
            QFileInfo(liveFileMarkPathFor(file.filePath())).fileName() +
            QStringLiteral(" was missing beside the database ") + file.fileName() +
            QStringLiteral(" in ") + folder +
            QStringLiteral(
                ": it shows that the database is the one this computer last ran on. "
-               "The database passed every check and opens as this computer's shop, "
-               "with every change it held, marked again.");
-    // Not a restored shop: whoever signed in before signs in again.
-    if (!needsOwnerOnboarding()) {
+               "The database passed every check and opens as ") +
+           (awaitsFirstSignIn ? QStringLiteral("the shop restored on this computer, waiting for "
+                                               "its first sign-in")
+                              : QStringLiteral("this computer's shop")) +
+           QStringLiteral(", with every change it held, marked again.");
+    if (awaitsFirstSignIn) {
+      // Restored here: its first sign-in is an owner's, admin's or manager's.
+      text +=
+          QStringLiteral("\n\n") + restoreSignInLines(*m_state->repository, m_state->syncContext);
+    } else if (!needsOwnerOnboarding()) {
+      // Not a restored shop: whoever signed in before signs in again.
       const std::vector<UserAccount> signingIn = signInRule().accountsThatSignIn();
       std::vector<const UserAccount*> people;
       for (const UserAccount& user : signingIn) people.push_back(&user);
@@ -946,13 +979,22 @@ void VelmorantController::composeStartNotice() {
          QStringLiteral(
              " in place of its database. It passed every check and opens as a "
              "restored shop, recorded as it was found.");
-  if (found->replacedLogsKeptIn) {
+  const QString keptLogs = replacedLogsFolderFor(file.filePath());
+  if (found && found->replacedLogsKeptIn) {
     text += QStringLiteral(
                 "\n\nThe log files that were beside it, left by the file it "
                 "replaced, were not applied: they are kept in ") +
             QDir::toNativeSeparators(*found->replacedLogsKeptIn) + QStringLiteral(".");
+  } else if (placedByHand && QDirIterator(keptLogs, QDir::Files | QDir::Hidden | QDir::System,
+                                          QDirIterator::Subdirectories)
+                                 .hasNext()) {
+    // Set aside at the start that placed it, which said where.
+    text += QStringLiteral(
+                "\n\nLog files that were beside a file put in place of the database, left by "
+                "the file it replaced, were not applied: they are kept in ") +
+            QDir::toNativeSeparators(keptLogs) + QStringLiteral(".");
   }
-  if (awaitsFirstSignInAfterRestore()) {
+  if (awaitsFirstSignIn) {
     // The question names the keeper restoring by her account in the copy;
     // at the start nobody has signed in, and the keeper the shop's set-up
     // made stands in her place.
@@ -972,6 +1014,11 @@ void VelmorantController::composeStartNotice() {
       throw;
     }
     m_state->currentUser = signedIn;
+    if (!keeper) {
+      text += QStringLiteral(
+          "\n\nThe admin who set up the shop cannot sign in to the restored shop: this backup "
+          "holds no account of theirs. Only those named above can.");
+    }
   }
   m_state->startNotice = text;
 }
@@ -1003,8 +1050,7 @@ QString VelmorantController::makeShopFileThisComputers(
     // computer's, so this one is linked afresh by the next sync run.
     const std::optional<LocalCloudIdentityMapping> mapping =
         repository.getLocalCloudIdentityMapping();
-    const bool shopLinked =
-        mapping && mapping->mappingStatus == LocalCloudMappingStatus::cloudLinked;
+    const bool shopLinked = copiedShopLinked(mapping);
     if (mapping) {
       LocalCloudIdentityMapping own = mapping->copyWith(now, {.cloudDeviceId = std::nullopt});
       own.localDeviceId = device;
@@ -1083,23 +1129,43 @@ bool VelmorantController::mayMakeFirstSignInAfterRestore(const PinSignInRule& si
   return isManagerOrAbove(user) && signIn.signsIn(user);
 }
 
+std::optional<PlacedRestore> VelmorantController::placedRestore() const {
+  const std::optional<DeviceRegistrationRecord> registration =
+      m_state->identityService->currentDeviceRegistration();
+  if (!registration || registration->setupMode != DeviceSetupMode::restoreBackup ||
+      registration->localDeviceId != m_state->syncContext.deviceId) {
+    return std::nullopt;
+  }
+  PlacedRestore restore;
+  restore.row = latestAuditEventRow(*m_state->store, restoreAuditScope(m_state->syncContext),
+                                    {kRestorePlacedEvent});
+  if (!restore.row) return restore;
+  if (const std::optional<QString> text = auditEventDetailsAtRow(*m_state->store, *restore.row)) {
+    try {
+      JsonMap details = json::decode(*text);
+      if (details.is_object()) restore.details = std::move(details);
+    } catch (const FormatError&) {
+      // Nothing it recorded can be read: an empty record.
+    }
+  }
+  return restore;
+}
+
+bool VelmorantController::auditedInScopeAfter(const QString& eventType,
+                                              std::optional<std::int64_t> after) const {
+  return latestAuditEventRow(*m_state->store, restoreAuditScope(m_state->syncContext), {eventType},
+                             after)
+      .has_value();
+}
+
 std::optional<std::int64_t> VelmorantController::restoreAwaitingFirstSignIn() const {
   if (m_state->restoreAwaitingFirstSignIn) return *m_state->restoreAwaitingFirstSignIn;
   if (m_state->disposed || !m_state->store || m_state->store->isDisposed()) return std::nullopt;
   std::optional<std::int64_t> waiting;
-  const SyncContext& scope = m_state->syncContext;
-  const std::optional<DeviceRegistrationRecord> registration =
-      m_state->identityService->currentDeviceRegistration();
   // Only a computer set up by a restore looks into its audit log.
-  if (registration && registration->setupMode == DeviceSetupMode::restoreBackup &&
-      registration->localDeviceId == scope.deviceId) {
-    const AuditEventFilter events{
-        .tenantId = scope.tenantId, .storeId = scope.storeId, .deviceId = scope.deviceId};
-    SqliteLocalStore& store = *m_state->store;
-    if (const std::optional<std::int64_t> placed =
-            latestAuditEventRow(store, events, {kRestorePlacedEvent})) {
-      if (!latestAuditEventRow(store, events, {kBackupRestoredEvent}, placed)) waiting = placed;
-    }
+  if (const std::optional<PlacedRestore> restore = placedRestore();
+      restore && restore->row && !auditedInScopeAfter(kBackupRestoredEvent, restore->row)) {
+    waiting = restore->row;
   }
   m_state->restoreAwaitingFirstSignIn = waiting;
   return waiting;
@@ -1110,19 +1176,13 @@ bool VelmorantController::awaitsFirstSignInAfterRestore() const {
 }
 
 void VelmorantController::recordFirstSignInAfterRestore() {
-  const std::optional<std::int64_t> placed = restoreAwaitingFirstSignIn();
-  if (!placed) return;
-  JsonMap restore = JsonMap::object();
-  if (const std::optional<QString> text = auditEventDetailsAtRow(*m_state->store, *placed)) {
-    try {
-      restore = json::decode(*text);
-    } catch (const FormatError&) {
-      // The sign-in still ends the waiting; the event says what it found.
-    }
-  }
+  if (!restoreAwaitingFirstSignIn()) return;
+  // The sign-in still ends the waiting when the restore's record cannot be
+  // read; the event says what it found.
+  const JsonMap restore = placedRestore().value_or(PlacedRestore{}).details;
   JsonMap details = JsonMap::object();
   for (const char* key : {"fileName", "sha256", "source", "previousFileBackup", "counts"}) {
-    details[key] = restore.is_object() && restore.contains(key) ? restore[key] : JsonMap(nullptr);
+    details[key] = restore.contains(key) ? restore.at(key) : JsonMap(nullptr);
   }
   recordAuditEvent(details, m_state->syncContext.deviceId, kRestoredDeviceEntity,
                    kBackupRestoredEvent);

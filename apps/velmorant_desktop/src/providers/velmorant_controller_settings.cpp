@@ -388,6 +388,19 @@ QCoro::Task<bool> VelmorantController::saveStoreProfile(StoreProfileInput input)
       throw StateError(QStringLiteral(
           "Owner/admin email must stay valid until cloud web portal setup is complete."));
     }
+    // A restored shop is first linked under the owner email its keeper
+    // saved as the screens show it: one they cannot show, even unchanged,
+    // is typed again.
+    const bool keeperChecksOwnerEmail =
+        awaitsOwnerEmailCheck() &&
+        shopKeeping(signInRule(), setUpAdminId()).isKeptBy(*m_state->currentUser);
+    if (const std::optional<QString> unshown = unshownOwnerEmailReason(email);
+        unshown && keeperChecksOwnerEmail) {
+      throw StateError(QStringLiteral("The owner email ") + *unshown +
+                       QStringLiteral(", so the cloud would make the shop's owner account for "
+                                      "an email other than the one you see. Type the owner "
+                                      "email again, then save."));
+    }
 
     const StoreProfile profile = current.copyWith({
         .name = name,
@@ -413,8 +426,7 @@ QCoro::Task<bool> VelmorantController::saveStoreProfile(StoreProfileInput input)
         withSupersededAudit({updated}, profile.id, kStoreEntityType, mutation);
     // The keeper saw the owner email a restored shop's first cloud link
     // takes, and saved it.
-    if (shownOwnerEmail(profile.email) && awaitsOwnerEmailCheck() &&
-        shopKeeping(signInRule(), setUpAdminId()).isKeptBy(*m_state->currentUser)) {
+    if (shownOwnerEmail(profile.email) && keeperChecksOwnerEmail) {
       events.push_back(buildAuditEvent(detailsOf({{"seenIn", "Settings"}}), profile.id,
                                        kStoreEntityType, kOwnerEmailSeenEventType));
     }
