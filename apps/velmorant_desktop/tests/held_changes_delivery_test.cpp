@@ -306,6 +306,64 @@ TEST_F(HeldChangesDelivery, AChangeTheCloudRefusesStaysWithTheCloudsReason) {
       });
 }
 
+// A changed copy gives the customer's change the key the sale's change was
+// queued under: the sale goes first under it, and the cloud refuses the
+// customer's push as a key used for another request. That key is not the
+// customer's own, so the cloud does not hold the customer: its change is
+// refused with the cloud's reason, never kept as sent, and each change
+// the cloud took it took once.
+TEST_F(HeldChangesDelivery, AChangeGivenAnotherRecordsKeyIsRefusedNotTakenAsInTheCloud) {
+  const DeadComputer dead = deadComputer(QStringLiteral("ama"));
+  const QString swapped = testing::changedBackupCopy(
+      dead.backup, dir.filePath(QStringLiteral("swapped")),
+      "UPDATE sync_tasks SET idempotency_key = (SELECT idempotency_key FROM sync_tasks WHERE "
+      "entity_type = 'sale') WHERE entity_type = 'gold_customer';");
+  auto computer = restoredOn(swapped, QStringLiteral("new"));
+  QString saleKey;
+  QSet<QString> customerTasks;
+  for (const SyncTask& task : computer->syncTasks()) {
+    if (task.entityType() == QStringLiteral("sale")) saleKey = *task.idempotencyKey();
+    if (task.entityType() == QStringLiteral("gold_customer")) customerTasks.insert(task.id());
+  }
+  ASSERT_FALSE(saleKey.isEmpty());
+  ASSERT_FALSE(customerTasks.isEmpty());
+  const std::size_t listed = computer->heldSyncChanges().size();
+
+  ASSERT_TRUE(waitForTask(computer->adoptHeldSyncChanges()))
+      << computer->statusMessage().toStdString();
+
+  const QString refusal = QStringLiteral(
+      "backend rejected as non-retryable (idempotency_key_reused): This idempotency key was "
+      "used for another request.");
+  EXPECT_EQ(computer->statusMessage(),
+            QString::number(listed) +
+                QStringLiteral(" held change(s) adopted. The cloud refused ") +
+                QString::number(customerTasks.size()) +
+                QStringLiteral(" of their queued changes for good, so they were not sent: ") +
+                refusal);
+  const std::vector<SyncedSyncTaskRecord> synced = computer->syncedTasks();
+  EXPECT_TRUE(std::none_of(synced.begin(), synced.end(), [&](const SyncedSyncTaskRecord& r) {
+    return r.entityType == QStringLiteral("gold_customer");
+  }));
+  const std::vector<ResolvedSyncTaskRecord> resolved = computer->resolvedSyncTasks();
+  QSet<QString> refused;
+  for (const ResolvedSyncTaskRecord& record : resolved) {
+    refused.insert(record.taskId);
+    EXPECT_EQ(record.resolutionReason, refusal);
+  }
+  EXPECT_EQ(refused, customerTasks);
+  EXPECT_TRUE(auditEvents(*computer, QStringLiteral("sync_queue.already_in_cloud")).empty());
+  // The sale applied once under its key, and nothing of the customer.
+  const std::vector<JsonMap>& applied = backend.sync().appliedMutations();
+  EXPECT_EQ(appliedUnder(backend, saleKey), 1u);
+  EXPECT_TRUE(std::none_of(applied.begin(), applied.end(), [](const JsonMap& mutation) {
+    return mutation["entityType"] == "gold_customer";
+  }));
+  for (const QString& key : dead.unsentKeys) {
+    EXPECT_LE(appliedUnder(backend, key), 1u) << key.toStdString();
+  }
+}
+
 // The adoption is committed, then the program dies before its sync: the
 // next start over the same data folder (the dead program never closed its
 // file) sends what the cloud lacks and finds the rest by their receipts,
