@@ -243,10 +243,13 @@ TEST_F(HeldChangesDelivery, AChangeTheCloudRefusesStaysWithTheCloudsReason) {
           conflict["status"] = "CONFLICT";
           backend.sync().addReceipt(std::move(conflict));
         } else {
+          // The computer's clock steps back while the adoption's sync runs:
+          // the message counts the adopted changes by their ids all the same.
           backend.setFaultSource(
               TestBackend::kPushPath,
-              [refusedKey](const BackendRequest& push) -> std::optional<BackendFault> {
+              [this, refusedKey](const BackendRequest& push) -> std::optional<BackendFault> {
                 if (push.json()["idempotencyKey"] != refusedKey.toStdString()) return std::nullopt;
+                clock.advanceSeconds(-120);
                 return BackendFault::replaceWith(
                     BackendAnswer::error(422, QStringLiteral("weight_not_valid"),
                                          QStringLiteral("The weight is not valid."), false));
@@ -727,8 +730,18 @@ TEST_F(HeldChangesDelivery, TwoComputersRestoringOneBackupInTurnLeaveEachChangeO
         const QString already =
             count + QStringLiteral(" of their queued changes were already in the cloud");
         if (c.kill == Kill::none) {
+          // Its clock steps back at the first push of the adoption's sync:
+          // the message counts the adopted changes by their ids all the same.
+          backend.setFaultSource(TestBackend::kPushPath,
+                                 [this, stepped = false](
+                                     const BackendRequest&) mutable -> std::optional<BackendFault> {
+                                   if (!stepped) clock.advanceSeconds(-120);
+                                   stepped = true;
+                                   return std::nullopt;
+                                 });
           ASSERT_TRUE(waitForTask(second->adoptHeldSyncChanges()))
               << second->statusMessage().toStdString();
+          backend.setFaultSource(TestBackend::kPushPath, {});
           EXPECT_EQ(second->statusMessage(),
                     QString::number(listed) + QStringLiteral(" held change(s) adopted. ") +
                         already + QStringLiteral(", so they were not sent again."));
