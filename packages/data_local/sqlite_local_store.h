@@ -229,18 +229,18 @@ class SqliteLocalStore {
   std::optional<SyncTask> getSyncTaskAtRow(std::int64_t rowId);
   // How many of the tasks of these ids are still queued.
   std::int64_t countLiveSyncTasks(const std::vector<QString>& taskIds);
-  // How many of the tasks of these ids left the queue as refused for good
-  // since `since`, and the reason recorded for the first of them.
+  // How many of the tasks of these ids left the queue as refused for good,
+  // and the reason recorded for the first of them. Counted by the ids
+  // alone, whatever the clocks said: a task is adopted once, and leaves the
+  // queue once.
   struct ResolvedSyncTaskCount {
     std::int64_t count = 0;
     std::optional<QString> firstReason;
   };
-  ResolvedSyncTaskCount countSyncTasksResolvedSince(const std::vector<QString>& taskIds,
-                                                    const UtcDateTime& since);
-  // How many of the tasks of these ids were done since `since` as changes
-  // the cloud held already (kAlreadyInCloudEventType).
-  std::int64_t countSyncTasksAlreadyInCloudSince(const std::vector<QString>& taskIds,
-                                                 const UtcDateTime& since);
+  ResolvedSyncTaskCount countResolvedSyncTasks(const std::vector<QString>& taskIds);
+  // How many of the tasks of these ids were done as changes the cloud held
+  // already (kAlreadyInCloudEventType), by their ids alone.
+  std::int64_t countSyncTasksAlreadyInCloud(const std::vector<QString>& taskIds);
 
   // Stores the backend's acknowledgement of a task (one row per task and
   // receipt id; a second call updates it). StateError for a blank receipt id,

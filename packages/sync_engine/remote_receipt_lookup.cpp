@@ -1,5 +1,6 @@
 #include "sync_engine/remote_receipt_lookup.h"
 
+#include "core_domain/sync/scoped_id_factory.h"
 #include "core_domain/text_utils.h"
 #include "data_local/backup/restored_device_rows.h"
 #include "data_remote/http_remote_backend.h"
@@ -181,6 +182,41 @@ bool cameWithRestoredCopy(const SyncTask& task, const QString& ownDeviceId) {
 bool isKeyReusedRefusal(const RemoteSyncRejectedException& refusal) {
   return isFinalRefusal(refusal) &&
          trimText(refusal.code()).toLower() == QLatin1String("idempotency_key_reused");
+}
+
+bool keyNamesItsRecord(const SyncTask& task, const std::optional<QString>& goldRecordKey) {
+  if (isBlank(task.idempotencyKey())) return false;
+  const QString& key = *task.idempotencyKey();
+  // What follows the last `separator`, when it is all of `accepted`'s kind.
+  const auto endsWith = [&key](QChar separator, const auto& accepted) {
+    const qsizetype at = key.lastIndexOf(separator);
+    const QString tail = at < 0 ? QString() : key.mid(at + 1);
+    return !tail.isEmpty() && std::all_of(tail.cbegin(), tail.cend(), accepted) ? at : -1;
+  };
+  if (key.startsWith(QLatin1String(kRestoredSyncTaskIdPrefix))) {
+    const qsizetype digest = endsWith(QLatin1Char(':'), [](QChar c) {
+      return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f');
+    });
+    const QString record =
+        QLatin1Char(':') + task.entityType() + QLatin1Char(':') + task.entityId();
+    return digest > 0 && key.left(digest).endsWith(record);
+  }
+  if (task.entityType().startsWith(QLatin1String("gold_"))) {
+    if (goldRecordKey && isBlank(*goldRecordKey)) return false;
+    // The record's own key; where its row keeps none, a key ending with
+    // its id.
+    const auto isRecordKey = [&](const QString& text) {
+      return goldRecordKey ? text == *goldRecordKey
+                           : text.endsWith(QLatin1Char(':') + task.entityId());
+    };
+    if (isRecordKey(key)) return true;
+    const qsizetype suffix = key.lastIndexOf(QLatin1Char(':'));
+    return suffix > 0 && suffix + 1 < key.size() && isRecordKey(key.left(suffix));
+  }
+  const qsizetype stamp = endsWith(QLatin1Char('_'), [](QChar c) { return c.isDigit(); });
+  const QString record = QLatin1Char('_') + ScopedIdFactory::normalizeSegment(task.entityType()) +
+                         QLatin1Char('_') + ScopedIdFactory::normalizeSegment(task.entityId());
+  return key.startsWith(QLatin1String("sync_")) && stamp > 0 && key.left(stamp).endsWith(record);
 }
 
 std::optional<JsonMap> otherDevicesReceiptOf(const RemoteReceiptEvidenceError& error,

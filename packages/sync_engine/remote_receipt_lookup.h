@@ -133,6 +133,19 @@ bool cameWithRestoredCopy(const SyncTask& task, const QString& ownDeviceId);
 // another request: for good, with the code "idempotency_key_reused".
 bool isKeyReusedRefusal(const RemoteSyncRejectedException& refusal);
 
+// Whether the idempotency key of `task` is shown by its shape to be its own
+// record's, as the program makes the keys: a key the restore queued
+// ("restored-sync:<tenant>:<store>:<device>:<type>:<id>:<digest>") names
+// the task's entity type and id; a gold write's or master's is the key its
+// record's row holds (`goldRecordKey`), alone or with one suffix after a
+// ":" (a boundary task's, a master save's stamp), or, for a record whose
+// row keeps no key, ends with ":<id>" and at most such a suffix; a prepared
+// task's ("sync_<scope>_<type>_<id>_<stamp>", each segment normalised)
+// ends with the task's type and id. Any other key shows nothing. A key
+// refused as used for another request is this change's only when it is
+// its record's: a changed copy may give a change another record's key.
+bool keyNamesItsRecord(const SyncTask& task, const std::optional<QString>& goldRecordKey);
+
 // The receipt a push of the normalised adopted `task` was answered with,
 // when that receipt is the change's own under another device of the shop
 // (the scope check failed on the device alone): its key, tenant, store

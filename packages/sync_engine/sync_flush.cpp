@@ -8,6 +8,7 @@
 #include "core_domain/sync/scoped_id_factory.h"
 #include "core_domain/text_utils.h"
 #include "data_local/backup/restored_device_rows.h"
+#include "data_local/gold/gold_record_idempotency_key.h"
 #include "data_local/sqlite_local_store.h"
 #include "data_local/sync/held_sync_task_adoption.h"
 #include "data_remote/remote_errors.h"
@@ -104,6 +105,16 @@ QString receiptResponseBody(const JsonMap& receipt) {
   return json::encode(body);
 }
 
+// Whether the key of `task` is its record's (keyNamesItsRecord), a gold
+// record's key read from its row in `store`.
+bool keyIsItsRecords(SqliteLocalStore& store, const SyncTask& task) {
+  std::optional<QString> goldKey;
+  if (task.entityType().startsWith(QLatin1String("gold_"))) {
+    goldKey = goldRecordIdempotencyKey(store, task.entityType(), task.entityId());
+  }
+  return keyNamesItsRecord(task, goldKey);
+}
+
 // A task done by the cloud's evidence: written as being sent, without an
 // error, a wait or a review.
 SyncTask doneCopy(const SyncTask& ready) {
@@ -185,7 +196,9 @@ QCoro::Task<SyncFlushOutcome> SyncCoordinator::flushCounting() {
         m_store->updateTask(sending);
         // A change a restored copy brought that the cloud answers as one it
         // holds already: only a computer holding a copy of the change could
-        // have sent its key.
+        // have sent its key, when that key is the change's record's own (a
+        // changed copy may give a change another record's key, which that
+        // record's change took first).
         const bool restoredChange = cameWithRestoredCopy(*task, m_context.deviceId);
         std::optional<JsonMap> heldAnswer;
         std::optional<JsonMap> heldReceipt;
@@ -193,7 +206,10 @@ QCoro::Task<SyncFlushOutcome> SyncCoordinator::flushCounting() {
         try {
           pushed = co_await port->pushTask(sending);
         } catch (const RemoteSyncRejectedException& refusal) {
-          if (!restoredChange || !isKeyReusedRefusal(refusal)) throw;
+          if (!restoredChange || !isKeyReusedRefusal(refusal) ||
+              !keyIsItsRecords(*m_store, sending)) {
+            throw;
+          }
           heldAnswer = refusalAnswer(refusal);
         } catch (const RemoteReceiptEvidenceError& error) {
           if (restoredChange) heldReceipt = otherDevicesReceiptOf(error, sending);

@@ -911,6 +911,32 @@ TEST_F(ControllerHeldChanges, AThingWhoseChangesDisagreeWithItsRecordStaysHeldWh
   for (const VelmorantController::HeldSyncChange& change : left) {
     EXPECT_TRUE(change.staysHeld.has_value()) << change.record.toStdString();
   }
+
+  // The rows that stay held keep nothing else from the cloud: a sale made
+  // here since, its pushes lost, goes with "Sync now", and the line says
+  // how many changes stay held.
+  backend.setFault(TestBackend::kPushPath,
+                   BackendFault::dropConnection().beforeHandling().times(1000));
+  computer->addQuickSaleItem(QStringLiteral("Ring cleaning"), std::nullopt, 1, 40);
+  waitForTask(computer->completeCashSale(PaymentMethod::cash));
+  backend.clearFaults();
+  QSet<QString> made;
+  for (const SyncTask& task : computer->syncTasks()) {
+    if (!task.requiresManagerReview()) made.insert(*task.idempotencyKey());
+  }
+  ASSERT_FALSE(made.empty());
+  const std::size_t held = computer->reviewRequiredSyncTasks().size();
+  ASSERT_EQ(held, static_cast<std::size_t>(kept.size()));
+  waitForTask(computer->retrySync());
+  EXPECT_EQ(computer->statusMessage(),
+            QStringLiteral("Sync completed for %1 task(s); %2 restored sync task(s) still require "
+                           "manager adoption")
+                .arg(made.size())
+                .arg(held));
+  for (const QString& key : made) EXPECT_EQ(appliedUnder(backend, key), 1u) << key.toStdString();
+  for (const QString& key : kept) EXPECT_EQ(appliedUnder(backend, key), 0u) << key.toStdString();
+  EXPECT_EQ(computer->reviewRequiredSyncTasks().size(), held);
+  EXPECT_EQ(computer->heldSyncChanges().size(), 2u);
 }
 
 // A manager adopting the held changes never sends one that changes an

@@ -489,11 +489,24 @@ TEST_F(ControllerSyncRuns, RetrySyncReportsWhatStoppedItOrWhatItPushed) {
   };
   forEachCase<Case>(
       {
-          {"tasks held for manager review",
+          // Held changes keep nothing else from the cloud: the rest is
+          // sent, and the line says how many stay held.
+          {"tasks held for manager review beside one that is not",
            {},
            [&](VelmorantController& c) {
              link(c);
              queueChange(c, "cust-1");
+             Access::store(c).updateTask(
+                 queueChange(c, "cust-2").copyWith({.requiresManagerReview = true}));
+           },
+           {},
+           1,
+           "Sync completed for 1 task(s); 1 restored sync task(s) still require manager "
+           "adoption"},
+          {"only tasks held for manager review",
+           {},
+           [&](VelmorantController& c) {
+             link(c);
              Access::store(c).updateTask(
                  queueChange(c, "cust-2").copyWith({.requiresManagerReview = true}));
            },

@@ -243,10 +243,13 @@ TEST_F(HeldChangesDelivery, AChangeTheCloudRefusesStaysWithTheCloudsReason) {
           conflict["status"] = "CONFLICT";
           backend.sync().addReceipt(std::move(conflict));
         } else {
+          // The computer's clock steps back while the adoption's sync runs:
+          // the message counts the adopted changes by their ids all the same.
           backend.setFaultSource(
               TestBackend::kPushPath,
-              [refusedKey](const BackendRequest& push) -> std::optional<BackendFault> {
+              [this, refusedKey](const BackendRequest& push) -> std::optional<BackendFault> {
                 if (push.json()["idempotencyKey"] != refusedKey.toStdString()) return std::nullopt;
+                clock.advanceSeconds(-120);
                 return BackendFault::replaceWith(
                     BackendAnswer::error(422, QStringLiteral("weight_not_valid"),
                                          QStringLiteral("The weight is not valid."), false));
@@ -304,6 +307,64 @@ TEST_F(HeldChangesDelivery, AChangeTheCloudRefusesStaysWithTheCloudsReason) {
                                        "is not valid."));
         }
       });
+}
+
+// A changed copy gives the customer's change the key the sale's change was
+// queued under: the sale goes first under it, and the cloud refuses the
+// customer's push as a key used for another request. That key is not the
+// customer's own, so the cloud does not hold the customer: its change is
+// refused with the cloud's reason, never kept as sent, and each change
+// the cloud took it took once.
+TEST_F(HeldChangesDelivery, AChangeGivenAnotherRecordsKeyIsRefusedNotTakenAsInTheCloud) {
+  const DeadComputer dead = deadComputer(QStringLiteral("ama"));
+  const QString swapped = testing::changedBackupCopy(
+      dead.backup, dir.filePath(QStringLiteral("swapped")),
+      "UPDATE sync_tasks SET idempotency_key = (SELECT idempotency_key FROM sync_tasks WHERE "
+      "entity_type = 'sale') WHERE entity_type = 'gold_customer';");
+  auto computer = restoredOn(swapped, QStringLiteral("new"));
+  QString saleKey;
+  QSet<QString> customerTasks;
+  for (const SyncTask& task : computer->syncTasks()) {
+    if (task.entityType() == QStringLiteral("sale")) saleKey = *task.idempotencyKey();
+    if (task.entityType() == QStringLiteral("gold_customer")) customerTasks.insert(task.id());
+  }
+  ASSERT_FALSE(saleKey.isEmpty());
+  ASSERT_FALSE(customerTasks.isEmpty());
+  const std::size_t listed = computer->heldSyncChanges().size();
+
+  ASSERT_TRUE(waitForTask(computer->adoptHeldSyncChanges()))
+      << computer->statusMessage().toStdString();
+
+  const QString refusal = QStringLiteral(
+      "backend rejected as non-retryable (idempotency_key_reused): This idempotency key was "
+      "used for another request.");
+  EXPECT_EQ(computer->statusMessage(),
+            QString::number(listed) +
+                QStringLiteral(" held change(s) adopted. The cloud refused ") +
+                QString::number(customerTasks.size()) +
+                QStringLiteral(" of their queued changes for good, so they were not sent: ") +
+                refusal);
+  const std::vector<SyncedSyncTaskRecord> synced = computer->syncedTasks();
+  EXPECT_TRUE(std::none_of(synced.begin(), synced.end(), [&](const SyncedSyncTaskRecord& r) {
+    return r.entityType == QStringLiteral("gold_customer");
+  }));
+  const std::vector<ResolvedSyncTaskRecord> resolved = computer->resolvedSyncTasks();
+  QSet<QString> refused;
+  for (const ResolvedSyncTaskRecord& record : resolved) {
+    refused.insert(record.taskId);
+    EXPECT_EQ(record.resolutionReason, refusal);
+  }
+  EXPECT_EQ(refused, customerTasks);
+  EXPECT_TRUE(auditEvents(*computer, QStringLiteral("sync_queue.already_in_cloud")).empty());
+  // The sale applied once under its key, and nothing of the customer.
+  const std::vector<JsonMap>& applied = backend.sync().appliedMutations();
+  EXPECT_EQ(appliedUnder(backend, saleKey), 1u);
+  EXPECT_TRUE(std::none_of(applied.begin(), applied.end(), [](const JsonMap& mutation) {
+    return mutation["entityType"] == "gold_customer";
+  }));
+  for (const QString& key : dead.unsentKeys) {
+    EXPECT_LE(appliedUnder(backend, key), 1u) << key.toStdString();
+  }
 }
 
 // The adoption is committed, then the program dies before its sync: the
@@ -669,8 +730,18 @@ TEST_F(HeldChangesDelivery, TwoComputersRestoringOneBackupInTurnLeaveEachChangeO
         const QString already =
             count + QStringLiteral(" of their queued changes were already in the cloud");
         if (c.kill == Kill::none) {
+          // Its clock steps back at the first push of the adoption's sync:
+          // the message counts the adopted changes by their ids all the same.
+          backend.setFaultSource(TestBackend::kPushPath,
+                                 [this, stepped = false](
+                                     const BackendRequest&) mutable -> std::optional<BackendFault> {
+                                   if (!stepped) clock.advanceSeconds(-120);
+                                   stepped = true;
+                                   return std::nullopt;
+                                 });
           ASSERT_TRUE(waitForTask(second->adoptHeldSyncChanges()))
               << second->statusMessage().toStdString();
+          backend.setFaultSource(TestBackend::kPushPath, {});
           EXPECT_EQ(second->statusMessage(),
                     QString::number(listed) + QStringLiteral(" held change(s) adopted. ") +
                         already + QStringLiteral(", so they were not sent again."));

@@ -845,6 +845,12 @@ const std::vector<std::string_view>& localSchemaIndexesAfterSettingsColumns() {
       "store_id, branch_id, device_id);",
       "CREATE INDEX IF NOT EXISTS idx_resolved_sync_tasks_entity ON "
       "resolved_sync_tasks(entity_id);",
+      // What became of the changes an adoption took over, counted by their
+      // ids: the few refused ones, and the few done as already in the
+      // cloud (held_sync_task_adoption.h's kAlreadyInCloudEventType).
+      "CREATE INDEX IF NOT EXISTS idx_resolved_sync_tasks_task ON resolved_sync_tasks(task_id);",
+      "CREATE INDEX IF NOT EXISTS idx_audit_events_already_in_cloud ON audit_events(event_type) "
+      "WHERE event_type = 'sync_queue.already_in_cloud';",
       "CREATE INDEX IF NOT EXISTS idx_terminal_provisioning_attempts_occurred_at"
       " ON terminal_provisioning_attempts(occurred_at DESC, attempt_id DESC);",
   };

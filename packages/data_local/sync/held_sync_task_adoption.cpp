@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <string_view>
 
 namespace velmorant {
 
@@ -258,18 +259,15 @@ std::int64_t SqliteLocalStore::countLiveSyncTasks(const std::vector<QString>& ta
   return query.getColumn(0).getInt64();
 }
 
-SqliteLocalStore::ResolvedSyncTaskCount SqliteLocalStore::countSyncTasksResolvedSince(
-    const std::vector<QString>& taskIds, const UtcDateTime& since) {
-  // Read through the resolution time's index: few tasks leave the queue
-  // refused, however many were adopted.
+SqliteLocalStore::ResolvedSyncTaskCount SqliteLocalStore::countResolvedSyncTasks(
+    const std::vector<QString>& taskIds) {
+  // Found by the task ids' index of the resolved archive.
   SQLite::Statement query(connection(),
                           "SELECT COUNT(*), (SELECT resolution_reason FROM resolved_sync_tasks "
-                          "WHERE resolved_at >= ?1 AND task_id IN (SELECT value FROM "
-                          "json_each(?2)) ORDER BY resolved_at, rowid LIMIT 1) FROM "
-                          "resolved_sync_tasks WHERE resolved_at >= ?1 AND task_id IN (SELECT "
-                          "value FROM json_each(?2))");
-  query.bind(1, since.toIsoString().toStdString());
-  query.bind(2, jsonTextList(idList(taskIds)));
+                          "WHERE task_id IN (SELECT value FROM json_each(?1)) ORDER BY "
+                          "resolved_at, rowid LIMIT 1) FROM resolved_sync_tasks WHERE task_id IN "
+                          "(SELECT value FROM json_each(?1))");
+  query.bind(1, jsonTextList(idList(taskIds)));
   query.executeStep();
   ResolvedSyncTaskCount resolved{.count = query.getColumn(0).getInt64(), .firstReason = {}};
   if (!query.getColumn(1).isNull()) {
@@ -278,17 +276,16 @@ SqliteLocalStore::ResolvedSyncTaskCount SqliteLocalStore::countSyncTasksResolved
   return resolved;
 }
 
-std::int64_t SqliteLocalStore::countSyncTasksAlreadyInCloudSince(
-    const std::vector<QString>& taskIds, const UtcDateTime& since) {
-  // Read through the event time's index: the events since the adoption.
+std::int64_t SqliteLocalStore::countSyncTasksAlreadyInCloud(const std::vector<QString>& taskIds) {
+  // The event type is written out as the partial index over those events
+  // names it (kAlreadyInCloudEventType), so that only they are read.
+  static_assert(std::string_view(kAlreadyInCloudEventType) == "sync_queue.already_in_cloud");
   SQLite::Statement query(connection(),
-                          "SELECT COUNT(*) FROM audit_events WHERE occurred_at >= ?1 AND "
-                          "event_type = ?2 AND CASE WHEN json_valid(detail_json) THEN "
-                          "json_extract(detail_json, '$.taskId') END IN (SELECT value FROM "
-                          "json_each(?3))");
-  query.bind(1, since.toIsoString().toStdString());
-  query.bind(2, kAlreadyInCloudEventType);
-  query.bind(3, jsonTextList(idList(taskIds)));
+                          "SELECT COUNT(*) FROM audit_events WHERE event_type = "
+                          "'sync_queue.already_in_cloud' AND CASE WHEN json_valid(detail_json) "
+                          "THEN json_extract(detail_json, '$.taskId') END IN (SELECT value FROM "
+                          "json_each(?1))");
+  query.bind(1, jsonTextList(idList(taskIds)));
   query.executeStep();
   return query.getColumn(0).getInt64();
 }

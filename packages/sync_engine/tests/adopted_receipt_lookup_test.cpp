@@ -257,8 +257,13 @@ TEST_F(AdoptedReceiptLookupTest, AChangeOfARestoredCopyTheCloudAlreadyHoldsIsDon
   recordRestoreFrom(kDeadDevice, kDeadCloudDevice);
   const QString unknown = QStringLiteral("cloud-device-7");
   enum class Ends { alreadyInCloud, sent, refused, retried };
+  // The change's key: as prepared for it; one the restore queued for its
+  // record or another's; one prepared for another record; one of a shape
+  // the program never makes.
+  enum class Key { prepared, restoredForIt, restoredForAnother, preparedForAnother, unshaped };
   struct Case {
     const char* name = "";
+    Key key = Key::prepared;
     // The change's receipt the cloud holds: under which device, made for
     // which record (its own or "p-other"); no device, none.
     std::optional<QString> receiptDevice{};
@@ -311,12 +316,50 @@ TEST_F(AdoptedReceiptLookupTest, AChangeOfARestoredCopyTheCloudAlreadyHoldsIsDon
            .receiptDevice = unknown,
            .ownChange = true,
            .ends = Ends::refused},
+          // Only a key shown to be the change's own record's: a changed
+          // copy may give a change the key another record's change took.
+          {.name = "its key, one the restore queued for its record, refused",
+           .key = Key::restoredForIt,
+           .receiptDevice = unknown,
+           .answer = keyReused},
+          {.name = "its key, one the restore queued for another record, refused",
+           .key = Key::restoredForAnother,
+           .receiptDevice = unknown,
+           .ends = Ends::refused},
+          {.name = "its key, another record's prepared key, refused",
+           .key = Key::preparedForAnother,
+           .receiptDevice = unknown,
+           .ends = Ends::refused},
+          {.name = "its key, of no shape the program makes, refused",
+           .key = Key::unshaped,
+           .receiptDevice = unknown,
+           .ends = Ends::refused},
       },
       [&](const Case& c) {
         SCOPED_TRACE(c.name);
         const QString productId = QString::fromLatin1(c.name);
         SyncTask::Fields fields = queueRestoredChange(productId).fields();
         if (c.ownChange) fields.createdByDeviceId = kTerminal.deviceId;
+        const QString restored = QLatin1String(kRestoredSyncTaskIdPrefix) + kTerminal.tenantId +
+                                 QLatin1Char(':') + kTerminal.storeId + QLatin1Char(':') +
+                                 kDeadDevice + QStringLiteral(":product:");
+        switch (c.key) {
+          case Key::prepared:
+            break;
+          case Key::restoredForIt:
+            fields.idempotencyKey = restored + productId + QStringLiteral(":0123456789abcdef");
+            break;
+          case Key::restoredForAnother:
+            fields.idempotencyKey = restored + QStringLiteral("p-other:0123456789abcdef");
+            break;
+          case Key::preparedForAnother:
+            fields.idempotencyKey =
+                QStringLiteral("sync_tenant_store_device_product_p_other_1765652557");
+            break;
+          case Key::unshaped:
+            fields.idempotencyKey = QStringLiteral("key-1");
+            break;
+        }
         const SyncTask task(std::move(fields));
         store->updateTask(task);
         const std::string recordId = c.sameRecord ? productId.toStdString() : "p-other";

@@ -220,16 +220,18 @@ QCoro::Task<bool> VelmorantController::adoptHeldSyncChanges() {
   if (!alive) co_return true;
   co_await syncAfterWrite();
   if (!alive) co_return true;
-  // Counted by their ids' index: the adopted tasks may be tens of thousands.
+  // Counted by their ids' index (the adopted tasks may be tens of
+  // thousands), never by the times the clocks gave: each task was adopted
+  // once, by this adoption.
   const std::int64_t waiting = m_state->store->countLiveSyncTasks(adopted->taskIds);
   // A change the cloud refused for good left the queue with its answer:
   // it was not delivered, and the message says so.
   const SqliteLocalStore::ResolvedSyncTaskCount refused =
-      m_state->store->countSyncTasksResolvedSince(adopted->taskIds, adopted->adoptedAt);
+      m_state->store->countResolvedSyncTasks(adopted->taskIds);
   // A change another computer holding a copy of it had sent was done
   // without being sent from here.
   const std::int64_t alreadyInCloud =
-      m_state->store->countSyncTasksAlreadyInCloudSince(adopted->taskIds, adopted->adoptedAt);
+      m_state->store->countSyncTasksAlreadyInCloud(adopted->taskIds);
   const QString count = QString::number(adopted->changes);
   QString message;
   if (waiting == 0 && refused.count == 0 && alreadyInCloud == 0) {

@@ -216,9 +216,6 @@ QCoro::Task<> VelmorantController::retrySync() {
 
 QCoro::Task<QString> VelmorantController::retrySyncOutcome() {
   const QPointer<VelmorantController> alive(this);
-  if (const std::int64_t review = reviewRequiredTaskCount(); review > 0) {
-    co_return reviewRequiredText(review);
-  }
   if (waitsForCloudLink(m_state->terminalProfile.cloudProvisioningStatus) ||
       linkedCloudTerminalMissingSyncToken()) {
     co_await provisionCloudTenant(true);
@@ -250,6 +247,11 @@ QCoro::Task<QString> VelmorantController::retrySyncOutcome() {
     if (flushed.alreadyInCloud > 0) {
       done += QStringLiteral("; %1 of them were already in the cloud and were not sent again")
                   .arg(flushed.alreadyInCloud);
+    }
+    // Held changes keep nothing else from the cloud: they stay held, and
+    // the line says how many wait for the review.
+    if (const std::int64_t held = reviewRequiredTaskCount(); held > 0) {
+      done += QStringLiteral("; ") + reviewRequiredText(held);
     }
     co_return done;
   }
