@@ -222,30 +222,47 @@ void SqliteLocalStore::saveUser(const UserAccount& user) {
       .flag(user.isActive)
       .text(permissionsJsonFor(user.permissions));
   upsert.exec();
-  // Another row of the same account (its user id in the same tenant, store,
-  // branch and device, under another key: one an earlier version moved
-  // without its key) is saved with it, so the account stays one account
-  // and a changed PIN or a switch-off leaves no row as it was.
-  static const std::string sameAccount =
-      "UPDATE scoped_users SET username = ?1, display_name = ?2, role = ?3, pin = NULL, "
-      "pin_hash = ?4, is_active = ?5, permissions_json = ?6 WHERE user_id = ?7 AND "
-      "tenant_id IS ?8 AND store_id IS ?9 AND branch_id IS ?10 AND device_id IS ?11 AND "
-      "scoped_key <> ?12";
-  SQLite::Statement others(connection(), sameAccount);
-  RecordRowBinder(others)
-      .text(user.username)
-      .text(user.displayName)
-      .text(userRoleName(user.role))
-      .text(digest)
-      .flag(user.isActive)
-      .text(permissionsJsonFor(user.permissions))
-      .text(user.id)
+  // Another row of the same account (its user id, equal once trimmed, in the
+  // same tenant, store, branch and device, under another key: one an earlier
+  // version moved without its key) is saved with it, so the account stays
+  // one account and a changed PIN or a switch-off leaves no row as it was.
+  SQLite::Statement siblings(connection(),
+                             "SELECT rowid, user_id FROM scoped_users WHERE tenant_id IS ?1 AND "
+                             "store_id IS ?2 AND branch_id IS ?3 AND device_id IS ?4 AND "
+                             "scoped_key <> ?5");
+  RecordRowBinder(siblings)
       .text(user.tenantId)
       .text(user.storeId)
       .text(user.branchId)
       .text(user.deviceId)
       .text(userScopedKey(user));
-  others.exec();
+  std::vector<std::int64_t> sameAccount;
+  const QString id = trimText(user.id);
+  while (siblings.executeStep()) {
+    if (trimText(QString::fromStdString(siblings.getColumn(1).getString())) == id) {
+      sameAccount.push_back(siblings.getColumn(0).getInt64());
+    }
+  }
+  siblings.reset();
+  if (sameAccount.empty()) return;
+  SQLite::Statement others(
+      connection(),
+      "UPDATE scoped_users SET user_id = ?1, username = ?2, display_name = ?3, "
+      "role = ?4, pin = NULL, pin_hash = ?5, is_active = ?6, "
+      "permissions_json = ?7 WHERE rowid = ?8");
+  for (const std::int64_t row : sameAccount) {
+    others.reset();
+    RecordRowBinder(others)
+        .text(user.id)
+        .text(user.username)
+        .text(user.displayName)
+        .text(userRoleName(user.role))
+        .text(digest)
+        .flag(user.isActive)
+        .text(permissionsJsonFor(user.permissions))
+        .integer(row);
+    others.exec();
+  }
 }
 
 std::optional<SessionRecord> SqliteLocalStore::getCurrentSession(const SessionFilter& filter) {

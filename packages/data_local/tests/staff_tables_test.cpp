@@ -223,14 +223,16 @@ TEST_F(StaffTables, LegacyPlainPinMetByAReadIsRewrittenAsADigest) {
 
 // A file may hold an account twice: the row an earlier version moved to
 // another device without its key, and the row a later save wrote beside it.
-// A save of the account writes both, so a changed PIN or a switch-off
-// leaves neither as it was; a row of the same id in another branch or on
-// another device is another account and stays as it is.
+// A save of the account writes both, and a row of its id with blanks
+// around it, so a changed PIN or a switch-off leaves none as it was; a row
+// of the same id in another branch or on another device is another account
+// and stays as it is.
 TEST_F(StaffTables, ASaveWritesEveryRowOfTheAccount) {
   exec(
       "INSERT INTO scoped_users (scoped_key, user_id, username, display_name, role, tenant_id, "
       "store_id, branch_id, device_id, pin_hash) VALUES "
       "('T1::S1::B1::D0::u1', 'u1', 'ama', 'Ama', 'admin', 'T1', 'S1', 'B1', 'D1', 'old'), "
+      "('T1::S1::B1::D1:: u1 ', ' u1 ', 'ama', 'Ama', 'admin', 'T1', 'S1', 'B1', 'D1', 'old'), "
       "('T1::S1::B1::D1::u1', 'u1', 'ama', 'Ama', 'admin', 'T1', 'S1', 'B1', 'D1', 'old'), "
       "('T1::S1::B2::D1::u1', 'u1', 'ama', 'Ama', 'admin', 'T1', 'S1', 'B2', 'D1', 'old'), "
       "('T1::S1::B1::D2::u1', 'u1', 'ama', 'Ama', 'admin', 'T1', 'S1', 'B1', 'D2', 'old')");
@@ -245,6 +247,7 @@ TEST_F(StaffTables, ASaveWritesEveryRowOfTheAccount) {
                       "SELECT scoped_key, display_name, pin_hash, is_active FROM scoped_users "
                       "ORDER BY scoped_key"),
             (std::vector<TextRow>{{"T1::S1::B1::D0::u1", "Ama Mensah", "new", "0"},
+                                  {"T1::S1::B1::D1:: u1 ", "Ama Mensah", "new", "0"},
                                   {"T1::S1::B1::D1::u1", "Ama Mensah", "new", "0"},
                                   {"T1::S1::B1::D2::u1", "Ama", "old", "1"},
                                   {"T1::S1::B2::D1::u1", "Ama", "old", "1"}}));
