@@ -138,26 +138,40 @@ std::optional<QString> storedPinDigest(const std::optional<QString>& plainPin,
   return pinHash;
 }
 
-PlainPinDigests::PlainPinDigests(const std::vector<QString>& heldDigests) {
-  for (const QString& digest : heldDigests) {
-    if (isBlank(digest) || !PinDigest::isCheckable(digest) ||
-        std::find(m_held.begin(), m_held.end(), digest) != m_held.end()) {
+PlainPinDigests::PlainPinDigests(const std::vector<HeldPinDigest>& held) {
+  for (const HeldPinDigest& entry : held) {
+    if (isBlank(entry.digest) || !PinDigest::isCheckable(entry.digest)) continue;
+    if (std::any_of(m_held.begin(), m_held.end(), [&](const HeldPinDigest& kept) {
+          return kept.digest == entry.digest && kept.tenantId == entry.tenantId &&
+                 kept.storeId == entry.storeId;
+        })) {
       continue;
     }
-    m_held.push_back(digest);
+    m_held.push_back(entry);
   }
 }
 
 std::optional<QString> PlainPinDigests::storedDigest(const std::optional<QString>& plainPin,
-                                                     const std::optional<QString>& pinHash) {
+                                                     const std::optional<QString>& pinHash,
+                                                     const std::optional<QString>& tenantId,
+                                                     const std::optional<QString>& storeId) {
   if (!isBlank(pinHash) || isBlank(plainPin)) return storedPinDigest(plainPin, pinHash);
-  const auto made = m_made.constFind(*plainPin);
-  if (made != m_made.constEnd()) return *made;
-  const auto opened = std::find_if(m_held.begin(), m_held.end(), [&](const QString& held) {
-    return PinDigest::verify(*plainPin, held).matches;
-  });
-  const QString digest = opened != m_held.end() ? *opened : *storedPinDigest(plainPin, pinHash);
-  m_made.insert(*plainPin, digest);
+  const std::tuple<Shop, QString> made{Shop{tenantId, storeId}, *plainPin};
+  if (const auto found = m_made.find(made); found != m_made.end()) return found->second;
+  std::optional<QString> digest;
+  if (PinDigest::isFourDigitPin(*plainPin)) {
+    for (const HeldPinDigest& held : m_held) {
+      if (held.tenantId != tenantId || held.storeId != storeId) continue;
+      if (m_checks >= kMaxChecks) break;
+      ++m_checks;
+      if (PinDigest::verify(*plainPin, held.digest).matches) {
+        digest = held.digest;
+        break;
+      }
+    }
+  }
+  if (!digest) digest = storedPinDigest(plainPin, pinHash);
+  m_made.emplace(made, *digest);
   return digest;
 }
 
@@ -178,19 +192,23 @@ std::vector<UserAccount> SqliteLocalStore::getAllUsers(const UserFilter& filter)
   // place before the account is handed out.
   std::vector<UserAccount> users;
   users.reserve(stored.size());
-  // A plain PIN is put to the digests of the active accounts read with it.
-  std::vector<QString> held;
+  // A plain PIN is put to the digests of the active accounts of its shop
+  // read with it.
+  std::vector<HeldPinDigest> held;
   if (std::any_of(stored.begin(), stored.end(),
                   [](const StoredUser& entry) { return entry.user.pin.has_value(); })) {
     for (const StoredUser& entry : stored) {
-      if (entry.user.isActive && entry.user.pinHash) held.push_back(*entry.user.pinHash);
+      const UserAccount& user = entry.user;
+      if (user.isActive && user.pinHash)
+        held.push_back({*user.pinHash, user.tenantId, user.storeId});
     }
   }
   PlainPinDigests digests(held);
   for (StoredUser& entry : stored) {
     UserAccount& user = entry.user;
     if (user.pin) {
-      const std::optional<QString> digest = digests.storedDigest(user.pin, user.pinHash);
+      const std::optional<QString> digest =
+          digests.storedDigest(user.pin, user.pinHash, user.tenantId, user.storeId);
       SQLite::Statement rewrite(connection(),
                                 "UPDATE scoped_users SET pin = NULL, pin_hash = ? WHERE rowid = ?");
       RecordRowBinder(rewrite).text(digest).integer(entry.rowId);

@@ -9,10 +9,11 @@
 // it exactly (an empty text matches only empty text, a NULL column never
 // matches); a value left absent does not filter.
 
-#include <QHash>
 #include <QString>
 
+#include <map>
 #include <optional>
+#include <tuple>
 #include <vector>
 
 namespace velmorant {
@@ -94,26 +95,46 @@ std::optional<OrderedSet<StaffPermission>> permissionsFromJson(const std::option
 std::optional<QString> storedPinDigest(const std::optional<QString>& plainPin,
                                        const std::optional<QString>& pinHash);
 
+// A digest an active account holds, and the tenant and store it holds it in.
+struct HeldPinDigest {
+  QString digest;
+  std::optional<QString> tenantId{};
+  std::optional<QString> storeId{};
+};
+
 // Plain PINs of older accounts turned into digests together (in one read of
-// the staff, one upgrade of a file): each PIN text becomes one digest, so
-// accounts that shared a plain PIN hold the same digest text and are seen to
-// share it without the PIN (a PIN two active accounts share signs neither
-// in). A plain PIN that opens a digest another account of the same read
-// already holds (one of `heldDigests`, each checked once for each PIN text)
-// takes that very digest, for the same reason: the PIN is that account's
-// too.
+// the staff, one upgrade of a file): each PIN text of one tenant and store
+// becomes one digest, so accounts of a shop that shared a plain PIN hold the
+// same digest text and are seen to share it without the PIN (a PIN two
+// active accounts share signs neither in). A plain PIN of the operator's
+// form (four ASCII digits) that opens a digest an active account of the
+// same tenant and store already holds (one of the held digests) takes that
+// very digest, for the same reason: the PIN is that account's too.
+//
+// Each such check is a memory-hard pass, and a changed file may hold many
+// plain PINs and digests: one conversion makes at most kMaxChecks of them,
+// in the order the PINs come; a PIN met after that becomes a digest of its
+// own, whose sharing the PIN sign-in still finds when the PIN is typed (it
+// signs neither account in).
 class PlainPinDigests {
  public:
-  explicit PlainPinDigests(const std::vector<QString>& heldDigests = {});
+  static constexpr int kMaxChecks = 16;
 
-  // As storedPinDigest, a plain PIN's digest made once for all its accounts.
+  explicit PlainPinDigests(const std::vector<HeldPinDigest>& held = {});
+
+  // As storedPinDigest, a plain PIN's digest made once for all the
+  // accounts of `tenantId` and `storeId` that hold it.
   std::optional<QString> storedDigest(const std::optional<QString>& plainPin,
-                                      const std::optional<QString>& pinHash);
+                                      const std::optional<QString>& pinHash,
+                                      const std::optional<QString>& tenantId = std::nullopt,
+                                      const std::optional<QString>& storeId = std::nullopt);
 
  private:
-  // The held digests the sign-in can check, each once.
-  std::vector<QString> m_held;
-  QHash<QString, QString> m_made;
+  using Shop = std::tuple<std::optional<QString>, std::optional<QString>>;
+  // The held digests the sign-in can check, each once for each shop.
+  std::vector<HeldPinDigest> m_held;
+  std::map<std::tuple<Shop, QString>, QString> m_made;
+  int m_checks = 0;
 };
 
 }  // namespace velmorant

@@ -253,6 +253,41 @@ TEST_F(StaffTables, ASaveWritesEveryRowOfTheAccount) {
                                   {"T1::S1::B2::D1::u1", "Ama", "old", "1"}}));
 }
 
+// A plain PIN is put only to the digests of active accounts of its own
+// tenant and store, only when it is an operator's PIN (four digits), and
+// one conversion makes at most kMaxChecks such checks: a PIN met after
+// that takes a digest of its own.
+TEST(StaffTablesPlainPins, APlainPinIsPutOnlyToActiveDigestsOfItsShopAndBoundedly) {
+  const QString held = PinDigest::hash(QStringLiteral("2468"));
+  const std::optional<QString> t1 = QStringLiteral("T1");
+  const std::optional<QString> s1 = QStringLiteral("S1");
+  PlainPinDigests digests({{held, t1, s1}});
+  EXPECT_EQ(digests.storedDigest(QStringLiteral("2468"), std::nullopt, t1, s1), held);
+  const std::optional<QString> elsewhere =
+      digests.storedDigest(QStringLiteral("2468"), std::nullopt, t1, QStringLiteral("S2"));
+  EXPECT_NE(elsewhere, held);
+  EXPECT_TRUE(PinDigest::verify(QStringLiteral("2468"), elsewhere.value()).matches);
+
+  // The held digest of a longer PIN text is never put to.
+  const QString longer = PinDigest::hash(QStringLiteral("24680"));
+  PlainPinDigests notAPin({{longer, t1, s1}});
+  EXPECT_NE(notAPin.storedDigest(QStringLiteral("24680"), std::nullopt, t1, s1), longer);
+
+  // Past the bound, the PIN that opens the last held digest is not found.
+  std::vector<HeldPinDigest> many;
+  for (int i = 0; i < PlainPinDigests::kMaxChecks; ++i) {
+    many.push_back(
+        {PinDigest::hash(QStringLiteral("1%1").arg(i, 3, 10, QLatin1Char('0'))), t1, s1});
+  }
+  many.push_back({held, t1, s1});
+  PlainPinDigests bounded(many);
+  const std::optional<QString> made =
+      bounded.storedDigest(QStringLiteral("2468"), std::nullopt, t1, s1);
+  EXPECT_NE(made, held);
+  EXPECT_TRUE(PinDigest::verify(QStringLiteral("2468"), made.value()).matches);
+  EXPECT_NE(bounded.storedDigest(QStringLiteral("1000"), std::nullopt, t1, s1), many[0].digest);
+}
+
 TEST(StaffTablesMigration, LegacyUsersArriveWithDigestsInsteadOfPlainPins) {
   testing::TempDataDir dir;
   const QString path = dir.filePath(QStringLiteral("velmorant.db"));
@@ -298,17 +333,21 @@ TEST(StaffTablesMigration, PlainPinsSharedByAccountsBecomeOneDigest) {
           std::string rows;
           const std::string held = PinDigest::hash(QStringLiteral("9012")).toStdString();
           const std::string legacy = PinDigest::legacySha256(QStringLiteral("3456")).toStdString();
+          // A switched-off account's digest is never put to.
+          const std::string off = PinDigest::hash(QStringLiteral("2222")).toStdString();
           for (const auto& [id, pin] :
-               std::vector<std::pair<std::string, std::string>>{{"u1", "'1234', NULL"},
-                                                                {"u2", "'1234', NULL"},
-                                                                {"u3", "'5678', NULL"},
-                                                                {"u4", "NULL, '" + held + "'"},
-                                                                {"u5", "'9012', NULL"},
-                                                                {"u6", "NULL, '" + legacy + "'"},
-                                                                {"u7", "'3456', NULL"}}) {
+               std::vector<std::pair<std::string, std::string>>{{"u1", "'1234', NULL, 1"},
+                                                                {"u2", "'1234', NULL, 1"},
+                                                                {"u3", "'5678', NULL, 1"},
+                                                                {"u4", "NULL, '" + held + "', 1"},
+                                                                {"u5", "'9012', NULL, 1"},
+                                                                {"u6", "NULL, '" + legacy + "', 1"},
+                                                                {"u7", "'3456', NULL, 1"},
+                                                                {"u8", "NULL, '" + off + "', 0"},
+                                                                {"u9", "'2222', NULL, 1"}}) {
             rows += std::string(rows.empty() ? "" : ", ") + "(" +
                     (keyed ? "'T1::S1::::D1::" + id + "', " : "") + "'" + id + "', '" + id +
-                    "', '" + id + "', 'cashier', " + pin + ", 1)";
+                    "', '" + id + "', 'cashier', " + pin + ")";
           }
           made.connection().exec("INSERT INTO " + c.table + " (" + c.columns +
                                  ", username, display_name, role, pin, pin_hash, is_active) "
@@ -320,13 +359,15 @@ TEST(StaffTablesMigration, PlainPinsSharedByAccountsBecomeOneDigest) {
         std::vector<UserAccount> users = PosRepository(store).listUsers();
         std::sort(users.begin(), users.end(),
                   [](const UserAccount& a, const UserAccount& b) { return a.id < b.id; });
-        ASSERT_EQ(users.size(), 7u);
+        ASSERT_EQ(users.size(), 9u);
         EXPECT_EQ(users[0].pinHash, users[1].pinHash);
         EXPECT_NE(users[0].pinHash, users[2].pinHash);
         EXPECT_TRUE(PinDigest::verify(QStringLiteral("1234"), users[0].pinHash.value()).matches);
         EXPECT_TRUE(PinDigest::verify(QStringLiteral("5678"), users[2].pinHash.value()).matches);
         EXPECT_EQ(users[4].pinHash, users[3].pinHash);
         EXPECT_EQ(users[6].pinHash, users[5].pinHash);
+        EXPECT_NE(users[8].pinHash, users[7].pinHash);
+        EXPECT_TRUE(PinDigest::verify(QStringLiteral("2222"), users[8].pinHash.value()).matches);
       });
 }
 
