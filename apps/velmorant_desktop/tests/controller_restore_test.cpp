@@ -1094,6 +1094,15 @@ TEST_F(ControllerRestoreSignIns, TheQuestionAndTheSignInAgreeOnWhoSignsInToEvery
       ") WHERE username = 'kwame';";
   const std::string efuaOwner = "UPDATE scoped_users SET role = 'owner' WHERE username = 'efua';";
   const std::string herRowAgain = accountsHeldTwice("display_name = 'Ama Mensah'");
+  // Her row again under her id with a blank after it, and its own key,
+  // holding the PIN digest `pinHash` (SQL).
+  const auto herIdWithABlank = [&](const std::string& pinHash) {
+    return "INSERT INTO scoped_users (scoped_key, user_id, username, display_name, role, "
+           "tenant_id, store_id, branch_id, device_id, pin_hash, is_active, permissions_json) "
+           "SELECT scoped_key || ' ', user_id || ' ', username, display_name, role, tenant_id, "
+           "store_id, branch_id, device_id, " +
+           pinHash + ", is_active, permissions_json FROM scoped_users" + theKeeper;
+  };
   const std::string herPinPlainOnKwame = "UPDATE scoped_users SET pin = '" +
                                          kOwnerPin.toStdString() +
                                          "', pin_hash = NULL WHERE username = 'kwame';";
@@ -1216,22 +1225,82 @@ TEST_F(ControllerRestoreSignIns, TheQuestionAndTheSignInAgreeOnWhoSignsInToEvery
             {kOwnerPin, {}},
             {kManagerPin, QStringLiteral("Efua Manager")},
             {kCashierPin, QStringLiteral("Kwame Cashier")}}},
+          // Beside the row under her own key, a second row is a stale one
+          // and becomes hers: the changer's PIN signs nobody in.
           {"a second row of hers under a PIN the changer chose",
            herRowAgain + "UPDATE scoped_users SET pin_hash = '" + replacedDigest +
                "' WHERE scoped_key LIKE 'again::%'",
+           {},
+           QStringLiteral("\u2022 Ama Mensah (admin)\n\u2022 Efua Manager (manager)"),
+           {},
+           QStringLiteral("3 active staff accounts"),
+           {{replacedPin, {}},
+            {kOwnerPin, QStringLiteral("Ama Mensah")},
+            {kManagerPin, QStringLiteral("Efua Manager")},
+            {kCashierPin, QStringLiteral("Kwame Cashier")}}},
+          {"a second row of hers, an owner under a PIN the changer chose",
+           herRowAgain + "UPDATE scoped_users SET role = 'owner', pin_hash = '" + replacedDigest +
+               "' WHERE scoped_key LIKE 'again::%'",
+           {},
+           QStringLiteral("\u2022 Ama Mensah (admin)\n\u2022 Efua Manager (manager)"),
+           {},
+           QStringLiteral("3 active staff accounts"),
+           {{replacedPin, {}},
+            {kOwnerPin, QStringLiteral("Ama Mensah")},
+            {kManagerPin, QStringLiteral("Efua Manager")},
+            {kCashierPin, QStringLiteral("Kwame Cashier")}}},
+          {"her row twice, neither under her own key, one under a PIN the changer chose",
+           herRowAgain + "UPDATE scoped_users SET scoped_key = 'moved::' || scoped_key" +
+               theKeeper +
+               " AND scoped_key NOT LIKE 'again::%'; UPDATE scoped_users SET "
+               "pin_hash = '" +
+               replacedDigest + "' WHERE scoped_key LIKE 'again::%'",
            twiceDiffering.arg(QStringLiteral("its PIN")),
            {},
            {},
            {},
            {}},
-          {"a second row of hers, an owner under a PIN the changer chose",
-           herRowAgain + "UPDATE scoped_users SET role = 'owner', pin_hash = '" + replacedDigest +
-               "' WHERE scoped_key LIKE 'again::%'",
-           twiceDiffering.arg(QStringLiteral("its PIN and its role")),
+          // An earlier version's copy: a row moved without its key, and a
+          // later save of the account that wrote only the row under its key.
+          {"her row twice, a new PIN saved since on the row under her key",
+           herRowAgain + "UPDATE scoped_users SET pin_hash = '" + replacedDigest + "'" + theKeeper +
+               " AND scoped_key NOT LIKE 'again::%'",
+           {},
+           QStringLiteral("\u2022 Ama Mensah (admin)\n\u2022 Efua Manager (manager)"),
+           QStringLiteral("\n\nYou, Ama Mensah: your account in this backup does not hold the PIN "
+                          "saved for you here, so your PIN here may not sign you in to the "
+                          "restored shop, and another PIN may sign in as you."),
+           QStringLiteral("3 active staff accounts"),
+           {{replacedPin, QStringLiteral("Ama Mensah")},
+            {kOwnerPin, {}},
+            {kManagerPin, QStringLiteral("Efua Manager")},
+            {kCashierPin, QStringLiteral("Kwame Cashier")}}},
+          {"the cashier's row twice, switched off since on the row under his key",
+           accountsHeldTwice("username = 'kwame'") +
+               "UPDATE scoped_users SET is_active = 0 WHERE username = 'kwame' AND scoped_key "
+               "NOT LIKE 'again::%'",
+           {},
+           QStringLiteral("\u2022 Ama Mensah (admin)\n\u2022 Efua Manager (manager)"),
+           {},
+           QStringLiteral("2 active staff accounts"),
+           {{kOwnerPin, QStringLiteral("Ama Mensah")},
+            {kManagerPin, QStringLiteral("Efua Manager")},
+            {kCashierPin, {}}}},
+          // Ids equal once trimmed are one account's.
+          {"a row of hers under her id with a blank after it, under a PIN the changer chose",
+           herIdWithABlank("'" + replacedDigest + "'"),
+           twiceDiffering.arg(QStringLiteral("its PIN")),
            {},
            {},
            {},
            {}},
+          {"a row of hers under her id with a blank after it, the same otherwise",
+           herIdWithABlank("pin_hash"),
+           {},
+           QStringLiteral("\u2022 Ama Mensah (admin)\n\u2022 Efua Manager (manager)"),
+           {},
+           QStringLiteral("3 active staff accounts"),
+           asMade},
           {"a second row of hers switched off, under a PIN the changer chose",
            herRowAgain + "UPDATE scoped_users SET is_active = 0, pin_hash = '" + replacedDigest +
                "' WHERE scoped_key LIKE 'again::%'",
@@ -1323,8 +1392,9 @@ TEST_F(ControllerRestoreSignIns, TheQuestionAndTheSignInAgreeOnWhoSignsInToEvery
 // version's move left it beside the first: restored, the staff page lists
 // each person once, and a new PIN given to an account (hers, the
 // cashier's) is its only PIN, the old one signing nobody in. The same copy
-// with her second row under a PIN the changer chose, put in place of the
-// database by hand, is refused at the start in its words, and left there.
+// with neither of her rows under her own key, one of them under a PIN the
+// changer chose, put in place of the database by hand, is refused at the
+// start in its words, and left there.
 TEST_F(ControllerRestoreSignIns, AnAccountHeldInTwoRowsIsChangedAsOneAccount) {
   const QString backup = threeRolesBackup();
   auto computer = start(withProvisioning(), QStringLiteral("restored"));
@@ -1352,6 +1422,9 @@ TEST_F(ControllerRestoreSignIns, AnAccountHeldInTwoRowsIsChangedAsOneAccount) {
   ASSERT_TRUE(
       QFile::copy(changedBackupCopy(backup, dir.filePath(QStringLiteral("split")),
                                     accountsHeldTwice("display_name = 'Ama Mensah'") +
+                                        "UPDATE scoped_users SET scoped_key = 'moved::' || "
+                                        "scoped_key WHERE display_name = 'Ama Mensah' AND "
+                                        "scoped_key NOT LIKE 'again::%'; "
                                         "UPDATE scoped_users SET pin_hash = '" +
                                         PinDigest::hash(QStringLiteral("7391")).toStdString() +
                                         "' WHERE scoped_key LIKE 'again::%'"),

@@ -175,6 +175,59 @@ std::optional<QString> PlainPinDigests::storedDigest(const std::optional<QString
   return digest;
 }
 
+std::int64_t matchStaleAccountRowsToTheirKeyedRow(SqliteLocalStore& store) {
+  struct Row {
+    StoredUser stored;
+    bool keyed = false;
+  };
+  std::int64_t written = 0;
+  store.runInImmediateTransaction([&] {
+    SQLite::Statement query(store.connection(),
+                            "SELECT rowid AS stored_row_id, * FROM scoped_users ORDER BY rowid");
+    std::vector<Row> rows =
+        RecordRowReader(query, "scoped_users").readAll([](const RecordRowReader& row) {
+          StoredUser stored = hydrateUser(row);
+          const bool keyed = row.requiredText("scoped_key") == userScopedKey(stored.user);
+          return Row{std::move(stored), keyed};
+        });
+    query.reset();
+    // The rows of each account: one tenant, store, branch and device, and
+    // user ids equal once trimmed.
+    using Account = std::tuple<std::optional<QString>, std::optional<QString>,
+                               std::optional<QString>, std::optional<QString>, QString>;
+    std::map<Account, std::vector<const Row*>> accounts;
+    for (const Row& row : rows) {
+      const UserAccount& user = row.stored.user;
+      accounts[{user.tenantId, user.storeId, user.branchId, user.deviceId, trimText(user.id)}]
+          .push_back(&row);
+    }
+    SQLite::Statement match(store.connection(),
+                            "UPDATE scoped_users SET (user_id, username, display_name, role, pin, "
+                            "pin_hash, is_active, permissions_json) = (SELECT user_id, username, "
+                            "display_name, role, pin, pin_hash, is_active, permissions_json FROM "
+                            "scoped_users WHERE rowid = ?1) WHERE rowid = ?2");
+    for (const auto& [account, held] : accounts) {
+      if (held.size() < 2 || std::none_of(held.begin(), held.end(), [](const Row* row) {
+            return row->stored.user.isActive;
+          })) {
+        continue;
+      }
+      if (std::count_if(held.begin(), held.end(), [](const Row* row) { return row->keyed; }) != 1) {
+        continue;
+      }
+      const Row& keyed =
+          **std::find_if(held.begin(), held.end(), [](const Row* row) { return row->keyed; });
+      for (const Row* stale : held) {
+        if (stale->keyed || stale->stored.user == keyed.stored.user) continue;
+        match.reset();
+        RecordRowBinder(match).integer(keyed.stored.rowId).integer(stale->stored.rowId);
+        written += match.exec();
+      }
+    }
+  });
+  return written;
+}
+
 // ---- SqliteLocalStore: staff, shifts and cash ----
 
 std::vector<UserAccount> SqliteLocalStore::getAllUsers(const UserFilter& filter) {

@@ -11,6 +11,7 @@
 
 #include <QString>
 
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <tuple>
@@ -24,6 +25,7 @@ struct CashMovement;
 enum class StaffPermission;
 template <typename T>
 class OrderedSet;
+class SqliteLocalStore;
 
 // getAllUsers / listUsers: no branch filter.
 struct UserFilter {
@@ -136,5 +138,16 @@ class PlainPinDigests {
   std::map<std::tuple<Shop, QString>, QString> m_made;
   int m_checks = 0;
 };
+
+// In a shop file about to become a restored shop: an account held in more
+// than one row of one tenant, store, branch and device (ids equal once
+// trimmed), one of them active, is the row stored under the key of its own
+// fields (userScopedKey; the row every save writes). Its other rows are
+// stale copies an earlier version's moves left (or a changer added); each
+// that differs from the keyed row is written to match it, in one
+// transaction of its own. An account with no keyed row, or with more than
+// one (ids apart only by blanks), is left as it is. How many rows were
+// written.
+std::int64_t matchStaleAccountRowsToTheirKeyedRow(SqliteLocalStore& store);
 
 }  // namespace velmorant

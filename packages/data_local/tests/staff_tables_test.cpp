@@ -253,6 +253,52 @@ TEST_F(StaffTables, ASaveWritesEveryRowOfTheAccount) {
                                   {"T1::S1::B2::D1::u1", "Ama", "old", "1"}}));
 }
 
+// In a copy about to be restored, an account's rows of one tenant, store,
+// branch and device with one of them active are the row under the key of
+// its own fields: each other row that differs is written to match it (a
+// switch-off, a new PIN or a role an earlier version's save left out). An
+// account without such a row, or with two (ids apart by blanks), and rows
+// of another branch, are left as they are.
+TEST_F(StaffTables, StaleRowsOfAnAccountBecomeTheRowUnderItsKey) {
+  exec(
+      "INSERT INTO scoped_users (scoped_key, user_id, username, display_name, role, tenant_id, "
+      "store_id, branch_id, device_id, pin, pin_hash, is_active) VALUES "
+      // u1: the keyed row switched off and given a new PIN; its stale row not.
+      "('T1::S1::B1::D1::u1', 'u1', 'ama', 'Ama', 'admin', 'T1', 'S1', 'B1', 'D1', NULL, "
+      "'new', 0), "
+      "('T1::S1::B1::D0::u1', 'u1', 'ama', 'Ama M', 'owner', 'T1', 'S1', 'B1', 'D1', '1234', "
+      "'old', 1), "
+      "('T1::S1::B2::D1::u1', 'u1', 'ama', 'Ama', 'admin', 'T1', 'S1', 'B2', 'D1', NULL, "
+      "'other', 1), "
+      // u2: a stale row with a blank after its id, the same otherwise.
+      "('T1::S1::B1::D1::u2', 'u2', 'kofi', 'Kofi', 'cashier', 'T1', 'S1', 'B1', 'D1', NULL, "
+      "'k', 1), "
+      "('again::u2', 'u2 ', 'kofi', 'Kofi', 'cashier', 'T1', 'S1', 'B1', 'D1', NULL, 'k', 1), "
+      // u3: no row under its key.
+      "('old::u3', 'u3', 'efua', 'Efua', 'manager', 'T1', 'S1', 'B1', 'D1', NULL, 'e1', 1), "
+      "('again::u3', 'u3', 'efua', 'Efua', 'manager', 'T1', 'S1', 'B1', 'D1', NULL, 'e2', 1), "
+      // u4: two rows under keys of their own, ids apart by a blank.
+      "('T1::S1::B1::D1::u4', 'u4', 'yaw', 'Yaw', 'cashier', 'T1', 'S1', 'B1', 'D1', NULL, "
+      "'y1', 1), "
+      "('T1::S1::B1::D1::u4 ', 'u4 ', 'yaw', 'Yaw', 'owner', 'T1', 'S1', 'B1', 'D1', NULL, "
+      "'y2', 1), "
+      // u5: every row switched off.
+      "('T1::S1::B1::D1::u5', 'u5', 'abena', 'Abena', 'cashier', 'T1', 'S1', 'B1', 'D1', NULL, "
+      "'a1', 0), "
+      "('again::u5', 'u5', 'abena', 'Abena', 'owner', 'T1', 'S1', 'B1', 'D1', NULL, 'a2', 0)");
+  const auto rows = [&] {
+    return queryRows(store.connection(),
+                     "SELECT scoped_key, user_id, display_name, role, pin, pin_hash, is_active "
+                     "FROM scoped_users ORDER BY rowid");
+  };
+  std::vector<TextRow> expected = rows();
+  expected[1] = {"T1::S1::B1::D0::u1", "u1", "Ama", "admin", std::nullopt, "new", "0"};
+  expected[4] = {"again::u2", "u2", "Kofi", "cashier", std::nullopt, "k", "1"};
+  EXPECT_EQ(matchStaleAccountRowsToTheirKeyedRow(store), 2);
+  EXPECT_EQ(rows(), expected);
+  EXPECT_EQ(matchStaleAccountRowsToTheirKeyedRow(store), 0);
+}
+
 // A plain PIN is put only to the digests of active accounts of its own
 // tenant and store, only when it is an operator's PIN (four digits), and
 // one conversion makes at most kMaxChecks such checks: a PIN met after

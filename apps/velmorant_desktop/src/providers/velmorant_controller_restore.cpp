@@ -18,6 +18,7 @@
 #include "data_local/identity/audit_event_reads.h"
 #include "data_local/identity/shop_identity_tables.h"
 #include "data_local/sqlite_local_store.h"
+#include "data_local/staff/staff_tables.h"
 #include "data_local/staff/terminal_pin_lock_table.h"
 #include "data_local/store/database_access_error.h"
 #include "data_local/store/file_digest.h"
@@ -544,6 +545,10 @@ QString VelmorantController::backupRestoreQuestionText(StagedBackupRestore& stag
 void VelmorantController::requireRestorableCopy(SqliteLocalStore& copyStore,
                                                 const QString& fileName, bool requireShop) {
   adoptUnusableShopIdentity(copyStore);
+  // Rows an earlier version left of an account beside the row under its
+  // own key become that row before anything reads the staff: an honest
+  // copy restores, and an extra row a changer added signs nobody in.
+  matchStaleAccountRowsToTheirKeyedRow(copyStore);
   const PosRepository copy(copyStore);
   const std::optional<SyncContext> scope = heldShopScope(copy);
   const std::optional<StoreProfile> copiedStore = copy.getStoreProfile();
