@@ -11,6 +11,7 @@
 
 #include "core_domain/errors.h"
 #include "core_domain/security/pin_digest.h"
+#include "core_domain/text_utils.h"
 #include "data_local/backup/backup_restore.h"
 #include "data_local/gold/gold_master_local_records.h"
 #include "data_local/gold/gold_party_account_summary.h"
@@ -1597,6 +1598,77 @@ TEST_F(ControllerRestoreSignIns, AnAccountOfARestoredCopyIsSwitchedOffForGood) {
           signInWith(*computer, c.keeperPin);
           EXPECT_EQ(computer->currentUser()->id, keeper.id);
         }
+      });
+}
+
+// A copy may hold a second row of an account in another branch, switched
+// off and named to come first on the staff page: the staff page lists and
+// saves the account the sign-in reads, this branch's, so the keeper
+// switches the cashier off and gives herself a new PIN. An account held
+// only in another branch is not changed here, told in plain words.
+TEST_F(ControllerRestoreSignIns, TheStaffPageChangesTheAccountTheSignInReads) {
+  const QString backup = threeRolesBackup();
+  const std::string twinElsewhere =
+      "UPDATE scoped_users SET branch_id = 'branch-elsewhere', is_active = 0, display_name = ' ' "
+      "|| display_name WHERE scoped_key LIKE 'again::%';";
+  struct Case {
+    const char* name;
+    std::string sql;
+    QString displayName;
+    std::optional<QString> pin;  // given, or else the account is switched off
+    QString refusal;
+    std::vector<Attempt> attempts;
+  };
+  forEachCase<Case>(
+      {
+          {"the cashier, his twin switched off in another branch",
+           accountsHeldTwice("username = 'kwame'") + twinElsewhere,
+           QStringLiteral("Kwame Cashier"),
+           std::nullopt,
+           {},
+           {{kCashierPin, {}}, {kOwnerPin, QStringLiteral("Ama Mensah")}}},
+          {"the keeper, her owner twin switched off in another branch",
+           accountsHeldTwice("display_name = 'Ama Mensah'") + twinElsewhere +
+               "UPDATE scoped_users SET role = 'owner' WHERE scoped_key LIKE 'again::%';",
+           QStringLiteral("Ama Mensah"),
+           QStringLiteral("9753"),
+           {},
+           {{QStringLiteral("9753"), QStringLiteral("Ama Mensah")}, {kOwnerPin, {}}}},
+          {"the cashier, held only in another branch",
+           "UPDATE scoped_users SET branch_id = 'branch-elsewhere' WHERE username = 'kwame'",
+           QStringLiteral("Kwame Cashier"),
+           std::nullopt,
+           QStringLiteral("The account of Kwame Cashier belongs to another branch of the shop, so "
+                          "it cannot be changed on this computer. Nothing was changed."),
+           {{kOwnerPin, QStringLiteral("Ama Mensah")}}},
+      },
+      [&, run = 0](const Case& c) mutable {
+        SCOPED_TRACE(c.name);
+        ++run;
+        auto computer = start(withProvisioning(), QStringLiteral("staff%1").arg(run));
+        restore(*computer,
+                changedBackupCopy(backup, dir.filePath(QStringLiteral("twin%1").arg(run)), c.sql));
+        signInWith(*computer, kOwnerPin);
+        std::vector<UserAccount> listed;
+        for (const UserAccount& user : computer->staffUsers()) {
+          if (trimText(user.displayName) == c.displayName) listed.push_back(user);
+        }
+        ASSERT_EQ(listed.size(), 1u);
+        const UserAccount& account = listed.front();
+        const bool saved =
+            waitForTask(computer->saveStaffMember({.userId = account.id,
+                                                   .username = account.username,
+                                                   .displayName = account.displayName,
+                                                   .role = account.role,
+                                                   .isActive = c.pin.has_value(),
+                                                   .permissions = account.permissions,
+                                                   .pin = c.pin}));
+        EXPECT_EQ(saved, c.refusal.isEmpty()) << computer->statusMessage().toStdString();
+        if (!c.refusal.isEmpty()) {
+          EXPECT_TRUE(computer->statusMessage().contains(c.refusal))
+              << computer->statusMessage().toStdString();
+        }
+        expectSignIns(*computer, c.attempts);
       });
 }
 

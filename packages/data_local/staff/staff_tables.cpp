@@ -236,8 +236,13 @@ std::vector<UserAccount> SqliteLocalStore::getAllUsers(const UserFilter& filter)
                           "WHERE (?1 IS NULL OR tenant_id = ?1) "
                           "AND (?2 IS NULL OR store_id = ?2) "
                           "AND (?3 IS NULL OR device_id = ?3) "
+                          "AND (?4 IS NULL OR scoped_key = ?4) "
                           "ORDER BY display_name ASC");
-  RecordRowBinder(query).text(filter.tenantId).text(filter.storeId).text(filter.deviceId);
+  RecordRowBinder(query)
+      .text(filter.tenantId)
+      .text(filter.storeId)
+      .text(filter.deviceId)
+      .text(filter.scopedKey);
   std::vector<StoredUser> stored = RecordRowReader(query, "scoped_users").readAll(hydrateUser);
   query.reset();
 

@@ -32,6 +32,8 @@ struct UserFilter {
   std::optional<QString> tenantId{};
   std::optional<QString> storeId{};
   std::optional<QString> deviceId{};
+  // The row stored under this key (userScopedKey) only.
+  std::optional<QString> scopedKey{};
 };
 
 // The store's getCurrentSession.

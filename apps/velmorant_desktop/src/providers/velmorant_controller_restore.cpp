@@ -633,16 +633,11 @@ QString VelmorantController::restoreSignInLines(const PosRepository& copy,
                                   QStringLiteral(" other owners, admins and managers"));
 
   // The keeper restoring on a computer with a shop, by their account in
-  // the copy (the same user id; of two rows, the one that signs in).
+  // the copy as its sign-in reads it.
   if (needsOwnerOnboarding() || !m_state->currentUser) return text;
   const UserAccount& keeper = *m_state->currentUser;
   const QString you = QStringLiteral("You, ") + restoreShownPerson(keeper) + QStringLiteral(",");
-  const UserAccount* inCopy = nullptr;
-  for (const UserAccount& user : signIn.accounts()) {
-    if (user.id == keeper.id && (!inCopy || (!signIn.signsIn(*inCopy) && signIn.signsIn(user)))) {
-      inCopy = &user;
-    }
-  }
+  const UserAccount* inCopy = staffAccountOf(signIn, copy, keeper.id);
   if (inCopy == nullptr || !signIn.signsIn(*inCopy)) {
     QString why = QStringLiteral("your account is not in this backup");
     if (inCopy != nullptr) {
