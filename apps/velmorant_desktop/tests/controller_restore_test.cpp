@@ -1447,10 +1447,12 @@ TEST_F(ControllerRestoreSignIns, AnAccountHeldInTwoRowsIsChangedAsOneAccount) {
 // Copies of a shop as the program leaves them, never changed: its first
 // computer linked to the cloud, a second one that joined it with a keeper
 // of its own, each with a cashier whose PIN was changed, and the keeper of
-// the first with a new PIN too; and a copy of a computer that restored one
-// of them. Each restores on a new computer and over the keeper's own shop,
-// named and counted once each, with no warning to the keeper whose PIN
-// opens it; restored, the new PINs sign in and the old ones nobody.
+// the first with a new PIN too; a copy of a computer that restored one of
+// them; and one of a computer that restored an earlier version's copy, its
+// accounts each held in two rows that agree. Each restores on a new
+// computer and over the keeper's own shop, named and counted once each,
+// with no warning to the keeper whose PIN opens it; restored, the new PINs
+// sign in and the old ones nobody.
 TEST_F(ControllerRestoreSignIns, HonestCopiesOfLinkedAndJoinedShopsNameAndCountEachPersonOnce) {
   auto main = onboardedAndLinked(QStringLiteral("main"));
   signInWith(*main, kOwnerPin);
@@ -1502,6 +1504,22 @@ TEST_F(ControllerRestoreSignIns, HonestCopiesOfLinkedAndJoinedShopsNameAndCountE
     signInWith(*restored, QStringLiteral("5820"));
     copies.push_back({"a copy of a computer that restored one", backUpNow(*restored),
                       QStringLiteral("Kojo Joiner (admin)"), counterAttempts});
+  }
+  {
+    // An earlier version's copy of the linked computer, each account held
+    // in a row it moved without its key too; restored, the cashier's PIN
+    // changed through the program, which writes both rows of his.
+    auto earlier = start(withProvisioning(), QStringLiteral("earlier"));
+    restore(*earlier, changedBackupCopy(copies[0].path, dir.filePath(QStringLiteral("moved")),
+                                        accountsHeldTwice("1")));
+    signInWith(*earlier, QStringLiteral("6813"));
+    giveNewPin(*earlier, QStringLiteral("kwame"), QStringLiteral("3690"));
+    copies.push_back({"an earlier version's copy, a PIN changed since",
+                      backUpNow(*earlier),
+                      QStringLiteral("Ama Mensah (admin)"),
+                      {{QStringLiteral("6813"), QStringLiteral("Ama Mensah")},
+                       {QStringLiteral("3690"), QStringLiteral("Kwame Cashier")},
+                       {QStringLiteral("2580"), {}}}});
   }
   // Her own shop's copy over her own shop: her PIN opens it.
   const QString own = main->backupRestoreQuestion(copies[0].path).text;
