@@ -85,13 +85,7 @@ PinAuthService::PinAuthService(std::vector<UserAccount> users, std::optional<QSt
 
 PinAuthService::PinAuthService(PinSignInRule rule) : m_rule(std::move(rule)) {}
 
-bool PinAuthService::isFourDigitPin(const QString& pin) {
-  if (pin.size() != 4) return false;
-  for (const QChar c : pin) {
-    if (c < QLatin1Char('0') || c > QLatin1Char('9')) return false;
-  }
-  return true;
-}
+bool PinAuthService::isFourDigitPin(const QString& pin) { return PinDigest::isFourDigitPin(pin); }
 
 QString PinAuthService::hashPin(const QString& pin) { return PinDigest::hash(pin); }
 

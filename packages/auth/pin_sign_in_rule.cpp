@@ -11,10 +11,10 @@ namespace velmorant {
 
 namespace {
 
-// The same stored account: one row of the staff table.
+// The same stored account: its rows of one tenant, store, branch and device.
 bool sameAccount(const UserAccount& a, const UserAccount& b) {
-  return a.id == b.id && a.tenantId == b.tenantId && a.storeId == b.storeId &&
-         a.branchId == b.branchId && a.deviceId == b.deviceId;
+  return PinSignInRule::sameUserId(a.id, b.id) && a.tenantId == b.tenantId &&
+         a.storeId == b.storeId && a.branchId == b.branchId && a.deviceId == b.deviceId;
 }
 
 // The same effective permissions, in whatever order a row lists them.
@@ -49,7 +49,7 @@ PinSignInRule::PinSignInRule(std::vector<UserAccount> rows, PinSignInScope scope
   // The accounts kept so far of each user id, by their place in the list.
   QHash<QString, std::vector<std::size_t>> kept;
   for (UserAccount& row : rows) {
-    std::vector<std::size_t>& ofId = kept[row.id];
+    std::vector<std::size_t>& ofId = kept[trimText(row.id)];
     if (std::any_of(ofId.begin(), ofId.end(),
                     [&](std::size_t at) { return rowsOfOneAccount(m_accounts[at], row); })) {
       continue;
@@ -59,8 +59,12 @@ PinSignInRule::PinSignInRule(std::vector<UserAccount> rows, PinSignInScope scope
   }
 }
 
+bool PinSignInRule::sameUserId(const QString& a, const QString& b) {
+  return a == b || trimText(a) == trimText(b);
+}
+
 bool PinSignInRule::rowsOfOneAccount(const UserAccount& a, const UserAccount& b) {
-  return a.id == b.id && a.tenantId == b.tenantId && a.storeId == b.storeId &&
+  return sameUserId(a.id, b.id) && a.tenantId == b.tenantId && a.storeId == b.storeId &&
          a.branchId == b.branchId && a.pinHash == b.pinHash && a.role == b.role &&
          a.isActive == b.isActive && holdTheSamePermissions(a, b);
 }
@@ -85,9 +89,10 @@ std::vector<std::vector<UserAccount>> PinSignInRule::splitAccounts() const {
   QHash<QString, std::size_t> placeOf;
   for (const UserAccount& user : m_accounts) {
     if (!user.isActive || !m_scope.holds(user)) continue;
-    auto place = placeOf.constFind(user.id);
+    const QString id = trimText(user.id);
+    auto place = placeOf.constFind(id);
     if (place == placeOf.constEnd()) {
-      place = placeOf.insert(user.id, byId.size());
+      place = placeOf.insert(id, byId.size());
       byId.emplace_back();
     }
     byId[*place].push_back(user);

@@ -54,15 +54,16 @@ enum class PinSignInBar {
 // somebody signs in with it; the sign-in then refuses it as shared.
 //
 // One account is one account, whatever rows hold it: rows of one user id
-// that agree on all that signs in and what it may do (tenant, store,
-// branch, PIN digest, role, active flag and permissions) are that one
-// account, the first of them in list order standing for it; its other rows
-// are not among accounts(). Active rows of one user id in the scope that
-// disagree on any of those are a split account (splitAccounts): the person
-// would sign in, or be changed, by whichever row was read. A switched-off
-// row beside an active one splits nothing, as the sign-in never reads it
-// (the identity repair of an earlier version's file leaves the row it
-// moved so, in the scope it left).
+// (ids equal once trimmed, as a recovery from the cloud reads them) that
+// agree on all that signs in and what it may do (tenant, store, branch,
+// PIN digest, role, active flag and permissions) are that one account, the
+// first of them in list order standing for it; its other rows are not
+// among accounts(). Active rows of one user id in the scope that disagree
+// on any of those are a split account (splitAccounts): the person would
+// sign in, or be changed, by whichever row was read. A switched-off row
+// beside an active one splits nothing, as the sign-in never reads it (the
+// identity repair of an earlier version's file leaves the row it moved
+// so, in the scope it left).
 class PinSignInRule {
  public:
   PinSignInRule(std::vector<UserAccount> rows, PinSignInScope scope);
@@ -85,7 +86,9 @@ class PinSignInRule {
   // rows in list order; in the order of their first rows.
   std::vector<std::vector<UserAccount>> splitAccounts() const;
 
-  // Whether two rows of one user id hold the same account: the same
+  // Whether two user ids are the id of one account: equal once trimmed.
+  static bool sameUserId(const QString& a, const QString& b);
+  // Whether two rows hold the same account: of one user id, with the same
   // tenant, store, branch, PIN digest, role, active flag and permissions.
   static bool rowsOfOneAccount(const UserAccount& a, const UserAccount& b);
 

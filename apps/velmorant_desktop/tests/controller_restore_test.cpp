@@ -11,6 +11,7 @@
 
 #include "core_domain/errors.h"
 #include "core_domain/security/pin_digest.h"
+#include "core_domain/text_utils.h"
 #include "data_local/backup/backup_restore.h"
 #include "data_local/gold/gold_master_local_records.h"
 #include "data_local/gold/gold_party_account_summary.h"
@@ -1094,6 +1095,15 @@ TEST_F(ControllerRestoreSignIns, TheQuestionAndTheSignInAgreeOnWhoSignsInToEvery
       ") WHERE username = 'kwame';";
   const std::string efuaOwner = "UPDATE scoped_users SET role = 'owner' WHERE username = 'efua';";
   const std::string herRowAgain = accountsHeldTwice("display_name = 'Ama Mensah'");
+  // Her row again under her id with a blank after it, and its own key,
+  // holding the PIN digest `pinHash` (SQL).
+  const auto herIdWithABlank = [&](const std::string& pinHash) {
+    return "INSERT INTO scoped_users (scoped_key, user_id, username, display_name, role, "
+           "tenant_id, store_id, branch_id, device_id, pin_hash, is_active, permissions_json) "
+           "SELECT scoped_key || ' ', user_id || ' ', username, display_name, role, tenant_id, "
+           "store_id, branch_id, device_id, " +
+           pinHash + ", is_active, permissions_json FROM scoped_users" + theKeeper;
+  };
   const std::string herPinPlainOnKwame = "UPDATE scoped_users SET pin = '" +
                                          kOwnerPin.toStdString() +
                                          "', pin_hash = NULL WHERE username = 'kwame';";
@@ -1216,22 +1226,82 @@ TEST_F(ControllerRestoreSignIns, TheQuestionAndTheSignInAgreeOnWhoSignsInToEvery
             {kOwnerPin, {}},
             {kManagerPin, QStringLiteral("Efua Manager")},
             {kCashierPin, QStringLiteral("Kwame Cashier")}}},
+          // Beside the row under her own key, a second row is a stale one
+          // and becomes hers: the changer's PIN signs nobody in.
           {"a second row of hers under a PIN the changer chose",
            herRowAgain + "UPDATE scoped_users SET pin_hash = '" + replacedDigest +
                "' WHERE scoped_key LIKE 'again::%'",
+           {},
+           QStringLiteral("\u2022 Ama Mensah (admin)\n\u2022 Efua Manager (manager)"),
+           {},
+           QStringLiteral("3 active staff accounts"),
+           {{replacedPin, {}},
+            {kOwnerPin, QStringLiteral("Ama Mensah")},
+            {kManagerPin, QStringLiteral("Efua Manager")},
+            {kCashierPin, QStringLiteral("Kwame Cashier")}}},
+          {"a second row of hers, an owner under a PIN the changer chose",
+           herRowAgain + "UPDATE scoped_users SET role = 'owner', pin_hash = '" + replacedDigest +
+               "' WHERE scoped_key LIKE 'again::%'",
+           {},
+           QStringLiteral("\u2022 Ama Mensah (admin)\n\u2022 Efua Manager (manager)"),
+           {},
+           QStringLiteral("3 active staff accounts"),
+           {{replacedPin, {}},
+            {kOwnerPin, QStringLiteral("Ama Mensah")},
+            {kManagerPin, QStringLiteral("Efua Manager")},
+            {kCashierPin, QStringLiteral("Kwame Cashier")}}},
+          {"her row twice, neither under her own key, one under a PIN the changer chose",
+           herRowAgain + "UPDATE scoped_users SET scoped_key = 'moved::' || scoped_key" +
+               theKeeper +
+               " AND scoped_key NOT LIKE 'again::%'; UPDATE scoped_users SET "
+               "pin_hash = '" +
+               replacedDigest + "' WHERE scoped_key LIKE 'again::%'",
            twiceDiffering.arg(QStringLiteral("its PIN")),
            {},
            {},
            {},
            {}},
-          {"a second row of hers, an owner under a PIN the changer chose",
-           herRowAgain + "UPDATE scoped_users SET role = 'owner', pin_hash = '" + replacedDigest +
-               "' WHERE scoped_key LIKE 'again::%'",
-           twiceDiffering.arg(QStringLiteral("its PIN and its role")),
+          // An earlier version's copy: a row moved without its key, and a
+          // later save of the account that wrote only the row under its key.
+          {"her row twice, a new PIN saved since on the row under her key",
+           herRowAgain + "UPDATE scoped_users SET pin_hash = '" + replacedDigest + "'" + theKeeper +
+               " AND scoped_key NOT LIKE 'again::%'",
+           {},
+           QStringLiteral("\u2022 Ama Mensah (admin)\n\u2022 Efua Manager (manager)"),
+           QStringLiteral("\n\nYou, Ama Mensah: your account in this backup does not hold the PIN "
+                          "saved for you here, so your PIN here may not sign you in to the "
+                          "restored shop, and another PIN may sign in as you."),
+           QStringLiteral("3 active staff accounts"),
+           {{replacedPin, QStringLiteral("Ama Mensah")},
+            {kOwnerPin, {}},
+            {kManagerPin, QStringLiteral("Efua Manager")},
+            {kCashierPin, QStringLiteral("Kwame Cashier")}}},
+          {"the cashier's row twice, switched off since on the row under his key",
+           accountsHeldTwice("username = 'kwame'") +
+               "UPDATE scoped_users SET is_active = 0 WHERE username = 'kwame' AND scoped_key "
+               "NOT LIKE 'again::%'",
+           {},
+           QStringLiteral("\u2022 Ama Mensah (admin)\n\u2022 Efua Manager (manager)"),
+           {},
+           QStringLiteral("2 active staff accounts"),
+           {{kOwnerPin, QStringLiteral("Ama Mensah")},
+            {kManagerPin, QStringLiteral("Efua Manager")},
+            {kCashierPin, {}}}},
+          // Ids equal once trimmed are one account's.
+          {"a row of hers under her id with a blank after it, under a PIN the changer chose",
+           herIdWithABlank("'" + replacedDigest + "'"),
+           twiceDiffering.arg(QStringLiteral("its PIN")),
            {},
            {},
            {},
            {}},
+          {"a row of hers under her id with a blank after it, the same otherwise",
+           herIdWithABlank("pin_hash"),
+           {},
+           QStringLiteral("\u2022 Ama Mensah (admin)\n\u2022 Efua Manager (manager)"),
+           {},
+           QStringLiteral("3 active staff accounts"),
+           asMade},
           {"a second row of hers switched off, under a PIN the changer chose",
            herRowAgain + "UPDATE scoped_users SET is_active = 0, pin_hash = '" + replacedDigest +
                "' WHERE scoped_key LIKE 'again::%'",
@@ -1323,8 +1393,9 @@ TEST_F(ControllerRestoreSignIns, TheQuestionAndTheSignInAgreeOnWhoSignsInToEvery
 // version's move left it beside the first: restored, the staff page lists
 // each person once, and a new PIN given to an account (hers, the
 // cashier's) is its only PIN, the old one signing nobody in. The same copy
-// with her second row under a PIN the changer chose, put in place of the
-// database by hand, is refused at the start in its words, and left there.
+// with neither of her rows under her own key, one of them under a PIN the
+// changer chose, put in place of the database by hand, is refused at the
+// start in its words, and left there.
 TEST_F(ControllerRestoreSignIns, AnAccountHeldInTwoRowsIsChangedAsOneAccount) {
   const QString backup = threeRolesBackup();
   auto computer = start(withProvisioning(), QStringLiteral("restored"));
@@ -1352,6 +1423,9 @@ TEST_F(ControllerRestoreSignIns, AnAccountHeldInTwoRowsIsChangedAsOneAccount) {
   ASSERT_TRUE(
       QFile::copy(changedBackupCopy(backup, dir.filePath(QStringLiteral("split")),
                                     accountsHeldTwice("display_name = 'Ama Mensah'") +
+                                        "UPDATE scoped_users SET scoped_key = 'moved::' || "
+                                        "scoped_key WHERE display_name = 'Ama Mensah' AND "
+                                        "scoped_key NOT LIKE 'again::%'; "
                                         "UPDATE scoped_users SET pin_hash = '" +
                                         PinDigest::hash(QStringLiteral("7391")).toStdString() +
                                         "' WHERE scoped_key LIKE 'again::%'"),
@@ -1373,10 +1447,12 @@ TEST_F(ControllerRestoreSignIns, AnAccountHeldInTwoRowsIsChangedAsOneAccount) {
 // Copies of a shop as the program leaves them, never changed: its first
 // computer linked to the cloud, a second one that joined it with a keeper
 // of its own, each with a cashier whose PIN was changed, and the keeper of
-// the first with a new PIN too; and a copy of a computer that restored one
-// of them. Each restores on a new computer and over the keeper's own shop,
-// named and counted once each, with no warning to the keeper whose PIN
-// opens it; restored, the new PINs sign in and the old ones nobody.
+// the first with a new PIN too; a copy of a computer that restored one of
+// them; and one of a computer that restored an earlier version's copy, its
+// accounts each held in two rows that agree. Each restores on a new
+// computer and over the keeper's own shop, named and counted once each,
+// with no warning to the keeper whose PIN opens it; restored, the new PINs
+// sign in and the old ones nobody.
 TEST_F(ControllerRestoreSignIns, HonestCopiesOfLinkedAndJoinedShopsNameAndCountEachPersonOnce) {
   auto main = onboardedAndLinked(QStringLiteral("main"));
   signInWith(*main, kOwnerPin);
@@ -1428,6 +1504,22 @@ TEST_F(ControllerRestoreSignIns, HonestCopiesOfLinkedAndJoinedShopsNameAndCountE
     signInWith(*restored, QStringLiteral("5820"));
     copies.push_back({"a copy of a computer that restored one", backUpNow(*restored),
                       QStringLiteral("Kojo Joiner (admin)"), counterAttempts});
+  }
+  {
+    // An earlier version's copy of the linked computer, each account held
+    // in a row it moved without its key too; restored, the cashier's PIN
+    // changed through the program, which writes both rows of his.
+    auto earlier = start(withProvisioning(), QStringLiteral("earlier"));
+    restore(*earlier, changedBackupCopy(copies[0].path, dir.filePath(QStringLiteral("moved")),
+                                        accountsHeldTwice("1")));
+    signInWith(*earlier, QStringLiteral("6813"));
+    giveNewPin(*earlier, QStringLiteral("kwame"), QStringLiteral("3690"));
+    copies.push_back({"an earlier version's copy, a PIN changed since",
+                      backUpNow(*earlier),
+                      QStringLiteral("Ama Mensah (admin)"),
+                      {{QStringLiteral("6813"), QStringLiteral("Ama Mensah")},
+                       {QStringLiteral("3690"), QStringLiteral("Kwame Cashier")},
+                       {QStringLiteral("2580"), {}}}});
   }
   // Her own shop's copy over her own shop: her PIN opens it.
   const QString own = main->backupRestoreQuestion(copies[0].path).text;
@@ -1524,6 +1616,77 @@ TEST_F(ControllerRestoreSignIns, AnAccountOfARestoredCopyIsSwitchedOffForGood) {
           signInWith(*computer, c.keeperPin);
           EXPECT_EQ(computer->currentUser()->id, keeper.id);
         }
+      });
+}
+
+// A copy may hold a second row of an account in another branch, switched
+// off and named to come first on the staff page: the staff page lists and
+// saves the account the sign-in reads, this branch's, so the keeper
+// switches the cashier off and gives herself a new PIN. An account held
+// only in another branch is not changed here, told in plain words.
+TEST_F(ControllerRestoreSignIns, TheStaffPageChangesTheAccountTheSignInReads) {
+  const QString backup = threeRolesBackup();
+  const std::string twinElsewhere =
+      "UPDATE scoped_users SET branch_id = 'branch-elsewhere', is_active = 0, display_name = ' ' "
+      "|| display_name WHERE scoped_key LIKE 'again::%';";
+  struct Case {
+    const char* name;
+    std::string sql;
+    QString displayName;
+    std::optional<QString> pin;  // given, or else the account is switched off
+    QString refusal;
+    std::vector<Attempt> attempts;
+  };
+  forEachCase<Case>(
+      {
+          {"the cashier, his twin switched off in another branch",
+           accountsHeldTwice("username = 'kwame'") + twinElsewhere,
+           QStringLiteral("Kwame Cashier"),
+           std::nullopt,
+           {},
+           {{kCashierPin, {}}, {kOwnerPin, QStringLiteral("Ama Mensah")}}},
+          {"the keeper, her owner twin switched off in another branch",
+           accountsHeldTwice("display_name = 'Ama Mensah'") + twinElsewhere +
+               "UPDATE scoped_users SET role = 'owner' WHERE scoped_key LIKE 'again::%';",
+           QStringLiteral("Ama Mensah"),
+           QStringLiteral("9753"),
+           {},
+           {{QStringLiteral("9753"), QStringLiteral("Ama Mensah")}, {kOwnerPin, {}}}},
+          {"the cashier, held only in another branch",
+           "UPDATE scoped_users SET branch_id = 'branch-elsewhere' WHERE username = 'kwame'",
+           QStringLiteral("Kwame Cashier"),
+           std::nullopt,
+           QStringLiteral("The account of Kwame Cashier belongs to another branch of the shop, so "
+                          "it cannot be changed on this computer. Nothing was changed."),
+           {{kOwnerPin, QStringLiteral("Ama Mensah")}}},
+      },
+      [&, run = 0](const Case& c) mutable {
+        SCOPED_TRACE(c.name);
+        ++run;
+        auto computer = start(withProvisioning(), QStringLiteral("staff%1").arg(run));
+        restore(*computer,
+                changedBackupCopy(backup, dir.filePath(QStringLiteral("twin%1").arg(run)), c.sql));
+        signInWith(*computer, kOwnerPin);
+        std::vector<UserAccount> listed;
+        for (const UserAccount& user : computer->staffUsers()) {
+          if (trimText(user.displayName) == c.displayName) listed.push_back(user);
+        }
+        ASSERT_EQ(listed.size(), 1u);
+        const UserAccount& account = listed.front();
+        const bool saved =
+            waitForTask(computer->saveStaffMember({.userId = account.id,
+                                                   .username = account.username,
+                                                   .displayName = account.displayName,
+                                                   .role = account.role,
+                                                   .isActive = c.pin.has_value(),
+                                                   .permissions = account.permissions,
+                                                   .pin = c.pin}));
+        EXPECT_EQ(saved, c.refusal.isEmpty()) << computer->statusMessage().toStdString();
+        if (!c.refusal.isEmpty()) {
+          EXPECT_TRUE(computer->statusMessage().contains(c.refusal))
+              << computer->statusMessage().toStdString();
+        }
+        expectSignIns(*computer, c.attempts);
       });
 }
 

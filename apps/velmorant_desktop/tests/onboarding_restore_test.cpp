@@ -295,11 +295,12 @@ TEST_F(OnboardingRestoreTest, ANewComputerRestoresTheCopyBackUpNowMadeAndItsOwne
 
 // A copy changed with SQLite by whoever held it, given to the set-up:
 // one nobody could make the first sign-in of, one holding an account twice
-// under two PINs, or one whose shop name would write lines of its own, is
-// refused on its field in plain words naming the file (never the shop's
-// name); one with many managers under long names that
-// would break lines asks with each of them on one line, in a card that
-// scrolls with "Cancel" and "Restore" in reach at every size.
+// under two PINs with neither row under the account's own key, or one
+// whose shop name would write lines of its own, is refused on its field in
+// plain words naming the file (never the shop's name); one with many
+// managers under long names that would break lines asks with each of them
+// on one line, in a card that scrolls with "Cancel" and "Restore" in reach
+// at every size.
 TEST_F(OnboardingRestoreTest, AChangedCopyIsRefusedOnItsFieldOrAskedWithEveryNameOnOneLine) {
   const BackedUpShop main = backedUpMainShop();
   ASSERT_FALSE(main.copy.isEmpty());
@@ -323,8 +324,10 @@ TEST_F(OnboardingRestoreTest, AChangedCopyIsRefusedOnItsFieldOrAskedWithEveryNam
           {"only a cashier signs in",
            "UPDATE scoped_users SET is_active = 0 WHERE role <> 'cashier'",
            QStringLiteral(" holds no owner, admin or manager who can sign in."), QString()},
-          {"her account twice, the second under another PIN",
+          {"her account twice, neither row under its own key, the second under another PIN",
            testing::accountsHeldTwice("role = 'admin'") +
+               "UPDATE scoped_users SET scoped_key = 'moved::' || scoped_key WHERE role = "
+               "'admin' AND scoped_key NOT LIKE 'again::%';"
                "UPDATE scoped_users SET pin = '7391', pin_hash = NULL WHERE scoped_key LIKE "
                "'again::%'",
            QStringLiteral(" holds the staff account of ") + kOwnerName +

@@ -478,15 +478,15 @@ TEST_F(BackOfficeScreensTest, BackupAndSyncRestoresACopyAfterTheReplacingQuestio
 
 // "Restore from backup…" of a copy that a cashier changed with SQLite: one
 // in which nobody but him can sign in is refused whole in the notice,
-// naming the file, and so is one holding her account twice under a PIN he
-// chose, naming her; one in which he made himself owner and switched the
-// keeper off asks with both said plainly: who can sign in to it, and that
-// the keeper restoring it could not; one in which he replaced her PIN says
-// her PIN here may not sign her in to it and another may; one holding her
-// row twice names her once; one in which an owner he added and he himself
-// keep her PIN plain tells her she cannot sign in to it. The long question
-// scrolls inside its card with "Cancel" and "Restore" in reach at every
-// size.
+// naming the file, and so is one holding her account twice, neither row
+// under her own key, one under a PIN he chose, naming her; one in which he
+// made himself owner and switched the keeper off asks with both said
+// plainly: who can sign in to it, and that the keeper restoring it could
+// not; one in which he replaced her PIN says her PIN here may not sign her
+// in to it and another may; one holding her row twice names her once; one
+// in which an owner he added and he himself keep her PIN plain tells her
+// she cannot sign in to it. The long question scrolls inside its card with
+// "Cancel" and "Restore" in reach at every size.
 TEST_F(BackOfficeScreensTest, BackupAndSyncTellsTheKeeperWhoCanSignInToAChangedCopy) {
   openSignedIn();
   auto* protection = openPage<ProtectionPage>(VelmorantShellRoute::syncBackup);
@@ -533,10 +533,15 @@ TEST_F(BackOfficeScreensTest, BackupAndSyncTellsTheKeeperWhoCanSignInToAChangedC
                                    "Nothing was changed."),
                 QStringLiteral("protection_restore_nobody_signs_in_1024x700.png"));
 
-  // Her account twice, the second under a PIN the cashier chose.
+  // Her account twice, neither row under her own key, the second under a
+  // PIN the cashier chose.
   const std::string herRowAgain = testing::accountsHeldTwice("display_name = 'Ama Mensah'");
   ask(testing::changedBackupCopy(copy, dir.filePath(QStringLiteral("twice-split")),
-                                 herRowAgain + "UPDATE scoped_users SET pin_hash = '" +
+                                 herRowAgain +
+                                     "UPDATE scoped_users SET scoped_key = 'moved::' || "
+                                     "scoped_key WHERE display_name = 'Ama Mensah' AND "
+                                     "scoped_key NOT LIKE 'again::%';"
+                                     "UPDATE scoped_users SET pin_hash = '" +
                                      PinDigest::hash(QStringLiteral("7391")).toStdString() +
                                      "' WHERE scoped_key LIKE 'again::%'"));
   expectRefused(QStringLiteral("The backup ") + file +

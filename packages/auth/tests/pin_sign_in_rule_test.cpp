@@ -140,11 +140,12 @@ TEST_F(PinSignInRuleTest, AnAccountIsNeverItsOwnTwin) {
   EXPECT_EQ(PinSignInRule({ama, otherRow}, kShopScope).barTo(ama), PinSignInBar::sharedPin);
 }
 
-// Rows of one user id that agree on what signs in and what the account may
-// do (its permissions in any order) are one account: listed once, and its
-// PIN signs it in rather than being taken as a PIN two accounts share.
-// Active rows of it in the scope that disagree on any of that are a split
-// account; a switched-off row of it, or one in another branch, splits none.
+// Rows of one user id (ids equal once trimmed) that agree on what signs in
+// and what the account may do (its permissions in any order) are one
+// account: listed once, and its PIN signs it in rather than being taken as
+// a PIN two accounts share. Active rows of it in the scope that disagree on
+// any of that are a split account; a switched-off row of it, or one in
+// another branch, splits none.
 TEST_F(PinSignInRuleTest, RowsOfOneAccountAreOneAccountOrASplitOne) {
   UserAccount ama = shopAccount("ama", PinDigest::hash("1111"));
   ama.permissions = StaffPermissionSet{StaffPermission::sell, StaffPermission::refund};
@@ -181,6 +182,13 @@ TEST_F(PinSignInRuleTest, RowsOfOneAccountAreOneAccountOrASplitOne) {
            2, true},
           {"in another branch", with([](UserAccount& u) { u.branchId = QStringLiteral("B2"); }), 2,
            false},
+          {"its id with a blank after it", with([](UserAccount& u) { u.id += QLatin1Char(' '); }),
+           1, false},
+          {"its id with blanks around it, another PIN", with([](UserAccount& u) {
+             u.id = QStringLiteral("\t") + u.id + QStringLiteral(" ");
+             u.pinHash = PinDigest::hash("2222");
+           }),
+           2, true},
       },
       [&](const Case& c) {
         SCOPED_TRACE(c.name);

@@ -217,6 +217,14 @@ PinDigest::Verification PinDigest::verify(const QString& pin, const QString& dig
   return {true, stale};
 }
 
+bool PinDigest::isFourDigitPin(const QString& pin) {
+  if (pin.size() != 4) return false;
+  for (const QChar c : pin) {
+    if (c < QLatin1Char('0') || c > QLatin1Char('9')) return false;
+  }
+  return true;
+}
+
 QString PinDigest::legacySha256(const QString& pin) {
   return QString::fromLatin1(
       QCryptographicHash::hash(pin.toUtf8(), QCryptographicHash::Sha256).toHex());

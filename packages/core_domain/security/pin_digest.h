@@ -32,6 +32,9 @@ class PinDigest {
   static constexpr unsigned long kMaxMemoryKiB = 16u * 1024u;
   static constexpr unsigned long kMaxPasses = 4;
 
+  // The one form of an operator PIN: exactly four ASCII digits.
+  static bool isFourDigitPin(const QString& pin);
+
   static QString hash(const QString& pin);
   static Verification verify(const QString& pin, const QString& digest);
 

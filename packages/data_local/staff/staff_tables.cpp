@@ -138,27 +138,94 @@ std::optional<QString> storedPinDigest(const std::optional<QString>& plainPin,
   return pinHash;
 }
 
-PlainPinDigests::PlainPinDigests(const std::vector<QString>& heldDigests) {
-  for (const QString& digest : heldDigests) {
-    if (isBlank(digest) || !PinDigest::isCheckable(digest) ||
-        std::find(m_held.begin(), m_held.end(), digest) != m_held.end()) {
+PlainPinDigests::PlainPinDigests(const std::vector<HeldPinDigest>& held) {
+  for (const HeldPinDigest& entry : held) {
+    if (isBlank(entry.digest) || !PinDigest::isCheckable(entry.digest)) continue;
+    if (std::any_of(m_held.begin(), m_held.end(), [&](const HeldPinDigest& kept) {
+          return kept.digest == entry.digest && kept.tenantId == entry.tenantId &&
+                 kept.storeId == entry.storeId;
+        })) {
       continue;
     }
-    m_held.push_back(digest);
+    m_held.push_back(entry);
   }
 }
 
 std::optional<QString> PlainPinDigests::storedDigest(const std::optional<QString>& plainPin,
-                                                     const std::optional<QString>& pinHash) {
+                                                     const std::optional<QString>& pinHash,
+                                                     const std::optional<QString>& tenantId,
+                                                     const std::optional<QString>& storeId) {
   if (!isBlank(pinHash) || isBlank(plainPin)) return storedPinDigest(plainPin, pinHash);
-  const auto made = m_made.constFind(*plainPin);
-  if (made != m_made.constEnd()) return *made;
-  const auto opened = std::find_if(m_held.begin(), m_held.end(), [&](const QString& held) {
-    return PinDigest::verify(*plainPin, held).matches;
-  });
-  const QString digest = opened != m_held.end() ? *opened : *storedPinDigest(plainPin, pinHash);
-  m_made.insert(*plainPin, digest);
+  const std::tuple<Shop, QString> made{Shop{tenantId, storeId}, *plainPin};
+  if (const auto found = m_made.find(made); found != m_made.end()) return found->second;
+  std::optional<QString> digest;
+  if (PinDigest::isFourDigitPin(*plainPin)) {
+    for (const HeldPinDigest& held : m_held) {
+      if (held.tenantId != tenantId || held.storeId != storeId) continue;
+      if (m_checks >= kMaxChecks) break;
+      ++m_checks;
+      if (PinDigest::verify(*plainPin, held.digest).matches) {
+        digest = held.digest;
+        break;
+      }
+    }
+  }
+  if (!digest) digest = storedPinDigest(plainPin, pinHash);
+  m_made.emplace(made, *digest);
   return digest;
+}
+
+std::int64_t matchStaleAccountRowsToTheirKeyedRow(SqliteLocalStore& store) {
+  struct Row {
+    StoredUser stored;
+    bool keyed = false;
+  };
+  std::int64_t written = 0;
+  store.runInImmediateTransaction([&] {
+    SQLite::Statement query(store.connection(),
+                            "SELECT rowid AS stored_row_id, * FROM scoped_users ORDER BY rowid");
+    std::vector<Row> rows =
+        RecordRowReader(query, "scoped_users").readAll([](const RecordRowReader& row) {
+          StoredUser stored = hydrateUser(row);
+          const bool keyed = row.requiredText("scoped_key") == userScopedKey(stored.user);
+          return Row{std::move(stored), keyed};
+        });
+    query.reset();
+    // The rows of each account: one tenant, store, branch and device, and
+    // user ids equal once trimmed.
+    using Account = std::tuple<std::optional<QString>, std::optional<QString>,
+                               std::optional<QString>, std::optional<QString>, QString>;
+    std::map<Account, std::vector<const Row*>> accounts;
+    for (const Row& row : rows) {
+      const UserAccount& user = row.stored.user;
+      accounts[{user.tenantId, user.storeId, user.branchId, user.deviceId, trimText(user.id)}]
+          .push_back(&row);
+    }
+    SQLite::Statement match(store.connection(),
+                            "UPDATE scoped_users SET (user_id, username, display_name, role, pin, "
+                            "pin_hash, is_active, permissions_json) = (SELECT user_id, username, "
+                            "display_name, role, pin, pin_hash, is_active, permissions_json FROM "
+                            "scoped_users WHERE rowid = ?1) WHERE rowid = ?2");
+    for (const auto& [account, held] : accounts) {
+      if (held.size() < 2 || std::none_of(held.begin(), held.end(), [](const Row* row) {
+            return row->stored.user.isActive;
+          })) {
+        continue;
+      }
+      if (std::count_if(held.begin(), held.end(), [](const Row* row) { return row->keyed; }) != 1) {
+        continue;
+      }
+      const Row& keyed =
+          **std::find_if(held.begin(), held.end(), [](const Row* row) { return row->keyed; });
+      for (const Row* stale : held) {
+        if (stale->keyed || stale->stored.user == keyed.stored.user) continue;
+        match.reset();
+        RecordRowBinder(match).integer(keyed.stored.rowId).integer(stale->stored.rowId);
+        written += match.exec();
+      }
+    }
+  });
+  return written;
 }
 
 // ---- SqliteLocalStore: staff, shifts and cash ----
@@ -169,8 +236,13 @@ std::vector<UserAccount> SqliteLocalStore::getAllUsers(const UserFilter& filter)
                           "WHERE (?1 IS NULL OR tenant_id = ?1) "
                           "AND (?2 IS NULL OR store_id = ?2) "
                           "AND (?3 IS NULL OR device_id = ?3) "
+                          "AND (?4 IS NULL OR scoped_key = ?4) "
                           "ORDER BY display_name ASC");
-  RecordRowBinder(query).text(filter.tenantId).text(filter.storeId).text(filter.deviceId);
+  RecordRowBinder(query)
+      .text(filter.tenantId)
+      .text(filter.storeId)
+      .text(filter.deviceId)
+      .text(filter.scopedKey);
   std::vector<StoredUser> stored = RecordRowReader(query, "scoped_users").readAll(hydrateUser);
   query.reset();
 
@@ -178,19 +250,23 @@ std::vector<UserAccount> SqliteLocalStore::getAllUsers(const UserFilter& filter)
   // place before the account is handed out.
   std::vector<UserAccount> users;
   users.reserve(stored.size());
-  // A plain PIN is put to the digests of the active accounts read with it.
-  std::vector<QString> held;
+  // A plain PIN is put to the digests of the active accounts of its shop
+  // read with it.
+  std::vector<HeldPinDigest> held;
   if (std::any_of(stored.begin(), stored.end(),
                   [](const StoredUser& entry) { return entry.user.pin.has_value(); })) {
     for (const StoredUser& entry : stored) {
-      if (entry.user.isActive && entry.user.pinHash) held.push_back(*entry.user.pinHash);
+      const UserAccount& user = entry.user;
+      if (user.isActive && user.pinHash)
+        held.push_back({*user.pinHash, user.tenantId, user.storeId});
     }
   }
   PlainPinDigests digests(held);
   for (StoredUser& entry : stored) {
     UserAccount& user = entry.user;
     if (user.pin) {
-      const std::optional<QString> digest = digests.storedDigest(user.pin, user.pinHash);
+      const std::optional<QString> digest =
+          digests.storedDigest(user.pin, user.pinHash, user.tenantId, user.storeId);
       SQLite::Statement rewrite(connection(),
                                 "UPDATE scoped_users SET pin = NULL, pin_hash = ? WHERE rowid = ?");
       RecordRowBinder(rewrite).text(digest).integer(entry.rowId);
@@ -222,30 +298,47 @@ void SqliteLocalStore::saveUser(const UserAccount& user) {
       .flag(user.isActive)
       .text(permissionsJsonFor(user.permissions));
   upsert.exec();
-  // Another row of the same account (its user id in the same tenant, store,
-  // branch and device, under another key: one an earlier version moved
-  // without its key) is saved with it, so the account stays one account
-  // and a changed PIN or a switch-off leaves no row as it was.
-  static const std::string sameAccount =
-      "UPDATE scoped_users SET username = ?1, display_name = ?2, role = ?3, pin = NULL, "
-      "pin_hash = ?4, is_active = ?5, permissions_json = ?6 WHERE user_id = ?7 AND "
-      "tenant_id IS ?8 AND store_id IS ?9 AND branch_id IS ?10 AND device_id IS ?11 AND "
-      "scoped_key <> ?12";
-  SQLite::Statement others(connection(), sameAccount);
-  RecordRowBinder(others)
-      .text(user.username)
-      .text(user.displayName)
-      .text(userRoleName(user.role))
-      .text(digest)
-      .flag(user.isActive)
-      .text(permissionsJsonFor(user.permissions))
-      .text(user.id)
+  // Another row of the same account (its user id, equal once trimmed, in the
+  // same tenant, store, branch and device, under another key: one an earlier
+  // version moved without its key) is saved with it, so the account stays
+  // one account and a changed PIN or a switch-off leaves no row as it was.
+  SQLite::Statement siblings(connection(),
+                             "SELECT rowid, user_id FROM scoped_users WHERE tenant_id IS ?1 AND "
+                             "store_id IS ?2 AND branch_id IS ?3 AND device_id IS ?4 AND "
+                             "scoped_key <> ?5");
+  RecordRowBinder(siblings)
       .text(user.tenantId)
       .text(user.storeId)
       .text(user.branchId)
       .text(user.deviceId)
       .text(userScopedKey(user));
-  others.exec();
+  std::vector<std::int64_t> sameAccount;
+  const QString id = trimText(user.id);
+  while (siblings.executeStep()) {
+    if (trimText(QString::fromStdString(siblings.getColumn(1).getString())) == id) {
+      sameAccount.push_back(siblings.getColumn(0).getInt64());
+    }
+  }
+  siblings.reset();
+  if (sameAccount.empty()) return;
+  SQLite::Statement others(
+      connection(),
+      "UPDATE scoped_users SET user_id = ?1, username = ?2, display_name = ?3, "
+      "role = ?4, pin = NULL, pin_hash = ?5, is_active = ?6, "
+      "permissions_json = ?7 WHERE rowid = ?8");
+  for (const std::int64_t row : sameAccount) {
+    others.reset();
+    RecordRowBinder(others)
+        .text(user.id)
+        .text(user.username)
+        .text(user.displayName)
+        .text(userRoleName(user.role))
+        .text(digest)
+        .flag(user.isActive)
+        .text(permissionsJsonFor(user.permissions))
+        .integer(row);
+    others.exec();
+  }
 }
 
 std::optional<SessionRecord> SqliteLocalStore::getCurrentSession(const SessionFilter& filter) {

@@ -413,14 +413,21 @@ void StartupMigration::ensureGoldLedgerFigureState() {
   insert.exec();
 }
 
+namespace {
+
+std::optional<QString> legacyText(const SqlValue& value) {
+  if (isSqlNull(value)) return std::nullopt;
+  return QString::fromStdString(sqlValueText(value));
+}
+
+}  // namespace
+
 LegacyUserPins convertLegacyUserPins(const SqlValue& pin, const SqlValue& pinHash,
-                                     PlainPinDigests& digests) {
-  const auto asText = [](const SqlValue& value) -> std::optional<QString> {
-    if (isSqlNull(value)) return std::nullopt;
-    return QString::fromStdString(sqlValueText(value));
-  };
-  const std::optional<QString> storedHash = asText(pinHash);
-  const std::optional<QString> digest = digests.storedDigest(asText(pin), storedHash);
+                                     PlainPinDigests& digests, const SqlValue& tenantId,
+                                     const SqlValue& storeId) {
+  const std::optional<QString> storedHash = legacyText(pinHash);
+  const std::optional<QString> digest =
+      digests.storedDigest(legacyText(pin), storedHash, legacyText(tenantId), legacyText(storeId));
   // The plain PIN never reaches scoped_users; a digest already present is
   // kept exactly as stored.
   if (digest == storedHash) return {SqlValue(), pinHash};
@@ -476,15 +483,24 @@ void StartupMigration::migrateUsersToScopedTable() {
                                   "tenant_id", "store_id", "branch_id", "device_id", "pin",
                                   "pin_hash", "is_active", "permissions_json"},
                                  "scoped_key"));
-  std::vector<QString> held;
+  // A plain PIN is put to the digests of the active accounts of its shop.
+  std::vector<HeldPinDigest> held;
   for (const auto& row : rows) {
-    if (!isSqlNull(row[PinHash]))
-      held.push_back(QString::fromStdString(sqlValueText(row[PinHash])));
+    const SqlValue& active = row[IsActive];
+    const bool isActive =
+        isSqlNull(active) ||
+        (std::holds_alternative<std::int64_t>(active) && std::get<std::int64_t>(active) == 1) ||
+        (std::holds_alternative<double>(active) && std::get<double>(active) == 1);
+    if (isActive && !isSqlNull(row[PinHash])) {
+      held.push_back(
+          {*legacyText(row[PinHash]), legacyText(row[TenantId]), legacyText(row[StoreId])});
+    }
   }
   PlainPinDigests digests(held);
   runInImmediateTransactionOrJoinOn(m_db, [&] {
     for (const auto& row : rows) {
-      const LegacyUserPins pins = convertLegacyUserPins(row[Pin], row[PinHash], digests);
+      const LegacyUserPins pins =
+          convertLegacyUserPins(row[Pin], row[PinHash], digests, row[TenantId], row[StoreId]);
       upsert.reset();
       RecordRowBinder(upsert)
           .value(SqlValue(

@@ -114,9 +114,11 @@ struct LegacyUserPins {
 // The one place where a legacy user's PIN values are turned into what
 // `scoped_users` stores: never a plain PIN. A digest already present is kept;
 // otherwise a plain PIN becomes its digest, one for each PIN text among the
-// accounts converted with `digests` (see PlainPinDigests).
+// accounts of the tenant and store converted with `digests` (see
+// PlainPinDigests).
 LegacyUserPins convertLegacyUserPins(const SqlValue& pin, const SqlValue& pinHash,
-                                     PlainPinDigests& digests);
+                                     PlainPinDigests& digests, const SqlValue& tenantId = {},
+                                     const SqlValue& storeId = {});
 
 // "<tenant>::<store>::<branch>::<device>::<id>", an absent scope id giving empty text.
 std::string legacyScopedKey(const SqlValue& tenantId, const SqlValue& storeId,

@@ -223,14 +223,16 @@ TEST_F(StaffTables, LegacyPlainPinMetByAReadIsRewrittenAsADigest) {
 
 // A file may hold an account twice: the row an earlier version moved to
 // another device without its key, and the row a later save wrote beside it.
-// A save of the account writes both, so a changed PIN or a switch-off
-// leaves neither as it was; a row of the same id in another branch or on
-// another device is another account and stays as it is.
+// A save of the account writes both, and a row of its id with blanks
+// around it, so a changed PIN or a switch-off leaves none as it was; a row
+// of the same id in another branch or on another device is another account
+// and stays as it is.
 TEST_F(StaffTables, ASaveWritesEveryRowOfTheAccount) {
   exec(
       "INSERT INTO scoped_users (scoped_key, user_id, username, display_name, role, tenant_id, "
       "store_id, branch_id, device_id, pin_hash) VALUES "
       "('T1::S1::B1::D0::u1', 'u1', 'ama', 'Ama', 'admin', 'T1', 'S1', 'B1', 'D1', 'old'), "
+      "('T1::S1::B1::D1:: u1 ', ' u1 ', 'ama', 'Ama', 'admin', 'T1', 'S1', 'B1', 'D1', 'old'), "
       "('T1::S1::B1::D1::u1', 'u1', 'ama', 'Ama', 'admin', 'T1', 'S1', 'B1', 'D1', 'old'), "
       "('T1::S1::B2::D1::u1', 'u1', 'ama', 'Ama', 'admin', 'T1', 'S1', 'B2', 'D1', 'old'), "
       "('T1::S1::B1::D2::u1', 'u1', 'ama', 'Ama', 'admin', 'T1', 'S1', 'B1', 'D2', 'old')");
@@ -245,9 +247,91 @@ TEST_F(StaffTables, ASaveWritesEveryRowOfTheAccount) {
                       "SELECT scoped_key, display_name, pin_hash, is_active FROM scoped_users "
                       "ORDER BY scoped_key"),
             (std::vector<TextRow>{{"T1::S1::B1::D0::u1", "Ama Mensah", "new", "0"},
+                                  {"T1::S1::B1::D1:: u1 ", "Ama Mensah", "new", "0"},
                                   {"T1::S1::B1::D1::u1", "Ama Mensah", "new", "0"},
                                   {"T1::S1::B1::D2::u1", "Ama", "old", "1"},
                                   {"T1::S1::B2::D1::u1", "Ama", "old", "1"}}));
+}
+
+// In a copy about to be restored, an account's rows of one tenant, store,
+// branch and device with one of them active are the row under the key of
+// its own fields: each other row that differs is written to match it (a
+// switch-off, a new PIN or a role an earlier version's save left out). An
+// account without such a row, or with two (ids apart by blanks), and rows
+// of another branch, are left as they are.
+TEST_F(StaffTables, StaleRowsOfAnAccountBecomeTheRowUnderItsKey) {
+  exec(
+      "INSERT INTO scoped_users (scoped_key, user_id, username, display_name, role, tenant_id, "
+      "store_id, branch_id, device_id, pin, pin_hash, is_active) VALUES "
+      // u1: the keyed row switched off and given a new PIN; its stale row not.
+      "('T1::S1::B1::D1::u1', 'u1', 'ama', 'Ama', 'admin', 'T1', 'S1', 'B1', 'D1', NULL, "
+      "'new', 0), "
+      "('T1::S1::B1::D0::u1', 'u1', 'ama', 'Ama M', 'owner', 'T1', 'S1', 'B1', 'D1', '1234', "
+      "'old', 1), "
+      "('T1::S1::B2::D1::u1', 'u1', 'ama', 'Ama', 'admin', 'T1', 'S1', 'B2', 'D1', NULL, "
+      "'other', 1), "
+      // u2: a stale row with a blank after its id, the same otherwise.
+      "('T1::S1::B1::D1::u2', 'u2', 'kofi', 'Kofi', 'cashier', 'T1', 'S1', 'B1', 'D1', NULL, "
+      "'k', 1), "
+      "('again::u2', 'u2 ', 'kofi', 'Kofi', 'cashier', 'T1', 'S1', 'B1', 'D1', NULL, 'k', 1), "
+      // u3: no row under its key.
+      "('old::u3', 'u3', 'efua', 'Efua', 'manager', 'T1', 'S1', 'B1', 'D1', NULL, 'e1', 1), "
+      "('again::u3', 'u3', 'efua', 'Efua', 'manager', 'T1', 'S1', 'B1', 'D1', NULL, 'e2', 1), "
+      // u4: two rows under keys of their own, ids apart by a blank.
+      "('T1::S1::B1::D1::u4', 'u4', 'yaw', 'Yaw', 'cashier', 'T1', 'S1', 'B1', 'D1', NULL, "
+      "'y1', 1), "
+      "('T1::S1::B1::D1::u4 ', 'u4 ', 'yaw', 'Yaw', 'owner', 'T1', 'S1', 'B1', 'D1', NULL, "
+      "'y2', 1), "
+      // u5: every row switched off.
+      "('T1::S1::B1::D1::u5', 'u5', 'abena', 'Abena', 'cashier', 'T1', 'S1', 'B1', 'D1', NULL, "
+      "'a1', 0), "
+      "('again::u5', 'u5', 'abena', 'Abena', 'owner', 'T1', 'S1', 'B1', 'D1', NULL, 'a2', 0)");
+  const auto rows = [&] {
+    return queryRows(store.connection(),
+                     "SELECT scoped_key, user_id, display_name, role, pin, pin_hash, is_active "
+                     "FROM scoped_users ORDER BY rowid");
+  };
+  std::vector<TextRow> expected = rows();
+  expected[1] = {"T1::S1::B1::D0::u1", "u1", "Ama", "admin", std::nullopt, "new", "0"};
+  expected[4] = {"again::u2", "u2", "Kofi", "cashier", std::nullopt, "k", "1"};
+  EXPECT_EQ(matchStaleAccountRowsToTheirKeyedRow(store), 2);
+  EXPECT_EQ(rows(), expected);
+  EXPECT_EQ(matchStaleAccountRowsToTheirKeyedRow(store), 0);
+}
+
+// A plain PIN is put only to the digests of active accounts of its own
+// tenant and store, only when it is an operator's PIN (four digits), and
+// one conversion makes at most kMaxChecks such checks: a PIN met after
+// that takes a digest of its own.
+TEST(StaffTablesPlainPins, APlainPinIsPutOnlyToActiveDigestsOfItsShopAndBoundedly) {
+  const QString held = PinDigest::hash(QStringLiteral("2468"));
+  const std::optional<QString> t1 = QStringLiteral("T1");
+  const std::optional<QString> s1 = QStringLiteral("S1");
+  PlainPinDigests digests({{held, t1, s1}});
+  EXPECT_EQ(digests.storedDigest(QStringLiteral("2468"), std::nullopt, t1, s1), held);
+  const std::optional<QString> elsewhere =
+      digests.storedDigest(QStringLiteral("2468"), std::nullopt, t1, QStringLiteral("S2"));
+  EXPECT_NE(elsewhere, held);
+  EXPECT_TRUE(PinDigest::verify(QStringLiteral("2468"), elsewhere.value()).matches);
+
+  // The held digest of a longer PIN text is never put to.
+  const QString longer = PinDigest::hash(QStringLiteral("24680"));
+  PlainPinDigests notAPin({{longer, t1, s1}});
+  EXPECT_NE(notAPin.storedDigest(QStringLiteral("24680"), std::nullopt, t1, s1), longer);
+
+  // Past the bound, the PIN that opens the last held digest is not found.
+  std::vector<HeldPinDigest> many;
+  for (int i = 0; i < PlainPinDigests::kMaxChecks; ++i) {
+    many.push_back(
+        {PinDigest::hash(QStringLiteral("1%1").arg(i, 3, 10, QLatin1Char('0'))), t1, s1});
+  }
+  many.push_back({held, t1, s1});
+  PlainPinDigests bounded(many);
+  const std::optional<QString> made =
+      bounded.storedDigest(QStringLiteral("2468"), std::nullopt, t1, s1);
+  EXPECT_NE(made, held);
+  EXPECT_TRUE(PinDigest::verify(QStringLiteral("2468"), made.value()).matches);
+  EXPECT_NE(bounded.storedDigest(QStringLiteral("1000"), std::nullopt, t1, s1), many[0].digest);
 }
 
 TEST(StaffTablesMigration, LegacyUsersArriveWithDigestsInsteadOfPlainPins) {
@@ -295,17 +379,21 @@ TEST(StaffTablesMigration, PlainPinsSharedByAccountsBecomeOneDigest) {
           std::string rows;
           const std::string held = PinDigest::hash(QStringLiteral("9012")).toStdString();
           const std::string legacy = PinDigest::legacySha256(QStringLiteral("3456")).toStdString();
+          // A switched-off account's digest is never put to.
+          const std::string off = PinDigest::hash(QStringLiteral("2222")).toStdString();
           for (const auto& [id, pin] :
-               std::vector<std::pair<std::string, std::string>>{{"u1", "'1234', NULL"},
-                                                                {"u2", "'1234', NULL"},
-                                                                {"u3", "'5678', NULL"},
-                                                                {"u4", "NULL, '" + held + "'"},
-                                                                {"u5", "'9012', NULL"},
-                                                                {"u6", "NULL, '" + legacy + "'"},
-                                                                {"u7", "'3456', NULL"}}) {
+               std::vector<std::pair<std::string, std::string>>{{"u1", "'1234', NULL, 1"},
+                                                                {"u2", "'1234', NULL, 1"},
+                                                                {"u3", "'5678', NULL, 1"},
+                                                                {"u4", "NULL, '" + held + "', 1"},
+                                                                {"u5", "'9012', NULL, 1"},
+                                                                {"u6", "NULL, '" + legacy + "', 1"},
+                                                                {"u7", "'3456', NULL, 1"},
+                                                                {"u8", "NULL, '" + off + "', 0"},
+                                                                {"u9", "'2222', NULL, 1"}}) {
             rows += std::string(rows.empty() ? "" : ", ") + "(" +
                     (keyed ? "'T1::S1::::D1::" + id + "', " : "") + "'" + id + "', '" + id +
-                    "', '" + id + "', 'cashier', " + pin + ", 1)";
+                    "', '" + id + "', 'cashier', " + pin + ")";
           }
           made.connection().exec("INSERT INTO " + c.table + " (" + c.columns +
                                  ", username, display_name, role, pin, pin_hash, is_active) "
@@ -317,13 +405,15 @@ TEST(StaffTablesMigration, PlainPinsSharedByAccountsBecomeOneDigest) {
         std::vector<UserAccount> users = PosRepository(store).listUsers();
         std::sort(users.begin(), users.end(),
                   [](const UserAccount& a, const UserAccount& b) { return a.id < b.id; });
-        ASSERT_EQ(users.size(), 7u);
+        ASSERT_EQ(users.size(), 9u);
         EXPECT_EQ(users[0].pinHash, users[1].pinHash);
         EXPECT_NE(users[0].pinHash, users[2].pinHash);
         EXPECT_TRUE(PinDigest::verify(QStringLiteral("1234"), users[0].pinHash.value()).matches);
         EXPECT_TRUE(PinDigest::verify(QStringLiteral("5678"), users[2].pinHash.value()).matches);
         EXPECT_EQ(users[4].pinHash, users[3].pinHash);
         EXPECT_EQ(users[6].pinHash, users[5].pinHash);
+        EXPECT_NE(users[8].pinHash, users[7].pinHash);
+        EXPECT_TRUE(PinDigest::verify(QStringLiteral("2222"), users[8].pinHash.value()).matches);
       });
 }
 

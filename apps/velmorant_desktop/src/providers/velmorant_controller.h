@@ -233,7 +233,8 @@ class VelmorantController : public QObject {
   // The running scope: every read and write of the controller uses it.
   const SyncContext& syncContext() const;
   // The accounts of the scope's tenant, store and device by display name,
-  // each once however many rows hold it (PinSignInRule::accounts).
+  // each user id once however many rows hold it: the account the sign-in
+  // reads (staffAccountOf).
   std::vector<UserAccount> staffUsers() const;
 
   // ---- Guards and permissions (velmorant_controller_guards.cpp)
@@ -1679,8 +1680,8 @@ class VelmorantController : public QObject {
   // Rebuilds the PIN service over the staff of the scope (forgets locks).
   void refreshAuthService();
   // Who can sign in to this shop, by the PIN sign-in's own rule over the
-  // staff as stored now (staffUsers) and the terminal's scope: what the
-  // keeper rules ask.
+  // staff as stored now and the terminal's scope: what the keeper rules
+  // ask.
   PinSignInRule signInRule() const;
 
   // ---- Sign-in, staff, shifts and cart (velmorant_controller_signin.cpp and

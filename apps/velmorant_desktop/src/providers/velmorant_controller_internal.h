@@ -69,10 +69,21 @@ class PosRepository;
 
 // Who can sign in with a PIN to the shop a file holds in `scope`: the
 // accounts of its tenant, store and device, as the sign-in of a terminal of
-// that scope is built over them (the controller's staffUsers), matched in
-// its tenant, store and branch (velmorant_controller_staff.cpp, like those
-// below).
+// that scope is built over them, matched in its tenant, store and branch
+// (velmorant_controller_staff.cpp, like those below).
 PinSignInRule signInRuleOf(const PosRepository& repository, const SyncContext& scope);
+
+// The account of user `id` (ids compared trimmed) as the sign-in of
+// `signIn`, over the staff `repository` holds, reads it: the one that signs
+// in; else, of those in the scope, the one stored under the account's own
+// key (the row every save writes), else the first active one, else the
+// first; else the first in another scope. One of signIn.accounts(), or
+// null when it holds no account of that id.
+const UserAccount* staffAccountOf(const PinSignInRule& signIn, const PosRepository& repository,
+                                  const QString& id);
+// Each account of `signIn` once, as staffAccountOf reads it, in list order.
+std::vector<UserAccount> staffAccountsOnce(const PinSignInRule& signIn,
+                                           const PosRepository& repository);
 
 // Who keeps the shop among its accounts. Only an account that can sign in
 // (the sign-in's rule) and holds both "User management" and "Settings" keeps

@@ -178,7 +178,9 @@ UserAccount VelmorantController::commitOwnerOnboarding(const OwnerOnboardingInpu
       m_state->storeProfile = store;
       repository.saveStoreProfile(store);
       keepTerminalProfile(terminal);
-      for (UserAccount user : staffUsers()) {
+      // Every row of a demonstration account, however many hold it.
+      const PinSignInRule staff = signInRule();
+      for (UserAccount user : staff.accounts()) {
         if (!isSampleUserId(user.id)) continue;
         user.isActive = false;
         repository.saveUser(user);

@@ -6,6 +6,7 @@
 #include "core_domain/text_utils.h"
 #include "providers/sample_shop_data.h"
 #include "providers/velmorant_controller.h"
+#include "providers/velmorant_controller_internal.h"
 #include "providers/velmorant_controller_state.h"
 
 namespace velmorant {
@@ -116,7 +117,9 @@ void VelmorantController::buildStartupSyncContext() {
   };
 }
 
-std::vector<UserAccount> VelmorantController::staffUsers() const { return signInRule().accounts(); }
+std::vector<UserAccount> VelmorantController::staffUsers() const {
+  return staffAccountsOnce(signInRule(), *m_state->repository);
+}
 
 void VelmorantController::refreshAuthService() {
   m_state->authService = std::make_unique<PinAuthService>(signInRule());

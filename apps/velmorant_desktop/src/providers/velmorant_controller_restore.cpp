@@ -18,6 +18,7 @@
 #include "data_local/identity/audit_event_reads.h"
 #include "data_local/identity/shop_identity_tables.h"
 #include "data_local/sqlite_local_store.h"
+#include "data_local/staff/staff_tables.h"
 #include "data_local/staff/terminal_pin_lock_table.h"
 #include "data_local/store/database_access_error.h"
 #include "data_local/store/file_digest.h"
@@ -559,6 +560,10 @@ QString VelmorantController::backupRestoreQuestionText(StagedBackupRestore& stag
 void VelmorantController::requireRestorableCopy(SqliteLocalStore& copyStore,
                                                 const QString& fileName, bool requireShop) {
   adoptUnusableShopIdentity(copyStore);
+  // Rows an earlier version left of an account beside the row under its
+  // own key become that row before anything reads the staff: an honest
+  // copy restores, and an extra row a changer added signs nobody in.
+  matchStaleAccountRowsToTheirKeyedRow(copyStore);
   const PosRepository copy(copyStore);
   const std::optional<SyncContext> scope = heldShopScope(copy);
   const std::optional<StoreProfile> copiedStore = copy.getStoreProfile();
@@ -643,16 +648,11 @@ QString VelmorantController::restoreSignInLines(const PosRepository& copy,
                                   QStringLiteral(" other owners, admins and managers"));
 
   // The keeper restoring on a computer with a shop, by their account in
-  // the copy (the same user id; of two rows, the one that signs in).
+  // the copy as its sign-in reads it.
   if (needsOwnerOnboarding() || !m_state->currentUser) return text;
   const UserAccount& keeper = *m_state->currentUser;
   const QString you = QStringLiteral("You, ") + restoreShownPerson(keeper) + QStringLiteral(",");
-  const UserAccount* inCopy = nullptr;
-  for (const UserAccount& user : signIn.accounts()) {
-    if (user.id == keeper.id && (!inCopy || (!signIn.signsIn(*inCopy) && signIn.signsIn(user)))) {
-      inCopy = &user;
-    }
-  }
+  const UserAccount* inCopy = staffAccountOf(signIn, copy, keeper.id);
   if (inCopy == nullptr || !signIn.signsIn(*inCopy)) {
     QString why = QStringLiteral("your account is not in this backup");
     if (inCopy != nullptr) {

@@ -36,11 +36,9 @@ const QString kManagerSignsInFirst = QStringLiteral(
     "first. Ask one of them to sign in; then sign in with your PIN.");
 
 // One verification pass of a 4-digit PIN over the staff of the terminal's
-// scope as stored now.
-PinMatchPass matchStoredStaff(const VelmorantController& controller, const QString& pin) {
-  const PinAuthService staff(
-      PinSignInRule(controller.staffUsers(), PinSignInScope::of(controller.syncContext())));
-  return staff.matchPin(pin);
+// scope as stored now (`signIn`), every row of it.
+PinMatchPass matchStoredStaff(PinSignInRule signIn, const QString& pin) {
+  return PinAuthService(std::move(signIn)).matchPin(pin);
 }
 
 }  // namespace
@@ -228,7 +226,8 @@ PinAuthAttemptStatus VelmorantController::authStatusForPin(const QString& pin) {
 
 bool VelmorantController::hasAmbiguousActivePin(const QString& pin) const {
   const QString trimmed = trimText(pin);
-  return PinAuthService::isFourDigitPin(trimmed) && matchStoredStaff(*this, trimmed).isShared();
+  return PinAuthService::isFourDigitPin(trimmed) &&
+         matchStoredStaff(signInRule(), trimmed).isShared();
 }
 
 bool VelmorantController::isPinAlreadyAssigned(const QString& pin,
@@ -236,8 +235,8 @@ bool VelmorantController::isPinAlreadyAssigned(const QString& pin,
                                                bool ignoreSeedUsers) const {
   const QString trimmed = trimText(pin);
   if (!PinAuthService::isFourDigitPin(trimmed)) return false;
-  for (const PinMatch& match : matchStoredStaff(*this, trimmed).inScopeMatches()) {
-    if (exceptUserId && match.user.id == *exceptUserId) continue;
+  for (const PinMatch& match : matchStoredStaff(signInRule(), trimmed).inScopeMatches()) {
+    if (exceptUserId && PinSignInRule::sameUserId(match.user.id, *exceptUserId)) continue;
     if (ignoreSeedUsers && isSampleUserId(match.user.id)) continue;
     return true;
   }

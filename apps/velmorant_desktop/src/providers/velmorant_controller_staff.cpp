@@ -17,11 +17,13 @@
 #include "core_domain/sync/scoped_id_factory.h"
 #include "core_domain/text_utils.h"
 #include "data_local/pos_repository.h"
+#include "data_local/staff/staff_tables.h"
 #include "providers/staff_permission_label.h"
 #include "providers/velmorant_controller.h"
 #include "providers/velmorant_controller_internal.h"
 #include "providers/velmorant_controller_state.h"
 
+#include <QHash>
 #include <QStringList>
 
 namespace velmorant {
@@ -76,6 +78,41 @@ PinSignInRule signInRuleOf(const PosRepository& repository, const SyncContext& s
       repository.listUsers(
           {.tenantId = scope.tenantId, .storeId = scope.storeId, .deviceId = scope.deviceId}),
       PinSignInScope::of(scope));
+}
+
+const UserAccount* staffAccountOf(const PinSignInRule& signIn, const PosRepository& repository,
+                                  const QString& id) {
+  std::vector<const UserAccount*> inScope;
+  const UserAccount* first = nullptr;
+  for (const UserAccount& user : signIn.accounts()) {
+    if (!PinSignInRule::sameUserId(user.id, id)) continue;
+    if (signIn.signsIn(user)) return &user;
+    if (first == nullptr) first = &user;
+    if (signIn.scope().holds(user)) inScope.push_back(&user);
+  }
+  if (inScope.empty()) return first;
+  for (const UserAccount* user : inScope) {
+    for (const UserAccount& keyed : repository.listUsers({.scopedKey = userScopedKey(*user)})) {
+      if (PinSignInRule::rowsOfOneAccount(keyed, *user)) return user;
+    }
+  }
+  const auto active = std::find_if(inScope.begin(), inScope.end(),
+                                   [](const UserAccount* user) { return user->isActive; });
+  return active != inScope.end() ? *active : inScope.front();
+}
+
+std::vector<UserAccount> staffAccountsOnce(const PinSignInRule& signIn,
+                                           const PosRepository& repository) {
+  QHash<QString, const UserAccount*> read;
+  for (const UserAccount& user : signIn.accounts()) {
+    const QString id = trimText(user.id);
+    if (!read.contains(id)) read.insert(id, staffAccountOf(signIn, repository, user.id));
+  }
+  std::vector<UserAccount> once;
+  for (const UserAccount& user : signIn.accounts()) {
+    if (read.value(trimText(user.id)) == &user) once.push_back(user);
+  }
+  return once;
 }
 
 PinSignInRule VelmorantController::signInRule() const {
@@ -208,7 +245,7 @@ void VelmorantController::requireShopKeeperAfterStaffSave(const UserAccount& sav
   std::vector<UserAccount> staff = now.accounts();
   bool replaced = false;
   for (UserAccount& user : staff) {
-    if (user.id == saved.id && user.branchId == saved.branchId) {
+    if (PinSignInRule::sameUserId(user.id, saved.id) && user.branchId == saved.branchId) {
       user = saved;
       replaced = true;
     }
@@ -281,16 +318,22 @@ void VelmorantController::commitMutableRecordChange(const PreparedMutableSyncMut
 QCoro::Task<bool> VelmorantController::saveStaffMember(StaffMemberInput input) {
   BusyOperationBody body = [this, input]() -> QCoro::Task<QString> {
     requirePermission(StaffPermission::userManagement, QStringLiteral("Staff save"));
+    // The account as the sign-in reads it, whatever other rows hold it.
     std::optional<UserAccount> existing;
     if (input.userId) {
-      for (UserAccount& user : staffUsers()) {
-        if (user.id == *input.userId) {
-          existing = std::move(user);
-          break;
-        }
+      const PinSignInRule signIn = signInRule();
+      if (const UserAccount* held = staffAccountOf(signIn, *m_state->repository, *input.userId)) {
+        existing = *held;
       }
     }
     requireStaffChangeWithinOwnRole(existing, input.role, input.permissions);
+    // Only an account of this computer's branch is changed here: its
+    // changes are this branch's to send.
+    if (existing && !PinSignInScope::of(m_state->syncContext).holds(*existing)) {
+      throw StateError(QStringLiteral("The account of ") + trimText(existing->displayName) +
+                       QStringLiteral(" belongs to another branch of the shop, so it cannot be "
+                                      "changed on this computer. Nothing was changed."));
+    }
     const QString username = trimText(input.username).toLower();
     const QString displayName = trimText(input.displayName);
     if (username.isEmpty() || displayName.isEmpty()) {
