@@ -238,7 +238,9 @@ LiveMarkRead readLiveMarkOf(const QString& databasePath, const char* mode) {
     }
     read.outcome = LiveMarkRead::Outcome::read;
   } catch (const SQLite::Exception& error) {
-    read = LiveMarkRead{};
+    // A header read whole still says what it said when a page after it
+    // cannot be read (one torn during a checkpoint, whole in the log).
+    read = LiveMarkRead{.writeAheadHeader = read.writeAheadHeader};
     if (isLiveMarkDiskFailure(error.getExtendedErrorCode())) {
       read.outcome = LiveMarkRead::Outcome::diskFailed;
     }

@@ -22,7 +22,9 @@
 
 #include <climits>
 #include <functional>
+#include <optional>
 #include <string>
+#include <vector>
 
 #ifndef Q_OS_WIN
 #include <sys/wait.h>
@@ -352,30 +354,60 @@ TEST_F(LiveFileMarks, AFileWithoutAMarkStaysThisComputersThroughAKillDuringItsFi
 
 // A power cut during a checkpoint can leave a page of the main file torn,
 // its whole form still in the log: the main file alone cannot be read, and
-// the mark is read through the log, with nothing written.
+// the mark is read through the log, with nothing written. Its header,
+// whole, still says the file is write-ahead: an earlier version's file
+// this computer took as its own is still its own, and one nothing beside
+// vouches for still gets the checks.
 TEST_F(LiveFileMarks, AMainFileTornDuringACheckpointIsKnownThroughItsLog) {
-  const QString path = runComputer(QStringLiteral("computer"));
-  // A change of the schema writes the first page into the log.
-  testing::commitOnlyToTheLog(path, "CREATE TABLE torn_test (id INTEGER)");
-  {
+  const auto withoutTheTable = [](const QString& path) {
+    {
+      auto db = testing::openRaw(path);
+      db->exec("DROP TABLE live_file_marks");
+    }
+    QFile::remove(liveFileMarkPathFor(path));
+  };
+  struct Case {
+    const char* name;
+    std::function<void(const QString& path)> make;
+    LiveFileAnswer answer;
+  };
+  const std::vector<Case> cases = {
+      {"this computer's file", [](const QString&) {}, LiveFileAnswer::thisComputers},
+      {"an earlier version's file this computer took as its own",
+       [&](const QString& path) {
+         withoutTheTable(path);
+         acceptAsCheckedByTheStart(path);
+       },
+       LiveFileAnswer::thisComputers},
+      {"an earlier version's file, nothing beside it", withoutTheTable, LiveFileAnswer::checkFirst},
+  };
+  int run = 0;
+  testing::forEachCase<Case>(cases, [&](const Case& c) {
+    SCOPED_TRACE(c.name);
+    const QString path = runComputer(QStringLiteral("torn%1").arg(++run));
+    c.make(path);
+    // A change of the schema writes the first page into the log.
+    testing::commitOnlyToTheLog(path, "CREATE TABLE torn_test (id INTEGER)");
+    {
+      QFile file(path);
+      ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+      ASSERT_TRUE(file.seek(100));
+      file.write(QByteArray(512, '\x5a'));
+    }
+    const QByteArray mainFile = [&] {
+      QFile file(path);
+      EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+      return file.readAll();
+    }();
+    EXPECT_EQ(answerFor(path), c.answer);
+    // Nothing was written into the main file.
     QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
-    ASSERT_TRUE(file.seek(100));
-    file.write(QByteArray(512, '\x5a'));
-  }
-  const QByteArray mainFile = [&] {
-    QFile file(path);
-    EXPECT_TRUE(file.open(QIODevice::ReadOnly));
-    return file.readAll();
-  }();
-  EXPECT_TRUE(isThisComputersLiveFile(path));
-  // Nothing was written into the main file.
-  QFile file(path);
-  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-  EXPECT_EQ(file.readAll(), mainFile);
-  file.close();
-  // The opening replays the log onto it.
-  EXPECT_EQ(markTestEventsIn(path, "first"), 1);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), mainFile);
+    file.close();
+    // The opening replays the log onto it.
+    EXPECT_EQ(markTestEventsIn(path, "first"), 1);
+  });
 }
 
 // Exports and the copies taken before an update carry no mark.
