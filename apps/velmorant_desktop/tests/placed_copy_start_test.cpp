@@ -578,7 +578,8 @@ TEST_F(PlacedCopyStart, ARestoreStoppedAtAnyStepOfItsPlacingOpensOneShopAsThisCo
       const VelmorantController::BackupRestoreQuestion question =
           computer->backupRestoreQuestion(backup);
       ASSERT_EQ(question.refusal, std::nullopt) << question.refusal->toStdString();
-      if (c.stop == Stop::markFileUnread) failLiveFileMarkReadsForTests(1);
+      std::optional<FailingLiveFileMarkReadsForTests> markFileFails;
+      if (c.stop == Stop::markFileUnread) markFileFails.emplace(1);
       const MarkSteps steps([&](LiveFileMarkStep reached) {
         if (reached != c.step || left) return;
         if (c.stop == Stop::refused) throw StateError(QStringLiteral("Refused at this step."));
@@ -592,7 +593,7 @@ TEST_F(PlacedCopyStart, ARestoreStoppedAtAnyStepOfItsPlacingOpensOneShopAsThisCo
         if (c.stop != Stop::markFileUnread) left = folderAsItLies(folder);
       });
       const bool restored = waitForTask(computer->restoreAskedBackup());
-      failLiveFileMarkReadsForTests(0);
+      markFileFails.reset();
       if (c.stop == Stop::markFileUnread || c.stop == Stop::refused) {
         EXPECT_FALSE(restored);
         EXPECT_FALSE(left.has_value());
@@ -731,9 +732,10 @@ TEST_F(PlacedCopyStart, AReadTheDiskFailsDecidesNothingAndTheNextStartDecidesRig
     putFolder(folder, c.files);
     const std::map<QString, QByteArray> unchanged = folderButLogIndex(folder);
     // The file beside, once.
-    failLiveFileMarkReadsForTests(1);
-    const StartTried markUnread = tryStart();
-    failLiveFileMarkReadsForTests(0);
+    const StartTried markUnread = [&] {
+      const FailingLiveFileMarkReadsForTests markFileFails(1);
+      return tryStart();
+    }();
     EXPECT_EQ(markUnread.opened, nullptr);
     EXPECT_EQ(markUnread.stopped, unreadAtTheStart(folder, QStringLiteral("velmorant.db.mark")));
     EXPECT_EQ(folderButLogIndex(folder), unchanged);

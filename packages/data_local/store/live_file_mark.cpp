@@ -442,6 +442,12 @@ void noteLiveFileMarkStep(LiveFileMarkStep step) {
   if (liveMarkStepObserver()) liveMarkStepObserver()(step);
 }
 
-void failLiveFileMarkReadsForTests(int count) { failingLiveMarkReads() = count; }
+FailingLiveFileMarkReadsForTests::FailingLiveFileMarkReadsForTests(int count) {
+  failingLiveMarkReads() = count;
+}
+
+FailingLiveFileMarkReadsForTests::~FailingLiveFileMarkReadsForTests() {
+  failingLiveMarkReads() = 0;
+}
 
 }  // namespace velmorant

@@ -150,8 +150,15 @@ enum class LiveFileMarkStep {
 void setLiveFileMarkStepObserver(std::function<void(LiveFileMarkStep)> observer);
 void noteLiveFileMarkStep(LiveFileMarkStep step);
 
-// A seam for tests alone: the next `count` reads of a file beside a
-// database fail as a disk's read fails, whatever the file holds.
-void failLiveFileMarkReadsForTests(int count);
+// A seam for tests alone: while it lives, the next `count` reads of a file
+// beside a database fail as a disk's read fails, whatever the file holds;
+// none does once it is gone, whether they were made or not.
+class FailingLiveFileMarkReadsForTests {
+ public:
+  explicit FailingLiveFileMarkReadsForTests(int count);
+  ~FailingLiveFileMarkReadsForTests();
+  FailingLiveFileMarkReadsForTests(const FailingLiveFileMarkReadsForTests&) = delete;
+  FailingLiveFileMarkReadsForTests& operator=(const FailingLiveFileMarkReadsForTests&) = delete;
+};
 
 }  // namespace velmorant
