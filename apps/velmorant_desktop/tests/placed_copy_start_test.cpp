@@ -521,8 +521,9 @@ TEST_F(PlacedCopyStart, AStartKilledAfterAnyStepOfTheMarksRenewalOpensTheShopsOw
   const QString folder = QFileInfo(database).absolutePath();
   const std::map<QString, QByteArray> stopped = folderAsItLies(folder);
   for (const LiveFileMarkStep step :
-       {LiveFileMarkStep::renewalAcceptsBoth, LiveFileMarkStep::renewalCommitted,
-        LiveFileMarkStep::renewalCheckpointed, LiveFileMarkStep::renewalAcceptsNewOnly}) {
+       {LiveFileMarkStep::renewalLogCheckpointed, LiveFileMarkStep::renewalAcceptsBoth,
+        LiveFileMarkStep::renewalCommitted, LiveFileMarkStep::renewalCheckpointed,
+        LiveFileMarkStep::renewalAcceptsNewOnly}) {
     for (const int renewal : {1, 2}) {
       SCOPED_TRACE(::testing::Message() << "step " << static_cast<int>(step)
                                         << (renewal == 1 ? " of the opening" : " of the close"));
@@ -947,9 +948,9 @@ TEST_F(PlacedCopyStart, AFileNothingBesideVouchesForIsCheckedAsItsLogMakesItFirs
   // start opens it as this computer's own, with its log.
   for (const bool powerCut : {false, true}) {
     for (const LiveFileMarkStep step :
-         {LiveFileMarkStep::checkedFileAccepted, LiveFileMarkStep::renewalAcceptsBoth,
-          LiveFileMarkStep::renewalCommitted, LiveFileMarkStep::renewalCheckpointed,
-          LiveFileMarkStep::renewalAcceptsNewOnly}) {
+         {LiveFileMarkStep::checkedFileAccepted, LiveFileMarkStep::renewalLogCheckpointed,
+          LiveFileMarkStep::renewalAcceptsBoth, LiveFileMarkStep::renewalCommitted,
+          LiveFileMarkStep::renewalCheckpointed, LiveFileMarkStep::renewalAcceptsNewOnly}) {
       SCOPED_TRACE(::testing::Message()
                    << "step " << static_cast<int>(step) << (powerCut ? ", power cut" : ", killed"));
       putFolder(folder, withoutMarkFile(killed));

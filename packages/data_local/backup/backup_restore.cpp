@@ -793,7 +793,8 @@ void StagedBackupRestore::placeAt(const QString& databasePath) {
     }
     // 3. This computer takes the copy's mark as its own live file's, as
     // well as the one the database in place carries until the rename: only
-    // from the file beside read whole, which keeps that one accepted.
+    // from the file beside read whole, which keeps that one accepted, or,
+    // with none there, from the database in place read whole.
     switch (acceptLiveFileMarkAlso(target, mark)) {
       case LiveFileMarkChange::saved:
         break;
@@ -802,6 +803,10 @@ void StagedBackupRestore::placeAt(const QString& databasePath) {
                       QFileInfo(liveFileMarkPathFor(target)).fileName() +
                       QStringLiteral(" beside it, which tells the database this computer runs "
                                      "on. Have the disk checked, then restore again."));
+      case LiveFileMarkChange::inPlaceNotRead:
+        refusePlacing(QStringLiteral("the disk refused to read the database ") +
+                      QFileInfo(target).fileName() +
+                      QStringLiteral(" in its place. Have the disk checked, then restore again."));
       case LiveFileMarkChange::notSaved:
         refusePlacing(diskRefused);
     }

@@ -28,8 +28,9 @@
 // beside deleted), is not taken on its word but first gets a restore's
 // checks, read as its log makes it; one that names the table but holds no
 // mark (an export) is a copy. A read that fails (the file beside, the
-// database, its header) is the disk's: it answers nothing, and the start
-// changes nothing.
+// database, its header, or a lookup of either that the system could not
+// answer) is the disk's: it answers nothing, and the start changes
+// nothing. Only a lookup answered "no such file" finds a file missing.
 
 #include <QString>
 
@@ -70,8 +71,8 @@ enum class LiveFileAnswer {
   // hand, an earlier copy of this one, a file that is no database): staged
   // from its own bytes and checked; a log beside it is never replayed.
   another,
-  // The disk did not let it tell: a read of the file beside, of the
-  // database or of its header failed (an I/O error, a short read, a
+  // The disk did not let it tell: a lookup or a read of the file beside,
+  // of the database or of its header failed (an I/O error, a short read, a
   // permission refused). Nothing may change.
   undecided,
 };
@@ -80,6 +81,9 @@ struct LiveFileDecision {
   LiveFileAnswer answer = LiveFileAnswer::another;
   // checkFirst: the mark the file carries; none for an earlier version's.
   std::optional<QString> markFound{};
+  // checkFirst: the mark it carries as its log makes it, when that differs
+  // (a renewal stopped after its commit, before its checkpoint).
+  std::optional<QString> markWithItsLog{};
   // undecided: what the disk refused, in the start's words.
   QString diskFailure{};
 };
@@ -92,8 +96,9 @@ LiveFileDecision decideLiveFile(const QString& databasePath);
 
 // A checkFirst file that passed its checks: the file beside made to accept
 // it (its mark, or "unmarked" for an earlier version's file, which its
-// upgrade gives the table), written whole and synced, so that a kill during
-// its first opening here still finds it this computer's. False when the
+// upgrade gives the table) and the mark it carries as its log makes it,
+// written whole and synced, so that a kill during its first opening here,
+// or its first checkpoint, still finds it this computer's. False when the
 // disk refused.
 bool acceptCheckedFileFound(const QString& databasePath, const LiveFileDecision& decision);
 
@@ -112,13 +117,18 @@ enum class LiveFileMarkChange {
   saved,
   // What it accepts could not be read whole: nothing was written.
   notRead,
+  // It was missing, and the database in place, whose mark it was to keep
+  // accepting, could not be read: nothing was written.
+  inPlaceNotRead,
   // The disk refused the write.
   notSaved,
 };
 
 // The file beside the database at `databasePath` made to accept `mark` as
-// well as what it accepts now (a missing file accepts "unmarked"), written
-// whole and synced, folder included; only from a file beside read whole.
+// well as what it accepts now, written whole and synced, folder included;
+// only from a file beside read whole. A missing one is made to accept
+// "unmarked" and the mark of the database in place, read as the start
+// reads it.
 LiveFileMarkChange acceptLiveFileMarkAlso(const QString& databasePath, const QString& mark);
 
 // The same, accepting `mark` only.
@@ -132,6 +142,8 @@ void clearLiveFileMarks(SQLite::Database& copy);
 // acceptance of a checked file has written something, for tests that stop
 // the program right there.
 enum class LiveFileMarkStep {
+  // The renewal's first checkpoint: the main file holds what its log held.
+  renewalLogCheckpointed,
   renewalAcceptsBoth,
   renewalCommitted,
   renewalCheckpointed,

@@ -31,6 +31,8 @@
 #include <map>
 #include <memory>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #ifndef Q_OS_WIN
 #include <sys/stat.h>
@@ -424,10 +426,11 @@ TEST_F(BackupRestore, ARestoreOfAnOlderCopyKilledAtAnyMomentLeavesNoSafetyCopyBe
 #ifndef Q_OS_WIN
 // The program killed right after each step of putting a restored older
 // copy in place, this computer's file marked as the program leaves it and
-// its last commit still in its log: the next start finds as this
-// computer's live file either that file, with the commit, or the restored
-// one, with the safety copy its upgrade names beside it; never a safety
-// copy of a restore that did not happen.
+// its last commit still in its log, the file beside it there or deleted
+// while the program ran: the next start finds as this computer's live
+// file either that file, with the commit, or the restored one, with the
+// safety copy its upgrade names beside it; never a safety copy of a
+// restore that did not happen.
 TEST_F(BackupRestore, ARestoreKilledAfterEachOfItsStepsLeavesOneShopThisComputersOwn) {
   const QString backup = writeVersion20Backup(dir.filePath(QStringLiteral("usb/old.db")));
   const QString copies = migrationBackupsFolder(livePath());
@@ -436,13 +439,24 @@ TEST_F(BackupRestore, ARestoreKilledAfterEachOfItsStepsLeavesOneShopThisComputer
   testing::commitOnlyToTheLog(livePath(),
                               "INSERT INTO audit_events (id, event_type, occurred_at, "
                               "detail_json) VALUES ('old-in-log', 'test', '2026-06-01', '{}')");
-  const DataFolderCopy pristine(dataFolder(), dir.filePath(QStringLiteral("pristine")));
-  for (const LiveFileMarkStep step :
-       {LiveFileMarkStep::placementCopyMarked, LiveFileMarkStep::placementAcceptsBoth,
-        LiveFileMarkStep::placementLogsRemoved, LiveFileMarkStep::placementSafetyCopiesMoved,
-        LiveFileMarkStep::placementRenamed, LiveFileMarkStep::placementAcceptsNewOnly}) {
-    SCOPED_TRACE(static_cast<int>(step));
-    pristine.putBack();
+  const DataFolderCopy marked(dataFolder(), dir.filePath(QStringLiteral("pristine")));
+  ASSERT_TRUE(QFile::remove(liveFileMarkPathFor(livePath())));
+  const DataFolderCopy markFileDeleted(dataFolder(), dir.filePath(QStringLiteral("unmarked")));
+  std::vector<std::pair<const DataFolderCopy*, LiveFileMarkStep>> stops;
+  for (const DataFolderCopy* folder : {&marked, &markFileDeleted}) {
+    for (const LiveFileMarkStep step :
+         {LiveFileMarkStep::placementCopyMarked, LiveFileMarkStep::placementAcceptsBoth,
+          LiveFileMarkStep::placementLogsRemoved, LiveFileMarkStep::placementSafetyCopiesMoved,
+          LiveFileMarkStep::placementRenamed, LiveFileMarkStep::placementAcceptsNewOnly}) {
+      stops.emplace_back(folder, step);
+    }
+  }
+  for (const auto& stop : stops) {
+    const DataFolderCopy* pristine = stop.first;
+    const LiveFileMarkStep step = stop.second;
+    SCOPED_TRACE(::testing::Message() << "step " << static_cast<int>(step)
+                                      << (pristine == &marked ? "" : ", file beside deleted"));
+    pristine->putBack();
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
@@ -461,7 +475,11 @@ TEST_F(BackupRestore, ARestoreKilledAfterEachOfItsStepsLeavesOneShopThisComputer
 
     const bool placed = step == LiveFileMarkStep::placementRenamed ||
                         step == LiveFileMarkStep::placementAcceptsNewOnly;
-    EXPECT_TRUE(startTakesAsItsOwn(livePath()));
+    // Before the file beside is written again, nothing vouches for the file.
+    EXPECT_EQ(decideLiveFile(livePath()).answer,
+              pristine == &markFileDeleted && step == LiveFileMarkStep::placementCopyMarked
+                  ? LiveFileAnswer::checkFirst
+                  : LiveFileAnswer::thisComputers);
     SqliteLocalStore reopened(livePath());
     SQLite::Database& db = reopened.connection();
     EXPECT_EQ(queryText(db, "PRAGMA integrity_check"), "ok");

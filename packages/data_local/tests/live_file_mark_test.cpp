@@ -432,41 +432,153 @@ TEST_F(LiveFileMarks, ACopyTheProgramMakesCarriesNoMark) {
 // The program killed after each step of a renewal, with commits in the
 // log alone when it began: the next start finds the file as its own, with
 // those commits; once the renewal ended, the copy taken before it does not
-// pass for it.
+// pass for it. So too for a file accepted once its checks passed, its file
+// beside deleted after a renewal that was killed once its new mark was in
+// the log alone: the renewal's first checkpoint puts that mark in the
+// main file.
 TEST_F(LiveFileMarks, ARenewalKilledAfterAnyStepLeavesTheFileThisComputersWithItsLog) {
-  for (const LiveFileMarkStep step :
-       {LiveFileMarkStep::renewalAcceptsBoth, LiveFileMarkStep::renewalCommitted,
-        LiveFileMarkStep::renewalCheckpointed, LiveFileMarkStep::renewalAcceptsNewOnly}) {
-    SCOPED_TRACE(static_cast<int>(step));
-    const QString path = runComputer(QStringLiteral("computer%1").arg(static_cast<int>(step)));
-    const QString earlier = path + QStringLiteral(".earlier");
-    ASSERT_TRUE(QFile::copy(path, earlier));
-    commitEventOnlyToTheLog(path, "in-the-log");
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      setLiveFileMarkStepObserver([step](LiveFileMarkStep reached) {
-        if (reached == step) ::kill(::getpid(), SIGKILL);
-      });
-      SqliteLocalStore store(path);
-      renewLiveFileMark(store);
-      ::_exit(0);
-    }
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    ASSERT_TRUE(WIFSIGNALED(status));
+  int run = 0;
+  for (const bool checked : {false, true}) {
+    for (const LiveFileMarkStep step :
+         {LiveFileMarkStep::renewalLogCheckpointed, LiveFileMarkStep::renewalAcceptsBoth,
+          LiveFileMarkStep::renewalCommitted, LiveFileMarkStep::renewalCheckpointed,
+          LiveFileMarkStep::renewalAcceptsNewOnly}) {
+      SCOPED_TRACE(::testing::Message()
+                   << "step " << static_cast<int>(step) << (checked ? ", checked first" : ""));
+      const QString path = runComputer(QStringLiteral("computer%1").arg(++run));
+      const QString earlier = path + QStringLiteral(".earlier");
+      ASSERT_TRUE(QFile::copy(path, earlier));
+      commitEventOnlyToTheLog(path, "in-the-log");
+      if (checked) {
+        testing::commitOnlyToTheLog(
+            path, "UPDATE live_file_marks SET mark = '" + std::string(64, 'a') + "'");
+        QFile::remove(liveFileMarkPathFor(path));
+        acceptAsCheckedByTheStart(path);
+      }
+      const pid_t child = ::fork();
+      ASSERT_GE(child, 0);
+      if (child == 0) {
+        setLiveFileMarkStepObserver([step](LiveFileMarkStep reached) {
+          if (reached == step) ::kill(::getpid(), SIGKILL);
+        });
+        SqliteLocalStore store(path);
+        renewLiveFileMark(store);
+        ::_exit(0);
+      }
+      int status = 0;
+      ::waitpid(child, &status, 0);
+      ASSERT_TRUE(WIFSIGNALED(status));
 
-    EXPECT_TRUE(isThisComputersLiveFile(path));
-    EXPECT_EQ(markTestEventsIn(path, "in-the-log"), 1);
-    startAgain(path);
-    EXPECT_TRUE(isThisComputersLiveFile(path));
-    QFile::remove(path);
-    for (const char* side : {"-wal", "-shm"}) QFile::remove(path + QString::fromLatin1(side));
-    ASSERT_TRUE(QFile::copy(earlier, path));
-    EXPECT_FALSE(isThisComputersLiveFile(path));
+      EXPECT_TRUE(isThisComputersLiveFile(path));
+      EXPECT_EQ(markTestEventsIn(path, "in-the-log"), 1);
+      startAgain(path);
+      EXPECT_TRUE(isThisComputersLiveFile(path));
+      QFile::remove(path);
+      for (const char* side : {"-wal", "-shm"}) QFile::remove(path + QString::fromLatin1(side));
+      ASSERT_TRUE(QFile::copy(earlier, path));
+      EXPECT_FALSE(isThisComputersLiveFile(path));
+    }
   }
 }
 #endif
+
+// A restore's placing makes the file beside accept the restored copy's
+// mark as well as the one of the file in place. With the file beside
+// deleted while the program ran, that mark is read from the file in place,
+// so that a kill before the rename leaves it this computer's; a read of it
+// that fails writes nothing.
+TEST_F(LiveFileMarks, APlacingWithTheFileBesideMissingKeepsTheFileInPlaceAccepted) {
+  const QString restoredMark(64, QLatin1Char('b'));
+  struct Case {
+    const char* name;
+    std::function<void(const QString& path)> make;
+    std::optional<testing::FaultyVfs::Fault> fault;
+    LiveFileMarkChange change;
+  };
+  const std::vector<Case> cases = {
+      {"this computer's file", [](const QString&) {}, std::nullopt, LiveFileMarkChange::saved},
+      {"this computer's file, its read failed", [](const QString&) {},
+       testing::FaultyVfs::Fault{.call = testing::FaultyVfs::Call::read,
+                                 .resultCode = SQLITE_IOERR_READ,
+                                 .file = testing::FaultyVfs::fileNamed("velmorant.db")},
+       LiveFileMarkChange::inPlaceNotRead},
+#ifndef Q_OS_WIN
+      {"a link to itself in its place",
+       [](const QString& path) {
+         ASSERT_TRUE(QFile::remove(path));
+         ASSERT_TRUE(QFile::link(path, path));
+       },
+       std::nullopt, LiveFileMarkChange::inPlaceNotRead},
+#endif
+  };
+  int run = 0;
+  testing::forEachCase<Case>(cases, [&](const Case& c) {
+    SCOPED_TRACE(c.name);
+    const QString path = runComputer(QStringLiteral("placing%1").arg(++run));
+    ASSERT_TRUE(QFile::remove(liveFileMarkPathFor(path)));
+    c.make(path);
+    LiveFileMarkChange change = LiveFileMarkChange::notSaved;
+    {
+      testing::FaultyVfs vfs;
+      if (c.fault) vfs.arm(*c.fault);
+      change = acceptLiveFileMarkAlso(path, restoredMark);
+    }
+    EXPECT_EQ(change, c.change);
+    if (change != LiveFileMarkChange::saved) {
+      EXPECT_FALSE(QFileInfo::exists(liveFileMarkPathFor(path)));
+      return;
+    }
+    // What a kill before the rename leaves.
+    EXPECT_TRUE(isThisComputersLiveFile(path));
+  });
+}
+
+// Only a lookup the system answers "no such file" finds a file missing;
+// one it cannot answer is the disk's like a read that fails: the start
+// decides nothing and writes nothing.
+TEST_F(LiveFileMarks, ALookupTheSystemCannotAnswerLeavesTheStartUndecided) {
+  struct Case {
+    const char* name;
+    // Leaves the database at the path given; the path the start is given.
+    std::function<QString(const QString& path)> make;
+  };
+  const std::vector<Case> cases = {
+      {"a file beside whose name is too long to look up",
+       [](const QString& path) {
+         const QString longer =
+             QFileInfo(path).dir().filePath(QString(248, QLatin1Char('x')) + QStringLiteral(".db"));
+         EXPECT_TRUE(QFile::rename(path, longer));
+         return longer;
+       }},
+#ifndef Q_OS_WIN
+      {"a database that is a link to itself",
+       [](const QString& path) {
+         EXPECT_TRUE(QFile::remove(path));
+         EXPECT_TRUE(QFile::link(path, path));
+         return path;
+       }},
+#endif
+  };
+  int run = 0;
+  testing::forEachCase<Case>(cases, [&](const Case& c) {
+    SCOPED_TRACE(c.name);
+    const QString path = c.make(runComputer(QStringLiteral("lookup%1").arg(++run)));
+    const QString folder = QFileInfo(path).absolutePath();
+    const QStringList before = QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+    const QByteArray markFile = [&] {
+      QFile file(QDir(folder).filePath(QStringLiteral("velmorant.db.mark")));
+      return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }();
+    const LiveFileDecision decision = decideLiveFile(path);
+    EXPECT_EQ(decision.answer, LiveFileAnswer::undecided);
+    EXPECT_TRUE(
+        decision.diskFailure.startsWith(QStringLiteral("The disk refused to read the file ")))
+        << decision.diskFailure.toStdString();
+    EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), before);
+    QFile file(QDir(folder).filePath(QStringLiteral("velmorant.db.mark")));
+    EXPECT_EQ(file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray(), markFile);
+  });
+}
 
 // The disk fails one write or one sync at each point of a renewal in turn,
 // with the power cut right then or not: the file is still this computer's,
