@@ -72,10 +72,12 @@ class StagedBackupRestore {
   static std::unique_ptr<StagedBackupRestore> stageFoundInPlace(const QString& databasePath,
                                                                 const FreeSpaceReader& freeSpace);
   // The file found at `databasePath` with the log files beside it, read as its log makes it:
-  // staged and checked as stageFoundInPlace stages it, for a file taken as this computer's
-  // once it passes (one nothing beside vouches for). The file found and its log are left as
-  // they are; the staged copy is never placed.
+  // staged and checked as stageFoundInPlace stages it (the room asked for counts the logs
+  // too), for a file taken as this computer's once it passes (one nothing beside vouches
+  // for). The file found and its log are left as they are; the staged copy is never placed.
   static std::unique_ptr<StagedBackupRestore> stageFoundWithItsLog(const QString& databasePath);
+  static std::unique_ptr<StagedBackupRestore> stageFoundWithItsLog(
+      const QString& databasePath, const FreeSpaceReader& freeSpace);
   ~StagedBackupRestore();  // removes the staging folder unless the copy was placed
   StagedBackupRestore(const StagedBackupRestore&) = delete;
   StagedBackupRestore& operator=(const StagedBackupRestore&) = delete;

@@ -885,6 +885,63 @@ TEST_F(BackupRestore, RefusalsChangeNothing) {
       << message.toStdString();
 }
 
+// A file found in place is checked with its log staged beside it: the room
+// asked for counts the log too, and a disk that fills while the log is
+// copied is told as a full disk. The file and its log are left as they are.
+TEST_F(BackupRestore, AFileFoundWithItsLogNeedsRoomForItsLogToo) {
+  live.reset();
+  // A log far larger than the file.
+  testing::commitOnlyToTheLog(livePath(),
+                              "PRAGMA wal_autocheckpoint = 0; INSERT INTO audit_events (id, "
+                              "event_type, occurred_at, detail_json) VALUES ('in-log', 'test', "
+                              "'2026-06-01', '{\"note\": \"' || hex(zeroblob(4194304)) || "
+                              "'\"}')");
+  const std::int64_t fileBytes = QFileInfo(livePath()).size();
+  const std::int64_t logBytes = QFileInfo(livePath() + QStringLiteral("-wal")).size();
+  ASSERT_GT(logBytes, fileBytes + (2 << 20));
+  const std::map<QString, QByteArray> before = DataFolderCopy::bytesIn(dataFolder());
+  struct Case {
+    const char* name;
+    FreeSpaceReader freeSpace;
+    std::optional<rlim_t> fileSizeLimit;
+    QString expected;  // the start of the refusal
+  };
+  // What a check of the file alone asks for, and more.
+  const std::int64_t roomForTheFileAlone = 2 * fileBytes + (2 << 20);
+  testing::forEachCase<Case>(
+      {
+          {"the free space asked for",
+           [&](const QString&) { return std::optional<std::int64_t>(roomForTheFileAlone); },
+           std::nullopt,
+           QStringLiteral("There is not enough free space on the disk of ") +
+               QDir::toNativeSeparators(dataFolder()) +
+               QStringLiteral(" to check the file velmorant.db: it needs ")},
+          {"the disk full while the log is copied",
+           {},
+           static_cast<rlim_t>(fileBytes + (1 << 20)),
+           QStringLiteral("The backup could not be copied into ") +
+               QDir::toNativeSeparators(dataFolder()) +
+               QStringLiteral(": there is no room left on the disk.")},
+      },
+      [&](const Case& c) {
+        SCOPED_TRACE(c.name);
+        QString message;
+        {
+          std::optional<testing::FullDiskForFiles> fullDisk;
+          if (c.fileSizeLimit) fullDisk.emplace(*c.fileSizeLimit);
+          message = stateErrorMessageOf([&] {
+            if (c.freeSpace) {
+              StagedBackupRestore::stageFoundWithItsLog(livePath(), c.freeSpace);
+            } else {
+              StagedBackupRestore::stageFoundWithItsLog(livePath());
+            }
+          });
+        }
+        EXPECT_TRUE(message.startsWith(c.expected)) << message.toStdString();
+        EXPECT_EQ(DataFolderCopy::bytesIn(dataFolder()), before);
+      });
+}
+
 // A copy may carry a remembered schema check that its schema does not
 // match: the opening reads the whole schema all the same, and makes what
 // is missing.
