@@ -719,6 +719,7 @@ std::unique_ptr<StagedBackupRestore> StagedBackupRestore::stageCopy(
     }
     try {
       requireOnlyOwnSchemaObjects(state->store->connection(), facts.fileName);
+      if (withItsLog) facts.liveFileMark = liveFileMarkIn(state->store->connection());
     } catch (const SQLite::Exception& error) {
       refuseOpening(error);
     }

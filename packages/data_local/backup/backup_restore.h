@@ -42,6 +42,10 @@ struct StagedBackupFacts {
   // staged copy as an export clears it (no terminal profile, no device on
   // the store, every queued task held for a manager's review).
   bool identityCleared = false;
+  // A file found with its log: the mark it carries as that log makes it
+  // (this computer's live file marks, see live_file_mark.h); none when it
+  // carries none.
+  std::optional<QString> liveFileMark{};
 };
 
 // The free bytes of the disk that holds a folder; none when it cannot be

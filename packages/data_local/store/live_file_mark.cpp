@@ -389,34 +389,27 @@ LiveFileDecision decideLiveFile(const QString& databasePath) {
     // computer's own, its file beside deleted, or another computer's) and
     // an earlier version's file get the checks first. One that names the
     // table but holds no mark (an export) is a copy.
-    LiveFileDecision checkFirst{.answer = LiveFileAnswer::checkFirst};
     if (inside.mark && isMarkLine(*inside.mark)) {
-      checkFirst.markFound = QString::fromLatin1(*inside.mark);
-    } else if (inside.mark || inside.markTable || !inside.writeAheadHeader) {
-      return {};
+      return {.answer = LiveFileAnswer::checkFirst, .markFound = QString::fromLatin1(*inside.mark)};
     }
-    // Its opening replays its log, and a checkpoint then writes into the
-    // main file whatever mark that log holds: that one is accepted as well
-    // once it passes, until the first renewal here narrows the list.
-    const LiveMarkRead withLog = readLiveMarkWithItsLog(databasePath);
-    if (withLog.outcome == LiveMarkRead::Outcome::diskFailed) {
-      return undecided(databasePath, databasePath, false);
+    if (!inside.mark && !inside.markTable && inside.writeAheadHeader) {
+      return {.answer = LiveFileAnswer::checkFirst};
     }
-    if (withLog.outcome == LiveMarkRead::Outcome::read && withLog.mark &&
-        isMarkLine(*withLog.mark) && withLog.mark != inside.mark) {
-      checkFirst.markWithItsLog = QString::fromLatin1(*withLog.mark);
-    }
-    return checkFirst;
+    return {};
   }
   const bool accepted = inside.mark ? isMarkLine(*inside.mark) && beside.accepts(*inside.mark)
                                     : beside.accepts(kUnmarkedLine) && inside.writeAheadHeader;
   return {.answer = accepted ? LiveFileAnswer::thisComputers : LiveFileAnswer::another};
 }
 
-bool acceptCheckedFileFound(const QString& databasePath, const LiveFileDecision& decision) {
+bool acceptCheckedFileFound(const QString& databasePath, const LiveFileDecision& decision,
+                            const std::optional<QString>& markWithItsLog) {
+  // Its opening replays its log, and a checkpoint then writes into the main
+  // file whatever mark that log holds: that one is accepted as well, until
+  // the first renewal here narrows the list.
   std::set<QByteArray> accepted = {decision.markFound ? decision.markFound->toLatin1()
                                                       : kUnmarkedLine};
-  if (decision.markWithItsLog) accepted.insert(decision.markWithItsLog->toLatin1());
+  if (markWithItsLog) accepted.insert(markWithItsLog->toLatin1());
   if (!writeAcceptedLiveMarks(databasePath, accepted)) return false;
   noteLiveFileMarkStep(LiveFileMarkStep::checkedFileAccepted);
   return true;
@@ -484,6 +477,13 @@ bool acceptLiveFileMarkOnly(const QString& databasePath, const QString& mark) {
 
 void clearLiveFileMarks(SQLite::Database& copy) {
   if (tableExists(copy, "live_file_marks")) copy.exec("DELETE FROM live_file_marks;");
+}
+
+std::optional<QString> liveFileMarkIn(SQLite::Database& db) {
+  if (!tableExists(db, "live_file_marks")) return std::nullopt;
+  const std::optional<QByteArray> held = storedLiveMark(db);
+  if (!held || !isMarkLine(*held)) return std::nullopt;
+  return QString::fromLatin1(*held);
 }
 
 void setLiveFileMarkStepObserver(std::function<void(LiveFileMarkStep)> observer) {

@@ -81,9 +81,6 @@ struct LiveFileDecision {
   LiveFileAnswer answer = LiveFileAnswer::another;
   // checkFirst: the mark the file carries; none for an earlier version's.
   std::optional<QString> markFound{};
-  // checkFirst: the mark it carries as its log makes it, when that differs
-  // (a renewal stopped after its commit, before its checkpoint).
-  std::optional<QString> markWithItsLog{};
   // undecided: what the disk refused, in the start's words.
   QString diskFailure{};
 };
@@ -96,11 +93,14 @@ LiveFileDecision decideLiveFile(const QString& databasePath);
 
 // A checkFirst file that passed its checks: the file beside made to accept
 // it (its mark, or "unmarked" for an earlier version's file, which its
-// upgrade gives the table) and the mark it carries as its log makes it,
-// written whole and synced, so that a kill during its first opening here,
-// or its first checkpoint, still finds it this computer's. False when the
-// disk refused.
-bool acceptCheckedFileFound(const QString& databasePath, const LiveFileDecision& decision);
+// upgrade gives the table) and `markWithItsLog`, the mark its checks read
+// in it as its log makes it (a renewal stopped after its commit leaves a
+// newer one in the log, which the first checkpoint here writes into the
+// file), written whole and synced, so that a kill during its first opening
+// here, or its first checkpoint, still finds it this computer's. False
+// when the disk refused.
+bool acceptCheckedFileFound(const QString& databasePath, const LiveFileDecision& decision,
+                            const std::optional<QString>& markWithItsLog);
 
 // Renews the mark of the open store's database (see above). Best effort:
 // false when it stopped part-way (a checkpoint that could not complete, a
@@ -137,6 +137,10 @@ bool acceptLiveFileMarkOnly(const QString& databasePath, const QString& mark);
 // Removes every mark from a copy of the database (inside the caller's
 // transaction, if any); a copy without the table is left as it is.
 void clearLiveFileMarks(SQLite::Database& copy);
+
+// The mark a database holds, read on its connection; none when it holds
+// none (no table, no row, no mark of 64 digits).
+std::optional<QString> liveFileMarkIn(SQLite::Database& db);
 
 // The steps after which a renewal, a restore's placement or the start's
 // acceptance of a checked file has written something, for tests that stop

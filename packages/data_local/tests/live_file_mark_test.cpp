@@ -6,6 +6,7 @@
 // disk that fails any write or sync of it, and a power cut.
 #include "data_local/store/live_file_mark.h"
 
+#include "data_local/backup/backup_restore.h"
 #include "data_local/sqlite_local_store.h"
 #include "data_local/store/sqlite_support.h"
 #include "store_test_support.h"
@@ -65,12 +66,14 @@ bool isThisComputersLiveFile(const QString& databasePath) {
   return answerFor(databasePath) == LiveFileAnswer::thisComputers;
 }
 
-// A file nothing beside vouches for, taken once its checks passed (which
-// are the start's, left out here), as the start takes it.
+// A file nothing beside vouches for, taken once its checks passed, as the
+// start takes it.
 void acceptAsCheckedByTheStart(const QString& databasePath) {
   const LiveFileDecision decision = decideLiveFile(databasePath);
   ASSERT_EQ(decision.answer, LiveFileAnswer::checkFirst);
-  ASSERT_TRUE(acceptCheckedFileFound(databasePath, decision));
+  const std::optional<QString> markWithItsLog =
+      StagedBackupRestore::stageFoundWithItsLog(databasePath)->facts().liveFileMark;
+  ASSERT_TRUE(acceptCheckedFileFound(databasePath, decision, markWithItsLog));
 }
 
 long long markTestEventsIn(const QString& databasePath, const std::string& id) {
