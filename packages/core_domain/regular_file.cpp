@@ -3,6 +3,8 @@
 #include <QFileInfo>
 
 #include <cerrno>
+#include <filesystem>
+#include <system_error>
 
 #ifndef Q_OS_WIN
 #include <fcntl.h>
@@ -79,6 +81,18 @@ RegularFileOpening openRegularFileForReading(const QString& path, QFile& file,
   return {.outcome = RegularFileOpening::Outcome::opened,
           .size = static_cast<qint64>(opened.st_size)};
 #endif
+}
+
+PathLookup lookUpPath(const QString& path, bool followLink) {
+  const std::filesystem::path native(path.toStdU16String());
+  std::error_code error;
+  const std::filesystem::file_status status = followLink
+                                                  ? std::filesystem::status(native, error)
+                                                  : std::filesystem::symlink_status(native, error);
+  // The library takes "no such file" (and a file where a folder was to be
+  // on the way) for not_found; any other failure leaves the type unknown.
+  if (status.type() == std::filesystem::file_type::not_found) return PathLookup::missing;
+  return error ? PathLookup::unknown : PathLookup::found;
 }
 
 }  // namespace velmorant

@@ -34,4 +34,12 @@ struct RegularFileOpening {
 RegularFileOpening openRegularFileForReading(const QString& path, QFile& file,
                                              QIODevice::OpenMode mode = QIODevice::ReadOnly);
 
+// Whether anything lies at `path` (what a symbolic link names when
+// `followLink`, else the link itself): `missing` only when the system
+// answers that no such entry is there; `unknown` when it could not look
+// (an I/O error, a permission refused on the way, a name too long), which
+// says nothing either way.
+enum class PathLookup { missing, found, unknown };
+PathLookup lookUpPath(const QString& path, bool followLink);
+
 }  // namespace velmorant

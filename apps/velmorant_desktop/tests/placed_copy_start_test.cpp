@@ -523,8 +523,9 @@ TEST_F(PlacedCopyStart, AStartKilledAfterAnyStepOfTheMarksRenewalOpensTheShopsOw
   const QString folder = QFileInfo(database).absolutePath();
   const std::map<QString, QByteArray> stopped = folderAsItLies(folder);
   for (const LiveFileMarkStep step :
-       {LiveFileMarkStep::renewalAcceptsBoth, LiveFileMarkStep::renewalCommitted,
-        LiveFileMarkStep::renewalCheckpointed, LiveFileMarkStep::renewalAcceptsNewOnly}) {
+       {LiveFileMarkStep::renewalLogCheckpointed, LiveFileMarkStep::renewalAcceptsBoth,
+        LiveFileMarkStep::renewalCommitted, LiveFileMarkStep::renewalCheckpointed,
+        LiveFileMarkStep::renewalAcceptsNewOnly}) {
     for (const int renewal : {1, 2}) {
       SCOPED_TRACE(::testing::Message() << "step " << static_cast<int>(step)
                                         << (renewal == 1 ? " of the opening" : " of the close"));
@@ -580,7 +581,8 @@ TEST_F(PlacedCopyStart, ARestoreStoppedAtAnyStepOfItsPlacingOpensOneShopAsThisCo
       const VelmorantController::BackupRestoreQuestion question =
           computer->backupRestoreQuestion(backup);
       ASSERT_EQ(question.refusal, std::nullopt) << question.refusal->toStdString();
-      if (c.stop == Stop::markFileUnread) failLiveFileMarkReadsForTests(1);
+      std::optional<FailingLiveFileMarkReadsForTests> markFileFails;
+      if (c.stop == Stop::markFileUnread) markFileFails.emplace(1);
       const MarkSteps steps([&](LiveFileMarkStep reached) {
         if (reached != c.step || left) return;
         if (c.stop == Stop::refused) throw StateError(QStringLiteral("Refused at this step."));
@@ -594,7 +596,7 @@ TEST_F(PlacedCopyStart, ARestoreStoppedAtAnyStepOfItsPlacingOpensOneShopAsThisCo
         if (c.stop != Stop::markFileUnread) left = folderAsItLies(folder);
       });
       const bool restored = waitForTask(computer->restoreAskedBackup());
-      failLiveFileMarkReadsForTests(0);
+      markFileFails.reset();
       if (c.stop == Stop::markFileUnread || c.stop == Stop::refused) {
         EXPECT_FALSE(restored);
         EXPECT_FALSE(left.has_value());
@@ -738,9 +740,10 @@ TEST_F(PlacedCopyStart, AReadTheDiskFailsDecidesNothingAndTheNextStartDecidesRig
     putFolder(folder, c.files);
     const std::map<QString, QByteArray> unchanged = folderButLogIndex(folder);
     // The file beside, once.
-    failLiveFileMarkReadsForTests(1);
-    const StartTried markUnread = tryStart();
-    failLiveFileMarkReadsForTests(0);
+    const StartTried markUnread = [&] {
+      const FailingLiveFileMarkReadsForTests markFileFails(1);
+      return tryStart();
+    }();
     EXPECT_EQ(markUnread.opened, nullptr);
     EXPECT_EQ(markUnread.stopped, unreadAtTheStart(folder, QStringLiteral("velmorant.db.mark")));
     EXPECT_EQ(folderButLogIndex(folder), unchanged);
@@ -952,9 +955,9 @@ TEST_F(PlacedCopyStart, AFileNothingBesideVouchesForIsCheckedAsItsLogMakesItFirs
   // start opens it as this computer's own, with its log.
   for (const bool powerCut : {false, true}) {
     for (const LiveFileMarkStep step :
-         {LiveFileMarkStep::checkedFileAccepted, LiveFileMarkStep::renewalAcceptsBoth,
-          LiveFileMarkStep::renewalCommitted, LiveFileMarkStep::renewalCheckpointed,
-          LiveFileMarkStep::renewalAcceptsNewOnly}) {
+         {LiveFileMarkStep::checkedFileAccepted, LiveFileMarkStep::renewalLogCheckpointed,
+          LiveFileMarkStep::renewalAcceptsBoth, LiveFileMarkStep::renewalCommitted,
+          LiveFileMarkStep::renewalCheckpointed, LiveFileMarkStep::renewalAcceptsNewOnly}) {
       SCOPED_TRACE(::testing::Message()
                    << "step " << static_cast<int>(step) << (powerCut ? ", power cut" : ", killed"));
       putFolder(folder, withoutMarkFile(killed));

@@ -51,6 +51,7 @@
 #include "core_domain/clock.h"
 #include "core_domain/errors.h"
 #include "core_domain/file_sync.h"
+#include "core_domain/regular_file.h"
 #include "core_domain/security/owner_only_files.h"
 #include "core_domain/whole_file.h"
 
@@ -69,6 +70,7 @@
 #include <new>
 #include <set>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 namespace velmorant {
@@ -141,8 +143,10 @@ std::optional<std::int64_t> headerSchemaVersion(const QByteArray& header) {
   return static_cast<std::int32_t>(version);
 }
 
-// `foundInPlace`: the file is one found in place of the database at the
-// start, which is checked before it is opened, not a backup being restored.
+// `fileSize`: the bytes staged, a file found in place with its log counting
+// both. `foundInPlace`: the file is one found in place of the database at
+// the start, which is checked before it is opened, not a backup being
+// restored.
 void requireRoom(const QString& folderPath, std::int64_t fileSize, std::int64_t headerVersion,
                  const FreeSpaceReader& freeSpace, bool foundInPlace, const QString& fileName) {
   const bool upgrade = headerVersion < kLocalSchemaVersion;
@@ -358,22 +362,36 @@ bool fileHoldsBytes(const QString& path) {
 }
 
 // The log files beside a file found in place (its -wal, its -journal),
-// copied beside its staged copy, so that the checks read it as its log
-// makes it and the file found is left as it is. At the start only.
-void copyLogsBeside(const QString& sourcePath, const QString& stagingPath,
-                    const QString& folderPath) {
-  for (const QString& suffix : {QStringLiteral("-wal"), QStringLiteral("-journal")}) {
-    const QFileInfo log(sourcePath + suffix);
-    if (!log.exists()) continue;
-    if (!QFile::copy(log.absoluteFilePath(), stagingPath + suffix)) {
-      throw StateError(QStringLiteral("The file ") + log.fileName() +
-                       QStringLiteral(" beside it could not be copied into ") +
-                       QDir::toNativeSeparators(folderPath) +
-                       QStringLiteral(" to be checked. Have the disk checked, then start "
-                                      "Velmorant again."));
+// opened with it, so that the room they take is counted before anything is
+// written, then each read once into a file of its name beside the staged
+// copy as the file itself is (a full disk told in the same words), so that
+// the checks read it as its log makes it and the file found is left as it
+// is. At the start only.
+class LogsBesideFound {
+ public:
+  explicit LogsBesideFound(const QString& sourcePath) {
+    for (const QString& suffix : {QStringLiteral("-wal"), QStringLiteral("-journal")}) {
+      // A lookup that failed goes on to the opening, which tells why.
+      if (lookUpPath(sourcePath + suffix, /*followLink=*/true) == PathLookup::missing) continue;
+      m_logs.emplace_back(suffix, std::make_unique<RestoreSourceFile>(sourcePath + suffix));
     }
   }
-}
+
+  std::int64_t bytes() const {
+    std::int64_t total = 0;
+    for (const auto& log : m_logs) total += log.second->size();
+    return total;
+  }
+
+  void copyBeside(const QString& stagingPath, const QString& folderPath) {
+    for (const auto& [suffix, log] : m_logs) {
+      log->copyInto(stagingPath + suffix, folderPath, [](const QByteArray&) {});
+    }
+  }
+
+ private:
+  std::vector<std::pair<QString, std::unique_ptr<RestoreSourceFile>>> m_logs;
+};
 
 // The old database emptied of its write-ahead log, on a connection of its
 // own: every commit the log holds goes into the file (SQLite's checkpoint,
@@ -601,7 +619,12 @@ std::unique_ptr<StagedBackupRestore> StagedBackupRestore::stageFoundInPlace(
 
 std::unique_ptr<StagedBackupRestore> StagedBackupRestore::stageFoundWithItsLog(
     const QString& databasePath) {
-  return stageCopy(databasePath, databasePath, &freeBytesOfDisk, /*foundInPlace=*/true,
+  return stageFoundWithItsLog(databasePath, &freeBytesOfDisk);
+}
+
+std::unique_ptr<StagedBackupRestore> StagedBackupRestore::stageFoundWithItsLog(
+    const QString& databasePath, const FreeSpaceReader& freeSpace) {
+  return stageCopy(databasePath, databasePath, freeSpace, /*foundInPlace=*/true,
                    /*withItsLog=*/true);
 }
 
@@ -631,6 +654,8 @@ std::unique_ptr<StagedBackupRestore> StagedBackupRestore::stageCopy(
   }
 
   RestoreSourceFile file(facts.sourcePath);
+  std::optional<LogsBesideFound> logs;
+  if (withItsLog) logs.emplace(facts.sourcePath);
   const std::optional<BackupManifest> manifest =
       foundInPlace ? std::nullopt : readRestoreManifest(facts.sourcePath, facts.fileName);
   if (!makeOwnerOnlyFolder(state->folderPath)) {
@@ -647,8 +672,8 @@ std::unique_ptr<StagedBackupRestore> StagedBackupRestore::stageCopy(
             throw StateError(notAVelmorantBackupSentence(
                 facts.fileName, QStringLiteral("it is not a database at all")));
           }
-          requireRoom(state->folderPath, file.size(), *version, freeSpace, foundInPlace,
-                      facts.fileName);
+          requireRoom(state->folderPath, file.size() + (logs ? logs->bytes() : 0), *version,
+                      freeSpace, foundInPlace, facts.fileName);
           if (QFileInfo::exists(stagingFolder) || !makeOwnerOnlyFolder(stagingFolder)) {
             throw StateError(QStringLiteral("The backup could not be copied into ") +
                              QDir::toNativeSeparators(state->folderPath) +
@@ -681,7 +706,7 @@ std::unique_ptr<StagedBackupRestore> StagedBackupRestore::stageCopy(
       facts.checkedAgainstManifest = true;
       facts.exportedAt = manifest->exportedAt;
     }
-    if (withItsLog) copyLogsBeside(facts.sourcePath, stagingPath, state->folderPath);
+    if (logs) logs->copyBeside(stagingPath, state->folderPath);
     facts.schemaVersionFound = checkStagedCopy(stagingPath, facts.fileName, state->folderPath);
 
     const auto refuseOpening = [&](const std::exception& error) {
@@ -694,6 +719,7 @@ std::unique_ptr<StagedBackupRestore> StagedBackupRestore::stageCopy(
     }
     try {
       requireOnlyOwnSchemaObjects(state->store->connection(), facts.fileName);
+      if (withItsLog) facts.liveFileMark = liveFileMarkIn(state->store->connection());
     } catch (const SQLite::Exception& error) {
       refuseOpening(error);
     }
@@ -793,7 +819,8 @@ void StagedBackupRestore::placeAt(const QString& databasePath) {
     }
     // 3. This computer takes the copy's mark as its own live file's, as
     // well as the one the database in place carries until the rename: only
-    // from the file beside read whole, which keeps that one accepted.
+    // from the file beside read whole, which keeps that one accepted, or,
+    // with none there, from the database in place read whole.
     switch (acceptLiveFileMarkAlso(target, mark)) {
       case LiveFileMarkChange::saved:
         break;
@@ -802,6 +829,10 @@ void StagedBackupRestore::placeAt(const QString& databasePath) {
                       QFileInfo(liveFileMarkPathFor(target)).fileName() +
                       QStringLiteral(" beside it, which tells the database this computer runs "
                                      "on. Have the disk checked, then restore again."));
+      case LiveFileMarkChange::inPlaceNotRead:
+        refusePlacing(QStringLiteral("the disk refused to read the database ") +
+                      QFileInfo(target).fileName() +
+                      QStringLiteral(" in its place. Have the disk checked, then restore again."));
       case LiveFileMarkChange::notSaved:
         refusePlacing(diskRefused);
     }

@@ -42,6 +42,10 @@ struct StagedBackupFacts {
   // staged copy as an export clears it (no terminal profile, no device on
   // the store, every queued task held for a manager's review).
   bool identityCleared = false;
+  // A file found with its log: the mark it carries as that log makes it
+  // (this computer's live file marks, see live_file_mark.h); none when it
+  // carries none.
+  std::optional<QString> liveFileMark{};
 };
 
 // The free bytes of the disk that holds a folder; none when it cannot be
@@ -72,10 +76,12 @@ class StagedBackupRestore {
   static std::unique_ptr<StagedBackupRestore> stageFoundInPlace(const QString& databasePath,
                                                                 const FreeSpaceReader& freeSpace);
   // The file found at `databasePath` with the log files beside it, read as its log makes it:
-  // staged and checked as stageFoundInPlace stages it, for a file taken as this computer's
-  // once it passes (one nothing beside vouches for). The file found and its log are left as
-  // they are; the staged copy is never placed.
+  // staged and checked as stageFoundInPlace stages it (the room asked for counts the logs
+  // too), for a file taken as this computer's once it passes (one nothing beside vouches
+  // for). The file found and its log are left as they are; the staged copy is never placed.
   static std::unique_ptr<StagedBackupRestore> stageFoundWithItsLog(const QString& databasePath);
+  static std::unique_ptr<StagedBackupRestore> stageFoundWithItsLog(
+      const QString& databasePath, const FreeSpaceReader& freeSpace);
   ~StagedBackupRestore();  // removes the staging folder unless the copy was placed
   StagedBackupRestore(const StagedBackupRestore&) = delete;
   StagedBackupRestore& operator=(const StagedBackupRestore&) = delete;

@@ -10,11 +10,6 @@
 #include <openssl/evp.h>
 #include <sqlite3.h>
 #include <QDir>
-#include <QFileInfo>
-
-#ifndef Q_OS_WIN
-#include <sys/stat.h>
-#endif
 
 #include <atomic>
 #include <cerrno>
@@ -255,14 +250,8 @@ std::optional<BackupManifest> readRestoreManifest(const QString& backupPath,
                                                   const QString& shownName) {
   const QString path = backupManifestPathFor(backupPath);
   const QString what = QStringLiteral("The manifest beside the backup");
-#ifdef Q_OS_WIN
-  if (!QFileInfo::exists(path)) return std::nullopt;
-#else
-  struct stat looked {};
-  if (::stat(QFile::encodeName(path).constData(), &looked) != 0 && errno == ENOENT) {
-    return std::nullopt;
-  }
-#endif
+  // A lookup that failed goes on to the opening, which tells why.
+  if (lookUpPath(path, /*followLink=*/true) == PathLookup::missing) return std::nullopt;
   std::int64_t size = 0;
   const std::unique_ptr<QFile> file = openRegularFile(path, what, size);
   const QString damaged =

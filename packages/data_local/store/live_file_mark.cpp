@@ -5,6 +5,7 @@
 
 #include "core_domain/clock.h"
 #include "core_domain/file_sync.h"
+#include "core_domain/regular_file.h"
 #include "core_domain/security/owner_only_files.h"
 
 #include <SQLiteCpp/Database.h>
@@ -79,15 +80,23 @@ struct LiveMarkFileRead {
 
 LiveMarkFileRead readLiveMarkFile(const QString& databasePath) {
   const QString path = liveFileMarkPathFor(databasePath);
-  const QFileInfo info(path);
   LiveMarkFileRead read;
-  if (!info.exists() && !info.isSymLink()) return read;
-  read.state = LiveMarkFileRead::State::read;
-  if (!info.isFile()) return read;
   const auto notRead = [&](bool denied) {
     read = LiveMarkFileRead{.state = LiveMarkFileRead::State::notRead, .denied = denied};
     return read;
   };
+  // Missing only when the system says so: a lookup it failed says nothing.
+  switch (lookUpPath(path, /*followLink=*/false)) {
+    case PathLookup::missing:
+      return read;
+    case PathLookup::unknown:
+      return notRead(false);
+    case PathLookup::found:
+      break;
+  }
+  read.state = LiveMarkFileRead::State::read;
+  const QFileInfo info(path);
+  if (!info.isFile()) return read;
   if (failingLiveMarkReads() > 0) {
     --failingLiveMarkReads();
     return notRead(false);
@@ -238,7 +247,9 @@ LiveMarkRead readLiveMarkOf(const QString& databasePath, const char* mode) {
     }
     read.outcome = LiveMarkRead::Outcome::read;
   } catch (const SQLite::Exception& error) {
-    read = LiveMarkRead{};
+    // A header read whole still says what it said when a page after it
+    // cannot be read (one torn during a checkpoint, whole in the log).
+    read = LiveMarkRead{.writeAheadHeader = read.writeAheadHeader};
     if (isLiveMarkDiskFailure(error.getExtendedErrorCode())) {
       read.outcome = LiveMarkRead::Outcome::diskFailed;
     }
@@ -246,6 +257,35 @@ LiveMarkRead readLiveMarkOf(const QString& databasePath, const char* mode) {
     read = LiveMarkRead{.outcome = LiveMarkRead::Outcome::diskFailed};
   }
   return read;
+}
+
+// The file at `databasePath` (a regular file, not empty) as the start reads
+// it to decide whose it is: its main file as it lies, or, when that cannot
+// be read by its bytes (a page torn by a power cut during a checkpoint),
+// with its log, on a connection that writes nothing, counted only when the
+// file as that log makes it is whole.
+// The file with its log, on a connection that writes nothing. Found
+// damaged, it is read once more: a read the disk failed part-way (SQLite
+// takes a short one for the end of the log, and its check tells a failed
+// one among its findings) reads otherwise the next time.
+LiveMarkRead readLiveMarkWithItsLog(const QString& databasePath) {
+  LiveMarkRead withLog = readLiveMarkOf(databasePath, "mode=ro");
+  if (withLog.outcome == LiveMarkRead::Outcome::notADatabase &&
+      readLiveMarkOf(databasePath, "mode=ro").outcome != withLog.outcome) {
+    withLog.outcome = LiveMarkRead::Outcome::diskFailed;
+  }
+  return withLog;
+}
+
+LiveMarkRead readLiveMarkInPlace(const QString& databasePath) {
+  LiveMarkRead inside = readLiveMarkOf(databasePath, "immutable=1");
+  if (inside.outcome != LiveMarkRead::Outcome::notADatabase) return inside;
+  const LiveMarkRead withLog = readLiveMarkWithItsLog(databasePath);
+  if (withLog.outcome != LiveMarkRead::Outcome::read) return withLog;
+  inside.outcome = LiveMarkRead::Outcome::read;
+  inside.markTable = withLog.markTable;
+  inside.mark = withLog.mark;
+  return inside;
 }
 
 // The start's words for a read that failed: which file, why, and that the
@@ -326,37 +366,24 @@ LiveFileDecision decideLiveFile(const QString& databasePath) {
   if (beside.state == LiveMarkFileRead::State::notRead) {
     return undecided(databasePath, markPath, beside.denied);
   }
+  const PathLookup lookup = lookUpPath(databasePath, /*followLink=*/true);
+  if (lookup == PathLookup::unknown) return undecided(databasePath, databasePath, false);
   const QFileInfo file(databasePath);
   // A database this computer is about to make: should the program be
   // stopped while it makes it, the file beside says whose it is.
-  if (!file.exists() || (file.isFile() && file.size() == 0)) {
+  if (lookup == PathLookup::missing || (file.isFile() && file.size() == 0)) {
     acceptUnmarkedFileHereafter(databasePath, beside);
     return {.answer = LiveFileAnswer::thisComputers};
   }
   // A folder or another kind of file in its place: the checks tell what it is.
   if (!file.isFile()) return {};
   if (!file.isReadable()) return undecided(databasePath, databasePath, true);
-  LiveMarkRead inside = readLiveMarkOf(databasePath, "immutable=1");
+  const LiveMarkRead inside = readLiveMarkInPlace(databasePath);
   if (inside.outcome == LiveMarkRead::Outcome::diskFailed) {
     return undecided(databasePath, databasePath, false);
   }
-  if (inside.outcome == LiveMarkRead::Outcome::notADatabase) {
-    LiveMarkRead withLog = readLiveMarkOf(databasePath, "mode=ro");
-    // Found damaged, it is read once more: a read the disk failed part-way
-    // (SQLite takes a short one for the end of the log, and its check
-    // tells a failed one among its findings) reads otherwise the next time.
-    if (withLog.outcome == LiveMarkRead::Outcome::notADatabase &&
-        readLiveMarkOf(databasePath, "mode=ro").outcome != withLog.outcome) {
-      withLog.outcome = LiveMarkRead::Outcome::diskFailed;
-    }
-    if (withLog.outcome == LiveMarkRead::Outcome::diskFailed) {
-      return undecided(databasePath, databasePath, false);
-    }
-    // No database, a damaged one: the checks tell what it is.
-    if (withLog.outcome != LiveMarkRead::Outcome::read) return {};
-    inside.markTable = withLog.markTable;
-    inside.mark = withLog.mark;
-  }
+  // No database, a damaged one: the checks tell what it is.
+  if (inside.outcome != LiveMarkRead::Outcome::read) return {};
   if (beside.state == LiveMarkFileRead::State::missing) {
     // Nothing here says whose it is: a file that carries a mark (this
     // computer's own, its file beside deleted, or another computer's) and
@@ -375,13 +402,17 @@ LiveFileDecision decideLiveFile(const QString& databasePath) {
   return {.answer = accepted ? LiveFileAnswer::thisComputers : LiveFileAnswer::another};
 }
 
-bool acceptCheckedFileFound(const QString& databasePath, const LiveFileDecision& decision) {
-  const bool accepted =
-      decision.markFound
-          ? acceptLiveFileMarkOnly(databasePath, *decision.markFound)
-          : acceptUnmarkedFileHereafter(databasePath, readLiveMarkFile(databasePath));
-  if (accepted) noteLiveFileMarkStep(LiveFileMarkStep::checkedFileAccepted);
-  return accepted;
+bool acceptCheckedFileFound(const QString& databasePath, const LiveFileDecision& decision,
+                            const std::optional<QString>& markWithItsLog) {
+  // Its opening replays its log, and a checkpoint then writes into the main
+  // file whatever mark that log holds: that one is accepted as well, until
+  // the first renewal here narrows the list.
+  std::set<QByteArray> accepted = {decision.markFound ? decision.markFound->toLatin1()
+                                                      : kUnmarkedLine};
+  if (markWithItsLog) accepted.insert(markWithItsLog->toLatin1());
+  if (!writeAcceptedLiveMarks(databasePath, accepted)) return false;
+  noteLiveFileMarkStep(LiveFileMarkStep::checkedFileAccepted);
+  return true;
 }
 
 bool renewLiveFileMark(SqliteLocalStore& store) {
@@ -391,6 +422,7 @@ bool renewLiveFileMark(SqliteLocalStore& store) {
     // The main file holds what the connection reads, the mark among it: the
     // file beside then accepts what a kill would leave in the main file.
     if (!store.checkpoint()) return false;
+    noteLiveFileMarkStep(LiveFileMarkStep::renewalLogCheckpointed);
     const std::optional<QByteArray> held = storedLiveMark(store.connection());
     const QString fresh = freshLiveMark();
     const QByteArray current = held && isMarkLine(*held) ? *held : kUnmarkedLine;
@@ -418,7 +450,22 @@ LiveFileMarkChange acceptLiveFileMarkAlso(const QString& databasePath, const QSt
   const LiveMarkFileRead found = readLiveMarkFile(databasePath);
   if (found.state == LiveMarkFileRead::State::notRead) return LiveFileMarkChange::notRead;
   std::set<QByteArray> accepted = found.accepted;
-  if (found.state == LiveMarkFileRead::State::missing) accepted.insert(kUnmarkedLine);
+  if (found.state == LiveMarkFileRead::State::missing) {
+    // Nothing lists the mark of the file in place (the file beside deleted
+    // while the program ran): it is read as the start reads it, and stays
+    // accepted until the rename.
+    accepted.insert(kUnmarkedLine);
+    const PathLookup lookup = lookUpPath(databasePath, /*followLink=*/true);
+    if (lookup == PathLookup::unknown) return LiveFileMarkChange::inPlaceNotRead;
+    const QFileInfo inPlace(databasePath);
+    if (lookup == PathLookup::found && inPlace.isFile() && inPlace.size() > 0) {
+      const LiveMarkRead carried = readLiveMarkInPlace(databasePath);
+      if (carried.outcome == LiveMarkRead::Outcome::diskFailed) {
+        return LiveFileMarkChange::inPlaceNotRead;
+      }
+      if (carried.mark && isMarkLine(*carried.mark)) accepted.insert(*carried.mark);
+    }
+  }
   accepted.insert(mark.toLatin1());
   return writeAcceptedLiveMarks(databasePath, accepted) ? LiveFileMarkChange::saved
                                                         : LiveFileMarkChange::notSaved;
@@ -432,6 +479,13 @@ void clearLiveFileMarks(SQLite::Database& copy) {
   if (tableExists(copy, "live_file_marks")) copy.exec("DELETE FROM live_file_marks;");
 }
 
+std::optional<QString> liveFileMarkIn(SQLite::Database& db) {
+  if (!tableExists(db, "live_file_marks")) return std::nullopt;
+  const std::optional<QByteArray> held = storedLiveMark(db);
+  if (!held || !isMarkLine(*held)) return std::nullopt;
+  return QString::fromLatin1(*held);
+}
+
 void setLiveFileMarkStepObserver(std::function<void(LiveFileMarkStep)> observer) {
   liveMarkStepObserver() = std::move(observer);
 }
@@ -440,6 +494,12 @@ void noteLiveFileMarkStep(LiveFileMarkStep step) {
   if (liveMarkStepObserver()) liveMarkStepObserver()(step);
 }
 
-void failLiveFileMarkReadsForTests(int count) { failingLiveMarkReads() = count; }
+FailingLiveFileMarkReadsForTests::FailingLiveFileMarkReadsForTests(int count) {
+  failingLiveMarkReads() = count;
+}
+
+FailingLiveFileMarkReadsForTests::~FailingLiveFileMarkReadsForTests() {
+  failingLiveMarkReads() = 0;
+}
 
 }  // namespace velmorant

@@ -28,8 +28,9 @@
 // beside deleted), is not taken on its word but first gets a restore's
 // checks, read as its log makes it; one that names the table but holds no
 // mark (an export) is a copy. A read that fails (the file beside, the
-// database, its header) is the disk's: it answers nothing, and the start
-// changes nothing.
+// database, its header, or a lookup of either that the system could not
+// answer) is the disk's: it answers nothing, and the start changes
+// nothing. Only a lookup answered "no such file" finds a file missing.
 
 #include <QString>
 
@@ -70,8 +71,8 @@ enum class LiveFileAnswer {
   // hand, an earlier copy of this one, a file that is no database): staged
   // from its own bytes and checked; a log beside it is never replayed.
   another,
-  // The disk did not let it tell: a read of the file beside, of the
-  // database or of its header failed (an I/O error, a short read, a
+  // The disk did not let it tell: a lookup or a read of the file beside,
+  // of the database or of its header failed (an I/O error, a short read, a
   // permission refused). Nothing may change.
   undecided,
 };
@@ -92,10 +93,14 @@ LiveFileDecision decideLiveFile(const QString& databasePath);
 
 // A checkFirst file that passed its checks: the file beside made to accept
 // it (its mark, or "unmarked" for an earlier version's file, which its
-// upgrade gives the table), written whole and synced, so that a kill during
-// its first opening here still finds it this computer's. False when the
-// disk refused.
-bool acceptCheckedFileFound(const QString& databasePath, const LiveFileDecision& decision);
+// upgrade gives the table) and `markWithItsLog`, the mark its checks read
+// in it as its log makes it (a renewal stopped after its commit leaves a
+// newer one in the log, which the first checkpoint here writes into the
+// file), written whole and synced, so that a kill during its first opening
+// here, or its first checkpoint, still finds it this computer's. False
+// when the disk refused.
+bool acceptCheckedFileFound(const QString& databasePath, const LiveFileDecision& decision,
+                            const std::optional<QString>& markWithItsLog);
 
 // Renews the mark of the open store's database (see above). Best effort:
 // false when it stopped part-way (a checkpoint that could not complete, a
@@ -112,13 +117,18 @@ enum class LiveFileMarkChange {
   saved,
   // What it accepts could not be read whole: nothing was written.
   notRead,
+  // It was missing, and the database in place, whose mark it was to keep
+  // accepting, could not be read: nothing was written.
+  inPlaceNotRead,
   // The disk refused the write.
   notSaved,
 };
 
 // The file beside the database at `databasePath` made to accept `mark` as
-// well as what it accepts now (a missing file accepts "unmarked"), written
-// whole and synced, folder included; only from a file beside read whole.
+// well as what it accepts now, written whole and synced, folder included;
+// only from a file beside read whole. A missing one is made to accept
+// "unmarked" and the mark of the database in place, read as the start
+// reads it.
 LiveFileMarkChange acceptLiveFileMarkAlso(const QString& databasePath, const QString& mark);
 
 // The same, accepting `mark` only.
@@ -128,10 +138,16 @@ bool acceptLiveFileMarkOnly(const QString& databasePath, const QString& mark);
 // transaction, if any); a copy without the table is left as it is.
 void clearLiveFileMarks(SQLite::Database& copy);
 
+// The mark a database holds, read on its connection; none when it holds
+// none (no table, no row, no mark of 64 digits).
+std::optional<QString> liveFileMarkIn(SQLite::Database& db);
+
 // The steps after which a renewal, a restore's placement or the start's
 // acceptance of a checked file has written something, for tests that stop
 // the program right there.
 enum class LiveFileMarkStep {
+  // The renewal's first checkpoint: the main file holds what its log held.
+  renewalLogCheckpointed,
   renewalAcceptsBoth,
   renewalCommitted,
   renewalCheckpointed,
@@ -150,8 +166,15 @@ enum class LiveFileMarkStep {
 void setLiveFileMarkStepObserver(std::function<void(LiveFileMarkStep)> observer);
 void noteLiveFileMarkStep(LiveFileMarkStep step);
 
-// A seam for tests alone: the next `count` reads of a file beside a
-// database fail as a disk's read fails, whatever the file holds.
-void failLiveFileMarkReadsForTests(int count);
+// A seam for tests alone: while it lives, the next `count` reads of a file
+// beside a database fail as a disk's read fails, whatever the file holds;
+// none does once it is gone, whether they were made or not.
+class FailingLiveFileMarkReadsForTests {
+ public:
+  explicit FailingLiveFileMarkReadsForTests(int count);
+  ~FailingLiveFileMarkReadsForTests();
+  FailingLiveFileMarkReadsForTests(const FailingLiveFileMarkReadsForTests&) = delete;
+  FailingLiveFileMarkReadsForTests& operator=(const FailingLiveFileMarkReadsForTests&) = delete;
+};
 
 }  // namespace velmorant

@@ -31,6 +31,8 @@
 #include <map>
 #include <memory>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #ifndef Q_OS_WIN
 #include <sys/stat.h>
@@ -424,10 +426,11 @@ TEST_F(BackupRestore, ARestoreOfAnOlderCopyKilledAtAnyMomentLeavesNoSafetyCopyBe
 #ifndef Q_OS_WIN
 // The program killed right after each step of putting a restored older
 // copy in place, this computer's file marked as the program leaves it and
-// its last commit still in its log: the next start finds as this
-// computer's live file either that file, with the commit, or the restored
-// one, with the safety copy its upgrade names beside it; never a safety
-// copy of a restore that did not happen.
+// its last commit still in its log, the file beside it there or deleted
+// while the program ran: the next start finds as this computer's live
+// file either that file, with the commit, or the restored one, with the
+// safety copy its upgrade names beside it; never a safety copy of a
+// restore that did not happen.
 TEST_F(BackupRestore, ARestoreKilledAfterEachOfItsStepsLeavesOneShopThisComputersOwn) {
   const QString backup = writeVersion20Backup(dir.filePath(QStringLiteral("usb/old.db")));
   const QString copies = migrationBackupsFolder(livePath());
@@ -436,13 +439,24 @@ TEST_F(BackupRestore, ARestoreKilledAfterEachOfItsStepsLeavesOneShopThisComputer
   testing::commitOnlyToTheLog(livePath(),
                               "INSERT INTO audit_events (id, event_type, occurred_at, "
                               "detail_json) VALUES ('old-in-log', 'test', '2026-06-01', '{}')");
-  const DataFolderCopy pristine(dataFolder(), dir.filePath(QStringLiteral("pristine")));
-  for (const LiveFileMarkStep step :
-       {LiveFileMarkStep::placementCopyMarked, LiveFileMarkStep::placementAcceptsBoth,
-        LiveFileMarkStep::placementLogsRemoved, LiveFileMarkStep::placementSafetyCopiesMoved,
-        LiveFileMarkStep::placementRenamed, LiveFileMarkStep::placementAcceptsNewOnly}) {
-    SCOPED_TRACE(static_cast<int>(step));
-    pristine.putBack();
+  const DataFolderCopy marked(dataFolder(), dir.filePath(QStringLiteral("pristine")));
+  ASSERT_TRUE(QFile::remove(liveFileMarkPathFor(livePath())));
+  const DataFolderCopy markFileDeleted(dataFolder(), dir.filePath(QStringLiteral("unmarked")));
+  std::vector<std::pair<const DataFolderCopy*, LiveFileMarkStep>> stops;
+  for (const DataFolderCopy* folder : {&marked, &markFileDeleted}) {
+    for (const LiveFileMarkStep step :
+         {LiveFileMarkStep::placementCopyMarked, LiveFileMarkStep::placementAcceptsBoth,
+          LiveFileMarkStep::placementLogsRemoved, LiveFileMarkStep::placementSafetyCopiesMoved,
+          LiveFileMarkStep::placementRenamed, LiveFileMarkStep::placementAcceptsNewOnly}) {
+      stops.emplace_back(folder, step);
+    }
+  }
+  for (const auto& stop : stops) {
+    const DataFolderCopy* pristine = stop.first;
+    const LiveFileMarkStep step = stop.second;
+    SCOPED_TRACE(::testing::Message() << "step " << static_cast<int>(step)
+                                      << (pristine == &marked ? "" : ", file beside deleted"));
+    pristine->putBack();
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
@@ -461,7 +475,11 @@ TEST_F(BackupRestore, ARestoreKilledAfterEachOfItsStepsLeavesOneShopThisComputer
 
     const bool placed = step == LiveFileMarkStep::placementRenamed ||
                         step == LiveFileMarkStep::placementAcceptsNewOnly;
-    EXPECT_TRUE(startTakesAsItsOwn(livePath()));
+    // Before the file beside is written again, nothing vouches for the file.
+    EXPECT_EQ(decideLiveFile(livePath()).answer,
+              pristine == &markFileDeleted && step == LiveFileMarkStep::placementCopyMarked
+                  ? LiveFileAnswer::checkFirst
+                  : LiveFileAnswer::thisComputers);
     SqliteLocalStore reopened(livePath());
     SQLite::Database& db = reopened.connection();
     EXPECT_EQ(queryText(db, "PRAGMA integrity_check"), "ok");
@@ -865,6 +883,63 @@ TEST_F(BackupRestore, RefusalsChangeNothing) {
   });
   EXPECT_TRUE(message.contains(QStringLiteral(" and 1000 bytes is free.")))
       << message.toStdString();
+}
+
+// A file found in place is checked with its log staged beside it: the room
+// asked for counts the log too, and a disk that fills while the log is
+// copied is told as a full disk. The file and its log are left as they are.
+TEST_F(BackupRestore, AFileFoundWithItsLogNeedsRoomForItsLogToo) {
+  live.reset();
+  // A log far larger than the file.
+  testing::commitOnlyToTheLog(livePath(),
+                              "PRAGMA wal_autocheckpoint = 0; INSERT INTO audit_events (id, "
+                              "event_type, occurred_at, detail_json) VALUES ('in-log', 'test', "
+                              "'2026-06-01', '{\"note\": \"' || hex(zeroblob(4194304)) || "
+                              "'\"}')");
+  const std::int64_t fileBytes = QFileInfo(livePath()).size();
+  const std::int64_t logBytes = QFileInfo(livePath() + QStringLiteral("-wal")).size();
+  ASSERT_GT(logBytes, fileBytes + (2 << 20));
+  const std::map<QString, QByteArray> before = DataFolderCopy::bytesIn(dataFolder());
+  struct Case {
+    const char* name;
+    FreeSpaceReader freeSpace;
+    std::optional<rlim_t> fileSizeLimit;
+    QString expected;  // the start of the refusal
+  };
+  // What a check of the file alone asks for, and more.
+  const std::int64_t roomForTheFileAlone = 2 * fileBytes + (2 << 20);
+  testing::forEachCase<Case>(
+      {
+          {"the free space asked for",
+           [&](const QString&) { return std::optional<std::int64_t>(roomForTheFileAlone); },
+           std::nullopt,
+           QStringLiteral("There is not enough free space on the disk of ") +
+               QDir::toNativeSeparators(dataFolder()) +
+               QStringLiteral(" to check the file velmorant.db: it needs ")},
+          {"the disk full while the log is copied",
+           {},
+           static_cast<rlim_t>(fileBytes + (1 << 20)),
+           QStringLiteral("The backup could not be copied into ") +
+               QDir::toNativeSeparators(dataFolder()) +
+               QStringLiteral(": there is no room left on the disk.")},
+      },
+      [&](const Case& c) {
+        SCOPED_TRACE(c.name);
+        QString message;
+        {
+          std::optional<testing::FullDiskForFiles> fullDisk;
+          if (c.fileSizeLimit) fullDisk.emplace(*c.fileSizeLimit);
+          message = stateErrorMessageOf([&] {
+            if (c.freeSpace) {
+              StagedBackupRestore::stageFoundWithItsLog(livePath(), c.freeSpace);
+            } else {
+              StagedBackupRestore::stageFoundWithItsLog(livePath());
+            }
+          });
+        }
+        EXPECT_TRUE(message.startsWith(c.expected)) << message.toStdString();
+        EXPECT_EQ(DataFolderCopy::bytesIn(dataFolder()), before);
+      });
 }
 
 // A copy may carry a remembered schema check that its schema does not

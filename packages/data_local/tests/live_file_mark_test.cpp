@@ -6,6 +6,7 @@
 // disk that fails any write or sync of it, and a power cut.
 #include "data_local/store/live_file_mark.h"
 
+#include "data_local/backup/backup_restore.h"
 #include "data_local/sqlite_local_store.h"
 #include "data_local/store/sqlite_support.h"
 #include "store_test_support.h"
@@ -22,7 +23,9 @@
 
 #include <climits>
 #include <functional>
+#include <optional>
 #include <string>
+#include <vector>
 
 #ifndef Q_OS_WIN
 #include <sys/wait.h>
@@ -63,12 +66,14 @@ bool isThisComputersLiveFile(const QString& databasePath) {
   return answerFor(databasePath) == LiveFileAnswer::thisComputers;
 }
 
-// A file nothing beside vouches for, taken once its checks passed (which
-// are the start's, left out here), as the start takes it.
+// A file nothing beside vouches for, taken once its checks passed, as the
+// start takes it.
 void acceptAsCheckedByTheStart(const QString& databasePath) {
   const LiveFileDecision decision = decideLiveFile(databasePath);
   ASSERT_EQ(decision.answer, LiveFileAnswer::checkFirst);
-  ASSERT_TRUE(acceptCheckedFileFound(databasePath, decision));
+  const std::optional<QString> markWithItsLog =
+      StagedBackupRestore::stageFoundWithItsLog(databasePath)->facts().liveFileMark;
+  ASSERT_TRUE(acceptCheckedFileFound(databasePath, decision, markWithItsLog));
 }
 
 long long markTestEventsIn(const QString& databasePath, const std::string& id) {
@@ -352,30 +357,60 @@ TEST_F(LiveFileMarks, AFileWithoutAMarkStaysThisComputersThroughAKillDuringItsFi
 
 // A power cut during a checkpoint can leave a page of the main file torn,
 // its whole form still in the log: the main file alone cannot be read, and
-// the mark is read through the log, with nothing written.
+// the mark is read through the log, with nothing written. Its header,
+// whole, still says the file is write-ahead: an earlier version's file
+// this computer took as its own is still its own, and one nothing beside
+// vouches for still gets the checks.
 TEST_F(LiveFileMarks, AMainFileTornDuringACheckpointIsKnownThroughItsLog) {
-  const QString path = runComputer(QStringLiteral("computer"));
-  // A change of the schema writes the first page into the log.
-  testing::commitOnlyToTheLog(path, "CREATE TABLE torn_test (id INTEGER)");
-  {
+  const auto withoutTheTable = [](const QString& path) {
+    {
+      auto db = testing::openRaw(path);
+      db->exec("DROP TABLE live_file_marks");
+    }
+    QFile::remove(liveFileMarkPathFor(path));
+  };
+  struct Case {
+    const char* name;
+    std::function<void(const QString& path)> make;
+    LiveFileAnswer answer;
+  };
+  const std::vector<Case> cases = {
+      {"this computer's file", [](const QString&) {}, LiveFileAnswer::thisComputers},
+      {"an earlier version's file this computer took as its own",
+       [&](const QString& path) {
+         withoutTheTable(path);
+         acceptAsCheckedByTheStart(path);
+       },
+       LiveFileAnswer::thisComputers},
+      {"an earlier version's file, nothing beside it", withoutTheTable, LiveFileAnswer::checkFirst},
+  };
+  int run = 0;
+  testing::forEachCase<Case>(cases, [&](const Case& c) {
+    SCOPED_TRACE(c.name);
+    const QString path = runComputer(QStringLiteral("torn%1").arg(++run));
+    c.make(path);
+    // A change of the schema writes the first page into the log.
+    testing::commitOnlyToTheLog(path, "CREATE TABLE torn_test (id INTEGER)");
+    {
+      QFile file(path);
+      ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+      ASSERT_TRUE(file.seek(100));
+      file.write(QByteArray(512, '\x5a'));
+    }
+    const QByteArray mainFile = [&] {
+      QFile file(path);
+      EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+      return file.readAll();
+    }();
+    EXPECT_EQ(answerFor(path), c.answer);
+    // Nothing was written into the main file.
     QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
-    ASSERT_TRUE(file.seek(100));
-    file.write(QByteArray(512, '\x5a'));
-  }
-  const QByteArray mainFile = [&] {
-    QFile file(path);
-    EXPECT_TRUE(file.open(QIODevice::ReadOnly));
-    return file.readAll();
-  }();
-  EXPECT_TRUE(isThisComputersLiveFile(path));
-  // Nothing was written into the main file.
-  QFile file(path);
-  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-  EXPECT_EQ(file.readAll(), mainFile);
-  file.close();
-  // The opening replays the log onto it.
-  EXPECT_EQ(markTestEventsIn(path, "first"), 1);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), mainFile);
+    file.close();
+    // The opening replays the log onto it.
+    EXPECT_EQ(markTestEventsIn(path, "first"), 1);
+  });
 }
 
 // Exports and the copies taken before an update carry no mark.
@@ -400,41 +435,153 @@ TEST_F(LiveFileMarks, ACopyTheProgramMakesCarriesNoMark) {
 // The program killed after each step of a renewal, with commits in the
 // log alone when it began: the next start finds the file as its own, with
 // those commits; once the renewal ended, the copy taken before it does not
-// pass for it.
+// pass for it. So too for a file accepted once its checks passed, its file
+// beside deleted after a renewal that was killed once its new mark was in
+// the log alone: the renewal's first checkpoint puts that mark in the
+// main file.
 TEST_F(LiveFileMarks, ARenewalKilledAfterAnyStepLeavesTheFileThisComputersWithItsLog) {
-  for (const LiveFileMarkStep step :
-       {LiveFileMarkStep::renewalAcceptsBoth, LiveFileMarkStep::renewalCommitted,
-        LiveFileMarkStep::renewalCheckpointed, LiveFileMarkStep::renewalAcceptsNewOnly}) {
-    SCOPED_TRACE(static_cast<int>(step));
-    const QString path = runComputer(QStringLiteral("computer%1").arg(static_cast<int>(step)));
-    const QString earlier = path + QStringLiteral(".earlier");
-    ASSERT_TRUE(QFile::copy(path, earlier));
-    commitEventOnlyToTheLog(path, "in-the-log");
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      setLiveFileMarkStepObserver([step](LiveFileMarkStep reached) {
-        if (reached == step) ::kill(::getpid(), SIGKILL);
-      });
-      SqliteLocalStore store(path);
-      renewLiveFileMark(store);
-      ::_exit(0);
-    }
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    ASSERT_TRUE(WIFSIGNALED(status));
+  int run = 0;
+  for (const bool checked : {false, true}) {
+    for (const LiveFileMarkStep step :
+         {LiveFileMarkStep::renewalLogCheckpointed, LiveFileMarkStep::renewalAcceptsBoth,
+          LiveFileMarkStep::renewalCommitted, LiveFileMarkStep::renewalCheckpointed,
+          LiveFileMarkStep::renewalAcceptsNewOnly}) {
+      SCOPED_TRACE(::testing::Message()
+                   << "step " << static_cast<int>(step) << (checked ? ", checked first" : ""));
+      const QString path = runComputer(QStringLiteral("computer%1").arg(++run));
+      const QString earlier = path + QStringLiteral(".earlier");
+      ASSERT_TRUE(QFile::copy(path, earlier));
+      commitEventOnlyToTheLog(path, "in-the-log");
+      if (checked) {
+        testing::commitOnlyToTheLog(
+            path, "UPDATE live_file_marks SET mark = '" + std::string(64, 'a') + "'");
+        QFile::remove(liveFileMarkPathFor(path));
+        acceptAsCheckedByTheStart(path);
+      }
+      const pid_t child = ::fork();
+      ASSERT_GE(child, 0);
+      if (child == 0) {
+        setLiveFileMarkStepObserver([step](LiveFileMarkStep reached) {
+          if (reached == step) ::kill(::getpid(), SIGKILL);
+        });
+        SqliteLocalStore store(path);
+        renewLiveFileMark(store);
+        ::_exit(0);
+      }
+      int status = 0;
+      ::waitpid(child, &status, 0);
+      ASSERT_TRUE(WIFSIGNALED(status));
 
-    EXPECT_TRUE(isThisComputersLiveFile(path));
-    EXPECT_EQ(markTestEventsIn(path, "in-the-log"), 1);
-    startAgain(path);
-    EXPECT_TRUE(isThisComputersLiveFile(path));
-    QFile::remove(path);
-    for (const char* side : {"-wal", "-shm"}) QFile::remove(path + QString::fromLatin1(side));
-    ASSERT_TRUE(QFile::copy(earlier, path));
-    EXPECT_FALSE(isThisComputersLiveFile(path));
+      EXPECT_TRUE(isThisComputersLiveFile(path));
+      EXPECT_EQ(markTestEventsIn(path, "in-the-log"), 1);
+      startAgain(path);
+      EXPECT_TRUE(isThisComputersLiveFile(path));
+      QFile::remove(path);
+      for (const char* side : {"-wal", "-shm"}) QFile::remove(path + QString::fromLatin1(side));
+      ASSERT_TRUE(QFile::copy(earlier, path));
+      EXPECT_FALSE(isThisComputersLiveFile(path));
+    }
   }
 }
 #endif
+
+// A restore's placing makes the file beside accept the restored copy's
+// mark as well as the one of the file in place. With the file beside
+// deleted while the program ran, that mark is read from the file in place,
+// so that a kill before the rename leaves it this computer's; a read of it
+// that fails writes nothing.
+TEST_F(LiveFileMarks, APlacingWithTheFileBesideMissingKeepsTheFileInPlaceAccepted) {
+  const QString restoredMark(64, QLatin1Char('b'));
+  struct Case {
+    const char* name;
+    std::function<void(const QString& path)> make;
+    std::optional<testing::FaultyVfs::Fault> fault;
+    LiveFileMarkChange change;
+  };
+  const std::vector<Case> cases = {
+      {"this computer's file", [](const QString&) {}, std::nullopt, LiveFileMarkChange::saved},
+      {"this computer's file, its read failed", [](const QString&) {},
+       testing::FaultyVfs::Fault{.call = testing::FaultyVfs::Call::read,
+                                 .resultCode = SQLITE_IOERR_READ,
+                                 .file = testing::FaultyVfs::fileNamed("velmorant.db")},
+       LiveFileMarkChange::inPlaceNotRead},
+#ifndef Q_OS_WIN
+      {"a link to itself in its place",
+       [](const QString& path) {
+         ASSERT_TRUE(QFile::remove(path));
+         ASSERT_TRUE(QFile::link(path, path));
+       },
+       std::nullopt, LiveFileMarkChange::inPlaceNotRead},
+#endif
+  };
+  int run = 0;
+  testing::forEachCase<Case>(cases, [&](const Case& c) {
+    SCOPED_TRACE(c.name);
+    const QString path = runComputer(QStringLiteral("placing%1").arg(++run));
+    ASSERT_TRUE(QFile::remove(liveFileMarkPathFor(path)));
+    c.make(path);
+    LiveFileMarkChange change = LiveFileMarkChange::notSaved;
+    {
+      testing::FaultyVfs vfs;
+      if (c.fault) vfs.arm(*c.fault);
+      change = acceptLiveFileMarkAlso(path, restoredMark);
+    }
+    EXPECT_EQ(change, c.change);
+    if (change != LiveFileMarkChange::saved) {
+      EXPECT_FALSE(QFileInfo::exists(liveFileMarkPathFor(path)));
+      return;
+    }
+    // What a kill before the rename leaves.
+    EXPECT_TRUE(isThisComputersLiveFile(path));
+  });
+}
+
+// Only a lookup the system answers "no such file" finds a file missing;
+// one it cannot answer is the disk's like a read that fails: the start
+// decides nothing and writes nothing.
+TEST_F(LiveFileMarks, ALookupTheSystemCannotAnswerLeavesTheStartUndecided) {
+  struct Case {
+    const char* name;
+    // Leaves the database at the path given; the path the start is given.
+    std::function<QString(const QString& path)> make;
+  };
+  const std::vector<Case> cases = {
+      {"a file beside whose name is too long to look up",
+       [](const QString& path) {
+         const QString longer =
+             QFileInfo(path).dir().filePath(QString(248, QLatin1Char('x')) + QStringLiteral(".db"));
+         EXPECT_TRUE(QFile::rename(path, longer));
+         return longer;
+       }},
+#ifndef Q_OS_WIN
+      {"a database that is a link to itself",
+       [](const QString& path) {
+         EXPECT_TRUE(QFile::remove(path));
+         EXPECT_TRUE(QFile::link(path, path));
+         return path;
+       }},
+#endif
+  };
+  int run = 0;
+  testing::forEachCase<Case>(cases, [&](const Case& c) {
+    SCOPED_TRACE(c.name);
+    const QString path = c.make(runComputer(QStringLiteral("lookup%1").arg(++run)));
+    const QString folder = QFileInfo(path).absolutePath();
+    const QStringList before = QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+    const QByteArray markFile = [&] {
+      QFile file(QDir(folder).filePath(QStringLiteral("velmorant.db.mark")));
+      return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }();
+    const LiveFileDecision decision = decideLiveFile(path);
+    EXPECT_EQ(decision.answer, LiveFileAnswer::undecided);
+    EXPECT_TRUE(
+        decision.diskFailure.startsWith(QStringLiteral("The disk refused to read the file ")))
+        << decision.diskFailure.toStdString();
+    EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), before);
+    QFile file(QDir(folder).filePath(QStringLiteral("velmorant.db.mark")));
+    EXPECT_EQ(file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray(), markFile);
+  });
+}
 
 // The disk fails one write or one sync at each point of a renewal in turn,
 // with the power cut right then or not: the file is still this computer's,

@@ -133,8 +133,9 @@ void checkFileNothingVouchesFor(const QString& path, const LiveFileDecision& dec
   const QFileInfo file(path);
   const QString folder = QDir::toNativeSeparators(file.absolutePath());
   const QString markFile = QFileInfo(liveFileMarkPathFor(path)).fileName();
+  std::optional<QString> markWithItsLog;
   try {
-    StagedBackupRestore::stageFoundWithItsLog(path);
+    markWithItsLog = StagedBackupRestore::stageFoundWithItsLog(path)->facts().liveFileMark;
   } catch (const StateError& refusal) {
     throw refusedAtTheStart(
         path,
@@ -145,7 +146,7 @@ void checkFileNothingVouchesFor(const QString& path, const LiveFileDecision& dec
                            "database first and did not open it. "),
         refusal.message(), QStringLiteral("The file and its log were left as they are."));
   }
-  if (!acceptCheckedFileFound(path, decision)) {
+  if (!acceptCheckedFileFound(path, decision, markWithItsLog)) {
     throw StateError(QStringLiteral("The disk refused to save the file ") + markFile +
                      QStringLiteral(" beside the database ") + file.fileName() +
                      QStringLiteral(" in ") + folder +
