@@ -6,6 +6,7 @@
 #include "core_domain/json_map.h"
 #include "core_domain/sales/sale.h"
 #include "core_domain/staff/staff_permission.h"
+#include "core_domain/sync/sync_enums.h"
 #include "core_domain/sync/sync_task.h"
 #include "core_domain/text_utils.h"
 #include "data_local/gold/gold_exact_amount.h"
@@ -48,6 +49,9 @@ struct HeldChangeFamily {
   const char* kind;
   int rank;
   std::optional<HeldChangeRecordTable> record = std::nullopt;
+  // Whether the shop deletes records of it (a category, a unit type): no
+  // other record is ever deleted by a queued change.
+  bool deletable = false;
 };
 constexpr auto kBuyingRecord = HeldChangeRecordTable::goldBuying;
 constexpr auto kSellingRecord = HeldChangeRecordTable::goldSelling;
@@ -79,8 +83,8 @@ constexpr std::array<HeldChangeFamily, 34> kHeldChangeFamilies{{
     {"tenant_onboarding", "tenant", "Shop set-up", 0},
     {"tenant", "tenant", "Shop set-up", 0},
     {"product", "product", "Product", 0},
-    {"category", "category", "Category", 0},
-    {"unit_type", "unit_type", "Unit type", 0},
+    {"category", "category", "Category", 0, std::nullopt, true},
+    {"unit_type", "unit_type", "Unit type", 0, std::nullopt, true},
     {"customer", "customer", "Customer", 0},
     {"session", "session", "Shift", 0},
     {"cash_movement", "cash_movement", "Cash movement", 0},
@@ -1072,6 +1076,7 @@ HeldSyncChangeList::~HeldSyncChangeList() = default;
 
 std::optional<HeldBackReason> HeldSyncChangeList::staysHeldBecause(Row& row,
                                                                    const HeldSyncTaskHead& head) {
+  if (std::optional<HeldBackReason> operation = operationFault(head)) return operation;
   auto known = m_readsAsAccount.constFind(head.entityType);
   if (known == m_readsAsAccount.cend()) {
     known = m_readsAsAccount.insert(head.entityType,
@@ -1090,6 +1095,30 @@ std::optional<HeldBackReason> HeldSyncChangeList::staysHeldBecause(Row& row,
                                             task->payloadJson().toStdString());
   }
   return disagreement(row, head);
+}
+
+std::optional<HeldBackReason> HeldSyncChangeList::operationFault(const HeldSyncTaskHead& head) {
+  // The sync sends a task's operation by its exact name, and the cloud takes
+  // a deletion as one: of a record the shop keeps it would drop what the
+  // copy still holds, and a recovery from the cloud would bring it back no
+  // more.
+  bool known = false;
+  for (const SyncOperation operation : kSyncOperations) {
+    if (head.operation == syncOperationName(operation)) known = true;
+  }
+  if (!known) {
+    return HeldBackReason{.why = QStringLiteral("one of its queued changes has an operation this "
+                                                "program never sends (") +
+                                 oneLineShownText(head.operation, kShownKindLimit) +
+                                 QLatin1Char(')')};
+  }
+  const HeldChangeFamily* family = familyOf(head.entityType);
+  if (head.operation == syncOperationName(SyncOperation::delete_) &&
+      (family == nullptr || !family->deletable)) {
+    return HeldBackReason{.why = QStringLiteral("one of its queued changes deletes a record the "
+                                                "shop keeps")};
+  }
+  return std::nullopt;
 }
 
 std::optional<HeldBackReason> HeldSyncChangeList::disagreement(Row& row,
@@ -1215,10 +1244,16 @@ const HeldSyncChange& HeldSyncChangeList::change(std::size_t index) const {
   HeldSyncChange change;
   change.taskCount = row.taskCount;
   if (row.staysHeld) change.staysHeld = row.staysHeld->note();
-  const std::optional<SyncTask> task =
-      m_source.taskAt ? m_source.taskAt(row.nameRowId) : std::nullopt;
+  std::optional<SyncTask> task;
+  try {
+    if (m_source.taskAt) task = m_source.taskAt(row.nameRowId);
+  } catch (const FormatError&) {
+    // A row the queue cannot read as a task (an operation this program never
+    // sends): its row stays held, saying so.
+    task.reset();
+  }
   if (!task) {
-    // Gone from the queue since the list was read.
+    // Gone from the queue since the list was read, or not readable.
     change.kind = row.family != nullptr ? QString::fromLatin1(row.family->kind)
                                         : QStringLiteral("Shop record");
     row.change = std::move(change);

@@ -15,8 +15,9 @@
 // that gives more than the adopter may give, is never sent by the
 // adoption. Nor is any change of a gold write or a sale whose facts (the
 // record's id, party, reference, amount, date) differ from the record the
-// copy holds, nor one that cannot be read: a row that stays held keeps
-// every change of it held.
+// copy holds, nor one that cannot be read, nor one whose operation is not
+// one the program sends for its record (a deletion of a record the shop
+// keeps): a row that stays held keeps every change of it held.
 
 #include "auth/pin_sign_in_rule.h"
 #include "core_domain/staff/user_account.h"
@@ -181,6 +182,7 @@ class HeldSyncChangeList {
   // Why the task `head` of `row` keeps the row held; none when it does not.
   std::optional<HeldBackReason> staysHeldBecause(Row& row, const HeldSyncTaskHead& head);
   std::optional<HeldBackReason> disagreement(Row& row, const HeldSyncTaskHead& head);
+  static std::optional<HeldBackReason> operationFault(const HeldSyncTaskHead& head);
 
   std::vector<std::int64_t> m_rowIds;
   Source m_source;

@@ -1,0 +1,201 @@
+// What the review of a restored copy's held changes checks before "Adopt and
+// send" may send them, against copies changed by whoever held the pendrive:
+// a change's operation, its entity type as a recovery from the cloud reads
+// it, a staff change against the account the sign-in reads, and the key the
+// cloud files it under. A change that says otherwise stays held with its
+// whole row, said why, and is never sent; the rest goes once to the test
+// backend over loopback.
+
+#include "changed_backup_fixture.h"
+#include "dead_computer_fixture.h"
+
+#include "core_domain/sync/sync_task.h"
+#include "sales/receipt_text.h"
+
+#include <QSet>
+
+#include <SQLiteCpp/SQLiteCpp.h>
+
+#include <string>
+#include <vector>
+
+namespace velmorant {
+namespace {
+
+using testing::appliedUnder;
+using testing::ControllerOnboardingTest;
+using testing::DeadComputer;
+using testing::forEachCase;
+using testing::TestBackend;
+using testing::waitForTask;
+
+// A row the review shows held, and why.
+struct HeldRowSeen {
+  QString kind;
+  // Empty: whatever record the row names.
+  QString record;
+  QString why;
+};
+
+class HeldChangesCheck : public ControllerOnboardingTest {
+ protected:
+  // "Ama Gold Traders", linked to the cloud, with a cashier, dead with the
+  // changes it never sent (testing::leaveUnsentChanges); `alsoOffline` does
+  // more before its copy is made.
+  DeadComputer deadShop(const std::function<void(VelmorantController&)>& alsoOffline = {}) {
+    auto shop = onboardedAndLinked(QStringLiteral("ama"));
+    addCashier(*shop);
+    return testing::leaveUnsentChanges(*shop, backend, alsoOffline);
+  }
+
+  // The copy `backup` restored on a new computer, its owner signed in.
+  std::unique_ptr<VelmorantController> restoredFrom(const QString& backup) {
+    auto computer = start(withProvisioning(), QStringLiteral("new"));
+    EXPECT_EQ(computer->backupRestoreQuestion(backup).refusal, std::nullopt);
+    EXPECT_TRUE(waitForTask(computer->restoreAskedBackup()))
+        << computer->statusMessage().toStdString();
+    EXPECT_TRUE(computer->authenticateByPin(kOwnerPin)) << computer->statusMessage().toStdString();
+    return computer;
+  }
+
+  // The keys the sync sends the held changes of these entity types under.
+  static QSet<QString> keysOf(SQLite::Database& db, const std::vector<const char*>& entityTypes) {
+    QSet<QString> keys;
+    SQLite::Statement query(db,
+                            "SELECT COALESCE(idempotency_key, id) FROM sync_tasks"
+                            " WHERE entity_type = ?1");
+    for (const char* entityType : entityTypes) {
+      query.bind(1, entityType);
+      while (query.executeStep()) keys.insert(QString::fromStdString(query.getColumn(0)));
+      query.reset();
+    }
+    return keys;
+  }
+
+  // The pushes' keys since `from`.
+  QSet<QString> pushedSince(std::size_t from) const {
+    QSet<QString> keys;
+    const std::vector<testing::BackendRequest> pushes = backend.requestsTo(TestBackend::kPushPath);
+    for (std::size_t i = from; i < pushes.size(); ++i) {
+      keys.insert(QString::fromStdString(pushes[i].json()["idempotencyKey"].get<std::string>()));
+    }
+    return keys;
+  }
+
+  // The rows the review shows held, each as kind, record and why, sorted.
+  static QStringList heldRows(VelmorantController& computer) {
+    QStringList held;
+    for (const VelmorantController::HeldSyncChange& change : computer.heldSyncChanges()) {
+      if (change.staysHeld) {
+        held << change.kind + QStringLiteral(" | ") + change.record + QStringLiteral(" | ") +
+                    *change.staysHeld;
+      }
+    }
+    held.sort();
+    return held;
+  }
+  static QStringList seen(const std::vector<HeldRowSeen>& rows, const QStringList& held) {
+    QStringList expected;
+    for (const HeldRowSeen& row : rows) {
+      QString record = row.record;
+      // A row named by what its change holds, as the review names it.
+      for (const QString& line : held) {
+        if (record.isEmpty() && line.startsWith(row.kind + QStringLiteral(" | "))) {
+          record = line.section(QStringLiteral(" | "), 1, 1);
+        }
+      }
+      expected << row.kind + QStringLiteral(" | ") + record + QStringLiteral(" | Stays held: ") +
+                      row.why + QLatin1Char('.');
+    }
+    expected.sort();
+    return expected;
+  }
+};
+
+// Each change of the copy as the changer could make it: the row it belongs
+// to stays held, saying why, and no other row does; put back as the
+// restore left it, nothing stays held. Some of them at once: "Adopt and
+// send" sends none of their rows' changes and the rest once.
+TEST_F(HeldChangesCheck, AChangeTheCopyCannotHaveMadeStaysHeldWithItsRow) {
+  const DeadComputer dead = deadShop();
+  auto computer = restoredFrom(dead.backup);
+  SQLite::Database& db = Access::store(*computer).connection();
+  db.exec("CREATE TEMP TABLE as_restored AS SELECT * FROM sync_tasks");
+  const auto putBack = [&] {
+    db.exec(
+        "UPDATE sync_tasks SET entity_type = r.entity_type, entity_id = r.entity_id,"
+        " operation = r.operation, idempotency_key = r.idempotency_key,"
+        " payload_json = r.payload_json FROM as_restored r WHERE r.id = sync_tasks.id");
+  };
+  const std::vector<Sale> sales = computer->salesHistoryLedger();
+  ASSERT_EQ(sales.size(), 1u);
+  const QString receipt = receiptNumberFor(sales[0]);
+  const QString purchase = QStringLiteral("R-1, Yaa Asantewaa");
+  const QString differs =
+      QStringLiteral("one of its queued changes differs from the shop's record: ");
+  const QString deletes = QStringLiteral("one of its queued changes deletes a record the shop keeps");
+  const std::string efuasChange =
+      " WHERE entity_type = 'gold_customer' AND payload_json LIKE '%Efua Owusu%'";
+
+  struct Case {
+    const char* name;
+    std::string sql;
+    std::vector<HeldRowSeen> held;
+  };
+  const std::vector<Case> cases{
+      {"the sale's own change a deletion",
+       "UPDATE sync_tasks SET operation = 'delete' WHERE entity_type = 'sale'",
+       {{QStringLiteral("Sale"), receipt, deletes}}},
+      {"both changes of the purchase deletions",
+       "UPDATE sync_tasks SET operation = 'delete' WHERE entity_type IN"
+       " ('gold_buying_transactions', 'gold_buying_transaction')",
+       {{QStringLiteral("Gold purchase"), purchase, deletes}}},
+      {"a customer's change a deletion",
+       "UPDATE sync_tasks SET operation = 'delete'" + efuasChange,
+       {{QStringLiteral("Gold customer"), QStringLiteral("Efua Owusu"), deletes}}},
+      {"the sale's own change with an operation the program never sends",
+       "UPDATE sync_tasks SET operation = 'DELETE' WHERE entity_type = 'sale'",
+       {{QStringLiteral("Sale"), QString(),
+         QStringLiteral("one of its queued changes has an operation this program never sends "
+                        "(DELETE)")}}},
+      {"a receipt of the sale with an operation the program never sends",
+       "UPDATE sync_tasks SET operation = 'upsert' WHERE entity_type = 'receipt_event'",
+       {{QStringLiteral("Sale"), receipt,
+         QStringLiteral("one of its queued changes has an operation this program never sends "
+                        "(upsert)")}}},
+  };
+  forEachCase<Case>(cases, [&](const Case& c) {
+    SCOPED_TRACE(c.name);
+    db.exec(c.sql);
+    const QStringList held = heldRows(*computer);
+    EXPECT_EQ(held, seen(c.held, held));
+    putBack();
+  });
+  EXPECT_EQ(heldRows(*computer), QStringList());
+
+  // The purchase and the customer deleted: the adoption sends none of
+  // their changes.
+  const QSet<QString> kept =
+      keysOf(db, {"gold_buying_transactions", "gold_buying_transaction"}) +
+      [&] {
+        QSet<QString> keys;
+        SQLite::Statement efua(db, "SELECT COALESCE(idempotency_key, id) FROM sync_tasks" +
+                                       efuasChange);
+        while (efua.executeStep()) keys.insert(QString::fromStdString(efua.getColumn(0)));
+        return keys;
+      }();
+  ASSERT_EQ(kept.size(), 3);
+  db.exec(cases[1].sql);
+  db.exec(cases[2].sql);
+  const std::size_t pushesBefore = backend.requestsTo(TestBackend::kPushPath).size();
+  ASSERT_TRUE(waitForTask(computer->adoptHeldSyncChanges()))
+      << computer->statusMessage().toStdString();
+  const QSet<QString> rest = dead.unsentKeys - kept;
+  EXPECT_EQ(pushedSince(pushesBefore), rest);
+  for (const QString& key : rest) EXPECT_EQ(appliedUnder(backend, key), 1u) << key.toStdString();
+  for (const QString& key : kept) EXPECT_EQ(appliedUnder(backend, key), 0u) << key.toStdString();
+  EXPECT_EQ(computer->heldSyncChangeCount(), static_cast<std::int64_t>(kept.size()));
+}
+
+}  // namespace
+}  // namespace velmorant
