@@ -163,6 +163,20 @@ TEST_F(HeldChangesCheck, AChangeTheCopyCannotHaveMadeStaysHeldWithItsRow) {
        {{QStringLiteral("Sale"), receipt,
          QStringLiteral("one of its queued changes has an operation this program never sends "
                         "(upsert)")}}},
+      {"the sale filed as SALE with another total",
+       "UPDATE sync_tasks SET entity_type = 'SALE',"
+       " payload_json = json_set(payload_json, '$.totalAmount', 4000) WHERE entity_type = 'sale'",
+       {{QStringLiteral("Sale"), receipt, differs + QStringLiteral("amount 4000.00 (here 40.00)")}}},
+      {"the purchase's contract-shaped change filed otherwise with another amount",
+       "UPDATE sync_tasks SET entity_type = ' Gold-Buying-Transaction ',"
+       " payload_json = json_set(payload_json, '$.transaction.buying_amount', 245000)"
+       " WHERE entity_type = 'gold_buying_transaction'",
+       {{QStringLiteral("Gold purchase"), purchase,
+         differs + QStringLiteral("amount 245000.00 (here 245.00)")}}},
+      {"a customer's change of a kind the review cannot place",
+       "UPDATE sync_tasks SET entity_type = 'gold_ledger_posting'" + efuasChange,
+       {{QStringLiteral("Gold ledger posting"), QString(),
+         QStringLiteral("the review does not know its kind of record")}}},
   };
   forEachCase<Case>(cases, [&](const Case& c) {
     SCOPED_TRACE(c.name);
@@ -173,9 +187,9 @@ TEST_F(HeldChangesCheck, AChangeTheCopyCannotHaveMadeStaysHeldWithItsRow) {
   });
   EXPECT_EQ(heldRows(*computer), QStringList());
 
-  // The purchase and the customer deleted: the adoption sends none of
-  // their changes.
-  const QSet<QString> kept =
+  // The purchase and the customer deleted, the sale filed as "SALE" with
+  // another total: the adoption sends none of their changes.
+  QSet<QString> kept =
       keysOf(db, {"gold_buying_transactions", "gold_buying_transaction"}) +
       [&] {
         QSet<QString> keys;
@@ -187,6 +201,10 @@ TEST_F(HeldChangesCheck, AChangeTheCopyCannotHaveMadeStaysHeldWithItsRow) {
   ASSERT_EQ(kept.size(), 3);
   db.exec(cases[1].sql);
   db.exec(cases[2].sql);
+  // The sale as "SALE", total 4000.
+  const QSet<QString> sale = keysOf(db, {"sale", "receipt_event", "stock_movement"});
+  db.exec(cases[5].sql);
+  kept += sale;
   const std::size_t pushesBefore = backend.requestsTo(TestBackend::kPushPath).size();
   ASSERT_TRUE(waitForTask(computer->adoptHeldSyncChanges()))
       << computer->statusMessage().toStdString();

@@ -59,10 +59,12 @@ constexpr auto kMovementRecord = HeldChangeRecordTable::goldAccountMovement;
 constexpr auto kExpenseRecord = HeldChangeRecordTable::goldExpense;
 constexpr auto kCapitalRecord = HeldChangeRecordTable::goldCapital;
 constexpr auto kSaleRecord = HeldChangeRecordTable::sale;
-constexpr std::array<HeldChangeFamily, 34> kHeldChangeFamilies{{
+constexpr std::array<HeldChangeFamily, 46> kHeldChangeFamilies{{
     {"sale", "sale", "Sale", 0, kSaleRecord},
     {"receipt_event", "sale", "Receipt", 1, kSaleRecord},
     {"stock_movement", "sale", "Stock movement", 2},
+    {"stockmovement", "sale", "Stock movement", 2},
+    {"inventory_movement", "sale", "Stock movement", 2},
     {"gold_buying_transactions", "gold_buying", "Gold purchase", 0, kBuyingRecord},
     {"gold_buying_transaction", "gold_buying", "Gold purchase", 1, kBuyingRecord},
     {"gold_selling_transactions", "gold_selling", "Gold sale", 0, kSellingRecord},
@@ -83,29 +85,42 @@ constexpr std::array<HeldChangeFamily, 34> kHeldChangeFamilies{{
     {"tenant_onboarding", "tenant", "Shop set-up", 0},
     {"tenant", "tenant", "Shop set-up", 0},
     {"product", "product", "Product", 0},
+    {"inventory_item", "product", "Product", 0},
     {"category", "category", "Category", 0, std::nullopt, true},
+    {"product_category", "category", "Category", 0, std::nullopt, true},
     {"unit_type", "unit_type", "Unit type", 0, std::nullopt, true},
+    {"unit", "unit_type", "Unit type", 0, std::nullopt, true},
+    {"product_unit_type", "unit_type", "Unit type", 0, std::nullopt, true},
     {"customer", "customer", "Customer", 0},
     {"session", "session", "Shift", 0},
+    {"shift", "session", "Shift", 0},
+    {"cash_session", "session", "Shift", 0},
     {"cash_movement", "cash_movement", "Cash movement", 0},
+    {"cashmovement", "cash_movement", "Cash movement", 0},
+    {"cash_drawer_movement", "cash_movement", "Cash movement", 0},
     {"systemSettings", "settings", "Shop settings", 0},
     {"system_settings", "settings", "Shop settings", 0},
+    {"settings", "settings", "Shop settings", 0},
     {"store", "store", "Shop details", 0},
+    {"business", "store", "Shop details", 0},
     {"terminalProfile", "terminal", "Computer details", 0},
     {"gold_receipt_report", "gold_report", "Gold report", 0},
     {"gold_receipt_report_export", "gold_report", "Gold report", 0},
 }};
 
-const HeldChangeFamily* familyOf(const QString& entityType) {
+// The family of an entity type as a recovery from the cloud reads it
+// (cloudRecoveryEntityType: "SALE", " Stock-Movement " and "stockmovement"
+// are a sale's), as the review reads every held task's type.
+const HeldChangeFamily* familyOf(const QString& readType) {
   // Asked for every held task: looked up by the type's hash.
   static const QHash<QString, const HeldChangeFamily*> byType = [] {
     QHash<QString, const HeldChangeFamily*> families;
     for (const HeldChangeFamily& family : kHeldChangeFamilies) {
-      families.insert(QString::fromLatin1(family.entityType), &family);
+      families.insert(cloudRecoveryEntityType(QString::fromLatin1(family.entityType)), &family);
     }
     return families;
   }();
-  return byType.value(entityType, nullptr);
+  return byType.value(readType, nullptr);
 }
 
 // The record a task of a family with a record table names: a receipt
@@ -726,9 +741,10 @@ RowNames namesOf(const SyncTask& task, const HeldChangeFamily* family,
   }
   if (!payload.is_object()) return names;
   const QString familyName = family != nullptr ? QString::fromLatin1(family->family) : QString();
-  if (task.entityType() == QLatin1String("sale")) {
+  const QString readType = cloudRecoveryEntityType(task.entityType());
+  if (readType == QLatin1String("sale")) {
     if (std::optional<RowNames> sale = saleNames(payload)) return *sale;
-  } else if (task.entityType() == QLatin1String("receipt_event")) {
+  } else if (readType == QLatin1String("receipt_event")) {
     names.record = firstPlainText(payload, {"receiptNumber", "receiptId"}).value_or(QString());
     names.amount = heldAmountText(payload, {"totalAmount"});
     names.date = shownDate(payload, {"occurredAt"});
@@ -1076,6 +1092,9 @@ HeldSyncChangeList::~HeldSyncChangeList() = default;
 
 std::optional<HeldBackReason> HeldSyncChangeList::staysHeldBecause(Row& row,
                                                                    const HeldSyncTaskHead& head) {
+  if (familyOf(head.entityType) == nullptr) {
+    return HeldBackReason{.why = QStringLiteral("the review does not know its kind of record")};
+  }
   if (std::optional<HeldBackReason> operation = operationFault(head)) return operation;
   auto known = m_readsAsAccount.constFind(head.entityType);
   if (known == m_readsAsAccount.cend()) {
@@ -1124,11 +1143,19 @@ std::optional<HeldBackReason> HeldSyncChangeList::operationFault(const HeldSyncT
 std::optional<HeldBackReason> HeldSyncChangeList::disagreement(Row& row,
                                                                const HeldSyncTaskHead& head) {
   const HeldChangeFamily* family = familyOf(head.entityType);
-  if (family == nullptr || !family->record || !head.payloadJson || !m_source.record) {
-    return std::nullopt;
+  if (family == nullptr || !family->record || !m_source.record) return std::nullopt;
+  // A type spelled otherwise than the program writes it: its payload is
+  // read here.
+  std::string readPayload;
+  if (!head.payloadJson) {
+    const std::optional<SyncTask> task =
+        m_source.taskAt ? m_source.taskAt(head.rowId) : std::nullopt;
+    if (!task) return std::nullopt;
+    readPayload = task->payloadJson().toStdString();
   }
   JsonMap decoded;
-  const PayloadObject payload = PayloadObject::read(*head.payloadJson, decoded);
+  const PayloadObject payload =
+      PayloadObject::read(head.payloadJson ? *head.payloadJson : readPayload, decoded);
   const std::optional<Claims> claims = claimsOf(*family, head.entityType, payload);
   if (!claims) {
     return HeldBackReason{.why = QStringLiteral("one of its queued changes cannot be read")};
@@ -1178,6 +1205,8 @@ void HeldSyncChangeList::readStep(std::size_t tasks, Step& step) {
   m_nextTask = end;
   m_staysHeldTaskIds.reset();
   for (HeldSyncTaskHead& head : heads) {
+    // Read as a recovery from the cloud reads it, as the cloud files it.
+    head.entityType = cloudRecoveryEntityType(head.entityType);
     const HeldChangeFamily* family = familyOf(head.entityType);
     const QString key = recordKeyOf(head, family);
     const int rank = family != nullptr ? family->rank : 0;

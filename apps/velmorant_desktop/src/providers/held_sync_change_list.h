@@ -17,7 +17,10 @@
 // record's id, party, reference, amount, date) differ from the record the
 // copy holds, nor one that cannot be read, nor one whose operation is not
 // one the program sends for its record (a deletion of a record the shop
-// keeps): a row that stays held keeps every change of it held.
+// keeps): a row that stays held keeps every change of it held. A change's
+// entity type is read as a recovery from the cloud reads it (any letter
+// case, `-` for `_`, the recovery's other names of a record); one of a type
+// the review cannot place stays held.
 
 #include "auth/pin_sign_in_rule.h"
 #include "core_domain/staff/user_account.h"
