@@ -215,5 +215,49 @@ TEST_F(HeldChangesCheck, AChangeTheCopyCannotHaveMadeStaysHeldWithItsRow) {
   EXPECT_EQ(computer->heldSyncChangeCount(), static_cast<std::int64_t>(kept.size()));
 }
 
+
+// A copy whose shop gave Kwame a new PIN, holding beside his account the
+// switched-off row of it an identity repair leaves in the branch it moved
+// from: the sign-in reads his active row and he signs in with the new PIN,
+// so his change agrees with his account and is sent once.
+TEST_F(HeldChangesCheck, AStaffChangeIsReadAgainstTheAccountTheSignInReads) {
+  const DeadComputer dead = deadShop([&](VelmorantController& shop) {
+    QString kwame;
+    for (const UserAccount& user : shop.staffUsers()) {
+      if (user.username == QStringLiteral("kwame")) kwame = user.id;
+    }
+    EXPECT_TRUE(waitForTask(shop.saveStaffMember({.userId = kwame,
+                                                  .username = QStringLiteral("kwame"),
+                                                  .displayName = QStringLiteral("Kwame Cashier"),
+                                                  .role = UserRole::cashier,
+                                                  .pin = QStringLiteral("2468")})))
+        << shop.statusMessage().toStdString();
+  });
+  const QString copy = testing::changedBackupCopy(
+      dead.backup, dir.filePath(QStringLiteral("pendrive")),
+      "INSERT INTO scoped_users (scoped_key, user_id, username, display_name, role, tenant_id,"
+      " store_id, branch_id, device_id, pin, pin_hash, is_active, permissions_json)"
+      " SELECT 'moved::' || scoped_key, user_id, username, display_name, role, tenant_id,"
+      " store_id, 'branch-moved-from', device_id, pin, pin_hash, 0, permissions_json"
+      " FROM scoped_users WHERE username = 'kwame';");
+  auto computer = restoredFrom(copy);
+  SQLite::Database& db = Access::store(*computer).connection();
+  const QSet<QString> kwames = keysOf(db, {"user"});
+  ASSERT_EQ(kwames.size(), 1);
+  EXPECT_EQ(heldRows(*computer), QStringList());
+
+  const std::size_t pushesBefore = backend.requestsTo(TestBackend::kPushPath).size();
+  ASSERT_TRUE(waitForTask(computer->adoptHeldSyncChanges()))
+      << computer->statusMessage().toStdString();
+  EXPECT_EQ(pushedSince(pushesBefore), dead.unsentKeys);
+  for (const QString& key : dead.unsentKeys) {
+    EXPECT_EQ(appliedUnder(backend, key), 1u) << key.toStdString();
+  }
+  EXPECT_EQ(computer->heldSyncChangeCount(), 0);
+  computer->logout();
+  EXPECT_TRUE(computer->authenticateByPin(QStringLiteral("2468")))
+      << computer->statusMessage().toStdString();
+}
+
 }  // namespace
 }  // namespace velmorant

@@ -23,6 +23,7 @@
 #include <QDateTime>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <memory>
@@ -875,14 +876,6 @@ QString whoMayAdopt(const UserAccount& account, const ShopKeeping& keeping) {
   return QStringLiteral("an owner or admin");
 }
 
-// Whether two rows of one account give it the same sign-in and rights.
-bool sameAccount(const UserAccount& a, const UserAccount& b) {
-  return a.role == b.role && a.isActive == b.isActive &&
-         trimmedOrAbsent(a.pinHash) == trimmedOrAbsent(b.pinHash) &&
-         trimmedOrAbsent(a.branchId) == trimmedOrAbsent(b.branchId) &&
-         sortedPermissionNames(a) == sortedPermissionNames(b);
-}
-
 // The accounts a recovery from the cloud could write from a staff change:
 // the one it reads, and the one it would read from each member of a field
 // it reads under several (a later change of the cloud's copy may leave that
@@ -956,22 +949,29 @@ std::optional<HeldBackReason> HeldAccountChangeCheck::staysHeldBecause(
     return HeldBackReason{.why =
                               QStringLiteral("it names another account than the one it changes")};
   }
-  // The account as the sign-in reads it: its row, whichever way it lies
-  // among the shop's rows. Two rows of it that differ leave no one account
-  // to compare the change with.
-  const UserAccount* account = nullptr;
+  // The account as the sign-in reads it, by the sign-in's own rule: its
+  // active row in the shop's scope (a switched-off row beside it, as the
+  // identity repair leaves one, is never read), else its one row. Rows the
+  // sign-in takes for a split account, or rows of an account it never reads
+  // that differ, leave no one account to compare the change with.
+  std::vector<const UserAccount*> rows;
   for (const UserAccount& candidate : m_signIn.accounts()) {
-    if (candidate.id != accountId) continue;
-    if (account && !sameAccount(*account, candidate)) {
-      return HeldBackReason{.why = accountName(*account) +
-                                   QStringLiteral("'s account is held twice here, and the two "
-                                                  "differ")};
-    }
-    if (!account) account = &candidate;
+    if (candidate.id == accountId) rows.push_back(&candidate);
   }
-  if (account == nullptr) {
+  if (rows.empty()) {
     return HeldBackReason{.why = QStringLiteral("it names an account this shop does not hold")};
   }
+  const HeldBackReason heldTwice{.why = accountName(*rows.front()) +
+                                        QStringLiteral("'s account is held twice here, and the "
+                                                       "two differ")};
+  for (const std::vector<UserAccount>& split : m_signIn.splitAccounts()) {
+    if (split.front().id == accountId) return heldTwice;
+  }
+  const auto read = std::find_if(rows.begin(), rows.end(), [&](const UserAccount* row) {
+    return row->isActive && m_signIn.scope().holds(*row);
+  });
+  if (read == rows.end() && rows.size() > 1) return heldTwice;
+  const UserAccount* account = read != rows.end() ? *read : rows.front();
 
   // What differs from the account the copy holds: as the change names it,
   // and as a recovery from the cloud would write it.

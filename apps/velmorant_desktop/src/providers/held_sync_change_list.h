@@ -95,8 +95,11 @@ struct HeldBackReason {
 // as a recovery of the shop from the cloud would read them under every
 // member it reads them from. It must give nothing the adopter could not give
 // on the staff page (an account above their role or of their own role, a
-// role above theirs, a permission they do not hold). An account the copy
-// holds in two rows that differ leaves the change held.
+// role above theirs, a permission they do not hold). The account is the one
+// the sign-in's own rule reads (its active row in the shop's scope; a
+// switched-off row beside it is never read); an account the rule takes for
+// split, or rows of an account it never reads that differ, leave the change
+// held.
 class HeldAccountChangeCheck {
  public:
   // The shop's accounts as its sign-in takes them, who adopts (none:
