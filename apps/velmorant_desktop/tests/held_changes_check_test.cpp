@@ -133,7 +133,8 @@ TEST_F(HeldChangesCheck, AChangeTheCopyCannotHaveMadeStaysHeldWithItsRow) {
   const QString purchase = QStringLiteral("R-1, Yaa Asantewaa");
   const QString differs =
       QStringLiteral("one of its queued changes differs from the shop's record: ");
-  const QString deletes = QStringLiteral("one of its queued changes deletes a record the shop keeps");
+  const QString deletes =
+      QStringLiteral("one of its queued changes deletes a record the shop keeps");
   const std::string efuasChange =
       " WHERE entity_type = 'gold_customer' AND payload_json LIKE '%Efua Owusu%'";
 
@@ -166,7 +167,8 @@ TEST_F(HeldChangesCheck, AChangeTheCopyCannotHaveMadeStaysHeldWithItsRow) {
       {"the sale filed as SALE with another total",
        "UPDATE sync_tasks SET entity_type = 'SALE',"
        " payload_json = json_set(payload_json, '$.totalAmount', 4000) WHERE entity_type = 'sale'",
-       {{QStringLiteral("Sale"), receipt, differs + QStringLiteral("amount 4000.00 (here 40.00)")}}},
+       {{QStringLiteral("Sale"), receipt,
+         differs + QStringLiteral("amount 4000.00 (here 40.00)")}}},
       {"the purchase's contract-shaped change filed otherwise with another amount",
        "UPDATE sync_tasks SET entity_type = ' Gold-Buying-Transaction ',"
        " payload_json = json_set(payload_json, '$.transaction.buying_amount', 245000)"
@@ -189,15 +191,13 @@ TEST_F(HeldChangesCheck, AChangeTheCopyCannotHaveMadeStaysHeldWithItsRow) {
 
   // The purchase and the customer deleted, the sale filed as "SALE" with
   // another total: the adoption sends none of their changes.
-  QSet<QString> kept =
-      keysOf(db, {"gold_buying_transactions", "gold_buying_transaction"}) +
-      [&] {
-        QSet<QString> keys;
-        SQLite::Statement efua(db, "SELECT COALESCE(idempotency_key, id) FROM sync_tasks" +
-                                       efuasChange);
-        while (efua.executeStep()) keys.insert(QString::fromStdString(efua.getColumn(0)));
-        return keys;
-      }();
+  QSet<QString> kept = keysOf(db, {"gold_buying_transactions", "gold_buying_transaction"}) + [&] {
+    QSet<QString> keys;
+    SQLite::Statement efua(db,
+                           "SELECT COALESCE(idempotency_key, id) FROM sync_tasks" + efuasChange);
+    while (efua.executeStep()) keys.insert(QString::fromStdString(efua.getColumn(0)));
+    return keys;
+  }();
   ASSERT_EQ(kept.size(), 3);
   db.exec(cases[1].sql);
   db.exec(cases[2].sql);
@@ -214,7 +214,6 @@ TEST_F(HeldChangesCheck, AChangeTheCopyCannotHaveMadeStaysHeldWithItsRow) {
   for (const QString& key : kept) EXPECT_EQ(appliedUnder(backend, key), 0u) << key.toStdString();
   EXPECT_EQ(computer->heldSyncChangeCount(), static_cast<std::int64_t>(kept.size()));
 }
-
 
 // A copy whose shop gave Kwame a new PIN, holding beside his account the
 // switched-off row of it an identity repair leaves in the branch it moved
@@ -257,6 +256,44 @@ TEST_F(HeldChangesCheck, AStaffChangeIsReadAgainstTheAccountTheSignInReads) {
   computer->logout();
   EXPECT_TRUE(computer->authenticateByPin(QStringLiteral("2468")))
       << computer->statusMessage().toStdString();
+}
+
+// Two changes of the copy under one key, as the changer can make them: the
+// cloud would take the second for the first and it would look sent. Both
+// rows stay held, said why, and none of their changes is sent; the rest
+// goes once.
+TEST_F(HeldChangesCheck, TwoChangesUnderOneKeyStayHeldWithBothTheirRows) {
+  const DeadComputer dead = deadShop();
+  auto computer = restoredFrom(dead.backup);
+  SQLite::Database& db = Access::store(*computer).connection();
+  const std::string efuasChange =
+      "UPDATE sync_tasks SET idempotency_key = (SELECT idempotency_key FROM sync_tasks"
+      " WHERE entity_type = 'sale') WHERE entity_type = 'gold_customer'"
+      " AND payload_json LIKE '%Efua Owusu%'";
+  const QSet<QString> sale = keysOf(db, {"sale", "receipt_event", "stock_movement"});
+  const QSet<QString> customers = keysOf(db, {"gold_customer"});
+  db.exec(efuasChange);
+  // Efua's own key, gone from the queue.
+  const QSet<QString> efuas = customers - keysOf(db, {"gold_customer"});
+  ASSERT_EQ(efuas.size(), 1);
+  const std::vector<Sale> sales = computer->salesHistoryLedger();
+  ASSERT_EQ(sales.size(), 1u);
+  const QString why = QStringLiteral(
+      "one of its queued changes is sent under the same key as another held change, which "
+      "the cloud would take as sent already");
+  const QStringList held = heldRows(*computer);
+  EXPECT_EQ(held, seen({{QStringLiteral("Sale"), receiptNumberFor(sales[0]), why},
+                        {QStringLiteral("Gold customer"), QStringLiteral("Efua Owusu"), why}},
+                       held));
+
+  const std::size_t pushesBefore = backend.requestsTo(TestBackend::kPushPath).size();
+  ASSERT_TRUE(waitForTask(computer->adoptHeldSyncChanges()))
+      << computer->statusMessage().toStdString();
+  const QSet<QString> rest = dead.unsentKeys - sale - efuas;
+  EXPECT_EQ(pushedSince(pushesBefore), rest);
+  for (const QString& key : rest) EXPECT_EQ(appliedUnder(backend, key), 1u) << key.toStdString();
+  for (const QString& key : sale) EXPECT_EQ(appliedUnder(backend, key), 0u) << key.toStdString();
+  EXPECT_EQ(computer->heldSyncChangeCount(), static_cast<std::int64_t>(sale.size() + 1));
 }
 
 }  // namespace

@@ -1233,6 +1233,29 @@ void HeldSyncChangeList::readStep(std::size_t tasks, Step& step) {
       row.staysHeld = std::move(staysHeld);
       ++m_staysHeldCount;
     }
+    // The cloud files a change under its key: of two changes under one key
+    // it takes the second for the first, sent already, and applies it never.
+    // Both rows stay held.
+    if (const auto firstOfKey = m_rowByKey.constFind(head.sentKey);
+        firstOfKey == m_rowByKey.cend()) {
+      m_rowByKey.insert(head.sentKey, index);
+    } else {
+      const HeldBackReason sharedKey{
+          .why = QStringLiteral("one of its queued changes is sent under the same key as "
+                                "another held change, which the cloud would take as sent "
+                                "already")};
+      for (const std::size_t keyRow : {*firstOfKey, index}) {
+        Row& holding = m_rows[keyRow];
+        if (holding.staysHeld) continue;
+        holding.staysHeld = sharedKey;
+        ++m_staysHeldCount;
+        holding.change.reset();
+        if (keyRow < step.firstAdded &&
+            std::find(step.changed.begin(), step.changed.end(), keyRow) == step.changed.end()) {
+          step.changed.push_back(keyRow);
+        }
+      }
+    }
     m_taskIds.push_back(std::move(head.id));
     m_taskRows.push_back(index);
     if (added) continue;

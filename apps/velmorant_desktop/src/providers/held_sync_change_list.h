@@ -20,7 +20,8 @@
 // keeps): a row that stays held keeps every change of it held. A change's
 // entity type is read as a recovery from the cloud reads it (any letter
 // case, `-` for `_`, the recovery's other names of a record); one of a type
-// the review cannot place stays held.
+// the review cannot place stays held, and so do two changes sent under one
+// key, with both their rows: the cloud would take the second as sent.
 
 #include "auth/pin_sign_in_rule.h"
 #include "core_domain/staff/user_account.h"
@@ -198,6 +199,9 @@ class HeldSyncChangeList {
   std::size_t m_nextTask = 0;
   std::vector<Row> m_rows;
   QHash<QString, std::size_t> m_rowByRecord;
+  // The row of the first task read under each key the sync sends a task
+  // under.
+  QHash<QString, std::size_t> m_rowByKey;
   std::size_t m_staysHeldCount = 0;
   // Whether each entity type met is an account's.
   QHash<QString, bool> m_readsAsAccount;
