@@ -40,7 +40,7 @@ std::string headColumnsSql(const char* types) {
              " CASE WHEN entity_type IN ('receipt_event', 'stock_movement')"
              " AND json_valid(payload_json) THEN json_extract(payload_json, '$.saleId') END,"
              " CASE WHEN entity_type IN (SELECT value FROM json_each(") +
-         types + ")) THEN payload_json END";
+         types + ")) THEN payload_json END, operation, COALESCE(idempotency_key, id)";
 }
 
 HeldSyncTaskHead readHead(SQLite::Statement& query) {
@@ -54,6 +54,8 @@ HeldSyncTaskHead readHead(SQLite::Statement& query) {
   }
   if (query.getColumn(5).getType() == SQLite::TEXT)
     head.payloadJson = query.getColumn(5).getString();
+  head.operation = QString::fromStdString(query.getColumn(6).getString());
+  head.sentKey = QString::fromStdString(query.getColumn(7).getString());
   return head;
 }
 

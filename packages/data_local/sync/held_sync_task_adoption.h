@@ -46,6 +46,10 @@ struct HeldSyncTaskHead {
   std::optional<QString> saleId{};
   // The payload as stored (UTF-8), only for the entity types asked for.
   std::optional<std::string> payloadJson{};
+  // Its operation as the row holds it, and the key the sync sends it under
+  // (its idempotency key, else its id).
+  QString operation{};
+  QString sentKey{};
 };
 
 // The records whose shown facts the review of the held changes compares

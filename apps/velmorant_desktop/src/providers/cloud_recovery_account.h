@@ -30,6 +30,10 @@ struct CloudRecoveryAccount {
   }
 };
 
+// An entity type as a recovery reads it before it looks it up: blanks
+// around dropped, in lower case, `-` as `_`.
+QString cloudRecoveryEntityType(const QString& entityType);
+
 // Whether a recovery reads a change of `entityType` (the entity type the
 // change is sent with) as a staff account: any letter case, `-` for `_`,
 // blanks around.

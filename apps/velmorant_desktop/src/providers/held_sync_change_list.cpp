@@ -6,6 +6,7 @@
 #include "core_domain/json_map.h"
 #include "core_domain/sales/sale.h"
 #include "core_domain/staff/staff_permission.h"
+#include "core_domain/sync/sync_enums.h"
 #include "core_domain/sync/sync_task.h"
 #include "core_domain/text_utils.h"
 #include "data_local/gold/gold_exact_amount.h"
@@ -22,6 +23,7 @@
 #include <QDateTime>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <memory>
@@ -48,6 +50,9 @@ struct HeldChangeFamily {
   const char* kind;
   int rank;
   std::optional<HeldChangeRecordTable> record = std::nullopt;
+  // Whether the shop deletes records of it (a category, a unit type): no
+  // other record is ever deleted by a queued change.
+  bool deletable = false;
 };
 constexpr auto kBuyingRecord = HeldChangeRecordTable::goldBuying;
 constexpr auto kSellingRecord = HeldChangeRecordTable::goldSelling;
@@ -55,10 +60,12 @@ constexpr auto kMovementRecord = HeldChangeRecordTable::goldAccountMovement;
 constexpr auto kExpenseRecord = HeldChangeRecordTable::goldExpense;
 constexpr auto kCapitalRecord = HeldChangeRecordTable::goldCapital;
 constexpr auto kSaleRecord = HeldChangeRecordTable::sale;
-constexpr std::array<HeldChangeFamily, 34> kHeldChangeFamilies{{
+constexpr std::array<HeldChangeFamily, 46> kHeldChangeFamilies{{
     {"sale", "sale", "Sale", 0, kSaleRecord},
     {"receipt_event", "sale", "Receipt", 1, kSaleRecord},
     {"stock_movement", "sale", "Stock movement", 2},
+    {"stockmovement", "sale", "Stock movement", 2},
+    {"inventory_movement", "sale", "Stock movement", 2},
     {"gold_buying_transactions", "gold_buying", "Gold purchase", 0, kBuyingRecord},
     {"gold_buying_transaction", "gold_buying", "Gold purchase", 1, kBuyingRecord},
     {"gold_selling_transactions", "gold_selling", "Gold sale", 0, kSellingRecord},
@@ -79,29 +86,42 @@ constexpr std::array<HeldChangeFamily, 34> kHeldChangeFamilies{{
     {"tenant_onboarding", "tenant", "Shop set-up", 0},
     {"tenant", "tenant", "Shop set-up", 0},
     {"product", "product", "Product", 0},
-    {"category", "category", "Category", 0},
-    {"unit_type", "unit_type", "Unit type", 0},
+    {"inventory_item", "product", "Product", 0},
+    {"category", "category", "Category", 0, std::nullopt, true},
+    {"product_category", "category", "Category", 0, std::nullopt, true},
+    {"unit_type", "unit_type", "Unit type", 0, std::nullopt, true},
+    {"unit", "unit_type", "Unit type", 0, std::nullopt, true},
+    {"product_unit_type", "unit_type", "Unit type", 0, std::nullopt, true},
     {"customer", "customer", "Customer", 0},
     {"session", "session", "Shift", 0},
+    {"shift", "session", "Shift", 0},
+    {"cash_session", "session", "Shift", 0},
     {"cash_movement", "cash_movement", "Cash movement", 0},
+    {"cashmovement", "cash_movement", "Cash movement", 0},
+    {"cash_drawer_movement", "cash_movement", "Cash movement", 0},
     {"systemSettings", "settings", "Shop settings", 0},
     {"system_settings", "settings", "Shop settings", 0},
+    {"settings", "settings", "Shop settings", 0},
     {"store", "store", "Shop details", 0},
+    {"business", "store", "Shop details", 0},
     {"terminalProfile", "terminal", "Computer details", 0},
     {"gold_receipt_report", "gold_report", "Gold report", 0},
     {"gold_receipt_report_export", "gold_report", "Gold report", 0},
 }};
 
-const HeldChangeFamily* familyOf(const QString& entityType) {
+// The family of an entity type as a recovery from the cloud reads it
+// (cloudRecoveryEntityType: "SALE", " Stock-Movement " and "stockmovement"
+// are a sale's), as the review reads every held task's type.
+const HeldChangeFamily* familyOf(const QString& readType) {
   // Asked for every held task: looked up by the type's hash.
   static const QHash<QString, const HeldChangeFamily*> byType = [] {
     QHash<QString, const HeldChangeFamily*> families;
     for (const HeldChangeFamily& family : kHeldChangeFamilies) {
-      families.insert(QString::fromLatin1(family.entityType), &family);
+      families.insert(cloudRecoveryEntityType(QString::fromLatin1(family.entityType)), &family);
     }
     return families;
   }();
-  return byType.value(entityType, nullptr);
+  return byType.value(readType, nullptr);
 }
 
 // The record a task of a family with a record table names: a receipt
@@ -722,9 +742,10 @@ RowNames namesOf(const SyncTask& task, const HeldChangeFamily* family,
   }
   if (!payload.is_object()) return names;
   const QString familyName = family != nullptr ? QString::fromLatin1(family->family) : QString();
-  if (task.entityType() == QLatin1String("sale")) {
+  const QString readType = cloudRecoveryEntityType(task.entityType());
+  if (readType == QLatin1String("sale")) {
     if (std::optional<RowNames> sale = saleNames(payload)) return *sale;
-  } else if (task.entityType() == QLatin1String("receipt_event")) {
+  } else if (readType == QLatin1String("receipt_event")) {
     names.record = firstPlainText(payload, {"receiptNumber", "receiptId"}).value_or(QString());
     names.amount = heldAmountText(payload, {"totalAmount"});
     names.date = shownDate(payload, {"occurredAt"});
@@ -855,14 +876,6 @@ QString whoMayAdopt(const UserAccount& account, const ShopKeeping& keeping) {
   return QStringLiteral("an owner or admin");
 }
 
-// Whether two rows of one account give it the same sign-in and rights.
-bool sameAccount(const UserAccount& a, const UserAccount& b) {
-  return a.role == b.role && a.isActive == b.isActive &&
-         trimmedOrAbsent(a.pinHash) == trimmedOrAbsent(b.pinHash) &&
-         trimmedOrAbsent(a.branchId) == trimmedOrAbsent(b.branchId) &&
-         sortedPermissionNames(a) == sortedPermissionNames(b);
-}
-
 // The accounts a recovery from the cloud could write from a staff change:
 // the one it reads, and the one it would read from each member of a field
 // it reads under several (a later change of the cloud's copy may leave that
@@ -936,22 +949,29 @@ std::optional<HeldBackReason> HeldAccountChangeCheck::staysHeldBecause(
     return HeldBackReason{.why =
                               QStringLiteral("it names another account than the one it changes")};
   }
-  // The account as the sign-in reads it: its row, whichever way it lies
-  // among the shop's rows. Two rows of it that differ leave no one account
-  // to compare the change with.
-  const UserAccount* account = nullptr;
+  // The account as the sign-in reads it, by the sign-in's own rule: its
+  // active row in the shop's scope (a switched-off row beside it, as the
+  // identity repair leaves one, is never read), else its one row. Rows the
+  // sign-in takes for a split account, or rows of an account it never reads
+  // that differ, leave no one account to compare the change with.
+  std::vector<const UserAccount*> rows;
   for (const UserAccount& candidate : m_signIn.accounts()) {
-    if (candidate.id != accountId) continue;
-    if (account && !sameAccount(*account, candidate)) {
-      return HeldBackReason{.why = accountName(*account) +
-                                   QStringLiteral("'s account is held twice here, and the two "
-                                                  "differ")};
-    }
-    if (!account) account = &candidate;
+    if (candidate.id == accountId) rows.push_back(&candidate);
   }
-  if (account == nullptr) {
+  if (rows.empty()) {
     return HeldBackReason{.why = QStringLiteral("it names an account this shop does not hold")};
   }
+  const HeldBackReason heldTwice{.why = accountName(*rows.front()) +
+                                        QStringLiteral("'s account is held twice here, and the "
+                                                       "two differ")};
+  for (const std::vector<UserAccount>& split : m_signIn.splitAccounts()) {
+    if (split.front().id == accountId) return heldTwice;
+  }
+  const auto read = std::find_if(rows.begin(), rows.end(), [&](const UserAccount* row) {
+    return row->isActive && m_signIn.scope().holds(*row);
+  });
+  if (read == rows.end() && rows.size() > 1) return heldTwice;
+  const UserAccount* account = read != rows.end() ? *read : rows.front();
 
   // What differs from the account the copy holds: as the change names it,
   // and as a recovery from the cloud would write it.
@@ -1072,6 +1092,10 @@ HeldSyncChangeList::~HeldSyncChangeList() = default;
 
 std::optional<HeldBackReason> HeldSyncChangeList::staysHeldBecause(Row& row,
                                                                    const HeldSyncTaskHead& head) {
+  if (familyOf(head.entityType) == nullptr) {
+    return HeldBackReason{.why = QStringLiteral("the review does not know its kind of record")};
+  }
+  if (std::optional<HeldBackReason> operation = operationFault(head)) return operation;
   auto known = m_readsAsAccount.constFind(head.entityType);
   if (known == m_readsAsAccount.cend()) {
     known = m_readsAsAccount.insert(head.entityType,
@@ -1092,14 +1116,46 @@ std::optional<HeldBackReason> HeldSyncChangeList::staysHeldBecause(Row& row,
   return disagreement(row, head);
 }
 
+std::optional<HeldBackReason> HeldSyncChangeList::operationFault(const HeldSyncTaskHead& head) {
+  // The sync sends a task's operation by its exact name, and the cloud takes
+  // a deletion as one: of a record the shop keeps it would drop what the
+  // copy still holds, and a recovery from the cloud would bring it back no
+  // more.
+  bool known = false;
+  for (const SyncOperation operation : kSyncOperations) {
+    if (head.operation == syncOperationName(operation)) known = true;
+  }
+  if (!known) {
+    return HeldBackReason{.why = QStringLiteral("one of its queued changes has an operation this "
+                                                "program never sends (") +
+                                 oneLineShownText(head.operation, kShownKindLimit) +
+                                 QLatin1Char(')')};
+  }
+  const HeldChangeFamily* family = familyOf(head.entityType);
+  if (head.operation == syncOperationName(SyncOperation::delete_) &&
+      (family == nullptr || !family->deletable)) {
+    return HeldBackReason{.why = QStringLiteral("one of its queued changes deletes a record the "
+                                                "shop keeps")};
+  }
+  return std::nullopt;
+}
+
 std::optional<HeldBackReason> HeldSyncChangeList::disagreement(Row& row,
                                                                const HeldSyncTaskHead& head) {
   const HeldChangeFamily* family = familyOf(head.entityType);
-  if (family == nullptr || !family->record || !head.payloadJson || !m_source.record) {
-    return std::nullopt;
+  if (family == nullptr || !family->record || !m_source.record) return std::nullopt;
+  // A type spelled otherwise than the program writes it: its payload is
+  // read here.
+  std::string readPayload;
+  if (!head.payloadJson) {
+    const std::optional<SyncTask> task =
+        m_source.taskAt ? m_source.taskAt(head.rowId) : std::nullopt;
+    if (!task) return std::nullopt;
+    readPayload = task->payloadJson().toStdString();
   }
   JsonMap decoded;
-  const PayloadObject payload = PayloadObject::read(*head.payloadJson, decoded);
+  const PayloadObject payload =
+      PayloadObject::read(head.payloadJson ? *head.payloadJson : readPayload, decoded);
   const std::optional<Claims> claims = claimsOf(*family, head.entityType, payload);
   if (!claims) {
     return HeldBackReason{.why = QStringLiteral("one of its queued changes cannot be read")};
@@ -1149,6 +1205,8 @@ void HeldSyncChangeList::readStep(std::size_t tasks, Step& step) {
   m_nextTask = end;
   m_staysHeldTaskIds.reset();
   for (HeldSyncTaskHead& head : heads) {
+    // Read as a recovery from the cloud reads it, as the cloud files it.
+    head.entityType = cloudRecoveryEntityType(head.entityType);
     const HeldChangeFamily* family = familyOf(head.entityType);
     const QString key = recordKeyOf(head, family);
     const int rank = family != nullptr ? family->rank : 0;
@@ -1174,6 +1232,29 @@ void HeldSyncChangeList::readStep(std::size_t tasks, Step& step) {
         staysHeld && !row.staysHeld) {
       row.staysHeld = std::move(staysHeld);
       ++m_staysHeldCount;
+    }
+    // The cloud files a change under its key: of two changes under one key
+    // it takes the second for the first, sent already, and applies it never.
+    // Both rows stay held.
+    if (const auto firstOfKey = m_rowByKey.constFind(head.sentKey);
+        firstOfKey == m_rowByKey.cend()) {
+      m_rowByKey.insert(head.sentKey, index);
+    } else {
+      const HeldBackReason sharedKey{
+          .why = QStringLiteral("one of its queued changes is sent under the same key as "
+                                "another held change, which the cloud would take as sent "
+                                "already")};
+      for (const std::size_t keyRow : {*firstOfKey, index}) {
+        Row& holding = m_rows[keyRow];
+        if (holding.staysHeld) continue;
+        holding.staysHeld = sharedKey;
+        ++m_staysHeldCount;
+        holding.change.reset();
+        if (keyRow < step.firstAdded &&
+            std::find(step.changed.begin(), step.changed.end(), keyRow) == step.changed.end()) {
+          step.changed.push_back(keyRow);
+        }
+      }
     }
     m_taskIds.push_back(std::move(head.id));
     m_taskRows.push_back(index);
@@ -1215,10 +1296,16 @@ const HeldSyncChange& HeldSyncChangeList::change(std::size_t index) const {
   HeldSyncChange change;
   change.taskCount = row.taskCount;
   if (row.staysHeld) change.staysHeld = row.staysHeld->note();
-  const std::optional<SyncTask> task =
-      m_source.taskAt ? m_source.taskAt(row.nameRowId) : std::nullopt;
+  std::optional<SyncTask> task;
+  try {
+    if (m_source.taskAt) task = m_source.taskAt(row.nameRowId);
+  } catch (const FormatError&) {
+    // A row the queue cannot read as a task (an operation this program never
+    // sends): its row stays held, saying so.
+    task.reset();
+  }
   if (!task) {
-    // Gone from the queue since the list was read.
+    // Gone from the queue since the list was read, or not readable.
     change.kind = row.family != nullptr ? QString::fromLatin1(row.family->kind)
                                         : QStringLiteral("Shop record");
     row.change = std::move(change);

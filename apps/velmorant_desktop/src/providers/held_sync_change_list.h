@@ -15,8 +15,13 @@
 // that gives more than the adopter may give, is never sent by the
 // adoption. Nor is any change of a gold write or a sale whose facts (the
 // record's id, party, reference, amount, date) differ from the record the
-// copy holds, nor one that cannot be read: a row that stays held keeps
-// every change of it held.
+// copy holds, nor one that cannot be read, nor one whose operation is not
+// one the program sends for its record (a deletion of a record the shop
+// keeps): a row that stays held keeps every change of it held. A change's
+// entity type is read as a recovery from the cloud reads it (any letter
+// case, `-` for `_`, the recovery's other names of a record); one of a type
+// the review cannot place stays held, and so do two changes sent under one
+// key, with both their rows: the cloud would take the second as sent.
 
 #include "auth/pin_sign_in_rule.h"
 #include "core_domain/staff/user_account.h"
@@ -91,8 +96,11 @@ struct HeldBackReason {
 // as a recovery of the shop from the cloud would read them under every
 // member it reads them from. It must give nothing the adopter could not give
 // on the staff page (an account above their role or of their own role, a
-// role above theirs, a permission they do not hold). An account the copy
-// holds in two rows that differ leaves the change held.
+// role above theirs, a permission they do not hold). The account is the one
+// the sign-in's own rule reads (its active row in the shop's scope; a
+// switched-off row beside it is never read); an account the rule takes for
+// split, or rows of an account it never reads that differ, leave the change
+// held.
 class HeldAccountChangeCheck {
  public:
   // The shop's accounts as its sign-in takes them, who adopts (none:
@@ -181,6 +189,7 @@ class HeldSyncChangeList {
   // Why the task `head` of `row` keeps the row held; none when it does not.
   std::optional<HeldBackReason> staysHeldBecause(Row& row, const HeldSyncTaskHead& head);
   std::optional<HeldBackReason> disagreement(Row& row, const HeldSyncTaskHead& head);
+  static std::optional<HeldBackReason> operationFault(const HeldSyncTaskHead& head);
 
   std::vector<std::int64_t> m_rowIds;
   Source m_source;
@@ -190,6 +199,9 @@ class HeldSyncChangeList {
   std::size_t m_nextTask = 0;
   std::vector<Row> m_rows;
   QHash<QString, std::size_t> m_rowByRecord;
+  // The row of the first task read under each key the sync sends a task
+  // under.
+  QHash<QString, std::size_t> m_rowByKey;
   std::size_t m_staysHeldCount = 0;
   // Whether each entity type met is an account's.
   QHash<QString, bool> m_readsAsAccount;

@@ -1372,9 +1372,13 @@ class RecoveryBaselineWalk {
 
 }  // namespace
 
-bool cloudRecoveryReadsAsAccount(const QString& entityType) {
+QString cloudRecoveryEntityType(const QString& entityType) {
   // As the walk reads an item's entity type.
-  return baselineKindOf(lowerWord(trimText(entityType).toStdString(), true)) == BaselineKind::user;
+  return QString::fromStdString(lowerWord(trimText(entityType).toStdString(), true));
+}
+
+bool cloudRecoveryReadsAsAccount(const QString& entityType) {
+  return baselineKindOf(cloudRecoveryEntityType(entityType).toStdString()) == BaselineKind::user;
 }
 
 CloudRecoveryAccount cloudRecoveryAccountOf(const JsonMap& payload, const QString& entityId) {
