@@ -309,24 +309,41 @@ TEST_F(HeldChangesDelivery, AChangeTheCloudRefusesStaysWithTheCloudsReason) {
       });
 }
 
-// A changed copy gives the customer's change the key the sale's change was
-// queued under: the sale goes first under it, and the cloud refuses the
-// customer's push as a key used for another request. That key is not the
-// customer's own, so the cloud does not hold the customer: its change is
-// refused with the cloud's reason, never kept as sent, and each change
-// the cloud took it took once.
-TEST_F(HeldChangesDelivery, AChangeGivenAnotherRecordsKeyIsRefusedNotTakenAsInTheCloud) {
+// A changed copy gives one customer's change the key of a change the cloud
+// took from the dead computer before the backup (two held changes under
+// one key the review holds itself). The cloud answers its push with that
+// other change's receipt: the key is not the customer's own, so the cloud
+// does not hold the customer, and its change is never kept as sent nor
+// counted as in the cloud; it waits with the cloud's answer, and each
+// change the cloud took it took once.
+TEST_F(HeldChangesDelivery, AChangeGivenAnotherRecordsKeyIsNeverTakenAsInTheCloud) {
   const DeadComputer dead = deadComputer(QStringLiteral("ama"));
+  // A change the dead computer sent and the cloud took, before the backup.
+  std::string takenKey;
+  for (const BackendRequest& push : backend.requestsTo(TestBackend::kPushPath)) {
+    const std::string key = push.json().value("idempotencyKey", std::string());
+    if (appliedUnder(backend, QString::fromStdString(key)) == 1) {
+      takenKey = key;
+      break;
+    }
+  }
+  ASSERT_FALSE(takenKey.empty());
   const QString swapped = testing::changedBackupCopy(
       dead.backup, dir.filePath(QStringLiteral("swapped")),
-      "UPDATE sync_tasks SET idempotency_key = (SELECT idempotency_key FROM sync_tasks WHERE "
-      "entity_type = 'sale') WHERE entity_type = 'gold_customer';");
+      "UPDATE sync_tasks SET idempotency_key = '" + takenKey +
+          "' WHERE id = (SELECT id FROM sync_tasks WHERE entity_type = 'gold_customer' ORDER BY "
+          "id LIMIT 1);");
   auto computer = restoredOn(swapped, QStringLiteral("new"));
   QString saleKey;
   QSet<QString> customerTasks;
+  QSet<QString> refusedCustomers;
   for (const SyncTask& task : computer->syncTasks()) {
     if (task.entityType() == QStringLiteral("sale")) saleKey = *task.idempotencyKey();
-    if (task.entityType() == QStringLiteral("gold_customer")) customerTasks.insert(task.id());
+    if (task.entityType() == QStringLiteral("gold_customer") &&
+        task.idempotencyKey()->toStdString() == takenKey) {
+      customerTasks.insert(task.id());
+      refusedCustomers.insert(task.entityId());
+    }
   }
   ASSERT_FALSE(saleKey.isEmpty());
   ASSERT_FALSE(customerTasks.isEmpty());
@@ -335,32 +352,31 @@ TEST_F(HeldChangesDelivery, AChangeGivenAnotherRecordsKeyIsRefusedNotTakenAsInTh
   ASSERT_TRUE(waitForTask(computer->adoptHeldSyncChanges()))
       << computer->statusMessage().toStdString();
 
-  const QString refusal = QStringLiteral(
-      "backend rejected as non-retryable (idempotency_key_reused): This idempotency key was "
-      "used for another request.");
   EXPECT_EQ(computer->statusMessage(),
-            QString::number(listed) +
-                QStringLiteral(" held change(s) adopted. The cloud refused ") +
+            QString::number(listed) + QStringLiteral(" held change(s) adopted; ") +
                 QString::number(customerTasks.size()) +
-                QStringLiteral(" of their queued changes for good, so they were not sent: ") +
-                refusal);
+                QStringLiteral(" of their queued changes wait for the next sync from this "
+                               "computer."));
   const std::vector<SyncedSyncTaskRecord> synced = computer->syncedTasks();
   EXPECT_TRUE(std::none_of(synced.begin(), synced.end(), [&](const SyncedSyncTaskRecord& r) {
-    return r.entityType == QStringLiteral("gold_customer");
+    return customerTasks.contains(r.taskId);
   }));
-  const std::vector<ResolvedSyncTaskRecord> resolved = computer->resolvedSyncTasks();
-  QSet<QString> refused;
-  for (const ResolvedSyncTaskRecord& record : resolved) {
-    refused.insert(record.taskId);
-    EXPECT_EQ(record.resolutionReason, refusal);
+  QSet<QString> waiting;
+  for (const SyncTask& task : computer->syncTasks()) {
+    if (customerTasks.contains(task.id())) {
+      waiting.insert(task.id());
+      EXPECT_TRUE(task.lastError().has_value());
+    }
   }
-  EXPECT_EQ(refused, customerTasks);
+  EXPECT_EQ(waiting, customerTasks);
   EXPECT_TRUE(auditEvents(*computer, QStringLiteral("sync_queue.already_in_cloud")).empty());
-  // The sale applied once under its key, and nothing of the customer.
+  // The sale applied once under its key, and nothing of that customer.
   const std::vector<JsonMap>& applied = backend.sync().appliedMutations();
   EXPECT_EQ(appliedUnder(backend, saleKey), 1u);
-  EXPECT_TRUE(std::none_of(applied.begin(), applied.end(), [](const JsonMap& mutation) {
-    return mutation["entityType"] == "gold_customer";
+  EXPECT_TRUE(std::none_of(applied.begin(), applied.end(), [&](const JsonMap& mutation) {
+    return mutation["entityType"] == "gold_customer" &&
+           refusedCustomers.contains(
+               QString::fromStdString(mutation.value("entityId", std::string())));
   }));
   for (const QString& key : dead.unsentKeys) {
     EXPECT_LE(appliedUnder(backend, key), 1u) << key.toStdString();
