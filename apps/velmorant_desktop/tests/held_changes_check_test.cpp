@@ -179,6 +179,35 @@ TEST_F(HeldChangesCheck, AChangeTheCopyCannotHaveMadeStaysHeldWithItsRow) {
        "UPDATE sync_tasks SET entity_type = 'gold_ledger_posting'" + efuasChange,
        {{QStringLiteral("Gold ledger posting"), QString(),
          QStringLiteral("the review does not know its kind of record")}}},
+      {"the purchase as the contract-shaped change's side effects copy it with another amount",
+       "UPDATE sync_tasks SET payload_json = json_set(payload_json,"
+       " '$.sideEffectEnvelope.buying_transaction.buying_amount', 245000)"
+       " WHERE entity_type = 'gold_buying_transaction'",
+       {{QStringLiteral("Gold purchase"), purchase,
+         differs + QStringLiteral("amount 245000.00 (here 245.00)")}}},
+      {"the table-shaped change the contract-shaped one holds as a text with another amount",
+       "UPDATE sync_tasks SET payload_json = json_set(payload_json,"
+       " '$.sideEffectEnvelope.sync_task.payloadJson',"
+       " json_set(json_extract(payload_json, '$.sideEffectEnvelope.sync_task.payloadJson'),"
+       " '$.transaction.buying_amount', 245000) || '')"
+       " WHERE entity_type = 'gold_buying_transaction'",
+       {{QStringLiteral("Gold purchase"), purchase,
+         differs + QStringLiteral("amount 245000.00 (here 245.00)")}}},
+      {"that copy given as an object with another amount",
+       "UPDATE sync_tasks SET payload_json = json_set(payload_json,"
+       " '$.sideEffectEnvelope.sync_task.payloadJson',"
+       " json_set(json_extract(payload_json, '$.sideEffectEnvelope.sync_task.payloadJson'),"
+       " '$.transaction.buying_amount', 245000))"
+       " WHERE entity_type = 'gold_buying_transaction'",
+       {{QStringLiteral("Gold purchase"), purchase,
+         differs + QStringLiteral("amount 245000.00 (here 245.00)")}}},
+      {"every inventory lot of the purchase with another amount",
+       "UPDATE sync_tasks SET payload_json = json_set(payload_json,"
+       " '$.side_effects.inventory_buy_lot.amount', 245000,"
+       " '$.transaction.v4b01SideEffectEnvelope.inventory_buy_lot.amount', 245000)"
+       " WHERE entity_type = 'gold_buying_transactions'",
+       {{QStringLiteral("Gold purchase"), purchase,
+         differs + QStringLiteral("amount 245000.00 (here 245.00)")}}},
   };
   forEachCase<Case>(cases, [&](const Case& c) {
     SCOPED_TRACE(c.name);

@@ -575,12 +575,84 @@ Facts recordFacts(HeldChangeRecordTable table, const JsonMap& columns) {
 
 // What a change of a family with a record table says of that record: each
 // fact it states and its value. A gold write's changes state every fact of
-// the record (and its id where they name it at their top); a sale its id,
-// total and time; a receipt its sale, receipt number and total. None when
-// the payload cannot be read as such a change.
+// the record (and its id where they name it at their top, and its amount
+// wherever they state it again); a sale its id, total and time; a receipt
+// its sale, receipt number and total. None when the payload cannot be read
+// as such a change.
 using Claims = std::vector<std::pair<Fact, std::optional<QString>>>;
+
+// How deep a change's copies of itself are read: the contract-shaped task
+// holds the table-shaped one as its text, which holds none.
+constexpr int kDeepestCopy = 2;
+
+// Where a gold write's change states its record's amount again, under the
+// member the record's own amount is read from: the record as its side
+// effects copy it, and the inventory lot it makes of that amount.
+struct RecordCopy {
+  const char* family;
+  // The record as the side effects copy it, and its amount member.
+  const char* record;
+  const char* amount;
+  // The inventory lot made of the amount, and its amount member.
+  const char* lot = nullptr;
+  const char* lotAmount = nullptr;
+};
+constexpr std::array<RecordCopy, 4> kRecordCopies{{
+    {"gold_buying", "buying_transaction", "buying_amount", "inventory_buy_lot", "amount"},
+    {"gold_selling", "selling_transaction", "selling_amount", "inventory_sell_depletion_request",
+     "selling_amount"},
+    {"gold_account_movement", "account_movement", "movement_amount"},
+    {"gold_expense", "expense", "amount"},
+}};
+
 std::optional<Claims> claimsOf(const HeldChangeFamily& family, const QString& entityType,
-                               const PayloadObject& payload) {
+                               const PayloadObject& payload, int depth = 0);
+
+// The amounts a gold write's change states again of its record (each one
+// present), and the facts of the copy of the table-shaped task it holds; none
+// when that copy cannot be read.
+std::optional<Claims> repeatedClaims(const HeldChangeFamily& family, const QString& entityType,
+                                     const PayloadObject& payload, int depth) {
+  Claims claims;
+  const auto claimAmount = [&](const PayloadObject& object, const char* key) {
+    const JsonMap amount = object.value(key);
+    if (!amount.is_null()) claims.emplace_back(Fact::amount, factAmount(amount));
+  };
+  const PayloadObject envelope = payload.object("sideEffectEnvelope");
+  for (const RecordCopy& copy : kRecordCopies) {
+    if (QLatin1String(family.family) != QLatin1String(copy.family)) continue;
+    const PayloadObject record =
+        payload.firstObject({"transaction", "account_movement", "accountMovement", "expense"});
+    for (const PayloadObject& held : {record, envelope.object(copy.record)}) {
+      claimAmount(held, copy.amount);
+      if (copy.lot == nullptr) continue;
+      const PayloadObject effects = held.firstObject(
+          {"v4b01SideEffectEnvelope", "v4b02SideEffectEnvelope", "sideEffectEnvelope"});
+      claimAmount(effects.object(copy.record), copy.amount);
+      claimAmount(effects.object(copy.lot), copy.lotAmount);
+    }
+    if (copy.lot == nullptr) continue;
+    for (const PayloadObject& effects : {envelope, payload.object("side_effects")}) {
+      claimAmount(effects.object(copy.lot), copy.lotAmount);
+    }
+  }
+  // The copy as the queue writes it, a text; read as well when it is given
+  // as an object.
+  const JsonMap copied = envelope.object("sync_task").value("payloadJson");
+  if (copied.is_null()) return claims;
+  if (depth >= kDeepestCopy) return std::nullopt;
+  JsonMap decoded;
+  const PayloadObject copy =
+      copied.is_string() ? PayloadObject::read(copied.get_ref<const std::string&>(), decoded)
+                         : PayloadObject(copied);
+  const std::optional<Claims> inner = claimsOf(family, entityType, copy, depth + 1);
+  if (!inner) return std::nullopt;
+  claims.insert(claims.end(), inner->begin(), inner->end());
+  return claims;
+}
+
+std::optional<Claims> claimsOf(const HeldChangeFamily& family, const QString& entityType,
+                               const PayloadObject& payload, int depth) {
   if (!payload.isObject()) return std::nullopt;
   Claims claims;
   const QString familyName = QString::fromLatin1(family.family);
@@ -615,6 +687,9 @@ std::optional<Claims> claimsOf(const HeldChangeFamily& family, const QString& en
     claims.emplace_back(Fact::amount,
                         factAmount(firstValue(state, {"initial_capital", "current_capital"})));
   }
+  const std::optional<Claims> repeated = repeatedClaims(family, entityType, payload, depth);
+  if (!repeated) return std::nullopt;
+  claims.insert(claims.end(), repeated->begin(), repeated->end());
   return claims;
 }
 
