@@ -7,6 +7,7 @@
 
 #include "design_system/widgets/elided_label.h"
 #include "design_system/widgets/message_bar.h"
+#include "design_system/widgets/app_text_field.h"
 #include "features/common/backup_restore_prompt.h"
 #include "features/protection/backup_sync_protection_panel.h"
 #include "features/protection/protection_page.h"
@@ -114,6 +115,11 @@ TEST_F(BackupSyncShopCopiesTest, AfterARestoreBackupAndSyncNamesTheRestoredFileA
   settle();
   BackupRestoreDialog* question = shownRestoreQuestion();
   ASSERT_NE(question, nullptr) << controller().statusMessage().toStdString();
+  // Her PIN opens no account of Kofi Gold's: she restores anyway.
+  QTest::keyClicks(question->pinField(), kOwnerPin);
+  QTest::mouseClick(question->restoreButton(), Qt::LeftButton);
+  settle();
+  EXPECT_EQ(question->restoreButton()->text(), QStringLiteral("Restore anyway"));
   QTest::mouseClick(question->restoreButton(), Qt::LeftButton);
   processEventsUntil([&] { return qobject_cast<LoginScreen*>(page->currentScreen()) != nullptr; });
   const QString said = controller().statusMessage();

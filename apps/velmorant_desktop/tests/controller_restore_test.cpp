@@ -1389,6 +1389,76 @@ TEST_F(ControllerRestoreSignIns, TheQuestionAndTheSignInAgreeOnWhoSignsInToEvery
       });
 }
 
+// The keeper restoring over her own shop confirms with her PIN, and her
+// PIN decides: put to the copy's own sign-in, it warns her when it opens
+// no account there, or another account too (a fresh digest of her PIN on
+// the cashier, which no comparison of digest texts finds); a PIN not hers
+// here is refused and nothing is restored. Restored, the sign-in lets her
+// in exactly when no warning was given.
+TEST_F(ControllerRestoreSignIns, TheKeepersOwnPinDecidesWhetherSheSignsInToTheCopy) {
+  const QString backup = threeRolesBackup();
+  const QString warned =
+      QStringLiteral("You, Ama Mensah: your PIN will not sign you in to the restored shop: ");
+  const QString anyway = QStringLiteral(
+      ". Restore anyway only if one of those named above can make its first sign-in; otherwise "
+      "choose Cancel.");
+  struct Case {
+    const char* name;
+    std::string sql;
+    QString pin;
+    std::optional<QString> refusal;
+    QString warning;
+  };
+  forEachCase<Case>(
+      {
+          {"an honest copy", "SELECT 1", kOwnerPin, std::nullopt, {}},
+          {"her PIN under a fresh digest of its own on the cashier",
+           "UPDATE scoped_users SET pin_hash = '" + PinDigest::hash(kOwnerPin).toStdString() +
+               "' WHERE username = 'kwame'",
+           kOwnerPin, std::nullopt,
+           warned +
+               QStringLiteral("it also opens the account of Kwame Cashier, so it would be "
+                              "refused as shared") +
+               anyway},
+          {"her account's PIN replaced",
+           "UPDATE scoped_users SET pin_hash = '" +
+               PinDigest::hash(QStringLiteral("7391")).toStdString() +
+               "' WHERE display_name = 'Ama Mensah'",
+           kOwnerPin, std::nullopt, warned + QStringLiteral("it opens no account there") + anyway},
+          {"the manager's PIN typed, not hers", "SELECT 1", kManagerPin,
+           QStringLiteral("That is not your PIN, Ama Mensah, so nothing was restored. Type the "
+                          "PIN you sign in with on this computer."),
+           {}},
+      },
+      [&, run = 0](const Case& c) mutable {
+        SCOPED_TRACE(c.name);
+        ++run;
+        auto computer = keptComputer(QStringLiteral("pin-kept%1").arg(run), backup);
+        const QString copy = changedBackupCopy(
+            backup, dir.filePath(QStringLiteral("pin-changed%1").arg(run)), c.sql);
+        const VelmorantController::BackupRestoreQuestion question =
+            computer->backupRestoreQuestion(copy);
+        ASSERT_EQ(question.refusal, std::nullopt) << question.refusal->toStdString();
+        EXPECT_TRUE(question.asksKeeperPin);
+        const VelmorantController::RestorePinAnswer answer =
+            computer->restoreQuestionPinWarning(c.pin);
+        EXPECT_EQ(answer.refusal, c.refusal);
+        EXPECT_EQ(answer.warning, c.warning);
+        if (c.refusal) {
+          // Refused: she stays signed in to her shop as it was.
+          computer->discardBackupRestoreQuestion();
+          ASSERT_TRUE(computer->currentUser().has_value());
+          EXPECT_EQ(computer->currentUser()->displayName, QStringLiteral("Ama Mensah"));
+          EXPECT_FALSE(computer->awaitsFirstSignInAfterRestore());
+          return;
+        }
+        ASSERT_TRUE(waitForTask(computer->restoreAskedBackup()))
+            << computer->statusMessage().toStdString();
+        EXPECT_EQ(computer->authenticateByPin(kOwnerPin), c.warning.isEmpty())
+            << computer->statusMessage().toStdString();
+      });
+}
+
 // A copy that holds every account twice, each second row as an earlier
 // version's move left it beside the first: restored, the staff page lists
 // each person once, and a new PIN given to an account (hers, the

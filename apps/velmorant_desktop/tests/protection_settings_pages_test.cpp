@@ -16,6 +16,7 @@
 #include "design_system/components/status_badge.h"
 #include "design_system/layout/breakpoint_box.h"
 #include "design_system/navigation/sync_banner.h"
+#include "design_system/widgets/app_text_field.h"
 #include "design_system/widgets/elided_label.h"
 #include "design_system/widgets/message_bar.h"
 #include "dialog_screenshot.h"
@@ -459,6 +460,7 @@ TEST_F(BackOfficeScreensTest, BackupAndSyncRestoresACopyAfterTheReplacingQuestio
   settle();
   question = shownRestoreQuestion();
   ASSERT_NE(question, nullptr);
+  QTest::keyClicks(question->pinField(), kOwnerPin);
   QTest::mouseClick(question->restoreButton(), Qt::LeftButton);
   processEventsUntil([&] { return qobject_cast<LoginScreen*>(page->currentScreen()) != nullptr; });
   auto* login = qobject_cast<LoginScreen*>(page->currentScreen());
@@ -623,6 +625,79 @@ TEST_F(BackOfficeScreensTest, BackupAndSyncTellsTheKeeperWhoCanSignInToAChangedC
                      "this computer; only those named above can.")))
       << question->text().toStdString();
   cancel(question);
+}
+
+// Restoring over her own shop, the keeper confirms with her PIN, typed in
+// "Your PIN" and Enter: a PIN not hers is refused under the field with the
+// question still open; hers, which a fresh digest the cashier gave his own
+// account in the copy also opens, brings the warning naming him and
+// "Restore anyway", which restores. The restored sign-in then refuses her
+// PIN as shared, as the warning said.
+TEST_F(BackOfficeScreensTest, TheKeepersPinConfirmsARestoreAndWarnsWhenItWouldBeShared) {
+  openSignedIn();
+  auto* protection = openPage<ProtectionPage>(VelmorantShellRoute::syncBackup);
+  ASSERT_NE(protection, nullptr);
+  QTest::mouseClick(protection->panel()->backUpButton(), Qt::LeftButton);
+  waitUntilIdle();
+  ASSERT_TRUE(controller().lastBackupPath().has_value())
+      << controller().statusMessage().toStdString();
+  testing::ScriptedFilePrompts prompts;
+  prompts.answerOpen(testing::changedBackupCopy(
+      *controller().lastBackupPath(), dir.filePath(QStringLiteral("pin-shared")),
+      "UPDATE scoped_users SET pin_hash = '" + PinDigest::hash(kOwnerPin).toStdString() +
+          "' WHERE username = 'kofi'"));
+  QTest::mouseClick(protection->panel()->restoreButton(), Qt::LeftButton);
+  settle();
+  QPointer<BackupRestoreDialog> question = shownRestoreQuestion();
+  ASSERT_FALSE(question.isNull()) << bar()->text().toStdString();
+  AppTextField* pin = question->pinField();
+  ASSERT_TRUE(pin->isVisible());
+  EXPECT_EQ(QApplication::focusWidget(), question->cancelButton()) << "a stray Enter cancels";
+
+  QTest::mouseClick(pin, Qt::LeftButton);
+  QTest::keyClicks(pin, kCashierPin);
+  QTest::keyClick(pin, Qt::Key_Return);
+  settle();
+  ASSERT_FALSE(question.isNull());
+  ASSERT_TRUE(question->isVisible());
+  EXPECT_EQ(question->pinNote()->text(),
+            QStringLiteral("That is not your PIN, ") + kOwnerName +
+                QStringLiteral(", so nothing was restored. Type the PIN you sign in with on "
+                               "this computer."));
+  EXPECT_EQ(question->restoreButton()->text(), QStringLiteral("Restore"));
+  ASSERT_TRUE(controller().currentUser().has_value());
+
+  // The refused PIN stays selected: her own replaces it.
+  QTest::keyClicks(pin, kOwnerPin);
+  EXPECT_TRUE(question->pinNote()->isHidden());
+  QTest::keyClick(pin, Qt::Key_Return);
+  settle();
+  ASSERT_FALSE(question.isNull());
+  ASSERT_TRUE(question->isVisible());
+  EXPECT_EQ(question->pinNote()->text(),
+            QStringLiteral("You, ") + kOwnerName +
+                QStringLiteral(": your PIN will not sign you in to the restored shop: it also "
+                               "opens the account of ") +
+                kCashierName +
+                QStringLiteral(", so it would be refused as shared. Restore anyway only if one "
+                               "of those named above can make its first sign-in; otherwise "
+                               "choose Cancel."));
+  EXPECT_EQ(question->restoreButton()->text(), QStringLiteral("Restore anyway"));
+  EXPECT_TRUE(controller().currentUser().has_value());
+  testing::saveShotWithDialog(window.get(), question,
+                              QStringLiteral("protection_restore_pin_shared_1024x700.png"));
+
+  QTest::mouseClick(question->restoreButton(), Qt::LeftButton);
+  processEventsUntil([&] { return qobject_cast<LoginScreen*>(page->currentScreen()) != nullptr; });
+  auto* login = qobject_cast<LoginScreen*>(page->currentScreen());
+  ASSERT_NE(login, nullptr) << controller().statusMessage().toStdString();
+  EXPECT_FALSE(controller().currentUser().has_value());
+  for (const QChar c : kOwnerPin) login->handleKeypad(QString(c));
+  login->fireAutoSubmit();
+  settle();
+  EXPECT_EQ(page->shell(), nullptr);
+  EXPECT_TRUE(controller().statusMessage().contains(QStringLiteral("more than one active")))
+      << controller().statusMessage().toStdString();
 }
 
 // ---- Automatic sync and backup panel ---------------------------------------------
@@ -1223,6 +1298,7 @@ TEST_F(SettingsPageTest, ReplacingTheShopIsAskedWithWhatLeavesTheScreensAndNames
       << restoreQuestion->text().toStdString();
   testing::saveShotWithDialog(window.get(), restoreQuestion,
                               QStringLiteral("settings_restore_left_shop_question_1024x700.png"));
+  QTest::keyClicks(restoreQuestion->pinField(), kOwnerPin);
   QTest::mouseClick(restoreQuestion->restoreButton(), Qt::LeftButton);
   processEventsUntil([&] { return qobject_cast<LoginScreen*>(page->currentScreen()) != nullptr; });
   auto* login = qobject_cast<LoginScreen*>(page->currentScreen());

@@ -1226,8 +1226,26 @@ class VelmorantController : public QObject {
     QString confirmLabel;
     // This computer holds a shop that the restore takes off the screens.
     bool replacesShop = false;
+    // The keeper signed in restores over her own shop: her PIN confirms the
+    // restore, put to the copy's sign-in first (restoreQuestionPinWarning).
+    bool asksKeeperPin = false;
   };
   BackupRestoreQuestion backupRestoreQuestion(const QString& filePath);
+  // What the keeper's own PIN says of the copy the last question was about.
+  struct RestorePinAnswer {
+    // Not her PIN here (or not four digits, or no question asked): the
+    // reason in plain words; nothing may be restored on it.
+    std::optional<QString> refusal;
+    // Her PIN will not sign her in to the restored shop: it opens no
+    // account of the copy, or another account too or instead, in the scope
+    // the restored shop's sign-in reads. Empty when it opens exactly hers.
+    QString warning;
+  };
+  // Puts `pin` first to the keeper's own account here, then to the staged
+  // copy's sign-in, as the sign-in matches a PIN (every digest verified, so
+  // a fresh digest of her PIN on another account is found). Nothing is
+  // asked where asksKeeperPin was not set. The PIN is neither kept nor shown.
+  RestorePinAnswer restoreQuestionPinWarning(const QString& pin);
   // Busy-guarded ("Restore backup"): puts the copy the last question was
   // about in place of this computer's database (on a computer that holds a
   // shop: its keeper only, with "Change settings", after this computer's

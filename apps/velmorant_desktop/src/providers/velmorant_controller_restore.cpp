@@ -4,6 +4,7 @@
 // adoption of a copy put in place by hand at the opening, and the first
 // sign-in that a restored shop waits for.
 
+#include "auth/pin_auth_service.h"
 #include "auth/pin_sign_in_rule.h"
 #include "core_domain/audit/audit_event.h"
 #include "core_domain/clock.h"
@@ -457,6 +458,8 @@ VelmorantController::BackupRestoreQuestion VelmorantController::backupRestoreQue
                        QStringLiteral(" Nothing was changed."));
     }
     question.confirmLabel = QStringLiteral("Restore");
+    question.asksKeeperPin =
+        question.replacesShop && !needsOwnerOnboarding() && m_state->currentUser.has_value();
     m_state->stagedRestore = std::move(staged);
   } catch (const std::exception& error) {
     question = BackupRestoreQuestion{};
@@ -698,6 +701,77 @@ QString VelmorantController::restoreSignInLines(const PosRepository& copy,
     break;
   }
   return text;
+}
+
+VelmorantController::RestorePinAnswer VelmorantController::restoreQuestionPinWarning(
+    const QString& pin) {
+  RestorePinAnswer answer;
+  if (needsOwnerOnboarding() || !m_state->currentUser) return answer;
+  if (!m_state->stagedRestore) {
+    answer.refusal =
+        QStringLiteral("Choose the backup file to restore again. Nothing was restored.");
+    return answer;
+  }
+  const UserAccount& keeper = *m_state->currentUser;
+  const QString typed = trimText(pin);
+  if (!PinAuthService::isFourDigitPin(typed)) {
+    answer.refusal =
+        QStringLiteral("Type your 4-digit PIN to confirm the restore. Nothing was restored.");
+    return answer;
+  }
+  const auto isHers = [&](const PinMatch& match) {
+    return PinSignInRule::sameUserId(match.user.id, keeper.id);
+  };
+  // Her PIN here first: the sign-in of this computer as it stands.
+  const std::vector<PinMatch> here = PinAuthService(signInRule()).matchPin(typed).inScopeMatches();
+  if (std::none_of(here.begin(), here.end(), isHers)) {
+    answer.refusal = QStringLiteral("That is not your PIN, ") + restoreShownPerson(keeper) +
+                     QStringLiteral(", so nothing was restored. Type the PIN you sign in with "
+                                    "on this computer.");
+    return answer;
+  }
+  // Then the copy's own sign-in, in the scope it reads once restored.
+  std::vector<PinMatch> there;
+  try {
+    const PosRepository copy(m_state->stagedRestore->store());
+    if (const std::optional<SyncContext> scope = heldShopScope(copy)) {
+      there = PinAuthService(signInRuleOf(copy, *scope)).matchPin(typed).inScopeMatches();
+    }
+  } catch (const SQLite::Exception& error) {
+    answer.refusal = QStringLiteral("The backup could not be read from its checked copy: ") +
+                     restoreDiskReason(error).value_or(QString()) +
+                     QStringLiteral(" Nothing was restored.");
+    return answer;
+  }
+  const bool opensHers = std::any_of(there.begin(), there.end(), isHers);
+  QStringList others;
+  for (const PinMatch& match : there) {
+    if (!isHers(match)) others << restoreShownPerson(match.user);
+  }
+  if (opensHers && others.isEmpty()) return answer;
+  QString named;
+  if (!others.isEmpty()) {
+    const QString last = others.takeLast();
+    named = (others.isEmpty() ? QStringLiteral("the account of ")
+                              : QStringLiteral("the accounts of ") +
+                                    others.join(QStringLiteral(", ")) + QStringLiteral(" and ")) +
+            last;
+  }
+  QString why;
+  if (named.isEmpty()) {
+    why = QStringLiteral("it opens no account there");
+  } else if (opensHers) {
+    why = QStringLiteral("it also opens ") + named +
+          QStringLiteral(", so it would be refused as shared");
+  } else {
+    why = QStringLiteral("it opens ") + named + QStringLiteral(" there, not yours");
+    if (there.size() > 1) why += QStringLiteral(", and would be refused as shared");
+  }
+  answer.warning = QStringLiteral("You, ") + restoreShownPerson(keeper) +
+                   QStringLiteral(": your PIN will not sign you in to the restored shop: ") + why +
+                   QStringLiteral(". Restore anyway only if one of those named above can make "
+                                  "its first sign-in; otherwise choose Cancel.");
+  return answer;
 }
 
 // ---- The restore

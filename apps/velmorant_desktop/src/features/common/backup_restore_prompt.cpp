@@ -3,11 +3,14 @@
 #include "design_system/components/app_compact_dialog_content.h"
 #include "design_system/tokens/app_typography.h"
 #include "design_system/widgets/app_buttons.h"
+#include "design_system/widgets/app_text_field.h"
 #include "design_system/widgets/elided_label.h"
+#include "features/common/ascii_pin_validator.h"
 #include "features/common/counter_dialog_kit.h"
 #include "features/common/dialog_card.h"
 #include "providers/velmorant_controller.h"
 
+#include <QBoxLayout>
 #include <QPointer>
 #include <QPushButton>
 
@@ -26,13 +29,16 @@ FilePromptRequest backupFileRequest(const VelmorantController& controller) {
 namespace {
 
 const QString kRestoreTitle = QStringLiteral("Restore from backup");
+// The room the PIN field and a note of a few lines under it take.
+constexpr int kPinRoom = 150;
 
 // The part both restore dialogs share: window-modal under their title, the
 // text read as it stands (a file or shop name is never taken for markup)
 // in a body that scrolls once taller than `maxHeight`.
 AppCompactDialogContent* startRestoreDialog(QDialog* dialog, const char* identityKey,
                                             const QString& text, const QString& textName,
-                                            int maxHeight, ElidedLabel*& label) {
+                                            int maxHeight, ElidedLabel*& label,
+                                            int roomBelow = 0) {
   dialog->setObjectName(QString::fromLatin1(identityKey));
   dialog->setWindowTitle(kRestoreTitle);
   dialog->setModal(true);
@@ -44,34 +50,91 @@ AppCompactDialogContent* startRestoreDialog(QDialog* dialog, const char* identit
   limits.maxWidth = 520;
   limits.minHeight = 64;
   limits.maxHeight = maxHeight;
+  limits.verticalReserve += roomBelow;
   return new AppCompactDialogContent(label, limits);
 }
 
 }  // namespace
 
 BackupRestoreDialog::BackupRestoreDialog(const QString& text, const QString& confirmLabel,
-                                         bool replacesShop, QWidget* parent)
-    : QDialog(parent) {
+                                         bool replacesShop, QWidget* parent,
+                                         VelmorantController* keeperPinCheck)
+    : QDialog(parent), m_controller(keeperPinCheck) {
   // A long question (many records, a deep backup folder) scrolls inside the
-  // card, so its buttons stay in the window.
+  // card, so its buttons, and the PIN field with its note, stay in the window.
   auto* body = startRestoreDialog(this, kIdentityKey, text, QStringLiteral("backupRestoreText"),
-                                  640, m_text);
+                                  640, m_text, m_controller != nullptr ? kPinRoom : 0);
   body->setObjectName(QStringLiteral("backupRestoreBody"));
   m_cancel = makeButton(ButtonVariant::outlined, QStringLiteral("Cancel"));
   m_cancel->setObjectName(QStringLiteral("backupRestoreCancel"));
-  const QString confirm =
-      confirmLabel.trimmed().isEmpty() ? QStringLiteral("Restore") : confirmLabel;
-  m_restore = makeButton(ButtonVariant::filled, confirm, QStringLiteral("history"));
+  m_confirmLabel = confirmLabel.trimmed().isEmpty() ? QStringLiteral("Restore") : confirmLabel;
+  m_restore = makeButton(ButtonVariant::filled, m_confirmLabel, QStringLiteral("history"));
   m_restore->setObjectName(QStringLiteral("backupRestoreConfirm"));
   // A stray Enter cancels: the dialog opens on "Cancel".
   m_cancel->setAutoDefault(true);
   m_restore->setAutoDefault(true);
+  // The keeper's PIN, under the question; shown only when it is asked.
+  m_pin = new AppTextField;
+  m_pin->setObjectName(QStringLiteral("backupRestorePin"));
+  m_pin->setLabel(QStringLiteral("Your PIN (4 digits)"));
+  m_pin->setAccessibleName(QStringLiteral("Your PIN"));
+  m_pin->setEchoMode(QLineEdit::Password);
+  m_pin->setValidator(new AsciiPinValidator(4, m_pin));
+  m_pin->setInputMethodHints(Qt::ImhDigitsOnly | Qt::ImhHiddenText | Qt::ImhSensitiveData |
+                             Qt::ImhNoPredictiveText);
+  m_pinNote = makeDialogErrorLine(QStringLiteral("backupRestorePinNote"));
+  m_pinNote->setMaxLines(0);
+  auto* column = new QWidget;
+  auto* rows = new QVBoxLayout(column);
+  rows->setContentsMargins(0, 0, 0, 0);
+  rows->setSpacing(8);
+  rows->addWidget(body, 1);
+  m_pinRow = withErrorLine(m_pin, m_pinNote);
+  rows->addWidget(m_pinRow);
+  m_pinRow->hide();
   layOutDialogCard(this, kRestoreTitle, {},
-                   replacesShop ? QStringLiteral("warning") : QStringLiteral("history"), body,
+                   replacesShop ? QStringLiteral("warning") : QStringLiteral("history"), column,
                    {m_cancel, m_restore});
   connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
-  connect(m_restore, &QPushButton::clicked, this, &QDialog::accept);
+  connect(m_restore, &QPushButton::clicked, this, &BackupRestoreDialog::confirm);
+  connect(m_pin, &QLineEdit::textEdited, this, &BackupRestoreDialog::pinEdited);
+  if (m_controller != nullptr) {
+    m_pinRow->show();
+    // Enter in the PIN field, the dialog's one field, runs "Restore".
+    m_cancel->setAutoDefault(false);
+    m_restore->setAutoDefault(false);
+    m_restore->setDefault(true);
+  }
   m_cancel->setFocus();
+}
+
+void BackupRestoreDialog::confirm() {
+  if (m_controller == nullptr || m_warned) {
+    accept();
+    return;
+  }
+  const VelmorantController::RestorePinAnswer answer =
+      m_controller->restoreQuestionPinWarning(m_pin->text());
+  if (answer.refusal) {
+    showDialogError(m_pinNote, m_pin, *answer.refusal);
+    m_pin->selectAll();
+    m_pin->setFocus();
+    return;
+  }
+  if (answer.warning.isEmpty()) {
+    accept();
+    return;
+  }
+  showDialogError(m_pinNote, nullptr, answer.warning);
+  m_warned = true;
+  m_restore->setText(QStringLiteral("Restore anyway"));
+}
+
+void BackupRestoreDialog::pinEdited() {
+  if (!m_pinNote->isVisible() && !m_warned) return;
+  showDialogError(m_pinNote, m_pin, QString());
+  m_warned = false;
+  m_restore->setText(m_confirmLabel);
 }
 
 QString BackupRestoreDialog::text() const { return m_text->text(); }
@@ -112,8 +175,10 @@ QCoro::Task<BackupRestoreOutcome> askToRestoreBackup(QWidget* host, VelmorantCon
     shop->discardBackupRestoreQuestion();
     co_return outcome;
   }
+  VelmorantController* pinCheck = nullptr;
+  if (question.asksKeeperPin) pinCheck = shop;
   QPointer<BackupRestoreDialog> dialog = new BackupRestoreDialog(
-      question.text, question.confirmLabel, question.replacesShop, alive->window());
+      question.text, question.confirmLabel, question.replacesShop, alive->window(), pinCheck);
   const int answer = co_await awaitDialogClosed(dialog);
   if (dialog) dialog->deleteLater();
   if (answer != QDialog::Accepted) {

@@ -16,6 +16,7 @@ class QPushButton;
 
 namespace velmorant {
 
+class AppTextField;
 class ElidedLabel;
 class VelmorantController;
 
@@ -35,18 +36,40 @@ class BackupRestoreDialog : public QDialog {
  public:
   static constexpr const char* kIdentityKey = "backup_restore_dialog";
 
+  // With `keeperPinCheck`, the keeper restores over the shop she is signed
+  // in to: "Your PIN" (four digits) confirms it; Enter in it runs
+  // "Restore" (the dialog still opens on "Cancel"). Her PIN is put to the
+  // controller (restoreQuestionPinWarning): a refusal is shown under the
+  // field and nothing more happens; a warning is shown there and the
+  // button becomes "Restore anyway", which restores on the next press; no
+  // warning restores. Typing again takes back the warning.
   BackupRestoreDialog(const QString& text, const QString& confirmLabel, bool replacesShop,
-                      QWidget* parent = nullptr);
+                      QWidget* parent = nullptr, VelmorantController* keeperPinCheck = nullptr);
 
   QString text() const;
   ElidedLabel* textLabel() const { return m_text; }
   QPushButton* cancelButton() const { return m_cancel; }
   QPushButton* restoreButton() const { return m_restore; }
+  AppTextField* pinField() const { return m_pin; }
+  // The refusal of a PIN, or the warning that it will not sign the keeper
+  // in to the restored shop; hidden while there is neither.
+  ElidedLabel* pinNote() const { return m_pinNote; }
+
 
  private:
+  void confirm();
+  void pinEdited();
+
   ElidedLabel* m_text = nullptr;
   QPushButton* m_cancel = nullptr;
   QPushButton* m_restore = nullptr;
+  QWidget* m_pinRow = nullptr;
+  AppTextField* m_pin = nullptr;
+  ElidedLabel* m_pinNote = nullptr;
+  QString m_confirmLabel;
+  VelmorantController* m_controller = nullptr;
+  // The warning was shown for the PIN in the field: the next press restores.
+  bool m_warned = false;
 };
 
 // A refused or failed restore, told whole until "OK" (Enter, Escape): its
